@@ -23,8 +23,8 @@
 #include "core/Backup.h"
 #include "core/ExampleAccount.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -33,7 +33,7 @@
 #include "schedule/Schedule.h"
 #include "shell/Install.h"
 #include "shell/Startup.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,12 +103,12 @@ inline void dropPageCache(sqlite3* h)
 // that show and the start view it opens.
 class StartedProgram : public AccountUi {
 public:
-    explicit StartedProgram(std::function<void(Tfrmmain&)> whenShown = {}) : whenShown_(std::move(whenShown))
+    explicit StartedProgram(std::function<void(MainWindow&)> whenShown = {}) : whenShown_(std::move(whenShown))
     {
         InstallModules();
         InstallDataModule(data_);
         InstallDefaultSounds();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         ExampleAccount::installIfNoAccount(Clock::today());
         const QString last = Account().CurrentDbFile;
         if (last.isEmpty() || !QFileInfo::exists(last)) qFatal("bench: the home names no account (%s)", qPrintable(last));
@@ -118,7 +118,7 @@ public:
             main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
     }
 
-    Tfrmmain& main() { return *main_; }
+    MainWindow& main() { return *main_; }
 
     // Waits for start-up's background work (the account's check) and lets
     // the event loop finish what start-up queued.
@@ -150,10 +150,10 @@ public:
     void startUpdateCheck() override { main_->startUpdateCheck(); }
 
 private:
-    TForm1 services_;
-    TCustomerData data_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::function<void(Tfrmmain&)> whenShown_;
+    SharedServices services_;
+    DataModule data_;
+    std::unique_ptr<MainWindow> main_;
+    std::function<void(MainWindow&)> whenShown_;
     bool shownOnce_ = false;
 };
 

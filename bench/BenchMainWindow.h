@@ -11,11 +11,11 @@
 #include "bench/BenchCompare.h"
 #include "core/AccountService.h"
 #include "core/ModuleView.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "shell/Install.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -32,15 +32,15 @@ public:
     {
         qputenv("QUILLMARCH_HOME", home_.path().toUtf8());
         ResetAppDir();
-        services_ = std::make_unique<TForm1>();
-        data_ = std::make_unique<TCustomerData>();
+        services_ = std::make_unique<SharedServices>();
+        data_ = std::make_unique<DataModule>();
         InstallModules();
         // The automatic backup as the program runs it; no reminder poll
         // comes between the samples.
         InstallDataModule(*data_);
         data_->onReminderPoll = nullptr;
         data_->onMemoPoll = nullptr;
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         path_ = AccountService::PathForName(account);
         AccountService::CreateAccountFile(path_);
         if (!main_->OpenAccount(path_, true)) qFatal("bench: the account did not open");
@@ -54,7 +54,7 @@ public:
         main_.reset();
     }
 
-    Tfrmmain& main() { return *main_; }
+    MainWindow& main() { return *main_; }
     QString accountPath() const { return path_; }
 
     // Frees every view, as when another account opens (not part of what
@@ -107,9 +107,9 @@ public:
 
 private:
     QTemporaryDir home_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<TCustomerData> data_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<DataModule> data_;
+    std::unique_ptr<MainWindow> main_;
     QString path_;
 };
 

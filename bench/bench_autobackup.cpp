@@ -161,14 +161,14 @@ private:
     double stop = 0;
     bool made = false;
     if (what == "background") {
-        BackgroundBackup* background = TCustomerData::instance()->findChild<BackgroundBackup*>();
+        BackgroundBackup* background = DataModule::instance()->findChild<BackgroundBackup*>();
         if (!background) qFatal("bench_autobackup: the program has no background backup");
         QString part;
         stop = watchLoop(
             [&] {
                 whole.start();
                 Backup::ResetAutoBackupTime();
-                TCustomerData::instance()->dbbakTimerTimer();
+                DataModule::instance()->dbbakTimerTimer();
                 if (!background->isRunning()) qFatal("bench_autobackup: the tick started no copy");
                 part = Backup::AutoBackupName(Backup::ResolveBackupDir(), Backup::LastAutoBackupTime(), account) +
                        QStringLiteral(".part");

@@ -11,11 +11,11 @@
 #include "bench/BenchMainWindow.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 #include "core/ChangeNotices.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "tasks/TaskTreeModel.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     const qint64 target = groups[3];
 
     program.switchTo(ViewKind::Contact);
-    auto* page = qobject_cast<Tfuserfrm*>(program.main().view(ViewKind::Contact));
+    auto* page = qobject_cast<ContactsPage*>(program.main().view(ViewKind::Contact));
     if (!page) qFatal("bench: no contacts page");
     page->tree()->setCurrentIndex(page->treeModel()->indexOfKey(target));
     QApplication::processEvents();
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         const QList<QPair<qint64, ChangeKind>> added = addContacts({target}, count, count);
         const bench::Wait w = bench::watchWait([&] {
             QEventLoop loop;
-            QObject::connect(page, &Tfuserfrm::contactsReloaded, &loop, &QEventLoop::quit);
+            QObject::connect(page, &ContactsPage::contactsReloaded, &loop, &QEventLoop::quit);
             ChangeNotices::announceBatch(RecordKind::Contact, added);
             loop.exec();
         });
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         QList<QPair<qint64, ChangeKind>> gone;
         for (const auto& a : added) gone.append({a.first, ChangeKind::Deleted});
         QEventLoop loop;
-        QObject::connect(page, &Tfuserfrm::contactsReloaded, &loop, &QEventLoop::quit);
+        QObject::connect(page, &ContactsPage::contactsReloaded, &loop, &QEventLoop::quit);
         ChangeNotices::announceBatch(RecordKind::Contact, gone);
         loop.exec();
     }
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     addTasks(0, count);
     const qint64 taskMark = Db().scalar(QStringLiteral("select max(id) from mytask")).toLongLong();
     program.switchTo(ViewKind::Task);
-    auto* tasks = qobject_cast<Tfrmtaskfrm*>(program.main().view(ViewKind::Task));
+    auto* tasks = qobject_cast<TasksPage*>(program.main().view(ViewKind::Task));
     if (!tasks) qFatal("bench: no task page");
     freeze.clear();
     total.clear();
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         const QList<QPair<qint64, ChangeKind>> added = addTasks(count, count);
         const bench::Wait w = bench::watchWait([&] {
             QEventLoop loop;
-            QObject::connect(tasks, &Tfrmtaskfrm::tasksRefreshed, &loop, &QEventLoop::quit);
+            QObject::connect(tasks, &TasksPage::tasksRefreshed, &loop, &QEventLoop::quit);
             ChangeNotices::announceBatch(RecordKind::Task, added);
             loop.exec();
         });
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         QList<QPair<qint64, ChangeKind>> gone;
         for (const auto& a : added) gone.append({a.first, ChangeKind::Deleted});
         QEventLoop loop;
-        QObject::connect(tasks, &Tfrmtaskfrm::tasksRefreshed, &loop, &QEventLoop::quit);
+        QObject::connect(tasks, &TasksPage::tasksRefreshed, &loop, &QEventLoop::quit);
         ChangeNotices::announceBatch(RecordKind::Task, gone);
         loop.exec();
     }

@@ -16,7 +16,7 @@
 #include "contacts/ContactListReader.h"
 #include "contacts/ContactTreeReader.h"
 #include "contacts/ContactViewLayout.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "core/TextRoutines.h"
 #include "platform/Database.h"

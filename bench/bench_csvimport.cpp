@@ -31,18 +31,18 @@
 #include "bench/BenchCompare.h"
 #include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextRoutines.h"
-#include "exchange/Tfrminputcsv.h"
+#include "exchange/CsvImportWizard.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 #include "records/Records.h"
-#include "records/TfrmMoney.h"
-#include "records/Tfrminputmoney.h"
-#include "contacts/Tfuserfrm.h"
-#include "schedule/Tfrmtasktable.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "records/AccountBookMainWindow.h"
+#include "records/BookCsvImportWizard.h"
+#include "contacts/ContactsPage.h"
+#include "schedule/SchedulePage.h"
+#include "tasks/TasksPage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,7 +176,7 @@ QAction* ActionIn(QMenu* menu, const QString& text)
 }
 
 // 文件 › 导入 › kind › CSV.
-QAction* CsvImportCommand(Tfrmmain& main, const QString& kind)
+QAction* CsvImportCommand(MainWindow& main, const QString& kind)
 {
     for (QAction* a : main.menuBar()->actions())
         if (a->menu() && a->text().startsWith(QStringLiteral("文件")))
@@ -192,14 +192,14 @@ struct ImportWaits {
     int imported = -1;
 };
 
-ImportWaits RunImport(Tfrmmain& main, ImportKind kind, const QString& name, const QString& file)
+ImportWaits RunImport(MainWindow& main, ImportKind kind, const QString& name, const QString& file)
 {
     ImportWaits waits;
     if (kind == ImportKind::Book) {
         Records::OpenAccountBook(&main);
-        TfrmMoney* book = TfrmMoney::instance();
+        AccountBookMainWindow* book = AccountBookMainWindow::instance();
         if (!book) qFatal("bench: no account book");
-        WhenWizardShows<Tfrminputmoney>([&](Tfrminputmoney* d) {
+        WhenWizardShows<BookCsvImportWizard>([&](BookCsvImportWizard* d) {
             d->fileEdit->setText(file);
             waits.open = bench::watchWait([d] { d->nextButton->click(); });
             waits.items = bench::watchWait([d] { d->nextButton->click(); });
@@ -211,8 +211,8 @@ ImportWaits RunImport(Tfrmmain& main, ImportKind kind, const QString& name, cons
             if (a->text() == QStringLiteral("导入")) a->trigger();
         return waits;
     }
-    Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
-    WhenWizardShows<Tfrminputcsv>([&](Tfrminputcsv* d) {
+    CsvImportWizard::chooseFile = [file](QWidget*) { return file; };
+    WhenWizardShows<CsvImportWizard>([&](CsvImportWizard* d) {
         // 浏览 takes the file and goes on to the columns (下一步).
         waits.open = bench::watchWait([d] {
             for (QPushButton* b : d->findChildren<QPushButton*>())
@@ -284,7 +284,7 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
     if (!k) qFatal("bench: no such kind");
     const int count = QByteArray(argv[3]).toInt();
     bench::StartedProgram program;
-    Tfrmmain& main = program.main();
+    MainWindow& main = program.main();
     program.finishStart();
     MsgBox::setAnswerer([](const MsgBoxRequest& r) {
         return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
@@ -305,13 +305,13 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
     const auto heard = [&refreshed] { refreshed = true; };
     switch (k->kind) {
     case ImportKind::Tasks:
-        QObject::connect(qobject_cast<Tfrmtaskfrm*>(main.view(ViewKind::Task)), &Tfrmtaskfrm::tasksRefreshed, heard);
+        QObject::connect(qobject_cast<TasksPage*>(main.view(ViewKind::Task)), &TasksPage::tasksRefreshed, heard);
         break;
     case ImportKind::Contacts:
-        QObject::connect(qobject_cast<Tfuserfrm*>(main.view(ViewKind::Contact)), &Tfuserfrm::contactsReloaded, heard);
+        QObject::connect(qobject_cast<ContactsPage*>(main.view(ViewKind::Contact)), &ContactsPage::contactsReloaded, heard);
         break;
     case ImportKind::Schedule:
-        QObject::connect(qobject_cast<Tfrmtasktable*>(main.view(ViewKind::Schedule)), &Tfrmtasktable::scheduleLoaded, heard);
+        QObject::connect(qobject_cast<SchedulePage*>(main.view(ViewKind::Schedule)), &SchedulePage::scheduleLoaded, heard);
         break;
     case ImportKind::Book: refreshed = true; break;
     }
@@ -407,7 +407,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
-    Tfrmmain& main = program.main();
+    MainWindow& main = program.main();
     MsgBox::setAnswerer([](const MsgBoxRequest& r) {
         return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });

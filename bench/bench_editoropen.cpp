@@ -19,11 +19,11 @@
 // open, no freeze over 0.5 s.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "documents/Documents.h"
-#include "documents/Tfdoctextfrm.h"
-#include "documents/Tfrmhtmledit.h"
-#include "documents/Tfrmhtmlmyedit.h"
+#include "documents/DocumentsPage.h"
+#include "documents/ArticleEditor.h"
+#include "documents/TemplateManagerWindow.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/WebSandbox.h"
@@ -104,7 +104,7 @@ double idle(int ms)
 
 QAction* viewAction(const char* name)
 {
-    Tfdoctextfrm* view = Tfdoctextfrm::instance();
+    DocumentsPage* view = DocumentsPage::instance();
     QAction* a = view ? view->findChild<QAction*>(QLatin1String(name)) : nullptr;
     if (!a) qFatal("bench_editoropen: no %s on the documents page", name);
     return a;
@@ -136,7 +136,7 @@ private:
 
 QWidget* newestEditor()
 {
-    const QList<Tfrmhtmledit*> open = Tfrmhtmledit::openEditors();
+    const QList<ArticleEditor*> open = ArticleEditor::openEditors();
     return open.isEmpty() ? nullptr : open.last();
 }
 
@@ -156,7 +156,7 @@ int sample(bool warm, bool manager)
     program.main().hide();
     if (warm) InstallIdleWork(&program.main());
     program.main().show();
-    MainWindow::showView(ViewKind::Document);
+    MainWindowCommands::showView(ViewKind::Document);
     QApplication::processEvents();
     const double idleFreeze = idle(2000);
 
@@ -170,18 +170,18 @@ int sample(bool warm, bool manager)
         };
         first = watchOpen(openEditor, [&] { return watch.ready(); });
         second = watchOpen(openEditor, [&] { return watch.ready(); });
-        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) e->discardWork();
+        for (ArticleEditor* e : ArticleEditor::openEditors()) e->discardWork();
     } else {
         QAction* open = viewAction("templateManagerAction");
         const auto openManager = [&] {
             open->trigger();
-            watch.watch(Tfrmhtmlmyedit::existing());
+            watch.watch(TemplateManagerWindow::existing());
         };
         first = watchOpen(openManager, [&] { return watch.ready(); });
-        delete Tfrmhtmlmyedit::existing();
+        delete TemplateManagerWindow::existing();
         idle(1000);
         second = watchOpen(openManager, [&] { return watch.ready(); });
-        delete Tfrmhtmlmyedit::existing();
+        delete TemplateManagerWindow::existing();
     }
     std::printf("%.3f %.3f %.3f %.3f %.3f\n", first.ms, second.ms, first.freezeMs, second.freezeMs, idleFreeze);
     std::fflush(stdout);

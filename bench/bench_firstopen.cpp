@@ -38,10 +38,10 @@
 #include "bench/BenchEveryKind.h"
 #include "bench/PageReads.h"
 #include "core/ModuleView.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Database.h"
 #include "records/AccountBook.h"
-#include "records/Tfrmpassbox.h"
+#include "records/SafeWindow.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -104,7 +104,7 @@ const PageOfBench* pageNamed(const QString& name)
 // The window a page of its own opened.
 QWidget* ownWindowOf(const PageOfBench& page)
 {
-    if (QLatin1String(page.name) == QLatin1String("safe")) return Tfrmpassbox::instance();
+    if (QLatin1String(page.name) == QLatin1String("safe")) return SafeWindow::instance();
     return Records::AccountBookWindow();
 }
 
@@ -115,7 +115,7 @@ QPixmap& paintedPage()
 }
 
 // Paints what the page shows: the main window, or the page's own window.
-qint64 paintPage(Tfrmmain& main, const PageOfBench& page)
+qint64 paintPage(MainWindow& main, const PageOfBench& page)
 {
     QCoreApplication::sendPostedEvents();
     QWidget* w = page.ownWindow ? ownWindowOf(page) : &main;
@@ -124,7 +124,7 @@ qint64 paintPage(Tfrmmain& main, const PageOfBench& page)
     return paintedPage().cacheKey();
 }
 
-void checkShown(Tfrmmain& main, const PageOfBench& page)
+void checkShown(MainWindow& main, const PageOfBench& page)
 {
     if (page.ownWindow) return;
     if (!main.view(page.kind) || main.visibleView() != main.view(page.kind))
@@ -141,9 +141,9 @@ void checkShown(Tfrmmain& main, const PageOfBench& page)
     const bool rawFirst = argc > 3 && QByteArray(argv[3]) == "raw-first";
     bench::Cost ours, raw;
     double stop = 0;
-    std::function<void(Tfrmmain&)> whenShown;
+    std::function<void(MainWindow&)> whenShown;
     if (page->opener == Opener::StartView) {
-        whenShown = [&ours, page](Tfrmmain& main) {
+        whenShown = [&ours, page](MainWindow& main) {
             bench::dropPageCache(Db().handle());
             ours = bench::timeCost([&] {
                 main.showMainWindow();
@@ -153,7 +153,7 @@ void checkShown(Tfrmmain& main, const PageOfBench& page)
         };
     }
     bench::StartedProgram program(whenShown);
-    Tfrmmain& main = program.main();
+    MainWindow& main = program.main();
     program.finishStart();
     sqlite3* h = Db().handle();
     const bench::EveryKindLayout layout = bench::EveryKindLayoutOf(Db());

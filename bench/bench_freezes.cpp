@@ -21,39 +21,39 @@
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 #include "core/Bundle.h"
 #include "core/TextCipher.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "core/TaskFileDialogs.h"
 #include "exchange/AccessExport.h"
 #include "gtd/InboxCsvExport.h"
 #include "gtd/InboxListModel.h"
-#include "gtd/Tfgtdfrm.h"
+#include "gtd/InBasketPage.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "records/MemoListModel.h"
 #include "records/MemoTreeModel.h"
-#include "records/Tfbignotefrm.h"
-#include "records/Tfrmnote.h"
+#include "records/MemosPage.h"
+#include "records/MemoEditor.h"
 #include "records/AccountBook.h"
-#include "records/TfrmMoney.h"
-#include "exchange/Tfrmexport.h"
-#include "exchange/Tfrminputcsv.h"
+#include "records/AccountBookMainWindow.h"
+#include "exchange/VcardExportWizard.h"
+#include "exchange/CsvImportWizard.h"
 #include "exchange/VdirItemStore.h"
-#include "documents/Tfdoctextfrm.h"
+#include "documents/DocumentsPage.h"
 #include "documents/DocTreeModel.h"
-#include "documents/Tfrmhtmlmyedit.h"
+#include "documents/TemplateManagerWindow.h"
 #include "platform/Shell.h"
 #include "schedule/Schedule.h"
 #include "schedule/SchedulePrint.h"
 #include "schedule/ScheduleReviewPanel.h"
-#include "schedule/Tfrmtasktable.h"
+#include "schedule/SchedulePage.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
+#include "shell/GlobalSearchWindow.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskTreeView.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -132,16 +132,16 @@ void growRows(int from, int count, qint64 contactGroup)
 // The export wizard (导出...) of kind and format filled in up to its last
 // page; the bench clicks 导出 there. The target is a folder (vCard) or a
 // file (iCalendar).
-std::unique_ptr<Tfrmexport> exportWizard(QWidget* parent, int kind, int format, const QString& target)
+std::unique_ptr<VcardExportWizard> exportWizard(QWidget* parent, int kind, int format, const QString& target)
 {
-    auto w = std::make_unique<Tfrmexport>(parent);
+    auto w = std::make_unique<VcardExportWizard>(parent);
     w->setWindowModality(Qt::WindowModal);
     w->prepare(kind, format);
     w->show();
     w->Edit1->setText(target);
     w->allContacts->setChecked(true);
     w->allRecords->setChecked(true);
-    while (w->currentPage() != Tfrmexport::Page3) w->BitBtn2->click();
+    while (w->currentPage() != VcardExportWizard::Page3) w->BitBtn2->click();
     QCoreApplication::processEvents();
     return w;
 }
@@ -154,7 +154,7 @@ QAction* actionOf(QWidget* in, const QString& nameOrText)
 }
 
 // The main window's own command of that caption (Ctrl+P: 打印预览).
-QAction* mainCommand(Tfrmmain& main, const QString& text)
+QAction* mainCommand(MainWindow& main, const QString& text)
 {
     for (QAction* a : main.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
         if (a->text() == text) return a;
@@ -171,14 +171,14 @@ QAction* menuAction(QMenu* menu, const QStringList& path)
     qFatal("bench: no menu item %s", qPrintable(path.join(QLatin1Char('/'))));
 }
 
-QMenu* fileMenu(Tfrmmain& main)
+QMenu* fileMenu(MainWindow& main)
 {
     for (QAction* a : main.menuBar()->actions())
         if (a->menu() && a->text().startsWith(QStringLiteral("文件"))) return a->menu();
     qFatal("bench: no File menu");
 }
 
-void closePreviews(Tfrmmain& main)
+void closePreviews(MainWindow& main)
 {
     for (QPrintPreviewDialog* d : main.findChildren<QPrintPreviewDialog*>()) delete d;
     // Previews of windows of their own (the account book's).
@@ -217,9 +217,9 @@ void writeCsv(const QString& path, const QString& kind, int count)
 // as mapped by their captions, the duplicates as offered, and 完成.
 void driveCsvWizard(const QString& path)
 {
-    Tfrminputcsv* wizard = nullptr;
+    CsvImportWizard* wizard = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* c = qobject_cast<Tfrminputcsv*>(w); c && c->isVisible()) wizard = c;
+        if (auto* c = qobject_cast<CsvImportWizard*>(w); c && c->isVisible()) wizard = c;
     if (!wizard) {
         QTimer::singleShot(0, [path] { driveCsvWizard(path); });
         return;
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
-    Tfrmmain& main = program.main();
+    MainWindow& main = program.main();
     QTemporaryDir work;
     const QString out = QFileInfo(program.accountPath()).absolutePath() + QStringLiteral("/export-out");
     // Every file dialog names a file of the bench's own; every box answers
@@ -292,7 +292,7 @@ int main(int argc, char** argv)
         if (format) *format = saveFormat;
         return TaskListExport::targetName(out, saveFormat);
     };
-    Tfdoctextfrm::dialogs().saveFile = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".html"); };
+    DocumentsPage::dialogs().saveFile = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".html"); };
     Shell::setHandler([](const QUrl&) { return true; });
     SchedulePrint::choosePrinter = [&out](QWidget*, QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -341,7 +341,7 @@ int main(int argc, char** argv)
 
         // Print previews.
         program.switchTo(ViewKind::Inbox);
-        auto* inbox = qobject_cast<Tfgtdfrm*>(main.view(ViewKind::Inbox));
+        auto* inbox = qobject_cast<InBasketPage*>(main.view(ViewKind::Inbox));
         std::printf("(in-basket list: %d rows)\n", inbox->model()->rowCount());
         line(QStringLiteral("in-basket print preview"), [&] { inbox->printAction->trigger(); });
         line(QStringLiteral("in-basket export CSV"), [&] { actionOf(inbox, QStringLiteral("导出当前窗口内容"))->trigger(); });
@@ -353,14 +353,14 @@ int main(int argc, char** argv)
         line(QStringLiteral("today page print preview"), [&] { actionOf(main.view(ViewKind::Today), QStringLiteral("打印"))->trigger(); });
 
         program.switchTo(ViewKind::Memo);
-        auto* memos = qobject_cast<Tfbignotefrm*>(main.view(ViewKind::Memo));
+        auto* memos = qobject_cast<MemosPage*>(main.view(ViewKind::Memo));
         memos->DyTreeView1->setCurrentIndex(memos->treeModel()->indexOf(memos->treeModel()->findByKey(0)));
         QCoreApplication::processEvents();
         std::printf("(memo list: %d rows)\n", memos->listModel()->rowCount());
         line(QStringLiteral("memo print preview"), [&] { actionOf(memos, QStringLiteral("printAction"))->trigger(); });
 
         program.switchTo(ViewKind::Contact);
-        auto* contacts = qobject_cast<Tfuserfrm*>(main.view(ViewKind::Contact));
+        auto* contacts = qobject_cast<ContactsPage*>(main.view(ViewKind::Contact));
         contacts->LoadGroupTree();
         program.waitLoaded(ViewKind::Contact);
         contacts->tree()->setCurrentIndex(contacts->treeModel()->indexOfKey(group));
@@ -372,7 +372,7 @@ int main(int argc, char** argv)
 
         program.switchTo(ViewKind::Task);
         line(QStringLiteral("task print preview (Ctrl+P)"), [&] { mainCommand(main, QStringLiteral("打印预览"))->trigger(); });
-        auto* tasks = qobject_cast<Tfrmtaskfrm*>(main.view(ViewKind::Task));
+        auto* tasks = qobject_cast<TasksPage*>(main.view(ViewKind::Task));
         tasks->tree()->setCurrentIndex(tasks->tree()->model()->index(0, 0));
         std::printf("(task tree: %d rows)\n", tasks->tree()->model()->rowCount());
         const std::pair<int, const char*> saveFormats[] = {
@@ -399,7 +399,7 @@ int main(int argc, char** argv)
         line(QStringLiteral("schedule File > print, week"), [&] { menuAction(file, {QStringLiteral("打印")})->trigger(); });
         // 回顾&&搜索 lists this month's items (every item of the bench);
         // its menu's 导出当前窗口数据 writes them.
-        if (auto* planner = qobject_cast<Tfrmtasktable*>(main.view(ViewKind::Schedule))) {
+        if (auto* planner = qobject_cast<SchedulePage*>(main.view(ViewKind::Schedule))) {
             actionOf(planner, QStringLiteral("ToolButton10"))->trigger();
             QCoreApplication::processEvents();
             std::printf("(schedule review list: %d items)\n", planner->reviewPanel()->foundCount());
@@ -415,17 +415,17 @@ int main(int argc, char** argv)
         // The export wizard's run (its last page's 导出).
         {
             QDir().mkpath(out + QStringLiteral("-cards"));
-            std::unique_ptr<Tfrmexport> cards;
+            std::unique_ptr<VcardExportWizard> cards;
             line(QStringLiteral("export wizard vCard run"), [&] {
                 QDir().mkpath(out + QStringLiteral("-cards"));
                 cards->BitBtn2->click();
             }, [&] {
-                cards = exportWizard(&main, Tfrmexport::Contacts, Tfrmexport::VCard, out + QStringLiteral("-cards"));
+                cards = exportWizard(&main, VcardExportWizard::Contacts, VcardExportWizard::VCard, out + QStringLiteral("-cards"));
             });
             cards.reset();
-            std::unique_ptr<Tfrmexport> ical;
+            std::unique_ptr<VcardExportWizard> ical;
             line(QStringLiteral("export wizard iCalendar run"), [&] { ical->BitBtn2->click(); }, [&] {
-                ical = exportWizard(&main, Tfrmexport::Schedule, Tfrmexport::ICalendar, out + QStringLiteral(".ics"));
+                ical = exportWizard(&main, VcardExportWizard::Schedule, VcardExportWizard::ICalendar, out + QStringLiteral(".ics"));
             });
             ical.reset();
         }
@@ -433,7 +433,7 @@ int main(int argc, char** argv)
         // The account book's 导出全部数据.
         Records::OpenAccountBook(&main);
         QCoreApplication::processEvents();
-        if (TfrmMoney* money = TfrmMoney::instance()) {
+        if (AccountBookMainWindow* money = AccountBookMainWindow::instance()) {
             line(QStringLiteral("account book 导出全部数据"), [&] { actionOf(money, QStringLiteral("导出全部数据"))->trigger(); });
             line(QStringLiteral("account book print preview"), [&] { actionOf(money, QStringLiteral("打印预览"))->trigger(); });
         }
@@ -449,10 +449,10 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents();
                 Records::OpenAccountBook(&main);
                 QCoreApplication::processEvents();
-                if (!TfrmMoney::instance()) qFatal("bench: the account book did not open");
+                if (!AccountBookMainWindow::instance()) qFatal("bench: the account book did not open");
             };
             auto tabs = [](const char* name) {
-                auto* t = TfrmMoney::instance()->findChild<QTabWidget*>(QLatin1String(name));
+                auto* t = AccountBookMainWindow::instance()->findChild<QTabWidget*>(QLatin1String(name));
                 if (!t) qFatal("bench: the account book has no %s", name);
                 return t->tabBar();
             };
@@ -474,18 +474,18 @@ int main(int argc, char** argv)
         // many paragraphs, with pictures.
         {
             program.switchTo(ViewKind::Document);
-            auto* docs = qobject_cast<Tfdoctextfrm*>(main.view(ViewKind::Document));
+            auto* docs = qobject_cast<DocumentsPage*>(main.view(ViewKind::Document));
             if (!docs) qFatal("bench: no documents page");
             line(QStringLiteral("documents 模板管理"), [&] { actionOf(docs, QStringLiteral("templateManagerAction"))->trigger(); },
                  [] {
-                     delete Tfrmhtmlmyedit::existing();
+                     delete TemplateManagerWindow::existing();
                      QCoreApplication::processEvents();
                  });
             Db().exec(QStringLiteral("delete from dydoc where title=?"), {EncryptHex(QStringLiteral("大文档 %1 段").arg(count))});
             const qint64 big = addLargeDocument(count, work.path());
             program.closeViews();
             program.switchTo(ViewKind::Document);
-            docs = qobject_cast<Tfdoctextfrm*>(main.view(ViewKind::Document));
+            docs = qobject_cast<DocumentsPage*>(main.view(ViewKind::Document));
             DocNode* node = docs->referenceModel()->findById(QString::number(big));
             if (!node) qFatal("bench: the large document is not in the tree");
             docs->DyTreeView1->setCurrentIndex(docs->referenceModel()->indexOf(node));
@@ -563,8 +563,8 @@ int main(int argc, char** argv)
         // The global search window's 搜索 in every kind of record; the
         // keyword is in every in-basket item and every task.
         {
-            MainWindow::showSearchWindow();
-            TForm6* search = TForm6::shared();
+            MainWindowCommands::showSearchWindow();
+            GlobalSearchWindow* search = GlobalSearchWindow::shared();
             if (!search) qFatal("bench: no search window");
             if (!search->CheckBox9->isChecked()) search->CheckBox9->click();
             search->Edit1->setText(QStringLiteral("会议纪要"));

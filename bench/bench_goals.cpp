@@ -7,7 +7,7 @@
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "bench/PageReads.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/GoalStore.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         bench::compare(QStringLiteral("GoalStore::readTree, %1 goals").arg(count),
                        [] {
                            qint64 n = 0;
-                           GoalStore(Db()).readTree([&n](TTag&& t) { n += t.id; },
+                           GoalStore(Db()).readTree([&n](GoalNode&& t) { n += t.id; },
                                                     [&n](qsizetype number) { n += number; });
                            volatile qint64 k = n;
                            (void)k;

@@ -7,7 +7,7 @@
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "bench/PageReads.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/InboxListReader.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"

@@ -9,7 +9,7 @@
 //   root listing loaded, painted) against the same raw read;
 // - the page's fixed cost: its first open on an empty account.
 #include "bench/BenchTreePage.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "records/MemoTreeModel.h"

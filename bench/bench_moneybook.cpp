@@ -10,14 +10,14 @@
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "bench/PageReads.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "platform/SqlQuery.h"
 #include "records/MoneyCsv.h"
 #include "records/Records.h"
-#include "records/TfrmMoney.h"
+#include "records/AccountBookMainWindow.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         // What the user may wait on inside the window: each must stay short
         // or run under a progress dialog.
         OpenMoneyBook(program);
-        TfrmMoney* w = TfrmMoney::instance();
+        AccountBookMainWindow* w = AccountBookMainWindow::instance();
         bench::measure(QStringLiteral("  comparison sheet, %1 records").arg(count), [w] { w->RunComparison(); }, reps);
         bench::measure(QStringLiteral("  expense composition sheet, %1 records").arg(count), [w] { w->RunComposition(1); }, reps);
         bench::measure(QStringLiteral("  export all records (file text), %1").arg(count),

@@ -20,14 +20,14 @@
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "bench/PageReads.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "core/SealKey.h"
 #include "records/SafeStore.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeWindow.h"
+#include "records/SafeQuestionDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,12 +78,12 @@ void growSayings(QVector<qint64>& groups, int& have, int count)
 }
 
 // 工具 › 密码箱 of the main window (no question set), the safe painted.
-qint64 safeFirstOpen(Tfrmmain& main)
+qint64 safeFirstOpen(MainWindow& main)
 {
     static QAction* const command = main.findChild<QAction*>(QStringLiteral("safeAction"));
     if (!command) qFatal("bench: the main window has no 密码箱 command");
     command->trigger();
-    Tfrmpassbox* w = Tfrmpassbox::instance();
+    SafeWindow* w = SafeWindow::instance();
     if (!w || !w->isVisible()) qFatal("bench: the safe did not open");
     const QPixmap shot = w->grab();
     return shot.cacheKey();
@@ -91,7 +91,7 @@ qint64 safeFirstOpen(Tfrmmain& main)
 
 void closeSafe()
 {
-    delete Tfrmpassbox::instance();
+    delete SafeWindow::instance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -103,7 +103,7 @@ struct QuestionAnswerer : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto* d = qobject_cast<Tfrmsetpsd*>(watched))
+            if (auto* d = qobject_cast<SafeQuestionDialog*>(watched))
                 QTimer::singleShot(0, d, [d] {
                     d->Edit2->setText(kBenchAnswer);
                     d->okButton->click();
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     bench::MainWindowProgram program(QStringLiteral("safe"));
     sqlite3* h = Db().handle();
 
-    Tfrmmain& main = program.main();
+    MainWindow& main = program.main();
     QuestionAnswerer answerer;
     app.installEventFilter(&answerer);
     bench::measure(QStringLiteral("safe first open, empty account (fixed)"),

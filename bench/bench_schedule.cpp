@@ -16,7 +16,7 @@
 #include "bench/BenchMainWindow.h"
 #include "bench/PageReads.h"
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"

@@ -64,7 +64,7 @@ void writeText(const QString& path, const QString& text)
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0) qFatal("bench: cannot write %s", qPrintable(path));
 }
 
-QAction* syncAction(Tfrmmain& main, const QString& kind, const QString& direction)
+QAction* syncAction(MainWindow& main, const QString& kind, const QString& direction)
 {
     for (QAction* a : main.syncMenu()->actions())
         if (a->menu() && a->text() == kind)
@@ -96,7 +96,7 @@ QPushButton* syncCancelButton()
 {
     auto app = bench::makeProgramApplication(argc, argv);
     bench::StartedProgram program;
-    Tfrmmain& main = program.main();
+    MainWindow& main = program.main();
     program.finishStart();
     if (argc < 3) bench::endSample({{QStringLiteral("started"), 1}});
     const int clickAt = argc > 3 ? QByteArray(argv[3]).toInt() : -1;

@@ -11,7 +11,7 @@
 #include "bench/BenchMainWindow.h"
 #include "bench/PageReads.h"
 #include "core/AccountService.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"

@@ -23,11 +23,11 @@
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
 #include "core/BackgroundBackup.h"
-#include "core/MainWindow.h"
-#include "documents/Tfdoctextfrm.h"
-#include "documents/Tfrmhtmledit.h"
-#include "documents/Tfrmhtmlmyedit.h"
-#include "documents/Tfrmnewdoc.h"
+#include "core/MainWindowCommands.h"
+#include "documents/DocumentsPage.h"
+#include "documents/ArticleEditor.h"
+#include "documents/TemplateManagerWindow.h"
+#include "documents/TemplateWizard.h"
 #include "platform/WebSandbox.h"
 
 #include <QAction>
@@ -60,7 +60,7 @@ Open watchOpen(const std::function<void()>& command, const std::function<QWidget
         o.stopMs = std::max(o.stopMs, now - last);
         last = now;
         if (o.busyAtMs < 0)
-            if (Tfrmhtmlmyedit* m = Tfrmhtmlmyedit::existing(); m && m->showsBusySign()) o.busyAtMs = now;
+            if (TemplateManagerWindow* m = TemplateManagerWindow::existing(); m && m->showsBusySign()) o.busyAtMs = now;
     });
     bool started = false;
     QTimer::singleShot(0, [&] {
@@ -90,7 +90,7 @@ void idle(int ms) { bench::settle(ms); }
 
 QAction* documentsAction(const char* name)
 {
-    Tfdoctextfrm* view = Tfdoctextfrm::instance();
+    DocumentsPage* view = DocumentsPage::instance();
     QAction* a = view ? view->findChild<QAction*>(QLatin1String(name)) : nullptr;
     if (!a) qFatal("bench_templatemanager: no %s on the documents page", name);
     return a;
@@ -107,7 +107,7 @@ public Q_SLOTS:
 // The manager once its editing page has loaded.
 QWidget* loadedManager(bool& loaded)
 {
-    Tfrmhtmlmyedit* m = Tfrmhtmlmyedit::existing();
+    TemplateManagerWindow* m = TemplateManagerWindow::existing();
     return loaded && m && m->isVisible() ? m : nullptr;
 }
 
@@ -119,7 +119,7 @@ Open openManager()
     const Open o = watchOpen(
         [&] {
             documentsAction("templateManagerAction")->trigger();
-            Tfrmhtmlmyedit* m = Tfrmhtmlmyedit::existing();
+            TemplateManagerWindow* m = TemplateManagerWindow::existing();
             if (!m) qFatal("bench_templatemanager: 模板管理 made no window");
             // The page loads in a later turn of the event loop.
             QObject* edit = m->findChild<QObject*>(QStringLiteral("HtmlEdit1"));
@@ -134,14 +134,14 @@ Open openManager()
 // 新资料 from the documents page, its page loaded, then closed unchanged.
 void openAndCloseEditor()
 {
-    const int before = Tfrmhtmledit::openEditors().size();
+    const int before = ArticleEditor::openEditors().size();
     // With the default settings 新资料 asks for a template first: the
     // wizard's 不使用模板.
     QTimer wizard;
     wizard.setInterval(20);
     QObject::connect(&wizard, &QTimer::timeout, [&wizard] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<Tfrmnewdoc*>(w); d && d->isVisible()) {
+            if (auto* d = qobject_cast<TemplateWizard*>(w); d && d->isVisible()) {
                 wizard.stop();
                 d->BitBtn1->click();
                 return;
@@ -150,9 +150,9 @@ void openAndCloseEditor()
     wizard.start();
     documentsAction("newDocAction")->trigger();
     wizard.stop();
-    const QList<Tfrmhtmledit*> open = Tfrmhtmledit::openEditors();
+    const QList<ArticleEditor*> open = ArticleEditor::openEditors();
     if (open.size() != before + 1) qFatal("bench_templatemanager: 新资料 opened no editor");
-    Tfrmhtmledit* e = open.last();
+    ArticleEditor* e = open.last();
     LoadFlag flag;
     QObject* edit = e->findChild<QObject*>(QStringLiteral("HtmlEdit1"));
     if (!edit) qFatal("bench_templatemanager: no editing control in the editor");
@@ -162,7 +162,7 @@ void openAndCloseEditor()
     while (!flag.on && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (!flag.on) qFatal("bench_templatemanager: the editor's page did not load");
     idle(300);
-    QPointer<Tfrmhtmledit> guard(e);
+    QPointer<ArticleEditor> guard(e);
     e->discardWork();
     e->close();
     QElapsedTimer t;
@@ -181,7 +181,7 @@ void openAndCloseEditor()
     // The program's idle work, as its start installs it.
     InstallIdleWork(&program.main());
     program.finishStart();
-    Tfrmmain& main = program.main();
+    MainWindow& main = program.main();
     QToolButton* docs = main.findChild<QToolButton*>(QStringLiteral("toolbar07"));
     if (!docs || !docs->isVisible()) qFatal("bench_templatemanager: no documents button");
     docs->click();
@@ -196,19 +196,19 @@ void openAndCloseEditor()
     }
     // The automatic backup's tick comes just before the click: the copy
     // runs while the manager opens.
-    BackgroundBackup* background = TCustomerData::instance()->findChild<BackgroundBackup*>();
+    BackgroundBackup* background = DataModule::instance()->findChild<BackgroundBackup*>();
     if (what == "manager-during-backup") {
         Backup::ResetAutoBackupTime();
-        TCustomerData::instance()->dbbakTimerTimer();
+        DataModule::instance()->dbbakTimerTimer();
         if (!background || !background->isRunning()) qFatal("bench_templatemanager: the tick started no copy");
     }
     const Open first = openManager();
     const bool copyStillRan = background && background->isRunning();
-    delete Tfrmhtmlmyedit::existing();
+    delete TemplateManagerWindow::existing();
     if (background && !background->waitUntilDone(900000)) qFatal("bench_templatemanager: the copy did not end");
     idle(1000);
     const Open later = openManager();
-    delete Tfrmhtmlmyedit::existing();
+    delete TemplateManagerWindow::existing();
     bench::endSample({{QStringLiteral("first"), first.ms},
                       {QStringLiteral("later"), later.ms},
                       {QStringLiteral("stop"), std::max(first.stopMs, later.stopMs)},

@@ -9,7 +9,7 @@
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "bench/PageReads.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/TodayPeriod.h"
 #include "gtd/TodayStore.h"
 #include "platform/Clock.h"

@@ -3,7 +3,7 @@
 #include "contacts/ContactCategoryStore.h"
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactListRow.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"

@@ -17,8 +17,8 @@
 #include "core/Attachments.h"
 #include "core/FileRoutines.h"
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
 #include "platform/SafeWrite.h"
@@ -489,7 +489,7 @@ void ContactDetailPane::deletePhoto()
     if (!item || !item->isSelected()) return;
     const qint64 id = item->data(kPhotoIdRole).toLongLong();
     if (id >= 0) {
-        if (TForm1* services = TForm1::instance()) services->DeletePicture(id);
+        if (SharedServices* services = SharedServices::instance()) services->DeletePicture(id);
         else ContactPhotoStore(Db()).remove(id);
         if (Db().scalar(QStringLiteral("select count(*) from userpic where id=?"), {id}).toInt() > 0) {
             MsgBox::warn(this, QStringLiteral("删除失败！"));

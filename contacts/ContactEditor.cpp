@@ -1,4 +1,4 @@
-#include "contacts/Tfrmuseredit.h"
+#include "contacts/ContactEditor.h"
 
 #include "contacts/ContactActionStore.h"
 #include "contacts/ContactCaptionDialog.h"
@@ -7,7 +7,7 @@
 #include "contacts/ContactFieldLayout.h"
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactLabelStore.h"
-#include "contacts/Tfrmseluplaces.h"
+#include "contacts/ContactLabelDialog.h"
 #include "contacts/ContactLinksPage.h"
 #include "contacts/ContactPhotosPage.h"
 #include "contacts/ContactPictures.h"
@@ -21,9 +21,9 @@
 #include "core/EditorToolbar.h"
 #include "core/FileRoutines.h"
 #include "core/PlainTextBox.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "core/TextRoutines.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
@@ -137,12 +137,12 @@ QIcon portraitPlaceholderIcon()
 
 } // namespace
 
-QString Tfrmuseredit::nameFor(qint64 keyid)
+QString ContactEditor::nameFor(qint64 keyid)
 {
     return QStringLiteral("formuseredit") + (keyid > 0 ? QString::number(keyid) : QString());
 }
 
-Tfrmuseredit::Tfrmuseredit(QWidget* parent) : QWidget(parent, Qt::Window)
+ContactEditor::ContactEditor(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(nameFor(0));
     setWindowTitle(QStringLiteral("新人脉"));
@@ -166,13 +166,13 @@ Tfrmuseredit::Tfrmuseredit(QWidget* parent) : QWidget(parent, Qt::Window)
     }
     PageControl1->setCurrentIndex(0);
     EditorRegistry::add(this);
-    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &Tfrmuseredit::onRecordChanged);
-    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfrmuseredit::onAccountClosing);
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &ContactEditor::onRecordChanged);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &ContactEditor::onAccountClosing);
     ready_ = true;
     modified_ = false;
 }
 
-Tfrmuseredit::~Tfrmuseredit()
+ContactEditor::~ContactEditor()
 {
     EditorRegistry::remove(this);
     modalLoop_.finish(result_);
@@ -181,7 +181,7 @@ Tfrmuseredit::~Tfrmuseredit()
 
 // ---------------------------------------------------------------- building
 
-void Tfrmuseredit::buildUi()
+void ContactEditor::buildUi()
 {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 2);
@@ -196,11 +196,11 @@ void Tfrmuseredit::buildUi()
     actDelete->setEnabled(false);
     toolbar->addSeparator();
     actClose = action(QStringLiteral("关闭"), QStringLiteral("actClose"), QKeySequence(Qt::Key_Escape));
-    connect(actSave, &QAction::triggered, this, &Tfrmuseredit::saveCommand);
-    connect(actSaveClose, &QAction::triggered, this, &Tfrmuseredit::saveAndClose);
-    connect(actSaveNew, &QAction::triggered, this, &Tfrmuseredit::saveAndNew);
-    connect(actDelete, &QAction::triggered, this, &Tfrmuseredit::deleteContact);
-    connect(actClose, &QAction::triggered, this, &Tfrmuseredit::closeCommand);
+    connect(actSave, &QAction::triggered, this, &ContactEditor::saveCommand);
+    connect(actSaveClose, &QAction::triggered, this, &ContactEditor::saveAndClose);
+    connect(actSaveNew, &QAction::triggered, this, &ContactEditor::saveAndNew);
+    connect(actDelete, &QAction::triggered, this, &ContactEditor::deleteContact);
+    connect(actClose, &QAction::triggered, this, &ContactEditor::closeCommand);
     top->addWidget(toolbar);
 
     PageControl1 = new QTabWidget(this);
@@ -223,11 +223,11 @@ void Tfrmuseredit::buildUi()
     PageControl1->addTab(linksPage, QStringLiteral("日程任务"));
     circlePage = new ContactCirclePage;
     circlePage->ownKey = [this] { return curKey_; };
-    connect(circlePage, &ContactCirclePage::modified, this, &Tfrmuseredit::markModified);
+    connect(circlePage, &ContactCirclePage::modified, this, &ContactEditor::markModified);
     PageControl1->addTab(circlePage, QStringLiteral("人脉圈"));
     photosPage = new ContactPhotosPage;
     photosPage->setWorkFolder(workFolder_ + QStringLiteral("photos/"));
-    connect(photosPage, &ContactPhotosPage::modified, this, &Tfrmuseredit::markModified);
+    connect(photosPage, &ContactPhotosPage::modified, this, &ContactEditor::markModified);
     PageControl1->addTab(photosPage, QStringLiteral("照片"));
     PageControl1->addTab(buildAttachmentPage(), QStringLiteral("附件"));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
@@ -241,7 +241,7 @@ void Tfrmuseredit::buildUi()
     top->addWidget(statusPanel);
 }
 
-QWidget* Tfrmuseredit::buildFieldPage(int pageNumber)
+QWidget* ContactEditor::buildFieldPage(int pageNumber)
 {
     const auto page = ContactFieldPage(pageNumber);
     auto* scroll = new QScrollArea;
@@ -324,7 +324,7 @@ QWidget* Tfrmuseredit::buildFieldPage(int pageNumber)
 // The control of a field (a line, a list, a text box, the stars, the
 // labels, a date with its button) made in content; cell is what goes into
 // the grid when that is a row holding the control and its buttons.
-QWidget* Tfrmuseredit::buildFieldControl(const ContactFieldEntry& f, QWidget* content, QWidget*& cell)
+QWidget* ContactEditor::buildFieldControl(const ContactFieldEntry& f, QWidget* content, QWidget*& cell)
 {
     QWidget* control = nullptr;
     cell = nullptr;
@@ -369,11 +369,11 @@ QWidget* Tfrmuseredit::buildFieldControl(const ContactFieldEntry& f, QWidget* co
         break;
     }
     case ContactFieldKind::Rich: {
-        auto* r = new TRichEditUrl(content);
+        auto* r = new LinkTextEdit(content);
         r->setAcceptRichText(false);
         r->setFixedHeight(70);
         r->onUrlClick = [](const QString& url) {
-            if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+            if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
         };
         control = r;
         break;
@@ -387,7 +387,7 @@ QWidget* Tfrmuseredit::buildFieldControl(const ContactFieldEntry& f, QWidget* co
         labelsEdit->setObjectName(QStringLiteral("labelsEdit"));
         labelsButton = new QPushButton(QStringLiteral("标签"), content);
         labelsButton->setObjectName(QStringLiteral("labelsButton"));
-        connect(labelsButton, &QPushButton::clicked, this, &Tfrmuseredit::pickLabels);
+        connect(labelsButton, &QPushButton::clicked, this, &ContactEditor::pickLabels);
         auto* box = new QWidget(content);
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(0, 0, 0, 0);
@@ -414,15 +414,15 @@ QWidget* Tfrmuseredit::buildFieldControl(const ContactFieldEntry& f, QWidget* co
         if (birth) {
             birthdayText = text;
             birthdayButton = button;
-            connect(button, &QToolButton::clicked, this, &Tfrmuseredit::chooseBirthday);
+            connect(button, &QToolButton::clicked, this, &ContactEditor::chooseBirthday);
             reminderButton = new QPushButton(QStringLiteral("人脉提醒"), content);
             reminderButton->setObjectName(QStringLiteral("reminderButton"));
-            connect(reminderButton, &QPushButton::clicked, this, &Tfrmuseredit::editPersonReminder);
+            connect(reminderButton, &QPushButton::clicked, this, &ContactEditor::editPersonReminder);
             h->addWidget(reminderButton);
         } else {
             anniversaryText = text;
             anniversaryButton = button;
-            connect(button, &QToolButton::clicked, this, &Tfrmuseredit::chooseAnniversary);
+            connect(button, &QToolButton::clicked, this, &ContactEditor::chooseAnniversary);
         }
         cell = box;
         break;
@@ -435,7 +435,7 @@ QWidget* Tfrmuseredit::buildFieldControl(const ContactFieldEntry& f, QWidget* co
 
 // The portrait, top right of the basic page: the picture, or a button
 // that adds one, and their pop-up menu.
-void Tfrmuseredit::buildPortrait(QWidget* content, QGridLayout* grid)
+void ContactEditor::buildPortrait(QWidget* content, QGridLayout* grid)
 {
     auto* holder = new QWidget(content);
     holder->setFixedSize(84, 84);
@@ -454,11 +454,11 @@ void Tfrmuseredit::buildPortrait(QWidget* content, QGridLayout* grid)
     addPortraitButton->move(2, 2);
     addPortraitButton->setToolTip(QStringLiteral("添加图像"));
     addPortraitButton->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(addPortraitButton, &QToolButton::clicked, this, &Tfrmuseredit::addPortrait);
+    connect(addPortraitButton, &QToolButton::clicked, this, &ContactEditor::addPortrait);
     portraitMenu = new QMenu(this);
-    actAddPortrait = portraitMenu->addAction(QStringLiteral("添加图像"), this, &Tfrmuseredit::addPortrait);
-    actSavePortrait = portraitMenu->addAction(QStringLiteral("另存为"), this, &Tfrmuseredit::savePortraitAs);
-    actRemovePortrait = portraitMenu->addAction(QStringLiteral("删除图像"), this, &Tfrmuseredit::removePortrait);
+    actAddPortrait = portraitMenu->addAction(QStringLiteral("添加图像"), this, &ContactEditor::addPortrait);
+    actSavePortrait = portraitMenu->addAction(QStringLiteral("另存为"), this, &ContactEditor::savePortraitAs);
+    actRemovePortrait = portraitMenu->addAction(QStringLiteral("删除图像"), this, &ContactEditor::removePortrait);
     auto popup = [this](QWidget* w, const QPoint& pos) {
         const bool none = !addPortraitButton->isHidden();
         actAddPortrait->setEnabled(none);
@@ -472,7 +472,7 @@ void Tfrmuseredit::buildPortrait(QWidget* content, QGridLayout* grid)
     grid->addWidget(holder, 0, 4, 3, 1, Qt::AlignTop | Qt::AlignRight);
 }
 
-QWidget* Tfrmuseredit::buildAttachmentPage()
+QWidget* ContactEditor::buildAttachmentPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("attachmentsPage"));
@@ -484,7 +484,7 @@ QWidget* Tfrmuseredit::buildAttachmentPage()
     remove->setObjectName(QStringLiteral("deleteFileButton"));
     connect(add, &QPushButton::clicked, fileListView, &AttachmentList::addAttachments);
     connect(remove, &QPushButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
-    connect(fileListView, &AttachmentList::modified, this, &Tfrmuseredit::markModified);
+    connect(fileListView, &AttachmentList::modified, this, &ContactEditor::markModified);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add);
     buttons->addWidget(remove);
@@ -495,7 +495,7 @@ QWidget* Tfrmuseredit::buildAttachmentPage()
     return page;
 }
 
-void Tfrmuseredit::fillValueLists()
+void ContactEditor::fillValueLists()
 {
     ContactEditorStore store(Db());
     auto fill = [&](const QStringList& columns, bool plainOnly) {
@@ -518,7 +518,7 @@ void Tfrmuseredit::fillValueLists()
     }
 }
 
-void Tfrmuseredit::connectChanges()
+void ContactEditor::connectChanges()
 {
     // Hidden boxes carry values the editor sets; they mark nothing.
     QSet<QString> hidden;
@@ -527,18 +527,18 @@ void Tfrmuseredit::connectChanges()
     for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
         if (hidden.contains(it.key())) continue;
         QWidget* w = it.value();
-        if (auto* e = qobject_cast<QLineEdit*>(w)) connect(e, &QLineEdit::textChanged, this, &Tfrmuseredit::markModified);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) connect(e, &QLineEdit::textChanged, this, &ContactEditor::markModified);
         else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            connect(c, &QComboBox::editTextChanged, this, &Tfrmuseredit::markModified);
-            connect(c, &QComboBox::currentIndexChanged, this, &Tfrmuseredit::markModified);
+            connect(c, &QComboBox::editTextChanged, this, &ContactEditor::markModified);
+            connect(c, &QComboBox::currentIndexChanged, this, &ContactEditor::markModified);
         } else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-            connect(m, &QPlainTextEdit::textChanged, this, &Tfrmuseredit::markModified);
+            connect(m, &QPlainTextEdit::textChanged, this, &ContactEditor::markModified);
         else if (auto* r = qobject_cast<QTextEdit*>(w))
             connect(r->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
                 if (removed != added) markModified();
             });
     }
-    connect(labelsEdit, &QLineEdit::textChanged, this, &Tfrmuseredit::markModified);
+    connect(labelsEdit, &QLineEdit::textChanged, this, &ContactEditor::markModified);
     if (auto* country = qobject_cast<QComboBox*>(controls_.value(QStringLiteral("ugj2"))))
         connect(country, &QComboBox::currentTextChanged, this, [this] {
             if (!loading_) countryChanged();
@@ -550,14 +550,14 @@ void Tfrmuseredit::connectChanges()
     for (QLineEdit* shown : {birthdayText, anniversaryText}) shown->setFocusPolicy(Qt::ClickFocus);
 }
 
-void Tfrmuseredit::markModified()
+void ContactEditor::markModified()
 {
     if (ready_ && !loading_) modified_ = true;
 }
 
 // ---------------------------------------------------------------- fields
 
-QString Tfrmuseredit::columnText(const QString& column) const
+QString ContactEditor::columnText(const QString& column) const
 {
     QWidget* w = controls_.value(column);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -567,7 +567,7 @@ QString Tfrmuseredit::columnText(const QString& column) const
     return {};
 }
 
-void Tfrmuseredit::setColumnText(const QString& column, const QString& text)
+void ContactEditor::setColumnText(const QString& column, const QString& text)
 {
     QWidget* w = controls_.value(column);
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
@@ -580,11 +580,11 @@ void Tfrmuseredit::setColumnText(const QString& column, const QString& text)
     else if (auto* r = qobject_cast<QTextEdit*>(w)) r->setPlainText(text);
 }
 
-QString Tfrmuseredit::contactName() const { return columnText(QStringLiteral("uname")).trimmed(); }
+QString ContactEditor::contactName() const { return columnText(QStringLiteral("uname")).trimmed(); }
 
-QString Tfrmuseredit::contactSex() const { return columnText(QStringLiteral("uxb")).trimmed(); }
+QString ContactEditor::contactSex() const { return columnText(QStringLiteral("uxb")).trimmed(); }
 
-void Tfrmuseredit::showDates()
+void ContactEditor::showDates()
 {
     setColumnText(QStringLiteral("udtfmt"), birthday_.kind);
     setColumnText(QStringLiteral("srmd"), birthday_.monthDay);
@@ -595,12 +595,12 @@ void Tfrmuseredit::showDates()
     anniversaryText->setText(anniversary_.display);
 }
 
-void Tfrmuseredit::writeStatus(const QString& inserted, const QString& updated)
+void ContactEditor::writeStatus(const QString& inserted, const QString& updated)
 {
     statusPanel->setText(QStringLiteral("  添加时间：") + inserted + QStringLiteral(" 最后修改时间：") + updated);
 }
 
-void Tfrmuseredit::applyRow(const ContactRow& row)
+void ContactEditor::applyRow(const ContactRow& row)
 {
     QScopedValueRollback guard(loading_, true);
     writeStatus(row.value(QStringLiteral("inserttime")), row.value(QStringLiteral("updatetime")));
@@ -645,7 +645,7 @@ void Tfrmuseredit::applyRow(const ContactRow& row)
     countryChanged();
 }
 
-void Tfrmuseredit::clearFieldPages()
+void ContactEditor::clearFieldPages()
 {
     QScopedValueRollback guard(loading_, true);
     for (QWidget* page : {static_cast<QWidget*>(basicPage), static_cast<QWidget*>(Veskar66)}) ClearControls(page);
@@ -666,7 +666,7 @@ void Tfrmuseredit::clearFieldPages()
     countryChanged();
 }
 
-void Tfrmuseredit::LoadContact(const QString& key)
+void ContactEditor::LoadContact(const QString& key)
 {
     {
         QScopedValueRollback guard(loading_, true);
@@ -712,7 +712,7 @@ void Tfrmuseredit::LoadContact(const QString& key)
 
 // ---------------------------------------------------------------- places
 
-void Tfrmuseredit::countryChanged()
+void ContactEditor::countryChanged()
 {
     markModified();
     auto* province = qobject_cast<QComboBox*>(controls_.value(QStringLiteral("usf2")));
@@ -721,13 +721,13 @@ void Tfrmuseredit::countryChanged()
     refillKeepingText(province, china ? places_->chinaProvinces() : QStringList());
 }
 
-void Tfrmuseredit::provinceChanged()
+void ContactEditor::provinceChanged()
 {
     markModified();
     refillCities(true);
 }
 
-void Tfrmuseredit::refillCities(bool keepText)
+void ContactEditor::refillCities(bool keepText)
 {
     auto* city = qobject_cast<QComboBox*>(controls_.value(QStringLiteral("text2")));
     if (!city) return;
@@ -738,9 +738,9 @@ void Tfrmuseredit::refillCities(bool keepText)
 
 // ---------------------------------------------------------------- portrait
 
-bool Tfrmuseredit::hasPortrait() const { return !portrait_.isNull(); }
+bool ContactEditor::hasPortrait() const { return !portrait_.isNull(); }
 
-void Tfrmuseredit::showPortrait(const QImage& picture)
+void ContactEditor::showPortrait(const QImage& picture)
 {
     if (picture.isNull()) {
         portraitBox->clear();
@@ -753,7 +753,7 @@ void Tfrmuseredit::showPortrait(const QImage& picture)
     addPortraitButton->hide();
 }
 
-void Tfrmuseredit::addPortrait()
+void ContactEditor::addPortrait()
 {
     const QString path = ContactFileDialogs::openPicture ? ContactFileDialogs::openPicture(this) : QString();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
@@ -768,7 +768,7 @@ void Tfrmuseredit::addPortrait()
     showPortrait(portrait_);
 }
 
-void Tfrmuseredit::savePortraitAs()
+void ContactEditor::savePortraitAs()
 {
     if (portrait_.isNull()) return;
     QString source = portraitFile_;
@@ -792,7 +792,7 @@ void Tfrmuseredit::savePortraitAs()
     if (!QFile::copy(source, target)) MsgBox::warn(this, QStringLiteral("文件保存失败！"));
 }
 
-void Tfrmuseredit::removePortrait()
+void ContactEditor::removePortrait()
 {
     portrait_ = QImage();
     portraitFile_.clear();
@@ -802,7 +802,7 @@ void Tfrmuseredit::removePortrait()
 
 // ---------------------------------------------------------------- dates and reminder
 
-void Tfrmuseredit::chooseBirthday()
+void ContactEditor::chooseBirthday()
 {
     const Contacts::ContactDateDialog& dialog = Contacts::GetContactDateDialog();
     if (!dialog) return;
@@ -822,7 +822,7 @@ void Tfrmuseredit::chooseBirthday()
     modified_ = true;
 }
 
-void Tfrmuseredit::chooseAnniversary()
+void ContactEditor::chooseAnniversary()
 {
     const Contacts::ContactDateDialog& dialog = Contacts::GetContactDateDialog();
     if (!dialog) return;
@@ -837,7 +837,7 @@ void Tfrmuseredit::chooseAnniversary()
     modified_ = true;
 }
 
-void Tfrmuseredit::editPersonReminder()
+void ContactEditor::editPersonReminder()
 {
     const Contacts::PersonReminderDialogs& dialogs = Contacts::GetPersonReminderDialogs();
     if (!dialogs.edit) return;
@@ -852,7 +852,7 @@ void Tfrmuseredit::editPersonReminder()
 
 // ---------------------------------------------------------------- captions, addresses
 
-void Tfrmuseredit::renameCaption(int number)
+void ContactEditor::renameCaption(int number)
 {
     ContactCaptionLabel* label = captions_.value(number);
     if (!label) return;
@@ -872,14 +872,14 @@ void Tfrmuseredit::renameCaption(int number)
         if (p.first == column) p.second = text;
 }
 
-void Tfrmuseredit::mailTo(const QString& column)
+void ContactEditor::mailTo(const QString& column)
 {
     const QString address = columnText(column).trimmed();
     if (address.isEmpty()) return;
     SendMailTo(this, QStringLiteral("mailto:") + address);
 }
 
-void Tfrmuseredit::openWebPage()
+void ContactEditor::openWebPage()
 {
     const QString text = columnText(QStringLiteral("uhtml")).trimmed();
     if (text.isEmpty()) return;
@@ -893,7 +893,7 @@ void Tfrmuseredit::openWebPage()
 
 // ---------------------------------------------------------------- saving
 
-bool Tfrmuseredit::collectInput(ContactSaveInput& in)
+bool ContactEditor::collectInput(ContactSaveInput& in)
 {
     in.keyid = curKey_;
     in.loaded = loaded_;
@@ -964,7 +964,7 @@ bool Tfrmuseredit::collectInput(ContactSaveInput& in)
     return true;
 }
 
-bool Tfrmuseredit::SaveContact()
+bool ContactEditor::SaveContact()
 {
     if (contactName().isEmpty()) {
         MsgBox::show(this, QStringLiteral("请输入姓名！"), QMessageBox::Information, QMessageBox::Ok);
@@ -1033,7 +1033,7 @@ bool Tfrmuseredit::SaveContact()
 
 // ---------------------------------------------------------------- commands
 
-void Tfrmuseredit::setModalUse()
+void ContactEditor::setModalUse()
 {
     modeless_ = false;
     actSave->setVisible(false);
@@ -1041,33 +1041,33 @@ void Tfrmuseredit::setModalUse()
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
-int Tfrmuseredit::exec(QWidget* caller)
+int ContactEditor::exec(QWidget* caller)
 {
     setModalUse();
     result_ = Cancel;
     return modalLoop_.run(this, caller);
 }
 
-void Tfrmuseredit::closeWithResult(int result, bool skipQuestion)
+void ContactEditor::closeWithResult(int result, bool skipQuestion)
 {
     result_ = result;
     skipCloseQuestion_ = skipQuestion;
     if (!close()) skipCloseQuestion_ = false;
 }
 
-void Tfrmuseredit::saveCommand()
+void ContactEditor::saveCommand()
 {
     if (!modeless_) return;
     SaveContact();
 }
 
-void Tfrmuseredit::saveAndClose()
+void ContactEditor::saveAndClose()
 {
     if (!SaveContact()) return;
     closeWithResult(OK, true);
 }
 
-void Tfrmuseredit::saveAndNew()
+void ContactEditor::saveAndNew()
 {
     if (!modeless_) return;
     // Cleared only after a save that worked: nothing typed is lost.
@@ -1081,7 +1081,7 @@ void Tfrmuseredit::saveAndNew()
     }
 }
 
-void Tfrmuseredit::deleteContact()
+void ContactEditor::deleteContact()
 {
     if (curKey_ <= 0) return;
     if (!MsgBox::ask(this, QStringLiteral("确定删除该人脉以及与之有关的所有数据吗？"))) return;
@@ -1097,23 +1097,23 @@ void Tfrmuseredit::deleteContact()
     closeWithResult(Deleted, true);
 }
 
-void Tfrmuseredit::closeCommand() { closeWithResult(Cancel, false); }
+void ContactEditor::closeCommand() { closeWithResult(Cancel, false); }
 
 // ---------------------------------------------------------------- RecordEditor
 
-bool Tfrmuseredit::saveRecord() { return SaveContact(); }
+bool ContactEditor::saveRecord() { return SaveContact(); }
 
-QString Tfrmuseredit::editorCaption() const
+QString ContactEditor::editorCaption() const
 {
     const QString name = contactName();
     return name.isEmpty() ? QStringLiteral("新人脉") : QStringLiteral("人脉：") + name;
 }
 
-void Tfrmuseredit::discardWork() { DeleteFolderTree(workFolder_); }
+void ContactEditor::discardWork() { DeleteFolderTree(workFolder_); }
 
 // ---------------------------------------------------------------- changes elsewhere
 
-void Tfrmuseredit::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
+void ContactEditor::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
 {
     if (kind != RecordKind::Contact || id != curKey_ || curKey_ <= 0 || loading_ || saving_) return;
     if (change == ChangeKind::Deleted) {
@@ -1130,7 +1130,7 @@ void Tfrmuseredit::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change
     modified_ = false;
 }
 
-void Tfrmuseredit::onAccountClosing()
+void ContactEditor::onAccountClosing()
 {
     // Nothing of this account may act on the next one.
     if (modified_ && !contactName().isEmpty() &&
@@ -1143,10 +1143,10 @@ void Tfrmuseredit::onAccountClosing()
 
 // ---------------------------------------------------------------- window events
 
-void Tfrmuseredit::showEvent(QShowEvent* event)
+void ContactEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (auto* r = qobject_cast<TRichEditUrl*>(controls_.value(QStringLiteral("ufz")))) {
+    if (auto* r = qobject_cast<LinkTextEdit*>(controls_.value(QStringLiteral("ufz")))) {
         QScopedValueRollback guard(loading_, true);
         r->setURLDetect(true);
     }
@@ -1154,7 +1154,7 @@ void Tfrmuseredit::showEvent(QShowEvent* event)
     if (!contactName().isEmpty()) setWindowTitle(contactName());
 }
 
-void Tfrmuseredit::updateDialogButtons()
+void ContactEditor::updateDialogButtons()
 {
     // The schedule folder's dialogs are offered once they are there.
     const bool dates = bool(Contacts::GetContactDateDialog());
@@ -1163,7 +1163,7 @@ void Tfrmuseredit::updateDialogButtons()
     reminderButton->setVisible(bool(Contacts::GetPersonReminderDialogs().edit));
 }
 
-void Tfrmuseredit::closeEvent(QCloseEvent* event)
+void ContactEditor::closeEvent(QCloseEvent* event)
 {
     if (!skipCloseQuestion_ && modified_) {
         const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Warning,
@@ -1186,8 +1186,8 @@ void Tfrmuseredit::closeEvent(QCloseEvent* event)
     modalLoop_.finish(result_);
 }
 
-void Tfrmuseredit::pickLabels()
+void ContactEditor::pickLabels()
 {
     QString labels = labelsEdit->text();
-    if (Tfrmseluplaces::PickContactLabels(this, labels)) labelsEdit->setText(labels);
+    if (ContactLabelDialog::PickContactLabels(this, labels)) labelsEdit->setText(labels);
 }

@@ -42,15 +42,15 @@ class QPushButton;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfrmuseredit : public QWidget, public RecordEditor {
+class ContactEditor : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
     enum Result { Cancel = 0, OK = 1, Deleted = 2 };
 
-    explicit Tfrmuseredit(QWidget* parent = nullptr);
-    ~Tfrmuseredit() override;
+    explicit ContactEditor(QWidget* parent = nullptr);
+    ~ContactEditor() override;
 
     // The component name of the editor of a contact.
     static QString nameFor(qint64 keyid);

@@ -1,19 +1,19 @@
-#include "contacts/Tfrmseluplaces.h"
+#include "contacts/ContactLabelDialog.h"
 
 #include "contacts/Contacts.h"
 
 #include <QPointer>
 
-Tfrmseluplaces::Tfrmseluplaces(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("frmseluplaces"))
+ContactLabelDialog::ContactLabelDialog(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("frmseluplaces"))
 {
     loadFamily(LabelStore::Family::Contacts, QStringLiteral("UForm"), QStringLiteral("ISAllPX"));
 }
 
-Tfrmseluplaces::~Tfrmseluplaces() = default;
+ContactLabelDialog::~ContactLabelDialog() = default;
 
-void Tfrmseluplaces::labelsChanged() { Contacts::RefreshLabelTree(); }
+void ContactLabelDialog::labelsChanged() { Contacts::RefreshLabelTree(); }
 
-bool Tfrmseluplaces::PickContactLabels(QWidget* parent, QString& labels)
+bool ContactLabelDialog::PickContactLabels(QWidget* parent, QString& labels)
 {
-    return runPicker(new Tfrmseluplaces(parent), parent, labels);
+    return runPicker(new ContactLabelDialog(parent), parent, labels);
 }

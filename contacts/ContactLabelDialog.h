@@ -5,11 +5,11 @@
 // label category.
 #include "core/LabelPickerDialog.h"
 
-class Tfrmseluplaces : public LabelPickerDialog {
+class ContactLabelDialog : public LabelPickerDialog {
     Q_OBJECT
 public:
-    explicit Tfrmseluplaces(QWidget* parent = nullptr);
-    ~Tfrmseluplaces() override;
+    explicit ContactLabelDialog(QWidget* parent = nullptr);
+    ~ContactLabelDialog() override;
 
     // Runs the manager window-modally above parent with the labels text
     // labels; on 确定 labels := the ticked labels and true.

@@ -3,7 +3,7 @@
 #include "contacts/ContactActionList.h"
 #include "contacts/ContactActionStore.h"
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"

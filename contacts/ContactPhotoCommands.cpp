@@ -5,7 +5,7 @@
 #include "core/AccountState.h"
 #include "core/Attachments.h"
 #include "core/FileRoutines.h"
-#include "core/Tfrmsetfile.h"
+#include "core/AttachmentKeepDialog.h"
 #include "platform/MsgBox.h"
 
 #include <QFile>
@@ -36,7 +36,7 @@ void ContactPhotoCommands::addDropped(QWidget* parent, const QStringList& files,
 
 bool ContactPhotoCommands::chooseKind(QWidget* parent, int& kind)
 {
-    Tfrmsetfile dlg(parent->window());
+    AttachmentKeepDialog dlg(parent->window());
     dlg.setWindowTitle(QStringLiteral("添加照片"));
     dlg.RadioButton1->setText(QStringLiteral("添加照片文件链接"));
     dlg.RadioButton2->setText(QStringLiteral("添加到墨舟照片文件夹"));

@@ -2,7 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "platform/SafeWrite.h"
@@ -122,7 +122,7 @@ bool ContactPhotoStore::remove(qint64 photoId)
     const int kind = q.toInt(QStringLiteral("filetype"), PhotoLink);
     const QString fileName = q.str(QStringLiteral("filename"));
     if (!db_.exec(QStringLiteral("delete from userpic where id=?"), {photoId})) return false;
-    if (kind == PhotoCopy && db_.transactionDepth() == 0) TForm1::RemovePhotoFileIfUnused(fileName);
+    if (kind == PhotoCopy && db_.transactionDepth() == 0) SharedServices::RemovePhotoFileIfUnused(fileName);
     return true;
 }
 
@@ -138,7 +138,7 @@ bool ContactPhotoStore::removeRowsOf(qint64 contactKey, QStringList* copiedNames
 
 void ContactPhotoStore::removeUnusedCopies(const QStringList& copiedNames)
 {
-    for (const QString& name : copiedNames) TForm1::RemovePhotoFileIfUnused(name);
+    for (const QString& name : copiedNames) SharedServices::RemovePhotoFileIfUnused(name);
 }
 
 bool ContactPhotoStore::addNow(qint64 contactKey, const QString& source, int kind, ContactPhoto* added)

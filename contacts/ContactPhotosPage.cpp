@@ -5,7 +5,7 @@
 #include "contacts/ContactPictures.h"
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/Attachments.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"

@@ -1,10 +1,10 @@
-#include "contacts/Tfrmselectuser.h"
+#include "contacts/ContactPickerDialog.h"
 
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactListReader.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/ContactViewLayout.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ QTreeWidget* makePickerCategoryTree(QWidget* parent, const QString& name)
 
 } // namespace
 
-Tfrmselectuser::Tfrmselectuser(QWidget* parent) : QDialog(parent)
+ContactPickerDialog::ContactPickerDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmselectuser"));
     setWindowTitle(QStringLiteral("选择"));
@@ -68,9 +68,9 @@ Tfrmselectuser::Tfrmselectuser(QWidget* parent) : QDialog(parent)
     DyTreeView1->expand(groupModel_->indexOf(groupModel_->root()));
 }
 
-Tfrmselectuser::~Tfrmselectuser() = default;
+ContactPickerDialog::~ContactPickerDialog() = default;
 
-void Tfrmselectuser::buildUi()
+void ContactPickerDialog::buildUi()
 {
     // Left: the browsing modes over their views.
     ComboBox1 = new QComboBox(this);
@@ -87,7 +87,7 @@ void Tfrmselectuser::buildUi()
     DyTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) { groupNodeChosen(i); });
-    connect(DyTreeView1, &QTreeView::doubleClicked, this, &Tfrmselectuser::groupNodeActivated);
+    connect(DyTreeView1, &QTreeView::doubleClicked, this, &ContactPickerDialog::groupNodeActivated);
     TreeView2 = makePickerCategoryTree(PageControl1, QStringLiteral("TreeView2"));
     TreeView3 = makePickerCategoryTree(PageControl1, QStringLiteral("TreeView3"));
     ListView6 = new QTreeWidget(PageControl1);
@@ -102,7 +102,7 @@ void Tfrmselectuser::buildUi()
     PageControl1->addWidget(ListView6);
     PageControl1->addWidget(TreeView2);
     PageControl1->addWidget(TreeView3);
-    connect(ComboBox1, &QComboBox::activated, this, &Tfrmselectuser::chooseMode);
+    connect(ComboBox1, &QComboBox::activated, this, &ContactPickerDialog::chooseMode);
 
     auto* left = new QVBoxLayout;
     left->addWidget(ComboBox1);
@@ -144,7 +144,7 @@ void Tfrmselectuser::buildUi()
     middle->addWidget(ListView1, 1);
 
     // The buttons between the lists.
-    auto button = [this](const QString& name, const QString& text, void (Tfrmselectuser::*slot)()) {
+    auto button = [this](const QString& name, const QString& text, void (ContactPickerDialog::*slot)()) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
@@ -153,10 +153,10 @@ void Tfrmselectuser::buildUi()
     };
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
-    moves->addWidget(button(QStringLiteral("addButton"), QStringLiteral("添加 ->"), &Tfrmselectuser::addSelected));
-    moves->addWidget(button(QStringLiteral("addAllButton"), QStringLiteral("添加全部"), &Tfrmselectuser::addAll));
-    moves->addWidget(button(QStringLiteral("removeButton"), QStringLiteral("<- 删除"), &Tfrmselectuser::removeSelected));
-    moves->addWidget(button(QStringLiteral("removeAllButton"), QStringLiteral("删除全部"), &Tfrmselectuser::removeAll));
+    moves->addWidget(button(QStringLiteral("addButton"), QStringLiteral("添加 ->"), &ContactPickerDialog::addSelected));
+    moves->addWidget(button(QStringLiteral("addAllButton"), QStringLiteral("添加全部"), &ContactPickerDialog::addAll));
+    moves->addWidget(button(QStringLiteral("removeButton"), QStringLiteral("<- 删除"), &ContactPickerDialog::removeSelected));
+    moves->addWidget(button(QStringLiteral("removeAllButton"), QStringLiteral("删除全部"), &ContactPickerDialog::removeAll));
     moves->addStretch(1);
 
     // Right: the chosen contacts.
@@ -180,7 +180,7 @@ void Tfrmselectuser::buildUi()
     columns->addLayout(moves, 0);
     columns->addLayout(right, 3);
 
-    auto* all = button(QStringLiteral("Button1"), QStringLiteral("全部人脉"), &Tfrmselectuser::listAllContacts);
+    auto* all = button(QStringLiteral("Button1"), QStringLiteral("全部人脉"), &ContactPickerDialog::listAllContacts);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setAutoDefault(false);
@@ -202,7 +202,7 @@ void Tfrmselectuser::buildUi()
 
 // ---------------------------------------------------------------- the chosen list
 
-void Tfrmselectuser::AddChosenContact(const QString& keyid, const QString& caption, int image)
+void ContactPickerDialog::AddChosenContact(const QString& keyid, const QString& caption, int image)
 {
     if (keyid.trimmed().isEmpty() || caption.isEmpty()) return;
     auto* item = new QListWidgetItem(pickerIcon(image), caption, ListView2);
@@ -210,7 +210,7 @@ void Tfrmselectuser::AddChosenContact(const QString& keyid, const QString& capti
     item->setData(kPickerImageRole, image);
 }
 
-QVector<PickerContact> Tfrmselectuser::chosen() const
+QVector<PickerContact> ContactPickerDialog::chosen() const
 {
     QVector<PickerContact> out;
     for (int i = 0; i < ListView2->count(); ++i) {
@@ -223,14 +223,14 @@ QVector<PickerContact> Tfrmselectuser::chosen() const
     return out;
 }
 
-bool Tfrmselectuser::isChosen(qint64 keyid) const
+bool ContactPickerDialog::isChosen(qint64 keyid) const
 {
     for (int i = 0; i < ListView2->count(); ++i)
         if (ListView2->item(i)->data(kPickerKeyRole).toString().trimmed().toLongLong() == keyid) return true;
     return false;
 }
 
-void Tfrmselectuser::addContact(const PickerContact& c)
+void ContactPickerDialog::addContact(const PickerContact& c)
 {
     // The same contact is chosen once; another contact whose name only
     // begins alike is a contact of its own.
@@ -238,7 +238,7 @@ void Tfrmselectuser::addContact(const PickerContact& c)
     AddChosenContact(QString::number(c.keyid), c.name, c.image);
 }
 
-void Tfrmselectuser::addSelected()
+void ContactPickerDialog::addSelected()
 {
     for (int i = 0; i < ListView1->count(); ++i) {
         const QListWidgetItem* item = ListView1->item(i);
@@ -247,7 +247,7 @@ void Tfrmselectuser::addSelected()
     }
 }
 
-void Tfrmselectuser::addAll()
+void ContactPickerDialog::addAll()
 {
     for (int i = 0; i < ListView1->count(); ++i) {
         const QListWidgetItem* item = ListView1->item(i);
@@ -255,17 +255,17 @@ void Tfrmselectuser::addAll()
     }
 }
 
-void Tfrmselectuser::removeSelected()
+void ContactPickerDialog::removeSelected()
 {
     const QList<QListWidgetItem*> items = ListView2->selectedItems();
     for (QListWidgetItem* item : items) delete item;
 }
 
-void Tfrmselectuser::removeAll() { ListView2->clear(); }
+void ContactPickerDialog::removeAll() { ListView2->clear(); }
 
 // ---------------------------------------------------------------- candidates
 
-void Tfrmselectuser::showCandidates(QVector<PickerContact> contacts, bool sorted)
+void ContactPickerDialog::showCandidates(QVector<PickerContact> contacts, bool sorted)
 {
     if (sorted) ContactPickerStore::sortByName(contacts);
     ListView1->clear();
@@ -276,7 +276,7 @@ void Tfrmselectuser::showCandidates(QVector<PickerContact> contacts, bool sorted
     }
 }
 
-void Tfrmselectuser::fillFrom(const QString& sql, const QVariantList& params)
+void ContactPickerDialog::fillFrom(const QString& sql, const QVariantList& params)
 {
     if (sql.isEmpty()) return;
     QVector<PickerContact> contacts;
@@ -284,16 +284,16 @@ void Tfrmselectuser::fillFrom(const QString& sql, const QVariantList& params)
     showCandidates(std::move(contacts), true);
 }
 
-void Tfrmselectuser::listAllContacts() { fillFrom(ContactPickerStore::allContactsSql(), {}); }
+void ContactPickerDialog::listAllContacts() { fillFrom(ContactPickerStore::allContactsSql(), {}); }
 
-void Tfrmselectuser::groupNodeChosen(const QModelIndex& index)
+void ContactPickerDialog::groupNodeChosen(const QModelIndex& index)
 {
     const ContactTreeNode* n = groupModel_->nodeOf(index);
     if (!n || !n->isGroup) return;
     fillFrom(ContactPickerStore::groupMembersSql(), {n->keyid});
 }
 
-void Tfrmselectuser::groupNodeActivated(const QModelIndex& index)
+void ContactPickerDialog::groupNodeActivated(const QModelIndex& index)
 {
     const ContactTreeNode* n = groupModel_->nodeOf(index);
     if (!n || n->isGroup) return;
@@ -301,13 +301,13 @@ void Tfrmselectuser::groupNodeActivated(const QModelIndex& index)
     addContact({n->keyid, n->text, std::clamp(n->icon - int(ContactIconMale), 0, 2)});
 }
 
-void Tfrmselectuser::categoryChosen(QTreeWidgetItem* item)
+void ContactPickerDialog::categoryChosen(QTreeWidgetItem* item)
 {
     if (!item) return;
     fillFrom(item->data(0, kPickerSqlRole).toString(), item->data(0, kPickerParamsRole).toList());
 }
 
-void Tfrmselectuser::fillCategoryTree(QTreeWidget* tree, const PickerCategory& root)
+void ContactPickerDialog::fillCategoryTree(QTreeWidget* tree, const PickerCategory& root)
 {
     QSignalBlocker block(tree);
     tree->clear();
@@ -325,7 +325,7 @@ void Tfrmselectuser::fillCategoryTree(QTreeWidget* tree, const PickerCategory& r
     tree->expandAll();
 }
 
-void Tfrmselectuser::chooseMode(int mode)
+void ContactPickerDialog::chooseMode(int mode)
 {
     if (ComboBox1->currentIndex() != mode) ComboBox1->setCurrentIndex(mode);
     const ContactPickerStore store(Db());
@@ -357,9 +357,9 @@ void Tfrmselectuser::chooseMode(int mode)
 
 // ---------------------------------------------------------------- quick search
 
-void Tfrmselectuser::runSearch() { runSearchScope(scope_); }
+void ContactPickerDialog::runSearch() { runSearchScope(scope_); }
 
-void Tfrmselectuser::runSearchScope(ContactSearchScope scope)
+void ContactPickerDialog::runSearchScope(ContactSearchScope scope)
 {
     const QString text = findEdittext->text();
     if (text == placeholderText()) return;
@@ -380,7 +380,7 @@ void Tfrmselectuser::runSearchScope(ContactSearchScope scope)
     }
 }
 
-bool Tfrmselectuser::eventFilter(QObject* watched, QEvent* event)
+bool ContactPickerDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == findEdittext) {
         if (event->type() == QEvent::FocusIn) findEdittext->setText(QString());

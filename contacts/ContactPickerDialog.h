@@ -22,11 +22,11 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class Tfrmselectuser : public QDialog {
+class ContactPickerDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmselectuser(QWidget* parent = nullptr);
-    ~Tfrmselectuser() override;
+    explicit ContactPickerDialog(QWidget* parent = nullptr);
+    ~ContactPickerDialog() override;
 
     // Seeds the chosen list (an empty key or caption adds nothing).
     void AddChosenContact(const QString& keyid, const QString& caption, int image);

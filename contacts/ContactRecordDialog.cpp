@@ -1,9 +1,9 @@
-#include "contacts/Tfrmuseractmsg.h"
+#include "contacts/ContactRecordDialog.h"
 
 #include "contacts/ContactActionStore.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Clock.h"
 #include "core/DialogWork.h"
 #include "platform/MsgBox.h"
@@ -18,7 +18,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-Tfrmuseractmsg::Tfrmuseractmsg(QWidget* parent) : QDialog(parent)
+ContactRecordDialog::ContactRecordDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmuseractmsg"));
     setWindowTitle(QStringLiteral("添加联系记录"));
@@ -54,19 +54,19 @@ Tfrmuseractmsg::Tfrmuseractmsg(QWidget* parent) : QDialog(parent)
     ComboBox1->setEditText(QString());
     deleteLabelButton = new QPushButton(QStringLiteral("删除标签"), page);
     deleteLabelButton->setObjectName(QStringLiteral("deleteLabelButton"));
-    connect(deleteLabelButton, &QPushButton::clicked, this, &Tfrmuseractmsg::retireLabel);
+    connect(deleteLabelButton, &QPushButton::clicked, this, &ContactRecordDialog::retireLabel);
     auto* label = new QHBoxLayout;
     label->addWidget(ComboBox1, 1);
     label->addWidget(deleteLabelButton);
     grid->addWidget(new QLabel(QStringLiteral("联系标签："), page), 1, 0);
     grid->addLayout(label, 1, 1);
 
-    Memo1 = new TRichEditUrl(page);
+    Memo1 = new LinkTextEdit(page);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAcceptRichText(false);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->onUrlClick = [](const QString& url) {
-        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
     };
     grid->addWidget(new QLabel(QStringLiteral("活动描述："), page), 2, 0, Qt::AlignTop);
     grid->addWidget(Memo1, 2, 1);
@@ -76,7 +76,7 @@ Tfrmuseractmsg::Tfrmuseractmsg(QWidget* parent) : QDialog(parent)
     saveButton->setObjectName(QStringLiteral("saveButton"));
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    connect(saveButton, &QPushButton::clicked, this, &Tfrmuseractmsg::save);
+    connect(saveButton, &QPushButton::clicked, this, &ContactRecordDialog::save);
     new DialogWork(this, QStringLiteral("contactrecord"), QStringLiteral("联系记录"), [this] { return save(); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -90,7 +90,7 @@ Tfrmuseractmsg::Tfrmuseractmsg(QWidget* parent) : QDialog(parent)
     resize(392, 286);
 }
 
-void Tfrmuseractmsg::seed(const QDateTime& moment, const QString& label, const QString& description)
+void ContactRecordDialog::seed(const QDateTime& moment, const QString& label, const QString& description)
 {
     if (moment.isValid()) {
         DateTimePicker1->setDate(moment.date());
@@ -100,17 +100,17 @@ void Tfrmuseractmsg::seed(const QDateTime& moment, const QString& label, const Q
     Memo1->setPlainText(description);
 }
 
-QDateTime Tfrmuseractmsg::moment() const
+QDateTime ContactRecordDialog::moment() const
 {
     const QTime t = DateTimePicker2->time();
     return QDateTime(DateTimePicker1->date(), QTime(t.hour(), t.minute(), t.second()));
 }
 
-QString Tfrmuseractmsg::label() const { return ComboBox1->currentText(); }
+QString ContactRecordDialog::label() const { return ComboBox1->currentText(); }
 
-QString Tfrmuseractmsg::description() const { return Memo1->toPlainText(); }
+QString ContactRecordDialog::description() const { return Memo1->toPlainText(); }
 
-void Tfrmuseractmsg::retireLabel()
+void ContactRecordDialog::retireLabel()
 {
     const QString text = ComboBox1->currentText();
     if (text.trimmed().isEmpty()) return;
@@ -123,14 +123,14 @@ void Tfrmuseractmsg::retireLabel()
     }
 }
 
-bool Tfrmuseractmsg::save()
+bool ContactRecordDialog::save()
 {
     if (onSave && !onSave()) return false;
     accept();
     return true;
 }
 
-void Tfrmuseractmsg::showEvent(QShowEvent* event)
+void ContactRecordDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     ComboBox1->setFocus();

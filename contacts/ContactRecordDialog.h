@@ -12,12 +12,12 @@ class QComboBox;
 class QDateEdit;
 class QPushButton;
 class QTimeEdit;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfrmuseractmsg : public QDialog {
+class ContactRecordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmuseractmsg(QWidget* parent = nullptr);
+    explicit ContactRecordDialog(QWidget* parent = nullptr);
 
     // Seeds both pickers, the label and the description.
     void seed(const QDateTime& moment, const QString& label, const QString& description);
@@ -37,7 +37,7 @@ public:
     QTimeEdit* DateTimePicker2;
     QComboBox* ComboBox1;
     QPushButton* deleteLabelButton;
-    TRichEditUrl* Memo1;
+    LinkTextEdit* Memo1;
     QPushButton* saveButton;
     QPushButton* cancelButton;
 

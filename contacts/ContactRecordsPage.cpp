@@ -3,10 +3,10 @@
 #include "contacts/ContactActionList.h"
 #include "contacts/ContactActionStore.h"
 #include "contacts/ContactLinksPage.h"
-#include "contacts/Tfrmuseractmsg.h"
+#include "contacts/ContactRecordDialog.h"
 #include "core/ChangeNotices.h"
 #include "core/SaveFailureCause.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -135,7 +135,7 @@ QString recordNotSavedText()
 
 void ContactRecordsPage::addRecord()
 {
-    Tfrmuseractmsg dlg(window());
+    ContactRecordDialog dlg(window());
     dlg.setWindowModality(Qt::WindowModal);
     // Stored while the dialog is open: a failure keeps the text in it, and
     // every way out of the program settles it like any other window.
@@ -177,7 +177,7 @@ void ContactRecordsPage::openRecord()
     const int row = focusedRow();
     if (row < 0) return;
     TUserRcd r = recordAt(row);
-    Tfrmuseractmsg dlg(window());
+    ContactRecordDialog dlg(window());
     dlg.setWindowModality(Qt::WindowModal);
     dlg.seed(r.dateTime, r.label, r.title);
     dlg.onSave = [this, &dlg, row, r]() mutable {

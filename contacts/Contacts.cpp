@@ -2,12 +2,12 @@
 
 #include "contacts/ContactFieldSets.h"
 #include "contacts/ContactTreeNode.h"
-#include "contacts/Tfrmselectuser.h"
-#include "contacts/Tfrmselfields.h"
-#include "contacts/Tfrmuseredit.h"
-#include "contacts/Tfuserfrm.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "contacts/ContactPickerDialog.h"
+#include "contacts/FieldChooserDialog.h"
+#include "contacts/ContactEditor.h"
+#include "contacts/ContactsPage.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/Database.h"
 #include "tasks/Tasks.h"
 
@@ -16,9 +16,9 @@
 
 namespace {
 
-QPointer<Tfuserfrm>& contactPage()
+QPointer<ContactsPage>& contactPage()
 {
-    static QPointer<Tfuserfrm> page;
+    static QPointer<ContactsPage> page;
     return page;
 }
 
@@ -41,10 +41,10 @@ Contacts::PersonReminderDialogs& personReminderDialogs()
 }
 
 // The modeless editor of that name, if one is open.
-Tfrmuseredit* openEditorNamed(const QString& name)
+ContactEditor* openEditorNamed(const QString& name)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* e = qobject_cast<Tfrmuseredit*>(w);
+        auto* e = qobject_cast<ContactEditor*>(w);
         // A closed editor waiting to be freed is no longer open.
         if (e && e->isModeless() && e->objectName() == name && e->isVisible())
             return e;
@@ -58,7 +58,7 @@ namespace Contacts {
 
 ModuleView* CreateContactView(QWidget* parent)
 {
-    auto* page = new Tfuserfrm(parent);
+    auto* page = new ContactsPage(parent);
     contactPage() = page;
     return page;
 }
@@ -67,39 +67,39 @@ bool ContactViewExists() { return !contactPage().isNull(); }
 
 void LoadGroupTree()
 {
-    if (Tfuserfrm* p = contactPage()) p->LoadGroupTree();
+    if (ContactsPage* p = contactPage()) p->LoadGroupTree();
 }
 
 bool FillContactList(const QString& sql, const QVariantList& params)
 {
-    Tfuserfrm* p = contactPage();
+    ContactsPage* p = contactPage();
     return p && p->FillContactList(sql, params);
 }
 
 void RefreshContactRow(qint64 keyid)
 {
-    if (Tfuserfrm* p = contactPage()) p->RefreshContactRow(keyid);
+    if (ContactsPage* p = contactPage()) p->RefreshContactRow(keyid);
 }
 
 bool FindNode(qint64 keyid)
 {
-    Tfuserfrm* p = contactPage();
+    ContactsPage* p = contactPage();
     return p && p->FindNode(keyid);
 }
 
 void RefreshLabelTree()
 {
-    if (Tfuserfrm* p = contactPage()) p->RefreshLabelTree();
+    if (ContactsPage* p = contactPage()) p->RefreshLabelTree();
 }
 
 void SelectAll()
 {
-    if (Tfuserfrm* p = contactPage()) p->SelectAll();
+    if (ContactsPage* p = contactPage()) p->SelectAll();
 }
 
 std::optional<qint64> SelectedGroupKey()
 {
-    Tfuserfrm* p = contactPage();
+    ContactsPage* p = contactPage();
     if (!p) return std::nullopt;
     const ContactTreeNode* n = p->selectedNode();
     if (!n || !n->isGroup) return std::nullopt;
@@ -108,7 +108,7 @@ std::optional<qint64> SelectedGroupKey()
 
 std::optional<SelectedContactNode> SelectedNode()
 {
-    Tfuserfrm* p = contactPage();
+    ContactsPage* p = contactPage();
     if (!p) return std::nullopt;
     const ContactTreeNode* n = p->selectedNode();
     if (!n) return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<SelectedContactNode> SelectedNode()
 
 std::optional<ContactPlacement> NewContactPlacement()
 {
-    Tfuserfrm* p = contactPage();
+    ContactsPage* p = contactPage();
     if (!p) return std::nullopt;
     const ContactTreeNode* n = p->selectedNode();
     if (!n) return std::nullopt;
@@ -147,9 +147,9 @@ QWidget* ShowContactEditor(qint64 keyid)
 {
     if (!Db().isOpen()) return nullptr;
     const QString key = keyid > 0 ? QString::number(keyid) : QString();
-    Tfrmuseredit* editor = openEditorNamed(Tfrmuseredit::nameFor(keyid));
+    ContactEditor* editor = openEditorNamed(ContactEditor::nameFor(keyid));
     if (!editor) {
-        editor = new Tfrmuseredit();
+        editor = new ContactEditor();
         editor->setAttribute(Qt::WA_DeleteOnClose, true);
         editor->LoadContact(key);
     } else if (!editor->isModified()) {
@@ -166,12 +166,12 @@ ContactEditorResult RunContactEditor(QWidget* caller, qint64 keyid)
 {
     ContactEditorResult out;
     if (!Db().isOpen()) return out;
-    Tfrmuseredit editor;
+    ContactEditor editor;
     editor.setModalUse();
     editor.LoadContact(keyid > 0 ? QString::number(keyid) : QString());
     const int r = editor.exec(caller);
-    out.outcome = r == Tfrmuseredit::OK        ? ContactEditorResult::Saved
-                  : r == Tfrmuseredit::Deleted ? ContactEditorResult::Deleted
+    out.outcome = r == ContactEditor::OK        ? ContactEditorResult::Saved
+                  : r == ContactEditor::Deleted ? ContactEditorResult::Deleted
                                                : ContactEditorResult::Cancelled;
     out.keyid = editor.keyid();
     out.name = editor.contactName();
@@ -191,7 +191,7 @@ QString NormalisedSearchScope(const QString& stored) { return ContactFieldSets::
 
 bool ChooseFields(QWidget* parent, const QString& title, QVector<FieldChoice>& entries)
 {
-    Tfrmselfields dlg(parent);
+    FieldChooserDialog dlg(parent);
     if (!title.isEmpty()) dlg.setWindowTitle(title);
     for (const FieldChoice& e : std::as_const(entries)) dlg.addEntry(e.entry, e.checked);
     if (dlg.exec() != QDialog::Accepted) return false;
@@ -210,7 +210,7 @@ QString FieldChoiceKey(const FieldChoice& choice)
 
 bool ChooseContacts(QWidget* parent, QVector<PickerContact>& contacts)
 {
-    Tfrmselectuser dlg(parent);
+    ContactPickerDialog dlg(parent);
     for (const PickerContact& c : std::as_const(contacts))
         if (c.keyid > 0) dlg.AddChosenContact(QString::number(c.keyid), c.name, c.image);
     if (dlg.exec() != QDialog::Accepted) return false;
@@ -221,7 +221,7 @@ bool ChooseContacts(QWidget* parent, QVector<PickerContact>& contacts)
 
 bool PrintContactList(QWidget* parent)
 {
-    Tfuserfrm* page = contactPage();
+    ContactsPage* page = contactPage();
     return page && page->PrintContactList(parent);
 }
 

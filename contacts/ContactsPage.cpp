@@ -1,8 +1,8 @@
 // The contacts page's building: its panes, toolbar, menus and columns, its
 // look, and the commands it offers the main window. The tree and list
-// data are in TfuserfrmData.cpp, the editing commands in
-// TfuserfrmCommands.cpp.
-#include "contacts/Tfuserfrm.h"
+// data are in ContactsPageData.cpp, the editing commands in
+// ContactsPageCommands.cpp.
+#include "contacts/ContactsPage.h"
 #include "core/LongWork.h"
 
 #include "contacts/ContactCategoryPane.h"
@@ -21,7 +21,7 @@
 #include "core/FileRoutines.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -30,7 +30,7 @@
 #include "platform/TitledQuestion.h"
 #include "platform/Shell.h"
 #include "core/ProgramSettings.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 
 #include <QAction>
 #include <QCursor>
@@ -77,7 +77,7 @@ public:
 
 } // namespace
 
-Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
+ContactsPage::ContactsPage(QWidget* parent) : ModuleView(parent)
 {
     setObjectName(QStringLiteral("fuserfrm"));
     setWindowTitle(QStringLiteral("人脉"));
@@ -93,7 +93,7 @@ Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
     buildUi();
     PageControl2 = new ContactDetailPane(this);
     setDetailPane(PageControl2);
-    connect(this, &Tfuserfrm::contactDetailRequested, PageControl2, &ContactDetailPane::ShowContactDetail);
+    connect(this, &ContactsPage::contactDetailRequested, PageControl2, &ContactDetailPane::ShowContactDetail);
     buildMenus();
     connect(PageControl2, &ContactDetailPane::openListContactRequested, this, [this] {
         if (listOpen_) listOpen_->trigger();
@@ -104,17 +104,17 @@ Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
     setViewStyle(layout_.style);
     applyLook();
     updateCommands();
-    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &Tfuserfrm::onRecordChanged);
-    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfuserfrm::dropRows);
-    connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, &Tfuserfrm::LoadGroupTree);
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &ContactsPage::onRecordChanged);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &ContactsPage::dropRows);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, &ContactsPage::LoadGroupTree);
 }
 
-Tfuserfrm::~Tfuserfrm() = default;
+ContactsPage::~ContactsPage() = default;
 
 
 // ---------------------------------------------------------------- building
 
-void Tfuserfrm::buildUi()
+void ContactsPage::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -147,7 +147,7 @@ void Tfuserfrm::buildUi()
     });
 }
 
-void Tfuserfrm::buildToolbar(QWidget* host)
+void ContactsPage::buildToolbar(QWidget* host)
 {
     toolbar_ = new QToolBar(host);
     toolbar_->setObjectName(QStringLiteral("ToolBar1"));
@@ -160,18 +160,18 @@ void Tfuserfrm::buildToolbar(QWidget* host)
     toolbar_->addAction(SpeedButton2);
     newbut2 = new QAction(ContactIcons::icon(ContactIconGroup), QStringLiteral("新组"), this);
     newbut2->setObjectName(QStringLiteral("newbut2"));
-    connect(newbut2, &QAction::triggered, this, &Tfuserfrm::NewGroup);
+    connect(newbut2, &QAction::triggered, this, &ContactsPage::NewGroup);
     toolbar_->addAction(newbut2);
     toolbar_->addSeparator();
     delToolButton = new QAction(QStringLiteral("删除"), this);
     delToolButton->setObjectName(QStringLiteral("delToolButton"));
     delToolButton->setToolTip(QStringLiteral("删除"));
-    connect(delToolButton, &QAction::triggered, this, &Tfuserfrm::DeleteClick);
+    connect(delToolButton, &QAction::triggered, this, &ContactsPage::DeleteClick);
     toolbar_->addAction(delToolButton);
     printButton = new QAction(QStringLiteral("打印预览"), this);
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setToolTip(QStringLiteral("打印预览"));
-    connect(printButton, &QAction::triggered, this, &Tfuserfrm::printButtonClick);
+    connect(printButton, &QAction::triggered, this, &ContactsPage::printButtonClick);
     toolbar_->addAction(printButton);
 
     ToolButton7 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton7"), QStringLiteral("查看"), QStringLiteral("查看"));
@@ -179,7 +179,7 @@ void Tfuserfrm::buildToolbar(QWidget* host)
     toolbar_->addWidget(ToolButton7);
     ToolButton11 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton11"), QStringLiteral("超级搜索"),
                                          QStringLiteral("超级搜索"));
-    connect(ToolButton11, &QToolButton::clicked, this, [] { MainWindow::showSearchWindow(); });
+    connect(ToolButton11, &QToolButton::clicked, this, [] { MainWindowCommands::showSearchWindow(); });
     toolbar_->addWidget(ToolButton11);
     toolbar_->addSeparator();
 
@@ -192,11 +192,11 @@ void Tfuserfrm::buildToolbar(QWidget* host)
     toolbar_->addWidget(findEdittext);
     ToolButton1 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton1"), QStringLiteral("搜索"), QStringLiteral("搜索"));
     ToolButton1->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(ToolButton1, &QToolButton::clicked, this, &Tfuserfrm::ToolButton1Click);
+    connect(ToolButton1, &QToolButton::clicked, this, &ContactsPage::ToolButton1Click);
     toolbar_->addWidget(ToolButton1);
 }
 
-void Tfuserfrm::buildLeftPane()
+void ContactsPage::buildLeftPane()
 {
     DyTreeView1 = new QTreeView(this);
     DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
@@ -234,7 +234,7 @@ void Tfuserfrm::buildLeftPane()
                 treeNodeChosen(current, false);
             });
     connect(DyTreeView1, &QTreeView::clicked, this, [this](const QModelIndex& i) { treeNodeChosen(i, true); });
-    connect(DyTreeView1, &QTreeView::activated, this, &Tfuserfrm::openTreeNode);
+    connect(DyTreeView1, &QTreeView::activated, this, &ContactsPage::openTreeNode);
     connect(DyTreeView1, &QTreeView::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex i = DyTreeView1->indexAt(pos);
         if (!i.isValid()) return;
@@ -243,7 +243,7 @@ void Tfuserfrm::buildLeftPane()
     });
 }
 
-void Tfuserfrm::buildListPane()
+void ContactsPage::buildListPane()
 {
     Panel5 = new QWidget(this);
     Panel5->setObjectName(QStringLiteral("Panel5"));
@@ -276,7 +276,7 @@ void Tfuserfrm::buildListPane()
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QHeaderView::sectionClicked, this, &Tfuserfrm::sortByColumn);
+    connect(header, &QHeaderView::sectionClicked, this, &ContactsPage::sortByColumn);
     connect(header, &QHeaderView::customContextMenuRequested, this,
             [this, header](const QPoint& pos) { setcPopupMenu->popup(header->viewport()->mapToGlobal(pos)); });
 
@@ -300,7 +300,7 @@ void Tfuserfrm::buildListPane()
     v->addWidget(listStack_, 1);
 
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(ListView1), static_cast<QAbstractItemView*>(iconList_)}) {
-        connect(view, &QAbstractItemView::activated, this, &Tfuserfrm::openListItem);
+        connect(view, &QAbstractItemView::activated, this, &ContactsPage::openListItem);
         connect(view, &QAbstractItemView::customContextMenuRequested, this, [this, view](const QPoint& pos) {
             popupListMenu(view->viewport()->mapToGlobal(pos));
         });
@@ -344,7 +344,7 @@ void Tfuserfrm::buildListPane()
     writeCount(0);
 }
 
-void Tfuserfrm::buildMenus()
+void ContactsPage::buildMenus()
 {
     auto helpMenu = [this](QMenu* owner) {
         QMenu* help = owner->addMenu(QStringLiteral("帮助"));
@@ -368,14 +368,14 @@ void Tfuserfrm::buildMenus()
     DRPopupMenu = new QMenu(this);
     DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
     treeNewContact_ = DRPopupMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
-    DRPopupMenu->addAction(QStringLiteral("新组"), this, &Tfuserfrm::NewGroup);
-    DRPopupMenu->addAction(QStringLiteral("给此人发邮件"), this, &Tfuserfrm::mailFromTree);
-    treeExportVCard_ = DRPopupMenu->addAction(QStringLiteral("导出名片"), this, &Tfuserfrm::exportTreeVCard);
+    DRPopupMenu->addAction(QStringLiteral("新组"), this, &ContactsPage::NewGroup);
+    DRPopupMenu->addAction(QStringLiteral("给此人发邮件"), this, &ContactsPage::mailFromTree);
+    treeExportVCard_ = DRPopupMenu->addAction(QStringLiteral("导出名片"), this, &ContactsPage::exportTreeVCard);
     DRPopupMenu->addSeparator();
-    treeMoves_ << DRPopupMenu->addAction(QStringLiteral("移入"), this, &Tfuserfrm::MoveIn)
-               << DRPopupMenu->addAction(QStringLiteral("移出"), this, &Tfuserfrm::MoveOut)
-               << DRPopupMenu->addAction(QStringLiteral("上移"), this, &Tfuserfrm::MoveUp)
-               << DRPopupMenu->addAction(QStringLiteral("下移"), this, &Tfuserfrm::MoveDown);
+    treeMoves_ << DRPopupMenu->addAction(QStringLiteral("移入"), this, &ContactsPage::MoveIn)
+               << DRPopupMenu->addAction(QStringLiteral("移出"), this, &ContactsPage::MoveOut)
+               << DRPopupMenu->addAction(QStringLiteral("上移"), this, &ContactsPage::MoveUp)
+               << DRPopupMenu->addAction(QStringLiteral("下移"), this, &ContactsPage::MoveDown);
     const QKeySequence moveKeys[] = {QKeySequence(QStringLiteral("Ctrl+Alt+Right")), QKeySequence(QStringLiteral("Ctrl+Alt+Left")),
                                      QKeySequence(QStringLiteral("Ctrl+Alt+Up")), QKeySequence(QStringLiteral("Ctrl+Alt+Down"))};
     for (int i = 0; i < 4; ++i) {
@@ -384,14 +384,14 @@ void Tfuserfrm::buildMenus()
         treeMoves_[i]->setShortcutContext(Qt::WidgetShortcut);
     }
     DRPopupMenu->addSeparator();
-    treeDelete_ = DRPopupMenu->addAction(QStringLiteral("删除"), this, &Tfuserfrm::deleteInTree);
+    treeDelete_ = DRPopupMenu->addAction(QStringLiteral("删除"), this, &ContactsPage::deleteInTree);
     QAction* rename = DRPopupMenu->addAction(QStringLiteral("重命名"), this, [this] {
         const QModelIndex i = DyTreeView1->currentIndex();
         if (i.isValid()) DyTreeView1->edit(i);
     });
     rename->setShortcut(QKeySequence(Qt::Key_F2));
     rename->setShortcutContext(Qt::WidgetShortcut);
-    DRPopupMenu->addAction(QStringLiteral("复制内部链接地址"), this, &Tfuserfrm::copyLinkFromTree);
+    DRPopupMenu->addAction(QStringLiteral("复制内部链接地址"), this, &ContactsPage::copyLinkFromTree);
     DRPopupMenu->addSeparator();
     DRPopupMenu->addAction(QStringLiteral("全部展开"), DyTreeView1, &QTreeView::expandAll);
     DRPopupMenu->addAction(QStringLiteral("全部折叠"), DyTreeView1, &QTreeView::collapseAll);
@@ -412,30 +412,30 @@ void Tfuserfrm::buildMenus()
                                           [runImporter] { runImporter(Contacts::GetContactVCardImporter()); });
     importOutlook_ = importMenu_->addAction(QStringLiteral("OutLook联系人"), this,
                                             [runImporter] { runImporter(Contacts::GetOutlookContactImporter()); });
-    treeExportGroup_ = DRPopupMenu->addAction(QStringLiteral("导出此组人脉"), this, &Tfuserfrm::exportGroupCsv);
+    treeExportGroup_ = DRPopupMenu->addAction(QStringLiteral("导出此组人脉"), this, &ContactsPage::exportGroupCsv);
     DRPopupMenu->addSeparator();
     helpMenu(DRPopupMenu);
 
     listviewPopMenu = new QMenu(this);
     listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
     listNewContact_ = listviewPopMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
-    listviewPopMenu->addAction(QStringLiteral("新组"), this, &Tfuserfrm::NewGroup);
+    listviewPopMenu->addAction(QStringLiteral("新组"), this, &ContactsPage::NewGroup);
     moveToGroupMenu_ = listviewPopMenu->addMenu(QStringLiteral("移动到分组"));
     moveToGroupMenu_->setObjectName(QStringLiteral("moveToGroupMenu"));
-    listviewPopMenu->addAction(QStringLiteral("给此人发邮件"), this, &Tfuserfrm::mailFromList);
+    listviewPopMenu->addAction(QStringLiteral("给此人发邮件"), this, &ContactsPage::mailFromList);
     listOpen_ = listviewPopMenu->addAction(QStringLiteral("打开"), this, [this] {
         const QModelIndex i = ListView1->selectionModel()->currentIndex();
         openListItem(i.isValid() ? i : listIndexAt(selectedListRows().value(0, -1)));
     });
-    listDelete_ = listviewPopMenu->addAction(QStringLiteral("删除"), this, &Tfuserfrm::deleteInList);
+    listDelete_ = listviewPopMenu->addAction(QStringLiteral("删除"), this, &ContactsPage::deleteInList);
     listviewPopMenu->addAction(QStringLiteral("重命名"), this, [this] {
         QAbstractItemView* v = activeListView();
         const QModelIndex i = v->currentIndex();
         if (i.isValid()) v->edit(i.sibling(i.row(), 0));
     });
     listviewPopMenu->addAction(QStringLiteral("全选"), this, [this] { activeListView()->selectAll(); });
-    listviewPopMenu->addAction(QStringLiteral("复制内部链接地址"), this, &Tfuserfrm::copyLinkFromList);
-    listviewPopMenu->addAction(chooseCaption, this, &Tfuserfrm::chooseColumns);
+    listviewPopMenu->addAction(QStringLiteral("复制内部链接地址"), this, &ContactsPage::copyLinkFromList);
+    listviewPopMenu->addAction(chooseCaption, this, &ContactsPage::chooseColumns);
     listviewPopMenu->addSeparator();
     styleItems(listviewPopMenu, QStringLiteral("详细"));
     listviewPopMenu->addSeparator();
@@ -450,7 +450,7 @@ void Tfuserfrm::buildMenus()
 
     setcPopupMenu = new QMenu(this);
     setcPopupMenu->setObjectName(QStringLiteral("setcPopupMenu"));
-    setcPopupMenu->addAction(chooseCaption, this, &Tfuserfrm::chooseColumns);
+    setcPopupMenu->addAction(chooseCaption, this, &ContactsPage::chooseColumns);
 
     findPopupMenu = new QMenu(this);
     findPopupMenu->setObjectName(QStringLiteral("findPopupMenu"));
@@ -461,7 +461,7 @@ void Tfuserfrm::buildMenus()
     ToolButton1->setMenu(findPopupMenu);
 }
 
-void Tfuserfrm::buildColumns()
+void ContactsPage::buildColumns()
 {
     QStringList captions;
     for (const QString& c : std::as_const(ListColumns)) captions << ContactViewLayout::captionOf(c);
@@ -473,14 +473,14 @@ void Tfuserfrm::buildColumns()
     header->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-void Tfuserfrm::applyLook()
+void ContactsPage::applyLook()
 {
     QPalette pal = ListView1->palette();
     pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
     ListView1->setPalette(pal);
 }
 
-void Tfuserfrm::updateCommands()
+void ContactsPage::updateCommands()
 {
     const bool editor = Contacts::HasContactEditor();
     SpeedButton2->setVisible(editor);
@@ -488,7 +488,7 @@ void Tfuserfrm::updateCommands()
     listNewContact_->setVisible(editor);
 }
 
-QToolButton* Tfuserfrm::letterButton(const QString& caption) const
+QToolButton* ContactsPage::letterButton(const QString& caption) const
 {
     if (caption == QStringLiteral("全部")) return ToolBar7->findChild<QToolButton*>(QStringLiteral("letter_全部"));
     return ToolBar7->findChild<QToolButton*>(QStringLiteral("letter_") + caption);
@@ -496,9 +496,9 @@ QToolButton* Tfuserfrm::letterButton(const QString& caption) const
 
 // ---------------------------------------------------------------- module view
 
-void Tfuserfrm::firstLoad() { LoadGroupTree(); }
+void ContactsPage::firstLoad() { LoadGroupTree(); }
 
-void Tfuserfrm::perSwitch()
+void ContactsPage::perSwitch()
 {
     // The page comes up with the tree in focus (not the find box, whose
     // focus would start a search).
@@ -508,14 +508,14 @@ void Tfuserfrm::perSwitch()
     RefreshLabelTree();
 }
 
-void Tfuserfrm::saveLayout()
+void ContactsPage::saveLayout()
 {
     QList<int> widths;
     for (int i = 0; i < ListColumns.size(); ++i) widths << ListView1->header()->sectionSize(i);
     ContactViewLayout::writeClosingLayout(listPaneHeight(), viewStyle_, widths);
 }
 
-void Tfuserfrm::closeView()
+void ContactsPage::closeView()
 {
     // Nothing reloads while the page is taken down.
     disconnect(ChangeNotices::instance(), nullptr, this, nullptr);
@@ -524,7 +524,7 @@ void Tfuserfrm::closeView()
     ListView1->selectionModel()->disconnect(this);
 }
 
-bool Tfuserfrm::supports(ViewCommand command) const
+bool ContactsPage::supports(ViewCommand command) const
 {
     switch (command) {
     case ViewCommand::SelectAll:
@@ -544,7 +544,7 @@ bool Tfuserfrm::supports(ViewCommand command) const
     }
 }
 
-void Tfuserfrm::runCommand(ViewCommand command)
+void ContactsPage::runCommand(ViewCommand command)
 {
     switch (command) {
     case ViewCommand::SelectAll: SelectAll(); break;
@@ -561,15 +561,15 @@ void Tfuserfrm::runCommand(ViewCommand command)
     }
 }
 
-int Tfuserfrm::leftPaneWidth() const { return dfsSplitter2->sizes().value(0, layout_.leftWidth); }
+int ContactsPage::leftPaneWidth() const { return dfsSplitter2->sizes().value(0, layout_.leftWidth); }
 
-int Tfuserfrm::listPaneHeight() const
+int ContactsPage::listPaneHeight() const
 {
     if (!detailPane_) return layout_.listHeight;
     return dfsSplitter1->sizes().value(0, layout_.listHeight);
 }
 
-void Tfuserfrm::setDetailPane(QWidget* pane)
+void ContactsPage::setDetailPane(QWidget* pane)
 {
     if (!pane || detailPane_) return;
     detailPane_ = pane;
@@ -581,7 +581,7 @@ void Tfuserfrm::setDetailPane(QWidget* pane)
 
 // ---------------------------------------------------------------- expanding
 
-void Tfuserfrm::setAutoExpand(bool on)
+void ContactsPage::setAutoExpand(bool on)
 {
     autoExpand_ = on;
     IniFile ini(ConfigIniPath());

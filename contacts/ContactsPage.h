@@ -40,11 +40,11 @@ class QToolButton;
 class QTreeView;
 class ViewBusySign;
 
-class Tfuserfrm : public ModuleView {
+class ContactsPage : public ModuleView {
     Q_OBJECT
 public:
-    explicit Tfuserfrm(QWidget* parent = nullptr);
-    ~Tfuserfrm() override;
+    explicit ContactsPage(QWidget* parent = nullptr);
+    ~ContactsPage() override;
 
     // ModuleView
     void firstLoad() override;
@@ -220,7 +220,7 @@ private:
     void continueReload();
     void finishReload();
     void cancelReload();
-    // The first read of a large tree (TfuserfrmFirstLoad.cpp).
+    // The first read of a large tree (ContactsPageFirstLoad.cpp).
     bool treeReadTakesLong() const;
     void readTreeInSlices();
     void endTreeBusySign();

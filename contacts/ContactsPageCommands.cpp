@@ -1,6 +1,6 @@
 // The contacts page's editing commands: new groups, renames, deletes,
 // moves and drops in the tree and the list, and the print and exports.
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 #include "core/LongWork.h"
 
 #include "contacts/ContactCategoryPane.h"
@@ -20,7 +20,7 @@
 #include "core/FileRoutines.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
@@ -28,7 +28,7 @@
 #include "platform/TitledQuestion.h"
 #include "platform/Shell.h"
 #include "core/ProgramSettings.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,14 +45,14 @@
 
 // ---------------------------------------------------------------- editing the tree
 
-int Tfuserfrm::levelOf(const ContactTreeNode* node)
+int ContactsPage::levelOf(const ContactTreeNode* node)
 {
     int level = 0;
     for (const ContactTreeNode* up = node; up && up->parent; up = up->parent) ++level;
     return level;
 }
 
-bool Tfuserfrm::isInsideNode(const ContactTreeNode* candidate, const ContactTreeNode* node)
+bool ContactsPage::isInsideNode(const ContactTreeNode* candidate, const ContactTreeNode* node)
 {
     for (const ContactTreeNode* p = candidate; p; p = p->parent)
         if (p == node) return true;
@@ -61,7 +61,7 @@ bool Tfuserfrm::isInsideNode(const ContactTreeNode* candidate, const ContactTree
 
 // Where a node of that kind goes among the target's children: groups stay
 // before contacts, as every load shows them.
-size_t Tfuserfrm::placeAmong(const ContactTreeNode* target, const ContactTreeNode* node, bool first)
+size_t ContactsPage::placeAmong(const ContactTreeNode* target, const ContactTreeNode* node, bool first)
 {
     size_t groups = 0, all = 0;
     for (const auto& c : target->children) {
@@ -73,7 +73,7 @@ size_t Tfuserfrm::placeAmong(const ContactTreeNode* target, const ContactTreeNod
     return first ? groups : all;
 }
 
-QVector<qint64> Tfuserfrm::childKeys(const ContactTreeNode* node, const ContactTreeNode* without)
+QVector<qint64> ContactsPage::childKeys(const ContactTreeNode* node, const ContactTreeNode* without)
 {
     QVector<qint64> keys;
     if (!node) return keys;
@@ -82,26 +82,26 @@ QVector<qint64> Tfuserfrm::childKeys(const ContactTreeNode* node, const ContactT
     return keys;
 }
 
-void Tfuserfrm::numberChildren(ContactTreeNode* node)
+void ContactsPage::numberChildren(ContactTreeNode* node)
 {
     if (!node) return;
     for (size_t i = 0; i < node->children.size(); ++i) node->children[i]->nodeIndex = int(i);
 }
 
-void Tfuserfrm::commandFailed(const QString& message)
+void ContactsPage::commandFailed(const QString& message)
 {
     MsgBox::warn(this, message);
     reloadNow();
 }
 
-void Tfuserfrm::refreshListedGroup()
+void ContactsPage::refreshListedGroup()
 {
     if (listedGroup_ < 0) return;
     const qint64 group = listedGroup_;
     if (FillContactList(ContactListReader::groupMembersSql(false), {group})) listedGroup_ = group;
 }
 
-bool Tfuserfrm::moveNodeTo(ContactTreeNode* node, ContactTreeNode* target, bool first)
+bool ContactsPage::moveNodeTo(ContactTreeNode* node, ContactTreeNode* target, bool first)
 {
     if (!node || node->isRoot() || !target || !target->isGroup || isInsideNode(target, node)) return false;
     ContactTreeNode* from = node->parent;
@@ -122,7 +122,7 @@ bool Tfuserfrm::moveNodeTo(ContactTreeNode* node, ContactTreeNode* target, bool 
     return true;
 }
 
-void Tfuserfrm::NewGroup()
+void ContactsPage::NewGroup()
 {
     ContactTreeNode* parent = selectedNode();
     if (!parent) parent = treeModel_->root();
@@ -158,7 +158,7 @@ void Tfuserfrm::NewGroup()
     DyTreeView1->edit(i);
 }
 
-bool Tfuserfrm::renameNode(ContactTreeNode* node, const QString& text)
+bool ContactsPage::renameNode(ContactTreeNode* node, const QString& text)
 {
     const QString name = text.trimmed();
     if (!node || node->isRoot() || name.isEmpty()) return false;
@@ -176,7 +176,7 @@ bool Tfuserfrm::renameNode(ContactTreeNode* node, const QString& text)
     return true;
 }
 
-bool Tfuserfrm::renameListRow(int row, const QString& text)
+bool ContactsPage::renameListRow(int row, const QString& text)
 {
     const QString name = text.trimmed();
     if (row < 0 || row >= listModel_->rowCount() || name.isEmpty()) return false;
@@ -193,7 +193,7 @@ bool Tfuserfrm::renameListRow(int row, const QString& text)
     return true;
 }
 
-void Tfuserfrm::renameSelected()
+void ContactsPage::renameSelected()
 {
     QAbstractItemView* view = QApplication::focusWidget() == ListView1 || QApplication::focusWidget() == iconList_
                                   ? activeListView()
@@ -205,7 +205,7 @@ void Tfuserfrm::renameSelected()
 
 // Deletes the rows of the keys and all below them; the tree and the list
 // follow. False (said, tree read again) when nothing could be deleted.
-bool Tfuserfrm::DeleteNodeRows(const QVector<qint64>& keys)
+bool ContactsPage::DeleteNodeRows(const QVector<qint64>& keys)
 {
     std::optional<QVector<qint64>> deleted;
     {
@@ -225,7 +225,7 @@ bool Tfuserfrm::DeleteNodeRows(const QVector<qint64>& keys)
     return true;
 }
 
-void Tfuserfrm::deleteInTree()
+void ContactsPage::deleteInTree()
 {
     ContactTreeNode* n = selectedNode();
     if (!n || n->isRoot()) return;
@@ -243,7 +243,7 @@ void Tfuserfrm::deleteInTree()
     }
 }
 
-void Tfuserfrm::deleteInList()
+void ContactsPage::deleteInList()
 {
     const QVector<int> rows = selectedListRows();
     if (rows.isEmpty()) return;
@@ -259,7 +259,7 @@ void Tfuserfrm::deleteInList()
     }
 }
 
-void Tfuserfrm::DeleteClick()
+void ContactsPage::DeleteClick()
 {
     Q_EMIT contactDetailRequested(QString());
     if (!selectedListRows().isEmpty()) {
@@ -271,7 +271,7 @@ void Tfuserfrm::DeleteClick()
 
 // ---------------------------------------------------------------- moves
 
-void Tfuserfrm::MoveIn()
+void ContactsPage::MoveIn()
 {
     ContactTreeNode* s = selectedNode();
     if (!s || s->isRoot()) return;
@@ -287,7 +287,7 @@ void Tfuserfrm::MoveIn()
     if (moveNodeTo(s, g, false)) afterTreeMove(s);
 }
 
-void Tfuserfrm::MoveOut()
+void ContactsPage::MoveOut()
 {
     ContactTreeNode* s = selectedNode();
     if (!s || s->isRoot() || !s->parent || s->parent->isRoot()) return;
@@ -296,7 +296,7 @@ void Tfuserfrm::MoveOut()
     if (moveNodeTo(s, g, false)) afterTreeMove(s);
 }
 
-void Tfuserfrm::moveAmongSiblings(int step)
+void ContactsPage::moveAmongSiblings(int step)
 {
     ContactTreeNode* s = selectedNode();
     if (!s || s->isRoot()) return;
@@ -319,10 +319,10 @@ void Tfuserfrm::moveAmongSiblings(int step)
     afterTreeMove(s);
 }
 
-void Tfuserfrm::MoveUp() { moveAmongSiblings(-1); }
-void Tfuserfrm::MoveDown() { moveAmongSiblings(1); }
+void ContactsPage::MoveUp() { moveAmongSiblings(-1); }
+void ContactsPage::MoveDown() { moveAmongSiblings(1); }
 
-void Tfuserfrm::afterTreeMove(ContactTreeNode* node)
+void ContactsPage::afterTreeMove(ContactTreeNode* node)
 {
     const QModelIndex i = treeModel_->indexOf(node);
     {
@@ -333,7 +333,7 @@ void Tfuserfrm::afterTreeMove(ContactTreeNode* node)
     refreshListedGroup();
 }
 
-void Tfuserfrm::MoveToGroupClick(qint64 group)
+void ContactsPage::MoveToGroupClick(qint64 group)
 {
     ContactTreeNode* g = FindNode(group);
     if (!g || !g->isGroup) return;
@@ -345,7 +345,7 @@ void Tfuserfrm::MoveToGroupClick(qint64 group)
     refreshListedGroup();
 }
 
-void Tfuserfrm::rebuildMoveToGroupMenu()
+void ContactsPage::rebuildMoveToGroupMenu()
 {
     moveToGroupMenu_->clear();
     SqlQuery q(&Db());
@@ -361,7 +361,7 @@ void Tfuserfrm::rebuildMoveToGroupMenu()
 
 // ---------------------------------------------------------------- dropping
 
-bool Tfuserfrm::dropOnTree(const QVector<qint64>& keys, const QString& source, ContactTreeNode* target)
+bool ContactsPage::dropOnTree(const QVector<qint64>& keys, const QString& source, ContactTreeNode* target)
 {
     if (!target || !target->isGroup || keys.isEmpty()) return false;
     if (source == QLatin1String("tree")) {
@@ -385,7 +385,7 @@ bool Tfuserfrm::dropOnTree(const QVector<qint64>& keys, const QString& source, C
     return !moved.isEmpty();
 }
 
-bool Tfuserfrm::dropOnList(const QVector<qint64>& keys, const QString& source, int targetRow)
+bool ContactsPage::dropOnList(const QVector<qint64>& keys, const QString& source, int targetRow)
 {
     if (source != QLatin1String("list") || targetRow < 0 || targetRow >= listModel_->rowCount()) return false;
     const ContactListRow& t = listModel_->rowAt(targetRow);
@@ -405,7 +405,7 @@ bool Tfuserfrm::dropOnList(const QVector<qint64>& keys, const QString& source, i
     return !moved.isEmpty();
 }
 
-bool Tfuserfrm::dropAllowedAt(QAbstractItemView* view, const QVector<qint64>& keys, const QString& source,
+bool ContactsPage::dropAllowedAt(QAbstractItemView* view, const QVector<qint64>& keys, const QString& source,
                               const QModelIndex& at) const
 {
     if (keys.isEmpty() || !at.isValid()) return false;
@@ -439,7 +439,7 @@ bool Tfuserfrm::dropAllowedAt(QAbstractItemView* view, const QVector<qint64>& ke
     return false;
 }
 
-bool Tfuserfrm::handleDragEvent(QAbstractItemView* view, QEvent* event)
+bool ContactsPage::handleDragEvent(QAbstractItemView* view, QEvent* event)
 {
     auto* drag = static_cast<QDropEvent*>(event);
     QString source;
@@ -488,7 +488,7 @@ bool Tfuserfrm::handleDragEvent(QAbstractItemView* view, QEvent* event)
 }
 // ---------------------------------------------------------------- printing
 
-Report Tfuserfrm::listReport(const std::function<bool(int done)>& step) const
+Report ContactsPage::listReport(const std::function<bool(int done)>& step) const
 {
     QVector<ContactPrintColumn> columns;
     for (int c = 0; c < listModel_->columnCount(); ++c)
@@ -514,12 +514,12 @@ Report Tfuserfrm::listReport(const std::function<bool(int done)>& step) const
     return ContactPrint::listReport(columns, rows, QFontInfo(ListView1->font()).pixelSize(), second);
 }
 
-void Tfuserfrm::printButtonClick()
+void ContactsPage::printButtonClick()
 {
     ContactPrint::preview(window(), listModel_->rowCount(), [this](const ContactPrint::RowStep& step) { return listReport(step); });
 }
 
-bool Tfuserfrm::PrintContactList(QWidget* parent) { return ContactPrint::print(parent ? parent : window(), listReport()); }
+bool ContactsPage::PrintContactList(QWidget* parent) { return ContactPrint::print(parent ? parent : window(), listReport()); }
 
 // ---------------------------------------------------------------- exports and imports
 
@@ -538,7 +538,7 @@ QString askContactCsvFile(QWidget* parent)
 
 } // namespace
 
-void Tfuserfrm::exportListCsv(bool selectedOnly)
+void ContactsPage::exportListCsv(bool selectedOnly)
 {
     const QString name = askContactCsvFile(window());
     if (name.isEmpty() || listModel_->rowCount() == 0) return;
@@ -571,7 +571,7 @@ void Tfuserfrm::exportListCsv(bool selectedOnly)
     MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Yes);
 }
 
-void Tfuserfrm::exportGroupCsv()
+void ContactsPage::exportGroupCsv()
 {
     const ContactTreeNode* n = selectedNode();
     if (!n || !n->isGroup || n->isRoot()) return;
@@ -596,7 +596,7 @@ void Tfuserfrm::exportGroupCsv()
     MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
 }
 
-bool Tfuserfrm::ExportContactVCard(const QString& path, const QString& keyid)
+bool ContactsPage::ExportContactVCard(const QString& path, const QString& keyid)
 {
     bool number = false;
     const qint64 key = keyid.trimmed().toLongLong(&number);
@@ -610,7 +610,7 @@ bool Tfuserfrm::ExportContactVCard(const QString& path, const QString& keyid)
     return true;
 }
 
-void Tfuserfrm::exportVCardAsked(qint64 keyid)
+void ContactsPage::exportVCardAsked(qint64 keyid)
 {
     if (keyid <= 0) return;
     const QString path = ContactFileDialogs::saveExport ? ContactFileDialogs::saveExport(window(), QStringLiteral("导出..."), QString())
@@ -626,13 +626,13 @@ void Tfuserfrm::exportVCardAsked(qint64 keyid)
     ExportContactVCard(path, QString::number(keyid));
 }
 
-void Tfuserfrm::exportTreeVCard()
+void ContactsPage::exportTreeVCard()
 {
     const ContactTreeNode* n = selectedNode();
     if (n && !n->isGroup) exportVCardAsked(n->keyid);
 }
 
-qint64 Tfuserfrm::importTargetGroup() const
+qint64 ContactsPage::importTargetGroup() const
 {
     const ContactTreeNode* n = selectedNode();
     if (!n || n->isRoot()) return 0;

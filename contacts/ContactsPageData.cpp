@@ -1,7 +1,7 @@
 // The contacts page's data: the group tree and the list, selection,
 // letters and searches, the column chooser, mail and links, the menus'
 // popping up, and the changes made elsewhere.
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 #include "core/LongWork.h"
 
 #include "contacts/ContactCategoryPane.h"
@@ -20,7 +20,7 @@
 #include "core/FileRoutines.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
@@ -28,7 +28,7 @@
 #include "platform/TitledQuestion.h"
 #include "platform/Shell.h"
 #include "core/ProgramSettings.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +58,7 @@ constexpr int kPendingChangesForReload = 200;
 
 // ---------------------------------------------------------------- tree
 
-void Tfuserfrm::LoadGroupTree()
+void ContactsPage::LoadGroupTree()
 {
     cancelReload();
     endTreeBusySign();
@@ -84,16 +84,16 @@ void Tfuserfrm::LoadGroupTree()
     if (sliced) readTreeInSlices();
 }
 
-ContactTreeNode* Tfuserfrm::FindNode(qint64 keyid) const
+ContactTreeNode* ContactsPage::FindNode(qint64 keyid) const
 {
     ContactTreeNode* selected = selectedNode();
     if (selected && selected->keyid == keyid) return selected;
     return treeModel_->findNode(keyid);
 }
 
-ContactTreeNode* Tfuserfrm::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
+ContactTreeNode* ContactsPage::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
 
-void Tfuserfrm::treeNodeChosen(const QModelIndex& index, bool byClick)
+void ContactsPage::treeNodeChosen(const QModelIndex& index, bool byClick)
 {
     const ContactTreeNode* n = treeModel_->nodeOf(index);
     if (!n) return;
@@ -111,14 +111,14 @@ void Tfuserfrm::treeNodeChosen(const QModelIndex& index, bool byClick)
     if (byClick) Q_EMIT contactDetailRequested(QStringLiteral("-1"));
 }
 
-void Tfuserfrm::openTreeNode(const QModelIndex& index)
+void ContactsPage::openTreeNode(const QModelIndex& index)
 {
     const ContactTreeNode* n = treeModel_->nodeOf(index);
     if (!n || n->isGroup) return;
     Contacts::OpenContactEditor(n->keyid);
 }
 
-void Tfuserfrm::RefreshLabelTree()
+void ContactsPage::RefreshLabelTree()
 {
     // Acts only while the label category is on display.
     categoryPane_->refreshLabels();
@@ -126,17 +126,17 @@ void Tfuserfrm::RefreshLabelTree()
 
 // ---------------------------------------------------------------- list
 
-void Tfuserfrm::writeCount(int count)
+void ContactsPage::writeCount(int count)
 {
     Panel9->setText(QStringLiteral("当前窗口共") + QString::number(count) + QStringLiteral("人"));
 }
 
-void Tfuserfrm::setRows(QVector<ContactListRow> rows)
+void ContactsPage::setRows(QVector<ContactListRow> rows)
 {
     listModel_->setRows(std::move(rows));
 }
 
-bool Tfuserfrm::FillContactList(const QString& sql, const QVariantList& params)
+bool ContactsPage::FillContactList(const QString& sql, const QVariantList& params)
 {
     QVector<ContactListRow> rows;
     if (!ContactListReader(Db()).fill(sql, params, ListColumns, rows)) return false;
@@ -147,7 +147,7 @@ bool Tfuserfrm::FillContactList(const QString& sql, const QVariantList& params)
     return true;
 }
 
-void Tfuserfrm::RefreshContactRow(qint64 keyid)
+void ContactsPage::RefreshContactRow(qint64 keyid)
 {
     std::optional<ContactListRow> row = ContactListReader(Db()).readRow(keyid, ListColumns);
     if (!row) return;
@@ -156,18 +156,18 @@ void Tfuserfrm::RefreshContactRow(qint64 keyid)
     else listModel_->appendRow(std::move(*row));
 }
 
-QModelIndex Tfuserfrm::listIndexAt(int row) const
+QModelIndex ContactsPage::listIndexAt(int row) const
 {
     return row < 0 ? QModelIndex() : listModel_->index(row, 0);
 }
 
-QAbstractItemView* Tfuserfrm::activeListView() const
+QAbstractItemView* ContactsPage::activeListView() const
 {
     return viewStyle_ == ContactViewLayout::Report ? static_cast<QAbstractItemView*>(ListView1)
                                                    : static_cast<QAbstractItemView*>(iconList_);
 }
 
-QVector<int> Tfuserfrm::selectedListRows() const
+QVector<int> ContactsPage::selectedListRows() const
 {
     QVector<int> rows;
     for (const QModelIndex& i : ListView1->selectionModel()->selectedRows(0)) rows << i.row();
@@ -175,7 +175,7 @@ QVector<int> Tfuserfrm::selectedListRows() const
     return rows;
 }
 
-void Tfuserfrm::onListCurrentChanged(const QModelIndex& current)
+void ContactsPage::onListCurrentChanged(const QModelIndex& current)
 {
     if (ListView1->selectionModel()->selectedRows(0).size() >= 2) return;
     if (!current.isValid()) {
@@ -186,7 +186,7 @@ void Tfuserfrm::onListCurrentChanged(const QModelIndex& current)
     if (!r.isGroup) Q_EMIT contactDetailRequested(r.record.Id);
 }
 
-void Tfuserfrm::openListItem(const QModelIndex& index)
+void ContactsPage::openListItem(const QModelIndex& index)
 {
     if (!index.isValid()) return;
     const ContactListRow& r = listModel_->rowAt(index.row());
@@ -206,7 +206,7 @@ void Tfuserfrm::openListItem(const QModelIndex& index)
     }
 }
 
-void Tfuserfrm::sortByColumn(int column)
+void ContactsPage::sortByColumn(int column)
 {
     SortColumn = column;
     SortDescending = !SortDescending;
@@ -214,14 +214,14 @@ void Tfuserfrm::sortByColumn(int column)
     listModel_->sortRows(SortColumn, SortDescending);
 }
 
-void Tfuserfrm::SelectAll()
+void ContactsPage::SelectAll()
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus != ListView1 && focus != iconList_) return;
     activeListView()->selectAll();
 }
 
-void Tfuserfrm::InvertSelection()
+void ContactsPage::InvertSelection()
 {
     QItemSelectionModel* sel = ListView1->selectionModel();
     QItemSelection toggle;
@@ -231,7 +231,7 @@ void Tfuserfrm::InvertSelection()
     sel->select(toggle, QItemSelectionModel::Toggle);
 }
 
-void Tfuserfrm::setViewStyle(int style)
+void ContactsPage::setViewStyle(int style)
 {
     viewStyle_ = style >= ContactViewLayout::LargeIcons && style <= ContactViewLayout::Report ? style
                                                                                               : ContactViewLayout::LargeIcons;
@@ -267,7 +267,7 @@ void Tfuserfrm::setViewStyle(int style)
 
 // ---------------------------------------------------------------- letter bar and searches
 
-void Tfuserfrm::letterClicked(QToolButton* button)
+void ContactsPage::letterClicked(QToolButton* button)
 {
     const QString caption = button->text().trimmed();
     if (caption.contains(QStringLiteral("全部"))) {
@@ -279,7 +279,7 @@ void Tfuserfrm::letterClicked(QToolButton* button)
     writeCount(listModel_->rowCount());
 }
 
-void Tfuserfrm::FilterByInitial(const QString& letter)
+void ContactsPage::FilterByInitial(const QString& letter)
 {
     QVector<ContactListRow> rows;
     if (!ContactSearch(Db()).filterByInitial(letter, ListColumns, rows)) return;
@@ -287,7 +287,7 @@ void Tfuserfrm::FilterByInitial(const QString& letter)
     setRows(std::move(rows));
 }
 
-void Tfuserfrm::SearchAllFields(const QString& text)
+void ContactsPage::SearchAllFields(const QString& text)
 {
     QVector<ContactListRow> rows;
     ContactSearch(Db()).searchAllFields(text, ListColumns, rows);
@@ -295,9 +295,9 @@ void Tfuserfrm::SearchAllFields(const QString& text)
     setRows(std::move(rows));
 }
 
-void Tfuserfrm::ToolButton1Click() { runSearchScope(searchScope()); }
+void ContactsPage::ToolButton1Click() { runSearchScope(searchScope()); }
 
-void Tfuserfrm::runSearchScope(ContactSearchScope scope)
+void ContactsPage::runSearchScope(ContactSearchScope scope)
 {
     const QString boxText = findEdittext->text();
     if (boxText == placeholderText()) return;
@@ -328,7 +328,7 @@ void Tfuserfrm::runSearchScope(ContactSearchScope scope)
     }
 }
 
-bool Tfuserfrm::eventFilter(QObject* watched, QEvent* event)
+bool ContactsPage::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
@@ -380,7 +380,7 @@ bool Tfuserfrm::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- column chooser
 
-void Tfuserfrm::chooseColumns()
+void ContactsPage::chooseColumns()
 {
     const auto& fields = Settings().UserFieldCaptions;
     auto offered = [](const QString& column) {
@@ -410,7 +410,7 @@ void Tfuserfrm::chooseColumns()
 
 // ---------------------------------------------------------------- mail, links
 
-void Tfuserfrm::mailTo(const QString& address, const QString& name)
+void ContactsPage::mailTo(const QString& address, const QString& name)
 {
     // Address and greeting are encoded: characters of a name such as "?",
     // "&" or "#" stay in the greeting.
@@ -420,14 +420,14 @@ void Tfuserfrm::mailTo(const QString& address, const QString& name)
     SendMailTo(this, url);
 }
 
-void Tfuserfrm::mailFromTree()
+void ContactsPage::mailFromTree()
 {
     const ContactTreeNode* n = selectedNode();
     if (!n) return;
     mailTo(n->record.Email, n->text);
 }
 
-void Tfuserfrm::mailFromList()
+void ContactsPage::mailFromList()
 {
     const QModelIndex current = ListView1->selectionModel()->currentIndex();
     const QVector<int> rows = selectedListRows();
@@ -438,7 +438,7 @@ void Tfuserfrm::mailFromList()
     mailTo(r.record.Email, r.caption);
 }
 
-void Tfuserfrm::copyLinks(const QVector<QPair<QString, qint64>>& items, bool single)
+void ContactsPage::copyLinks(const QVector<QPair<QString, qint64>>& items, bool single)
 {
     if (items.isEmpty()) return;
     QString text;
@@ -453,14 +453,14 @@ void Tfuserfrm::copyLinks(const QVector<QPair<QString, qint64>>& items, bool sin
     QApplication::clipboard()->setText(text);
 }
 
-void Tfuserfrm::copyLinkFromTree()
+void ContactsPage::copyLinkFromTree()
 {
     const ContactTreeNode* n = selectedNode();
     if (!n || n->isGroup) return;
     copyLinks({{n->text, n->keyid}}, true);
 }
 
-void Tfuserfrm::copyLinkFromList()
+void ContactsPage::copyLinkFromList()
 {
     const QVector<int> rows = selectedListRows();
     QVector<QPair<QString, qint64>> items;
@@ -473,7 +473,7 @@ void Tfuserfrm::copyLinkFromList()
 
 // ---------------------------------------------------------------- menus
 
-void Tfuserfrm::popupTreeMenu(const QPoint& globalPos)
+void ContactsPage::popupTreeMenu(const QPoint& globalPos)
 {
     updateCommands();
     const ContactTreeNode* n = selectedNode();
@@ -491,7 +491,7 @@ void Tfuserfrm::popupTreeMenu(const QPoint& globalPos)
     DRPopupMenu->popup(globalPos);
 }
 
-void Tfuserfrm::popupListMenu(const QPoint& globalPos)
+void ContactsPage::popupListMenu(const QPoint& globalPos)
 {
     updateCommands();
     const QVector<int> rows = selectedListRows();
@@ -505,7 +505,7 @@ void Tfuserfrm::popupListMenu(const QPoint& globalPos)
 
 // ---------------------------------------------------------------- changes made elsewhere
 
-void Tfuserfrm::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
+void ContactsPage::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
 {
     if (kind == RecordKind::Label) {
         RefreshLabelTree();
@@ -518,10 +518,10 @@ void Tfuserfrm::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
     pendingChanges_.insert(id, change);
     if (changesQueued_) return;
     changesQueued_ = true;
-    QTimer::singleShot(0, this, &Tfuserfrm::applyPendingChanges);
+    QTimer::singleShot(0, this, &ContactsPage::applyPendingChanges);
 }
 
-void Tfuserfrm::applyPendingChanges()
+void ContactsPage::applyPendingChanges()
 {
     changesQueued_ = false;
     if (pendingChanges_.isEmpty() || !treeModel_->root()) {
@@ -576,7 +576,7 @@ void Tfuserfrm::applyPendingChanges()
     if (added || removed) writeCount(listModel_->contactCount());
 }
 
-void Tfuserfrm::dropRows()
+void ContactsPage::dropRows()
 {
     cancelReload();
     endTreeBusySign();

@@ -1,13 +1,13 @@
 // The contacts page's reload after a batch of changes made elsewhere: the
 // tree and the listed group read in slices between turns of the event
 // loop, then put in place in one reset each, keeping what the user sees.
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactListReader.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/ContactTreeReader.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Database.h"
 
 #include <QElapsedTimer>
@@ -28,7 +28,7 @@ constexpr int kReloadRowsPerStep = 250;
 
 } // namespace
 
-struct Tfuserfrm::PageReload {
+struct ContactsPage::PageReload {
     explicit PageReload(Database& db) : tree(db) {}
     ContactTreeLoad tree;
     // The members of the listed group, with the key each sorts by; once
@@ -67,9 +67,9 @@ struct Tfuserfrm::PageReload {
     }
 };
 
-void Tfuserfrm::PageReloadEnd::operator()(PageReload* reload) const { delete reload; }
+void ContactsPage::PageReloadEnd::operator()(PageReload* reload) const { delete reload; }
 
-void Tfuserfrm::reloadKeepingPlace()
+void ContactsPage::reloadKeepingPlace()
 {
     if (reload_) {
         reload_->stale = true;
@@ -85,10 +85,10 @@ void Tfuserfrm::reloadKeepingPlace()
         reload_->list = std::make_unique<ContactListFill>(Db(), ContactListReader::groupMembersUnorderedSql(),
                                                           QVariantList{listedGroup_}, ListColumns);
     setCursor(Qt::BusyCursor);
-    QTimer::singleShot(0, this, &Tfuserfrm::continueReload);
+    QTimer::singleShot(0, this, &ContactsPage::continueReload);
 }
 
-void Tfuserfrm::reloadNow()
+void ContactsPage::reloadNow()
 {
     cancelReload();
     reloadKeepingPlace();
@@ -98,14 +98,14 @@ void Tfuserfrm::reloadNow()
     finishReload();
 }
 
-void Tfuserfrm::cancelReload()
+void ContactsPage::cancelReload()
 {
     if (!reload_) return;
     reload_.reset();
     unsetCursor();
 }
 
-void Tfuserfrm::continueReload()
+void ContactsPage::continueReload()
 {
     if (!reload_) return;
     QElapsedTimer clock;
@@ -116,10 +116,10 @@ void Tfuserfrm::continueReload()
             return;
         }
     }
-    QTimer::singleShot(0, this, &Tfuserfrm::continueReload);
+    QTimer::singleShot(0, this, &ContactsPage::continueReload);
 }
 
-void Tfuserfrm::finishReload()
+void ContactsPage::finishReload()
 {
     const std::unique_ptr<PageReload, PageReloadEnd> job = std::move(reload_);
     unsetCursor();

@@ -1,4 +1,4 @@
-#include "contacts/Tfrmselfields.h"
+#include "contacts/FieldChooserDialog.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@ namespace {
 const int kEntryRole = Qt::UserRole + 1;
 } // namespace
 
-Tfrmselfields::Tfrmselfields(QWidget* parent) : QDialog(parent)
+FieldChooserDialog::FieldChooserDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmselfields"));
     setWindowTitle(QStringLiteral("自定义"));
@@ -27,8 +27,8 @@ Tfrmselfields::Tfrmselfields(QWidget* parent) : QDialog(parent)
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnUp, &QPushButton::clicked, this, &Tfrmselfields::moveSelectedUp);
-    connect(btnDown, &QPushButton::clicked, this, &Tfrmselfields::moveSelectedDown);
+    connect(btnUp, &QPushButton::clicked, this, &FieldChooserDialog::moveSelectedUp);
+    connect(btnDown, &QPushButton::clicked, this, &FieldChooserDialog::moveSelectedDown);
 
     auto* esc = new QAction(this);
     esc->setShortcut(Qt::Key_Escape);
@@ -48,9 +48,9 @@ Tfrmselfields::Tfrmselfields(QWidget* parent) : QDialog(parent)
     setFixedSize(342, 271);
 }
 
-void Tfrmselfields::clearEntries() { CheckListBox1->clear(); }
+void FieldChooserDialog::clearEntries() { CheckListBox1->clear(); }
 
-void Tfrmselfields::addEntry(const QString& entry, bool checked)
+void FieldChooserDialog::addEntry(const QString& entry, bool checked)
 {
     const int eq = int(entry.indexOf(QLatin1Char('=')));
     auto* item = new QListWidgetItem(eq < 0 ? entry : entry.left(eq), CheckListBox1);
@@ -59,34 +59,34 @@ void Tfrmselfields::addEntry(const QString& entry, bool checked)
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-int Tfrmselfields::entryCount() const { return CheckListBox1->count(); }
+int FieldChooserDialog::entryCount() const { return CheckListBox1->count(); }
 
-QString Tfrmselfields::entryText(int position) const
+QString FieldChooserDialog::entryText(int position) const
 {
     const QListWidgetItem* item = CheckListBox1->item(position);
     return item ? item->data(kEntryRole).toString() : QString();
 }
 
-QString Tfrmselfields::entryKey(int position) const
+QString FieldChooserDialog::entryKey(int position) const
 {
     const QString t = entryText(position);
     const int eq = int(t.indexOf(QLatin1Char('=')));
     return eq < 0 ? QString() : t.mid(eq + 1);
 }
 
-QString Tfrmselfields::entryCaption(int position) const
+QString FieldChooserDialog::entryCaption(int position) const
 {
     const QListWidgetItem* item = CheckListBox1->item(position);
     return item ? item->text() : QString();
 }
 
-bool Tfrmselfields::isEntryChecked(int position) const
+bool FieldChooserDialog::isEntryChecked(int position) const
 {
     const QListWidgetItem* item = CheckListBox1->item(position);
     return item && item->checkState() == Qt::Checked;
 }
 
-void Tfrmselfields::moveSelected(int step)
+void FieldChooserDialog::moveSelected(int step)
 {
     const int row = CheckListBox1->currentRow();
     QListWidgetItem* item = CheckListBox1->currentItem();
@@ -99,6 +99,6 @@ void Tfrmselfields::moveSelected(int step)
     taken->setSelected(true);
 }
 
-void Tfrmselfields::moveSelectedUp() { moveSelected(-1); }
+void FieldChooserDialog::moveSelectedUp() { moveSelected(-1); }
 
-void Tfrmselfields::moveSelectedDown() { moveSelected(1); }
+void FieldChooserDialog::moveSelectedDown() { moveSelected(1); }

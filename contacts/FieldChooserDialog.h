@@ -9,10 +9,10 @@
 class QListWidget;
 class QPushButton;
 
-class Tfrmselfields : public QDialog {
+class FieldChooserDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmselfields(QWidget* parent = nullptr);
+    explicit FieldChooserDialog(QWidget* parent = nullptr);
 
     void clearEntries();
     // Appends an entry "caption=key"; the list shows the caption.

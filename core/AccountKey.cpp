@@ -6,7 +6,7 @@
 #include "core/FileRoutines.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 
@@ -41,7 +41,7 @@ bool fileHoldsKeyAndPassword(const QString& path, const QByteArray& key, const Q
 // is put back first.
 void reopenWithOldKey(const QString& live, const QByteArray& oldKey, const QString& kept)
 {
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     data->dbConnection.close();
     if (!data->dbConnection.open(live, oldKey) && !kept.isEmpty()) {
         qWarning() << "password change: the account does not open with its old key; the kept copy goes back";
@@ -92,7 +92,7 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const std::f
         qWarning().noquote() << "password change failed:" << why;
         return false;
     };
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return fail(QStringLiteral("no account is open"));
     Database& db = data->dbConnection;
     if (db.transactionDepth() != 0) return fail(QStringLiteral("a transaction is in progress"));
@@ -174,7 +174,7 @@ int AccountKey::FinishInterruptedChange(const QString& accountPath)
     if (open.isEmpty()) return 0;
     // The account opened and is whole: with a password, what the change
     // left undone is done now.
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     const QByteArray key = data && data->isConnected() ? data->dbConnection.key() : QByteArray();
     if (!key.isEmpty() && key != DbPassword()) {
         const QStringList failed = Backup::ProtectCopies(accountPath, key, {}, open);

@@ -12,7 +12,7 @@
 #include "core/PasswordDigest.h"
 #include "core/PendingFollow.h"
 #include "core/RememberedPassword.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -112,7 +112,7 @@ void AccountService::RemoveEmptyAccountFolders(const QString& path)
 
 bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened)
 {
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data) return false;
     if (!QFileInfo::exists(path)) {
         ui.closeMainWindow();
@@ -173,7 +173,7 @@ namespace {
 // closed again, as if it had been refused.
 void dropDamagedAccount(const QString& path, AccountUi& ui)
 {
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     AccountState& acc = Account();
     if (!data || !acc.AccountOpen || !AccountService::SamePath(acc.CurrentDbFile, path)) return;
     qWarning() << "account file fails its quick check";
@@ -222,7 +222,7 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     // Windows holding unsaved work of the open account store it first; a
     // save that fails keeps the account (and the text) unless the user
     // throws that text away.
-    if (TCustomerData* d = TCustomerData::instance();
+    if (DataModule* d = DataModule::instance();
         d && d->isConnected() && !WorkSettler::settle(parent, WorkSettler::Mode::SaveUnasked))
         return false;
     UsermsgRow row;
@@ -326,8 +326,8 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     acc.DocPassword = row.hasDocdefpsd && !row.docdefpsd.isEmpty() ? row.docdefpsd : DefaultDocPassword();
     if (!ConnectAndUpgrade(path, ui, &temp)) {
         // Nothing of the new account sticks.
-        const bool stillOpen = TCustomerData::instance() && TCustomerData::instance()->isConnected() &&
-                               SamePath(TCustomerData::instance()->dbConnection.path(), previous.CurrentDbFile);
+        const bool stillOpen = DataModule::instance() && DataModule::instance()->isConnected() &&
+                               SamePath(DataModule::instance()->dbConnection.path(), previous.CurrentDbFile);
         acc = previous;
         acc.AccountOpen = stillOpen && previous.AccountOpen;
         return false;
@@ -354,7 +354,7 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
         ui.showStartupCollector();
         ui.showMainWindow();
     }
-    if (TCustomerData* data = TCustomerData::instance()) data->alarmTimer.start();
+    if (DataModule* data = DataModule::instance()) data->alarmTimer.start();
     // What a killed backup, re-key or restore left half-written goes now.
     Backup::RemoveLeftoverParts(path);
     AccountKey::FinishInterruptedChange(path);
@@ -366,13 +366,13 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     // user has the window.
     if (!silent) {
         PendingFollow::FinishAtOpen(parent);
-    } else if (TCustomerData* data = TCustomerData::instance(); data && !PendingFollow::Marked(data->dbConnection).isEmpty()) {
+    } else if (DataModule* data = DataModule::instance(); data && !PendingFollow::Marked(data->dbConnection).isEmpty()) {
         ui.whenShownOpen([path, parent] {
             if (Account().AccountOpen && SamePath(Account().CurrentDbFile, path)) PendingFollow::FinishAtOpen(parent);
         });
     }
     if (checkBesideFirstPaint) {
-        Backup::QuickCheckInBackground(path, TCustomerData::instance()->dbConnection.key(), ui.messageParent(),
+        Backup::QuickCheckInBackground(path, DataModule::instance()->dbConnection.key(), ui.messageParent(),
                                        [path, &ui](bool passed) {
                                            if (!passed) dropDamagedAccount(path, ui);
                                        });

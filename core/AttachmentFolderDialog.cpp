@@ -1,4 +1,4 @@
-#include "core/Tfrmselpant.h"
+#include "core/AttachmentFolderDialog.h"
 
 #include "core/AccountState.h"
 #include "core/Attachments.h"
@@ -45,9 +45,9 @@ void addFolders(QStandardItem* parent, const QString& folder, const QIcon& icon)
 
 } // namespace
 
-std::function<bool(QWidget*, QString&)> Tfrmselpant::askFolderName = askNameWithInputBox;
+std::function<bool(QWidget*, QString&)> AttachmentFolderDialog::askFolderName = askNameWithInputBox;
 
-Tfrmselpant::Tfrmselpant(QWidget* parent) : QDialog(parent)
+AttachmentFolderDialog::AttachmentFolderDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmselpant"));
     setWindowTitle(QStringLiteral("附件文件夹"));
@@ -75,8 +75,8 @@ Tfrmselpant::Tfrmselpant(QWidget* parent) : QDialog(parent)
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     ok->setDefault(true);
-    connect(create, &QPushButton::clicked, this, &Tfrmselpant::btnNewFolderClick);
-    connect(ok, &QPushButton::clicked, this, &Tfrmselpant::btnOkClick);
+    connect(create, &QPushButton::clicked, this, &AttachmentFolderDialog::btnNewFolderClick);
+    connect(ok, &QPushButton::clicked, this, &AttachmentFolderDialog::btnOkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(create);
@@ -90,13 +90,13 @@ Tfrmselpant::Tfrmselpant(QWidget* parent) : QDialog(parent)
     resize(320, 360);
 }
 
-QStandardItem* Tfrmselpant::selectedNode() const
+QStandardItem* AttachmentFolderDialog::selectedNode() const
 {
     const QModelIndexList sel = TreeView1->selectionModel()->selectedIndexes();
     return sel.isEmpty() ? nullptr : model_->itemFromIndex(sel.first());
 }
 
-QString Tfrmselpant::relativeOf(const QStandardItem* node) const
+QString AttachmentFolderDialog::relativeOf(const QStandardItem* node) const
 {
     QStringList parts;
     for (const QStandardItem* n = node; n && n != root_; n = n->parent()) parts.prepend(n->text());
@@ -105,7 +105,7 @@ QString Tfrmselpant::relativeOf(const QStandardItem* node) const
     return out;
 }
 
-void Tfrmselpant::selectSubFolder(const QString& sub)
+void AttachmentFolderDialog::selectSubFolder(const QString& sub)
 {
     QStandardItem* node = root_;
     for (const QString& part : QString(sub).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -118,7 +118,7 @@ void Tfrmselpant::selectSubFolder(const QString& sub)
     TreeView1->setCurrentIndex(node->index());
 }
 
-void Tfrmselpant::btnNewFolderClick()
+void AttachmentFolderDialog::btnNewFolderClick()
 {
     QString name;
     if (!askFolderName || !askFolderName(this, name)) return;
@@ -158,16 +158,16 @@ void Tfrmselpant::btnNewFolderClick()
     TreeView1->scrollTo(node->index());
 }
 
-void Tfrmselpant::btnOkClick()
+void AttachmentFolderDialog::btnOkClick()
 {
     QStandardItem* node = selectedNode();
     subFolder_ = node ? relativeOf(node) : QString();
     accept();
 }
 
-bool Tfrmselpant::choose(QWidget* parent, QString& sub)
+bool AttachmentFolderDialog::choose(QWidget* parent, QString& sub)
 {
-    Tfrmselpant dlg(parent);
+    AttachmentFolderDialog dlg(parent);
     dlg.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     sub.clear();
     if (dlg.exec() != QDialog::Accepted) return false;

@@ -8,10 +8,10 @@ class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 
-class Tfrmselpant : public QDialog {
+class AttachmentFolderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmselpant(QWidget* parent = nullptr);
+    explicit AttachmentFolderDialog(QWidget* parent = nullptr);
 
     // The chosen folder below the attachments folder, each level followed by
     // "/"; empty for the attachments folder itself.

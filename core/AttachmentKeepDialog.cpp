@@ -1,4 +1,4 @@
-#include "core/Tfrmsetfile.h"
+#include "core/AttachmentKeepDialog.h"
 
 #include "core/Attachments.h"
 #include "core/Help.h"
@@ -21,7 +21,7 @@ QString helpAddress()
 }
 } // namespace
 
-Tfrmsetfile::Tfrmsetfile(QWidget* parent) : QDialog(parent)
+AttachmentKeepDialog::AttachmentKeepDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsetfile"));
     setWindowTitle(QStringLiteral("添加附件"));
@@ -71,18 +71,18 @@ Tfrmsetfile::Tfrmsetfile(QWidget* parent) : QDialog(parent)
     resize(360, sizeHint().height());
 }
 
-int Tfrmsetfile::kind() const
+int AttachmentKeepDialog::kind() const
 {
     if (RadioButton3->isChecked()) return AttachStored;
     if (RadioButton2->isChecked() || RadioButton4->isChecked()) return AttachCopy;
     return AttachLink;
 }
 
-bool Tfrmsetfile::wantsSubFolder() const { return RadioButton4->isChecked(); }
+bool AttachmentKeepDialog::wantsSubFolder() const { return RadioButton4->isChecked(); }
 
-bool Tfrmsetfile::choose(QWidget* parent, int& kind, bool& subFolder)
+bool AttachmentKeepDialog::choose(QWidget* parent, int& kind, bool& subFolder)
 {
-    Tfrmsetfile dlg(parent);
+    AttachmentKeepDialog dlg(parent);
     dlg.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     if (dlg.exec() != QDialog::Accepted) return false;
     kind = dlg.kind();

@@ -6,10 +6,10 @@
 class QRadioButton;
 class QPushButton;
 
-class Tfrmsetfile : public QDialog {
+class AttachmentKeepDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsetfile(QWidget* parent = nullptr);
+    explicit AttachmentKeepDialog(QWidget* parent = nullptr);
 
     // The attachment kind of the chosen button (-1, 1 or 3).
     int kind() const;

@@ -4,8 +4,8 @@
 
 #include "core/AttachmentModel.h"
 #include "core/FileRoutines.h"
-#include "core/Tfrmselpant.h"
-#include "core/Tfrmsetfile.h"
+#include "core/AttachmentFolderDialog.h"
+#include "core/AttachmentKeepDialog.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
 
@@ -30,8 +30,8 @@ namespace {
 AttachmentList::Dialogs defaultDialogs()
 {
     AttachmentList::Dialogs d;
-    d.chooseStorage = [](QWidget* parent, int& kind, bool& sub) { return Tfrmsetfile::choose(parent, kind, sub); };
-    d.chooseSubFolder = [](QWidget* parent, QString& sub) { return Tfrmselpant::choose(parent, sub); };
+    d.chooseStorage = [](QWidget* parent, int& kind, bool& sub) { return AttachmentKeepDialog::choose(parent, kind, sub); };
+    d.chooseSubFolder = [](QWidget* parent, QString& sub) { return AttachmentFolderDialog::choose(parent, sub); };
     d.openFiles = [](QWidget* parent) { return QFileDialog::getOpenFileNames(parent); };
     d.saveFile = [](QWidget* parent, const QString& proposed) {
         return QFileDialog::getSaveFileName(parent, QString(), proposed);

@@ -76,9 +76,9 @@ public:
 
     // The dialogs the commands use; tests put their own in place.
     struct Dialogs {
-        // Tfrmsetfile: kind and whether a sub-folder is asked; false on Cancel.
+        // AttachmentKeepDialog: kind and whether a sub-folder is asked; false on Cancel.
         std::function<bool(QWidget*, int& kind, bool& subFolder)> chooseStorage;
-        // Tfrmselpant: false on Cancel (an empty sub-folder is kept).
+        // AttachmentFolderDialog: false on Cancel (an empty sub-folder is kept).
         std::function<bool(QWidget*, QString& sub)> chooseSubFolder;
         // Open dialog for several files; empty on Cancel.
         std::function<QStringList(QWidget*)> openFiles;

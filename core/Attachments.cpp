@@ -3,7 +3,7 @@
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/FileRoutines.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"

@@ -2,7 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/Backup.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/BackgroundPriority.h"
 #include "platform/Database.h"
 #include "platform/FileFlush.h"
@@ -168,12 +168,12 @@ void removeCopyFile(const QString& part)
 int BackgroundBackup::pagesPerStep = 0;
 int BackgroundBackup::pauseMs = 0;
 
-BackgroundBackup::BackgroundBackup(TCustomerData& data) : QObject(&data), data_(data)
+BackgroundBackup::BackgroundBackup(DataModule& data) : QObject(&data), data_(data)
 {
     if (!g_backgroundBackup) g_backgroundBackup = this;
     // Another account, or the same one closed and opened again (a restore,
     // a compaction): the copy under way is of what was.
-    connect(&data, &TCustomerData::connectionChanged, this, &BackgroundBackup::abandon);
+    connect(&data, &DataModule::connectionChanged, this, &BackgroundBackup::abandon);
 }
 
 BackgroundBackup::~BackgroundBackup()

@@ -27,14 +27,14 @@
 #include <memory>
 
 class QThread;
-class TCustomerData;
+class DataModule;
 struct BackgroundCopyJob;
 
 class BackgroundBackup : public QObject {
     Q_OBJECT
 public:
     // Lives as long as data (its child); one per data module.
-    explicit BackgroundBackup(TCustomerData& data);
+    explicit BackgroundBackup(DataModule& data);
     ~BackgroundBackup() override;
 
     // The backup of the program's data module (null when none was made).
@@ -90,7 +90,7 @@ private:
     void endRun();
     bool stillSameAccount() const;
 
-    TCustomerData& data_;
+    DataModule& data_;
     std::shared_ptr<BackgroundCopyJob> job_;
     // The workers not yet ended: the current one and any abandoned.
     QList<QPointer<QThread>> workers_;

@@ -9,7 +9,7 @@
 #include "core/WorkSettler.h"
 #include "core/FileRoutines.h"
 #include "core/InstallSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -96,11 +96,11 @@ bool Backup::VerifyCopy(const QString& path, const QByteArray& key, const QStrin
 
 namespace {
 
-TCustomerData* dataModule() { return TCustomerData::instance(); }
+DataModule* dataModule() { return DataModule::instance(); }
 
 QString liveFile()
 {
-    TCustomerData* d = dataModule();
+    DataModule* d = dataModule();
     return d && d->isConnected() ? d->dbConnection.path() : QString();
 }
 
@@ -108,7 +108,7 @@ QString liveFile()
 // key it had.
 bool reconnect(const QString& path, const QByteArray& key)
 {
-    TCustomerData* d = dataModule();
+    DataModule* d = dataModule();
     if (!d) return false;
     const bool ok = d->dbConnection.open(path, key);
     Q_EMIT d->connectionChanged();
@@ -117,7 +117,7 @@ bool reconnect(const QString& path, const QByteArray& key)
 
 void disconnect()
 {
-    TCustomerData* d = dataModule();
+    DataModule* d = dataModule();
     if (!d) return;
     d->dbConnection.close();
     Q_EMIT d->connectionChanged();
@@ -444,7 +444,7 @@ bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why)
             return false;
         }
         g_busyTicks = 0;
-        if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(plan.settings.dir, why, busy);
+        if (DataModule* d = dataModule()) Q_EMIT d->autoBackupFailed(plan.settings.dir, why, busy);
         return false;
     };
     // The copies made before stay: nothing is pruned after a failure.
@@ -462,7 +462,7 @@ bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why)
     g_busyTicks = 0;
     // One more than the count: the new copy and the number kept before it.
     pruneAutoBackups(plan.settings.keepCount + 1, plan.settings.dir, FileNameOf(plan.account));
-    if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupMade(target);
+    if (DataModule* d = dataModule()) Q_EMIT d->autoBackupMade(target);
     return true;
 }
 
@@ -537,7 +537,7 @@ bool opensAsDatabase(const QString& path)
 {
     if (!QFileInfo(path).isFile()) return false;
     QList<QByteArray> keys;
-    if (TCustomerData* d = dataModule(); d && d->isConnected()) keys << d->dbConnection.key();
+    if (DataModule* d = dataModule(); d && d->isConnected()) keys << d->dbConnection.key();
     if (!keys.contains(DbPassword())) keys << DbPassword();
     for (const QByteArray& key : std::as_const(keys)) {
         Database db;
@@ -741,7 +741,7 @@ bool isCopyOfAccount(Database& probe, const QString& copyPath, const QString& ma
 std::optional<QByteArray> openCopy(Database& db, const QString& path, Database::Mode mode)
 {
     QList<QByteArray> keys;
-    TCustomerData* d = dataModule();
+    DataModule* d = dataModule();
     if (d && d->isConnected()) keys << d->dbConnection.key();
     if (!keys.contains(DbPassword())) keys << DbPassword();
     for (const QByteArray& key : std::as_const(keys))
@@ -861,7 +861,7 @@ bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* 
     return true;
 }
 
-void InstallAutoBackup(TCustomerData& data)
+void InstallAutoBackup(DataModule& data)
 {
     data.onAutoBackup = [] { Backup::AutoBackupTick(); };
 }

@@ -18,7 +18,7 @@
 
 class AccountUi;
 class Database;
-class TCustomerData;
+class DataModule;
 
 // The backup values of config.ini [SYS], with the limits applied.
 struct BackupSettings {
@@ -240,4 +240,4 @@ public:
 };
 
 // Lets the data module's backup timer run the automatic backup.
-void InstallAutoBackup(TCustomerData& data);
+void InstallAutoBackup(DataModule& data);

@@ -1,6 +1,6 @@
 #include "core/ChangeNotices.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +21,7 @@ ChangeNotices* ChangeNotices::instance()
 void ChangeNotices::announce(RecordKind kind, qint64 id, ChangeKind change)
 {
     auto emitIt = [kind, id, change] { Q_EMIT instance()->recordChanged(kind, id, change); };
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (data && data->isConnected()) data->dbConnection.runAfterCommit(emitIt);
     else emitIt();
 }
@@ -37,7 +37,7 @@ void ChangeNotices::announceBatch(RecordKind kind, const QList<QPair<qint64, Cha
         --batchDepth_;
         Q_EMIT instance()->batchEnded(kind);
     };
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (data && data->isConnected()) data->dbConnection.runAfterCommit(emitAll);
     else emitAll();
 }

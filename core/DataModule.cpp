@@ -1,28 +1,28 @@
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 
 namespace {
-TCustomerData* g_customerData = nullptr;
+DataModule* g_customerData = nullptr;
 }
 
-TCustomerData::TCustomerData(QObject* parent) : QObject(parent)
+DataModule::DataModule(QObject* parent) : QObject(parent)
 {
     if (!g_customerData) g_customerData = this;
     alarmTimer.setInterval(15000);
     Timer1.setInterval(15000);
     dbbakTimer.setInterval(60000);
-    connect(&alarmTimer, &QTimer::timeout, this, &TCustomerData::alarmTimerTimer);
-    connect(&Timer1, &QTimer::timeout, this, &TCustomerData::Timer1Timer);
-    connect(&dbbakTimer, &QTimer::timeout, this, &TCustomerData::dbbakTimerTimer);
+    connect(&alarmTimer, &QTimer::timeout, this, &DataModule::alarmTimerTimer);
+    connect(&Timer1, &QTimer::timeout, this, &DataModule::Timer1Timer);
+    connect(&dbbakTimer, &QTimer::timeout, this, &DataModule::dbbakTimerTimer);
     alarmTimer.start();
     Timer1.start();
     IniFile ini(ConfigIniPath());
     setAutoBackup(ini.readBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), true));
 }
 
-TCustomerData::~TCustomerData()
+DataModule::~DataModule()
 {
     alarmTimer.stop();
     Timer1.stop();
@@ -31,27 +31,27 @@ TCustomerData::~TCustomerData()
     if (g_customerData == this) g_customerData = nullptr;
 }
 
-TCustomerData* TCustomerData::instance() { return g_customerData; }
+DataModule* DataModule::instance() { return g_customerData; }
 
-void TCustomerData::alarmTimerTimer()
+void DataModule::alarmTimerTimer()
 {
     if (!dbConnection.isOpen() || !alarmTimer.isActive()) return;
     if (onReminderPoll) onReminderPoll();
 }
 
-void TCustomerData::Timer1Timer()
+void DataModule::Timer1Timer()
 {
     if (!dbConnection.isOpen()) return;
     if (onMemoPoll) onMemoPoll();
 }
 
-void TCustomerData::dbbakTimerTimer()
+void DataModule::dbbakTimerTimer()
 {
     if (!dbConnection.isOpen()) return;
     if (onAutoBackup) onAutoBackup();
 }
 
-void TCustomerData::setAutoBackup(bool on)
+void DataModule::setAutoBackup(bool on)
 {
     if (on) dbbakTimer.start();
     else dbbakTimer.stop();
@@ -60,6 +60,6 @@ void TCustomerData::setAutoBackup(bool on)
 Database& Db()
 {
     static Database none;
-    TCustomerData* d = TCustomerData::instance();
+    DataModule* d = DataModule::instance();
     return d ? d->dbConnection : none;
 }

@@ -8,14 +8,14 @@
 #include <QTimer>
 #include <functional>
 
-class TCustomerData : public QObject {
+class DataModule : public QObject {
     Q_OBJECT
 public:
-    explicit TCustomerData(QObject* parent = nullptr);
-    ~TCustomerData() override;
+    explicit DataModule(QObject* parent = nullptr);
+    ~DataModule() override;
 
     // The program-wide instance (created at start-up; tests create their own).
-    static TCustomerData* instance();
+    static DataModule* instance();
 
     Database dbConnection;
     QTimer alarmTimer;  // 15 s: reminder poll

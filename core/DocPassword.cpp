@@ -6,7 +6,7 @@
 #include "core/PasswordDigest.h"
 #include "core/PendingFollow.h"
 #include "core/SealKey.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 

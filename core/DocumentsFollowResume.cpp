@@ -1,7 +1,7 @@
 #include "core/DocumentsFollowResume.h"
 
 #include "core/DocPassword.h"
-#include "core/Tfrminputpsd.h"
+#include "core/PasswordPromptDialog.h"
 #include "platform/MsgBox.h"
 
 PendingFollow::Resume DocumentsFollowResume()
@@ -14,7 +14,7 @@ PendingFollow::Resume DocumentsFollowResume()
     r.unlock = [](QWidget* parent) -> std::optional<Backup::CopyChange> {
         if (!DocumentsKey()) {
             QString entry;
-            if (!Tfrminputpsd::ask(parent, QStringLiteral("请输入日记资料加密密码"), entry)) return std::nullopt;
+            if (!PasswordPromptDialog::ask(parent, QStringLiteral("请输入日记资料加密密码"), entry)) return std::nullopt;
             if (!VerifyDocPassword(entry.trimmed())) {
                 MsgBox::warn(parent, QStringLiteral("密码不正确！"));
                 return std::nullopt;

@@ -1,6 +1,6 @@
 #include "core/LabelPickerDialog.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"

@@ -5,8 +5,8 @@
 // being edited. Label changes are written at once through LabelStore and stay
 // when the dialog ends with 取消; the ticked labels are the caller's to store.
 //
-// The task and schedule picker (tasks/TForm9) and the in-basket picker
-// (gtd/TForm7) are this dialog with their family, their order setting and
+// The task and schedule picker (tasks/TaskLabelDialog) and the in-basket picker
+// (gtd/InBasketLabelDialog) are this dialog with their family, their order setting and
 // what they tell their module after a change.
 #include "core/LabelStore.h"
 

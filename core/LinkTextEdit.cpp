@@ -1,4 +1,4 @@
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 
 #include "core/InternalLink.h"
 #include "core/PlainTextBox.h"
@@ -30,12 +30,12 @@ const QRegularExpression& linkPattern()
 }
 } // namespace
 
-TRichEditUrl::TRichEditUrl(QWidget* parent) : QTextEdit(parent)
+LinkTextEdit::LinkTextEdit(QWidget* parent) : QTextEdit(parent)
 {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     resize(185, 89);
-    connect(document(), &QTextDocument::contentsChange, this, &TRichEditUrl::contentsChanged);
+    connect(document(), &QTextDocument::contentsChange, this, &LinkTextEdit::contentsChanged);
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (links_.size() > kMarkAllLinks) markTimer_.start();
         else markLinks();
@@ -57,26 +57,26 @@ TRichEditUrl::TRichEditUrl(QWidget* parent) : QTextEdit(parent)
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, remark);
 }
 
-void TRichEditUrl::showEvent(QShowEvent* event)
+void LinkTextEdit::showEvent(QShowEvent* event)
 {
     QTextEdit::showEvent(event);
     if (links_.size() > kMarkAllLinks) markTimer_.start();
 }
 
-void TRichEditUrl::resizeEvent(QResizeEvent* event)
+void LinkTextEdit::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
     if (links_.size() > kMarkAllLinks) markTimer_.start();
 }
 
-void TRichEditUrl::setURLDetect(bool on)
+void LinkTextEdit::setURLDetect(bool on)
 {
     if (on == urlDetect_) return;
     urlDetect_ = on;
     detectLinks();
 }
 
-void TRichEditUrl::detectLinks()
+void LinkTextEdit::detectLinks()
 {
     links_.clear();
     if (urlDetect_) findLinks(0, document()->characterCount() - 1);
@@ -91,7 +91,7 @@ constexpr int kLinkReach = 2048;
 bool endsLink(QChar c) { return c.isSpace() || c == QChar::ParagraphSeparator || c == QLatin1Char('<') || c == QLatin1Char('"'); }
 } // namespace
 
-void TRichEditUrl::findLinks(int start, int end)
+void LinkTextEdit::findLinks(int start, int end)
 {
     if (end <= start) return;
     QTextCursor c(document());
@@ -120,7 +120,7 @@ void TRichEditUrl::findLinks(int start, int end)
     links_ = std::move(merged);
 }
 
-void TRichEditUrl::contentsChanged(int from, int removed, int added)
+void LinkTextEdit::contentsChanged(int from, int removed, int added)
 {
     if (!urlDetect_) {
         if (!links_.isEmpty()) detectLinks();
@@ -157,7 +157,7 @@ void TRichEditUrl::contentsChanged(int from, int removed, int added)
     // Marked once the edit is complete (textChanged), not in the middle of it.
 }
 
-void TRichEditUrl::markLinks()
+void LinkTextEdit::markLinks()
 {
     int first = 0;
     int last = document()->characterCount();
@@ -185,14 +185,14 @@ void TRichEditUrl::markLinks()
     setExtraSelections(marks);
 }
 
-const TRichEditUrl::Link* TRichEditUrl::linkAt(int position) const
+const LinkTextEdit::Link* LinkTextEdit::linkAt(int position) const
 {
     for (const Link& l : links_)
         if (position >= l.start && position < l.start + l.length) return &l;
     return nullptr;
 }
 
-void TRichEditUrl::mouseMoveEvent(QMouseEvent* event)
+void LinkTextEdit::mouseMoveEvent(QMouseEvent* event)
 {
     const int pos = cursorForPosition(event->position().toPoint()).position();
     const QRect r = cursorRect(cursorForPosition(event->position().toPoint()));
@@ -201,7 +201,7 @@ void TRichEditUrl::mouseMoveEvent(QMouseEvent* event)
     QTextEdit::mouseMoveEvent(event);
 }
 
-void TRichEditUrl::mousePressEvent(QMouseEvent* event)
+void LinkTextEdit::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         const int pos = cursorForPosition(event->position().toPoint()).position();
@@ -219,7 +219,7 @@ void TRichEditUrl::mousePressEvent(QMouseEvent* event)
     QTextEdit::mousePressEvent(event);
 }
 
-void TRichEditUrl::openLink(const Link& link)
+void LinkTextEdit::openLink(const Link& link)
 {
     if (link.internal && onUrlClick) {
         onUrlClick(link.text);
@@ -228,7 +228,7 @@ void TRichEditUrl::openLink(const Link& link)
     Shell::open(link.text);
 }
 
-void TRichEditUrl::insertFromMimeData(const QMimeData* source)
+void LinkTextEdit::insertFromMimeData(const QMimeData* source)
 {
     // Read once into a copy of our own (core/PlainTextBox.h says why); a
     // plain-text memo takes the text as it is, never a Markdown or HTML
@@ -238,19 +238,19 @@ void TRichEditUrl::insertFromMimeData(const QMimeData* source)
     if (CopyPastedData(source, acceptRichText(), copy)) QTextEdit::insertFromMimeData(&copy);
 }
 
-void TRichEditUrl::insertDate()
+void LinkTextEdit::insertDate()
 {
     QApplication::clipboard()->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
     paste();
 }
 
-void TRichEditUrl::insertTime()
+void LinkTextEdit::insertTime()
 {
     QApplication::clipboard()->setText(Clock::time().toString(QStringLiteral("HH:mm:ss")));
     paste();
 }
 
-QMenu* TRichEditUrl::createEditMenu()
+QMenu* LinkTextEdit::createEditMenu()
 {
     auto* menu = new QMenu(this);
     menu->addAction(QStringLiteral("撤消"), this, &QTextEdit::undo)->setEnabled(document()->isUndoAvailable());
@@ -261,12 +261,12 @@ QMenu* TRichEditUrl::createEditMenu()
     menu->addSeparator();
     menu->addAction(QStringLiteral("全选"), this, &QTextEdit::selectAll);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("插入日期"), this, &TRichEditUrl::insertDate);
-    menu->addAction(QStringLiteral("插入时间"), this, &TRichEditUrl::insertTime);
+    menu->addAction(QStringLiteral("插入日期"), this, &LinkTextEdit::insertDate);
+    menu->addAction(QStringLiteral("插入时间"), this, &LinkTextEdit::insertTime);
     return menu;
 }
 
-void TRichEditUrl::contextMenuEvent(QContextMenuEvent* event)
+void LinkTextEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createEditMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -11,10 +11,10 @@
 class QMenu;
 class QMimeData;
 
-class TRichEditUrl : public QTextEdit {
+class LinkTextEdit : public QTextEdit {
     Q_OBJECT
 public:
-    explicit TRichEditUrl(QWidget* parent = nullptr);
+    explicit LinkTextEdit(QWidget* parent = nullptr);
 
     bool URLDetect() const { return urlDetect_; }
     void setURLDetect(bool on);

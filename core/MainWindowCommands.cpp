@@ -1,6 +1,6 @@
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 
-namespace MainWindow {
+namespace MainWindowCommands {
 
 namespace {
 Commands& slot()
@@ -41,4 +41,4 @@ bool toggleCollectors()
     return true;
 }
 
-} // namespace MainWindow
+} // namespace MainWindowCommands

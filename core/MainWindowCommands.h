@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace MainWindow {
+namespace MainWindowCommands {
 
 struct Commands {
     std::function<bool()> exists;              // a main window is there
@@ -38,4 +38,4 @@ void showSearchWindow();
 // False when there is no main window to do it.
 bool toggleCollectors();
 
-} // namespace MainWindow
+} // namespace MainWindowCommands

@@ -1,4 +1,4 @@
-#include "core/Tfrmsetnewpwd.h"
+#include "core/NewPasswordDialog.h"
 
 #include "core/AccountKey.h"
 #include "core/AccountService.h"
@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfrmsetnewpwd::Tfrmsetnewpwd(QWidget* parent) : QDialog(parent)
+NewPasswordDialog::NewPasswordDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsetnewpwd"));
     setWindowTitle(QStringLiteral("输入密码"));
@@ -52,9 +52,9 @@ Tfrmsetnewpwd::Tfrmsetnewpwd(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addLayout(buttons);
-    connect(Edit1, &QLineEdit::textChanged, this, &Tfrmsetnewpwd::updateOk);
-    connect(Edit2, &QLineEdit::textChanged, this, &Tfrmsetnewpwd::updateOk);
-    connect(Button1, &QPushButton::clicked, this, &Tfrmsetnewpwd::store);
+    connect(Edit1, &QLineEdit::textChanged, this, &NewPasswordDialog::updateOk);
+    connect(Edit2, &QLineEdit::textChanged, this, &NewPasswordDialog::updateOk);
+    connect(Button1, &QPushButton::clicked, this, &NewPasswordDialog::store);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, [this] {
         Edit1->clear();
@@ -65,9 +65,9 @@ Tfrmsetnewpwd::Tfrmsetnewpwd(QWidget* parent) : QDialog(parent)
     Button1->installEventFilter(this);
 }
 
-void Tfrmsetnewpwd::updateOk() { Button1->setEnabled(!Edit1->text().isEmpty() && Edit1->text() == Edit2->text()); }
+void NewPasswordDialog::updateOk() { Button1->setEnabled(!Edit1->text().isEmpty() && Edit1->text() == Edit2->text()); }
 
-bool Tfrmsetnewpwd::eventFilter(QObject* watched, QEvent* event)
+bool NewPasswordDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -89,7 +89,7 @@ bool Tfrmsetnewpwd::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void Tfrmsetnewpwd::store()
+void NewPasswordDialog::store()
 {
     if (!Button1->isEnabled()) return;
     bool ok = false;
@@ -118,9 +118,9 @@ void Tfrmsetnewpwd::store()
     accept();
 }
 
-bool Tfrmsetnewpwd::run(QWidget* parent, PasswordDialogMode mode)
+bool NewPasswordDialog::run(QWidget* parent, PasswordDialogMode mode)
 {
-    QPointer<Tfrmsetnewpwd> dlg = new Tfrmsetnewpwd(parent);
+    QPointer<NewPasswordDialog> dlg = new NewPasswordDialog(parent);
     dlg->setMode(mode);
     if (parent) dlg->setWindowModality(Qt::WindowModal);
     const int r = dlg->exec();

@@ -8,12 +8,12 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-class Tfrmsetnewpwd : public QDialog {
+class NewPasswordDialog : public QDialog {
     Q_OBJECT
 public:
     enum class PasswordDialogMode { Account, Safe };
 
-    explicit Tfrmsetnewpwd(QWidget* parent = nullptr);
+    explicit NewPasswordDialog(QWidget* parent = nullptr);
     void setMode(PasswordDialogMode mode) { mode_ = mode; }
     PasswordDialogMode mode() const { return mode_; }
 

@@ -3,8 +3,8 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "platform/MsgBox.h"
-#include "core/Tfrminputpsd.h"
-#include "core/Tfrmsetnewpwd.h"
+#include "core/PasswordPromptDialog.h"
+#include "core/NewPasswordDialog.h"
 
 #include <QFileInfo>
 
@@ -23,7 +23,7 @@ bool VerifyAccountPassword(const QString& input)
 bool AskAccountPassword(QWidget* parent)
 {
     QString entry;
-    if (!Tfrminputpsd::ask(parent, currentAccountCaption(), entry)) return false;
+    if (!PasswordPromptDialog::ask(parent, currentAccountCaption(), entry)) return false;
     if (!VerifyAccountPassword(entry)) {
         MsgBox::warn(parent, QStringLiteral("密码错误,不能取消保护!"));
         return false;
@@ -35,10 +35,10 @@ void ProtectWithPassword(QWidget* parent)
 {
     if (!Account().AccountOpen) return;
     if (Account().AccountPasswordDigest.isEmpty()) {
-        Tfrmsetnewpwd::run(parent);
+        NewPasswordDialog::run(parent);
         return;
     }
-    if (AskAccountPassword(parent)) Tfrmsetnewpwd::run(parent);
+    if (AskAccountPassword(parent)) NewPasswordDialog::run(parent);
 }
 
 void RemovePasswordProtection(QWidget* parent)

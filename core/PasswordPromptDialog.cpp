@@ -1,4 +1,4 @@
-#include "core/Tfrminputpsd.h"
+#include "core/PasswordPromptDialog.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrminputpsd> g_sharedPasswordPrompt;
+QPointer<PasswordPromptDialog> g_sharedPasswordPrompt;
 }
 
-Tfrminputpsd::Tfrminputpsd(QWidget* parent) : QDialog(parent)
+PasswordPromptDialog::PasswordPromptDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frminputpsd"));
     setWindowTitle(QStringLiteral("输入密码"));
@@ -51,33 +51,33 @@ Tfrminputpsd::Tfrminputpsd(QWidget* parent) : QDialog(parent)
     Edit1->setFocus();
 }
 
-void Tfrminputpsd::setGroupCaption(const QString& caption) { GroupBox1->setTitle(caption); }
+void PasswordPromptDialog::setGroupCaption(const QString& caption) { GroupBox1->setTitle(caption); }
 
-void Tfrminputpsd::setNote(const QString& text)
+void PasswordPromptDialog::setNote(const QString& text)
 {
     lbl1->setText(text);
     lbl1->setVisible(!text.isEmpty());
 }
 
-void Tfrminputpsd::setPromptLabel(const QString& text) { Label1->setText(text); }
+void PasswordPromptDialog::setPromptLabel(const QString& text) { Label1->setText(text); }
 
-QString Tfrminputpsd::password() const { return Edit1->text(); }
+QString PasswordPromptDialog::password() const { return Edit1->text(); }
 
-Tfrminputpsd* Tfrminputpsd::recreateShared(QWidget* parent)
+PasswordPromptDialog* PasswordPromptDialog::recreateShared(QWidget* parent)
 {
     if (g_sharedPasswordPrompt) delete g_sharedPasswordPrompt.data();
-    g_sharedPasswordPrompt = new Tfrminputpsd(parent);
+    g_sharedPasswordPrompt = new PasswordPromptDialog(parent);
     if (parent) g_sharedPasswordPrompt->setWindowModality(Qt::WindowModal);
     else g_sharedPasswordPrompt->setWindowModality(Qt::ApplicationModal);
     return g_sharedPasswordPrompt;
 }
 
-Tfrminputpsd* Tfrminputpsd::shared() { return g_sharedPasswordPrompt; }
+PasswordPromptDialog* PasswordPromptDialog::shared() { return g_sharedPasswordPrompt; }
 
-bool Tfrminputpsd::ask(QWidget* parent, const QString& groupCaption, QString& entry, const QString& title,
+bool PasswordPromptDialog::ask(QWidget* parent, const QString& groupCaption, QString& entry, const QString& title,
                        const QString& promptLabel)
 {
-    QPointer<Tfrminputpsd> dlg = recreateShared(parent);
+    QPointer<PasswordPromptDialog> dlg = recreateShared(parent);
     dlg->Edit1->clear();
     dlg->setGroupCaption(groupCaption);
     if (!title.isEmpty()) dlg->setWindowTitle(title);

@@ -7,10 +7,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 
-class Tfrminputpsd : public QDialog {
+class PasswordPromptDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrminputpsd(QWidget* parent = nullptr);
+    explicit PasswordPromptDialog(QWidget* parent = nullptr);
 
     void setGroupCaption(const QString& caption);
     void setNote(const QString& text);
@@ -18,8 +18,8 @@ public:
     QString password() const;
 
     // Frees the previous shared prompt and makes a new, empty one.
-    static Tfrminputpsd* recreateShared(QWidget* parent);
-    static Tfrminputpsd* shared();
+    static PasswordPromptDialog* recreateShared(QWidget* parent);
+    static PasswordPromptDialog* shared();
 
     // Shows a fresh shared prompt modally; false on Cancel.
     static bool ask(QWidget* parent, const QString& groupCaption, QString& entry,

@@ -2,7 +2,7 @@
 
 #include "core/FollowCopies.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -41,7 +41,7 @@ bool PendingFollow::Mark(Database& db, const QString& kind)
 
 void PendingFollow::Clear(const QString& kind)
 {
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data || !data->isConnected() || !data->dbConnection.hasTable(kFollowTable)) return;
     SqlQuery q(&data->dbConnection);
     // Left, the next open looks for the copies once more and finds them done.
@@ -62,7 +62,7 @@ void PendingFollow::SetResume(const QString& kind, Resume resume) { resumes().in
 
 void PendingFollow::FinishAtOpen(QWidget* parent)
 {
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return;
     for (const QString& kind : Marked(data->dbConnection)) {
         const auto it = resumes().constFind(kind);

@@ -3,8 +3,8 @@
 #include "core/AttachmentList.h"
 #include "core/EditorToolbar.h"
 #include "core/SaveFailure.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "core/TypedTimeEdit.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
@@ -233,7 +233,7 @@ void RecordEditorWindow::finishPage(QGridLayout* g)
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     g->setColumnStretch(5, 1);
-    for (TRichEditUrl* m : {taskremark, Memo5}) m->onUrlClick = &RecordEditorWindow::openInternalLink;
+    for (LinkTextEdit* m : {taskremark, Memo5}) m->onUrlClick = &RecordEditorWindow::openInternalLink;
 }
 
 void RecordEditorWindow::newImportanceBox(QWidget* page, const std::function<QIcon(int)>& mark)
@@ -305,9 +305,9 @@ QComboBox* RecordEditorWindow::newCombo(const QString& name, bool editable, QWid
     return c;
 }
 
-TRichEditUrl* RecordEditorWindow::newMemo(const QString& name, QWidget* parent)
+LinkTextEdit* RecordEditorWindow::newMemo(const QString& name, QWidget* parent)
 {
-    auto* m = new TRichEditUrl(parent);
+    auto* m = new LinkTextEdit(parent);
     m->setObjectName(name);
     m->setAcceptRichText(false);
     return m;
@@ -336,7 +336,7 @@ void RecordEditorWindow::connectSharedChanges()
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, mark);
     connect(styletype, &QComboBox::currentIndexChanged, this, mark);
     connect(placesnames, &QComboBox::currentTextChanged, this, mark);
-    for (TRichEditUrl* m : {taskremark, Memo5}) connect(m, &QTextEdit::textChanged, this, mark);
+    for (LinkTextEdit* m : {taskremark, Memo5}) connect(m, &QTextEdit::textChanged, this, mark);
     connect(DateTimePicker3, &QDateEdit::dateChanged, this, mark);
     connect(DateTimePicker4, &QTimeEdit::timeChanged, this, mark);
     connect(fileListView, &AttachmentList::modified, this, mark);
@@ -512,7 +512,7 @@ void RecordEditorWindow::handOverSaved(qint64 id)
 {
     if (inboxItemKey_ != 0) {
         try {
-            if (TForm1* f = TForm1::instance()) f->DeleteInboxItem(inboxItemKey_);
+            if (SharedServices* f = SharedServices::instance()) f->DeleteInboxItem(inboxItemKey_);
         } catch (...) {
         }
         inboxItemKey_ = 0;
@@ -527,7 +527,7 @@ void RecordEditorWindow::handOverSaved(qint64 id)
 
 void RecordEditorWindow::openInternalLink(const QString& url)
 {
-    if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+    if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
 }
 
 // ---------------------------------------------------------------- commands

@@ -43,7 +43,7 @@ class QTabWidget;
 class QTimeEdit;
 class QToolBar;
 class QVBoxLayout;
-class TRichEditUrl;
+class LinkTextEdit;
 
 class RecordEditorWindow : public QWidget, public RecordEditor {
     Q_OBJECT
@@ -118,12 +118,12 @@ public:
     QDateEdit* DateTimePicker3;
     QTimeEdit* DateTimePicker4;
     QLabel* reminderLink;        // 设置
-    TRichEditUrl* taskremark;    // 行动备注
+    LinkTextEdit* taskremark;    // 行动备注
     AttachmentList* fileListView;
     QPushButton* addFileButton;
     QPushButton* deleteFileButton;
     QListView* ListView1;        // the contacts
-    TRichEditUrl* Memo5;         // 总结
+    LinkTextEdit* Memo5;         // 总结
 
 protected:
     // A top-level window named name with the caption title and the icon
@@ -193,7 +193,7 @@ protected:
     // A caption that acts as a link while linked is true.
     static void setLinkText(QLabel* label, const QString& text, bool linked);
     static QComboBox* newCombo(const QString& name, bool editable, QWidget* parent);
-    static TRichEditUrl* newMemo(const QString& name, QWidget* parent);
+    static LinkTextEdit* newMemo(const QString& name, QWidget* parent);
     // Refills an editable list with values, keeping its text.
     static void refillChoices(QComboBox* box, const QStringList& values);
     // Shows text in an editable list without choosing an entry.

@@ -1,7 +1,7 @@
 #include "core/ReminderPoller.h"
 
 #include "core/HomePath.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -549,7 +549,7 @@ QStringList ReminderPoller::StatementTexts()
             InbasketSql, MemoOnceSql, MemoIntervalUnmarkedSql, MemoIntervalNextSql, MemoIntervalDueSql};
 }
 
-void InstallReminderPoller(TCustomerData& data, ReminderPoller& poller)
+void InstallReminderPoller(DataModule& data, ReminderPoller& poller)
 {
     data.onReminderPoll = [&poller] { poller.PollReminders(); };
     data.onMemoPoll = [&poller] { poller.PollMemos(); };

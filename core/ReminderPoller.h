@@ -30,7 +30,7 @@
 class Database;
 class Transaction;
 class QDate;
-class TCustomerData;
+class DataModule;
 
 // One fired reminder as the pop-up lists it.
 struct ReminderEntry {
@@ -120,4 +120,4 @@ private:
 QString ContactReminderSound();
 
 // Hooks the poller into the data module's reminder and memo timers.
-void InstallReminderPoller(TCustomerData& data, ReminderPoller& poller);
+void InstallReminderPoller(DataModule& data, ReminderPoller& poller);

@@ -1,6 +1,6 @@
 #include "core/SaveFailureCause.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>

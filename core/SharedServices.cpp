@@ -1,10 +1,10 @@
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/Attachments.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/WorkSettler.h"
 #include "platform/RunSql.h"
 
@@ -16,13 +16,13 @@
 #include <QSystemTrayIcon>
 
 namespace {
-TForm1* g_sharedServices = nullptr;
+SharedServices* g_sharedServices = nullptr;
 bool g_quitRequested = false;
 } // namespace
 
-bool TForm1::quitRequested() { return g_quitRequested; }
+bool SharedServices::quitRequested() { return g_quitRequested; }
 
-TForm1::TForm1(QObject* parent) : QObject(parent)
+SharedServices::SharedServices(QObject* parent) : QObject(parent)
 {
     if (!g_sharedServices) g_sharedServices = this;
     g_quitRequested = false;
@@ -38,20 +38,20 @@ TForm1::TForm1(QObject* parent) : QObject(parent)
     }
 }
 
-TForm1::~TForm1()
+SharedServices::~SharedServices()
 {
     if (g_sharedServices == this) g_sharedServices = nullptr;
 }
 
-TForm1* TForm1::instance() { return g_sharedServices; }
+SharedServices* SharedServices::instance() { return g_sharedServices; }
 
-bool TForm1::hasTray() const { return tray_ && tray_->isVisible(); }
+bool SharedServices::hasTray() const { return tray_ && tray_->isVisible(); }
 
-void TForm1::setLinkOpener(const QString& kind, LinkOpener opener) { openers_.insert(kind.toLower(), std::move(opener)); }
+void SharedServices::setLinkOpener(const QString& kind, LinkOpener opener) { openers_.insert(kind.toLower(), std::move(opener)); }
 
-bool TForm1::hasLinkOpener(const QString& kind) const { return bool(openers_.value(kind.toLower())); }
+bool SharedServices::hasLinkOpener(const QString& kind) const { return bool(openers_.value(kind.toLower())); }
 
-void TForm1::OpenInternalLink(const QString& link)
+void SharedServices::OpenInternalLink(const QString& link)
 {
     QString kind;
     qint64 id = 0;
@@ -64,7 +64,7 @@ void TForm1::OpenInternalLink(const QString& link)
     }
 }
 
-void TForm1::registerEditor(const QString& name, QWidget* window)
+void SharedServices::registerEditor(const QString& name, QWidget* window)
 {
     for (auto& e : editors_)
         if (e.first == name) {
@@ -74,37 +74,37 @@ void TForm1::registerEditor(const QString& name, QWidget* window)
     editors_.append({name, window});
 }
 
-void TForm1::unregisterEditor(const QString& name)
+void SharedServices::unregisterEditor(const QString& name)
 {
     editors_.removeIf([&](const auto& e) { return e.first == name; });
 }
 
-QStringList TForm1::OpenEditorList() const
+QStringList SharedServices::OpenEditorList() const
 {
     QStringList out;
     for (const auto& e : editors_) out << e.first;
     return out;
 }
 
-QWidget* TForm1::editorNamed(const QString& name) const
+QWidget* SharedServices::editorNamed(const QString& name) const
 {
     for (const auto& e : editors_)
         if (e.first == name) return e.second;
     return nullptr;
 }
 
-void TForm1::registerCollector(const QString& name, QWidget* window)
+void SharedServices::registerCollector(const QString& name, QWidget* window)
 {
     collectors_.removeIf([&](const auto& e) { return e.first == name; });
     collectors_.append({name, window});
 }
 
-void TForm1::unregisterCollector(const QString& name)
+void SharedServices::unregisterCollector(const QString& name)
 {
     collectors_.removeIf([&](const auto& e) { return e.first == name; });
 }
 
-QList<QWidget*> TForm1::collectors()
+QList<QWidget*> SharedServices::collectors()
 {
     collectors_.removeIf([](const auto& e) { return e.second.isNull(); });
     QList<QWidget*> out;
@@ -112,7 +112,7 @@ QList<QWidget*> TForm1::collectors()
     return out;
 }
 
-void TForm1::ReshowCollectors()
+void SharedServices::ReshowCollectors()
 {
     for (QWidget* w : collectors()) {
         if (!w->isVisible()) w->show();
@@ -120,7 +120,7 @@ void TForm1::ReshowCollectors()
     }
 }
 
-bool TForm1::DeleteInboxItem(qint64 keyId)
+bool SharedServices::DeleteInboxItem(qint64 keyId)
 {
     Database& db = Db();
     if (keyId <= 0 || !db.isOpen()) return false;
@@ -133,7 +133,7 @@ bool TForm1::DeleteInboxItem(qint64 keyId)
     return t.commit();
 }
 
-bool TForm1::RemovePhotoFileIfUnused(const QString& storedFileName)
+bool SharedServices::RemovePhotoFileIfUnused(const QString& storedFileName)
 {
     QString name = storedFileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -156,11 +156,11 @@ bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
 {
     Db().exec(QStringLiteral("delete from userpic where id=?"), {id});
     if (fileType != 0) return true;
-    return TForm1::RemovePhotoFileIfUnused(fileName);
+    return SharedServices::RemovePhotoFileIfUnused(fileName);
 }
 } // namespace
 
-bool TForm1::DeleteContactPictures(qint64 contactId)
+bool SharedServices::DeleteContactPictures(qint64 contactId)
 {
     SqlQuery q(&Db());
     if (!RunSql(q, QStringLiteral("select id, filetype, filename from userpic where useruid=?"), {contactId})) return true;
@@ -172,7 +172,7 @@ bool TForm1::DeleteContactPictures(qint64 contactId)
     return allGone;
 }
 
-void TForm1::DeletePicture(qint64 pictureId)
+void SharedServices::DeletePicture(qint64 pictureId)
 {
     SqlQuery q(&Db());
     if (!RunSql(q, QStringLiteral("select id, filetype, filename from userpic where id=?"), {pictureId}) || q.eof())
@@ -180,13 +180,13 @@ void TForm1::DeletePicture(qint64 pictureId)
     deletePictureRow(pictureId, q.toInt(QStringLiteral("filetype"), -1), q.str(QStringLiteral("filename")));
 }
 
-void TForm1::shutdown()
+void SharedServices::shutdown()
 {
     // Whoever ends the program without the main window's close: unsaved
     // work is saved, or kept for the next start, never thrown away.
     WorkSettler::settle(nullptr, WorkSettler::Mode::Unattended);
     g_quitRequested = true;
-    if (TCustomerData* d = TCustomerData::instance(); d && d->isConnected()) {
+    if (DataModule* d = DataModule::instance(); d && d->isConnected()) {
         ChangeNotices::announceAccountClosing();
         d->dbConnection.close();
     }

@@ -13,12 +13,12 @@
 
 class QSystemTrayIcon;
 
-class TForm1 : public QObject {
+class SharedServices : public QObject {
     Q_OBJECT
 public:
-    explicit TForm1(QObject* parent = nullptr);
-    ~TForm1() override;
-    static TForm1* instance();
+    explicit SharedServices(QObject* parent = nullptr);
+    ~SharedServices() override;
+    static SharedServices* instance();
 
     // --- internal links
     using LinkOpener = std::function<void(qint64 id)>;

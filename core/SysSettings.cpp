@@ -6,7 +6,7 @@
 #include "core/DocPassword.h"
 #include "core/HomePath.h"
 #include "core/RememberedPassword.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/SafeWrite.h"
@@ -249,7 +249,7 @@ void SysSettings::apply(const SysSettings& before) const
     p.ShowStatusInfo = showStatusInfo;
     if (Account().AccountOpen) Account().DocNeedsPassword = docNeedsPassword;
 
-    if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(autoBackup);
+    if (DataModule* d = DataModule::instance()) d->setAutoBackup(autoBackup);
     // The windows apply the rest when told (the main window its colours, the
     // task view its lists and the ticking of subtasks).
     SettingsEvents* events = SettingsEvents::instance();

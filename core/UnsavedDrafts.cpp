@@ -1,7 +1,7 @@
 #include "core/UnsavedDrafts.h"
 
 #include "core/SealKey.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TypedFields.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"

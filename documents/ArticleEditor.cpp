@@ -1,4 +1,4 @@
-#include "documents/Tfrmhtmledit.h"
+#include "documents/ArticleEditor.h"
 
 #include "core/SaveFailureCause.h"
 
@@ -12,18 +12,18 @@
 #include "core/LongWork.h"
 #include "core/PlainTextBox.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "documents/DocPreviewPane.h"
 #include "documents/DocumentHooks.h"
 #include "documents/DocumentPage.h"
 #include "documents/DocumentStore.h"
 #include "documents/HtmlCommandSet.h"
-#include "documents/TEditCommander.h"
-#include "documents/TForm10.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrmface.h"
-#include "documents/Tfrmselectdocpath.h"
+#include "documents/EditCommandSender.h"
+#include "documents/DocumentLabelDialog.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/EmoticonPicker.h"
+#include "documents/DocumentGroupDialog.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
@@ -60,9 +60,9 @@
 
 namespace {
 
-QList<QPointer<Tfrmhtmledit>>& htmlEditors()
+QList<QPointer<ArticleEditor>>& htmlEditors()
 {
-    static QList<QPointer<Tfrmhtmledit>> list;
+    static QList<QPointer<ArticleEditor>> list;
     return list;
 }
 
@@ -106,7 +106,7 @@ const char* const kApplyRefsScript =
 
 } // namespace
 
-Tfrmhtmledit::Tfrmhtmledit(QWidget* parent) : QWidget(parent, Qt::Window)
+ArticleEditor::ArticleEditor(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     const int serial = ++htmlEditorSerial();
@@ -123,34 +123,34 @@ Tfrmhtmledit::Tfrmhtmledit(QWidget* parent) : QWidget(parent, Qt::Window)
     EditorRegistry::add(this);
 }
 
-Tfrmhtmledit::~Tfrmhtmledit()
+ArticleEditor::~ArticleEditor()
 {
     EditorRegistry::remove(this);
-    htmlEditors().removeAll(QPointer<Tfrmhtmledit>(this));
-    if (TForm1* f = TForm1::instance()) f->unregisterEditor(objectName());
+    htmlEditors().removeAll(QPointer<ArticleEditor>(this));
+    if (SharedServices* f = SharedServices::instance()) f->unregisterEditor(objectName());
     QDir(folder_).removeRecursively();
     // Its page is locked again in the documents view.
     if (Stored && DocId > 0) DocPreviewPane::editorClosed(DocId);
 }
 
-Tfrmhtmledit* Tfrmhtmledit::findEditor(qint64 docId)
+ArticleEditor* ArticleEditor::findEditor(qint64 docId)
 {
-    for (const QPointer<Tfrmhtmledit>& e : std::as_const(htmlEditors()))
+    for (const QPointer<ArticleEditor>& e : std::as_const(htmlEditors()))
         if (e && e->Stored && e->DocId == docId) return e;
     return nullptr;
 }
 
-QList<Tfrmhtmledit*> Tfrmhtmledit::openEditors()
+QList<ArticleEditor*> ArticleEditor::openEditors()
 {
-    QList<Tfrmhtmledit*> out;
-    for (const QPointer<Tfrmhtmledit>& e : std::as_const(htmlEditors()))
+    QList<ArticleEditor*> out;
+    for (const QPointer<ArticleEditor>& e : std::as_const(htmlEditors()))
         if (e) out << e;
     return out;
 }
 
-QString Tfrmhtmledit::WorkingFile() const { return folder_ + objectName() + QStringLiteral(".htm"); }
+QString ArticleEditor::WorkingFile() const { return folder_ + objectName() + QStringLiteral(".htm"); }
 
-void Tfrmhtmledit::buildWindow()
+void ArticleEditor::buildWindow()
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +167,7 @@ void Tfrmhtmledit::buildWindow()
     Button1 = new QPushButton(QStringLiteral("标签"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, &Tfrmhtmledit::PickLabels);
+    connect(Button1, &QPushButton::clicked, this, &ArticleEditor::PickLabels);
     titleRow->addWidget(Button1);
     Edit1 = new QComboBox(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -194,7 +194,7 @@ void Tfrmhtmledit::buildWindow()
     goalRow->addWidget(Label16);
     goalRow->addWidget(Edit3, 1);
     ev->addLayout(goalRow);
-    HtmlEdit1 = new TMyHtmlEdit(editPage, true);
+    HtmlEdit1 = new HtmlEditControl(editPage, true);
     HtmlEdit1->setObjectName(QStringLiteral("HtmlEdit1"));
     ev->addWidget(HtmlEdit1, 1);
     Commands = new HtmlCommandSet(this, HtmlEdit1, [this] { SetModified(true); }, folder_);
@@ -203,8 +203,8 @@ void Tfrmhtmledit::buildWindow()
     ev->addWidget(Commands->findBar);
     v->insertWidget(1, SpTBXToolbar2);
     v->insertWidget(2, SpTBXToolbar3);
-    connect(HtmlEdit1, &TMyHtmlEdit::edited, this, [this] { SetModified(true); });
-    connect(HtmlEdit1, &TMyHtmlEdit::loaded, this, [this](bool ok) {
+    connect(HtmlEdit1, &HtmlEditControl::edited, this, [this] { SetModified(true); });
+    connect(HtmlEdit1, &HtmlEditControl::loaded, this, [this](bool ok) {
         // The page is in the view: a protected one leaves the working folder.
         dropProtectedPage();
         if (ok && FromTemplate) fixTemplatePaths();
@@ -223,7 +223,7 @@ void Tfrmhtmledit::buildWindow()
         SourceChanged = true;
         SetModified(true);
     });
-    connect(SpTBXTabControl1, &QTabWidget::currentChanged, this, &Tfrmhtmledit::ShowTab);
+    connect(SpTBXTabControl1, &QTabWidget::currentChanged, this, &ArticleEditor::ShowTab);
 
     fileListView = new AttachmentList(this);
     fileListView->setObjectName(QStringLiteral("fileListView"));
@@ -267,7 +267,7 @@ void Tfrmhtmledit::buildWindow()
     addAction(esc);
 }
 
-void Tfrmhtmledit::buildToolbars()
+void ArticleEditor::buildToolbars()
 {
     SpTBXToolbar4 = new QToolBar(this);
     SpTBXToolbar4->setObjectName(QStringLiteral("SpTBXToolbar4"));
@@ -299,9 +299,9 @@ void Tfrmhtmledit::buildToolbars()
 
 }
 
-void Tfrmhtmledit::updateName()
+void ArticleEditor::updateName()
 {
-    TForm1* f = TForm1::instance();
+    SharedServices* f = SharedServices::instance();
     if (f) f->unregisterEditor(objectName());
     const QString old = WorkingFile();
     const QString name = DocId > 0 && Stored ? QStringLiteral("htmledit%1").arg(DocId) : name_;
@@ -312,21 +312,21 @@ void Tfrmhtmledit::updateName()
     if (f) f->registerEditor(objectName(), this);
 }
 
-void Tfrmhtmledit::resetWorkingFolder()
+void ArticleEditor::resetWorkingFolder()
 {
     heldPictures_.clear();
     QDir(folder_).removeRecursively();
     QDir().mkpath(folder_ + QStringLiteral("template.files"));
 }
 
-bool Tfrmhtmledit::writeWorkingFile(const QByteArray& bytes)
+bool ArticleEditor::writeWorkingFile(const QByteArray& bytes)
 {
     QFile f(WorkingFile());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return f.write(bytes) == bytes.size();
 }
 
-bool Tfrmhtmledit::loadWorkingFile()
+bool ArticleEditor::loadWorkingFile()
 {
     putPicturesBack();
     HtmlEdit1->LoadFromFile(WorkingFile());
@@ -335,7 +335,7 @@ bool Tfrmhtmledit::loadWorkingFile()
     return ok;
 }
 
-void Tfrmhtmledit::dropProtectedPage()
+void ArticleEditor::dropProtectedPage()
 {
     if (!SpTBXItem41->isChecked()) return;
     QFile::remove(WorkingFile());
@@ -355,7 +355,7 @@ void Tfrmhtmledit::dropProtectedPage()
     }
 }
 
-void Tfrmhtmledit::putPicturesBack()
+void ArticleEditor::putPicturesBack()
 {
     for (auto it = heldPictures_.begin(); it != heldPictures_.end();) {
         const QString path = folder_ + it.key();
@@ -372,9 +372,9 @@ void Tfrmhtmledit::putPicturesBack()
     }
 }
 
-void Tfrmhtmledit::showAttachments(bool on) { fileListView->setVisible(on); }
+void ArticleEditor::showAttachments(bool on) { fileListView->setVisible(on); }
 
-void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
+void ArticleEditor::OpenDocument(const QString& id, bool existing)
 {
     NewParentId = 0;
     NewNodeLevel = 0;
@@ -455,7 +455,7 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
 
 // A page started from a file elsewhere: its relative pictures are pointed at
 // where they are, so the first save copies them in.
-void Tfrmhtmledit::fixTemplatePaths()
+void ArticleEditor::fixTemplatePaths()
 {
     FromTemplate = false;
     const QString base = QFileInfo(StartFile).absolutePath() + QLatin1Char('/');
@@ -485,7 +485,7 @@ void Tfrmhtmledit::fixTemplatePaths()
     applyRefs(refs);
 }
 
-bool Tfrmhtmledit::decideOutsidePictures(const DocumentPage::PageRefs& refs, const PagePictures& pictures)
+bool ArticleEditor::decideOutsidePictures(const DocumentPage::PageRefs& refs, const PagePictures& pictures)
 {
     QStringList undecided;
     const auto note = [&](const QString& ref, QString& same) {
@@ -509,7 +509,7 @@ bool Tfrmhtmledit::decideOutsidePictures(const DocumentPage::PageRefs& refs, con
     return true;
 }
 
-bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs)
+bool ArticleEditor::applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs)
 {
     bool ok = false;
     HtmlEdit1->evaluate(QString::fromLatin1(kApplyRefsScript)
@@ -518,18 +518,18 @@ bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs)
     return ok;
 }
 
-void Tfrmhtmledit::SetModified(bool value)
+void ArticleEditor::SetModified(bool value)
 {
     Modified = value;
     if (!value) HtmlEdit1->markUnchanged();
 }
 
-bool Tfrmhtmledit::isModified() const
+bool ArticleEditor::isModified() const
 {
     return Modified || !HtmlEdit1->IsUnchanged();
 }
 
-bool Tfrmhtmledit::carrySourceBack()
+bool ArticleEditor::carrySourceBack()
 {
     if (!SourceChanged) return true;
     SourceChanged = false;
@@ -537,7 +537,7 @@ bool Tfrmhtmledit::carrySourceBack()
     return loadWorkingFile();
 }
 
-void Tfrmhtmledit::ShowTab(int index)
+void ArticleEditor::ShowTab(int index)
 {
     const int previous = lastTab_;
     lastTab_ = index;
@@ -552,11 +552,11 @@ void Tfrmhtmledit::ShowTab(int index)
         if (ok) writeWorkingFile(DocumentPage::EncodePage(html));
         if (!WebBrowser1) {
             QWidget* page = SpTBXTabControl1->widget(1);
-            WebBrowser1 = new TMyHtmlEdit(page, false);
+            WebBrowser1 = new HtmlEditControl(page, false);
             WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
             page->layout()->addWidget(WebBrowser1);
-            connect(WebBrowser1, &TMyHtmlEdit::internalLinkClicked, this, [](const QString& href) {
-                if (TForm1* f = TForm1::instance()) f->OpenInternalLink(href);
+            connect(WebBrowser1, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
+                if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(href);
             });
         }
         putPicturesBack();
@@ -574,14 +574,14 @@ void Tfrmhtmledit::ShowTab(int index)
     }
 }
 
-void Tfrmhtmledit::failSave()
+void ArticleEditor::failSave()
 {
     if (saveProgress_) saveProgress_->finish();
     MsgBox::show(this, QStringLiteral("保存失败！资料未能写入账户（%1），内容仍保留在窗口中。").arg(SaveFailureCause()),
                  QMessageBox::Warning, QMessageBox::Ok);
 }
 
-bool Tfrmhtmledit::SaveDocument(int mode)
+bool ArticleEditor::SaveDocument(int mode)
 {
     if (saving_) return false;
     if (sealedPage_) {
@@ -635,7 +635,7 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     // leave it again whatever the save's outcome.
     putPicturesBack();
     struct Rehold {
-        Tfrmhtmledit* e;
+        ArticleEditor* e;
         int serial;
         ~Rehold()
         {
@@ -721,7 +721,7 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     Stored = true;
     if (GoalEditorReport) GoalEditorReport(dytitle->text(), id, s.created, now, DocMode < 1 ? 3 : 4);
     if (GtdItemKey != 0) {
-        TForm1::DeleteInboxItem(GtdItemKey);
+        SharedServices::DeleteInboxItem(GtdItemKey);
         GtdItemKey = 0;
     }
     if (GtdAfterSave) {
@@ -746,9 +746,9 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     return true;
 }
 
-void Tfrmhtmledit::SaveTo()
+void ArticleEditor::SaveTo()
 {
-    Tfrmselectdocpath picker(this);
+    DocumentGroupDialog picker(this);
     if (picker.exec() == QDialog::Accepted) {
         qint64 group = 0;
         int level = 0;
@@ -761,7 +761,7 @@ void Tfrmhtmledit::SaveTo()
     SaveDocument(moveOnSave_ ? 4 : 0);
 }
 
-void Tfrmhtmledit::ToggleProtection()
+void ArticleEditor::ToggleProtection()
 {
     // Sealing or opening the stored page needs the documents key.
     if (!Documents::EnsureDocumentsKey(this)) return;
@@ -775,7 +775,7 @@ void Tfrmhtmledit::ToggleProtection()
     else putPicturesBack();
 }
 
-void Tfrmhtmledit::DeleteDocument()
+void ArticleEditor::DeleteDocument()
 {
     if (!MsgBox::ask(this, QStringLiteral("是否删除资料：") + windowTitle() + QStringLiteral("?"))) return;
     if (DocId > 0) DocumentStore(Db()).deleteRecord(DocId);
@@ -784,7 +784,7 @@ void Tfrmhtmledit::DeleteDocument()
     close();
 }
 
-void Tfrmhtmledit::PickGoal()
+void ArticleEditor::PickGoal()
 {
     if (GoalEditorReport) return; // opened from a goal editor: keeps that goal
     qint64 goal = GoalId;
@@ -795,30 +795,30 @@ void Tfrmhtmledit::PickGoal()
     SetModified(true);
 }
 
-void Tfrmhtmledit::InsertPicture(const QString& path)
+void ArticleEditor::InsertPicture(const QString& path)
 {
     HtmlEdit1->setFocus();
     Commands->InsertPicture(path);
 }
 
-void Tfrmhtmledit::PickLabels()
+void ArticleEditor::PickLabels()
 {
     QString labels = Edit1->currentText();
-    if (!TForm10::PickDocumentLabels(this, labels)) return;
+    if (!DocumentLabelDialog::PickDocumentLabels(this, labels)) return;
     Edit1->setEditText(labels);
     SetModified(true);
 }
 
-void Tfrmhtmledit::changeEvent(QEvent* event)
+void ArticleEditor::changeEvent(QEvent* event)
 {
     // The emoticon picker goes away when an editor is activated again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (Tfrmface* face = Tfrmface::existing(); face && face->isVisible()) face->hide();
+        if (EmoticonPicker* face = EmoticonPicker::existing(); face && face->isVisible()) face->hide();
     }
     QWidget::changeEvent(event);
 }
 
-void Tfrmhtmledit::closeEvent(QCloseEvent* event)
+void ArticleEditor::closeEvent(QCloseEvent* event)
 {
     if (!closing_ && isModified()) {
         const QMessageBox::StandardButton a =
@@ -834,19 +834,19 @@ void Tfrmhtmledit::closeEvent(QCloseEvent* event)
     }
     closing_ = true;
     QFile::remove(WorkingFile());
-    if (TForm1* f = TForm1::instance()) f->unregisterEditor(objectName());
+    if (SharedServices* f = SharedServices::instance()) f->unregisterEditor(objectName());
     event->accept();
 }
 
-bool Tfrmhtmledit::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+bool ArticleEditor::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
-void Tfrmhtmledit::discardWork()
+void ArticleEditor::discardWork()
 {
     Modified = false;
     closing_ = true;
 }
 
-void Tfrmhtmledit::leaveAccount()
+void ArticleEditor::leaveAccount()
 {
     saveOrKeep(DocId > 0 || !dytitle->text().trimmed().isEmpty(), [this] { return SaveDocument(0); });
     discardWork();

@@ -30,17 +30,17 @@ class QPushButton;
 class QTabWidget;
 class QTimeEdit;
 class QToolBar;
-class TMyHtmlEdit;
+class HtmlEditControl;
 
-class Tfrmhtmledit : public QWidget, public RecordEditor {
+class ArticleEditor : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
-    explicit Tfrmhtmledit(QWidget* parent = nullptr);
-    ~Tfrmhtmledit() override;
+    explicit ArticleEditor(QWidget* parent = nullptr);
+    ~ArticleEditor() override;
 
     // The open editor of a stored document, or nullptr.
-    static Tfrmhtmledit* findEditor(qint64 docId);
-    static QList<Tfrmhtmledit*> openEditors();
+    static ArticleEditor* findEditor(qint64 docId);
+    static QList<ArticleEditor*> openEditors();
 
     // Loads the window: a stored document (existing, id) or a new one ("-1",
     // false; StartFile copied over the page when set).
@@ -103,8 +103,8 @@ public:
     QComboBox* Edit1 = nullptr;        // labels
     QLabel* Label16 = nullptr;         // 归属目标
     QLineEdit* Edit3 = nullptr;        // goal
-    TMyHtmlEdit* HtmlEdit1 = nullptr;
-    TMyHtmlEdit* WebBrowser1 = nullptr; // preview, made when first shown
+    HtmlEditControl* HtmlEdit1 = nullptr;
+    HtmlEditControl* WebBrowser1 = nullptr; // preview, made when first shown
     QPlainTextEdit* RichEdit1 = nullptr;
     AttachmentList* fileListView = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;

@@ -1,4 +1,4 @@
-#include "documents/Tfrmgetdatetohtml.h"
+#include "documents/DateTextDialog.h"
 
 #include "platform/Clock.h"
 
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfrmgetdatetohtml::Tfrmgetdatetohtml(QWidget* parent) : QDialog(parent)
+DateTextDialog::DateTextDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmgetdatetohtml"));
     setWindowTitle(QStringLiteral("日期时间"));
@@ -58,12 +58,12 @@ Tfrmgetdatetohtml::Tfrmgetdatetohtml(QWidget* parent) : QDialog(parent)
         takeCurrentTime();
         FillFormatList();
     });
-    connect(okButton, &QPushButton::clicked, this, &Tfrmgetdatetohtml::BitBtn1Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &Tfrmgetdatetohtml::BitBtn1Click);
+    connect(okButton, &QPushButton::clicked, this, &DateTextDialog::BitBtn1Click);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &DateTextDialog::BitBtn1Click);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QStringList Tfrmgetdatetohtml::chinesePatterns()
+QStringList DateTextDialog::chinesePatterns()
 {
     return {QStringLiteral("yyyy-m-d"),       QStringLiteral("yyyy年m月d日"),       QStringLiteral("yyyy年m月d日aaaa"),
             QStringLiteral("yyyy/m/d"),       QStringLiteral("yy.m.d"),             QStringLiteral("yyyy年m月"),
@@ -71,7 +71,7 @@ QStringList Tfrmgetdatetohtml::chinesePatterns()
             QStringLiteral("yyyyymmmdddddd"), QStringLiteral("yyyyymmmddddddaaaa"), QStringLiteral("yyyyymmm")};
 }
 
-QStringList Tfrmgetdatetohtml::englishPatterns()
+QStringList DateTextDialog::englishPatterns()
 {
     return {QStringLiteral("m/d/yyyy"),   QStringLiteral("aaaa, mmm d yyyy"),     QStringLiteral("mmm d, yyyy"),
             QStringLiteral("m/d/yy"),     QStringLiteral("yyyy-mm-dd"),           QStringLiteral("d-mmm-yy"),
@@ -81,7 +81,7 @@ QStringList Tfrmgetdatetohtml::englishPatterns()
             QStringLiteral("h:n:s")};
 }
 
-void Tfrmgetdatetohtml::FillFormatList()
+void DateTextDialog::FillFormatList()
 {
     ListBox1->clear();
     const bool chinese = ComboBox1->currentIndex() == 0;
@@ -90,12 +90,12 @@ void Tfrmgetdatetohtml::FillFormatList()
         ListBox1->addItem(FormatDateTimeCn(p, chinese ? ChineseSettings : EnglishSettings, moment));
 }
 
-void Tfrmgetdatetohtml::takeCurrentTime()
+void DateTextDialog::takeCurrentTime()
 {
     PickerTime = Clock::time();
 }
 
-void Tfrmgetdatetohtml::BitBtn1Click()
+void DateTextDialog::BitBtn1Click()
 {
     takeCurrentTime();
     const bool english = ComboBox1->currentIndex() == 1;

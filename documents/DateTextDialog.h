@@ -11,10 +11,10 @@ class QDateTimeEdit;
 class QListWidget;
 class QPushButton;
 
-class Tfrmgetdatetohtml : public QDialog {
+class DateTextDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmgetdatetohtml(QWidget* parent = nullptr);
+    explicit DateTextDialog(QWidget* parent = nullptr);
 
     static QStringList chinesePatterns();
     static QStringList englishPatterns();

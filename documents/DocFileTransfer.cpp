@@ -2,7 +2,7 @@
 
 #include "core/Bundle.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "documents/DocumentPage.h"
 #include "documents/DocumentStore.h"
 #include "documents/Documents.h"

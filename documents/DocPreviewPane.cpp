@@ -3,11 +3,11 @@
 #include "core/AttachmentList.h"
 #include "core/Attachments.h"
 #include "core/Bundle.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "documents/DocumentStore.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrmhtmledit.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/ArticleEditor.h"
 #include "platform/TempDir.h"
 
 #include <QApplication>
@@ -96,15 +96,15 @@ DocPreviewPane::~DocPreviewPane()
     if (folder_.startsWith(TempDir())) QDir(folder_).removeRecursively();
 }
 
-TMyHtmlEdit* DocPreviewPane::browser()
+HtmlEditControl* DocPreviewPane::browser()
 {
     if (!WebBrowser1) {
         watchWindowRecreation();
-        WebBrowser1 = new TMyHtmlEdit(browserHost_, false);
+        WebBrowser1 = new HtmlEditControl(browserHost_, false);
         WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
         browserHost_->layout()->addWidget(WebBrowser1);
-        connect(WebBrowser1, &TMyHtmlEdit::internalLinkClicked, this, [](const QString& href) {
-            if (TForm1* f = TForm1::instance()) f->OpenInternalLink(href);
+        connect(WebBrowser1, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
+            if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(href);
         });
     }
     return WebBrowser1;
@@ -153,7 +153,7 @@ bool DocPreviewPane::showDocument(qint64 id)
     const std::optional<DocumentRecord> r = DocumentStore(Db()).load(id);
     if (!r) return false;
     applyAttachments();
-    const bool mayShow = r->marker.isEmpty() || unlockedId_ == id || Tfrmhtmledit::findEditor(id);
+    const bool mayShow = r->marker.isEmpty() || unlockedId_ == id || ArticleEditor::findEditor(id);
     if (r->sealed || !mayShow) {
         // Sealed and no key held, or protected and no password given here:
         // nothing of it is shown.

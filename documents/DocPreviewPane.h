@@ -12,7 +12,7 @@ class AttachmentList;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
-class TMyHtmlEdit;
+class HtmlEditControl;
 
 class DocPreviewPane : public QWidget {
     Q_OBJECT
@@ -51,7 +51,7 @@ public:
     QPushButton* SpeedButton8 = nullptr;  // 上一篇
     QPushButton* SpeedButton9 = nullptr;  // 下一篇
     QPushButton* SpeedButton10 = nullptr; // 打印预览
-    TMyHtmlEdit* WebBrowser1 = nullptr;
+    HtmlEditControl* WebBrowser1 = nullptr;
     AttachmentList* fileListView = nullptr;
     QSplitter* Splitter1 = nullptr;
 
@@ -67,7 +67,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TMyHtmlEdit* browser();
+    HtmlEditControl* browser();
     // The first web view in a window makes Qt destroy and create that window
     // anew (its surface changes for the web view's drawing), and the new
     // window comes up in front. When

@@ -1,6 +1,6 @@
-#include "documents/Tfrmselectdocpath.h"
+#include "documents/DocumentGroupDialog.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "documents/DocViewReader.h"
 
 #include <QDialogButtonBox>
@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-Tfrmselectdocpath::Tfrmselectdocpath(QWidget* parent) : QDialog(parent)
+DocumentGroupDialog::DocumentGroupDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("选择"));
     setWindowModality(Qt::WindowModal);
@@ -41,7 +41,7 @@ Tfrmselectdocpath::Tfrmselectdocpath(QWidget* parent) : QDialog(parent)
     v->addWidget(buttons);
 }
 
-bool Tfrmselectdocpath::chosenGroup(qint64& id, int& level) const
+bool DocumentGroupDialog::chosenGroup(qint64& id, int& level) const
 {
     const QTreeWidgetItem* item = TreeView1->currentItem();
     if (!item || !item->data(0, IdRole).isValid()) return false;

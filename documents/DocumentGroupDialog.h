@@ -6,10 +6,10 @@
 
 class QTreeWidget;
 
-class Tfrmselectdocpath : public QDialog {
+class DocumentGroupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmselectdocpath(QWidget* parent = nullptr);
+    explicit DocumentGroupDialog(QWidget* parent = nullptr);
     QTreeWidget* TreeView1;
     // The chosen group's id and depth; false for the root or no choice.
     bool chosenGroup(qint64& id, int& level) const;

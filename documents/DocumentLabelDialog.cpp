@@ -1,13 +1,13 @@
-#include "documents/TForm10.h"
+#include "documents/DocumentLabelDialog.h"
 
-TForm10::TForm10(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form10"))
+DocumentLabelDialog::DocumentLabelDialog(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form10"))
 {
     loadFamily(LabelStore::Family::Documents, QStringLiteral("DForm"), QStringLiteral("ISAllPX"));
 }
 
-TForm10::~TForm10() = default;
+DocumentLabelDialog::~DocumentLabelDialog() = default;
 
-bool TForm10::PickDocumentLabels(QWidget* parent, QString& labels)
+bool DocumentLabelDialog::PickDocumentLabels(QWidget* parent, QString& labels)
 {
-    return runPicker(new TForm10(parent), parent, labels);
+    return runPicker(new DocumentLabelDialog(parent), parent, labels);
 }

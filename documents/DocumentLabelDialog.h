@@ -4,18 +4,18 @@
 // [DForm] ISAllPX. Label changes are written at once and stay when the
 // dialog ends with 取消; the ticked labels are the editor's to store.
 //
-// Calling protocol: TForm10 (labels loaded at creation), CheckLabels(the
+// Calling protocol: DocumentLabelDialog (labels loaded at creation), CheckLabels(the
 // document's labels text), exec(), on Accepted the labels text :=
 // GetCheckedLabels(). PickDocumentLabels() does all of it. Every change is
 // announced by the label store (a Label notice), on which the documents
 // view reloads its label tab.
 #include "core/LabelPickerDialog.h"
 
-class TForm10 : public LabelPickerDialog {
+class DocumentLabelDialog : public LabelPickerDialog {
     Q_OBJECT
 public:
-    explicit TForm10(QWidget* parent = nullptr);
-    ~TForm10() override;
+    explicit DocumentLabelDialog(QWidget* parent = nullptr);
+    ~DocumentLabelDialog() override;
 
     // Runs the picker window-modally above parent with the labels text;
     // on 确定 labels := the ticked labels and true.

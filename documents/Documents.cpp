@@ -4,15 +4,15 @@
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/DocPassword.h"
-#include "core/TCustomerData.h"
-#include "core/Tfrminputpsd.h"
+#include "core/DataModule.h"
+#include "core/PasswordPromptDialog.h"
 #include "documents/DocumentHooks.h"
 #include "documents/DocumentStore.h"
-#include "documents/Tfdoctextfrm.h"
+#include "documents/DocumentsPage.h"
 #include "documents/TemplateStore.h"
-#include "documents/Tfrmhtmledit.h"
-#include "documents/Tfrmhtmlmyedit.h"
-#include "documents/Tfrmnewdoc.h"
+#include "documents/ArticleEditor.h"
+#include "documents/TemplateManagerWindow.h"
+#include "documents/TemplateWizard.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
@@ -36,7 +36,7 @@ std::function<bool(QWidget*, qint64&, QString&)>& documentGoalPicker()
     return picker;
 }
 
-void showEditor(Tfrmhtmledit* e)
+void showEditor(ArticleEditor* e)
 {
     e->show();
     e->raise();
@@ -44,9 +44,9 @@ void showEditor(Tfrmhtmledit* e)
 }
 
 // A blank editor of that kind, started from startFile when it is set.
-Tfrmhtmledit* newEditor(int docMode, const QString& startFile)
+ArticleEditor* newEditor(int docMode, const QString& startFile)
 {
-    auto* e = new Tfrmhtmledit;
+    auto* e = new ArticleEditor;
     e->DocMode = docMode;
     e->StartFile = startFile;
     e->OpenDocument(QStringLiteral("-1"), false);
@@ -65,7 +65,7 @@ QWidget* newByMode(int docMode)
     case 1:
         return newEditor(docMode, QString());
     case 2:
-        return Tfrmnewdoc::Run(QApplication::activeWindow(), docMode);
+        return TemplateWizard::Run(QApplication::activeWindow(), docMode);
     case 3: {
         const QString path = TemplateStore().SettingFile(ini.readString(section, QStringLiteral("NewModeFileName") + suffix));
         return newEditor(docMode, QFileInfo(path).isFile() ? path : QString());
@@ -91,7 +91,7 @@ bool MayOpen(QWidget* parent, qint64 id)
 bool AskDocPassword(QWidget* parent)
 {
     QString entry;
-    if (!Tfrminputpsd::ask(parent, QStringLiteral("请输入日记资料加密密码"), entry)) return false;
+    if (!PasswordPromptDialog::ask(parent, QStringLiteral("请输入日记资料加密密码"), entry)) return false;
     if (!VerifyDocPassword(entry)) {
         MsgBox::warn(parent, QStringLiteral("密码不正确！"));
         return false;
@@ -105,19 +105,19 @@ bool EnsureDocumentsKey(QWidget* parent)
     return AskDocPassword(parent);
 }
 
-ModuleView* CreateDocumentView(QWidget* parent) { return new Tfdoctextfrm(parent); }
+ModuleView* CreateDocumentView(QWidget* parent) { return new DocumentsPage(parent); }
 
 bool OpenCheckedDocumentEditor(qint64 id)
 {
     if (!Account().AccountOpen) return false;
-    if (Tfrmhtmledit* open = Tfrmhtmledit::findEditor(id)) {
+    if (ArticleEditor* open = ArticleEditor::findEditor(id)) {
         showEditor(open);
         return true;
     }
     DocumentStore store(Db());
     if (!store.exists(id)) return false;
     if (store.needsKey(id) && !AskDocPassword(QApplication::activeWindow())) return false;
-    auto* e = new Tfrmhtmledit;
+    auto* e = new ArticleEditor;
     e->OpenDocument(QString::number(id), true);
     showEditor(e);
     return true;
@@ -141,15 +141,15 @@ QWidget* NewDocumentFrom(int docMode, const QString& startFile)
 QWidget* NewFromTemplate(QWidget* parent)
 {
     if (!Account().AccountOpen) return nullptr;
-    return Tfrmnewdoc::Run(parent, 0);
+    return TemplateWizard::Run(parent, 0);
 }
 
-void ShowTemplateManager() { Tfrmhtmlmyedit::open(); }
+void ShowTemplateManager() { TemplateManagerWindow::open(); }
 
 QWidget* NewDocumentWith(const NewDocumentPresets& p)
 {
     if (!Account().AccountOpen) return nullptr;
-    auto* e = new Tfrmhtmledit;
+    auto* e = new ArticleEditor;
     e->DocMode = p.docMode;
     e->StartFile = p.startPage;
     e->OpenDocument(QStringLiteral("-1"), false);
@@ -184,7 +184,7 @@ void showProtectionHint(QWidget* parent)
 
 bool targetFolder(qint64& parentId, int& level)
 {
-    Tfdoctextfrm* view = Tfdoctextfrm::instance();
+    DocumentsPage* view = DocumentsPage::instance();
     return view && view->TargetFolder(parentId, level);
 }
 

@@ -1,17 +1,17 @@
 // The documents view's building: its widgets and menus, view styles, the
 // menus' and keys' handling and the commands it offers the main window.
-// Loading, lists and preview are in TfdoctextfrmData.cpp, the editing
-// commands in TfdoctextfrmCommands.cpp.
-#include "documents/Tfdoctextfrm.h"
+// Loading, lists and preview are in DocumentsPageData.cpp, the editing
+// commands in DocumentsPageCommands.cpp.
+#include "documents/DocumentsPage.h"
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "core/MonthMenu.h"
 #include "core/SettingsEvents.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "documents/DocFileTransfer.h"
 #include "documents/DocIcons.h"
 #include "documents/DocListModel.h"
@@ -21,7 +21,7 @@
 #include "documents/DocumentStore.h"
 #include "documents/DocumentTreeStore.h"
 #include "documents/Documents.h"
-#include "documents/Tfrmhtmledit.h"
+#include "documents/ArticleEditor.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/DocConverter.h"
@@ -48,15 +48,15 @@
 
 namespace {
 
-QPointer<Tfdoctextfrm>& docViewInstance()
+QPointer<DocumentsPage>& docViewInstance()
 {
-    static QPointer<Tfdoctextfrm> view;
+    static QPointer<DocumentsPage> view;
     return view;
 }
 
-Tfdoctextfrm::Dialogs defaultDocViewDialogs()
+DocumentsPage::Dialogs defaultDocViewDialogs()
 {
-    Tfdoctextfrm::Dialogs d;
+    DocumentsPage::Dialogs d;
     d.openFile = [](QWidget* parent, const QString& title, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     };
@@ -68,17 +68,17 @@ Tfdoctextfrm::Dialogs defaultDocViewDialogs()
 
 } // namespace
 
-Tfdoctextfrm::Dialogs& Tfdoctextfrm::dialogs()
+DocumentsPage::Dialogs& DocumentsPage::dialogs()
 {
     static Dialogs d = defaultDocViewDialogs();
     return d;
 }
 
-void Tfdoctextfrm::resetDialogs() { dialogs() = defaultDocViewDialogs(); }
+void DocumentsPage::resetDialogs() { dialogs() = defaultDocViewDialogs(); }
 
-Tfdoctextfrm* Tfdoctextfrm::instance() { return docViewInstance().data(); }
+DocumentsPage* DocumentsPage::instance() { return docViewInstance().data(); }
 
-Tfdoctextfrm::Tfdoctextfrm(QWidget* parent) : ModuleView(parent)
+DocumentsPage::DocumentsPage(QWidget* parent) : ModuleView(parent)
 {
     setObjectName(QStringLiteral("Tfdoctextfrm"));
     docViewInstance() = this;
@@ -130,12 +130,12 @@ Tfdoctextfrm::Tfdoctextfrm(QWidget* parent) : ModuleView(parent)
             [this](const SysSettings& now, const SysSettings&) { applyWeekStart(now.weekStart); });
 }
 
-Tfdoctextfrm::~Tfdoctextfrm()
+DocumentsPage::~DocumentsPage()
 {
     if (docViewInstance() == this) docViewInstance() = nullptr;
 }
 
-void Tfdoctextfrm::buildWindow()
+void DocumentsPage::buildWindow()
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -162,7 +162,7 @@ void Tfdoctextfrm::buildWindow()
     ToolBar3->addWidget(ToolButton10);
     ToolButton11 = action("ToolButton11", "超级搜索", [this] { ShowSearch(); });
     ToolButton11->setToolTip(QStringLiteral("超级搜索"));
-    ToolButton11->setVisible(MainWindow::hasSearchWindow());
+    ToolButton11->setVisible(MainWindowCommands::hasSearchWindow());
     todayAction = action("todayAction", "今天", [this] { GoToday(); });
     action("templateManagerAction", "模板管理", [] { Documents::ShowTemplateManager(); });
     v->addWidget(ToolBar3);
@@ -196,7 +196,7 @@ void Tfdoctextfrm::buildWindow()
     navButton("SpeedButton34", "下月", 1);
     navButton("SpeedButton35", "下年", 12);
     left->addLayout(nav);
-    MyCalendar1 = new TMyCalendar(Panel4);
+    MyCalendar1 = new MiniMonthCalendar(Panel4);
     MyCalendar1->setObjectName(QStringLiteral("MyCalendar1"));
     MyCalendar1->setMinimumHeight(150);
     left->addWidget(MyCalendar1);
@@ -259,7 +259,7 @@ void Tfdoctextfrm::buildWindow()
         lv->installEventFilter(this);
         lv->viewport()->installEventFilter(this);
         connect(lv, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { OpenListItem(i.row()); });
-        connect(lv, &QWidget::customContextMenuRequested, this, &Tfdoctextfrm::showListMenu);
+        connect(lv, &QWidget::customContextMenuRequested, this, &DocumentsPage::showListMenu);
     }
     listIcons->onDrop = [this](const QMimeData* d, const QModelIndex& t, bool drop) { return dropFromView(d, t, drop, true); };
     listDetails->onDrop = listIcons->onDrop;
@@ -316,13 +316,13 @@ void Tfdoctextfrm::buildWindow()
             onLabelChosen();
         }
     });
-    connect(MyCalendar1, &TMyCalendar::OnDateChange, this, &Tfdoctextfrm::onCalendarChange);
-    connect(MyCalendar1, &TMyCalendar::OnClick, this, [this] {
+    connect(MyCalendar1, &MiniMonthCalendar::OnDateChange, this, &DocumentsPage::onCalendarChange);
+    connect(MyCalendar1, &MiniMonthCalendar::OnClick, this, [this] {
         const QDate d = MyCalendar1->GetSelectedDate();
         if (d.month() != MyCalendar1->Month() || d.year() != MyCalendar1->Year()) MyCalendar1->SetDate(d);
     });
-    connect(DyTreeView1, &QWidget::customContextMenuRequested, this, &Tfdoctextfrm::showTreeMenu);
-    connect(dydocTreeView1, &QWidget::customContextMenuRequested, this, &Tfdoctextfrm::showDiaryMenu);
+    connect(DyTreeView1, &QWidget::customContextMenuRequested, this, &DocumentsPage::showTreeMenu);
+    connect(dydocTreeView1, &QWidget::customContextMenuRequested, this, &DocumentsPage::showDiaryMenu);
     DyTreeView1->installEventFilter(this);
     dydocTreeView1->installEventFilter(this);
     connect(preview, &DocPreviewPane::editRequested, this, [this] {
@@ -330,13 +330,13 @@ void Tfdoctextfrm::buildWindow()
         const qint64 id = preview->currentId().toLongLong(&ok);
         if (ok) Documents::OpenCheckedDocumentEditor(id);
     });
-    connect(preview, &DocPreviewPane::relocked, this, &Tfdoctextfrm::dropSelectionOf);
+    connect(preview, &DocPreviewPane::relocked, this, &DocumentsPage::dropSelectionOf);
     connect(preview, &DocPreviewPane::newRequested, this, [] { Documents::NewReferenceDocument(); });
-    connect(preview, &DocPreviewPane::previousRequested, this, &Tfdoctextfrm::ShowPrevious);
-    connect(preview, &DocPreviewPane::nextRequested, this, &Tfdoctextfrm::ShowNext);
+    connect(preview, &DocPreviewPane::previousRequested, this, &DocumentsPage::ShowPrevious);
+    connect(preview, &DocPreviewPane::nextRequested, this, &DocumentsPage::ShowNext);
 }
 
-void Tfdoctextfrm::buildMenus()
+void DocumentsPage::buildMenus()
 {
     auto add = [this](QMenu* m, const char* name, const QString& caption, auto slot) {
         QAction* a = m->addAction(caption);
@@ -434,12 +434,12 @@ void Tfdoctextfrm::buildMenus()
     seldatePopupMenu->setObjectName(QStringLiteral("seldatePopupMenu"));
 }
 
-QAbstractItemView* Tfdoctextfrm::ListView1() const
+QAbstractItemView* DocumentsPage::ListView1() const
 {
     return viewStyle_ == 3 ? static_cast<QAbstractItemView*>(listDetails) : static_cast<QAbstractItemView*>(listIcons);
 }
 
-void Tfdoctextfrm::SetViewStyle(int style)
+void DocumentsPage::SetViewStyle(int style)
 {
     viewStyle_ = style >= 0 && style <= 3 ? style : 0;
     switch (viewStyle_) {
@@ -476,7 +476,7 @@ void Tfdoctextfrm::SetViewStyle(int style)
 
 // ---- Menus and keys -------------------------------------------------------------------------
 
-void Tfdoctextfrm::showTreeMenu(const QPoint& pos)
+void DocumentsPage::showTreeMenu(const QPoint& pos)
 {
     const QModelIndex at = DyTreeView1->indexAt(pos);
     // A protected document offers no menu.
@@ -493,12 +493,12 @@ void Tfdoctextfrm::showTreeMenu(const QPoint& pos)
     DRPopupMenu->popup(DyTreeView1->viewport()->mapToGlobal(pos));
 }
 
-void Tfdoctextfrm::showListMenu(const QPoint& pos)
+void DocumentsPage::showListMenu(const QPoint& pos)
 {
     listviewPopMenu->popup(ListView1()->viewport()->mapToGlobal(pos));
 }
 
-void Tfdoctextfrm::showDiaryMenu(const QPoint& pos)
+void DocumentsPage::showDiaryMenu(const QPoint& pos)
 {
     const QModelIndex at = dydocTreeView1->indexAt(pos);
     if (at.isValid()) dydocTreeView1->setCurrentIndex(at);
@@ -507,17 +507,17 @@ void Tfdoctextfrm::showDiaryMenu(const QPoint& pos)
     TBPopupMenu2->popup(dydocTreeView1->viewport()->mapToGlobal(pos));
 }
 
-void Tfdoctextfrm::showMonthMenu()
+void DocumentsPage::showMonthMenu()
 {
     PopUpMonthMenu(seldatePopupMenu, MyCalendar1->GetSelectedDate().year());
 }
 
-bool Tfdoctextfrm::labelEditing() const
+bool DocumentsPage::labelEditing() const
 {
     return DyTreeView1->editing() || listIcons->editing() || listDetails->editing();
 }
 
-bool Tfdoctextfrm::eventFilter(QObject* watched, QEvent* event)
+bool DocumentsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Label1 && event->type() == QEvent::MouseButtonPress) {
         showMonthMenu();
@@ -571,7 +571,7 @@ bool Tfdoctextfrm::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Module view -------------------------------------------------------------------------------
 
-void Tfdoctextfrm::saveLayout()
+void DocumentsPage::saveLayout()
 {
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
@@ -584,9 +584,9 @@ void Tfdoctextfrm::saveLayout()
     ini.writeInteger(section, QStringLiteral("LEFTWidth"), Panel4->width());
 }
 
-void Tfdoctextfrm::closeView() { preview->applyAttachments(); }
+void DocumentsPage::closeView() { preview->applyAttachments(); }
 
-bool Tfdoctextfrm::supports(ViewCommand command) const
+bool DocumentsPage::supports(ViewCommand command) const
 {
     switch (command) {
     case ViewCommand::NewItem:
@@ -605,7 +605,7 @@ bool Tfdoctextfrm::supports(ViewCommand command) const
     }
 }
 
-void Tfdoctextfrm::runCommand(ViewCommand command)
+void DocumentsPage::runCommand(ViewCommand command)
 {
     switch (command) {
     case ViewCommand::NewItem: Documents::NewReferenceDocument(); break;

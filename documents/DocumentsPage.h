@@ -27,20 +27,20 @@ class QStandardItemModel;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class TMyCalendar;
+class MiniMonthCalendar;
 struct DocNode;
 struct DocViewRow;
 
 using DocTreeView = DocDropView<QTreeView>;
 using DocListIconView = DocDropView<QListView>;
 
-class Tfdoctextfrm : public ModuleView {
+class DocumentsPage : public ModuleView {
     Q_OBJECT
 public:
-    explicit Tfdoctextfrm(QWidget* parent = nullptr);
-    ~Tfdoctextfrm() override;
+    explicit DocumentsPage(QWidget* parent = nullptr);
+    ~DocumentsPage() override;
     // The open view, or nullptr.
-    static Tfdoctextfrm* instance();
+    static DocumentsPage* instance();
 
     // The file dialogs of import and export; tests put their own in place.
     struct Dialogs {
@@ -117,7 +117,7 @@ public:
     QAction* ToolButton11 = nullptr;     // 超级搜索
     QAction* todayAction = nullptr;      // 今天
     QWidget* Panel4 = nullptr;
-    TMyCalendar* MyCalendar1 = nullptr;
+    MiniMonthCalendar* MyCalendar1 = nullptr;
     QLabel* Label1 = nullptr;
     QTabWidget* PageControl4 = nullptr;
     DocTreeView* DyTreeView1 = nullptr;

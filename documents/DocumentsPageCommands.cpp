@@ -1,15 +1,15 @@
 // The documents view's editing commands: new groups, deletes, moves and
 // drops in the trees, links, and the HTML and Word import and export.
-#include "documents/Tfdoctextfrm.h"
+#include "documents/DocumentsPage.h"
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "core/MonthMenu.h"
 #include "core/SettingsEvents.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "documents/DocFileTransfer.h"
 #include "documents/DocIcons.h"
 #include "documents/DocListModel.h"
@@ -19,7 +19,7 @@
 #include "documents/DocumentStore.h"
 #include "documents/DocumentTreeStore.h"
 #include "documents/Documents.h"
-#include "documents/Tfrmhtmledit.h"
+#include "documents/ArticleEditor.h"
 #include "platform/Clock.h"
 #include "platform/DocConverter.h"
 #include "platform/IniFile.h"
@@ -50,13 +50,13 @@ void collectIds(const DocNode* n, QList<qint64>& out)
 
 // ---- Tree editing -------------------------------------------------------------------------
 
-void Tfdoctextfrm::failed()
+void DocumentsPage::failed()
 {
     MsgBox::warn(this, QStringLiteral("保存失败！"));
     QTimer::singleShot(0, this, [this] { Reload(); });
 }
 
-void Tfdoctextfrm::NewGroup()
+void DocumentsPage::NewGroup()
 {
     DocNode* target = selectedReference();
     if (target && target->isDocument()) target = target->parent;
@@ -84,7 +84,7 @@ void Tfdoctextfrm::NewGroup()
     DyTreeView1->edit(refModel_->indexOf(added));
 }
 
-bool Tfdoctextfrm::deleteIds(const QList<qint64>& ids)
+bool DocumentsPage::deleteIds(const QList<qint64>& ids)
 {
     ++quiet_;
     Transaction t(Db());
@@ -99,7 +99,7 @@ bool Tfdoctextfrm::deleteIds(const QList<qint64>& ids)
     return ok;
 }
 
-void Tfdoctextfrm::removeDeletedNodes(const QList<qint64>& ids)
+void DocumentsPage::removeDeletedNodes(const QList<qint64>& ids)
 {
     for (qint64 id : ids) {
         const QString key = QString::number(id);
@@ -112,7 +112,7 @@ void Tfdoctextfrm::removeDeletedNodes(const QList<qint64>& ids)
     RefreshTagList();
 }
 
-void Tfdoctextfrm::DeleteTreeNode()
+void DocumentsPage::DeleteTreeNode()
 {
     if (labelEditing()) return;
     DocNode* n = selectedReference();
@@ -130,7 +130,7 @@ void Tfdoctextfrm::DeleteTreeNode()
     preview->showBlank();
 }
 
-void Tfdoctextfrm::DeleteDiaryNode()
+void DocumentsPage::DeleteDiaryNode()
 {
     DocNode* n = selectedDiaryNode();
     if (!n || !n->parent) return;
@@ -145,7 +145,7 @@ void Tfdoctextfrm::DeleteDiaryNode()
     preview->showBlank();
 }
 
-void Tfdoctextfrm::DeleteCommand()
+void DocumentsPage::DeleteCommand()
 {
     const QList<int> rows = selectedRows();
     if (rows.isEmpty()) {
@@ -193,7 +193,7 @@ void Tfdoctextfrm::DeleteCommand()
     preview->showBlank();
 }
 
-void Tfdoctextfrm::MoveIn()
+void DocumentsPage::MoveIn()
 {
     DocNode* n = selectedReference();
     if (!n || !n->parent || !n->hasRecord) return;
@@ -216,7 +216,7 @@ void Tfdoctextfrm::MoveIn()
     --selectionGuard_;
 }
 
-void Tfdoctextfrm::MoveOut()
+void DocumentsPage::MoveOut()
 {
     DocNode* n = selectedReference();
     if (!n || !n->hasRecord || !n->parent || !n->parent->hasRecord || !n->parent->parent) return;
@@ -232,7 +232,7 @@ void Tfdoctextfrm::MoveOut()
     --selectionGuard_;
 }
 
-void Tfdoctextfrm::MoveUp()
+void DocumentsPage::MoveUp()
 {
     DocNode* n = selectedReference();
     if (!n || !n->parent || !n->hasRecord) return;
@@ -249,7 +249,7 @@ void Tfdoctextfrm::MoveUp()
     --selectionGuard_;
 }
 
-void Tfdoctextfrm::MoveDown()
+void DocumentsPage::MoveDown()
 {
     DocNode* n = selectedReference();
     if (!n || !n->parent || !n->hasRecord) return;
@@ -268,7 +268,7 @@ void Tfdoctextfrm::MoveDown()
 
 // Writes the move of nodes under target to the account; on failure says so
 // and returns false, the tree left as it was.
-bool Tfdoctextfrm::storeMove(const QList<DocNode*>& nodes, DocNode* target)
+bool DocumentsPage::storeMove(const QList<DocNode*>& nodes, DocNode* target)
 {
     QList<qint64> ids;
     for (DocNode* n : nodes) ids << n->id();
@@ -279,12 +279,12 @@ bool Tfdoctextfrm::storeMove(const QList<DocNode*>& nodes, DocNode* target)
     return ok;
 }
 
-bool Tfdoctextfrm::askMove()
+bool DocumentsPage::askMove()
 {
     return AskTitledQuestion(this, QStringLiteral("是否确认要移动该节点吗?"), QStringLiteral("确认信息"));
 }
 
-bool Tfdoctextfrm::dropFromView(const QMimeData* data, const QModelIndex& targetIndex, bool drop, bool onList)
+bool DocumentsPage::dropFromView(const QMimeData* data, const QModelIndex& targetIndex, bool drop, bool onList)
 {
     const QString payload = QString::fromUtf8(data->data(QString::fromLatin1(DocTreeView::DragType)));
     const bool fromTree = payload.startsWith(QLatin1String("tree:"));
@@ -376,7 +376,7 @@ bool Tfdoctextfrm::dropFromView(const QMimeData* data, const QModelIndex& target
 
 // ---- Links, import, export ------------------------------------------------------------------
 
-void Tfdoctextfrm::CopyTreeLink()
+void DocumentsPage::CopyTreeLink()
 {
     DocNode* n = selectedReference();
     if (!n || !n->isDocument()) return;
@@ -384,7 +384,7 @@ void Tfdoctextfrm::CopyTreeLink()
                                        + QStringLiteral(" \r\n "));
 }
 
-void Tfdoctextfrm::CopyDiaryLink()
+void DocumentsPage::CopyDiaryLink()
 {
     DocNode* n = selectedDiaryNode();
     if (!n || !n->isDocument()) return;
@@ -392,7 +392,7 @@ void Tfdoctextfrm::CopyDiaryLink()
                                        + QStringLiteral(" \r\n "));
 }
 
-void Tfdoctextfrm::CopyListLink()
+void DocumentsPage::CopyListLink()
 {
     QStringList pieces;
     DocViewReader reader(Db());
@@ -411,7 +411,7 @@ void Tfdoctextfrm::CopyListLink()
     QApplication::clipboard()->setText(text);
 }
 
-void Tfdoctextfrm::ExportHtml()
+void DocumentsPage::ExportHtml()
 {
     DocNode* n = selectedReference();
     if (!n || !n->isDocument()) {
@@ -425,14 +425,14 @@ void Tfdoctextfrm::ExportHtml()
     DocFileTransfer::exportDocument(this, n->id(), file);
 }
 
-void Tfdoctextfrm::ImportHtml()
+void DocumentsPage::ImportHtml()
 {
     const QString file = dialogs().openFile(this, QStringLiteral("导入..."), QStringLiteral("HTML (*.html *.htm)"));
     if (file.isEmpty() || !QFileInfo::exists(file)) return;
     DocFileTransfer::importHtml(file);
 }
 
-void Tfdoctextfrm::ImportWord()
+void DocumentsPage::ImportWord()
 {
     if (!DocConverter::available()) return;
     const QString file =

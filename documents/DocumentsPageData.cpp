@@ -1,16 +1,16 @@
 // The documents view's data: loading the references and the diary, the
 // lists, the calendar marks and labels, finding, selection and preview,
 // opening, and the changes made elsewhere.
-#include "documents/Tfdoctextfrm.h"
+#include "documents/DocumentsPage.h"
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "core/MonthMenu.h"
 #include "core/SettingsEvents.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "documents/DocFileTransfer.h"
 #include "documents/DocIcons.h"
 #include "documents/DocListModel.h"
@@ -20,7 +20,7 @@
 #include "documents/DocumentStore.h"
 #include "documents/DocumentTreeStore.h"
 #include "documents/Documents.h"
-#include "documents/Tfrmhtmledit.h"
+#include "documents/ArticleEditor.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -134,7 +134,7 @@ int imageOfListRow(const DocViewRow& r)
 
 // ---- Loading ---------------------------------------------------------------------
 
-void Tfdoctextfrm::firstLoad()
+void DocumentsPage::firstLoad()
 {
     if (loaded_) return;
     creating_ = true;
@@ -167,18 +167,18 @@ void Tfdoctextfrm::firstLoad()
     RefreshTagList();
 }
 
-void Tfdoctextfrm::perSwitch()
+void DocumentsPage::perSwitch()
 {
     if (!loaded_) firstLoad();
 }
 
-void Tfdoctextfrm::showEvent(QShowEvent* event)
+void DocumentsPage::showEvent(QShowEvent* event)
 {
     ModuleView::showEvent(event);
     if (!loaded_) firstLoad();
 }
 
-void Tfdoctextfrm::hideEvent(QHideEvent* event)
+void DocumentsPage::hideEvent(QHideEvent* event)
 {
     // Leaving the view locks the protected pages again.
     preview->lockAgain();
@@ -186,7 +186,7 @@ void Tfdoctextfrm::hideEvent(QHideEvent* event)
     ModuleView::hideEvent(event);
 }
 
-void Tfdoctextfrm::dropSelectionOf(qint64 id)
+void DocumentsPage::dropSelectionOf(qint64 id)
 {
     const QString key = QString::number(id);
     ++selectionGuard_;
@@ -199,12 +199,12 @@ void Tfdoctextfrm::dropSelectionOf(qint64 id)
     --selectionGuard_;
 }
 
-void Tfdoctextfrm::applyWeekStart(int weekStart)
+void DocumentsPage::applyWeekStart(int weekStart)
 {
     MyCalendar1->SetStartWeek(((weekStart % 7) + 7) % 7);
 }
 
-void Tfdoctextfrm::loadReferences()
+void DocumentsPage::loadReferences()
 {
     auto top = std::make_unique<DocNode>();
     top->setCaption(QStringLiteral("参考资料"));
@@ -229,7 +229,7 @@ void Tfdoctextfrm::loadReferences()
     refModel_->reset(std::move(top));
 }
 
-void Tfdoctextfrm::loadDiary()
+void DocumentsPage::loadDiary()
 {
     auto top = std::make_unique<DocNode>();
     top->setCaption(QStringLiteral("墨舟日志"));
@@ -269,7 +269,7 @@ void Tfdoctextfrm::loadDiary()
     diaryModel_->reset(std::move(top));
 }
 
-void Tfdoctextfrm::Reload()
+void DocumentsPage::Reload()
 {
     const QString refId = selectedReference() ? selectedReference()->rec.Id : QString();
     QSet<QString> expanded;
@@ -323,7 +323,7 @@ void Tfdoctextfrm::Reload()
 
 // ---- Lists -----------------------------------------------------------------------
 
-void Tfdoctextfrm::listNodeChildren(const DocNode* parent, bool recordsOnly)
+void DocumentsPage::listNodeChildren(const DocNode* parent, bool recordsOnly)
 {
     std::vector<DocListItem> items;
     items.reserve(parent->children.size());
@@ -351,12 +351,12 @@ void Tfdoctextfrm::listNodeChildren(const DocNode* parent, bool recordsOnly)
     listModel_->sortItems();
 }
 
-void Tfdoctextfrm::setListFromGroup(DocNode* group)
+void DocumentsPage::setListFromGroup(DocNode* group)
 {
     listNodeChildren(group, true);
 }
 
-void Tfdoctextfrm::DyTreeView1Change(DocNode* node)
+void DocumentsPage::DyTreeView1Change(DocNode* node)
 {
     if (!node || !node->hasRecord) return;
     preview->showBlank();
@@ -368,7 +368,7 @@ void Tfdoctextfrm::DyTreeView1Change(DocNode* node)
     }
 }
 
-void Tfdoctextfrm::showDiaryNode(DocNode* node)
+void DocumentsPage::showDiaryNode(DocNode* node)
 {
     if (!node) return;
     if (node->hasRecord) {
@@ -382,7 +382,7 @@ void Tfdoctextfrm::showDiaryNode(DocNode* node)
     listNodeChildren(node, false);
 }
 
-void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)
+void DocumentsPage::fillList(const QVector<DocViewRow>& rows, bool calendar)
 {
     std::vector<DocListItem> items;
     items.reserve(size_t(rows.size()));
@@ -406,7 +406,7 @@ void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)
     }
 }
 
-void Tfdoctextfrm::onCalendarChange(const QDate& before, int changeType)
+void DocumentsPage::onCalendarChange(const QDate& before, int changeType)
 {
     const QDate sel = MyCalendar1->GetSelectedDate();
     const bool markMonth = creating_ || sel.year() != before.year() || sel.month() != before.month();
@@ -432,19 +432,19 @@ void Tfdoctextfrm::onCalendarChange(const QDate& before, int changeType)
     Label1->setText(sel.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-void Tfdoctextfrm::MarkDocumentDays()
+void DocumentsPage::MarkDocumentDays()
 {
     markDays(DocViewReader(Db()).markedDays(QDate(MyCalendar1->Year(), MyCalendar1->Month(), 1)));
 }
 
-void Tfdoctextfrm::markDays(const QSet<QDate>& days)
+void DocumentsPage::markDays(const QSet<QDate>& days)
 {
     MyCalendar1->MarkDay(true, QDate());
     for (const QDate& d : days) MyCalendar1->MarkDay(false, d);
     MyCalendar1->update();
 }
 
-void Tfdoctextfrm::RefreshTagList()
+void DocumentsPage::RefreshTagList()
 {
     IniFile ini(ConfigIniPath());
     const bool byCount = ini.readBool(QStringLiteral("DForm"), QStringLiteral("ISAllPX"), true);
@@ -465,7 +465,7 @@ void Tfdoctextfrm::RefreshTagList()
     }
 }
 
-void Tfdoctextfrm::onLabelChosen()
+void DocumentsPage::onLabelChosen()
 {
     const QModelIndex i = ListView6->currentIndex();
     if (!i.isValid()) return;
@@ -477,7 +477,7 @@ void Tfdoctextfrm::onLabelChosen()
 
 // ---- Diary -------------------------------------------------------------------------
 
-DocNode* Tfdoctextfrm::GetDiaryMonthNode(const QDate& date)
+DocNode* DocumentsPage::GetDiaryMonthNode(const QDate& date)
 {
     DocNode* root = diaryModel_->top();
     if (!root) return nullptr;
@@ -508,7 +508,7 @@ DocNode* Tfdoctextfrm::GetDiaryMonthNode(const QDate& date)
 
 // ---- Finding ------------------------------------------------------------------------
 
-DocNode* Tfdoctextfrm::FindNodeById(DocTreeModel* tree, const QString& id) const
+DocNode* DocumentsPage::FindNodeById(DocTreeModel* tree, const QString& id) const
 {
     if (!tree || id.isEmpty() || id == QLatin1String("0")) return nullptr;
     QTreeView* view = tree == refModel_ ? static_cast<QTreeView*>(DyTreeView1) : dydocTreeView1;
@@ -516,26 +516,26 @@ DocNode* Tfdoctextfrm::FindNodeById(DocTreeModel* tree, const QString& id) const
     return tree->findById(id);
 }
 
-int Tfdoctextfrm::FindListItem(const QString& id) const { return listModel_->rowOfId(id); }
+int DocumentsPage::FindListItem(const QString& id) const { return listModel_->rowOfId(id); }
 
-DocNode* Tfdoctextfrm::selectedReference() const { return refModel_->node(DyTreeView1->currentIndex()); }
-DocNode* Tfdoctextfrm::selectedDiaryNode() const { return diaryModel_->node(dydocTreeView1->currentIndex()); }
+DocNode* DocumentsPage::selectedReference() const { return refModel_->node(DyTreeView1->currentIndex()); }
+DocNode* DocumentsPage::selectedDiaryNode() const { return diaryModel_->node(dydocTreeView1->currentIndex()); }
 
-void Tfdoctextfrm::selectReference(DocNode* node)
+void DocumentsPage::selectReference(DocNode* node)
 {
     const QModelIndex i = refModel_->indexOf(node);
     DyTreeView1->scrollTo(i);
     DyTreeView1->setCurrentIndex(i);
 }
 
-void Tfdoctextfrm::selectDiaryNode(DocNode* node)
+void DocumentsPage::selectDiaryNode(DocNode* node)
 {
     const QModelIndex i = diaryModel_->indexOf(node);
     dydocTreeView1->scrollTo(i);
     dydocTreeView1->setCurrentIndex(i);
 }
 
-QList<int> Tfdoctextfrm::selectedRows() const
+QList<int> DocumentsPage::selectedRows() const
 {
     QList<int> rows;
     for (const QModelIndex& i : listIcons->selectionModel()->selectedRows()) rows << i.row();
@@ -543,7 +543,7 @@ QList<int> Tfdoctextfrm::selectedRows() const
     return rows;
 }
 
-bool Tfdoctextfrm::TargetFolder(qint64& parentId, int& level) const
+bool DocumentsPage::TargetFolder(qint64& parentId, int& level) const
 {
     DocNode* n = selectedReference();
     if (!n || !n->hasRecord) return false;
@@ -556,7 +556,7 @@ bool Tfdoctextfrm::TargetFolder(qint64& parentId, int& level) const
 
 // ---- Selection and preview --------------------------------------------------------------
 
-void Tfdoctextfrm::onListSelection(const QList<int>& added)
+void DocumentsPage::onListSelection(const QList<int>& added)
 {
     if (selectionGuard_) return;
     const QList<int> rows = selectedRows();
@@ -582,7 +582,7 @@ void Tfdoctextfrm::onListSelection(const QList<int>& added)
     }
 }
 
-bool Tfdoctextfrm::PreviewWithPassword(const TIQ& rec)
+bool DocumentsPage::PreviewWithPassword(const TIQ& rec)
 {
     bool ok = false;
     const qint64 id = rec.Id.toLongLong(&ok);
@@ -606,9 +606,9 @@ bool Tfdoctextfrm::PreviewWithPassword(const TIQ& rec)
     return preview->showDocument(id);
 }
 
-void Tfdoctextfrm::PreviewDocument(qint64 id) { preview->showDocument(id); }
+void DocumentsPage::PreviewDocument(qint64 id) { preview->showDocument(id); }
 
-void Tfdoctextfrm::ShowPrevious()
+void DocumentsPage::ShowPrevious()
 {
     const int n = listModel_->count();
     if (n == 0) return;
@@ -620,7 +620,7 @@ void Tfdoctextfrm::ShowPrevious()
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void Tfdoctextfrm::ShowNext()
+void DocumentsPage::ShowNext()
 {
     const int n = listModel_->count();
     if (n == 0) return;
@@ -634,7 +634,7 @@ void Tfdoctextfrm::ShowNext()
 
 // ---- Opening ---------------------------------------------------------------------------
 
-void Tfdoctextfrm::OpenListItem(int row)
+void DocumentsPage::OpenListItem(int row)
 {
     if (row < 0 || row >= listModel_->count()) return;
     const DocListItem item = listModel_->item(row);
@@ -665,18 +665,18 @@ void Tfdoctextfrm::OpenListItem(int row)
     }
 }
 
-void Tfdoctextfrm::OpenTreeNode(DocNode* node)
+void DocumentsPage::OpenTreeNode(DocNode* node)
 {
     if (node && node->isDocument()) Documents::OpenDocumentEditor(node->id(), this);
 }
 
-void Tfdoctextfrm::SelectAllItems()
+void DocumentsPage::SelectAllItems()
 {
     if (!ListView1()->hasFocus()) return;
     listIcons->selectAll();
 }
 
-void Tfdoctextfrm::InvertSelection()
+void DocumentsPage::InvertSelection()
 {
     if (!ListView1()->hasFocus()) return;
     QItemSelection all(listModel_->index(0, 0), listModel_->index(listModel_->count() - 1, 2));
@@ -686,31 +686,31 @@ void Tfdoctextfrm::InvertSelection()
     onListSelection(selectedRows());
 }
 
-void Tfdoctextfrm::GoToday() { MyCalendar1->SetDate(Clock::today()); }
+void DocumentsPage::GoToday() { MyCalendar1->SetDate(Clock::today()); }
 
-void Tfdoctextfrm::PickDate()
+void DocumentsPage::PickDate()
 {
     QDate d = MyCalendar1->GetSelectedDate();
     if (::PickDate(this, d)) MyCalendar1->SetDate(d);
 }
 
-void Tfdoctextfrm::ShowSearch() { MainWindow::showSearchWindow(); }
+void DocumentsPage::ShowSearch() { MainWindowCommands::showSearchWindow(); }
 
 // ---- Changes made elsewhere ---------------------------------------------------------------------
 
-void Tfdoctextfrm::onRecordChanged(qint64 id, int change)
+void DocumentsPage::onRecordChanged(qint64 id, int change)
 {
     if (quiet_ || !loaded_) return;
     // The rows of a batch are taken in the one reload; none is shown alone.
     const bool alone = !ChangeNotices::inBatch();
     if (alone && change == int(ChangeKind::Inserted)) noticedInserted_ << id;
-    else if (alone && change == int(ChangeKind::Updated) && Tfrmhtmledit::findEditor(id)) noticedUpdated_ << id;
+    else if (alone && change == int(ChangeKind::Updated) && ArticleEditor::findEditor(id)) noticedUpdated_ << id;
     if (refreshQueued_) return;
     refreshQueued_ = true;
-    QTimer::singleShot(0, this, &Tfdoctextfrm::refreshFromNotices);
+    QTimer::singleShot(0, this, &DocumentsPage::refreshFromNotices);
 }
 
-void Tfdoctextfrm::refreshFromNotices()
+void DocumentsPage::refreshFromNotices()
 {
     refreshQueued_ = false;
     const QList<qint64> saved = noticedInserted_ + noticedUpdated_;

@@ -1,10 +1,10 @@
-#include "documents/TEditCommander.h"
+#include "documents/EditCommandSender.h"
 
-#include "documents/TMyHtmlEdit.h"
+#include "documents/HtmlEditControl.h"
 
 #include <QUrl>
 
-bool TEditCommander::ExecCommand(const QString& name, const QString& value)
+bool EditCommandSender::ExecCommand(const QString& name, const QString& value)
 {
     if (!edit_) return false;
     bool ok = false;
@@ -16,13 +16,13 @@ bool TEditCommander::ExecCommand(const QString& name, const QString& value)
                                                       "var p=b.lastElementChild;if(p&&p.nodeName==='P')r.selectNodeContents(p);"
                                                       "r.collapse(false);s.removeAllRanges();s.addRange(r);}"
                                                       "return document.execCommand(%1,false,%2);})()")
-                                           .arg(TMyHtmlEdit::quoted(name), TMyHtmlEdit::quoted(value)),
+                                           .arg(HtmlEditControl::quoted(name), HtmlEditControl::quoted(value)),
                                        &ok);
     FocusDocument();
     return ok && r.toBool();
 }
 
-bool TEditCommander::InsertTable(const QString& html)
+bool EditCommandSender::InsertTable(const QString& html)
 {
     if (!edit_) return false;
     bool ok = false;
@@ -41,18 +41,18 @@ bool TEditCommander::InsertTable(const QString& html)
                        "var q=document.createRange();q.selectNodeContents(c);q.collapse(true);"
                        "s.removeAllRanges();s.addRange(q);break;}"
                        "return true;})()")
-            .arg(TMyHtmlEdit::quoted(html)),
+            .arg(HtmlEditControl::quoted(html)),
         &ok);
     FocusDocument();
     return ok && r.toBool();
 }
 
-void TEditCommander::InsertImage(const QString& path)
+void EditCommandSender::InsertImage(const QString& path)
 {
     ExecCommand(QStringLiteral("insertImage"), QUrl::fromLocalFile(path).toString());
 }
 
-void TEditCommander::FocusDocument()
+void EditCommandSender::FocusDocument()
 {
     if (edit_) edit_->setFocus();
 }

@@ -5,12 +5,12 @@
 #include <QColor>
 #include <QString>
 
-class TMyHtmlEdit;
+class HtmlEditControl;
 
-class TEditCommander {
+class EditCommandSender {
 public:
-    explicit TEditCommander(TMyHtmlEdit* edit) : edit_(edit) {}
-    virtual ~TEditCommander() = default;
+    explicit EditCommandSender(HtmlEditControl* edit) : edit_(edit) {}
+    virtual ~EditCommandSender() = default;
 
     // execCommand(name, false, value); false when the document did not run it.
     bool ExecCommand(const QString& name, const QString& value = QString());
@@ -36,5 +36,5 @@ public:
     void FocusDocument();
 
 private:
-    TMyHtmlEdit* edit_;
+    HtmlEditControl* edit_;
 };

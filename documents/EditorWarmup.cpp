@@ -5,7 +5,7 @@
 #include "core/FileRoutines.h"
 #include "documents/DocumentPage.h"
 #include "documents/HtmlCommandSet.h"
-#include "documents/TMyHtmlEdit.h"
+#include "documents/HtmlEditControl.h"
 #include "documents/TemplateStore.h"
 #include "platform/TempDir.h"
 
@@ -74,21 +74,21 @@ void WarmEditors()
     // the screen and drawn once, so the first view the process shows has
     // readied the drawing of pages (which otherwise falls to the first
     // editor or template manager the user opens); then it goes.
-    auto view = std::make_shared<QPointer<TMyHtmlEdit>>();
+    auto view = std::make_shared<QPointer<HtmlEditControl>>();
     pieces << [view] {
-        *view = new TMyHtmlEdit(nullptr, true);
+        *view = new HtmlEditControl(nullptr, true);
         (*view)->setObjectName(QStringLiteral("editorWarmup"));
         (*view)->setAttribute(Qt::WA_DontShowOnScreen);
     };
     pieces << [view] {
-        TMyHtmlEdit* v = *view;
+        HtmlEditControl* v = *view;
         const QString page = TempDir() + QStringLiteral("warmup.htm");
         if (!v || !WriteWorkingFile(page, DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings()))) {
             warmup().done = true;
             delete v;
             return;
         }
-        QObject::connect(v, &TMyHtmlEdit::loaded, v, [v, page] {
+        QObject::connect(v, &HtmlEditControl::loaded, v, [v, page] {
             QFile::remove(page);
             v->resize(800, 600);
             v->show();

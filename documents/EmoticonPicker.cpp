@@ -1,4 +1,4 @@
-#include "documents/Tfrmface.h"
+#include "documents/EmoticonPicker.h"
 
 #include "documents/EditorMarkup.h"
 #include "documents/HtmlCommandSet.h"
@@ -20,9 +20,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrmface>& facePicker()
+QPointer<EmoticonPicker>& facePicker()
 {
-    static QPointer<Tfrmface> picker;
+    static QPointer<EmoticonPicker> picker;
     return picker;
 }
 
@@ -31,13 +31,13 @@ QString emoticonFolder() { return AppDir() + QStringLiteral("res/Emotions/"); }
 
 // The grid of one page: paints the pictures into their cells and reports
 // the mouse to the picker.
-class TfrmfaceGrid : public QWidget {
+class EmoticonGrid : public QWidget {
 public:
-    explicit TfrmfaceGrid(Tfrmface* face) : QWidget(face), face_(face)
+    explicit EmoticonGrid(EmoticonPicker* face) : QWidget(face), face_(face)
     {
         setObjectName(QStringLiteral("StringGrid1"));
         setMouseTracking(true);
-        setFixedSize(Tfrmface::kColumns * Tfrmface::kCell + 1, Tfrmface::kRows * Tfrmface::kCell + 1);
+        setFixedSize(EmoticonPicker::kColumns * EmoticonPicker::kCell + 1, EmoticonPicker::kRows * EmoticonPicker::kCell + 1);
         setAutoFillBackground(true);
         QPalette p = palette();
         p.setColor(QPalette::Window, Qt::white);
@@ -50,15 +50,15 @@ protected:
     {
         QPainter g(this);
         g.setPen(QColor(0xC0, 0xC0, 0xC0));
-        for (int c = 0; c <= Tfrmface::kColumns; ++c) g.drawLine(c * Tfrmface::kCell, 0, c * Tfrmface::kCell, height());
-        for (int r = 0; r <= Tfrmface::kRows; ++r) g.drawLine(0, r * Tfrmface::kCell, width(), r * Tfrmface::kCell);
-        for (int r = 0; r < Tfrmface::kRows; ++r) {
-            for (int c = 0; c < Tfrmface::kColumns; ++c) {
-                const int index = c + Tfrmface::kColumns * (r + Tfrmface::kRows * (face_->EmoticonPage - 1));
+        for (int c = 0; c <= EmoticonPicker::kColumns; ++c) g.drawLine(c * EmoticonPicker::kCell, 0, c * EmoticonPicker::kCell, height());
+        for (int r = 0; r <= EmoticonPicker::kRows; ++r) g.drawLine(0, r * EmoticonPicker::kCell, width(), r * EmoticonPicker::kCell);
+        for (int r = 0; r < EmoticonPicker::kRows; ++r) {
+            for (int c = 0; c < EmoticonPicker::kColumns; ++c) {
+                const int index = c + EmoticonPicker::kColumns * (r + EmoticonPicker::kRows * (face_->EmoticonPage - 1));
                 if (index >= face_->Emoticons.size()) continue;
                 const QImage& img = image(face_->Emoticons[index]);
                 if (img.isNull()) continue;
-                const QRect target = Tfrmface::PictureRect(img.size()).translated(c * Tfrmface::kCell, r * Tfrmface::kCell);
+                const QRect target = EmoticonPicker::PictureRect(img.size()).translated(c * EmoticonPicker::kCell, r * EmoticonPicker::kCell);
                 g.drawImage(target, img);
             }
         }
@@ -75,21 +75,21 @@ private:
         }
         return it.value();
     }
-    Tfrmface* face_;
+    EmoticonPicker* face_;
     QHash<QString, QImage> images_;
 };
 
-Tfrmface* Tfrmface::open(QWidget* owner)
+EmoticonPicker* EmoticonPicker::open(QWidget* owner)
 {
     // The picker stays above the window it was opened from.
     if (facePicker() && facePicker()->parentWidget() != owner) delete facePicker().data();
-    if (!facePicker()) facePicker() = new Tfrmface(owner);
+    if (!facePicker()) facePicker() = new EmoticonPicker(owner);
     return facePicker();
 }
 
-Tfrmface* Tfrmface::existing() { return facePicker(); }
+EmoticonPicker* EmoticonPicker::existing() { return facePicker(); }
 
-Tfrmface::Tfrmface(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
+EmoticonPicker::EmoticonPicker(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmface"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -108,16 +108,16 @@ Tfrmface::Tfrmface(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
     pagenumlab->setMinimumWidth(40);
     pagenumlab->setAlignment(Qt::AlignCenter);
     bar->addWidget(pagenumlab);
-    prevbut = bar->addAction(QStringLiteral("前页"), this, &Tfrmface::PrevPage);
+    prevbut = bar->addAction(QStringLiteral("前页"), this, &EmoticonPicker::PrevPage);
     prevbut->setObjectName(QStringLiteral("prevbut"));
-    nextbut = bar->addAction(QStringLiteral("后页"), this, &Tfrmface::NextPage);
+    nextbut = bar->addAction(QStringLiteral("后页"), this, &EmoticonPicker::NextPage);
     nextbut->setObjectName(QStringLiteral("nextbut"));
     SpTBXItem3 = bar->addAction(QStringLiteral("添加表情"), this, [] {
         QDir().mkpath(emoticonFolder());
         Shell::open(emoticonFolder());
     });
     SpTBXItem3->setObjectName(QStringLiteral("SpTBXItem3"));
-    Label1 = bar->addAction(QStringLiteral("刷新"), this, &Tfrmface::ListEmoticons);
+    Label1 = bar->addAction(QStringLiteral("刷新"), this, &EmoticonPicker::ListEmoticons);
     Label1->setObjectName(QStringLiteral("Label1"));
     SpTBXItem1 = bar->addAction(QStringLiteral("关闭"), this, &QWidget::close);
     SpTBXItem1->setObjectName(QStringLiteral("SpTBXItem1"));
@@ -137,7 +137,7 @@ Tfrmface::Tfrmface(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
     gridPanel->setFrameShadow(QFrame::Sunken);
     auto* gl = new QVBoxLayout(gridPanel);
     gl->setContentsMargins(1, 1, 1, 1);
-    StringGrid1 = new TfrmfaceGrid(this);
+    StringGrid1 = new EmoticonGrid(this);
     gl->addWidget(StringGrid1);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(3, 0, 3, 3);
@@ -168,9 +168,9 @@ Tfrmface::Tfrmface(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
     prevbut->setEnabled(false);
 }
 
-Tfrmface::~Tfrmface() = default;
+EmoticonPicker::~EmoticonPicker() = default;
 
-QStringList Tfrmface::ListEmoticonFiles(const QString& folder)
+QStringList EmoticonPicker::ListEmoticonFiles(const QString& folder)
 {
     QStringList out;
     const QDir dir(folder);
@@ -183,9 +183,9 @@ QStringList Tfrmface::ListEmoticonFiles(const QString& folder)
     return out;
 }
 
-int Tfrmface::PageCount(int files) { return files <= 0 ? 1 : (files - 1) / kPerPage + 1; }
+int EmoticonPicker::PageCount(int files) { return files <= 0 ? 1 : (files - 1) / kPerPage + 1; }
 
-QRect Tfrmface::PictureRect(const QSize& picture)
+QRect EmoticonPicker::PictureRect(const QSize& picture)
 {
     if (picture.width() > kCell || picture.height() > kCell) {
         const QSize fitted = picture.scaled(kCell - 1, kCell - 1, Qt::KeepAspectRatio);
@@ -194,9 +194,9 @@ QRect Tfrmface::PictureRect(const QSize& picture)
     return QRect(QPoint((kCell - picture.width()) / 2, (kCell - picture.height()) / 2), picture);
 }
 
-QRect Tfrmface::cellRect(int column, int row) const { return QRect(column * kCell, row * kCell, kCell, kCell); }
+QRect EmoticonPicker::cellRect(int column, int row) const { return QRect(column * kCell, row * kCell, kCell, kCell); }
 
-void Tfrmface::ListEmoticons()
+void EmoticonPicker::ListEmoticons()
 {
     Emoticons = ListEmoticonFiles(emoticonFolder());
     EmoticonPages = PageCount(int(Emoticons.size()));
@@ -206,7 +206,7 @@ void Tfrmface::ListEmoticons()
     updatePaging();
 }
 
-void Tfrmface::updatePaging()
+void EmoticonPicker::updatePaging()
 {
     pagenumlab->setText(QStringLiteral("%1/%2").arg(EmoticonPage).arg(EmoticonPages));
     nextbut->setEnabled(EmoticonPage < EmoticonPages);
@@ -214,21 +214,21 @@ void Tfrmface::updatePaging()
     StringGrid1->update();
 }
 
-void Tfrmface::NextPage()
+void EmoticonPicker::NextPage()
 {
     if (EmoticonPage < EmoticonPages) ++EmoticonPage;
     imgpanel->hide();
     updatePaging();
 }
 
-void Tfrmface::PrevPage()
+void EmoticonPicker::PrevPage()
 {
     if (EmoticonPage > 1) --EmoticonPage;
     imgpanel->hide();
     updatePaging();
 }
 
-void Tfrmface::previewAt(const QPoint& pos)
+void EmoticonPicker::previewAt(const QPoint& pos)
 {
     const int column = pos.x() / kCell;
     const int row = pos.y() / kCell;
@@ -268,13 +268,13 @@ void Tfrmface::previewAt(const QPoint& pos)
     imgpanel->raise();
 }
 
-void Tfrmface::Image1Click()
+void EmoticonPicker::Image1Click()
 {
     if (TargetEditor && !CurrentEmoticon.isEmpty()) TargetEditor->InsertPicture(CurrentEmoticon);
     close();
 }
 
-bool Tfrmface::eventFilter(QObject* watched, QEvent* event)
+bool EmoticonPicker::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Image1Click();

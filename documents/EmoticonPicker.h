@@ -13,9 +13,9 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMovie;
-class TfrmfaceGrid;
+class EmoticonGrid;
 
-class Tfrmface : public QWidget {
+class EmoticonPicker : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kColumns = 11;
@@ -24,10 +24,10 @@ public:
     static constexpr int kPerPage = kColumns * kRows;
 
     // The picker above owner (made when there is none for owner).
-    static Tfrmface* open(QWidget* owner = nullptr);
+    static EmoticonPicker* open(QWidget* owner = nullptr);
     // The picker when one exists.
-    static Tfrmface* existing();
-    ~Tfrmface() override;
+    static EmoticonPicker* existing();
+    ~EmoticonPicker() override;
 
     // The pictures of a folder as the picker lists them: names in order,
     // hidden entries skipped, the list ends at the first sub-folder.
@@ -61,12 +61,12 @@ public:
     QAction* SpTBXItem3; // 添加表情
     QAction* Label1;     // 刷新
     QAction* SpTBXItem1; // 关闭
-    TfrmfaceGrid* StringGrid1;
+    EmoticonGrid* StringGrid1;
     QFrame* imgpanel;
     QLabel* Image1;
 
 private:
-    explicit Tfrmface(QWidget* owner);
+    explicit EmoticonPicker(QWidget* owner);
     void updatePaging();
     bool eventFilter(QObject* watched, QEvent* event) override;
     QMovie* movie_ = nullptr;

@@ -2,11 +2,11 @@
 
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
-#include "documents/TEditCommander.h"
-#include "documents/TInsertTable.h"
-#include "documents/Tfrmface.h"
-#include "documents/Tfrmgetdatetohtml.h"
-#include "documents/Tfrminserturl.h"
+#include "documents/EditCommandSender.h"
+#include "documents/InsertTableDialog.h"
+#include "documents/EmoticonPicker.h"
+#include "documents/DateTextDialog.h"
+#include "documents/InsertLinkDialog.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/DocConverter.h"
@@ -62,7 +62,7 @@ QIcon swatch(const QColor& c)
 
 } // namespace
 
-HtmlCommandSet::HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<void()> markModified,
+HtmlCommandSet::HtmlCommandSet(QWidget* host, HtmlEditControl* edit, std::function<void()> markModified,
                                const QString& workFolder, Flavour flavour)
     : QObject(host), host_(host), edit_(edit), markModified_(std::move(markModified)), workFolder_(workFolder),
       flavour_(flavour)
@@ -145,7 +145,7 @@ QAction* HtmlCommandSet::addCommand(QWidget* bar, const char* name, const QStrin
 
 void HtmlCommandSet::buildMenus()
 {
-    using TC = TMyHtmlEdit::TableCommand;
+    using TC = HtmlEditControl::TableCommand;
     fileMenu = new QMenu(QStringLiteral("文件(&F)"), host_);
     importMenu = new QMenu(QStringLiteral("导入"), host_);
     importMenu->setObjectName(QStringLiteral("importMenu"));
@@ -370,19 +370,19 @@ void HtmlCommandSet::buildEditBar()
     for (const char* name : {"cut", "copy", "paste", "undo", "redo"}) SpTBXToolbar3->addAction(action(QLatin1String(name)));
     action(QStringLiteral("undo"))->setText(QStringLiteral("撤消"));
     SpTBXToolbar3->addSeparator();
-    auto text = [this](const char* name, const QString& caption, void (TEditCommander::*command)()) {
+    auto text = [this](const char* name, const QString& caption, void (EditCommandSender::*command)()) {
         addCommand(SpTBXToolbar3, name, caption, [this, command] {
             (edit_->Commander->*command)();
             modified();
         });
     };
-    text("justifyLeft", QStringLiteral("左对齐"), &TEditCommander::JustifyLeft);
-    text("justifyCenter", QStringLiteral("居中"), &TEditCommander::JustifyCenter);
-    text("justifyRight", QStringLiteral("右对齐"), &TEditCommander::JustifyRight);
-    text("outdent", QStringLiteral("减少缩进量"), &TEditCommander::Outdent);
-    text("indent", QStringLiteral("增加缩进量"), &TEditCommander::Indent);
-    text("orderedList", QStringLiteral("编号"), &TEditCommander::InsertOrderedList);
-    text("unorderedList", QStringLiteral("项目符号"), &TEditCommander::InsertUnOrderedList);
+    text("justifyLeft", QStringLiteral("左对齐"), &EditCommandSender::JustifyLeft);
+    text("justifyCenter", QStringLiteral("居中"), &EditCommandSender::JustifyCenter);
+    text("justifyRight", QStringLiteral("右对齐"), &EditCommandSender::JustifyRight);
+    text("outdent", QStringLiteral("减少缩进量"), &EditCommandSender::Outdent);
+    text("indent", QStringLiteral("增加缩进量"), &EditCommandSender::Indent);
+    text("orderedList", QStringLiteral("编号"), &EditCommandSender::InsertOrderedList);
+    text("unorderedList", QStringLiteral("项目符号"), &EditCommandSender::InsertUnOrderedList);
     SpTBXToolbar3->addSeparator();
     addCommand(SpTBXToolbar3, "insertTime", QStringLiteral("插入时间"), [this] { InsertTime(); })->setVisible(false);
     addCommand(SpTBXToolbar3, "insertRule", QStringLiteral("分割线"), [this] { InsertRule(); })->setVisible(false);
@@ -502,7 +502,7 @@ void HtmlCommandSet::ChooseBackgroundImage()
 
 void HtmlCommandSet::InsertTable()
 {
-    TInsertTable dialog(host_);
+    InsertTableDialog dialog(host_);
     if (dialog.exec() != QDialog::Accepted) return;
     QString html = dialog.tableHtml();
     // The manager's tables are followed by an empty paragraph to write on
@@ -528,7 +528,7 @@ void HtmlCommandSet::InsertLink()
         modified();
         return;
     }
-    Tfrminserturl dialog(host_);
+    InsertLinkDialog dialog(host_);
     if (dialog.exec() != QDialog::Accepted) return;
     PasteHtml(EditorMarkup::LinkHtml(dialog.Edit1->text(), dialog.Edit2->text()));
 }
@@ -573,7 +573,7 @@ void HtmlCommandSet::InsertMedia(EditorMarkup::Media kind)
 
 void HtmlCommandSet::InsertDate()
 {
-    Tfrmgetdatetohtml picker(host_);
+    DateTextDialog picker(host_);
     if (picker.exec() != QDialog::Accepted) return;
     PasteHtml(picker.DateText.toHtmlEscaped());
 }
@@ -587,14 +587,14 @@ void HtmlCommandSet::InsertRule() { PasteHtml(QStringLiteral("<hr>")); }
 
 void HtmlCommandSet::ShowEmoticons()
 {
-    Tfrmface* face = Tfrmface::open(host_);
+    EmoticonPicker* face = EmoticonPicker::open(host_);
     face->TargetEditor = this;
     MoveOnScreen(face, QCursor::pos() + QPoint(0, 2));
     face->show();
     face->raise();
 }
 
-void HtmlCommandSet::TableCommand(TMyHtmlEdit::TableCommand command)
+void HtmlCommandSet::TableCommand(HtmlEditControl::TableCommand command)
 {
     edit_->tableCommand(command);
     modified();

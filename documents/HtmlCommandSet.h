@@ -5,10 +5,10 @@
 // find bar, and the items of the control's right-click menu. Every command
 // acts on the control and, when it changes the document, calls the host's
 // modified callback. The article editor mounts it; any other window hosting
-// TMyHtmlEdit can do the same.
+// HtmlEditControl can do the same.
 #include "documents/DocumentPage.h"
 #include "documents/EditorMarkup.h"
-#include "documents/TMyHtmlEdit.h"
+#include "documents/HtmlEditControl.h"
 
 #include <QColor>
 #include <QObject>
@@ -36,7 +36,7 @@ public:
     enum class Flavour { Article, TemplateManager };
     // host: the window (dialogs are shown above it); workFolder: a private
     // folder of the host for converted imports.
-    HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<void()> markModified, const QString& workFolder,
+    HtmlCommandSet(QWidget* host, HtmlEditControl* edit, std::function<void()> markModified, const QString& workFolder,
                    Flavour flavour = Flavour::Article);
     ~HtmlCommandSet() override;
 
@@ -104,7 +104,7 @@ public:
     void InsertTime();
     void InsertRule();
     void ShowEmoticons();
-    void TableCommand(TMyHtmlEdit::TableCommand command);
+    void TableCommand(HtmlEditControl::TableCommand command);
     void ShowFind();
     void FindNext(bool backward = false);
     void BuildWeatherMenu();
@@ -120,7 +120,7 @@ public:
     // The address of the media player control the EMBED tags name
     // (config.ini [DForm] MediaPlayer).
     static QString mediaPlayer();
-    TMyHtmlEdit* editor() const { return edit_; }
+    HtmlEditControl* editor() const { return edit_; }
 
 private:
     QAction* addCommand(QWidget* bar, const char* name, const QString& text, std::function<void()> run,
@@ -136,7 +136,7 @@ private:
     QString chooseFile(const QString& title, const QString& filter, const QString& folder);
 
     QWidget* host_;
-    QPointer<TMyHtmlEdit> edit_;
+    QPointer<HtmlEditControl> edit_;
     std::function<void()> markModified_;
     QString workFolder_;
     Flavour flavour_;

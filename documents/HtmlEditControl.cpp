@@ -1,9 +1,9 @@
-#include "documents/TMyHtmlEdit.h"
+#include "documents/HtmlEditControl.h"
 
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
 #include "documents/DocumentPage.h"
-#include "documents/TEditCommander.h"
+#include "documents/EditCommandSender.h"
 #include <QDebug>
 
 #include <QChildEvent>
@@ -26,7 +26,7 @@
 
 class HtmlEditPage : public QWebEnginePage {
 public:
-    HtmlEditPage(QWebEngineProfile* profile, TMyHtmlEdit* view) : QWebEnginePage(profile, view), view_(view) {}
+    HtmlEditPage(QWebEngineProfile* profile, HtmlEditControl* view) : QWebEnginePage(profile, view), view_(view) {}
     QUrl allowed;
 
 protected:
@@ -44,10 +44,10 @@ protected:
     }
 
 private:
-    QPointer<TMyHtmlEdit> view_;
+    QPointer<HtmlEditControl> view_;
 };
 
-TMyHtmlEdit::TMyHtmlEdit(QWidget* parent, bool editable) : QWebEngineView(parent), editable_(editable)
+HtmlEditControl::HtmlEditControl(QWidget* parent, bool editable) : QWebEngineView(parent), editable_(editable)
 {
     nonce_ = QStringLiteral("qm%1:").arg(QRandomGenerator::global()->generate64(), 0, 16);
     profile_ = new QWebEngineProfile(this); // no storage name: off the record
@@ -61,12 +61,12 @@ TMyHtmlEdit::TMyHtmlEdit(QWidget* parent, bool editable) : QWebEngineView(parent
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setDefaultTextEncoding(QStringLiteral("GBK"));
     setPage(page_);
-    connect(page_, &QWebEnginePage::loadFinished, this, &TMyHtmlEdit::onLoadFinished);
-    Commander = new TEditCommander(this);
+    connect(page_, &QWebEnginePage::loadFinished, this, &HtmlEditControl::onLoadFinished);
+    Commander = new EditCommandSender(this);
     setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
-TMyHtmlEdit::~TMyHtmlEdit()
+HtmlEditControl::~HtmlEditControl()
 {
     dying_ = true;
     delete Commander;
@@ -77,13 +77,13 @@ TMyHtmlEdit::~TMyHtmlEdit()
     page_ = nullptr;
 }
 
-QString TMyHtmlEdit::quoted(const QString& text)
+QString HtmlEditControl::quoted(const QString& text)
 {
     const QByteArray j = QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(j.mid(1, j.size() - 2));
 }
 
-void TMyHtmlEdit::LoadFromFile(const QString& path)
+void HtmlEditControl::LoadFromFile(const QString& path)
 {
     file_ = path;
     loaded_ = false;
@@ -170,7 +170,7 @@ window.__qm.pasteEnd=function(cancel){
 
 } // namespace
 
-void TMyHtmlEdit::onLoadFinished(bool ok)
+void HtmlEditControl::onLoadFinished(bool ok)
 {
     // Each finish starts a new answer: one of an earlier load or finish,
     // still on its way, is dropped.
@@ -212,7 +212,7 @@ void TMyHtmlEdit::onLoadFinished(bool ok)
                                : QString());
         // Run without waiting: this handler is called from inside the
         // engine, and a nested wait here holds the answer back for seconds.
-        QPointer<TMyHtmlEdit> self(this);
+        QPointer<HtmlEditControl> self(this);
         const int serial = loadSerial_;
         page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, serial](const QVariant&) {
             if (self && !self->dying_ && self->loadSerial_ == serial) self->finishLoad(true);
@@ -222,7 +222,7 @@ void TMyHtmlEdit::onLoadFinished(bool ok)
     finishLoad(false);
 }
 
-void TMyHtmlEdit::finishLoad(bool ok)
+void HtmlEditControl::finishLoad(bool ok)
 {
     // Done from the event loop, not from inside the engine's call: the
     // handlers may run script and wait for it.
@@ -237,7 +237,7 @@ void TMyHtmlEdit::finishLoad(bool ok)
         Qt::QueuedConnection);
 }
 
-void TMyHtmlEdit::onConsole(const QString& message)
+void HtmlEditControl::onConsole(const QString& message)
 {
     if (!message.startsWith(nonce_)) return;
     const QString what = message.mid(nonce_.size());
@@ -252,20 +252,20 @@ void TMyHtmlEdit::onConsole(const QString& message)
         Qt::QueuedConnection);
 }
 
-bool TMyHtmlEdit::waitLoaded(int timeoutMs)
+bool HtmlEditControl::waitLoaded(int timeoutMs)
 {
     if (loaded_) return loadOk_;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &TMyHtmlEdit::loaded, &loop, &QEventLoop::quit);
+    connect(this, &HtmlEditControl::loaded, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     return loaded_ && loadOk_;
 }
 
-QVariant TMyHtmlEdit::evaluate(const QString& script, bool* ok, int timeoutMs)
+QVariant HtmlEditControl::evaluate(const QString& script, bool* ok, int timeoutMs)
 {
     // Script for the page that is loading waits for it, so it never runs in
     // the page before.
@@ -299,7 +299,7 @@ QVariant TMyHtmlEdit::evaluate(const QString& script, bool* ok, int timeoutMs)
     return answer->value;
 }
 
-QString TMyHtmlEdit::HTML(bool* ok, int timeoutMs)
+QString HtmlEditControl::HTML(bool* ok, int timeoutMs)
 {
     bool done = false;
     const QVariant v =
@@ -308,7 +308,7 @@ QString TMyHtmlEdit::HTML(bool* ok, int timeoutMs)
     return v.toString();
 }
 
-bool TMyHtmlEdit::IsUnchanged()
+bool HtmlEditControl::IsUnchanged()
 {
     if (!loaded_) return true; // nothing shown yet, nothing typed
     bool done = false;
@@ -316,7 +316,7 @@ bool TMyHtmlEdit::IsUnchanged()
     return done && !v.toBool();
 }
 
-void TMyHtmlEdit::markUnchanged()
+void HtmlEditControl::markUnchanged()
 {
     if (loaded_) evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=false;true"));
 }
@@ -365,7 +365,7 @@ const char* const kTableScript =
 
 } // namespace
 
-bool TMyHtmlEdit::tableCommand(TableCommand command)
+bool HtmlEditControl::tableCommand(TableCommand command)
 {
     static const char* const names[] = {"row", "col", "cell", "delrows", "delcols", "delcells", "merge", "split"};
     bool ok = false;
@@ -373,7 +373,7 @@ bool TMyHtmlEdit::tableCommand(TableCommand command)
     return ok && r.toBool();
 }
 
-bool TMyHtmlEdit::setBodyAttribute(const QString& name, const QString& value)
+bool HtmlEditControl::setBodyAttribute(const QString& name, const QString& value)
 {
     bool ok = false;
     const QVariant r = evaluate(QStringLiteral("(function(n,v){var b=document.body;if(!b)return false;b.setAttribute(n,v);"
@@ -383,13 +383,13 @@ bool TMyHtmlEdit::setBodyAttribute(const QString& name, const QString& value)
     return ok && r.toBool();
 }
 
-QString TMyHtmlEdit::bodyAttribute(const QString& name)
+QString HtmlEditControl::bodyAttribute(const QString& name)
 {
     return evaluate(QStringLiteral("(function(n){var b=document.body;return b?(b.getAttribute(n)||''):'';})(%1)").arg(quoted(name)))
         .toString();
 }
 
-void TMyHtmlEdit::findText(const QString& text, bool backward, const std::function<void(bool found)>& found)
+void HtmlEditControl::findText(const QString& text, bool backward, const std::function<void(bool found)>& found)
 {
     QWebEnginePage::FindFlags flags;
     if (backward) flags |= QWebEnginePage::FindBackward;
@@ -398,19 +398,19 @@ void TMyHtmlEdit::findText(const QString& text, bool backward, const std::functi
     });
 }
 
-void TMyHtmlEdit::Cut() { page_->triggerAction(QWebEnginePage::Cut); }
-void TMyHtmlEdit::Copy() { page_->triggerAction(QWebEnginePage::Copy); }
-void TMyHtmlEdit::Paste() { page_->triggerAction(QWebEnginePage::Paste); }
-void TMyHtmlEdit::Undo() { page_->triggerAction(QWebEnginePage::Undo); }
-void TMyHtmlEdit::Redo() { page_->triggerAction(QWebEnginePage::Redo); }
+void HtmlEditControl::Cut() { page_->triggerAction(QWebEnginePage::Cut); }
+void HtmlEditControl::Copy() { page_->triggerAction(QWebEnginePage::Copy); }
+void HtmlEditControl::Paste() { page_->triggerAction(QWebEnginePage::Paste); }
+void HtmlEditControl::Undo() { page_->triggerAction(QWebEnginePage::Undo); }
+void HtmlEditControl::Redo() { page_->triggerAction(QWebEnginePage::Redo); }
 
-void TMyHtmlEdit::contextMenuEvent(QContextMenuEvent* event)
+void HtmlEditControl::contextMenuEvent(QContextMenuEvent* event)
 {
     if (popup_) popup_->popup(event->globalPos());
     event->accept();
 }
 
-void TMyHtmlEdit::childEvent(QChildEvent* event)
+void HtmlEditControl::childEvent(QChildEvent* event)
 {
     // The engine's render widget takes the keys: watch it for Alt with the
     // history keys.
@@ -418,7 +418,7 @@ void TMyHtmlEdit::childEvent(QChildEvent* event)
     QWebEngineView::childEvent(event);
 }
 
-bool TMyHtmlEdit::eventFilter(QObject* watched, QEvent* event)
+bool HtmlEditControl::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(event);
@@ -437,19 +437,19 @@ bool TMyHtmlEdit::eventFilter(QObject* watched, QEvent* event)
     return QWebEngineView::eventFilter(watched, event);
 }
 
-bool TMyHtmlEdit::SaveToFile(const QString& path)
+bool HtmlEditControl::SaveToFile(const QString& path)
 {
     bool ok = false;
     const QString html = HTML(&ok);
     return ok && WriteBinaryFile(path, DocumentPage::EncodePage(html));
 }
 
-void TMyHtmlEdit::runLargePaste(qint64 chars)
+void HtmlEditControl::runLargePaste(qint64 chars)
 {
     if (chars <= 0 || pasting_) return;
     pasting_ = true;
     pastedChars_ += chars;
-    QPointer<TMyHtmlEdit> self(this);
+    QPointer<HtmlEditControl> self(this);
     const int steps = int((chars + kPasteChunk - 1) / kPasteChunk);
     bool cancelled = false;
     {

@@ -14,16 +14,16 @@
 
 class QMenu;
 class QWebEngineProfile;
-class TEditCommander;
+class EditCommandSender;
 class HtmlEditPage;
 
-class TMyHtmlEdit : public QWebEngineView {
+class HtmlEditControl : public QWebEngineView {
     Q_OBJECT
 public:
-    explicit TMyHtmlEdit(QWidget* parent = nullptr, bool editable = true);
-    ~TMyHtmlEdit() override;
+    explicit HtmlEditControl(QWidget* parent = nullptr, bool editable = true);
+    ~HtmlEditControl() override;
 
-    TEditCommander* Commander = nullptr;
+    EditCommandSender* Commander = nullptr;
     bool editable() const { return editable_; }
 
     // Shows the page in the file (the only navigation the control makes).

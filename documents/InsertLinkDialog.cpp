@@ -1,4 +1,4 @@
-#include "documents/Tfrminserturl.h"
+#include "documents/InsertLinkDialog.h"
 
 #include "documents/EditorMarkup.h"
 
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfrminserturl::Tfrminserturl(QWidget* parent) : QDialog(parent)
+InsertLinkDialog::InsertLinkDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("插入超级连接"));
     setWindowModality(Qt::WindowModal);
@@ -32,4 +32,4 @@ Tfrminserturl::Tfrminserturl(QWidget* parent) : QDialog(parent)
     v->addWidget(buttons, 0, Qt::AlignRight);
 }
 
-QString Tfrminserturl::LinkHtml(const QString& url, const QString& text) { return EditorMarkup::LinkHtml(url, text); }
+QString InsertLinkDialog::LinkHtml(const QString& url, const QString& text) { return EditorMarkup::LinkHtml(url, text); }

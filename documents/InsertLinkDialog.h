@@ -4,10 +4,10 @@
 
 class QLineEdit;
 
-class Tfrminserturl : public QDialog {
+class InsertLinkDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrminserturl(QWidget* parent = nullptr);
+    explicit InsertLinkDialog(QWidget* parent = nullptr);
     QLineEdit* Edit1; // 网址（URL）：
     QLineEdit* Edit2; // 显示信息：
     // The mark-up of the link (the text is the address when blank; empty

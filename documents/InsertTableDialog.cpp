@@ -1,4 +1,4 @@
-#include "documents/TInsertTable.h"
+#include "documents/InsertTableDialog.h"
 
 #include "documents/EditorMarkup.h"
 
@@ -22,7 +22,7 @@ QSpinBox* tableSpin(QWidget* parent, const char* name, int min, int max, int val
 
 } // namespace
 
-TInsertTable::TInsertTable(QWidget* parent) : QDialog(parent)
+InsertTableDialog::InsertTableDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("插入表格"));
     setWindowModality(Qt::WindowModal);
@@ -47,12 +47,12 @@ TInsertTable::TInsertTable(QWidget* parent) : QDialog(parent)
     v->addWidget(buttons);
 }
 
-QString TInsertTable::TableHtml(int rows, int columns, int border, int widthPercent)
+QString InsertTableDialog::TableHtml(int rows, int columns, int border, int widthPercent)
 {
     return EditorMarkup::TableHtml(rows, columns, border, widthPercent);
 }
 
-QString TInsertTable::tableHtml() const
+QString InsertTableDialog::tableHtml() const
 {
     return TableHtml(SpinEdit1->value(), SpinEdit2->value(), SpinEdit3->value(), SpinEdit4->value());
 }

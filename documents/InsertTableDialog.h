@@ -4,10 +4,10 @@
 
 class QSpinBox;
 
-class TInsertTable : public QDialog {
+class InsertTableDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TInsertTable(QWidget* parent = nullptr);
+    explicit InsertTableDialog(QWidget* parent = nullptr);
     QSpinBox* SpinEdit1; // 行
     QSpinBox* SpinEdit2; // 列
     QSpinBox* SpinEdit3; // 边框

@@ -1,15 +1,15 @@
-#include "documents/Tfrmhtmlmyedit.h"
+#include "documents/TemplateManagerWindow.h"
 
 #include "core/FileRoutines.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "documents/DocumentPage.h"
 #include "documents/EditorMarkup.h"
 #include "documents/HtmlCommandSet.h"
-#include "documents/TMyHtmlEdit.h"
+#include "documents/HtmlEditControl.h"
 #include "documents/TemplateTreeModel.h"
-#include "documents/Tfrmface.h"
-#include "documents/Tfrmsettem.h"
+#include "documents/EmoticonPicker.h"
+#include "documents/TemplatePickerDialog.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
@@ -46,9 +46,9 @@
 
 namespace {
 
-QPointer<Tfrmhtmlmyedit>& managerInstance()
+QPointer<TemplateManagerWindow>& managerInstance()
 {
-    static QPointer<Tfrmhtmlmyedit> w;
+    static QPointer<TemplateManagerWindow> w;
     return w;
 }
 
@@ -98,19 +98,19 @@ public:
     }
 };
 
-Tfrmhtmlmyedit* Tfrmhtmlmyedit::open()
+TemplateManagerWindow* TemplateManagerWindow::open()
 {
-    if (!managerInstance()) managerInstance() = new Tfrmhtmlmyedit;
-    Tfrmhtmlmyedit* w = managerInstance();
+    if (!managerInstance()) managerInstance() = new TemplateManagerWindow;
+    TemplateManagerWindow* w = managerInstance();
     w->show();
     w->raise();
     w->activateWindow();
     return w;
 }
 
-Tfrmhtmlmyedit* Tfrmhtmlmyedit::existing() { return managerInstance(); }
+TemplateManagerWindow* TemplateManagerWindow::existing() { return managerInstance(); }
 
-Tfrmhtmlmyedit::Tfrmhtmlmyedit(QWidget* parent) : QWidget(parent, Qt::Window)
+TemplateManagerWindow::TemplateManagerWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmhtmlmyedit"));
     setWindowTitle(QStringLiteral("模板管理"));
@@ -123,11 +123,11 @@ Tfrmhtmlmyedit::Tfrmhtmlmyedit(QWidget* parent) : QWidget(parent, Qt::Window)
     PlaceOnScreen(this, QSize(800, 600));
 }
 
-Tfrmhtmlmyedit::~Tfrmhtmlmyedit() { QDir(work_).removeRecursively(); }
+TemplateManagerWindow::~TemplateManagerWindow() { QDir(work_).removeRecursively(); }
 
 // ---------------------------------------------------------------- building
 
-void Tfrmhtmlmyedit::buildWindow()
+void TemplateManagerWindow::buildWindow()
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -226,7 +226,7 @@ void Tfrmhtmlmyedit::buildWindow()
     setDefaultThumbnail();
 }
 
-void Tfrmhtmlmyedit::buildEditingArea()
+void TemplateManagerWindow::buildEditingArea()
 {
     auto* v = new QVBoxLayout(Panel1);
     v->setContentsMargins(0, 0, 0, 0);
@@ -236,7 +236,7 @@ void Tfrmhtmlmyedit::buildEditingArea()
     auto* editPage = new QWidget;
     auto* ev = new QVBoxLayout(editPage);
     ev->setContentsMargins(0, 0, 0, 0);
-    HtmlEdit1 = new TMyHtmlEdit(editPage, true);
+    HtmlEdit1 = new HtmlEditControl(editPage, true);
     HtmlEdit1->setObjectName(QStringLiteral("HtmlEdit1"));
     ev->addWidget(HtmlEdit1, 1);
     // Unsaved changes are judged by the control alone.
@@ -250,7 +250,7 @@ void Tfrmhtmlmyedit::buildEditingArea()
     busyTimer_->setSingleShot(true);
     busyTimer_->setInterval(500);
     connect(busyTimer_, &QTimer::timeout, this, [this] { setBusySign(HtmlEdit1->isLoading()); });
-    connect(HtmlEdit1, &TMyHtmlEdit::loaded, this, [this](bool ok) {
+    connect(HtmlEdit1, &HtmlEditControl::loaded, this, [this](bool ok) {
         busyTimer_->stop();
         setBusySign(false);
         if (ok) HtmlEdit1->evaluate(QString::fromLatin1(kEnterScript));
@@ -261,7 +261,7 @@ void Tfrmhtmlmyedit::buildEditingArea()
     new QVBoxLayout(previewPage);
     previewPage->layout()->setContentsMargins(0, 0, 0, 0);
     SpTBXTabControl1->addTab(previewPage, QStringLiteral("预览"));
-    RichEdit1 = new TRichEditUrl;
+    RichEdit1 = new LinkTextEdit;
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setURLDetect(false);
     RichEdit1->setAcceptRichText(false);
@@ -282,7 +282,7 @@ void Tfrmhtmlmyedit::buildEditingArea()
     dytitle->setMinimumWidth(200);
     ch->addWidget(dytitle);
     SpTBXTabControl1->setCornerWidget(corner, Qt::TopRightCorner);
-    connect(SpTBXTabControl1, &QTabWidget::currentChanged, this, &Tfrmhtmlmyedit::ShowTab);
+    connect(SpTBXTabControl1, &QTabWidget::currentChanged, this, &TemplateManagerWindow::ShowTab);
     v->addWidget(SpTBXTabControl1, 1);
 
     TBPopupMenu1 = new QMenu(this);
@@ -292,7 +292,7 @@ void Tfrmhtmlmyedit::buildEditingArea()
     showPage(TemplateStore::InitialPage(), store_.root());
 }
 
-void Tfrmhtmlmyedit::buildSettingsPanel()
+void TemplateManagerWindow::buildSettingsPanel()
 {
     auto* v = new QVBoxLayout(Panel5);
     v->setContentsMargins(24, 24, 24, 24);
@@ -347,9 +347,9 @@ void Tfrmhtmlmyedit::buildSettingsPanel()
     RadioButton[1]->setChecked(true);
 }
 
-QStandardItem* Tfrmhtmlmyedit::rootItem() const { return model->item(0); }
+QStandardItem* TemplateManagerWindow::rootItem() const { return model->item(0); }
 
-QStandardItem* Tfrmhtmlmyedit::newNode(const QString& caption, int image) const
+QStandardItem* TemplateManagerWindow::newNode(const QString& caption, int image) const
 {
     static const char* const icons[3] = {":/templateart/root.svg", ":/templateart/group.svg", ":/templateart/item.svg"};
     auto* item = new QStandardItem(QIcon(QLatin1String(icons[image])), caption);
@@ -360,7 +360,7 @@ QStandardItem* Tfrmhtmlmyedit::newNode(const QString& caption, int image) const
     return item;
 }
 
-void Tfrmhtmlmyedit::FillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries)
+void TemplateManagerWindow::FillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries)
 {
     for (const TemplateEntry& e : entries) {
         QStandardItem* item = newNode(e.caption, e.group ? 1 : 2);
@@ -374,7 +374,7 @@ void Tfrmhtmlmyedit::FillTemplateTree(QStandardItem* parent, const QList<Templat
     }
 }
 
-void Tfrmhtmlmyedit::fillTree()
+void TemplateManagerWindow::fillTree()
 {
     changing_ = true;
     model->clear();
@@ -383,13 +383,13 @@ void Tfrmhtmlmyedit::fillTree()
     model->appendRow(root);
     FillTemplateTree(root, store_.List());
     TreeView1->expand(root->index());
-    connect(model, &QStandardItemModel::itemChanged, this, &Tfrmhtmlmyedit::captionEdited, Qt::UniqueConnection);
+    connect(model, &QStandardItemModel::itemChanged, this, &TemplateManagerWindow::captionEdited, Qt::UniqueConnection);
     connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Tfrmhtmlmyedit::selectionChanged, Qt::UniqueConnection);
+            &TemplateManagerWindow::selectionChanged, Qt::UniqueConnection);
     changing_ = false;
 }
 
-void Tfrmhtmlmyedit::loadSettings()
+void TemplateManagerWindow::loadSettings()
 {
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
@@ -403,7 +403,7 @@ void Tfrmhtmlmyedit::loadSettings()
 
 // ---------------------------------------------------------------- paths
 
-QStringList Tfrmhtmlmyedit::captionsOf(const QModelIndex& node) const
+QStringList TemplateManagerWindow::captionsOf(const QModelIndex& node) const
 {
     QStringList out;
     for (QModelIndex i = node; i.isValid() && i.parent().isValid(); i = i.parent())
@@ -411,31 +411,31 @@ QStringList Tfrmhtmlmyedit::captionsOf(const QModelIndex& node) const
     return out;
 }
 
-QStringList Tfrmhtmlmyedit::groupPathOf(const QModelIndex& node) const
+QStringList TemplateManagerWindow::groupPathOf(const QModelIndex& node) const
 {
     QStringList path = captionsOf(node);
     if (node.isValid() && node.data(TemplateTreeModel::ImageRole).toInt() == 2) path.removeLast();
     return path;
 }
 
-QString Tfrmhtmlmyedit::TemplateFolder() const
+QString TemplateManagerWindow::TemplateFolder() const
 {
     const QString f = store_.TemplateFolder(groupPathOf(SelectedNode));
     return f.isEmpty() ? store_.root() : f;
 }
 
-QString Tfrmhtmlmyedit::ThumbnailFolder() const
+QString TemplateManagerWindow::ThumbnailFolder() const
 {
     const QString f = store_.ThumbnailFolder(groupPathOf(SelectedNode));
     return f.isEmpty() ? store_.thumbnailRoot() : f;
 }
 
-QString Tfrmhtmlmyedit::baseFolder() const
+QString TemplateManagerWindow::baseFolder() const
 {
     return CurrentFile.isEmpty() ? TemplateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
 }
 
-QModelIndex Tfrmhtmlmyedit::nodeOf(const QStringList& captions) const
+QModelIndex TemplateManagerWindow::nodeOf(const QStringList& captions) const
 {
     QModelIndex node = model->index(0, 0);
     for (const QString& c : captions) {
@@ -452,7 +452,7 @@ QModelIndex Tfrmhtmlmyedit::nodeOf(const QStringList& captions) const
 
 // ---------------------------------------------------------------- page
 
-QString Tfrmhtmlmyedit::privatePage(const QString& html, const QString& baseFolder) const
+QString TemplateManagerWindow::privatePage(const QString& html, const QString& baseFolder) const
 {
     const QString base = QStringLiteral("<base data-qm-template=\"1\" href=\"%1\">")
                              .arg(QUrl::fromLocalFile(baseFolder).toString(QUrl::FullyEncoded).toHtmlEscaped());
@@ -464,7 +464,7 @@ QString Tfrmhtmlmyedit::privatePage(const QString& html, const QString& baseFold
     return page;
 }
 
-void Tfrmhtmlmyedit::showPage(const QString& html, const QString& baseFolder)
+void TemplateManagerWindow::showPage(const QString& html, const QString& baseFolder)
 {
     const QString file = work_ + QStringLiteral("edit.htm");
     WriteWorkingFile(file, DocumentPage::EncodePage(privatePage(html, baseFolder)));
@@ -474,7 +474,7 @@ void Tfrmhtmlmyedit::showPage(const QString& html, const QString& baseFolder)
     busyTimer_->start();
 }
 
-void Tfrmhtmlmyedit::setBusySign(bool on)
+void TemplateManagerWindow::setBusySign(bool on)
 {
     if (on == busySign_) return;
     busySign_ = on;
@@ -482,9 +482,9 @@ void Tfrmhtmlmyedit::setBusySign(bool on)
     else unsetCursor();
 }
 
-void Tfrmhtmlmyedit::showBlank() { showPage(TemplateStore::BlankPage(), baseFolder()); }
+void TemplateManagerWindow::showBlank() { showPage(TemplateStore::BlankPage(), baseFolder()); }
 
-QString Tfrmhtmlmyedit::pageHtml(bool* ok)
+QString TemplateManagerWindow::pageHtml(bool* ok)
 {
     bool done = false;
     const QVariant v = HtmlEdit1->evaluate(QString::fromLatin1(kPageScript), &done);
@@ -492,7 +492,7 @@ QString Tfrmhtmlmyedit::pageHtml(bool* ok)
     return v.toString();
 }
 
-bool Tfrmhtmlmyedit::SaveDocumentAs(const QString& path)
+bool TemplateManagerWindow::SaveDocumentAs(const QString& path)
 {
     if (path.isEmpty() || !store_.Inside(path)) return false;
     bool ok = false;
@@ -500,7 +500,7 @@ bool Tfrmhtmlmyedit::SaveDocumentAs(const QString& path)
     return ok && WriteBinaryFile(path, DocumentPage::EncodePage(html));
 }
 
-bool Tfrmhtmlmyedit::carrySourceBack()
+bool TemplateManagerWindow::carrySourceBack()
 {
     if (!SourceChanged) return true;
     SourceChanged = false;
@@ -510,7 +510,7 @@ bool Tfrmhtmlmyedit::carrySourceBack()
     return true;
 }
 
-void Tfrmhtmlmyedit::ShowTab(int index)
+void TemplateManagerWindow::ShowTab(int index)
 {
     lastTab_ = index;
     carrySourceBack();
@@ -521,11 +521,11 @@ void Tfrmhtmlmyedit::ShowTab(int index)
     if (index == 1) {
         if (!WebBrowser1) {
             QWidget* page = SpTBXTabControl1->widget(1);
-            WebBrowser1 = new TMyHtmlEdit(page, false);
+            WebBrowser1 = new HtmlEditControl(page, false);
             WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
             page->layout()->addWidget(WebBrowser1);
-            connect(WebBrowser1, &TMyHtmlEdit::internalLinkClicked, this, [](const QString& href) {
-                if (TForm1* f = TForm1::instance()) f->OpenInternalLink(href);
+            connect(WebBrowser1, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
+                if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(href);
             });
         }
         // A private copy beside nothing: the template file is written only
@@ -545,9 +545,9 @@ void Tfrmhtmlmyedit::ShowTab(int index)
 
 // ---------------------------------------------------------------- thumbnails
 
-void Tfrmhtmlmyedit::setDefaultThumbnail() { ShowThumbnail(QString(), Image1); }
+void TemplateManagerWindow::setDefaultThumbnail() { ShowThumbnail(QString(), Image1); }
 
-void Tfrmhtmlmyedit::ShowThumbnail(const QString& path, QLabel* box)
+void TemplateManagerWindow::ShowThumbnail(const QString& path, QLabel* box)
 {
     QImage picture;
     if (path.isEmpty() || !QFileInfo(path).isFile() || !picture.load(path))
@@ -563,7 +563,7 @@ void Tfrmhtmlmyedit::ShowThumbnail(const QString& path, QLabel* box)
     box->setProperty("shownPicture", path);
 }
 
-void Tfrmhtmlmyedit::ChangeThumbnail()
+void TemplateManagerWindow::ChangeThumbnail()
 {
     QFileDialog dlg(this, QStringLiteral("修改缩略图"), QString(),
                     EditorMarkup::QtFilter(QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp")));
@@ -574,7 +574,7 @@ void Tfrmhtmlmyedit::ChangeThumbnail()
     SetPendingThumbnail(dlg.selectedFiles().first());
 }
 
-void Tfrmhtmlmyedit::SetPendingThumbnail(const QString& path)
+void TemplateManagerWindow::SetPendingThumbnail(const QString& path)
 {
     PendingThumbnail = path;
     ShowThumbnail(path, Image1);
@@ -582,7 +582,7 @@ void Tfrmhtmlmyedit::SetPendingThumbnail(const QString& path)
 
 // ---------------------------------------------------------------- selecting
 
-bool Tfrmhtmlmyedit::AskSaveChanges(bool closing)
+bool TemplateManagerWindow::AskSaveChanges(bool closing)
 {
     if (HtmlEdit1->IsUnchanged() && !SourceChanged) return true;
     QString question = templateQuestion();
@@ -602,7 +602,7 @@ bool Tfrmhtmlmyedit::AskSaveChanges(bool closing)
     return true;
 }
 
-void Tfrmhtmlmyedit::selectionChanged()
+void TemplateManagerWindow::selectionChanged()
 {
     if (changing_) return;
     // The selected node counts, not the current one (the focus gives the
@@ -618,7 +618,7 @@ void Tfrmhtmlmyedit::selectionChanged()
     showNode(current);
 }
 
-void Tfrmhtmlmyedit::selectQuietly(const QModelIndex& node)
+void TemplateManagerWindow::selectQuietly(const QModelIndex& node)
 {
     changing_ = true;
     if (node.isValid()) {
@@ -631,7 +631,7 @@ void Tfrmhtmlmyedit::selectQuietly(const QModelIndex& node)
     changing_ = false;
 }
 
-void Tfrmhtmlmyedit::showNode(const QModelIndex& node)
+void TemplateManagerWindow::showNode(const QModelIndex& node)
 {
     PendingThumbnail.clear();
     setDefaultThumbnail();
@@ -665,7 +665,7 @@ void Tfrmhtmlmyedit::showNode(const QModelIndex& node)
 
 // ---------------------------------------------------------------- commands
 
-bool Tfrmhtmlmyedit::SaveTemplate()
+bool TemplateManagerWindow::SaveTemplate()
 {
     const QString name = dytitle->text().trimmed();
     if (!TemplateStore::ValidName(name)) {
@@ -731,7 +731,7 @@ bool Tfrmhtmlmyedit::SaveTemplate()
     return true;
 }
 
-void Tfrmhtmlmyedit::insertSorted(QStandardItem* parent, QStandardItem* item, bool first)
+void TemplateManagerWindow::insertSorted(QStandardItem* parent, QStandardItem* item, bool first)
 {
     const bool group = item->data(TemplateTreeModel::ImageRole).toInt() == 1;
     const QString caption = item->data(TemplateTreeModel::StoredRole).toString();
@@ -750,7 +750,7 @@ void Tfrmhtmlmyedit::insertSorted(QStandardItem* parent, QStandardItem* item, bo
     parent->insertRow(row, item);
 }
 
-void Tfrmhtmlmyedit::NewTemplate()
+void TemplateManagerWindow::NewTemplate()
 {
     rightPanel->setCurrentWidget(Panel1);
     if (!AskSaveChanges(false)) return;
@@ -763,7 +763,7 @@ void Tfrmhtmlmyedit::NewTemplate()
     showBlank();
 }
 
-void Tfrmhtmlmyedit::NewGroup()
+void TemplateManagerWindow::NewGroup()
 {
     const QString name = store_.NewGroup();
     if (name.isEmpty()) return;
@@ -776,13 +776,13 @@ void Tfrmhtmlmyedit::NewGroup()
     TreeView1->edit(item->index());
 }
 
-void Tfrmhtmlmyedit::RenameSelected()
+void TemplateManagerWindow::RenameSelected()
 {
     const QModelIndex i = SelectedNode;
     if (i.isValid() && model->itemFromIndex(i)->isEditable()) TreeView1->edit(i);
 }
 
-void Tfrmhtmlmyedit::captionEdited(QStandardItem* item)
+void TemplateManagerWindow::captionEdited(QStandardItem* item)
 {
     if (renaming_ || changing_) return;
     const QString old = item->data(TemplateTreeModel::StoredRole).toString();
@@ -830,7 +830,7 @@ void Tfrmhtmlmyedit::captionEdited(QStandardItem* item)
     }
 }
 
-void Tfrmhtmlmyedit::DeleteSelected()
+void TemplateManagerWindow::DeleteSelected()
 {
     const QModelIndex node = SelectedNode;
     if (!node.isValid() || !node.parent().isValid()) return;
@@ -866,7 +866,7 @@ void Tfrmhtmlmyedit::DeleteSelected()
     showNode(QModelIndex());
 }
 
-bool Tfrmhtmlmyedit::dropAllowed(const QModelIndex& target) const
+bool TemplateManagerWindow::dropAllowed(const QModelIndex& target) const
 {
     const QModelIndex node = TreeView1->currentIndex();
     if (!node.isValid() || !target.isValid()) return false;
@@ -876,7 +876,7 @@ bool Tfrmhtmlmyedit::dropAllowed(const QModelIndex& target) const
     return image == 1 && target.parent() == model->index(0, 0);
 }
 
-bool Tfrmhtmlmyedit::MoveTemplate(const QModelIndex& nodeIndex, const QModelIndex& target)
+bool TemplateManagerWindow::MoveTemplate(const QModelIndex& nodeIndex, const QModelIndex& target)
 {
     const QPersistentModelIndex node(nodeIndex);
     if (!node.isValid() || node.data(TemplateTreeModel::ImageRole).toInt() != 2) return false;
@@ -908,11 +908,11 @@ bool Tfrmhtmlmyedit::MoveTemplate(const QModelIndex& nodeIndex, const QModelInde
     return true;
 }
 
-void Tfrmhtmlmyedit::ShowSettings() { rightPanel->setCurrentWidget(Panel5); }
+void TemplateManagerWindow::ShowSettings() { rightPanel->setCurrentWidget(Panel5); }
 
-void Tfrmhtmlmyedit::BrowseDefault(int which)
+void TemplateManagerWindow::BrowseDefault(int which)
 {
-    Tfrmsettem picker(this, model);
+    TemplatePickerDialog picker(this, model);
     if (picker.exec() != QDialog::Accepted) return;
     const QModelIndex chosen = picker.chosen();
     if (!chosen.isValid() || chosen.data(TemplateTreeModel::ImageRole).toInt() != 2) return;
@@ -920,7 +920,7 @@ void Tfrmhtmlmyedit::BrowseDefault(int which)
     (which == 1 ? Edit1 : Edit2)->setText(setting);
 }
 
-void Tfrmhtmlmyedit::SaveSettings()
+void TemplateManagerWindow::SaveSettings()
 {
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
@@ -932,15 +932,15 @@ void Tfrmhtmlmyedit::SaveSettings()
 
 // ---------------------------------------------------------------- window
 
-void Tfrmhtmlmyedit::changeEvent(QEvent* event)
+void TemplateManagerWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (Tfrmface* face = Tfrmface::existing(); face && face->isVisible()) face->hide();
+        if (EmoticonPicker* face = EmoticonPicker::existing(); face && face->isVisible()) face->hide();
     }
     QWidget::changeEvent(event);
 }
 
-void Tfrmhtmlmyedit::closeEvent(QCloseEvent* event)
+void TemplateManagerWindow::closeEvent(QCloseEvent* event)
 {
     if (!AskSaveChanges(true)) {
         event->ignore();

@@ -30,17 +30,17 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class TMyHtmlEdit;
-class TRichEditUrl;
+class HtmlEditControl;
+class LinkTextEdit;
 class TemplateTreeModel;
 
-class Tfrmhtmlmyedit : public QWidget {
+class TemplateManagerWindow : public QWidget {
     Q_OBJECT
 public:
     // The shared window, made on first use, shown and raised.
-    static Tfrmhtmlmyedit* open();
-    static Tfrmhtmlmyedit* existing();
-    ~Tfrmhtmlmyedit() override;
+    static TemplateManagerWindow* open();
+    static TemplateManagerWindow* existing();
+    ~TemplateManagerWindow() override;
 
     // The store's groups and templates below parent.
     void FillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries);
@@ -110,9 +110,9 @@ public:
     QToolBar* SpTBXToolbar3 = nullptr;
     QTabWidget* SpTBXTabControl1 = nullptr;
     QLineEdit* dytitle = nullptr;
-    TMyHtmlEdit* HtmlEdit1 = nullptr;
-    TMyHtmlEdit* WebBrowser1 = nullptr; // made when first shown
-    TRichEditUrl* RichEdit1 = nullptr;
+    HtmlEditControl* HtmlEdit1 = nullptr;
+    HtmlEditControl* WebBrowser1 = nullptr; // made when first shown
+    LinkTextEdit* RichEdit1 = nullptr;
     QMenu* TBPopupMenu1 = nullptr;
 
 protected:
@@ -120,7 +120,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    explicit Tfrmhtmlmyedit(QWidget* parent = nullptr);
+    explicit TemplateManagerWindow(QWidget* parent = nullptr);
     void buildWindow();
     void buildEditingArea();
     void buildSettingsPanel();

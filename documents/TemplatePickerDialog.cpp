@@ -1,4 +1,4 @@
-#include "documents/Tfrmsettem.h"
+#include "documents/TemplatePickerDialog.h"
 
 #include "documents/TemplateTreeModel.h"
 
@@ -7,7 +7,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-Tfrmsettem::Tfrmsettem(QWidget* parent, QAbstractItemModel* tree) : QDialog(parent)
+TemplatePickerDialog::TemplatePickerDialog(QWidget* parent, QAbstractItemModel* tree) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsettem"));
     setWindowTitle(QStringLiteral("选择模板"));
@@ -36,4 +36,4 @@ Tfrmsettem::Tfrmsettem(QWidget* parent, QAbstractItemModel* tree) : QDialog(pare
     });
 }
 
-QModelIndex Tfrmsettem::chosen() const { return TreeView1->currentIndex(); }
+QModelIndex TemplatePickerDialog::chosen() const { return TreeView1->currentIndex(); }

@@ -7,10 +7,10 @@
 class QAbstractItemModel;
 class QTreeView;
 
-class Tfrmsettem : public QDialog {
+class TemplatePickerDialog : public QDialog {
     Q_OBJECT
 public:
-    Tfrmsettem(QWidget* parent, QAbstractItemModel* tree);
+    TemplatePickerDialog(QWidget* parent, QAbstractItemModel* tree);
     // The selected node (the caller takes a template node only).
     QModelIndex chosen() const;
 

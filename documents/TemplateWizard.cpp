@@ -1,4 +1,4 @@
-#include "documents/Tfrmnewdoc.h"
+#include "documents/TemplateWizard.h"
 
 #include "documents/Documents.h"
 #include "documents/TemplateThumbDelegate.h"
@@ -13,7 +13,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-Tfrmnewdoc::Tfrmnewdoc(QWidget* parent) : QDialog(parent)
+TemplateWizard::TemplateWizard(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmnewdoc"));
     setWindowTitle(QStringLiteral("选择模板"));
@@ -66,7 +66,7 @@ Tfrmnewdoc::Tfrmnewdoc(QWidget* parent) : QDialog(parent)
         LoadTemplateList();
         ListView1->setUpdatesEnabled(true);
     });
-    connect(ListView1, &QListView::clicked, this, &Tfrmnewdoc::ChooseItem);
+    connect(ListView1, &QListView::clicked, this, &TemplateWizard::ChooseItem);
     // A selection made with the keys chooses too; a current item without a
     // selection (as focus gives one) does not.
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -80,15 +80,15 @@ Tfrmnewdoc::Tfrmnewdoc(QWidget* parent) : QDialog(parent)
     });
 }
 
-QWidget* Tfrmnewdoc::Run(QWidget* parent, int docMode)
+QWidget* TemplateWizard::Run(QWidget* parent, int docMode)
 {
-    Tfrmnewdoc wizard(parent);
+    TemplateWizard wizard(parent);
     wizard.DocMode = docMode == 1 ? 1 : 0;
     wizard.exec();
     return wizard.Opened;
 }
 
-void Tfrmnewdoc::showEvent(QShowEvent* event)
+void TemplateWizard::showEvent(QShowEvent* event)
 {
     LoadGroupTabs();
     TemplateFile.clear();
@@ -97,27 +97,27 @@ void Tfrmnewdoc::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void Tfrmnewdoc::done(int result)
+void TemplateWizard::done(int result)
 {
     Q_UNUSED(result);
     // The wizard opens the editor itself: its answer is always 取消.
     QDialog::done(QDialog::Rejected);
 }
 
-void Tfrmnewdoc::LoadGroupTabs()
+void TemplateWizard::LoadGroupTabs()
 {
     while (SpTBXTabSet1->count() > 0) SpTBXTabSet1->removeTab(0);
     SpTBXTabSet1->addTab(QStringLiteral("未分组"));
     for (const QString& g : store_.GroupNames()) SpTBXTabSet1->insertTab(SpTBXTabSet1->count() - 1, g);
 }
 
-QString Tfrmnewdoc::activeGroup() const
+QString TemplateWizard::activeGroup() const
 {
     const int i = SpTBXTabSet1->currentIndex();
     return i < 0 || i == SpTBXTabSet1->count() - 1 ? QString() : SpTBXTabSet1->tabText(i);
 }
 
-void Tfrmnewdoc::LoadTemplateList()
+void TemplateWizard::LoadTemplateList()
 {
     items->clear();
     delegate_->forget();
@@ -132,18 +132,18 @@ void Tfrmnewdoc::LoadTemplateList()
     }
 }
 
-void Tfrmnewdoc::ChooseItem(const QModelIndex& index)
+void TemplateWizard::ChooseItem(const QModelIndex& index)
 {
     TemplateFile = index.isValid() ? store_.WizardFile(activeGroup(), index.data(Qt::DisplayRole).toString()) : QString();
 }
 
-void Tfrmnewdoc::openEditor(const QString& startFile)
+void TemplateWizard::openEditor(const QString& startFile)
 {
     Opened = Documents::NewDocumentFrom(DocMode, startFile);
     reject();
 }
 
-void Tfrmnewdoc::UseTemplate()
+void TemplateWizard::UseTemplate()
 {
     if (TemplateFile.isEmpty()) {
         MsgBox::show(this, QStringLiteral("未选定模板，请点击“不使用模板”按钮！"), QMessageBox::Question, QMessageBox::Ok);
@@ -152,4 +152,4 @@ void Tfrmnewdoc::UseTemplate()
     openEditor(TemplateFile);
 }
 
-void Tfrmnewdoc::NoTemplate() { openEditor(QString()); }
+void TemplateWizard::NoTemplate() { openEditor(QString()); }

@@ -14,10 +14,10 @@ class QStandardItemModel;
 class QTabBar;
 class TemplateThumbDelegate;
 
-class Tfrmnewdoc : public QDialog {
+class TemplateWizard : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmnewdoc(QWidget* parent = nullptr);
+    explicit TemplateWizard(QWidget* parent = nullptr);
 
     // Shows the wizard modally for a reference (docMode 0) or a diary entry
     // (1); the editor it opened, or nullptr.

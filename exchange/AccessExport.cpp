@@ -3,7 +3,7 @@
 #include "core/AccountService.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "exchange/CsvImport.h"
 #include "exchange/FieldMaps.h"

@@ -1,6 +1,6 @@
-#include "exchange/Tfrminputaccess.h"
+#include "exchange/AccessImportWizard.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/FieldMaps.h"
 #include "exchange/ImportWizardFrame.h"
@@ -40,9 +40,9 @@ QString accessLevelText(const QString& text)
 
 } // namespace
 
-std::function<QString(QWidget* parent)> Tfrminputaccess::chooseFile = accessOpenDialog;
+std::function<QString(QWidget* parent)> AccessImportWizard::chooseFile = accessOpenDialog;
 
-Tfrminputaccess::Tfrminputaccess(QWidget* parent)
+AccessImportWizard::AccessImportWizard(QWidget* parent)
     : ImportWizardDialog(parent, QStringLiteral("frminputaccess"), QStringLiteral("导入 Access 文件"), 4, chooseFile)
 {
     QVBoxLayout* body = addPage(QStringLiteral("第 2 步：选择要导入的数据表"));
@@ -56,9 +56,9 @@ Tfrminputaccess::Tfrminputaccess(QWidget* parent)
     addButtons();
 }
 
-Tfrminputaccess::~Tfrminputaccess() = default;
+AccessImportWizard::~AccessImportWizard() = default;
 
-void Tfrminputaccess::showEvent(QShowEvent* event)
+void AccessImportWizard::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (step() != 1 || !columns->mapping().isEmpty()) return;
@@ -70,7 +70,7 @@ void Tfrminputaccess::showEvent(QShowEvent* event)
     columns->view->model()->setHeaderData(1, Qt::Horizontal, heading);
 }
 
-void Tfrminputaccess::next()
+void AccessImportWizard::next()
 {
     switch (step()) {
     case 1:
@@ -85,7 +85,7 @@ void Tfrminputaccess::next()
     }
 }
 
-bool Tfrminputaccess::openFile()
+bool AccessImportWizard::openFile()
 {
     const QString name = fileEdit->text().trimmed();
     if (name.isEmpty() || !QFileInfo(name).isFile()) {
@@ -108,7 +108,7 @@ bool Tfrminputaccess::openFile()
     return true;
 }
 
-bool Tfrminputaccess::readColumns()
+bool AccessImportWizard::readColumns()
 {
     sourceColumns_.clear();
     shownColumns_.clear();
@@ -136,12 +136,12 @@ bool Tfrminputaccess::readColumns()
     return true;
 }
 
-void Tfrminputaccess::import()
+void AccessImportWizard::import()
 {
     report_ = ImportReport{};
     QVector<QStringList> table;
-    if (!source_ || !source_->rows(tableBox->currentText(), table) || !TCustomerData::instance() ||
-        !TCustomerData::instance()->isConnected()) {
+    if (!source_ || !source_->rows(tableBox->currentText(), table) || !DataModule::instance() ||
+        !DataModule::instance()->isConnected()) {
         report_.ok = false;
     } else {
         const QStringList targets = columns->tickedTargets();
@@ -179,9 +179,9 @@ void Tfrminputaccess::import()
     showStep(4);
 }
 
-void Tfrminputaccess::run(QWidget* parent, ::ImportMode mode, qint64 group)
+void AccessImportWizard::run(QWidget* parent, ::ImportMode mode, qint64 group)
 {
-    Tfrminputaccess wizard(parent);
+    AccessImportWizard wizard(parent);
     wizard.ImportMode = mode;
     wizard.ParentGroupKey = mode == ::ImportMode::Contacts ? group : 0;
     wizard.exec();

@@ -20,11 +20,11 @@ class QPushButton;
 class QStackedWidget;
 class TableSource;
 
-class Tfrminputaccess : public ImportWizardDialog {
+class AccessImportWizard : public ImportWizardDialog {
     Q_OBJECT
 public:
-    explicit Tfrminputaccess(QWidget* parent = nullptr);
-    ~Tfrminputaccess() override;
+    explicit AccessImportWizard(QWidget* parent = nullptr);
+    ~AccessImportWizard() override;
 
     ::ImportMode ImportMode = ::ImportMode::Contacts;
     // Contacts: the group that receives them (0: top level).

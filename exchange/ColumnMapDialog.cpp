@@ -1,4 +1,4 @@
-#include "exchange/Tfrmselectfield.h"
+#include "exchange/ColumnMapDialog.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-Tfrmselectfield::Tfrmselectfield(QWidget* parent) : QDialog(parent)
+ColumnMapDialog::ColumnMapDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmselectfield"));
     setWindowTitle(QStringLiteral("请选择"));
@@ -39,7 +39,7 @@ Tfrmselectfield::Tfrmselectfield(QWidget* parent) : QDialog(parent)
     new QButtonGroup(inner_);
 }
 
-void Tfrmselectfield::setChoices(const QStringList& mapping, const QString& selected)
+void ColumnMapDialog::setChoices(const QStringList& mapping, const QString& selected)
 {
     auto* group = inner_->findChild<QButtonGroup*>();
     int bottom = 0;
@@ -58,23 +58,23 @@ void Tfrmselectfield::setChoices(const QStringList& mapping, const QString& sele
         chosen->setChecked(true);
 }
 
-QList<QRadioButton*> Tfrmselectfield::buttons() const { return inner_->findChildren<QRadioButton*>(); }
+QList<QRadioButton*> ColumnMapDialog::buttons() const { return inner_->findChildren<QRadioButton*>(); }
 
-QString Tfrmselectfield::chosenColumn() const
+QString ColumnMapDialog::chosenColumn() const
 {
     for (QRadioButton* b : buttons())
         if (b->isChecked()) return b->objectName();
     return {};
 }
 
-QString Tfrmselectfield::chosenCaption() const
+QString ColumnMapDialog::chosenCaption() const
 {
     for (QRadioButton* b : buttons())
         if (b->isChecked()) return b->text();
     return {};
 }
 
-void Tfrmselectfield::showEvent(QShowEvent* event)
+void ColumnMapDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The chosen entry is scrolled into sight.

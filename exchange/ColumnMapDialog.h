@@ -8,10 +8,10 @@
 class QRadioButton;
 class QScrollArea;
 
-class Tfrmselectfield : public QDialog {
+class ColumnMapDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmselectfield(QWidget* parent = nullptr);
+    explicit ColumnMapDialog(QWidget* parent = nullptr);
     // Adds the buttons of the entries (top 6 + 20 × i) and selects the one
     // named selected.
     void setChoices(const QStringList& mapping, const QString& selected);

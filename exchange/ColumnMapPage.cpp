@@ -1,6 +1,6 @@
 #include "exchange/ColumnMapPage.h"
 
-#include "exchange/Tfrmselectfield.h"
+#include "exchange/ColumnMapDialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -121,7 +121,7 @@ void ColumnMapPage::mapSelected()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    Tfrmselectfield dialog(this);
+    ColumnMapDialog dialog(this);
     dialog.setChoices(mapping_, targetOf(row));
     if (dialog.exec() == QDialog::Accepted && !dialog.chosenColumn().isEmpty()) {
         mapRow(row, dialog.chosenColumn());

@@ -2,7 +2,7 @@
 // The column mapping page of the import wizards: the file's columns with
 // check boxes, the caption and name of the column each one maps to, and the
 // buttons 映射, 全选 and 清空. A ticked row is imported; ticking a row that is
-// not mapped asks at once for its target (Tfrmselectfield).
+// not mapped asks at once for its target (ColumnMapDialog).
 #include <QStringList>
 #include <QWidget>
 

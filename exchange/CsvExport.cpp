@@ -4,7 +4,7 @@
 #include "core/CsvWriter.h"
 #include "core/LongWork.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "exchange/FieldMaps.h"
 #include "platform/Database.h"
@@ -110,7 +110,7 @@ bool CsvExport::run(QWidget* parent, ImportMode kind)
 {
     const QString name = CsvWriter::askFile(parent, QStringLiteral("导出..."));
     if (name.isEmpty()) return false;
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     std::optional<QByteArray> bytes;
     bool cancelled = false;
     if (data && data->isConnected()) {

@@ -1,7 +1,7 @@
-#include "exchange/Tfrminputcsv.h"
+#include "exchange/CsvImportWizard.h"
 
 #include "core/CsvReader.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/FieldMaps.h"
 #include "exchange/ImportWizardFrame.h"
@@ -19,11 +19,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-std::function<QString(QWidget*)> Tfrminputcsv::chooseFile = [](QWidget* parent) {
+std::function<QString(QWidget*)> CsvImportWizard::chooseFile = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文件..."), QString(), QStringLiteral("逗号分割文件 (*.csv)"));
 };
 
-Tfrminputcsv::Tfrminputcsv(QWidget* parent)
+CsvImportWizard::CsvImportWizard(QWidget* parent)
     : ImportWizardDialog(parent, QStringLiteral("frminputcsv"), QStringLiteral("导入 CSV 文件"), 4, chooseFile)
 {
     columns = addMappingPage(QStringLiteral("第 2 步：字段映射"), QStringLiteral("墨舟中的字段"));
@@ -49,7 +49,7 @@ Tfrminputcsv::Tfrminputcsv(QWidget* parent)
     addButtons();
 }
 
-void Tfrminputcsv::showEvent(QShowEvent* event)
+void CsvImportWizard::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The mapping list of the mode, taken now (contacts follow the user's
@@ -57,14 +57,14 @@ void Tfrminputcsv::showEvent(QShowEvent* event)
     if (step() == 1 && columns->mapping().isEmpty()) columns->setMapping(FieldMaps::fieldsOf(ImportMode));
 }
 
-DuplicateRule Tfrminputcsv::duplicateRule() const
+DuplicateRule CsvImportWizard::duplicateRule() const
 {
     if (allowDuplicates->isChecked()) return DuplicateRule::Allow;
     if (replaceDuplicates->isChecked()) return DuplicateRule::Replace;
     return DuplicateRule::Skip;
 }
 
-void Tfrminputcsv::recordKeyColumn(int row, bool automatic)
+void CsvImportWizard::recordKeyColumn(int row, bool automatic)
 {
     const QString column = columns->targetOf(row);
     switch (ImportMode) {
@@ -83,7 +83,7 @@ void Tfrminputcsv::recordKeyColumn(int row, bool automatic)
     }
 }
 
-bool Tfrminputcsv::readFile()
+bool CsvImportWizard::readFile()
 {
     KeyColumn = EndDateColumn = EndTimeColumn = -1;
     const QString name = fileEdit->text().trimmed();
@@ -105,14 +105,14 @@ bool Tfrminputcsv::readFile()
     return true;
 }
 
-void Tfrminputcsv::import()
+void CsvImportWizard::import()
 {
     if (KeyColumn < 0) {
         MsgBox::show(this, QStringLiteral("请先映射项目关键字段"), QMessageBox::Information, QMessageBox::Ok);
         return;
     }
     report_ = ImportReport{};
-    if (!TCustomerData::instance() || !TCustomerData::instance()->isConnected()) {
+    if (!DataModule::instance() || !DataModule::instance()->isConnected()) {
         report_.ok = false;
     } else {
         for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
@@ -132,7 +132,7 @@ void Tfrminputcsv::import()
     showStep(4);
 }
 
-void Tfrminputcsv::next()
+void CsvImportWizard::next()
 {
     switch (step()) {
     case 1:
@@ -145,9 +145,9 @@ void Tfrminputcsv::next()
     }
 }
 
-void Tfrminputcsv::run(QWidget* parent, ::ImportMode mode, qint64 group)
+void CsvImportWizard::run(QWidget* parent, ::ImportMode mode, qint64 group)
 {
-    Tfrminputcsv wizard(parent);
+    CsvImportWizard wizard(parent);
     wizard.ImportMode = mode;
     wizard.ParentGroupKey = mode == ::ImportMode::Contacts ? group : 0;
     wizard.exec();

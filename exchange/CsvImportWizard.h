@@ -15,10 +15,10 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-class Tfrminputcsv : public ImportWizardDialog {
+class CsvImportWizard : public ImportWizardDialog {
     Q_OBJECT
 public:
-    explicit Tfrminputcsv(QWidget* parent = nullptr);
+    explicit CsvImportWizard(QWidget* parent = nullptr);
 
     // What the rows become; set before the wizard is shown.
     ::ImportMode ImportMode = ::ImportMode::Contacts;

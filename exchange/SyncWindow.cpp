@@ -1,8 +1,8 @@
-#include "exchange/Tfrmupoutlook.h"
+#include "exchange/SyncWindow.h"
 
 #include "exchange/VdirItemStore.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/MsgBox.h"
 
 #include <QCloseEvent>
@@ -19,21 +19,21 @@
 
 namespace {
 
-QPointer<Tfrmupoutlook>& syncWindowSlot()
+QPointer<SyncWindow>& syncWindowSlot()
 {
-    static QPointer<Tfrmupoutlook> window;
+    static QPointer<SyncWindow> window;
     return window;
 }
 
-Tfrmupoutlook::StoreFactory& syncStoreFactorySlot()
+SyncWindow::StoreFactory& syncStoreFactorySlot()
 {
-    static Tfrmupoutlook::StoreFactory factory;
+    static SyncWindow::StoreFactory factory;
     return factory;
 }
 
 } // namespace
 
-Tfrmupoutlook::Tfrmupoutlook(QWidget* parent)
+SyncWindow::SyncWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmupoutlook"));
@@ -60,30 +60,30 @@ Tfrmupoutlook::Tfrmupoutlook(QWidget* parent)
     setFixedSize(360, 120);
 }
 
-Tfrmupoutlook* Tfrmupoutlook::shared(QWidget* parent)
+SyncWindow* SyncWindow::shared(QWidget* parent)
 {
-    QPointer<Tfrmupoutlook>& w = syncWindowSlot();
-    if (!w) w = new Tfrmupoutlook(parent);
+    QPointer<SyncWindow>& w = syncWindowSlot();
+    if (!w) w = new SyncWindow(parent);
     return w;
 }
 
-Tfrmupoutlook* Tfrmupoutlook::existing()
+SyncWindow* SyncWindow::existing()
 {
     return syncWindowSlot();
 }
 
-void Tfrmupoutlook::setStoreFactory(StoreFactory factory)
+void SyncWindow::setStoreFactory(StoreFactory factory)
 {
     syncStoreFactorySlot() = std::move(factory);
 }
 
-std::unique_ptr<ItemStore> Tfrmupoutlook::openStore()
+std::unique_ptr<ItemStore> SyncWindow::openStore()
 {
     if (syncStoreFactorySlot()) return syncStoreFactorySlot()();
     return std::make_unique<VdirItemStore>(VdirItemStore::configuredFolder());
 }
 
-void Tfrmupoutlook::repaintNow(bool always)
+void SyncWindow::repaintNow(bool always)
 {
     // Between steps the windows get their turn every 30 ms; the window is
     // modal while a routine runs, so only its 取消 takes a click or key.
@@ -93,7 +93,7 @@ void Tfrmupoutlook::repaintNow(bool always)
     sinceRepaint_.start();
 }
 
-void Tfrmupoutlook::requestCancel()
+void SyncWindow::requestCancel()
 {
     if (cancelled_) return;
     cancelled_ = true;
@@ -101,14 +101,14 @@ void Tfrmupoutlook::requestCancel()
     Label1->setText(QStringLiteral("正在取消..."));
 }
 
-void Tfrmupoutlook::reject()
+void SyncWindow::reject()
 {
     // Esc stops a routine as 取消 does; the window stays until it ends.
     if (running_) requestCancel();
     else QDialog::reject();
 }
 
-void Tfrmupoutlook::closeEvent(QCloseEvent* event)
+void SyncWindow::closeEvent(QCloseEvent* event)
 {
     if (running_) {
         requestCancel();
@@ -120,7 +120,7 @@ void Tfrmupoutlook::closeEvent(QCloseEvent* event)
 
 // Shows the window and lets it paint before any work (a short wait for the
 // window system to map it).
-void Tfrmupoutlook::showNow()
+void SyncWindow::showNow()
 {
     show();
     raise();
@@ -133,7 +133,7 @@ void Tfrmupoutlook::showNow()
     sinceRepaint_.start();
 }
 
-SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& routine)
+SyncResult SyncWindow::run(const std::function<SyncResult(SyncPasses&)>& routine)
 {
     SyncResult r;
     // Stopped before it began: nothing done, nothing failed.
@@ -142,7 +142,7 @@ SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& rout
         return r;
     }
     repaintNow();
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (data && data->isConnected()) {
         std::unique_ptr<ItemStore> store = openStore();
         if (!store) {
@@ -170,22 +170,22 @@ SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& rout
     return r;
 }
 
-SyncResult Tfrmupoutlook::SyncContacts(int direction)
+SyncResult SyncWindow::SyncContacts(int direction)
 {
     return run([direction](SyncPasses& p) { return p.SyncContacts(direction); });
 }
 
-SyncResult Tfrmupoutlook::SyncTasks(int direction)
+SyncResult SyncWindow::SyncTasks(int direction)
 {
     return run([direction](SyncPasses& p) { return p.SyncTasks(direction); });
 }
 
-SyncResult Tfrmupoutlook::SyncCalendar(int direction)
+SyncResult SyncWindow::SyncCalendar(int direction)
 {
     return run([direction](SyncPasses& p) { return p.SyncCalendar(direction); });
 }
 
-SyncResult Tfrmupoutlook::SyncNotes(int direction)
+SyncResult SyncWindow::SyncNotes(int direction)
 {
     return run([direction](SyncPasses& p) { return p.SyncNotes(direction); });
 }
@@ -214,7 +214,7 @@ QString syncOutcome(const SyncResult& r, int direction)
 
 } // namespace
 
-QString Tfrmupoutlook::ResultText(SyncKind kind, int direction, const QList<SyncResult>& results)
+QString SyncWindow::ResultText(SyncKind kind, int direction, const QList<SyncResult>& results)
 {
     bool ok = true;
     for (const SyncResult& r : results) ok = ok && r.ok();
@@ -256,11 +256,11 @@ QString Tfrmupoutlook::ResultText(SyncKind kind, int direction, const QList<Sync
     return out.join(QLatin1Char('\n'));
 }
 
-void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
+void SyncWindow::RunCommand(QWidget* parent, SyncKind kind, int direction)
 {
     static const char* const labels[] = {"正在同步人脉...", "正在同步任务...", "正在同步日程...", "正在同步便签...",
                                          "正在同步全部信息..."};
-    Tfrmupoutlook* w = shared(parent);
+    SyncWindow* w = shared(parent);
     w->setWindowTitle(QStringLiteral("同步"));
     w->Label1->setText(QString::fromUtf8(labels[int(kind)]));
     // One routine at a time (the window is modal while it runs).
@@ -275,7 +275,7 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     // The automatic backup waits while the routine writes the account (its
     // copy would hold the file the routine commits to); its next tick
     // comes a minute after the routine.
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     const bool backupDue = data && data->dbbakTimer.isActive();
     if (backupDue) data->dbbakTimer.stop();
     w->showNow();
@@ -290,7 +290,7 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
         // stays through all of them.
         w->keepShown_ = true;
         results << w->SyncContacts(direction);
-        for (auto routine : {&Tfrmupoutlook::SyncTasks, &Tfrmupoutlook::SyncCalendar, &Tfrmupoutlook::SyncNotes})
+        for (auto routine : {&SyncWindow::SyncTasks, &SyncWindow::SyncCalendar, &SyncWindow::SyncNotes})
             if (!w->cancelled_) results << (w->*routine)(direction);
         w->keepShown_ = false;
         break;
@@ -298,17 +298,17 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     w->running_ = false;
     w->hide();
     w->setWindowModality(Qt::NonModal);
-    if (backupDue && data == TCustomerData::instance()) data->dbbakTimer.start();
+    if (backupDue && data == DataModule::instance()) data->dbbakTimer.start();
     bool ok = true;
     for (const SyncResult& r : std::as_const(results)) ok = ok && r.ok();
     MsgBox::show(parent, ResultText(kind, direction, results), ok ? QMessageBox::Information : QMessageBox::Warning,
                  QMessageBox::Ok);
 }
 
-void Tfrmupoutlook::ImportContacts(QWidget* parent, qint64 group, bool withInitials)
+void SyncWindow::ImportContacts(QWidget* parent, qint64 group, bool withInitials)
 {
     SyncResult r;
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     std::unique_ptr<ItemStore> store = data && data->isConnected() ? openStore() : nullptr;
     if (store) {
         SyncProgress progress;

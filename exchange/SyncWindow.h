@@ -26,14 +26,14 @@ class QPushButton;
 // What a sync command exchanges.
 enum class SyncKind { Contacts, Tasks, Calendar, Notes, All };
 
-class Tfrmupoutlook : public QDialog {
+class SyncWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmupoutlook(QWidget* parent = nullptr);
+    explicit SyncWindow(QWidget* parent = nullptr);
 
     // The window of the run (made on first use, owned by parent).
-    static Tfrmupoutlook* shared(QWidget* parent);
-    static Tfrmupoutlook* existing();
+    static SyncWindow* shared(QWidget* parent);
+    static SyncWindow* existing();
 
     SyncResult SyncContacts(int direction);
     SyncResult SyncTasks(int direction);

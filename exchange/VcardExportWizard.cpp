@@ -1,11 +1,11 @@
-#include "exchange/Tfrmexport.h"
+#include "exchange/VcardExportWizard.h"
 
 #include "contacts/Contacts.h"
 #include "exchange/CardFolderBatch.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/ExchangeDialogFrame.h"
 #include "exchange/ICalWriter.h"
 #include "exchange/VcardCodec.h"
@@ -49,11 +49,11 @@ QString exportSaveDialog(QWidget* parent, const QString& title, const QString& f
 
 } // namespace
 
-Tfrmexport::PickSave Tfrmexport::pickSave = exportSaveDialog;
+VcardExportWizard::PickSave VcardExportWizard::pickSave = exportSaveDialog;
 
-void Tfrmexport::resetPicker() { pickSave = exportSaveDialog; }
+void VcardExportWizard::resetPicker() { pickSave = exportSaveDialog; }
 
-Tfrmexport::Tfrmexport(QWidget* parent)
+VcardExportWizard::VcardExportWizard(QWidget* parent)
     : QDialog(parent)
 {
     const ExchangeDialogFrame frame = BuildExchangeDialog(this, QStringLiteral("导出..."), QStringLiteral("退出(&E)"));
@@ -127,10 +127,10 @@ Tfrmexport::Tfrmexport(QWidget* parent)
     l4->addLayout(fieldButtons);
     pages->addWidget(page4);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &Tfrmexport::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &Tfrmexport::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &VcardExportWizard::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &VcardExportWizard::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn4, &QPushButton::clicked, this, &Tfrmexport::BitBtn4Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &VcardExportWizard::BitBtn4Click);
     connect(Button1, &QPushButton::clicked, this, [this] {
         const QString target = Edit1->text().trimmed();
         if (!target.isEmpty()) ShellOpen(target);
@@ -139,7 +139,7 @@ Tfrmexport::Tfrmexport(QWidget* parent)
         startDate->setEnabled(!on);
         endDate->setEnabled(!on);
     });
-    connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfrmexport::folderChosen);
+    connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &VcardExportWizard::folderChosen);
     connect(selectAllFields, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < fieldList->count(); ++i) fieldList->item(i)->setCheckState(Qt::Checked);
     });
@@ -148,9 +148,9 @@ Tfrmexport::Tfrmexport(QWidget* parent)
     });
 }
 
-Tfrmexport::~Tfrmexport() = default;
+VcardExportWizard::~VcardExportWizard() = default;
 
-void Tfrmexport::prepare(int exportKind, int fileFormat)
+void VcardExportWizard::prepare(int exportKind, int fileFormat)
 {
     ExportKind = exportKind;
     FileFormat = fileFormat;
@@ -174,19 +174,19 @@ void Tfrmexport::prepare(int exportKind, int fileFormat)
     BitBtn1->setEnabled(false);
 }
 
-void Tfrmexport::Run(QWidget* parent, int exportKind, int fileFormat)
+void VcardExportWizard::Run(QWidget* parent, int exportKind, int fileFormat)
 {
-    Tfrmexport dialog(parent);
+    VcardExportWizard dialog(parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.prepare(exportKind, fileFormat);
     dialog.exec();
 }
 
-int Tfrmexport::currentPage() const { return pages->currentIndex(); }
+int VcardExportWizard::currentPage() const { return pages->currentIndex(); }
 
-void Tfrmexport::showPage(int page) { pages->setCurrentIndex(page); }
+void VcardExportWizard::showPage(int page) { pages->setCurrentIndex(page); }
 
-void Tfrmexport::folderChosen()
+void VcardExportWizard::folderChosen()
 {
     const QModelIndex i = ShellTreeView1->currentIndex();
     if (i.isValid()) Edit1->setText(folders->filePath(i));
@@ -194,7 +194,7 @@ void Tfrmexport::folderChosen()
 
 // The standard folder dialog, hidden folders shown; its path goes into the
 // path box.
-void Tfrmexport::chooseFolder()
+void VcardExportWizard::chooseFolder()
 {
     QFileDialog dialog(this, QStringLiteral("选择文件夹"));
     dialog.setObjectName(QStringLiteral("folderDialog"));
@@ -210,7 +210,7 @@ void Tfrmexport::chooseFolder()
 
 // Whether the path box names a folder the cards can go into; says what is
 // wrong otherwise.
-bool Tfrmexport::folderReady()
+bool VcardExportWizard::folderReady()
 {
     const QString folder = Edit1->text().trimmed();
     QString problem;
@@ -224,7 +224,7 @@ bool Tfrmexport::folderReady()
     return false;
 }
 
-void Tfrmexport::BitBtn4Click()
+void VcardExportWizard::BitBtn4Click()
 {
     if (FileFormat == VCard) {
         chooseFolder();
@@ -240,7 +240,7 @@ void Tfrmexport::BitBtn4Click()
     Edit1->setText(name);
 }
 
-void Tfrmexport::BitBtn1Click()
+void VcardExportWizard::BitBtn1Click()
 {
     const int page = currentPage();
     if (ExportKind == Contacts) {
@@ -257,7 +257,7 @@ void Tfrmexport::BitBtn1Click()
     BitBtn2->setText(QStringLiteral("下一步(&N)"));
 }
 
-void Tfrmexport::BitBtn2Click()
+void VcardExportWizard::BitBtn2Click()
 {
     const int page = currentPage();
     if (ExportKind == Contacts) {
@@ -307,7 +307,7 @@ void Tfrmexport::BitBtn2Click()
     // Tasks: nothing is exported.
 }
 
-void Tfrmexport::reject()
+void VcardExportWizard::reject()
 {
     if (running_) {
         cancelled_ = true;
@@ -316,7 +316,7 @@ void Tfrmexport::reject()
     QDialog::reject();
 }
 
-void Tfrmexport::beginRun(int steps, int rows)
+void VcardExportWizard::beginRun(int steps, int rows)
 {
     running_ = true;
     cancelled_ = false;
@@ -334,7 +334,7 @@ void Tfrmexport::beginRun(int steps, int rows)
     sinceEvents_.start();
 }
 
-void Tfrmexport::endRun()
+void VcardExportWizard::endRun()
 {
     work_.reset();
     running_ = false;
@@ -350,7 +350,7 @@ void Tfrmexport::endRun()
     }
 }
 
-bool Tfrmexport::keepGoing(int done)
+bool VcardExportWizard::keepGoing(int done)
 {
     if (sinceEvents_.elapsed() >= LongWork::eventsEveryMs) {
         ProgressBar1->setValue(std::min(done, ProgressBar1->maximum()));
@@ -362,7 +362,7 @@ bool Tfrmexport::keepGoing(int done)
     return !cancelled_;
 }
 
-bool Tfrmexport::exportContacts()
+bool VcardExportWizard::exportContacts()
 {
     QString where = QStringLiteral("nodetype=2");
     QVariantList params;
@@ -383,7 +383,7 @@ bool Tfrmexport::exportContacts()
     return WriteVCards(where, params, Edit1->text().trimmed());
 }
 
-bool Tfrmexport::WriteVCards(const QString& where, const QVariantList& params, const QString& folder)
+bool VcardExportWizard::WriteVCards(const QString& where, const QVariantList& params, const QString& folder)
 {
     const auto failed = [this](const QString& message) {
         endRun();
@@ -432,7 +432,7 @@ bool Tfrmexport::WriteVCards(const QString& where, const QVariantList& params, c
     return true;
 }
 
-bool Tfrmexport::exportSchedule()
+bool VcardExportWizard::exportSchedule()
 {
     ICalPeriod period;
     period.all = allRecords->isChecked();

@@ -25,15 +25,15 @@ class QRadioButton;
 class QStackedWidget;
 class QTreeView;
 
-class Tfrmexport : public QDialog {
+class VcardExportWizard : public QDialog {
     Q_OBJECT
 public:
     enum Kind { Contacts = 1, Tasks = 2, Schedule = 3 };
     enum Format { ICalendar = 2, VCard = 4 };
     enum Page { Page1 = 0, Page2 = 1, Page3 = 2, Page4 = 3 };
 
-    explicit Tfrmexport(QWidget* parent = nullptr);
-    ~Tfrmexport() override;
+    explicit VcardExportWizard(QWidget* parent = nullptr);
+    ~VcardExportWizard() override;
     // Sets the kind and format, shows page1 with 上一步 disabled (call
     // before showing).
     void prepare(int exportKind, int fileFormat);

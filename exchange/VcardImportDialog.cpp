@@ -1,7 +1,7 @@
-#include "exchange/Tfrmimport.h"
+#include "exchange/VcardImportDialog.h"
 
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/CsvImport.h"
 #include "exchange/ExchangeDialogFrame.h"
 #include "exchange/VcardCodec.h"
@@ -33,11 +33,11 @@ QString importOpenDialog(QWidget* parent, const QString& title, const QString& f
 
 } // namespace
 
-Tfrmimport::PickOpen Tfrmimport::pickOpen = importOpenDialog;
+VcardImportDialog::PickOpen VcardImportDialog::pickOpen = importOpenDialog;
 
-void Tfrmimport::resetPicker() { pickOpen = importOpenDialog; }
+void VcardImportDialog::resetPicker() { pickOpen = importOpenDialog; }
 
-Tfrmimport::Tfrmimport(QWidget* parent)
+VcardImportDialog::VcardImportDialog(QWidget* parent)
     : QDialog(parent)
 {
     const ExchangeDialogFrame frame = BuildExchangeDialog(this, QStringLiteral("导入..."), QStringLiteral("取消(&C)"));
@@ -65,16 +65,16 @@ Tfrmimport::Tfrmimport(QWidget* parent)
 
     resize(408, 298);
 
-    connect(BitBtn4, &QPushButton::clicked, this, &Tfrmimport::chooseFile);
+    connect(BitBtn4, &QPushButton::clicked, this, &VcardImportDialog::chooseFile);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
         pages->setCurrentIndex(Page1);
         BitBtn2->setText(QStringLiteral("下一步(&N)"));
     });
-    connect(BitBtn2, &QPushButton::clicked, this, &Tfrmimport::BitBtn2Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &VcardImportDialog::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tfrmimport::prepare(int importKind, int fileFormat)
+void VcardImportDialog::prepare(int importKind, int fileFormat)
 {
     ImportKind = importKind;
     FileFormat = fileFormat;
@@ -82,28 +82,28 @@ void Tfrmimport::prepare(int importKind, int fileFormat)
     BitBtn1->setEnabled(false);
 }
 
-void Tfrmimport::Run(QWidget* parent, qint64 group)
+void VcardImportDialog::Run(QWidget* parent, qint64 group)
 {
-    Tfrmimport dialog(parent);
+    VcardImportDialog dialog(parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.prepare(3, 4);
     dialog.ParentGroupKey = group;
     dialog.exec();
 }
 
-bool Tfrmimport::eventFilter(QObject* watched, QEvent* event)
+bool VcardImportDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Edit1 && event->type() == QEvent::MouseButtonRelease) chooseFile();
     return QDialog::eventFilter(watched, event);
 }
 
-void Tfrmimport::chooseFile()
+void VcardImportDialog::chooseFile()
 {
     const QString name = pickOpen(this, QStringLiteral("选择文件..."), QStringLiteral("名片|*.vcf"));
     if (!name.isEmpty()) Edit1->setText(name);
 }
 
-void Tfrmimport::BitBtn2Click()
+void VcardImportDialog::BitBtn2Click()
 {
     if (pages->currentIndex() == Page1) {
         const QString name = Edit1->text().trimmed();
@@ -115,7 +115,7 @@ void Tfrmimport::BitBtn2Click()
     accept();
 }
 
-void Tfrmimport::importFile()
+void VcardImportDialog::importFile()
 {
     // The whole file is read and parsed before anything is written.
     QFile f(Edit1->text().trimmed());
@@ -162,7 +162,7 @@ void Tfrmimport::importFile()
     else MsgBox::show(this, result, QMessageBox::Warning, QMessageBox::Ok);
 }
 
-ImportRow Tfrmimport::importRowOf(const VcardContact& c)
+ImportRow VcardImportDialog::importRowOf(const VcardContact& c)
 {
     ImportRow row;
     row.line = c.line;

@@ -13,12 +13,12 @@ class QStackedWidget;
 struct ImportRow;
 struct VcardContact;
 
-class Tfrmimport : public QDialog {
+class VcardImportDialog : public QDialog {
     Q_OBJECT
 public:
     enum Page { Page1 = 0, Page3 = 1 };
 
-    explicit Tfrmimport(QWidget* parent = nullptr);
+    explicit VcardImportDialog(QWidget* parent = nullptr);
     // Sets the kind (3 contacts) and the format (4 vCard), shows page1 with
     // 上一步 disabled.
     void prepare(int importKind, int fileFormat);

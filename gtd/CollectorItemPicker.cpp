@@ -1,6 +1,6 @@
 #include "gtd/CollectorItemPicker.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/InboxEntryModel.h"
 #include "gtd/InboxStore.h"
 

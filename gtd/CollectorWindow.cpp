@@ -1,13 +1,13 @@
-#include "gtd/Tfrmkj.h"
+#include "gtd/CollectorWindow.h"
 
 #include "gtd/Gtd.h"
 
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/CollectorDocker.h"
 #include "gtd/CollectorItemPicker.h"
 #include "gtd/GtdGlyphIcon.h"
@@ -15,8 +15,8 @@
 #include "gtd/InboxStore.h"
 #include "gtd/PortraitStore.h"
 #include "gtd/QuoteLineStore.h"
-#include "gtd/TForm7.h"
-#include "gtd/Tfrmportrait.h"
+#include "gtd/InBasketLabelDialog.h"
+#include "gtd/PortraitDialog.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -27,7 +27,7 @@
 #include "core/PasswordCommands.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,15 +55,15 @@
 
 namespace {
 
-QPointer<Tfrmkj>& firstCollectorRef()
+QPointer<CollectorWindow>& firstCollectorRef()
 {
-    static QPointer<Tfrmkj> first;
+    static QPointer<CollectorWindow> first;
     return first;
 }
 
-QList<QPointer<Tfrmkj>>& collectorWindows()
+QList<QPointer<CollectorWindow>>& collectorWindows()
 {
-    static QList<QPointer<Tfrmkj>> list;
+    static QList<QPointer<CollectorWindow>> list;
     return list;
 }
 
@@ -118,7 +118,7 @@ const PresetEntry kReminderPresets[] = {
 
 // ---------------------------------------------------------------- creation
 
-Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+CollectorWindow::CollectorWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("GTD 信息收集器"));
@@ -142,7 +142,7 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
     if (isFirst) firstCollectorRef() = this;
     collectorWindows().append(this);
     EditorRegistry::add(this);
-    if (TForm1* f = TForm1::instance()) f->registerCollector(objectName(), this);
+    if (SharedServices* f = SharedServices::instance()) f->registerCollector(objectName(), this);
 
     resetCaptureFields();
     // The 列表 submenu is filled each time it opens (RebuildItemList), so
@@ -159,7 +159,7 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
     connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
         onRecordChanged(int(kind), id, int(change));
     });
-    connect(hub, &ChangeNotices::accountClosing, this, &Tfrmkj::closeForAccount);
+    connect(hub, &ChangeNotices::accountClosing, this, &CollectorWindow::closeForAccount);
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
             [this](const SysSettings& now, const SysSettings&) {
                 applyInfoBar(now.showInfoGrid);
@@ -168,48 +168,48 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(50);
-    connect(Timer1, &QTimer::timeout, this, &Tfrmkj::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &CollectorWindow::Timer1Timer);
     Timer2 = new QTimer(this);
     Timer2->setInterval(600000);
-    connect(Timer2, &QTimer::timeout, this, &Tfrmkj::Timer2Timer);
+    connect(Timer2, &QTimer::timeout, this, &CollectorWindow::Timer2Timer);
     // The autosave counts its 30 seconds on the program's clock.
     Timer3 = new QTimer(this);
     Timer3->setInterval(1000);
-    connect(Timer3, &QTimer::timeout, this, &Tfrmkj::Timer3Timer);
+    connect(Timer3, &QTimer::timeout, this, &CollectorWindow::Timer3Timer);
     nextAutosave_ = Clock::now().addSecs(30);
     Timer1->start();
     Timer2->start();
     Timer3->start();
 }
 
-Tfrmkj::~Tfrmkj()
+CollectorWindow::~CollectorWindow()
 {
     EditorRegistry::remove(this);
     if (firstCollectorRef() == this) firstCollectorRef() = nullptr;
-    collectorWindows().removeIf([this](const QPointer<Tfrmkj>& p) { return p.isNull() || p == this; });
+    collectorWindows().removeIf([this](const QPointer<CollectorWindow>& p) { return p.isNull() || p == this; });
     // A newer window may carry this name by now.
-    if (TForm1* f = TForm1::instance(); f && f->collectors().contains(this)) f->unregisterCollector(objectName());
+    if (SharedServices* f = SharedServices::instance(); f && f->collectors().contains(this)) f->unregisterCollector(objectName());
 }
 
-Tfrmkj* Tfrmkj::first() { return firstCollectorRef(); }
+CollectorWindow* CollectorWindow::first() { return firstCollectorRef(); }
 
-QList<Tfrmkj*> Tfrmkj::all()
+QList<CollectorWindow*> CollectorWindow::all()
 {
-    QList<Tfrmkj*> out;
-    collectorWindows().removeIf([](const QPointer<Tfrmkj>& p) { return p.isNull(); });
-    if (Tfrmkj* f = first()) out << f;
-    for (const QPointer<Tfrmkj>& p : collectorWindows())
+    QList<CollectorWindow*> out;
+    collectorWindows().removeIf([](const QPointer<CollectorWindow>& p) { return p.isNull(); });
+    if (CollectorWindow* f = first()) out << f;
+    for (const QPointer<CollectorWindow>& p : collectorWindows())
         if (p != first()) out << p.data();
     return out;
 }
 
-std::function<int(int)>& Tfrmkj::quoteRandom()
+std::function<int(int)>& CollectorWindow::quoteRandom()
 {
     static std::function<int(int)> random;
     return random;
 }
 
-void Tfrmkj::buildWindow()
+void CollectorWindow::buildWindow()
 {
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(1, 1, 1, 1);
@@ -247,7 +247,7 @@ void Tfrmkj::buildWindow()
     minButton->setText(QStringLiteral("—"));
     minButton->setToolTip(QStringLiteral("隐藏"));
     minButton->setAutoRaise(true);
-    connect(minButton, &QToolButton::clicked, this, &Tfrmkj::hideAtTop);
+    connect(minButton, &QToolButton::clicked, this, &CollectorWindow::hideAtTop);
     strip->addWidget(minButton);
     auto* closeButton = new QToolButton(titleStrip);
     closeButton->setObjectName(QStringLiteral("closeButton"));
@@ -260,12 +260,12 @@ void Tfrmkj::buildWindow()
 
     buildToolbars(this);
 
-    notetext = new TRichEditUrl(this);
+    notetext = new LinkTextEdit(this);
     notetext->setObjectName(QStringLiteral("notetext"));
     notetext->setAcceptRichText(false);
     notetext->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notetext->onUrlClick = [](const QString& url) {
-        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
     };
     frame->addWidget(notetext, 1);
     fields_.text = notetext;
@@ -291,7 +291,7 @@ void Tfrmkj::buildWindow()
     resize(344, 276 + titleStrip->sizeHint().height());
 }
 
-void Tfrmkj::buildToolbars(QWidget* host)
+void CollectorWindow::buildToolbars(QWidget* host)
 {
     auto* layout = static_cast<QVBoxLayout*>(host->layout());
     toolbar1 = new QToolBar(host);
@@ -311,24 +311,24 @@ void Tfrmkj::buildToolbars(QWidget* host)
     };
     SpTBXItem1 = makeAction(QStringLiteral("SpTBXItem1"), QStringLiteral("新信息"), collectorGlyphIcon(QStringLiteral("新"), blue),
                             QStringLiteral("Ctrl+N"));
-    connect(SpTBXItem1, &QAction::triggered, this, &Tfrmkj::NewWindow);
+    connect(SpTBXItem1, &QAction::triggered, this, &CollectorWindow::NewWindow);
     SpTBXItem2 = makeAction(QStringLiteral("SpTBXItem2"), QStringLiteral("保存"), collectorGlyphIcon(QStringLiteral("存"), green),
                             QStringLiteral("Alt+S"));
     connect(SpTBXItem2, &QAction::triggered, this, [this] { SaveItem(); });
     SpTBXItem3 = makeAction(QStringLiteral("SpTBXItem3"), QStringLiteral("保存并关闭"),
                             collectorGlyphIcon(QStringLiteral("关"), green), QStringLiteral("Alt+Q"));
-    connect(SpTBXItem3, &QAction::triggered, this, &Tfrmkj::SaveAndClose);
+    connect(SpTBXItem3, &QAction::triggered, this, &CollectorWindow::SaveAndClose);
     SpTBXItem4 = makeAction(QStringLiteral("SpTBXItem4"), QStringLiteral("保存并新增"),
                             collectorGlyphIcon(QStringLiteral("增"), green), QStringLiteral("Alt+N"));
-    connect(SpTBXItem4, &QAction::triggered, this, &Tfrmkj::SaveAndNew);
+    connect(SpTBXItem4, &QAction::triggered, this, &CollectorWindow::SaveAndNew);
     SpTBXItem5 = makeAction(QStringLiteral("SpTBXItem5"), QStringLiteral("删除"), collectorGlyphIcon(QStringLiteral("删"), red),
                             QString());
-    connect(SpTBXItem5, &QAction::triggered, this, &Tfrmkj::DeleteItem);
+    connect(SpTBXItem5, &QAction::triggered, this, &CollectorWindow::DeleteItem);
     SpTBXItem7 = makeAction(QStringLiteral("SpTBXItem7"), QStringLiteral("附件"), collectorGlyphIcon(QStringLiteral("附"), blue),
                             QString());
     connect(SpTBXItem7, &QAction::triggered, this, [this] { SpTBXPanel2->setVisible(SpTBXPanel2->isHidden()); });
     SpTBXItem8 = makeAction(QStringLiteral("SpTBXItem8"), QStringLiteral("隐藏"), QIcon(), QStringLiteral("Esc"));
-    connect(SpTBXItem8, &QAction::triggered, this, &Tfrmkj::hideAtTop);
+    connect(SpTBXItem8, &QAction::triggered, this, &CollectorWindow::hideAtTop);
 
     auto makeMenu = [this](const QString& name, const QString& hint, const QIcon& icon) {
         auto* m = new QMenu(hint, this);
@@ -364,12 +364,12 @@ void Tfrmkj::buildToolbars(QWidget* host)
     SpTBXItem14 = addProcessing(QStringLiteral("SpTBXItem14"), QStringLiteral("日程安排"));
     SpTBXItem15 = addProcessing(QStringLiteral("SpTBXItem15"), QStringLiteral("备忘录"));
     SpTBXItem16 = addProcessing(QStringLiteral("SpTBXItem16"), QStringLiteral("参考资料"));
-    connect(SpTBXItem17, &QAction::triggered, this, &Tfrmkj::DoItNow);
+    connect(SpTBXItem17, &QAction::triggered, this, &CollectorWindow::DoItNow);
     connect(SpTBXItem13, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Task); });
     connect(SpTBXItem14, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Schedule); });
     connect(SpTBXItem15, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Memo); });
     connect(SpTBXItem16, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Reference); });
-    connect(SpTBXSubmenuItem3, &QMenu::aboutToShow, this, &Tfrmkj::updateProcessingMenu);
+    connect(SpTBXSubmenuItem3, &QMenu::aboutToShow, this, &CollectorWindow::updateProcessingMenu);
     updateProcessingMenu();
     SpTBXSubmenuItem1 = makeMenu(QStringLiteral("SpTBXSubmenuItem1"), QStringLiteral("列表"),
                                  collectorGlyphIcon(QStringLiteral("列"), blue));
@@ -379,7 +379,7 @@ void Tfrmkj::buildToolbars(QWidget* host)
         refresh->setData(qint64(-1));
         connect(refresh, &QAction::triggered, this, [this] { ItemListClick(-1); });
     }
-    connect(SpTBXSubmenuItem1, &QMenu::aboutToShow, this, &Tfrmkj::RebuildItemList);
+    connect(SpTBXSubmenuItem1, &QMenu::aboutToShow, this, &CollectorWindow::RebuildItemList);
 
     toolbar1->addAction(SpTBXItem1);
     toolbar1->addAction(SpTBXItem3);
@@ -405,7 +405,7 @@ void Tfrmkj::buildToolbars(QWidget* host)
     SpeedButton1->setText(QStringLiteral("标签"));
     SpeedButton1->setToolTip(QStringLiteral("管理/选择标签"));
     SpeedButton1->setAutoRaise(true);
-    connect(SpeedButton1, &QToolButton::clicked, this, &Tfrmkj::PickLabels);
+    connect(SpeedButton1, &QToolButton::clicked, this, &CollectorWindow::PickLabels);
     r2->addWidget(SpeedButton1);
     newplaces = new QComboBox(row2);
     newplaces->setObjectName(QStringLiteral("newplaces"));
@@ -434,7 +434,7 @@ void Tfrmkj::buildToolbars(QWidget* host)
     layout->addWidget(row2);
 }
 
-void Tfrmkj::buildViewsMenu()
+void CollectorWindow::buildViewsMenu()
 {
     for (const ViewEntry& v : kCollectorViews) {
         QAction* a = SpTBXSubmenuItem2->addAction(QString::fromUtf8(v.caption));
@@ -450,7 +450,7 @@ void Tfrmkj::buildViewsMenu()
     update();
 }
 
-void Tfrmkj::buildReminderPanel()
+void CollectorWindow::buildReminderPanel()
 {
     txSpTBXPanel = new QWidget(this);
     txSpTBXPanel->setObjectName(QStringLiteral("txSpTBXPanel"));
@@ -475,7 +475,7 @@ void Tfrmkj::buildReminderPanel()
     connect(DateTimePicker2, &QTimeEdit::timeChanged, this, reminderEdited);
 }
 
-void Tfrmkj::buildAttachmentPanel()
+void CollectorWindow::buildAttachmentPanel()
 {
     SpTBXPanel2 = new QWidget(this);
     SpTBXPanel2->setObjectName(QStringLiteral("SpTBXPanel2"));
@@ -495,7 +495,7 @@ void Tfrmkj::buildAttachmentPanel()
     connect(fileListView->popupMenu(), &QMenu::aboutToHide, this, [this] { menuOpen_ = false; });
 }
 
-void Tfrmkj::buildInfoPanel()
+void CollectorWindow::buildInfoPanel()
 {
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -508,7 +508,7 @@ void Tfrmkj::buildInfoPanel()
     Image1->setIconSize(QSize(42, 42));
     Image1->setAutoRaise(true);
     Image1->setToolTip(QStringLiteral("个性图片（点击更换）"));
-    connect(Image1, &QToolButton::clicked, this, &Tfrmkj::changePortrait);
+    connect(Image1, &QToolButton::clicked, this, &CollectorWindow::changePortrait);
     l->addWidget(Image1);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -526,13 +526,13 @@ void Tfrmkj::buildInfoPanel()
     l->addLayout(lines, 1);
 }
 
-void Tfrmkj::applyInfoBar(bool shown)
+void CollectorWindow::applyInfoBar(bool shown)
 {
     Panel2->setVisible(shown);
     if (shown && mrmy1->property(kQuoteTag).toLongLong() < 0) Timer2Timer();
 }
 
-void Tfrmkj::applyTextFont(const QString& name, int size)
+void CollectorWindow::applyTextFont(const QString& name, int size)
 {
     QFont f = notetext->font();
     if (!name.isEmpty()) f.setFamily(name);
@@ -542,9 +542,9 @@ void Tfrmkj::applyTextFont(const QString& name, int size)
 
 // ---------------------------------------------------------------- geometry
 
-void Tfrmkj::readGeometry()
+void CollectorWindow::readGeometry()
 {
-    if (Tfrmkj* f = first(); f && f != this) {
+    if (CollectorWindow* f = first(); f && f != this) {
         setGeometry(f->geometry());
         return;
     }
@@ -557,7 +557,7 @@ void Tfrmkj::readGeometry()
     setGeometry(left, top, qMax(w, 120), qMax(h, 120));
 }
 
-void Tfrmkj::writeGeometry(bool all)
+void CollectorWindow::writeGeometry(bool all)
 {
     if (objectName() != QLatin1String("frmkj")) return;
     IniFile ini(ConfigIniPath());
@@ -568,13 +568,13 @@ void Tfrmkj::writeGeometry(bool all)
     if (all || x() > 0) ini.writeInteger(s, QStringLiteral("FormLeft"), x());
 }
 
-void Tfrmkj::resizeEvent(QResizeEvent* event)
+void CollectorWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (isVisible()) writeGeometry(false);
 }
 
-void Tfrmkj::showEvent(QShowEvent* event)
+void CollectorWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (const std::optional<QRect> screen = CollectorDocker::screenOf(geometry()); screen && y() < screen->top())
@@ -582,7 +582,7 @@ void Tfrmkj::showEvent(QShowEvent* event)
     refillLabelList();
 }
 
-void Tfrmkj::refillLabelList()
+void CollectorWindow::refillLabelList()
 {
     const QString typed = newplaces->currentText();
     QScopedValueRollback<bool> guard(loading_, true);
@@ -593,7 +593,7 @@ void Tfrmkj::refillLabelList()
     newplaces->setEditText(typed);
 }
 
-void Tfrmkj::closeEvent(QCloseEvent* event)
+void CollectorWindow::closeEvent(QCloseEvent* event)
 {
     // An item that cannot be written keeps the window (the save said so).
     if (!closingForAccount_ && isModified() && Db().isOpen() && !SaveItem()) {
@@ -601,16 +601,16 @@ void Tfrmkj::closeEvent(QCloseEvent* event)
         return;
     }
     writeGeometry(true);
-    if (TForm1* f = TForm1::instance()) f->unregisterCollector(objectName());
+    if (SharedServices* f = SharedServices::instance()) f->unregisterCollector(objectName());
     if (firstCollectorRef() == this) firstCollectorRef() = nullptr;
-    collectorWindows().removeIf([this](const QPointer<Tfrmkj>& p) { return p.isNull() || p == this; });
+    collectorWindows().removeIf([this](const QPointer<CollectorWindow>& p) { return p.isNull() || p == this; });
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
     event->accept();
 }
 
-void Tfrmkj::closeForAccount()
+void CollectorWindow::closeForAccount()
 {
     if (closingForAccount_) return;
     saveIfChanged();
@@ -618,21 +618,21 @@ void Tfrmkj::closeForAccount()
     close();
 }
 
-Tfrmkj* Tfrmkj::NewWindow()
+CollectorWindow* CollectorWindow::NewWindow()
 {
-    auto* w = new Tfrmkj;
+    auto* w = new CollectorWindow;
     w->move(x() + 30, y() + 30);
     w->show();
     return w;
 }
 
-void Tfrmkj::hideAtTop()
+void CollectorWindow::hideAtTop()
 {
     const std::optional<QRect> screen = CollectorDocker::screenOf(geometry());
     move(x(), CollectorDocker::hiddenTop(screen.value_or(QRect(0, 0, 0, 0)), height()));
 }
 
-bool Tfrmkj::eventFilter(QObject* watched, QEvent* event)
+bool CollectorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == titleStrip) {
         // The strip moves the window.
@@ -668,12 +668,12 @@ bool Tfrmkj::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- timers
 
-bool Tfrmkj::menuOpen() const
+bool CollectorWindow::menuOpen() const
 {
     return menuOpen_ || QApplication::activePopupWidget() || QApplication::activeModalWidget();
 }
 
-void Tfrmkj::Timer1Timer()
+void CollectorWindow::Timer1Timer()
 {
     if (!isVisible()) return;
     try {
@@ -694,14 +694,14 @@ void Tfrmkj::Timer1Timer()
     }
 }
 
-void Tfrmkj::Timer2Timer()
+void CollectorWindow::Timer2Timer()
 {
     if (Panel2->isHidden()) return;
     updateQuoteLine(mrmy1, QStringLiteral("mz_mrmy"), LastSayingId);
     updateQuoteLine(mrmy2, QStringLiteral("quillmarchinfo"), LastTipId);
 }
 
-void Tfrmkj::updateQuoteLine(QLabel* line, const QString& table, qint64& last)
+void CollectorWindow::updateQuoteLine(QLabel* line, const QString& table, qint64& last)
 {
     try {
         const std::optional<QuoteLineStore::Line> l = QuoteLineStore::next(Db(), table, last, quoteRandom());
@@ -716,7 +716,7 @@ void Tfrmkj::updateQuoteLine(QLabel* line, const QString& table, qint64& last)
     }
 }
 
-void Tfrmkj::Timer3Timer()
+void CollectorWindow::Timer3Timer()
 {
     const QDateTime now = Clock::now();
     // The clock went back (a test, a changed system time): count again.
@@ -728,20 +728,20 @@ void Tfrmkj::Timer3Timer()
 
 // ---------------------------------------------------------------- the item
 
-bool Tfrmkj::itemTextBlank() const { return notetext->toPlainText().trimmed().isEmpty(); }
+bool CollectorWindow::itemTextBlank() const { return notetext->toPlainText().trimmed().isEmpty(); }
 
-void Tfrmkj::markChanged() { changed_ = true; }
+void CollectorWindow::markChanged() { changed_ = true; }
 
-void Tfrmkj::resetCaptureFields()
+void CollectorWindow::resetCaptureFields()
 {
     QScopedValueRollback<bool> guard(loading_, true);
     fields_.resetReminder();
     fileListView->clear();
 }
 
-bool Tfrmkj::SaveItem() { return saveItem(false); }
+bool CollectorWindow::SaveItem() { return saveItem(false); }
 
-bool Tfrmkj::saveItem(bool background)
+bool CollectorWindow::saveItem(bool background)
 {
     if (itemTextBlank()) {
         MsgBox::warn(this, QStringLiteral("请输入内容！"));
@@ -779,12 +779,12 @@ bool Tfrmkj::saveItem(bool background)
     return true;
 }
 
-void Tfrmkj::saveIfChanged()
+void CollectorWindow::saveIfChanged()
 {
     if (changed_ && !itemTextBlank() && Db().isOpen()) SaveItem();
 }
 
-void Tfrmkj::LoadItem(const QString& keyId)
+void CollectorWindow::LoadItem(const QString& keyId)
 {
     // What the window holds is not lost when another item is shown.
     if (keyId != itemKey_) saveIfChanged();
@@ -802,7 +802,7 @@ void Tfrmkj::LoadItem(const QString& keyId)
     fields_.clearChanges();
 }
 
-void Tfrmkj::ClearItem()
+void CollectorWindow::ClearItem()
 {
     keptFromGoneItem_ = false;
     {
@@ -815,14 +815,14 @@ void Tfrmkj::ClearItem()
     fields_.clearChanges();
 }
 
-void Tfrmkj::SaveAndNew()
+void CollectorWindow::SaveAndNew()
 {
     if (!SaveItem()) return;
     ClearItem();
     itemKey_ = QStringLiteral("-1");
 }
 
-void Tfrmkj::SaveAndClose()
+void CollectorWindow::SaveAndClose()
 {
     // A text that could not be written keeps the window open.
     if (!SaveItem() && !itemTextBlank()) return;
@@ -830,7 +830,7 @@ void Tfrmkj::SaveAndClose()
     close();
 }
 
-void Tfrmkj::DeleteItem()
+void CollectorWindow::DeleteItem()
 {
     ClearItem();
     bool ok = false;
@@ -838,7 +838,7 @@ void Tfrmkj::DeleteItem()
     if (ok && key > 0) InboxStore(Db()).remove(key);
 }
 
-void Tfrmkj::ApplyReminderPreset(int minutes)
+void CollectorWindow::ApplyReminderPreset(int minutes)
 {
     if (minutes < 0) {
         txSpTBXPanel->show();
@@ -857,15 +857,15 @@ void Tfrmkj::ApplyReminderPreset(int minutes)
     if (!itemTextBlank()) SaveItem();
 }
 
-void Tfrmkj::PickLabels()
+void CollectorWindow::PickLabels()
 {
     QString labels = newplaces->currentText();
     QScopedValueRollback<bool> guard(menuOpen_, true);
-    if (!TForm7::PickInboxLabels(this, labels)) return;
+    if (!InBasketLabelDialog::PickInboxLabels(this, labels)) return;
     newplaces->setEditText(labels);
 }
 
-void Tfrmkj::RebuildItemList()
+void CollectorWindow::RebuildItemList()
 {
     SpTBXSubmenuItem1->clear();
     QAction* refresh = SpTBXSubmenuItem1->addAction(QStringLiteral("刷新"));
@@ -887,10 +887,10 @@ void Tfrmkj::RebuildItemList()
     SpTBXSubmenuItem1->addSeparator();
     QAction* rest = SpTBXSubmenuItem1->addAction(QStringLiteral("更多…"));
     rest->setObjectName(QStringLiteral("moreItems"));
-    connect(rest, &QAction::triggered, this, &Tfrmkj::PickFromAllItems);
+    connect(rest, &QAction::triggered, this, &CollectorWindow::PickFromAllItems);
 }
 
-void Tfrmkj::PickFromAllItems()
+void CollectorWindow::PickFromAllItems()
 {
     std::optional<qint64> key;
     {
@@ -900,7 +900,7 @@ void Tfrmkj::PickFromAllItems()
     if (key) ItemListClick(*key);
 }
 
-void Tfrmkj::ItemListClick(qint64 tag)
+void CollectorWindow::ItemListClick(qint64 tag)
 {
     if (tag == -1) RebuildItemList();
     else LoadItem(QString::number(tag));
@@ -908,7 +908,7 @@ void Tfrmkj::ItemListClick(qint64 tag)
 
 // ---------------------------------------------------------------- processing
 
-void Tfrmkj::updateProcessingMenu()
+void CollectorWindow::updateProcessingMenu()
 {
     SpTBXItem13->setVisible(Gtd::CanHandOff(Gtd::Outcome::Task));
     SpTBXItem14->setVisible(Gtd::CanHandOff(Gtd::Outcome::Schedule));
@@ -916,7 +916,7 @@ void Tfrmkj::updateProcessingMenu()
     SpTBXItem16->setVisible(Gtd::CanHandOff(Gtd::Outcome::Reference));
 }
 
-void Tfrmkj::DoItNow()
+void CollectorWindow::DoItNow()
 {
     SaveItem();
     if (itemTextBlank()) return;
@@ -932,7 +932,7 @@ void Tfrmkj::DoItNow()
     RefreshScheduleViews();
 }
 
-void Tfrmkj::HandOffTo(Gtd::Outcome outcome)
+void CollectorWindow::HandOffTo(Gtd::Outcome outcome)
 {
     if (!Gtd::CanHandOff(outcome)) return;
     SaveItem();
@@ -946,7 +946,7 @@ void Tfrmkj::HandOffTo(Gtd::Outcome outcome)
     item.labels = newplaces->currentText();
     // The receiver's save empties this window for the next capture, unless
     // the window went on to another item or to new typing meanwhile.
-    QPointer<Tfrmkj> self(this);
+    QPointer<CollectorWindow> self(this);
     item.afterSave = [self, key](qint64) {
         if (self && self->itemKey_ == QString::number(key) && !self->changed_) self->ClearItem();
     };
@@ -957,33 +957,33 @@ void Tfrmkj::HandOffTo(Gtd::Outcome outcome)
 
 // ---------------------------------------------------------------- views and main window
 
-bool Tfrmkj::ShowMainWindow()
+bool CollectorWindow::ShowMainWindow()
 {
-    if (!MainWindow::exists()) return false;
+    if (!MainWindowCommands::exists()) return false;
     const AccountState& acc = Account();
-    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !MainWindow::isShowing()) {
+    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !MainWindowCommands::isShowing()) {
         QScopedValueRollback<bool> guard(menuOpen_, true);
-        if (AskAccountPassword(this)) MainWindow::show();
+        if (AskAccountPassword(this)) MainWindowCommands::show();
         return false;
     }
-    MainWindow::show();
+    MainWindowCommands::show();
     return true;
 }
 
-void Tfrmkj::switchView(int kind)
+void CollectorWindow::switchView(int kind)
 {
     if (!ShowMainWindow()) return;
-    MainWindow::showView(ViewKind(kind));
+    MainWindowCommands::showView(ViewKind(kind));
 }
 
-void Tfrmkj::quoteLineClicked(QLabel* line)
+void CollectorWindow::quoteLineClicked(QLabel* line)
 {
     const qint64 key = line->property(kQuoteTag).toLongLong();
     if (key < 0) return;
     const Gtd::QuoteLineOpener open = Gtd::QuoteOpener();
     if (!open) return;
     const AccountState& acc = Account();
-    if (MainWindow::exists() && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !MainWindow::isShowing()) {
+    if (MainWindowCommands::exists() && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !MainWindowCommands::isShowing()) {
         QScopedValueRollback<bool> guard(menuOpen_, true);
         if (!AskAccountPassword(this)) return;
     }
@@ -992,15 +992,15 @@ void Tfrmkj::quoteLineClicked(QLabel* line)
 
 // ---------------------------------------------------------------- portrait
 
-void Tfrmkj::loadPortrait()
+void CollectorWindow::loadPortrait()
 {
     const QString path = PortraitStore::LoadAccountPortrait(Db(), Account().CurrentDbFile);
     if (QFileInfo::exists(path)) Image1->setIcon(QIcon(QPixmap(path)));
 }
 
-void Tfrmkj::changePortrait()
+void CollectorWindow::changePortrait()
 {
-    Tfrmportrait* picker = Tfrmportrait::shared();
+    PortraitDialog* picker = PortraitDialog::shared();
     int top = y() + height();
     const std::optional<QRect> screen = CollectorDocker::screenOf(geometry());
     if (screen && picker->height() >= screen->bottom() - y() - height()) top = y() - picker->height();
@@ -1016,7 +1016,7 @@ void Tfrmkj::changePortrait()
 
 // ---------------------------------------------------------------- notices
 
-void Tfrmkj::onRecordChanged(int kind, qint64 id, int change)
+void CollectorWindow::onRecordChanged(int kind, qint64 id, int change)
 {
     if (RecordKind(kind) == RecordKind::Label) {
         refillLabelList();
@@ -1032,7 +1032,7 @@ void Tfrmkj::onRecordChanged(int kind, qint64 id, int change)
     if (ChangeKind(change) == ChangeKind::Updated && !changed_) LoadItem(itemKey_);
 }
 
-void Tfrmkj::itemGone()
+void CollectorWindow::itemGone()
 {
     // The item was processed or deleted elsewhere: it is never written back.
     // Unsaved typing stays and becomes a new item at the next save (its row

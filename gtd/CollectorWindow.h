@@ -5,7 +5,7 @@
 // Docked at the top edge of the screen it slides up behind the edge when
 // the mouse leaves it and drops down when the mouse touches the strip left
 // on the screen. Several collectors may be open; each is registered with
-// TForm1, and the first one (named "frmkj") keeps its geometry in
+// SharedServices, and the first one (named "frmkj") keeps its geometry in
 // config.ini [GTDFrame].
 //
 // The item is stored when the user saves it, when a reminder preset or a
@@ -31,18 +31,18 @@ class QTimeEdit;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfrmkj : public QWidget, public RecordEditor {
+class CollectorWindow : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
-    explicit Tfrmkj(QWidget* parent = nullptr);
-    ~Tfrmkj() override;
+    explicit CollectorWindow(QWidget* parent = nullptr);
+    ~CollectorWindow() override;
 
     // The first collector ("frmkj"), or nullptr.
-    static Tfrmkj* first();
+    static CollectorWindow* first();
     // Every open collector, first one first.
-    static QList<Tfrmkj*> all();
+    static QList<CollectorWindow*> all();
 
     // ---- The item
     // Stores the item; false (with "请输入内容！") for a blank text. A save
@@ -96,7 +96,7 @@ public:
 
     // ---- The window
     // 新信息: another collector 30 pixels right of and below this one.
-    Tfrmkj* NewWindow();
+    CollectorWindow* NewWindow();
     // Esc and the strip's minimise button: docked and hidden at the top edge.
     void hideAtTop();
     // Shows the main window for a view switch; false when the view must not
@@ -136,7 +136,7 @@ public:
     QAction* SpTBXItem16;  // 参考资料
     QToolButton* SpeedButton1; // 标签
     QComboBox* newplaces;
-    TRichEditUrl* notetext;
+    LinkTextEdit* notetext;
     QWidget* txSpTBXPanel;
     QCheckBox* isalarm;
     QDateEdit* DateTimePicker1;

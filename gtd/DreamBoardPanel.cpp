@@ -3,7 +3,7 @@
 
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/DreamGoalModel.h"
 #include "gtd/Gtd.h"
 #include "platform/Clock.h"

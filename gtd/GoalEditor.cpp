@@ -1,16 +1,16 @@
-#include "gtd/TfrmTarget.h"
+#include "gtd/GoalEditor.h"
 
 #include "records/Records.h"
 
 #include "contacts/Contacts.h"
 #include "core/AttachmentList.h"
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/GoalScaledPicture.h"
 #include "gtd/Gtd.h"
-#include "gtd/Tfrmtagmain.h"
+#include "gtd/GoalsPage.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -47,9 +47,9 @@
 
 namespace {
 
-QList<QPointer<TfrmTarget>>& goalEditors()
+QList<QPointer<GoalEditor>>& goalEditors()
 {
-    static QList<QPointer<TfrmTarget>> e;
+    static QList<QPointer<GoalEditor>> e;
     return e;
 }
 
@@ -123,7 +123,7 @@ QTreeView* goalReportList(QWidget* parent, QStandardItemModel* model, const QStr
 
 } // namespace
 
-TfrmTarget::TfrmTarget(QWidget* parent) : QWidget(parent, Qt::Window)
+GoalEditor::GoalEditor(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmTarget"));
     setWindowTitle(QStringLiteral("目标编辑"));
@@ -142,31 +142,31 @@ TfrmTarget::TfrmTarget(QWidget* parent) : QWidget(parent, Qt::Window)
     clearWindow();
 }
 
-TfrmTarget::~TfrmTarget()
+GoalEditor::~GoalEditor()
 {
     EditorRegistry::remove(this);
     goalEditors().removeAll(this);
     goalEditors().removeAll(nullptr);
 }
 
-TfrmTarget* TfrmTarget::findEditor(qint64 goalId)
+GoalEditor* GoalEditor::findEditor(qint64 goalId)
 {
     if (goalId <= 0) return nullptr;
     const QString name = QStringLiteral("Target") + QString::number(goalId);
-    for (const QPointer<TfrmTarget>& e : goalEditors())
+    for (const QPointer<GoalEditor>& e : goalEditors())
         if (e && !e->closing_ && e->objectName() == name) return e;
     return nullptr;
 }
 
-QList<TfrmTarget*> TfrmTarget::openEditors()
+QList<GoalEditor*> GoalEditor::openEditors()
 {
-    QList<TfrmTarget*> out;
-    for (const QPointer<TfrmTarget>& e : goalEditors())
+    QList<GoalEditor*> out;
+    for (const QPointer<GoalEditor>& e : goalEditors())
         if (e && !e->closing_) out.append(e);
     return out;
 }
 
-void TfrmTarget::buildToolbar()
+void GoalEditor::buildToolbar()
 {
     toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -176,19 +176,19 @@ void TfrmTarget::buildToolbar()
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    connect(add("save", QStringLiteral("保存")), &QAction::triggered, this, &TfrmTarget::Save);
+    connect(add("save", QStringLiteral("保存")), &QAction::triggered, this, &GoalEditor::Save);
     QAction* saveClose = add("saveClose", QStringLiteral("保存并关闭"));
     saveClose->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     saveClose->setShortcutContext(Qt::WindowShortcut);
-    connect(saveClose, &QAction::triggered, this, &TfrmTarget::SaveAndClose);
-    connect(add("saveNew", QStringLiteral("保存并新增")), &QAction::triggered, this, &TfrmTarget::SaveAndNew);
-    connect(add("markDone", QStringLiteral("标记完成")), &QAction::triggered, this, &TfrmTarget::MarkDone);
-    connect(add("deleteGoal", QStringLiteral("删除")), &QAction::triggered, this, &TfrmTarget::DeleteGoal);
+    connect(saveClose, &QAction::triggered, this, &GoalEditor::SaveAndClose);
+    connect(add("saveNew", QStringLiteral("保存并新增")), &QAction::triggered, this, &GoalEditor::SaveAndNew);
+    connect(add("markDone", QStringLiteral("标记完成")), &QAction::triggered, this, &GoalEditor::MarkDone);
+    connect(add("deleteGoal", QStringLiteral("删除")), &QAction::triggered, this, &GoalEditor::DeleteGoal);
     QAction* closeAction = add("closeEditor", QStringLiteral("关闭"));
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
 }
 
-QWidget* TfrmTarget::buildFields()
+QWidget* GoalEditor::buildFields()
 {
     auto* w = new QWidget(this);
     auto* g = new QGridLayout(w);
@@ -281,10 +281,10 @@ QWidget* TfrmTarget::buildFields()
     ++row;
 
     g->addWidget(new QLabel(QStringLiteral("量化分析"), w), row, 0, Qt::AlignTop);
-    analysis = new TRichEditUrl(w);
+    analysis = new LinkTextEdit(w);
     analysis->setObjectName(QStringLiteral("analysis"));
     analysis->onUrlClick = [](const QString& url) {
-        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
     };
     connect(analysis, &QTextEdit::textChanged, this, [this] { markChanged(GoalSave::Analysis); });
     g->addWidget(analysis, row, 1, 3, 3);
@@ -307,7 +307,7 @@ QWidget* TfrmTarget::buildFields()
                                                        QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.png *.gif)"));
         if (!f.isEmpty()) AddPicture(f);
     });
-    connect(delPic, &QPushButton::clicked, this, &TfrmTarget::RemovePicture);
+    connect(delPic, &QPushButton::clicked, this, &GoalEditor::RemovePicture);
     dreamBoard = new QCheckBox(QStringLiteral("显示到梦想板"), w);
     dreamBoard->setObjectName(QStringLiteral("dreamBoard"));
     connect(dreamBoard, &QCheckBox::toggled, this, [this] { markChanged(GoalSave::DreamBoard); });
@@ -333,14 +333,14 @@ QWidget* TfrmTarget::buildFields()
     times->addWidget(doneBox, 2, 1);
     auto* change = new QPushButton(QStringLiteral("修改"), w);
     change->setObjectName(QStringLiteral("changeDoneTime"));
-    connect(change, &QPushButton::clicked, this, &TfrmTarget::ChangeCompletionTime);
+    connect(change, &QPushButton::clicked, this, &GoalEditor::ChangeCompletionTime);
     times->addWidget(change, 2, 2);
     right->addLayout(times);
     g->addLayout(right, 0, 6, row + 3, 1);
     return w;
 }
 
-void TfrmTarget::buildTabs()
+void GoalEditor::buildTabs()
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
@@ -351,7 +351,7 @@ void TfrmTarget::buildTabs()
     tabs->addTab(buildMemosTab(), QStringLiteral("备忘录"));
     tabs->addTab(buildMoneyTab(), QStringLiteral("记账"));
     // 总结
-    summary = new TRichEditUrl(tabs);
+    summary = new LinkTextEdit(tabs);
     summary->setObjectName(QStringLiteral("summary"));
     summary->onUrlClick = analysis->onUrlClick;
     connect(summary, &QTextEdit::textChanged, this, [this] { markChanged(GoalSave::Summary); });
@@ -359,7 +359,7 @@ void TfrmTarget::buildTabs()
 }
 
 // 日程&&任务: the schedule items and tasks of the goal.
-QWidget* TfrmTarget::buildLinksTab()
+QWidget* GoalEditor::buildLinksTab()
 {
     auto* page = new QWidget(tabs);
     auto* v = new QVBoxLayout(page);
@@ -368,8 +368,8 @@ QWidget* TfrmTarget::buildLinksTab()
     newSchedule->setObjectName(QStringLiteral("newSchedule"));
     auto* newTask = new QPushButton(QStringLiteral("新任务"), page);
     newTask->setObjectName(QStringLiteral("newTask"));
-    connect(newSchedule, &QPushButton::clicked, this, &TfrmTarget::NewScheduleItem);
-    connect(newTask, &QPushButton::clicked, this, &TfrmTarget::NewTask);
+    connect(newSchedule, &QPushButton::clicked, this, &GoalEditor::NewScheduleItem);
+    connect(newTask, &QPushButton::clicked, this, &GoalEditor::NewTask);
     buttons->addWidget(newSchedule);
     buttons->addWidget(newTask);
     buttons->addStretch(1);
@@ -377,12 +377,12 @@ QWidget* TfrmTarget::buildLinksTab()
     taskModel = new QStandardItemModel(0, 3, this);
     taskModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("开始时间"), QStringLiteral("截止时间")});
     taskList = goalReportList(page, taskModel, QStringLiteral("taskList"));
-    connect(taskList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenLinkedRow);
+    connect(taskList, &QTreeView::doubleClicked, this, &GoalEditor::OpenLinkedRow);
     connect(taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("新日程"), this, &TfrmTarget::NewScheduleItem);
-        menu.addAction(QStringLiteral("新任务"), this, &TfrmTarget::NewTask);
-        menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenLinkedRow);
+        menu.addAction(QStringLiteral("新日程"), this, &GoalEditor::NewScheduleItem);
+        menu.addAction(QStringLiteral("新任务"), this, &GoalEditor::NewTask);
+        menu.addAction(QStringLiteral("打开"), this, &GoalEditor::OpenLinkedRow);
         menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(taskList); });
         menu.exec(taskList->viewport()->mapToGlobal(pos));
     });
@@ -391,7 +391,7 @@ QWidget* TfrmTarget::buildLinksTab()
 }
 
 // 人脉资源: the goal's contacts as icons.
-QWidget* TfrmTarget::buildContactsTab()
+QWidget* GoalEditor::buildContactsTab()
 {
     auto* page = new QWidget(tabs);
     auto* v = new QVBoxLayout(page);
@@ -400,8 +400,8 @@ QWidget* TfrmTarget::buildContactsTab()
     add->setObjectName(QStringLiteral("addContact"));
     auto* remove = new QPushButton(QStringLiteral("删除"), page);
     remove->setObjectName(QStringLiteral("removeContact"));
-    connect(add, &QPushButton::clicked, this, &TfrmTarget::AddContacts);
-    connect(remove, &QPushButton::clicked, this, &TfrmTarget::RemoveContacts);
+    connect(add, &QPushButton::clicked, this, &GoalEditor::AddContacts);
+    connect(remove, &QPushButton::clicked, this, &GoalEditor::RemoveContacts);
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch(1);
@@ -418,12 +418,12 @@ QWidget* TfrmTarget::buildContactsTab()
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list, &QListView::doubleClicked, this, &TfrmTarget::OpenContact);
+    connect(list, &QListView::doubleClicked, this, &GoalEditor::OpenContact);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("添加"), this, &TfrmTarget::AddContacts);
-        menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenContact);
-        menu.addAction(QStringLiteral("删除"), this, &TfrmTarget::RemoveContacts);
+        menu.addAction(QStringLiteral("添加"), this, &GoalEditor::AddContacts);
+        menu.addAction(QStringLiteral("打开"), this, &GoalEditor::OpenContact);
+        menu.addAction(QStringLiteral("删除"), this, &GoalEditor::RemoveContacts);
         menu.exec(list->viewport()->mapToGlobal(pos));
     });
     contactList = nullptr;
@@ -433,7 +433,7 @@ QWidget* TfrmTarget::buildContactsTab()
 }
 
 // 日记&&资料: the goal's diary entries and reference documents.
-QWidget* TfrmTarget::buildDocumentsTab()
+QWidget* GoalEditor::buildDocumentsTab()
 {
     auto* page = new QWidget(tabs);
     auto* v = new QVBoxLayout(page);
@@ -455,7 +455,7 @@ QWidget* TfrmTarget::buildDocumentsTab()
         v->addLayout(buttons);
     }
     documentList = goalReportList(page, documentModel, QStringLiteral("documentList"));
-    if (docs.open) connect(documentList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenDocumentRow);
+    if (docs.open) connect(documentList, &QTreeView::doubleClicked, this, &GoalEditor::OpenDocumentRow);
     connect(documentList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const Gtd::DocumentOpeners& openers = Gtd::CurrentDocumentOpeners();
         QMenu menu(this);
@@ -463,7 +463,7 @@ QWidget* TfrmTarget::buildDocumentsTab()
             menu.addAction(QStringLiteral("新日记"), this, [this] { NewDocument(1); });
             menu.addAction(QStringLiteral("新资料"), this, [this] { NewDocument(0); });
         }
-        if (openers.open) menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenDocumentRow);
+        if (openers.open) menu.addAction(QStringLiteral("打开"), this, &GoalEditor::OpenDocumentRow);
         menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(documentList); });
         menu.exec(documentList->viewport()->mapToGlobal(pos));
     });
@@ -472,7 +472,7 @@ QWidget* TfrmTarget::buildDocumentsTab()
 }
 
 // 附件: the goal's attachments.
-QWidget* TfrmTarget::buildAttachmentsTab()
+QWidget* GoalEditor::buildAttachmentsTab()
 {
     auto* page = new QWidget(tabs);
     auto* v = new QVBoxLayout(page);
@@ -497,7 +497,7 @@ QWidget* TfrmTarget::buildAttachmentsTab()
 }
 
 // 备忘录: the goal's memos.
-QWidget* TfrmTarget::buildMemosTab()
+QWidget* GoalEditor::buildMemosTab()
 {
     auto* page = new QWidget(tabs);
     auto* v = new QVBoxLayout(page);
@@ -505,7 +505,7 @@ QWidget* TfrmTarget::buildMemosTab()
     memoModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
     auto* newMemo = new QPushButton(QStringLiteral("新备忘录"), page);
     newMemo->setObjectName(QStringLiteral("newMemo"));
-    connect(newMemo, &QPushButton::clicked, this, &TfrmTarget::NewMemo);
+    connect(newMemo, &QPushButton::clicked, this, &GoalEditor::NewMemo);
     auto* memoButtons = new QHBoxLayout;
     memoButtons->addWidget(newMemo);
     memoButtons->addStretch(1);
@@ -521,7 +521,7 @@ QWidget* TfrmTarget::buildMemosTab()
 }
 
 // 记账: the goal's account-book records and their totals.
-QWidget* TfrmTarget::buildMoneyTab()
+QWidget* GoalEditor::buildMoneyTab()
 {
     auto* page = new QWidget(tabs);
     auto* v = new QVBoxLayout(page);
@@ -581,25 +581,25 @@ QWidget* TfrmTarget::buildMoneyTab()
     return page;
 }
 
-static QListView* goalContactView(const TfrmTarget* editor) { return editor->findChild<QListView*>(QStringLiteral("contactList")); }
+static QListView* goalContactView(const GoalEditor* editor) { return editor->findChild<QListView*>(QStringLiteral("contactList")); }
 
 // ---------------------------------------------------------------- state
 
-void TfrmTarget::markChanged(unsigned field)
+void GoalEditor::markChanged(unsigned field)
 {
     if (loading_) return;
     changed_ |= field;
     Modified = true;
 }
 
-void TfrmTarget::setModified(unsigned field) { markChanged(field); }
+void GoalEditor::setModified(unsigned field) { markChanged(field); }
 
-void TfrmTarget::updateName()
+void GoalEditor::updateName()
 {
     setObjectName(CurrentGoalId > 0 ? QStringLiteral("Target") + QString::number(CurrentGoalId) : QStringLiteral("frmTarget"));
 }
 
-void TfrmTarget::clearWindow()
+void GoalEditor::clearWindow()
 {
     loading_ = true;
     CurrentGoalId = 0;
@@ -637,13 +637,13 @@ void TfrmTarget::clearWindow()
     updateName();
 }
 
-void TfrmTarget::setPercent(int n)
+void GoalEditor::setPercent(int n)
 {
     upDownPosition = std::clamp(n, 0, 100);
     percentBox->setText(QString::number(upDownPosition) + QLatin1Char('%'));
 }
 
-void TfrmTarget::fillTimes(const GoalRecord& r)
+void GoalEditor::fillTimes(const GoalRecord& r)
 {
     doneBox->setText(stateBox->currentText() == GoalStore::States().last() && r.overdate.isValid()
                          ? r.overdate.toString(kGoalShownMinute)
@@ -652,7 +652,7 @@ void TfrmTarget::fillTimes(const GoalRecord& r)
     updatedBox->setText(r.updatedate.isValid() ? r.updatedate.toString(kGoalShownMinute) : QString());
 }
 
-void TfrmTarget::addListRow(QStandardItemModel* model, const GoalLinkRow& row)
+void GoalEditor::addListRow(QStandardItemModel* model, const GoalLinkRow& row)
 {
     int icon = 0;
     switch (row.link.kind) {
@@ -677,7 +677,7 @@ void TfrmTarget::addListRow(QStandardItemModel* model, const GoalLinkRow& row)
     model->appendRow({first, new QStandardItem(row.date1), new QStandardItem(row.date2)});
 }
 
-void TfrmTarget::LoadGoal(qint64 id)
+void GoalEditor::LoadGoal(qint64 id)
 {
     clearWindow();
     loading_ = true;
@@ -727,7 +727,7 @@ void TfrmTarget::LoadGoal(qint64 id)
     updateName();
 }
 
-void TfrmTarget::loadMoneyRows()
+void GoalEditor::loadMoneyRows()
 {
     moneyModel->removeRows(0, moneyModel->rowCount());
     double income = 0, expense = 0;
@@ -749,21 +749,21 @@ void TfrmTarget::loadMoneyRows()
     balanceLabel->setText(QString::asprintf("结余：%.2f￥", income - expense));
 }
 
-void TfrmTarget::ShowPicture(const QImage& img)
+void GoalEditor::ShowPicture(const QImage& img)
 {
     picture->setPixmap(QPixmap::fromImage(GoalScaledPicture(img, picture->size())));
 }
 
-QString TfrmTarget::goalText() const
+QString GoalEditor::goalText() const
 {
-    if (Tfrmtagmain* page = Tfrmtagmain::instance()) {
+    if (GoalsPage* page = GoalsPage::instance()) {
         const QString n = page->GetGoalName(CurrentGoalId);
         if (!n.isEmpty()) return n;
     }
     return subject->text().trimmed();
 }
 
-QVector<TLinkData> TfrmTarget::linksOf(QStandardItemModel* model) const
+QVector<TLinkData> GoalEditor::linksOf(QStandardItemModel* model) const
 {
     QVector<TLinkData> out;
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -778,7 +778,7 @@ QVector<TLinkData> TfrmTarget::linksOf(QStandardItemModel* model) const
     return out;
 }
 
-QVector<TLinkData> TfrmTarget::contactsShown() const
+QVector<TLinkData> GoalEditor::contactsShown() const
 {
     QVector<TLinkData> out;
     for (int r = 0; r < contactModel->rowCount(); ++r) {
@@ -788,7 +788,7 @@ QVector<TLinkData> TfrmTarget::contactsShown() const
     return out;
 }
 
-bool TfrmTarget::SaveGoal()
+bool GoalEditor::SaveGoal()
 {
     // A percentage typed but not yet checked is checked now; a refused one
     // keeps the window open with its edits.
@@ -842,13 +842,13 @@ bool TfrmTarget::SaveGoal()
     fillTimes(r);
     loading_ = false;
     attachments->applyChanges(int(res.id), OwnerGoal);
-    if (Tfrmtagmain* page = Tfrmtagmain::instance()) page->RefreshGoalNode(res.id, res.inserted);
+    if (GoalsPage* page = GoalsPage::instance()) page->RefreshGoalNode(res.id, res.inserted);
     return true;
 }
 
 // ---------------------------------------------------------------- percent and state
 
-bool TfrmTarget::applyPercentText(bool sayAgain)
+bool GoalEditor::applyPercentText(bool sayAgain)
 {
     // One check, one box: the box itself takes the focus from the field,
     // and leaving the field does not say again what was refused until the
@@ -885,14 +885,14 @@ bool TfrmTarget::applyPercentText(bool sayAgain)
     return true;
 }
 
-void TfrmTarget::setState(const QString& state)
+void GoalEditor::setState(const QString& state)
 {
     stateBox->setCurrentText(state);
     setPercent(state == GoalStore::States().last() ? 100 : 0);
     markChanged(GoalSave::Progress);
 }
 
-void TfrmTarget::ChangeCompletionTime()
+void GoalEditor::ChangeCompletionTime()
 {
     QDateTime moment = QDateTime::fromString(doneBox->text().trimmed(), kGoalShownMinute);
     if (!moment.isValid()) moment = Clock::now();
@@ -905,7 +905,7 @@ void TfrmTarget::ChangeCompletionTime()
 
 // ---------------------------------------------------------------- save commands
 
-bool TfrmTarget::askBlankSubject(bool withCancel, bool* closeWindow)
+bool GoalEditor::askBlankSubject(bool withCancel, bool* closeWindow)
 {
     if (closeWindow) *closeWindow = false;
     if (!subject->text().trimmed().isEmpty()) return false;
@@ -919,13 +919,13 @@ bool TfrmTarget::askBlankSubject(bool withCancel, bool* closeWindow)
     return true;
 }
 
-void TfrmTarget::Save()
+void GoalEditor::Save()
 {
     if (askBlankSubject(false, nullptr)) return;
     SaveGoal();
 }
 
-void TfrmTarget::SaveAndClose()
+void GoalEditor::SaveAndClose()
 {
     bool closeIt = false;
     if (askBlankSubject(true, &closeIt)) {
@@ -935,7 +935,7 @@ void TfrmTarget::SaveAndClose()
     if (SaveGoal()) finishClose();
 }
 
-void TfrmTarget::SaveAndNew()
+void GoalEditor::SaveAndNew()
 {
     if (askBlankSubject(true, nullptr)) return;
     if (!SaveGoal()) return;
@@ -943,7 +943,7 @@ void TfrmTarget::SaveAndNew()
     subject->setFocus();
 }
 
-void TfrmTarget::MarkDone()
+void GoalEditor::MarkDone()
 {
     stateBox->setCurrentText(GoalStore::States().last());
     setPercent(100);
@@ -957,25 +957,25 @@ void TfrmTarget::MarkDone()
     if (SaveGoal()) finishClose();
 }
 
-void TfrmTarget::DeleteGoal()
+void GoalEditor::DeleteGoal()
 {
     // Answered No, the window stays with its edits.
     if (!MsgBox::ask(this, QStringLiteral("确定删除该目标、子目标以及与之有关的所有数据吗？"))) return;
     if (CurrentGoalId > 0) {
-        if (Tfrmtagmain* page = Tfrmtagmain::instance()) page->DeleteGoal(CurrentGoalId);
+        if (GoalsPage* page = GoalsPage::instance()) page->DeleteGoal(CurrentGoalId);
         else GoalStore(Db()).deleteGoal(CurrentGoalId);
     }
     finishClose();
 }
 
-void TfrmTarget::finishClose()
+void GoalEditor::finishClose()
 {
     Modified = false;
     closing_ = true;
     close();
 }
 
-void TfrmTarget::closeEvent(QCloseEvent* event)
+void GoalEditor::closeEvent(QCloseEvent* event)
 {
     if (!closing_ && Modified) {
         const QMessageBox::StandardButton a =
@@ -995,7 +995,7 @@ void TfrmTarget::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TfrmTarget::keyPressEvent(QKeyEvent* event)
+void GoalEditor::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         close();
@@ -1004,7 +1004,7 @@ void TfrmTarget::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-bool TfrmTarget::eventFilter(QObject* watched, QEvent* event)
+bool GoalEditor::eventFilter(QObject* watched, QEvent* event)
 {
     // The focus leaving for another field checks the percentage; a window
     // or box taking the focus does not.
@@ -1017,7 +1017,7 @@ bool TfrmTarget::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- RecordEditor
 
-bool TfrmTarget::saveRecord()
+bool GoalEditor::saveRecord()
 {
     if (subject->text().trimmed().isEmpty()) {
         if (MsgBox::ask(this, QStringLiteral("目标主题不能为空，是否重新填写？"))) {
@@ -1032,13 +1032,13 @@ bool TfrmTarget::saveRecord()
     return SaveGoal();
 }
 
-QString TfrmTarget::editorCaption() const
+QString GoalEditor::editorCaption() const
 {
     const QString s = subject->text().trimmed();
     return s.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral("：") + s;
 }
 
-void TfrmTarget::leaveAccount()
+void GoalEditor::leaveAccount()
 {
     // A changed goal with a subject is saved into the account it belongs to;
     // then the window goes, so nothing of it acts on the next account.
@@ -1049,7 +1049,7 @@ void TfrmTarget::leaveAccount()
 
 // ---------------------------------------------------------------- linked records
 
-void TfrmTarget::AddLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind)
+void GoalEditor::AddLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind)
 {
     QStandardItemModel* model = nullptr;
     if (kind == GoalLinkTask || kind == GoalLinkSchedule) model = taskModel;
@@ -1074,7 +1074,7 @@ void TfrmTarget::AddLinkedItem(const QString& title, qint64 id, const QDateTime&
     Modified = true;
 }
 
-void TfrmTarget::addLinkedFromStore(int kind, qint64 id)
+void GoalEditor::addLinkedFromStore(int kind, qint64 id)
 {
     SqlQuery q(&Db());
     const QString sql = kind == GoalLinkTask ? QStringLiteral("select rctitle,startdtime,enddtime from mytask where id=?")
@@ -1084,59 +1084,59 @@ void TfrmTarget::addLinkedFromStore(int kind, qint64 id)
                   kind);
 }
 
-void TfrmTarget::NewTask()
+void GoalEditor::NewTask()
 {
     Tasks::TaskEditorPresets p;
     p.goalId = CurrentGoalId;
     // The goal's name as the tree shows it, else as this window shows it.
     p.goalPath = goalText();
     p.goalFixed = true;
-    QPointer<TfrmTarget> self(this);
+    QPointer<GoalEditor> self(this);
     p.afterSave = [self](qint64 id) {
         if (self) self->addLinkedFromStore(GoalLinkTask, id);
     };
     Tasks::NewTaskWith(p);
 }
 
-void TfrmTarget::NewMemo()
+void GoalEditor::NewMemo()
 {
     Records::NewMemoPresets p;
     p.goalId = CurrentGoalId;
     p.goalText = goalText();
     p.goalEditor = this;  // the goal is fixed; every save lists the memo here
-    QPointer<TfrmTarget> self(this);
+    QPointer<GoalEditor> self(this);
     p.onSaved = [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated) {
         if (self) self->AddLinkedItem(title, id, created, updated, GoalLinkMemo);
     };
     Records::NewMemo(p);
 }
 
-void TfrmTarget::NewScheduleItem()
+void GoalEditor::NewScheduleItem()
 {
     ScheduleEditorPresets p;
     p.goalId = CurrentGoalId;
     // The goal's name as the tree shows it, else as this window shows it.
     p.goalPath = goalText();
     p.goalFixed = true;
-    QPointer<TfrmTarget> self(this);
+    QPointer<GoalEditor> self(this);
     p.afterSave = [self](qint64 id) {
         if (self) self->addLinkedFromStore(GoalLinkSchedule, id);
     };
     NewScheduleItemInOwnWindow(p);
 }
 
-void TfrmTarget::NewDocument(int docMode)
+void GoalEditor::NewDocument(int docMode)
 {
     const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
     if (!docs.newForGoal) return;
-    QPointer<TfrmTarget> self(this);
+    QPointer<GoalEditor> self(this);
     docs.newForGoal(docMode, CurrentGoalId, goalText(),
                     [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated, int kind) {
                         if (self) self->AddLinkedItem(title, id, created, updated, kind);
                     });
 }
 
-void TfrmTarget::OpenDocumentRow()
+void GoalEditor::OpenDocumentRow()
 {
     const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
     const QModelIndex i = documentList->currentIndex();
@@ -1144,7 +1144,7 @@ void TfrmTarget::OpenDocumentRow()
     docs.open(documentModel->item(i.row(), 0)->data(RecordIdRole).toLongLong(), this);
 }
 
-void TfrmTarget::OpenLinkedRow()
+void GoalEditor::OpenLinkedRow()
 {
     const QModelIndex i = taskList->currentIndex();
     if (!i.isValid()) return;
@@ -1182,7 +1182,7 @@ void TfrmTarget::OpenLinkedRow()
     else first->setData(QVariant(), Qt::ForegroundRole);
 }
 
-void TfrmTarget::UnlinkSelected(QTreeView* list)
+void GoalEditor::UnlinkSelected(QTreeView* list)
 {
     auto* model = qobject_cast<QStandardItemModel*>(list->model());
     const QModelIndex i = list->currentIndex();
@@ -1195,7 +1195,7 @@ void TfrmTarget::UnlinkSelected(QTreeView* list)
     model->removeRow(i.row());
 }
 
-void TfrmTarget::AddContacts()
+void GoalEditor::AddContacts()
 {
     QVector<PickerContact> chosen;
     for (int r = 0; r < contactModel->rowCount(); ++r)
@@ -1211,7 +1211,7 @@ void TfrmTarget::AddContacts()
     Modified = true;
 }
 
-void TfrmTarget::RemoveContacts()
+void GoalEditor::RemoveContacts()
 {
     QListView* list = goalContactView(this);
     if (!list) return;
@@ -1225,7 +1225,7 @@ void TfrmTarget::RemoveContacts()
     }
 }
 
-void TfrmTarget::OpenContact()
+void GoalEditor::OpenContact()
 {
     QListView* list = goalContactView(this);
     if (!list || !list->currentIndex().isValid()) return;
@@ -1234,7 +1234,7 @@ void TfrmTarget::OpenContact()
 
 // ---------------------------------------------------------------- picture
 
-void TfrmTarget::AddPicture(const QString& path)
+void GoalEditor::AddPicture(const QString& path)
 {
     if (!QFileInfo(path).isFile()) return;
     const QImage img(path);
@@ -1245,7 +1245,7 @@ void TfrmTarget::AddPicture(const QString& path)
     Modified = true;
 }
 
-void TfrmTarget::RemovePicture()
+void GoalEditor::RemovePicture()
 {
     NewPicturePath.clear();
     if (CurrentGoalId > 0) GoalStore(Db()).clearPicture(CurrentGoalId);

@@ -26,18 +26,18 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class TfrmTarget : public QWidget, public RecordEditor {
+class GoalEditor : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
-    explicit TfrmTarget(QWidget* parent = nullptr);
-    ~TfrmTarget() override;
+    explicit GoalEditor(QWidget* parent = nullptr);
+    ~GoalEditor() override;
 
     // The open editor of a goal, or nullptr.
-    static TfrmTarget* findEditor(qint64 goalId);
+    static GoalEditor* findEditor(qint64 goalId);
     // Every open goal editor.
-    static QList<TfrmTarget*> openEditors();
+    static QList<GoalEditor*> openEditors();
 
     void LoadGoal(qint64 id);
     // Writes the window (goal, links, contacts, attachments); false when
@@ -102,7 +102,7 @@ public:
     int upDownPosition = 0;
     QComboBox* kindBox = nullptr;
     QComboBox* levelBox = nullptr;
-    TRichEditUrl* analysis = nullptr;
+    LinkTextEdit* analysis = nullptr;
     QLabel* picture = nullptr;
     QCheckBox* dreamBoard = nullptr;
     QLineEdit* createdBox = nullptr;
@@ -123,7 +123,7 @@ public:
     QLabel* incomeLabel = nullptr;
     QLabel* expenseLabel = nullptr;
     QLabel* balanceLabel = nullptr;
-    TRichEditUrl* summary = nullptr;
+    LinkTextEdit* summary = nullptr;
 
     static constexpr int GoalIdRole = Qt::UserRole + 1;
     static constexpr int RecordIdRole = Qt::UserRole + 2;

@@ -1,5 +1,5 @@
 #pragma once
-// The records of the goals: TTag is a node of the goal tree (and, with other
+// The records of the goals: GoalNode is a node of the goal tree (and, with other
 // meanings, a row of its related-items list); TLinkData is the record behind
 // a row of the goal editor's linked-record lists; GoalMoneyRow a row of its
 // account-book list.
@@ -9,7 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct TTag {
+struct GoalNode {
     qint64 id = 0;        // goal id (related items: the linked record's id)
     qint64 pid = 0;       // parent goal id; 0 = top level
     QString tagname;      // subject (related items: the record's title)
@@ -28,7 +28,7 @@ struct TTag {
 };
 // Every member moves as plain memory, so a list of goals grows without
 // moving each record.
-Q_DECLARE_TYPEINFO(TTag, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(GoalNode, Q_RELOCATABLE_TYPE);
 
 // Kinds of linked records (TLinkData::kind).
 enum GoalLinkKind : int {

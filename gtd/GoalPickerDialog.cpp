@@ -1,6 +1,6 @@
-#include "gtd/Tfrmseltagpath.h"
+#include "gtd/GoalPickerDialog.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/GoalStore.h"
 
 #include <QDialogButtonBox>
@@ -16,7 +16,7 @@ namespace {
 constexpr int kPickerGoalIdRole = Qt::UserRole + 1;
 }
 
-Tfrmseltagpath::Tfrmseltagpath(QWidget* parent) : QDialog(parent)
+GoalPickerDialog::GoalPickerDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmseltagpath"));
     setWindowTitle(QStringLiteral("选择归属目标"));
@@ -42,17 +42,17 @@ Tfrmseltagpath::Tfrmseltagpath(QWidget* parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     v->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &Tfrmseltagpath::chooseSelected);
+    connect(ok, &QPushButton::clicked, this, &GoalPickerDialog::chooseSelected);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(tree, &QTreeView::doubleClicked, this, &Tfrmseltagpath::chooseByDoubleClick);
+    connect(tree, &QTreeView::doubleClicked, this, &GoalPickerDialog::chooseByDoubleClick);
     setFixedSize(364, 466);
     fill();
 }
 
-void Tfrmseltagpath::fill()
+void GoalPickerDialog::fill()
 {
     QHash<qint64, QStandardItem*> nodes;
-    for (const TTag& g : GoalStore(Db()).openGoals()) {
+    for (const GoalNode& g : GoalStore(Db()).openGoals()) {
         auto* item = new QStandardItem(g.tagname);
         item->setData(g.id, kPickerGoalIdRole);
         QStandardItem* parent = nodes.value(g.pid, nullptr);
@@ -62,7 +62,7 @@ void Tfrmseltagpath::fill()
     tree->expandAll();
 }
 
-QString Tfrmseltagpath::pathOf(const QModelIndex& index) const
+QString GoalPickerDialog::pathOf(const QModelIndex& index) const
 {
     QStringList names;
     for (QModelIndex i = index; i.isValid(); i = i.parent()) names.prepend(i.data().toString());
@@ -71,7 +71,7 @@ QString Tfrmseltagpath::pathOf(const QModelIndex& index) const
     return out;
 }
 
-void Tfrmseltagpath::chooseSelected()
+void GoalPickerDialog::chooseSelected()
 {
     const QModelIndexList sel = tree->selectionModel()->selectedIndexes();
     if (!sel.isEmpty()) {
@@ -81,7 +81,7 @@ void Tfrmseltagpath::chooseSelected()
     accept();
 }
 
-void Tfrmseltagpath::chooseByDoubleClick(const QModelIndex& index)
+void GoalPickerDialog::chooseByDoubleClick(const QModelIndex& index)
 {
     if (!index.isValid()) return;
     GoalId = index.data(kPickerGoalIdRole).toLongLong();

@@ -7,10 +7,10 @@
 class QStandardItemModel;
 class QTreeView;
 
-class Tfrmseltagpath : public QDialog {
+class GoalPickerDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmseltagpath(QWidget* parent = nullptr);
+    explicit GoalPickerDialog(QWidget* parent = nullptr);
 
     qint64 GoalId = 0;
     QString GoalText;

@@ -19,7 +19,7 @@ QString goalPrintKeepBlanks(const QString& s)
     return out;
 }
 
-Report::Table goalPrintTable(const QVector<TTag>& rows, const QString& title, const GtdRowStep& step = {})
+Report::Table goalPrintTable(const QVector<GoalNode>& rows, const QString& title, const GtdRowStep& step = {})
 {
     auto width = [](int c) { return QString::number(kGoalColumnMm[c] * 100.0 / 190.0, 'f', 2) + QLatin1Char('%'); };
     const QString padding = QStringLiteral("padding:6px 2px 6px 2px;");
@@ -39,7 +39,7 @@ Report::Table goalPrintTable(const QVector<TTag>& rows, const QString& title, co
                                  captions[c].isEmpty() ? QStringLiteral("&nbsp;") : captions[c]);
     t.tableStart += QStringLiteral("</tr></thead>");
     t.rows.reserve(rows.size());
-    for (const TTag& g : rows) {
+    for (const GoalNode& g : rows) {
         if (step && !step(int(t.rows.size()))) break;
         const QStringList cells{goalPrintKeepBlanks(GoalPrint::titleText(g)),
                                 g.enddate.isValid() ? g.enddate.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
@@ -62,12 +62,12 @@ std::function<std::optional<QString>(QWidget*, const QString&)> GoalPrint::askTi
 
 QString GoalPrint::defaultTitle() { return DefaultReportTitle(); }
 
-QString GoalPrint::titleText(const TTag& goal)
+QString GoalPrint::titleText(const GoalNode& goal)
 {
     return QString(1 + 2 * std::max(0, goal.level), QLatin1Char(' ')) + goal.tagname;
 }
 
-Report GoalPrint::report(const QVector<TTag>& rows, const QString& title, const std::function<bool(int done)>& step)
+Report GoalPrint::report(const QVector<GoalNode>& rows, const QString& title, const std::function<bool(int done)>& step)
 {
     Report r;
     r.setPageSize(QPageSize(QPageSize::A4));
@@ -77,7 +77,7 @@ Report GoalPrint::report(const QVector<TTag>& rows, const QString& title, const 
     return r;
 }
 
-QPrintPreviewDialog* GoalPrint::preview(QWidget* parent, const QVector<TTag>& rows)
+QPrintPreviewDialog* GoalPrint::preview(QWidget* parent, const QVector<GoalNode>& rows)
 {
     return GtdPreview(parent, int(rows.size()), [&rows](const GtdRowStep& step) {
         Report r = report(rows, defaultTitle(), step);

@@ -31,9 +31,9 @@ QString goalShownTime(const QDateTime& t, const QString& format)
     return t.isValid() ? t.toString(format) : QString();
 }
 
-TTag goalTagOf(const SqlQuery& q)
+GoalNode goalTagOf(const SqlQuery& q)
 {
-    TTag t;
+    GoalNode t;
     t.id = q.toInt64(QStringLiteral("id"));
     t.pid = q.toInt64(QStringLiteral("pid"));
     t.tagname = q.str(QStringLiteral("tagname"));
@@ -76,9 +76,9 @@ public:
           index_(c.column(QLatin1StringView("nodeindex")))
     {
     }
-    TTag read()
+    GoalNode read()
     {
-        TTag t;
+        GoalNode t;
         t.id = c_.integerOr(id_, 0);
         t.pid = c_.integerOr(pid_, 0);
         t.tagname = c_.textOr(name_);
@@ -131,7 +131,7 @@ const QStringList& GoalStore::SortTexts()
     return s;
 }
 
-void GoalStore::readTree(const std::function<void(TTag&&)>& keep, const std::function<void(qsizetype)>& place) const
+void GoalStore::readTree(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place) const
 {
     // The rows are read as stored and put in tree order here: sorting a few
     // integers per goal costs far less than the database's sorting of whole
@@ -167,7 +167,7 @@ void GoalStore::readTree(const std::function<void(TTag&&)>& keep, const std::fun
     bool plain = true;
     while (c.next()) {
         const Key depth = placeOf(cLevelNo, plain), position = placeOf(cIndex, plain);
-        TTag t = reader.read();
+        GoalNode t = reader.read();
         places.push_back({depth, position, t.id, qsizetype(places.size())});
         keep(std::move(t));
     }
@@ -186,7 +186,7 @@ void GoalStore::readTree(const std::function<void(TTag&&)>& keep, const std::fun
     }
 }
 
-std::optional<TTag> GoalStore::loadTag(qint64 id) const
+std::optional<GoalNode> GoalStore::loadTag(qint64 id) const
 {
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(" from target where id=?"), {id}) || q.eof())
@@ -613,11 +613,11 @@ QVector<GoalMoneyRow> GoalStore::moneyRows(qint64 id) const
     return out;
 }
 
-QVector<TTag> GoalStore::relatedItems(qint64 id) const
+QVector<GoalNode> GoalStore::relatedItems(qint64 id) const
 {
-    QVector<TTag> out;
+    QVector<GoalNode> out;
     for (const GoalLinkRow& r : linkedTasksAndSchedules(id)) {
-        TTag t;
+        GoalNode t;
         t.id = r.link.recordId;
         t.tagname = r.caption;
         t.taglx = r.link.kind == GoalLinkTask ? QStringLiteral("任务") : QStringLiteral("日程");
@@ -625,21 +625,21 @@ QVector<TTag> GoalStore::relatedItems(qint64 id) const
         out.append(t);
     }
     for (const TLinkData& c : linkedContacts(id)) {
-        TTag t;
+        GoalNode t;
         t.id = c.recordId;
         t.tagname = c.text;
         t.taglx = QStringLiteral("关联人");
         out.append(t);
     }
     for (const GoalLinkRow& r : linkedDocuments(id)) {
-        TTag t;
+        GoalNode t;
         t.id = r.link.recordId;
         t.tagname = r.caption;
         t.taglx = r.link.kind == GoalLinkReference ? QStringLiteral("资料") : QStringLiteral("日记");
         out.append(t);
     }
     for (const GoalLinkRow& r : linkedMemos(id)) {
-        TTag t;
+        GoalNode t;
         t.id = r.link.recordId;
         t.tagname = r.caption;
         t.taglx = QStringLiteral("备忘录");
@@ -648,14 +648,14 @@ QVector<TTag> GoalStore::relatedItems(qint64 id) const
     return out;
 }
 
-QVector<TTag> GoalStore::openGoals() const
+QVector<GoalNode> GoalStore::openGoals() const
 {
-    QVector<TTag> out;
+    QVector<GoalNode> out;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select id,pid,tagname from target where tagjd<100 or tagjd is null order by nodelevel,nodeindex,id")))
         return out;
     for (; !q.eof(); q.next()) {
-        TTag t;
+        GoalNode t;
         t.id = q.toInt64(QStringLiteral("id"));
         t.pid = q.toInt64(QStringLiteral("pid"));
         t.tagname = q.str(QStringLiteral("tagname"));

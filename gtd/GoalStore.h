@@ -7,7 +7,7 @@
 //
 // Every write is one transaction and is announced as RecordKind::Goal (and
 // the linked records' kinds where their goal changed).
-#include "gtd/TTag.h"
+#include "gtd/GoalNode.h"
 
 #include <functional>
 
@@ -99,8 +99,8 @@ public:
     // kept is number 0, the next 1, ...), where the caller keeps it in its
     // own shape (the tree page's nodes); then place called with those
     // numbers in tree order (by depth, then position, then id).
-    void readTree(const std::function<void(TTag&&)>& keep, const std::function<void(qsizetype)>& place) const;
-    std::optional<TTag> loadTag(qint64 id) const;
+    void readTree(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place) const;
+    std::optional<GoalNode> loadTag(qint64 id) const;
     std::optional<GoalRecord> load(qint64 id) const;
     bool exists(qint64 id) const;
 
@@ -156,11 +156,11 @@ public:
     QVector<GoalLinkRow> linkedMemos(qint64 id) const;
     QVector<GoalMoneyRow> moneyRows(qint64 id) const;
     // The tree page's related items: tasks, schedule items, contacts,
-    // documents, memos (TTag with id, title, kind name and progress).
-    QVector<TTag> relatedItems(qint64 id) const;
+    // documents, memos (GoalNode with id, title, kind name and progress).
+    QVector<GoalNode> relatedItems(qint64 id) const;
 
     // The picker's goals: not completed, by depth and position (id, pid, name).
-    QVector<TTag> openGoals() const;
+    QVector<GoalNode> openGoals() const;
 
     // The extension of a picture file, lower case, without the dot.
     static QString PictureType(const QString& path);

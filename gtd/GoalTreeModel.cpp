@@ -45,7 +45,7 @@ void GoalTreeModel::clearGoals()
     endResetModel();
 }
 
-GoalTreeModel::Node* GoalTreeModel::make(TTag&& tag)
+GoalTreeModel::Node* GoalTreeModel::make(GoalNode&& tag)
 {
     if (pool_.empty() || pool_.back().used == pool_.back().size) {
         // Blocks grow with the tree: a small account keeps small blocks.
@@ -67,7 +67,7 @@ void GoalTreeModel::link(Node* n)
     parent->children.append(n);
 }
 
-GoalTreeModel::Node* GoalTreeModel::attach(TTag tag, Node*& slot)
+GoalTreeModel::Node* GoalTreeModel::attach(GoalNode tag, Node*& slot)
 {
     Node* n = make(std::move(tag));
     link(n);
@@ -84,7 +84,7 @@ void GoalTreeModel::setGoals(const std::function<void(const GoalKeep&, const Goa
     // parent is in the tree before its sub-goals (as goals appended one by
     // one).
     std::vector<Node*> made;
-    read([this, &made](TTag&& t) { made.push_back(make(std::move(t))); },
+    read([this, &made](GoalNode&& t) { made.push_back(make(std::move(t))); },
          [this, &made](qsizetype number) {
              if (nodes_.isEmpty()) nodes_.reserve(qsizetype(made.size()));
              Node* n = made[size_t(number)];
@@ -113,7 +113,7 @@ void GoalTreeModel::forEachParent(const std::function<void(const QModelIndex&)>&
     }
 }
 
-QString GoalTreeModel::cellText(const TTag& t, int column)
+QString GoalTreeModel::cellText(const GoalNode& t, int column)
 {
     switch (column) {
     case ColSubject: return t.tagname;
@@ -170,7 +170,7 @@ QVariant GoalTreeModel::data(const QModelIndex& index, int role) const
 {
     const Node* n = nodeOf(index);
     if (!n) return {};
-    const TTag& t = n->tag;
+    const GoalNode& t = n->tag;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: return cellText(t, index.column());
@@ -206,7 +206,7 @@ QVariant GoalTreeModel::headerData(int section, Qt::Orientation orientation, int
     return captions.value(section);
 }
 
-QModelIndex GoalTreeModel::appendGoal(const TTag& tag)
+QModelIndex GoalTreeModel::appendGoal(const GoalNode& tag)
 {
     if (nodes_.contains(tag.id)) {
         setTag(tag);
@@ -220,7 +220,7 @@ QModelIndex GoalTreeModel::appendGoal(const TTag& tag)
     return indexOfNode(n);
 }
 
-void GoalTreeModel::setTag(const TTag& tag)
+void GoalTreeModel::setTag(const GoalNode& tag)
 {
     Node* n = nodes_.value(tag.id);
     if (!n) return;
@@ -257,7 +257,7 @@ qint64 GoalTreeModel::idOf(const QModelIndex& index) const
     return n ? n->tag.id : 0;
 }
 
-const TTag* GoalTreeModel::tagOf(qint64 id) const
+const GoalNode* GoalTreeModel::tagOf(qint64 id) const
 {
     const Node* n = nodes_.value(id);
     return n ? &n->tag : nullptr;
@@ -283,7 +283,7 @@ void GoalTreeModel::relayout(const std::function<void()>& change)
     emit layoutChanged();
 }
 
-static int goalColumnOrder(const TTag& a, const TTag& b, int column)
+static int goalColumnOrder(const GoalNode& a, const GoalNode& b, int column)
 {
     int c = 0;
     switch (column) {
@@ -299,7 +299,7 @@ static int goalColumnOrder(const TTag& a, const TTag& b, int column)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int GoalTreeModel::compareGoals(const TTag& a, const TTag& b, int column)
+int GoalTreeModel::compareGoals(const GoalNode& a, const GoalNode& b, int column)
 {
     const int c = goalColumnOrder(a, b, column);
     if (c != 0) return c;
@@ -351,7 +351,7 @@ bool GoalTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     if (role == Qt::CheckStateRole && index.column() == ColSubject) {
         const qint64 id = idOf(index);
         const bool checked = Qt::CheckState(value.toInt()) == Qt::Checked;
-        const TTag* t = tagOf(id);
+        const GoalNode* t = tagOf(id);
         if (t && checked != t->isDone()) emit checkRequested(id, checked);
     }
     return false;

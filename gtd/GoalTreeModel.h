@@ -3,12 +3,12 @@
 // columns 主题 (with the completion check box), 开始日期, 截止日期, 状态, 完成,
 // 优先级, 类型 and the stored position (a column the page does not show).
 //
-// The model holds the goals' TTag records, one node each; cell texts are
+// The model holds the goals' GoalNode records, one node each; cell texts are
 // made when a view asks for them, so a large account costs one node per
 // goal, not an item per cell. A change of a check box by the user is not
 // applied here but handed to the page (checkRequested), which asks, stores
 // and then calls setTag.
-#include "gtd/TTag.h"
+#include "gtd/GoalNode.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -35,28 +35,28 @@ public:
     // hands each goal to keep as it is read (the first kept is number 0,
     // the next 1, ...) and becomes its node there; then it calls place with
     // those numbers in tree order, each goal appended as appendGoal does.
-    using GoalKeep = std::function<void(TTag&&)>;
+    using GoalKeep = std::function<void(GoalNode&&)>;
     using GoalPlace = std::function<void(qsizetype)>;
     void setGoals(const std::function<void(const GoalKeep&, const GoalPlace&)>& read);
     // Appends a goal as the last child of its parent goal (top level when the
     // parent is not in the tree); its row.
-    QModelIndex appendGoal(const TTag& tag);
+    QModelIndex appendGoal(const GoalNode& tag);
     // Replaces the record of a listed goal and redraws its row.
-    void setTag(const TTag& tag);
+    void setTag(const GoalNode& tag);
     // Removes a goal's row with everything below it.
     void removeGoal(qint64 id);
 
     QModelIndex indexOf(qint64 id) const;
     qint64 idOf(const QModelIndex& index) const;
-    const TTag* tagOf(qint64 id) const;
+    const GoalNode* tagOf(qint64 id) const;
     bool contains(qint64 id) const { return nodes_.contains(id); }
     int goalCount() const { return int(nodes_.size()); }
 
     // The cell texts.
-    static QString cellText(const TTag& tag, int column);
+    static QString cellText(const GoalNode& tag, int column);
     // Orders two goals of one parent by a column: <0, 0 or >0, ties broken by
     // the stored position, then by id.
-    static int compareGoals(const TTag& a, const TTag& b, int column);
+    static int compareGoals(const GoalNode& a, const GoalNode& b, int column);
     // Sorts every level of the tree by a column; rows keep their children.
     void sortGoals(int column, Qt::SortOrder order);
 
@@ -83,7 +83,7 @@ Q_SIGNALS:
 
 private:
     struct Node {
-        TTag tag;
+        GoalNode tag;
         Node* parent = nullptr;
         int row = 0; // position among the parent's children
         QVector<Node*> children;
@@ -92,12 +92,12 @@ private:
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(const Node* node, int column = 0) const;
     // A new node (from the pool) for tag, not yet in the tree.
-    Node* make(TTag&& tag);
+    Node* make(GoalNode&& tag);
     // Puts a made node in the tree as the last child of its parent (top
     // level when the parent is not in the tree).
     void link(Node* n);
     // A new node for tag, linked; slot, its entry in nodes_, is set to it.
-    Node* attach(TTag tag, Node*& slot);
+    Node* attach(GoalNode tag, Node*& slot);
     void dropNodes();
     static void renumber(Node* parent, int from = 0);
     void sortLevel(Node* parent, int column, Qt::SortOrder order);

@@ -1,12 +1,12 @@
-#include "gtd/Tfrmtagmain.h"
+#include "gtd/GoalsPage.h"
 
 #include "contacts/Contacts.h"
 #include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "core/TextRoutines.h"
 #include "gtd/GoalPrint.h"
 #include "gtd/GoalScaledPicture.h"
@@ -17,7 +17,7 @@
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
 #include "core/ProgramSettings.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>
@@ -48,9 +48,9 @@ namespace {
 // How much of a goal's 量化分析 and 总结 the page lays out.
 constexpr qsizetype kGoalPanelChars = 20000;
 
-QPointer<Tfrmtagmain>& goalPageRef()
+QPointer<GoalsPage>& goalPageRef()
 {
-    static QPointer<Tfrmtagmain> p;
+    static QPointer<GoalsPage> p;
     return p;
 }
 
@@ -91,14 +91,14 @@ QIcon goalRelatedIcon(const QString& kind)
 
 } // namespace
 
-Tfrmtagmain::Tfrmtagmain(QWidget* parent) : ModuleView(parent)
+GoalsPage::GoalsPage(QWidget* parent) : ModuleView(parent)
 {
     setObjectName(QStringLiteral("frmtagmain"));
     setWindowTitle(QStringLiteral("目标"));
     goalPageRef() = this;
     model = new GoalTreeModel(this);
     model->setDoneColor(Settings().DoneFontColor);
-    connect(model, &GoalTreeModel::checkRequested, this, &Tfrmtagmain::onCheckRequested);
+    connect(model, &GoalTreeModel::checkRequested, this, &GoalsPage::onCheckRequested);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -117,10 +117,10 @@ Tfrmtagmain::Tfrmtagmain(QWidget* parent) : ModuleView(parent)
     showCompleted = new QCheckBox(QStringLiteral("显示已完成的目标"), left);
     showCompleted->setObjectName(QStringLiteral("showCompleted"));
     showCompleted->setChecked(true);
-    connect(showCompleted, &QCheckBox::toggled, this, &Tfrmtagmain::SetShowCompleted);
+    connect(showCompleted, &QCheckBox::toggled, this, &GoalsPage::SetShowCompleted);
     manualSortButton = new QPushButton(QStringLiteral("手动排序"), left);
     manualSortButton->setObjectName(QStringLiteral("manualSort"));
-    connect(manualSortButton, &QPushButton::clicked, this, &Tfrmtagmain::ManualSort);
+    connect(manualSortButton, &QPushButton::clicked, this, &GoalsPage::ManualSort);
     strip->addWidget(showCompleted);
     strip->addWidget(manualSortButton);
     auto moveButton = [left, strip](const char* name, const QString& hint, const QString& glyph) {
@@ -137,10 +137,10 @@ Tfrmtagmain::Tfrmtagmain(QWidget* parent) : ModuleView(parent)
     moveInButton = moveButton("moveIn", QStringLiteral("移入"), QStringLiteral("→"));
     moveUpButton = moveButton("moveUp", QStringLiteral("上移"), QStringLiteral("↑"));
     moveDownButton = moveButton("moveDown", QStringLiteral("下移"), QStringLiteral("↓"));
-    connect(moveOutButton, &QToolButton::clicked, this, &Tfrmtagmain::MoveOut);
-    connect(moveInButton, &QToolButton::clicked, this, &Tfrmtagmain::MoveIn);
-    connect(moveUpButton, &QToolButton::clicked, this, &Tfrmtagmain::MoveUp);
-    connect(moveDownButton, &QToolButton::clicked, this, &Tfrmtagmain::MoveDown);
+    connect(moveOutButton, &QToolButton::clicked, this, &GoalsPage::MoveOut);
+    connect(moveInButton, &QToolButton::clicked, this, &GoalsPage::MoveIn);
+    connect(moveUpButton, &QToolButton::clicked, this, &GoalsPage::MoveUp);
+    connect(moveDownButton, &QToolButton::clicked, this, &GoalsPage::MoveDown);
     strip->addStretch(1);
     leftLayout->addLayout(strip);
     buildTree();
@@ -160,14 +160,14 @@ Tfrmtagmain::Tfrmtagmain(QWidget* parent) : ModuleView(parent)
     });
 }
 
-Tfrmtagmain::~Tfrmtagmain()
+GoalsPage::~GoalsPage()
 {
     if (goalPageRef() == this) goalPageRef() = nullptr;
 }
 
-Tfrmtagmain* Tfrmtagmain::instance() { return goalPageRef(); }
+GoalsPage* GoalsPage::instance() { return goalPageRef(); }
 
-void Tfrmtagmain::buildToolbar()
+void GoalsPage::buildToolbar()
 {
     toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -181,19 +181,19 @@ void Tfrmtagmain::buildToolbar()
         return a;
     };
     connect(add("newGoal", QStringLiteral("新目标"), QStringLiteral("新任务"), goalGlyphIcon(QStringLiteral("新"), blue)),
-            &QAction::triggered, this, &Tfrmtagmain::NewGoal);
+            &QAction::triggered, this, &GoalsPage::NewGoal);
     connect(add("newSubGoal", QStringLiteral("子目标"), QStringLiteral("新子任务"), goalGlyphIcon(QStringLiteral("子"), blue)),
-            &QAction::triggered, this, &Tfrmtagmain::NewSubGoal);
+            &QAction::triggered, this, &GoalsPage::NewSubGoal);
     connect(add("deleteGoal", QStringLiteral("删除"), QStringLiteral("删除"), goalGlyphIcon(QStringLiteral("删"), red)),
-            &QAction::triggered, this, &Tfrmtagmain::DeleteSelected);
+            &QAction::triggered, this, &GoalsPage::DeleteSelected);
     QAction* print = add("printGoals", QString(), QStringLiteral("打印预览"), goalGlyphIcon(QStringLiteral("印"), grey));
     print->setText(QStringLiteral("打印预览"));
     connect(print, &QAction::triggered, this, [this] { PrintPreview(); });
     connect(add("superSearch", QStringLiteral("超级搜索"), QStringLiteral("超级搜索"), goalGlyphIcon(QStringLiteral("搜"), grey)),
-            &QAction::triggered, this, [] { MainWindow::showSearchWindow(); });
+            &QAction::triggered, this, [] { MainWindowCommands::showSearchWindow(); });
 }
 
-void Tfrmtagmain::buildTree()
+void GoalsPage::buildTree()
 {
     tree = new QTreeView(this);
     tree->setObjectName(QStringLiteral("goalTree"));
@@ -225,7 +225,7 @@ void Tfrmtagmain::buildTree()
     h->resizeSection(GoalTreeModel::ColDue, 100);
     h->resizeSection(GoalTreeModel::ColKind, 80);
     h->setMinimumSectionSize(40);
-    connect(h, &QHeaderView::sectionClicked, this, &Tfrmtagmain::SortByColumn);
+    connect(h, &QHeaderView::sectionClicked, this, &GoalsPage::SortByColumn);
     connect(h, &QHeaderView::sectionResized, this, [this](int column) {
         if (column != GoalTreeModel::ColSubject) fitSubjectColumn();
     });
@@ -246,7 +246,7 @@ void Tfrmtagmain::buildTree()
     tree->viewport()->installEventFilter(this);
 }
 
-void Tfrmtagmain::buildSidePanel()
+void GoalsPage::buildSidePanel()
 {
     auto* side = new QWidget(this);
     side->setObjectName(QStringLiteral("sidePanel"));
@@ -268,11 +268,11 @@ void Tfrmtagmain::buildSidePanel()
     picture->setPixmap(goalDefaultPicture(picture->size()));
     v->addWidget(picture, 0, Qt::AlignHCenter);
     caption(QStringLiteral("量化分析"));
-    analysis = new TRichEditUrl(side);
+    analysis = new LinkTextEdit(side);
     analysis->setObjectName(QStringLiteral("analysis"));
     analysis->setURLDetect(true);
     analysis->onUrlClick = [](const QString& url) {
-        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
     };
     analysis->installEventFilter(this);
     connect(analysis, &QTextEdit::textChanged, this, [this] {
@@ -289,10 +289,10 @@ void Tfrmtagmain::buildSidePanel()
     related->setRootIsDecorated(false);
     related->setEditTriggers(QAbstractItemView::NoEditTriggers);
     related->setColumnWidth(0, 26);
-    connect(related, &QTreeView::doubleClicked, this, &Tfrmtagmain::openRelated);
+    connect(related, &QTreeView::doubleClicked, this, &GoalsPage::openRelated);
     v->addWidget(related, 1);
     caption(QStringLiteral("总结"));
-    summary = new TRichEditUrl(side);
+    summary = new LinkTextEdit(side);
     summary->setObjectName(QStringLiteral("summary"));
     summary->setURLDetect(true);
     summary->onUrlClick = analysis->onUrlClick;
@@ -305,7 +305,7 @@ void Tfrmtagmain::buildSidePanel()
     if (auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"))) splitter->addWidget(side);
 }
 
-void Tfrmtagmain::buildPopup()
+void GoalsPage::buildPopup()
 {
     popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("goalPopup"));
@@ -327,25 +327,25 @@ void Tfrmtagmain::buildPopup()
     popup->addAction(QStringLiteral("展开全部子目标"), this, [this] { tree->expandAll(); });
     popup->addAction(QStringLiteral("隐藏全部子目标"), this, [this] { tree->collapseAll(); });
     popup->addSeparator();
-    popup->addAction(QStringLiteral("编辑"), this, &Tfrmtagmain::EditFocused);
-    popup->addAction(QStringLiteral("新目标"), this, &Tfrmtagmain::NewGoal);
-    popup->addAction(QStringLiteral("新子目标"), this, &Tfrmtagmain::NewSubGoal);
-    popup->addAction(QStringLiteral("删除"), this, &Tfrmtagmain::DeleteSelected);
+    popup->addAction(QStringLiteral("编辑"), this, &GoalsPage::EditFocused);
+    popup->addAction(QStringLiteral("新目标"), this, &GoalsPage::NewGoal);
+    popup->addAction(QStringLiteral("新子目标"), this, &GoalsPage::NewSubGoal);
+    popup->addAction(QStringLiteral("删除"), this, &GoalsPage::DeleteSelected);
     popup->addSeparator();
-    popup->addAction(QStringLiteral("已完成"), this, &Tfrmtagmain::CompleteFocused);
-    popup->addAction(QStringLiteral("复制内部链接地址"), this, &Tfrmtagmain::CopyLinks);
+    popup->addAction(QStringLiteral("已完成"), this, &GoalsPage::CompleteFocused);
+    popup->addAction(QStringLiteral("复制内部链接地址"), this, &GoalsPage::CopyLinks);
     popup->addSeparator();
-    popup->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &Tfrmtagmain::MoveIn);
-    popup->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &Tfrmtagmain::MoveOut);
-    popup->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &Tfrmtagmain::MoveUp);
-    popup->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &Tfrmtagmain::MoveDown);
+    popup->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &GoalsPage::MoveIn);
+    popup->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &GoalsPage::MoveOut);
+    popup->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &GoalsPage::MoveUp);
+    popup->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &GoalsPage::MoveDown);
 }
 
 // ---------------------------------------------------------------- view
 
-void Tfrmtagmain::firstLoad() { LoadGoals(); }
+void GoalsPage::firstLoad() { LoadGoals(); }
 
-void Tfrmtagmain::closeView()
+void GoalsPage::closeView()
 {
     try {
         saveSidePanels();
@@ -353,7 +353,7 @@ void Tfrmtagmain::closeView()
     }
 }
 
-bool Tfrmtagmain::supports(ViewCommand command) const
+bool GoalsPage::supports(ViewCommand command) const
 {
     switch (command) {
     case ViewCommand::NewItem:
@@ -368,7 +368,7 @@ bool Tfrmtagmain::supports(ViewCommand command) const
     }
 }
 
-void Tfrmtagmain::runCommand(ViewCommand command)
+void GoalsPage::runCommand(ViewCommand command)
 {
     switch (command) {
     case ViewCommand::NewItem: NewGoal(); break;
@@ -383,7 +383,7 @@ void Tfrmtagmain::runCommand(ViewCommand command)
     }
 }
 
-void Tfrmtagmain::fitSubjectColumn()
+void GoalsPage::fitSubjectColumn()
 {
     QHeaderView* h = tree->header();
     int others = 0;
@@ -393,7 +393,7 @@ void Tfrmtagmain::fitSubjectColumn()
     if (h->sectionSize(GoalTreeModel::ColSubject) != width) h->resizeSection(GoalTreeModel::ColSubject, width);
 }
 
-bool Tfrmtagmain::eventFilter(QObject* watched, QEvent* event)
+bool GoalsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == tree->viewport() && event->type() == QEvent::Resize) fitSubjectColumn();
     if ((watched == analysis || watched == summary) && event->type() == QEvent::FocusOut) saveSidePanels();
@@ -432,7 +432,7 @@ bool Tfrmtagmain::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- loading
 
-void Tfrmtagmain::LoadGoals()
+void GoalsPage::LoadGoals()
 {
     loading_ = true;
     model->setGoals([](const GoalTreeModel::GoalKeep& keep, const GoalTreeModel::GoalPlace& place) {
@@ -449,25 +449,25 @@ void Tfrmtagmain::LoadGoals()
     ShowSidePanels();
 }
 
-QModelIndex Tfrmtagmain::FindGoalNode(qint64 id) const { return model->indexOf(id); }
+QModelIndex GoalsPage::FindGoalNode(qint64 id) const { return model->indexOf(id); }
 
-QString Tfrmtagmain::GetGoalName(qint64 id) const
+QString GoalsPage::GetGoalName(qint64 id) const
 {
     if (id <= 0) return QString();
-    const TTag* t = model->tagOf(id);
+    const GoalNode* t = model->tagOf(id);
     return t ? t->tagname : QString();
 }
 
-int Tfrmtagmain::depthOf(const QModelIndex& index) const
+int GoalsPage::depthOf(const QModelIndex& index) const
 {
     int d = 0;
     for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) ++d;
     return d;
 }
 
-void Tfrmtagmain::RefreshGoalNode(qint64 id, bool isNew)
+void GoalsPage::RefreshGoalNode(qint64 id, bool isNew)
 {
-    const std::optional<TTag> tag = GoalStore(Db()).loadTag(id);
+    const std::optional<GoalNode> tag = GoalStore(Db()).loadTag(id);
     if (!tag) {
         model->removeGoal(id);
         if (CurrentGoalId == id) ShowSidePanels();
@@ -475,7 +475,7 @@ void Tfrmtagmain::RefreshGoalNode(qint64 id, bool isNew)
     }
     const bool listed = model->contains(id);
     if (listed) {
-        TTag t = *tag;
+        GoalNode t = *tag;
         model->setTag(t);
     } else {
         const QModelIndex i = model->appendGoal(*tag);
@@ -483,7 +483,7 @@ void Tfrmtagmain::RefreshGoalNode(qint64 id, bool isNew)
         const int row = i.row(), depth = depthOf(i);
         if (tag->nodeindex != row || isNew) {
             GoalStore(Db()).setPlace(id, row, depth);
-            TTag t = *tag;
+            GoalNode t = *tag;
             t.nodeindex = row;
             model->setTag(t);
         }
@@ -493,7 +493,7 @@ void Tfrmtagmain::RefreshGoalNode(qint64 id, bool isNew)
     if (CurrentGoalId == id || !listed) ShowSidePanels();
 }
 
-void Tfrmtagmain::onRecordChanged(int kind, qint64 id, int change)
+void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
 {
     switch (RecordKind(kind)) {
     case RecordKind::Goal:
@@ -519,7 +519,7 @@ void Tfrmtagmain::onRecordChanged(int kind, qint64 id, int change)
 
 // ---------------------------------------------------------------- side panels
 
-bool Tfrmtagmain::saveSidePanels()
+bool GoalsPage::saveSidePanels()
 {
     if (!sideChanged_ || CurrentGoalId <= 0) return true;
     if (savingSide_) return false;
@@ -545,7 +545,7 @@ bool Tfrmtagmain::saveSidePanels()
     return true;
 }
 
-void Tfrmtagmain::ShowSidePanels()
+void GoalsPage::ShowSidePanels()
 {
     if (!saveSidePanels()) {
         // The tree goes back to the goal whose texts are unsaved once the
@@ -583,7 +583,7 @@ void Tfrmtagmain::ShowSidePanels()
     loadRelated();
 }
 
-void Tfrmtagmain::showSideText(TRichEditUrl* box, const QString& text, bool goesOn, bool& cut)
+void GoalsPage::showSideText(LinkTextEdit* box, const QString& text, bool goesOn, bool& cut)
 {
     cut = goesOn || text.size() > kGoalPanelChars;
     box->setPlainText(cut ? DisplayPrefix(text, DisplayBreaks::Keep, kGoalPanelChars) : text);
@@ -591,13 +591,13 @@ void Tfrmtagmain::showSideText(TRichEditUrl* box, const QString& text, bool goes
     box->setToolTip(cut ? QStringLiteral("内容较长，这里只显示开头部分；全文请在目标编辑器中查看和修改。") : QString());
 }
 
-void Tfrmtagmain::loadRelated()
+void GoalsPage::loadRelated()
 {
     relatedModel->removeRows(0, relatedModel->rowCount());
     if (CurrentGoalId <= 0) return;
     QFont done;
     done.setStrikeOut(true);
-    for (const TTag& t : GoalStore(Db()).relatedItems(CurrentGoalId)) {
+    for (const GoalNode& t : GoalStore(Db()).relatedItems(CurrentGoalId)) {
         auto* kind = new QStandardItem(goalRelatedIcon(t.taglx), QString());
         kind->setData(t.id, Qt::UserRole + 1);
         kind->setData(t.taglx, Qt::UserRole + 2);
@@ -612,7 +612,7 @@ void Tfrmtagmain::loadRelated()
     }
 }
 
-void Tfrmtagmain::openRelated(const QModelIndex& index)
+void GoalsPage::openRelated(const QModelIndex& index)
 {
     if (!index.isValid()) return;
     const QModelIndex k = index.siblingAtColumn(0);
@@ -625,25 +625,25 @@ void Tfrmtagmain::openRelated(const QModelIndex& index)
 
 // ---------------------------------------------------------------- commands
 
-qint64 Tfrmtagmain::focusedGoalId() const { return model->idOf(tree->currentIndex()); }
+qint64 GoalsPage::focusedGoalId() const { return model->idOf(tree->currentIndex()); }
 
-void Tfrmtagmain::NewGoal() { Gtd::NewGoalEditor(0); }
+void GoalsPage::NewGoal() { Gtd::NewGoalEditor(0); }
 
-void Tfrmtagmain::NewSubGoal() { Gtd::NewGoalEditor(focusedGoalId()); }
+void GoalsPage::NewSubGoal() { Gtd::NewGoalEditor(focusedGoalId()); }
 
-void Tfrmtagmain::EditFocused()
+void GoalsPage::EditFocused()
 {
     if (const qint64 id = focusedGoalId()) Gtd::OpenGoalEditor(id);
 }
 
-void Tfrmtagmain::DeleteGoal(qint64 id)
+void GoalsPage::DeleteGoal(qint64 id)
 {
     if (!model->contains(id)) return;
     GoalStore(Db()).deleteGoal(id);
     model->removeGoal(id);
 }
 
-void Tfrmtagmain::DeleteSelected()
+void GoalsPage::DeleteSelected()
 {
     QVector<qint64> ids;
     for (const QModelIndex& i : tree->selectionModel()->selectedRows(0)) ids.append(model->idOf(i));
@@ -653,14 +653,14 @@ void Tfrmtagmain::DeleteSelected()
     ShowSidePanels();
 }
 
-void Tfrmtagmain::CompleteFocused()
+void GoalsPage::CompleteFocused()
 {
     const qint64 id = focusedGoalId();
-    const TTag* t = model->tagOf(id);
+    const GoalNode* t = model->tagOf(id);
     if (t && !t->isDone()) onCheckRequested(id, true);
 }
 
-void Tfrmtagmain::onCheckRequested(qint64 id, bool checked)
+void GoalsPage::onCheckRequested(qint64 id, bool checked)
 {
     GoalStore store(Db());
     if (checked) {
@@ -672,7 +672,7 @@ void Tfrmtagmain::onCheckRequested(qint64 id, bool checked)
     RefreshGoalNode(id, false);
 }
 
-void Tfrmtagmain::CopyLinks()
+void GoalsPage::CopyLinks()
 {
     QString text;
     for (const QModelIndex& i : tree->selectionModel()->selectedRows(0)) {
@@ -683,13 +683,13 @@ void Tfrmtagmain::CopyLinks()
     QGuiApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
 }
 
-void Tfrmtagmain::SetShowCompleted(bool show)
+void GoalsPage::SetShowCompleted(bool show)
 {
     if (showCompleted->isChecked() != show) showCompleted->setChecked(show);
     applyCompletedFilter();
 }
 
-void Tfrmtagmain::expandEveryParent()
+void GoalsPage::expandEveryParent()
 {
     // Every goal with sub-goals opens. The tree is laid out anew when it is
     // next shown, so each opening is only noted (a goal without sub-goals
@@ -698,7 +698,7 @@ void Tfrmtagmain::expandEveryParent()
     model->forEachParent([this](const QModelIndex& i) { tree->expand(i); });
 }
 
-void Tfrmtagmain::applyCompletedFilter()
+void GoalsPage::applyCompletedFilter()
 {
     const bool hideDone = !showCompleted->isChecked();
     // Every goal shown and none hidden before: nothing to walk.
@@ -709,14 +709,14 @@ void Tfrmtagmain::applyCompletedFilter()
         const QModelIndex parent = stack.takeLast();
         for (int r = 0; r < model->rowCount(parent); ++r) {
             const QModelIndex i = model->index(r, 0, parent);
-            const TTag* t = model->tagOf(model->idOf(i));
+            const GoalNode* t = model->tagOf(model->idOf(i));
             tree->setRowHidden(r, parent, hideDone && t && t->isDone());
             stack.append(i);
         }
     }
 }
 
-void Tfrmtagmain::SelectAllVisible()
+void GoalsPage::SelectAllVisible()
 {
     QItemSelection all;
     for (qint64 id : visibleGoalIds()) {
@@ -726,7 +726,7 @@ void Tfrmtagmain::SelectAllVisible()
     tree->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
 }
 
-QVector<qint64> Tfrmtagmain::visibleGoalIds() const
+QVector<qint64> GoalsPage::visibleGoalIds() const
 {
     QVector<qint64> out;
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
@@ -741,22 +741,22 @@ QVector<qint64> Tfrmtagmain::visibleGoalIds() const
     return out;
 }
 
-QVector<TTag> Tfrmtagmain::printRows() const
+QVector<GoalNode> GoalsPage::printRows() const
 {
-    QVector<TTag> out;
+    QVector<GoalNode> out;
     for (qint64 id : visibleGoalIds()) {
-        TTag t = *model->tagOf(id);
+        GoalNode t = *model->tagOf(id);
         t.level = depthOf(model->indexOf(id));
         out.append(t);
     }
     return out;
 }
 
-QPrintPreviewDialog* Tfrmtagmain::PrintPreview() { return GoalPrint::preview(this, printRows()); }
+QPrintPreviewDialog* GoalsPage::PrintPreview() { return GoalPrint::preview(this, printRows()); }
 
 // ---------------------------------------------------------------- sorting
 
-void Tfrmtagmain::SortByColumn(int column)
+void GoalsPage::SortByColumn(int column)
 {
     if (column < 0 || column >= GoalTreeModel::ColPosition) return;
     if (column == sortColumn_) sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -774,7 +774,7 @@ void Tfrmtagmain::SortByColumn(int column)
     focusGoal(focused);
 }
 
-void Tfrmtagmain::ManualSort()
+void GoalsPage::ManualSort()
 {
     sortColumn_ = -1;
     sortOrder_ = Qt::AscendingOrder;
@@ -789,9 +789,9 @@ void Tfrmtagmain::ManualSort()
 
 // ---------------------------------------------------------------- moves
 
-bool Tfrmtagmain::movesAllowed() const { return sortColumn_ < 0; }
+bool GoalsPage::movesAllowed() const { return sortColumn_ < 0; }
 
-void Tfrmtagmain::focusGoal(qint64 id)
+void GoalsPage::focusGoal(qint64 id)
 {
     const QModelIndex i = model->indexOf(id);
     if (!i.isValid()) return;
@@ -799,7 +799,7 @@ void Tfrmtagmain::focusGoal(qint64 id)
     tree->scrollTo(i);
 }
 
-QModelIndex Tfrmtagmain::visibleSibling(const QModelIndex& index, int step) const
+QModelIndex GoalsPage::visibleSibling(const QModelIndex& index, int step) const
 {
     const QModelIndex parent = index.parent();
     for (int r = index.row() + step; r >= 0 && r < model->rowCount(parent); r += step)
@@ -808,7 +808,7 @@ QModelIndex Tfrmtagmain::visibleSibling(const QModelIndex& index, int step) cons
 }
 
 
-void Tfrmtagmain::moveTo(qint64 id, qint64 newParent, int row)
+void GoalsPage::moveTo(qint64 id, qint64 newParent, int row)
 {
     const QModelIndex before = model->indexOf(id);
     const qint64 oldParent = model->idOf(before.parent());
@@ -820,18 +820,18 @@ void Tfrmtagmain::moveTo(qint64 id, qint64 newParent, int row)
         const QModelIndex p = parentId > 0 ? model->indexOf(parentId) : QModelIndex();
         for (int r = 0; r < model->rowCount(p); ++r) {
             const qint64 gid = model->idOf(model->index(r, 0, p));
-            const TTag* t = model->tagOf(gid);
+            const GoalNode* t = model->tagOf(gid);
             if (gid == id || !t || t->nodeindex == r) continue;
             renumbered.append({gid, r});
-            TTag copy = *t;
+            GoalNode copy = *t;
             copy.nodeindex = r;
             model->setTag(copy);
         }
     };
     collect(oldParent);
     if (newParent != oldParent) collect(newParent);
-    if (const TTag* t = model->tagOf(id)) {
-        TTag copy = *t;
+    if (const GoalNode* t = model->tagOf(id)) {
+        GoalNode copy = *t;
         copy.pid = newParent;
         copy.nodeindex = now.row();
         model->setTag(copy);
@@ -843,7 +843,7 @@ void Tfrmtagmain::moveTo(qint64 id, qint64 newParent, int row)
     focusGoal(id);
 }
 
-void Tfrmtagmain::DropFocusedOn(qint64 targetId, DropPlace place)
+void GoalsPage::DropFocusedOn(qint64 targetId, DropPlace place)
 {
     if (!movesAllowed()) return;
     const qint64 id = focusedGoalId();
@@ -871,7 +871,7 @@ void Tfrmtagmain::DropFocusedOn(qint64 targetId, DropPlace place)
     if (parentId > 0) tree->expandRecursively(model->indexOf(parentId));
 }
 
-void Tfrmtagmain::MoveOut()
+void GoalsPage::MoveOut()
 {
     if (!movesAllowed()) return;
     const QModelIndex i = model->indexOf(focusedGoalId());
@@ -880,7 +880,7 @@ void Tfrmtagmain::MoveOut()
     moveTo(model->idOf(i), model->idOf(parent.parent()), parent.row() + 1);
 }
 
-void Tfrmtagmain::MoveIn()
+void GoalsPage::MoveIn()
 {
     if (!movesAllowed()) return;
     const QModelIndex i = model->indexOf(focusedGoalId());
@@ -890,7 +890,7 @@ void Tfrmtagmain::MoveIn()
     moveTo(model->idOf(i), model->idOf(prev), model->rowCount(prev));
 }
 
-void Tfrmtagmain::MoveUp()
+void GoalsPage::MoveUp()
 {
     if (!movesAllowed()) return;
     const QModelIndex i = model->indexOf(focusedGoalId());
@@ -900,7 +900,7 @@ void Tfrmtagmain::MoveUp()
     moveTo(model->idOf(i), model->idOf(i.parent()), prev.row());
 }
 
-void Tfrmtagmain::MoveDown()
+void GoalsPage::MoveDown()
 {
     if (!movesAllowed()) return;
     const QModelIndex i = model->indexOf(focusedGoalId());

@@ -7,7 +7,7 @@
 // The main window creates the page once per open account. The tree follows
 // the notice hub: goals saved, completed or deleted anywhere are re-read
 // here, and the related items follow the records linked to the goal.
-#include "gtd/TTag.h"
+#include "gtd/GoalNode.h"
 #include "core/ModuleView.h"
 
 #include <QModelIndex>
@@ -24,16 +24,16 @@ class QStandardItemModel;
 class QToolBar;
 class QToolButton;
 class QTreeView;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfrmtagmain : public ModuleView {
+class GoalsPage : public ModuleView {
     Q_OBJECT
 public:
-    explicit Tfrmtagmain(QWidget* parent = nullptr);
-    ~Tfrmtagmain() override;
+    explicit GoalsPage(QWidget* parent = nullptr);
+    ~GoalsPage() override;
 
     // The page of the open account, or nullptr.
-    static Tfrmtagmain* instance();
+    static GoalsPage* instance();
 
     void firstLoad() override;
     void closeView() override;
@@ -73,7 +73,7 @@ public:
     void SelectAllVisible();
     QPrintPreviewDialog* PrintPreview();
     // The visible goals in display order, each with its depth as level.
-    QVector<TTag> printRows() const;
+    QVector<GoalNode> printRows() const;
     // The focused goal's id (0 none).
     qint64 focusedGoalId() const;
     // Every visible goal's id in display order.
@@ -91,8 +91,8 @@ public:
     QToolButton* moveUpButton = nullptr;
     QToolButton* moveDownButton = nullptr;
     QLabel* picture = nullptr;
-    TRichEditUrl* analysis = nullptr;  // 量化分析
-    TRichEditUrl* summary = nullptr;   // 总结
+    LinkTextEdit* analysis = nullptr;  // 量化分析
+    LinkTextEdit* summary = nullptr;   // 总结
     QTreeView* related = nullptr;      // 关联项
     QStandardItemModel* relatedModel = nullptr;
     QMenu* popup = nullptr;
@@ -113,7 +113,7 @@ private:
     void loadRelated();
     // Shows text in a side box; a text that goes on beyond what the page lays
     // out is shown cut and the box made read-only (cut tells which).
-    void showSideText(TRichEditUrl* box, const QString& text, bool goesOn, bool& cut);
+    void showSideText(LinkTextEdit* box, const QString& text, bool goesOn, bool& cut);
     // Writes 量化分析 and 总结 when changed; false (said to the user, the
     // texts kept) when they could not be written.
     bool saveSidePanels();

@@ -1,13 +1,13 @@
 #include "gtd/Gtd.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/CollectorDocker.h"
 #include "gtd/GtdHandOff.h"
-#include "gtd/TForm7.h"
-#include "gtd/Tfgtdfrm.h"
-#include "gtd/Tfrmgtd.h"
-#include "gtd/Tfrmkj.h"
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/InBasketLabelDialog.h"
+#include "gtd/InBasketPage.h"
+#include "gtd/ProcessingWizard.h"
+#include "gtd/CollectorWindow.h"
+#include "gtd/TodayPage.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
 #include "core/ProgramSettings.h"
@@ -37,7 +37,7 @@ Receiver receiverFor(Outcome outcome)
 }
 
 // Shows a collector with its top at 2 pixels below the screen's top edge.
-void dropDown(Tfrmkj* w)
+void dropDown(CollectorWindow* w)
 {
     const std::optional<QRect> screen = CollectorDocker::screenOf(w->geometry());
     const int top = screen ? screen->top() + 2 : 2;
@@ -49,48 +49,48 @@ void dropDown(Tfrmkj* w)
 
 } // namespace
 
-ModuleView* CreateInboxView(QWidget* parent) { return new Tfgtdfrm(parent); }
+ModuleView* CreateInboxView(QWidget* parent) { return new InBasketPage(parent); }
 
 void ReloadInbox()
 {
-    if (Tfgtdfrm* page = Tfgtdfrm::instance()) page->LoadAll();
+    if (InBasketPage* page = InBasketPage::instance()) page->LoadAll();
 }
 
-ModuleView* CreateTodayView(QWidget* parent) { return new Tfworklistfrm(parent); }
+ModuleView* CreateTodayView(QWidget* parent) { return new TodayPage(parent); }
 
-bool TodayPageExists() { return Tfworklistfrm::instance() != nullptr; }
+bool TodayPageExists() { return TodayPage::instance() != nullptr; }
 
 void RefreshCurrentTab()
 {
-    if (Tfworklistfrm* page = Tfworklistfrm::instance()) page->RefreshCurrentTab();
+    if (TodayPage* page = TodayPage::instance()) page->RefreshCurrentTab();
 }
 
 bool HasProcessingWizard() { return true; }
 
 bool OpenProcessingWizard(qint64 key, const QString& text, const QString& labels)
 {
-    return Tfrmgtd::openOn(key, text, labels) != nullptr;
+    return ProcessingWizard::openOn(key, text, labels) != nullptr;
 }
 
 void CloseProcessingWizard()
 {
-    if (Tfrmgtd* w = Tfrmgtd::shared()) w->close();
+    if (ProcessingWizard* w = ProcessingWizard::shared()) w->close();
 }
 
-bool PickInboxLabels(QWidget* parent, QString& labels) { return TForm7::PickInboxLabels(parent, labels); }
+bool PickInboxLabels(QWidget* parent, QString& labels) { return InBasketLabelDialog::PickInboxLabels(parent, labels); }
 
-bool HasCollectors() { return !Tfrmkj::all().isEmpty(); }
+bool HasCollectors() { return !CollectorWindow::all().isEmpty(); }
 
 QWidget* FirstCollector(bool create)
 {
-    if (Tfrmkj* f = Tfrmkj::first()) return f;
+    if (CollectorWindow* f = CollectorWindow::first()) return f;
     if (!create) return nullptr;
-    return new Tfrmkj;
+    return new CollectorWindow;
 }
 
 QWidget* NewCollector()
 {
-    auto* w = new Tfrmkj;
+    auto* w = new CollectorWindow;
     w->show();
     w->raise();
     w->activateWindow();
@@ -99,21 +99,21 @@ QWidget* NewCollector()
 
 void OpenInboxItem(qint64 key)
 {
-    auto* w = static_cast<Tfrmkj*>(FirstCollector(true));
+    auto* w = static_cast<CollectorWindow*>(FirstCollector(true));
     w->LoadItem(QString::number(key));
     dropDown(w);
 }
 
-void ShowFirstCollector() { dropDown(static_cast<Tfrmkj*>(FirstCollector(true))); }
+void ShowFirstCollector() { dropDown(static_cast<CollectorWindow*>(FirstCollector(true))); }
 
 void ShowAllCollectors()
 {
-    const QList<Tfrmkj*> all = Tfrmkj::all();
+    const QList<CollectorWindow*> all = CollectorWindow::all();
     if (all.isEmpty()) {
         NewCollector();
         return;
     }
-    for (Tfrmkj* w : all) {
+    for (CollectorWindow* w : all) {
         const std::optional<QRect> screen = CollectorDocker::screenOf(w->geometry());
         w->move(w->x(), screen ? screen->top() + 2 : 2);
         w->show();
@@ -123,31 +123,31 @@ void ShowAllCollectors()
 
 void ToggleCollectors()
 {
-    const QList<Tfrmkj*> all = Tfrmkj::all();
+    const QList<CollectorWindow*> all = CollectorWindow::all();
     if (all.isEmpty()) {
         NewCollector();
         return;
     }
-    if (Tfrmkj* first = Tfrmkj::first()) {
+    if (CollectorWindow* first = CollectorWindow::first()) {
         const bool show = first->isHidden();
-        for (Tfrmkj* w : all) {
+        for (CollectorWindow* w : all) {
             w->setVisible(show);
             if (show) w->raise();
         }
         return;
     }
-    for (Tfrmkj* w : all) w->setVisible(w->isHidden());
+    for (CollectorWindow* w : all) w->setVisible(w->isHidden());
 }
 
 void HideCollectors()
 {
-    for (Tfrmkj* w : Tfrmkj::all()) w->hide();
+    for (CollectorWindow* w : CollectorWindow::all()) w->hide();
 }
 
 void CloseCollectors()
 {
     // Each saves its item as it closes; one that cannot keeps its window.
-    for (Tfrmkj* w : Tfrmkj::all()) w->close();
+    for (CollectorWindow* w : CollectorWindow::all()) w->close();
 }
 
 namespace {

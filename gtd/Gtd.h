@@ -76,7 +76,7 @@ bool PickInboxLabels(QWidget* parent, QString& labels);
 
 // ---- Collectors ----------------------------------------------------------
 // Every collector window is a floating tool window without a taskbar
-// button, registered with TForm1. The first one ("frmkj") is the one the
+// button, registered with SharedServices. The first one ("frmkj") is the one the
 // in-basket, the today page, the reminder pop-up and the global search
 // reuse, and the one whose geometry config.ini [GTDFrame] keeps.
 
@@ -157,7 +157,7 @@ struct HandOffItem {
 
 // A receiver fills its editor from the item, shows it (without waiting)
 // and, after its first successful save, deletes the item
-// (TForm1::DeleteInboxItem) and runs afterSave. Closed without saving it
+// (SharedServices::DeleteInboxItem) and runs afterSave. Closed without saving it
 // leaves the item alone.
 using Receiver = std::function<void(const HandOffItem& item)>;
 // The shell's installation routine sets one for each editor that exists

@@ -4,26 +4,26 @@
 // mind-sweep trigger list window.
 #include "gtd/Gtd.h"
 
-#include "core/TForm1.h"
-#include "gtd/Tfrmgtdnote.h"
-#include "gtd/Tfrmseltagpath.h"
-#include "gtd/Tfrmtagmain.h"
-#include "gtd/TfrmTarget.h"
+#include "core/SharedServices.h"
+#include "gtd/MindSweepWindow.h"
+#include "gtd/GoalPickerDialog.h"
+#include "gtd/GoalsPage.h"
+#include "gtd/GoalEditor.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
 
 namespace Gtd {
 
-ModuleView* CreateGoalView(QWidget* parent) { return new Tfrmtagmain(parent); }
+ModuleView* CreateGoalView(QWidget* parent) { return new GoalsPage(parent); }
 
-bool GoalViewExists() { return Tfrmtagmain::instance() != nullptr; }
+bool GoalViewExists() { return GoalsPage::instance() != nullptr; }
 
 void OpenGoalEditor(qint64 id)
 {
     if (id <= 0) return;
-    TfrmTarget* e = TfrmTarget::findEditor(id);
+    GoalEditor* e = GoalEditor::findEditor(id);
     if (!e) {
-        e = new TfrmTarget;
+        e = new GoalEditor;
         e->LoadGoal(id);
     }
     e->show();
@@ -33,7 +33,7 @@ void OpenGoalEditor(qint64 id)
 
 QWidget* NewGoalEditor(qint64 parentGoalId)
 {
-    auto* e = new TfrmTarget;
+    auto* e = new GoalEditor;
     e->ParentGoalId = std::max<qint64>(parentGoalId, 0);
     e->show();
     e->raise();
@@ -43,7 +43,7 @@ QWidget* NewGoalEditor(qint64 parentGoalId)
 
 bool PickGoal(QWidget* parent, qint64& goalId, QString& goalText)
 {
-    Tfrmseltagpath picker(parent);
+    GoalPickerDialog picker(parent);
     picker.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     if (picker.exec() != QDialog::Accepted) return false;
     goalId = picker.GoalId;
@@ -53,14 +53,14 @@ bool PickGoal(QWidget* parent, qint64& goalId, QString& goalText)
 
 QString GoalName(qint64 id)
 {
-    Tfrmtagmain* page = Tfrmtagmain::instance();
+    GoalsPage* page = GoalsPage::instance();
     return page ? page->GetGoalName(id) : QString();
 }
 
 QWidget* ShowMindSweep()
 {
-    Tfrmgtdnote* w = Tfrmgtdnote::instance();
-    if (!w) w = new Tfrmgtdnote;
+    MindSweepWindow* w = MindSweepWindow::instance();
+    if (!w) w = new MindSweepWindow;
     w->show();
     w->raise();
     w->activateWindow();
@@ -69,7 +69,7 @@ QWidget* ShowMindSweep()
 
 void CloseMindSweep()
 {
-    if (Tfrmgtdnote* w = Tfrmgtdnote::instance()) {
+    if (MindSweepWindow* w = MindSweepWindow::instance()) {
         // An entry that cannot be written keeps the window (and its text).
         if (!w->SavePending() && w->saveFailed()) return;
         delete w;

@@ -1,7 +1,7 @@
 #include "gtd/GtdHandOff.h"
 
 #include "core/ChangeNotices.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "core/TextRoutines.h"
 #include "gtd/InboxStore.h"
 #include "platform/Clock.h"
@@ -147,7 +147,7 @@ qint64 GtdHandOff::DoItNow(Database& db, qint64 key, const QString& text)
     const qint64 occurrence = insertOccurrenceOf(db, id, now);
     if (occurrence <= 0) return 0;
     if (!copyAttachmentsToSchedule(db, key, id)) return 0;
-    if (!TForm1::DeleteInboxItem(key)) return 0;
+    if (!SharedServices::DeleteInboxItem(key)) return 0;
     announceScheduleItem(id, occurrence);
     return t.commit() ? id : 0;
 }
@@ -178,7 +178,7 @@ qint64 GtdHandOff::DoItNowFromCollector(Database& db, qint64 key, const QString&
     const qint64 occurrence = insertOccurrenceOf(db, id, now);
     if (occurrence <= 0) return 0;
     if (!copyAttachmentsToSchedule(db, key, id)) return 0;
-    if (!TForm1::DeleteInboxItem(key)) return 0;
+    if (!SharedServices::DeleteInboxItem(key)) return 0;
     announceScheduleItem(id, occurrence);
     return t.commit() ? id : 0;
 }

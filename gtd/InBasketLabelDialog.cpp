@@ -1,10 +1,10 @@
-#include "gtd/TForm7.h"
+#include "gtd/InBasketLabelDialog.h"
 
-TForm7::TForm7(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form7"))
+InBasketLabelDialog::InBasketLabelDialog(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form7"))
 {
     loadFamily(LabelStore::Family::Inbox, QStringLiteral("GTDFrame"), QStringLiteral("ISAllPX"));
 }
 
-TForm7::~TForm7() = default;
+InBasketLabelDialog::~InBasketLabelDialog() = default;
 
-bool TForm7::PickInboxLabels(QWidget* parent, QString& labels) { return runPicker(new TForm7(parent), parent, labels); }
+bool InBasketLabelDialog::PickInboxLabels(QWidget* parent, QString& labels) { return runPicker(new InBasketLabelDialog(parent), parent, labels); }

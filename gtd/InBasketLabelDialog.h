@@ -3,16 +3,16 @@
 // in-basket page's 标签 button and by the collectors' label button. Its
 // 使用频率排序 is kept in config.ini [GTDFrame] ISAllPX.
 //
-// Calling protocol: TForm7 (labels loaded at creation), CheckLabels(the
+// Calling protocol: InBasketLabelDialog (labels loaded at creation), CheckLabels(the
 // item's label text), exec(), on Accepted the label box := GetCheckedLabels().
 // PickInboxLabels() does all of it.
 #include "core/LabelPickerDialog.h"
 
-class TForm7 : public LabelPickerDialog {
+class InBasketLabelDialog : public LabelPickerDialog {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget* parent = nullptr);
-    ~TForm7() override;
+    explicit InBasketLabelDialog(QWidget* parent = nullptr);
+    ~InBasketLabelDialog() override;
 
     // Runs the picker window-modally above parent with the label text
     // labels; on 确定 labels := the ticked labels and true.

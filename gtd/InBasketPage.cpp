@@ -1,12 +1,12 @@
-#include "gtd/Tfgtdfrm.h"
+#include "gtd/InBasketPage.h"
 
 #include "core/AttachmentList.h"
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
 #include "core/Help.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
 #include "gtd/GtdGlyphIcon.h"
 #include "gtd/InboxCsvExport.h"
@@ -15,7 +15,7 @@
 #include "gtd/InboxListReader.h"
 #include "gtd/InboxPrint.h"
 #include "gtd/InboxStore.h"
-#include "gtd/TForm7.h"
+#include "gtd/InBasketLabelDialog.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -23,7 +23,7 @@
 #include "schedule/Schedule.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -50,9 +50,9 @@
 
 namespace {
 
-QPointer<Tfgtdfrm>& inboxPageRef()
+QPointer<InBasketPage>& inboxPageRef()
 {
-    static QPointer<Tfgtdfrm> page;
+    static QPointer<InBasketPage> page;
     return page;
 }
 
@@ -121,7 +121,7 @@ private:
 
 // ---------------------------------------------------------------- creation
 
-Tfgtdfrm::Tfgtdfrm(QWidget* parent) : ModuleView(parent)
+InBasketPage::InBasketPage(QWidget* parent) : ModuleView(parent)
 {
     setObjectName(QStringLiteral("fgtdfrm"));
     setWindowTitle(QStringLiteral("工作篮"));
@@ -158,7 +158,7 @@ Tfgtdfrm::Tfgtdfrm(QWidget* parent) : ModuleView(parent)
             [this](const SysSettings& now, const SysSettings&) { applyTextFont(now.inboxFontName, now.inboxFontSize); });
 }
 
-Tfgtdfrm::~Tfgtdfrm()
+InBasketPage::~InBasketPage()
 {
     EditorRegistry::remove(this);
     // The mind-sweep list goes with the page.
@@ -166,9 +166,9 @@ Tfgtdfrm::~Tfgtdfrm()
     if (inboxPageRef() == this) inboxPageRef() = nullptr;
 }
 
-Tfgtdfrm* Tfgtdfrm::instance() { return inboxPageRef(); }
+InBasketPage* InBasketPage::instance() { return inboxPageRef(); }
 
-void Tfgtdfrm::buildToolbar()
+void InBasketPage::buildToolbar()
 {
     toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -182,19 +182,19 @@ void Tfgtdfrm::buildToolbar()
         return a;
     };
     newInfoAction = add(QStringLiteral("newInfoAction"), QStringLiteral("新信息"), inboxGlyphIcon(QStringLiteral("新"), blue));
-    connect(newInfoAction, &QAction::triggered, this, &Tfgtdfrm::ShowCollectors);
+    connect(newInfoAction, &QAction::triggered, this, &InBasketPage::ShowCollectors);
     mindSweepAction = add(QStringLiteral("mindSweepAction"), QStringLiteral("大脑清理器"), inboxGlyphIcon(QStringLiteral("清"), green));
     connect(mindSweepAction, &QAction::triggered, this, [] { Gtd::ShowMindSweep(); });
     saveAction = add(QStringLiteral("saveAction"), QStringLiteral("保存"), inboxGlyphIcon(QStringLiteral("存"), green));
-    connect(saveAction, &QAction::triggered, this, &Tfgtdfrm::SaveDetail);
+    connect(saveAction, &QAction::triggered, this, &InBasketPage::SaveDetail);
     deleteAction = add(QStringLiteral("deleteAction"), QStringLiteral("删除"), inboxGlyphIcon(QStringLiteral("删"), red));
-    connect(deleteAction, &QAction::triggered, this, &Tfgtdfrm::DeleteSelected);
+    connect(deleteAction, &QAction::triggered, this, &InBasketPage::DeleteSelected);
     printAction = add(QStringLiteral("printAction"), QString(), inboxGlyphIcon(QStringLiteral("印"), blue));
     printAction->setToolTip(QStringLiteral("打印"));
-    connect(printAction, &QAction::triggered, this, &Tfgtdfrm::PrintAll);
+    connect(printAction, &QAction::triggered, this, &InBasketPage::PrintAll);
     searchAllAction = add(QStringLiteral("searchAllAction"), QStringLiteral("超级搜索"), inboxGlyphIcon(QStringLiteral("搜"), blue));
     connect(searchAllAction, &QAction::triggered, this, [] {
-        if (TCustomerData::instance() && TCustomerData::instance()->isConnected()) MainWindow::showSearchWindow();
+        if (DataModule::instance() && DataModule::instance()->isConnected()) MainWindowCommands::showSearchWindow();
     });
     toolbar->addSeparator();
     Edit1 = new QLineEdit(toolbar);
@@ -203,12 +203,12 @@ void Tfgtdfrm::buildToolbar()
     Edit1->setClearButtonEnabled(true);
     Edit1->setMaximumWidth(220);
     toolbar->addWidget(Edit1);
-    connect(Edit1, &QLineEdit::returnPressed, this, &Tfgtdfrm::Search);
+    connect(Edit1, &QLineEdit::returnPressed, this, &InBasketPage::Search);
     findAction = add(QStringLiteral("findAction"), QStringLiteral("搜索"), inboxGlyphIcon(QStringLiteral("找"), blue));
-    connect(findAction, &QAction::triggered, this, &Tfgtdfrm::Search);
+    connect(findAction, &QAction::triggered, this, &InBasketPage::Search);
 }
 
-void Tfgtdfrm::buildProcessBar()
+void InBasketPage::buildProcessBar()
 {
     processBar = new QToolBar(this);
     processBar->setObjectName(QStringLiteral("processBar"));
@@ -238,11 +238,11 @@ void Tfgtdfrm::buildProcessBar()
     processBar->addSeparator();
     trashAction = processBar->addAction(inboxGlyphIcon(QStringLiteral("垃"), grey), QStringLiteral("垃圾"));
     trashAction->setObjectName(QStringLiteral("trashAction"));
-    connect(trashAction, &QAction::triggered, this, &Tfgtdfrm::TrashFocused);
+    connect(trashAction, &QAction::triggered, this, &InBasketPage::TrashFocused);
     updateProcessing();
 }
 
-void Tfgtdfrm::buildList()
+void InBasketPage::buildList()
 {
     auto* left = new QWidget(splitter);
     auto* l = new QVBoxLayout(left);
@@ -291,7 +291,7 @@ void Tfgtdfrm::buildList()
     splitter->addWidget(left);
 }
 
-void Tfgtdfrm::buildDetailPanel()
+void InBasketPage::buildDetailPanel()
 {
     Panel6 = new QWidget(splitter);
     Panel6->setObjectName(QStringLiteral("Panel6"));
@@ -302,7 +302,7 @@ void Tfgtdfrm::buildDetailPanel()
     labelButton = new QPushButton(QStringLiteral("标签"), Panel6);
     labelButton->setObjectName(QStringLiteral("labelButton"));
     labelButton->setAutoDefault(false);
-    connect(labelButton, &QPushButton::clicked, this, &Tfgtdfrm::PickLabels);
+    connect(labelButton, &QPushButton::clicked, this, &InBasketPage::PickLabels);
     placesnames = new QComboBox(Panel6);
     placesnames->setObjectName(QStringLiteral("placesnames"));
     placesnames->setEditable(true);
@@ -319,12 +319,12 @@ void Tfgtdfrm::buildDetailPanel()
     v->addLayout(labelsRow);
 
     v->addWidget(new QLabel(QStringLiteral("内容："), Panel6));
-    notetext = new TRichEditUrl(Panel6);
+    notetext = new LinkTextEdit(Panel6);
     notetext->setObjectName(QStringLiteral("notetext"));
     notetext->setAcceptRichText(false);
     notetext->setURLDetect(true);
     notetext->onUrlClick = [](const QString& url) {
-        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
     };
     connect(notetext, &QTextEdit::textChanged, this, [this] {
         if (loading_) return;
@@ -340,7 +340,7 @@ void Tfgtdfrm::buildDetailPanel()
     DateTimePicker2 = fields_.time;
     reminderLink = new QLabel(QStringLiteral("<a href=\"action\">提醒设置</a>"), Panel6);
     reminderLink->setObjectName(QStringLiteral("reminderLink"));
-    connect(reminderLink, &QLabel::linkActivated, this, &Tfgtdfrm::ChooseReminder);
+    connect(reminderLink, &QLabel::linkActivated, this, &InBasketPage::ChooseReminder);
     auto reminderEdited = [this] {
         if (loading_) return;
         fields_.reminderChanged = true;
@@ -388,17 +388,17 @@ void Tfgtdfrm::buildDetailPanel()
     Panel6->hide();
 }
 
-void Tfgtdfrm::buildPopupMenu()
+void InBasketPage::buildPopupMenu()
 {
     popupMenu = new QMenu(this);
     popupMenu->setObjectName(QStringLiteral("popupMenu"));
-    popupNewInfo = popupMenu->addAction(QStringLiteral("新信息"), this, &Tfgtdfrm::ShowCollectors);
-    popupOpenInCollector = popupMenu->addAction(QStringLiteral("在收集器窗口打开"), this, &Tfgtdfrm::OpenInCollector);
+    popupNewInfo = popupMenu->addAction(QStringLiteral("新信息"), this, &InBasketPage::ShowCollectors);
+    popupOpenInCollector = popupMenu->addAction(QStringLiteral("在收集器窗口打开"), this, &InBasketPage::OpenInCollector);
     popupMenu->addSeparator();
-    popupDelete = popupMenu->addAction(QStringLiteral("删除"), this, &Tfgtdfrm::DeleteSelected);
+    popupDelete = popupMenu->addAction(QStringLiteral("删除"), this, &InBasketPage::DeleteSelected);
     popupMenu->addSeparator();
-    popupPrintSelection = popupMenu->addAction(QStringLiteral("打印当前选择多条信息"), this, &Tfgtdfrm::PrintSelection);
-    popupExport = popupMenu->addAction(QStringLiteral("导出当前窗口内容"), this, &Tfgtdfrm::ExportCsv);
+    popupPrintSelection = popupMenu->addAction(QStringLiteral("打印当前选择多条信息"), this, &InBasketPage::PrintSelection);
+    popupExport = popupMenu->addAction(QStringLiteral("导出当前窗口内容"), this, &InBasketPage::ExportCsv);
     helpMenu = popupMenu->addMenu(QStringLiteral("帮助"));
     // Each topic opens its help page (an address set for it, else our own page).
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -408,7 +408,7 @@ void Tfgtdfrm::buildPopupMenu()
     }
 }
 
-void Tfgtdfrm::applyRowLook()
+void InBasketPage::applyRowLook()
 {
     const ProgramSettings& s = Settings();
     QFont f = vtNote->font();
@@ -417,7 +417,7 @@ void Tfgtdfrm::applyRowLook()
     if (auto* d = dynamic_cast<InboxRowDelegate*>(vtNote->itemDelegate())) d->rowHeight = std::max(16, s.RowHeight);
 }
 
-void Tfgtdfrm::applyTextFont(const QString& name, int size)
+void InBasketPage::applyTextFont(const QString& name, int size)
 {
     QFont f = notetext->font();
     if (!name.isEmpty()) f.setFamily(name);
@@ -427,11 +427,11 @@ void Tfgtdfrm::applyTextFont(const QString& name, int size)
 
 // ---------------------------------------------------------------- the view
 
-void Tfgtdfrm::firstLoad() { LoadAll(); }
+void InBasketPage::firstLoad() { LoadAll(); }
 
-void Tfgtdfrm::perSwitch() { updateProcessing(); }
+void InBasketPage::perSwitch() { updateProcessing(); }
 
-void Tfgtdfrm::closeView()
+void InBasketPage::closeView()
 {
     Gtd::CloseProcessingWizard();
     Gtd::CloseMindSweep();
@@ -441,21 +441,21 @@ void Tfgtdfrm::closeView()
     }
 }
 
-bool Tfgtdfrm::supports(ViewCommand command) const
+bool InBasketPage::supports(ViewCommand command) const
 {
     return command == ViewCommand::Delete || command == ViewCommand::NewItem;
 }
 
-void Tfgtdfrm::runCommand(ViewCommand command)
+void InBasketPage::runCommand(ViewCommand command)
 {
     if (command == ViewCommand::Delete) DeleteSelected();
     else if (command == ViewCommand::NewItem) {
         // Ctrl+N: the collector toggle.
-        if (!MainWindow::toggleCollectors()) Gtd::ToggleCollectors();
+        if (!MainWindowCommands::toggleCollectors()) Gtd::ToggleCollectors();
     }
 }
 
-bool Tfgtdfrm::eventFilter(QObject* watched, QEvent* event)
+bool InBasketPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == vtNote && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
@@ -469,7 +469,7 @@ bool Tfgtdfrm::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- the list
 
-void Tfgtdfrm::fillList(const QVector<TGtd>& rows, bool expand)
+void InBasketPage::fillList(const QVector<TGtd>& rows, bool expand)
 {
     QScopedValueRollback<bool> guard(reloading_, true);
     model_->reset(rows, Clock::now().date());
@@ -477,7 +477,7 @@ void Tfgtdfrm::fillList(const QVector<TGtd>& rows, bool expand)
     vtNote->scrollToTop();
 }
 
-void Tfgtdfrm::LoadAll()
+void InBasketPage::LoadAll()
 {
     RebuildLabelMenu();
     labelHeader->setText(QStringLiteral("标签：全部 >>"));
@@ -485,7 +485,7 @@ void Tfgtdfrm::LoadAll()
     fillList(InboxListReader(Db()).all(), true);
 }
 
-void Tfgtdfrm::RefreshItem(qint64 keyId)
+void InBasketPage::RefreshItem(qint64 keyId)
 {
     if (!Db().isOpen() || keyId <= 0) return;
     const std::optional<TGtd> row = InboxListReader(Db()).item(keyId);
@@ -497,7 +497,7 @@ void Tfgtdfrm::RefreshItem(qint64 keyId)
     model_->upsert(*row, Clock::now().date());
 }
 
-void Tfgtdfrm::RebuildLabelMenu()
+void InBasketPage::RebuildLabelMenu()
 {
     labelMenu->clear();
     labelMenu->addAction(QStringLiteral("全部"), this, [this] { FilterByLabel(QString()); });
@@ -511,9 +511,9 @@ void Tfgtdfrm::RebuildLabelMenu()
     }
 }
 
-QModelIndex Tfgtdfrm::FindItemNode(qint64 keyId) const { return model_->indexOfKey(keyId); }
+QModelIndex InBasketPage::FindItemNode(qint64 keyId) const { return model_->indexOfKey(keyId); }
 
-void Tfgtdfrm::onInboxItemDeleted(qint64 keyId)
+void InBasketPage::onInboxItemDeleted(qint64 keyId)
 {
     if (keyId == detailKey_) {
         // Pending edits of a deleted item have nowhere to go.
@@ -526,7 +526,7 @@ void Tfgtdfrm::onInboxItemDeleted(qint64 keyId)
     model_->removeKey(keyId);
 }
 
-void Tfgtdfrm::FilterByLabel(const QString& label)
+void InBasketPage::FilterByLabel(const QString& label)
 {
     labelHeader->setText(QStringLiteral("标签：") + (label.isEmpty() ? QStringLiteral("全部") : label) +
                          QStringLiteral(">>"));
@@ -535,21 +535,21 @@ void Tfgtdfrm::FilterByLabel(const QString& label)
     fillList(label.isEmpty() ? reader.all() : reader.withLabel(label), true);
 }
 
-QString Tfgtdfrm::searchText() const
+QString InBasketPage::searchText() const
 {
     const QString t = Edit1->text().trimmed();
     return t == kKeywordHint ? QString() : t;
 }
 
-void Tfgtdfrm::Search()
+void InBasketPage::Search()
 {
     if (!Db().isOpen()) return;
     fillList(InboxListReader(Db()).containing(searchText()), true);
 }
 
-const TGtd* Tfgtdfrm::focusedRecord() const { return model_->record(vtNote->currentIndex().siblingAtColumn(0)); }
+const TGtd* InBasketPage::focusedRecord() const { return model_->record(vtNote->currentIndex().siblingAtColumn(0)); }
 
-QVector<qint64> Tfgtdfrm::selectedItemKeys() const
+QVector<qint64> InBasketPage::selectedItemKeys() const
 {
     QVector<qint64> keys;
     QModelIndexList rows = vtNote->selectionModel()->selectedRows(0);
@@ -569,7 +569,7 @@ QVector<qint64> Tfgtdfrm::selectedItemKeys() const
 
 // ---------------------------------------------------------------- detail panel
 
-void Tfgtdfrm::onCurrentChanged(const QModelIndex& current)
+void InBasketPage::onCurrentChanged(const QModelIndex& current)
 {
     if (reloading_) return;
     if (Panel6->isVisible() || modified_) {
@@ -600,7 +600,7 @@ void Tfgtdfrm::onCurrentChanged(const QModelIndex& current)
     }
 }
 
-void Tfgtdfrm::refillLabelBox()
+void InBasketPage::refillLabelBox()
 {
     const QString typed = placesnames->currentText();
     QScopedValueRollback<bool> guard(loading_, true);
@@ -609,7 +609,7 @@ void Tfgtdfrm::refillLabelBox()
     placesnames->setEditText(typed);
 }
 
-void Tfgtdfrm::LoadDetail(qint64 keyId)
+void InBasketPage::LoadDetail(qint64 keyId)
 {
     {
         QScopedValueRollback<bool> guard(loading_, true);
@@ -627,14 +627,14 @@ void Tfgtdfrm::LoadDetail(qint64 keyId)
     fields_.clearChanges();
 }
 
-void Tfgtdfrm::markModified() { modified_ = true; }
+void InBasketPage::markModified() { modified_ = true; }
 
-bool Tfgtdfrm::isModified() const
+bool InBasketPage::isModified() const
 {
     return modified_ && detailKey_ > 0 && !notetext->toPlainText().trimmed().isEmpty();
 }
 
-bool Tfgtdfrm::SaveDetail()
+bool InBasketPage::SaveDetail()
 {
     if (!modified_ || detailKey_ <= 0 || notetext->toPlainText().trimmed().isEmpty()) return true;
     if (!Db().isOpen()) return false;
@@ -651,14 +651,14 @@ bool Tfgtdfrm::SaveDetail()
     return true;
 }
 
-void Tfgtdfrm::PickLabels()
+void InBasketPage::PickLabels()
 {
     QString labels = placesnames->currentText();
-    if (!TForm7::PickInboxLabels(this, labels)) return;
+    if (!InBasketLabelDialog::PickInboxLabels(this, labels)) return;
     placesnames->setEditText(labels);
 }
 
-void Tfgtdfrm::ChooseReminder()
+void InBasketPage::ChooseReminder()
 {
     QString path = fields_.soundFile;
     if (!ChooseReminderAction(this, path)) return;
@@ -669,7 +669,7 @@ void Tfgtdfrm::ChooseReminder()
 
 // ---------------------------------------------------------------- notices
 
-void Tfgtdfrm::onRecordChanged(int kind, qint64 id, int change)
+void InBasketPage::onRecordChanged(int kind, qint64 id, int change)
 {
     if (RecordKind(kind) == RecordKind::Label) {
         RebuildLabelMenu();
@@ -692,7 +692,7 @@ void Tfgtdfrm::onRecordChanged(int kind, qint64 id, int change)
 
 // ---------------------------------------------------------------- commands
 
-void Tfgtdfrm::DeleteSelected()
+void InBasketPage::DeleteSelected()
 {
     const QVector<qint64> keys = selectedItemKeys();
     if (keys.isEmpty()) return;
@@ -709,7 +709,7 @@ void Tfgtdfrm::DeleteSelected()
     }
     {
         QScopedValueRollback<bool> guard(reloading_, true);
-        for (qint64 key : keys) TForm1::DeleteInboxItem(key);
+        for (qint64 key : keys) SharedServices::DeleteInboxItem(key);
     }
     const QModelIndex next = model_->indexOfKey(nextKey);
     if (next.isValid()) {
@@ -722,18 +722,18 @@ void Tfgtdfrm::DeleteSelected()
     }
 }
 
-void Tfgtdfrm::TrashFocused()
+void InBasketPage::TrashFocused()
 {
     const TGtd* r = focusedRecord();
     if (!r || r->KeyId == 0) return;
     const qint64 key = r->KeyId;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
     SaveDetail();
-    TForm1::DeleteInboxItem(key);
+    SharedServices::DeleteInboxItem(key);
     Panel6->hide();
 }
 
-void Tfgtdfrm::ExportCsv()
+void InBasketPage::ExportCsv()
 {
     if (model_->rowCount() == 0) return;
     InboxCsvExport::run(this, model_->itemCount(), [this] {
@@ -744,7 +744,7 @@ void Tfgtdfrm::ExportCsv()
     });
 }
 
-void Tfgtdfrm::PrintAll()
+void InBasketPage::PrintAll()
 {
     printRows_ = model_->rowsInTreeOrder();
     if (printRows_.isEmpty()) return;
@@ -752,7 +752,7 @@ void Tfgtdfrm::PrintAll()
     InboxPrint::preview(this, printRows_);
 }
 
-void Tfgtdfrm::PrintSelection()
+void InBasketPage::PrintSelection()
 {
     printRows_.clear();
     for (const QModelIndex& i : vtNote->selectionModel()->selectedRows(0)) {
@@ -768,9 +768,9 @@ void Tfgtdfrm::PrintSelection()
     InboxPrint::preview(this, printRows_);
 }
 
-void Tfgtdfrm::ShowCollectors() { Gtd::ShowAllCollectors(); }
+void InBasketPage::ShowCollectors() { Gtd::ShowAllCollectors(); }
 
-void Tfgtdfrm::OpenInCollector()
+void InBasketPage::OpenInCollector()
 {
     const TGtd* r = focusedRecord();
     if (!r || r->KeyId == 0) return;
@@ -779,7 +779,7 @@ void Tfgtdfrm::OpenInCollector()
 
 // ---------------------------------------------------------------- processing
 
-void Tfgtdfrm::updateProcessing()
+void InBasketPage::updateProcessing()
 {
     wizardAction->setVisible(canProcess(Processing::Wizard));
     taskAction->setVisible(canProcess(Processing::Task));
@@ -788,7 +788,7 @@ void Tfgtdfrm::updateProcessing()
     referenceAction->setVisible(canProcess(Processing::Reference));
 }
 
-bool Tfgtdfrm::canProcess(Processing what) const
+bool InBasketPage::canProcess(Processing what) const
 {
     switch (what) {
     case Processing::Task: return Gtd::CanHandOff(Gtd::Outcome::Task);
@@ -801,7 +801,7 @@ bool Tfgtdfrm::canProcess(Processing what) const
     return false;
 }
 
-void Tfgtdfrm::Process(Processing what)
+void InBasketPage::Process(Processing what)
 {
     if (!canProcess(what)) return;
     const TGtd* r = focusedRecord();
@@ -816,7 +816,7 @@ void Tfgtdfrm::Process(Processing what)
     handOff(what, key);
 }
 
-bool Tfgtdfrm::handOff(Processing what, qint64 key)
+bool InBasketPage::handOff(Processing what, qint64 key)
 {
     const std::optional<InboxItem> item = InboxStore(Db()).load(key);
     if (!item) return false;

@@ -32,16 +32,16 @@ class QTimeEdit;
 class QToolBar;
 class QToolButton;
 class QTreeView;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfgtdfrm : public ModuleView, public RecordEditor {
+class InBasketPage : public ModuleView, public RecordEditor {
     Q_OBJECT
 public:
-    explicit Tfgtdfrm(QWidget* parent = nullptr);
-    ~Tfgtdfrm() override;
+    explicit InBasketPage(QWidget* parent = nullptr);
+    ~InBasketPage() override;
 
     // The page of the open account, or nullptr.
-    static Tfgtdfrm* instance();
+    static InBasketPage* instance();
 
     void firstLoad() override;
     void perSwitch() override;
@@ -140,7 +140,7 @@ public:
     QWidget* Panel6;
     QPushButton* labelButton;   // 标签
     QComboBox* placesnames;
-    TRichEditUrl* notetext;
+    LinkTextEdit* notetext;
     QCheckBox* isalarm;
     QDateEdit* DateTimePicker1;
     QTimeEdit* DateTimePicker2;

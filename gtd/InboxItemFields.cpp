@@ -2,8 +2,8 @@
 
 #include "core/AttachmentList.h"
 #include "core/Attachments.h"
-#include "core/TCustomerData.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>

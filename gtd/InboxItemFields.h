@@ -15,11 +15,11 @@ class QComboBox;
 class QDateEdit;
 class QTimeEdit;
 class QWidget;
-class TRichEditUrl;
+class LinkTextEdit;
 
 class InboxItemFields {
 public:
-    TRichEditUrl* text = nullptr;
+    LinkTextEdit* text = nullptr;
     QComboBox* labels = nullptr;
     QCheckBox* alarm = nullptr;    // 提醒
     QDateEdit* date = nullptr;     // the reminder's day

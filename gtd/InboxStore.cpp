@@ -2,7 +2,7 @@
 
 #include "core/ChangeNotices.h"
 #include "core/LabelStore.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "core/TextCipher.h"
 #include "core/TextRoutines.h"
 #include "platform/AppDir.h"
@@ -159,7 +159,7 @@ InboxSaveResult InboxStore::save(const InboxItemSave& item)
     return res;
 }
 
-bool InboxStore::remove(qint64 key) { return TForm1::DeleteInboxItem(key); }
+bool InboxStore::remove(qint64 key) { return SharedServices::DeleteInboxItem(key); }
 
 QVector<InboxStore::ListEntry> InboxStore::listEntries(int maxBytes, int limit) const
 {

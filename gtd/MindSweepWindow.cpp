@@ -1,9 +1,9 @@
-#include "gtd/Tfrmgtdnote.h"
+#include "gtd/MindSweepWindow.h"
 
 #include "core/Help.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/MindSweepStore.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
@@ -37,9 +37,9 @@
 
 namespace {
 
-QPointer<Tfrmgtdnote>& mindSweepRef()
+QPointer<MindSweepWindow>& mindSweepRef()
 {
-    static QPointer<Tfrmgtdnote> p;
+    static QPointer<MindSweepWindow> p;
     return p;
 }
 
@@ -53,10 +53,10 @@ QString mindSweepDialogFile(QWidget* parent, bool save)
 
 } // namespace
 
-std::function<QString(QWidget*)> Tfrmgtdnote::pickExportFile = [](QWidget* p) { return mindSweepDialogFile(p, true); };
-std::function<QString(QWidget*)> Tfrmgtdnote::pickImportFile = [](QWidget* p) { return mindSweepDialogFile(p, false); };
+std::function<QString(QWidget*)> MindSweepWindow::pickExportFile = [](QWidget* p) { return mindSweepDialogFile(p, true); };
+std::function<QString(QWidget*)> MindSweepWindow::pickImportFile = [](QWidget* p) { return mindSweepDialogFile(p, false); };
 
-Tfrmgtdnote::Tfrmgtdnote(QWidget* parent) : QWidget(parent, Qt::Window)
+MindSweepWindow::MindSweepWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmgtdnote"));
     setWindowTitle(QStringLiteral("GTD 大脑清理“启动器”"));
@@ -82,34 +82,34 @@ Tfrmgtdnote::Tfrmgtdnote(QWidget* parent) : QWidget(parent, Qt::Window)
     tmr1 = new QTimer(this);
     tmr1->setObjectName(QStringLiteral("tmr1"));
     tmr1->setInterval(1000);
-    connect(tmr1, &QTimer::timeout, this, &Tfrmgtdnote::tmr1Timer);
+    connect(tmr1, &QTimer::timeout, this, &MindSweepWindow::tmr1Timer);
     tmr1->start();
     LoadTriggers();
 }
 
-Tfrmgtdnote::~Tfrmgtdnote()
+MindSweepWindow::~MindSweepWindow()
 {
     if (mindSweepRef() == this) mindSweepRef() = nullptr;
     EditorRegistry::remove(this);
 }
 
-Tfrmgtdnote* Tfrmgtdnote::instance() { return mindSweepRef(); }
+MindSweepWindow* MindSweepWindow::instance() { return mindSweepRef(); }
 
-void Tfrmgtdnote::addShortcut(const QString& key, const std::function<void()>& run)
+void MindSweepWindow::addShortcut(const QString& key, const std::function<void()>& run)
 {
     auto* s = new QShortcut(QKeySequence(key), this);
     s->setContext(Qt::WindowShortcut);
     connect(s, &QShortcut::activated, this, run);
 }
 
-void Tfrmgtdnote::buildToolbar()
+void MindSweepWindow::buildToolbar()
 {
     toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    sptbxtm9 = toolbar->addAction(QStringLiteral("初始化启动器"), this, &Tfrmgtdnote::ClearEntries);
+    sptbxtm9 = toolbar->addAction(QStringLiteral("初始化启动器"), this, &MindSweepWindow::ClearEntries);
     sptbxtm9->setObjectName(QStringLiteral("sptbxtm9"));
-    sptbxtm10 = toolbar->addAction(QStringLiteral("保存所有记录到工作篮"), this, &Tfrmgtdnote::CopyToInbox);
+    sptbxtm10 = toolbar->addAction(QStringLiteral("保存所有记录到工作篮"), this, &MindSweepWindow::CopyToInbox);
     sptbxtm10->setObjectName(QStringLiteral("sptbxtm10"));
     addShortcut(QStringLiteral("Alt+S"), [this] { SavePending(); });
     addShortcut(QStringLiteral("Alt+N"), [this] { NewEntry(); });
@@ -122,7 +122,7 @@ void Tfrmgtdnote::buildToolbar()
     addShortcut(QStringLiteral("Ctrl+Alt+Down"), [this] { MoveDown(); });
 }
 
-QWidget* Tfrmgtdnote::buildLeft()
+QWidget* MindSweepWindow::buildLeft()
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
@@ -139,7 +139,7 @@ QWidget* Tfrmgtdnote::buildLeft()
         connect(t->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
             if (!loading_) onTriggerSelected();
         });
-        connect(model, &QStandardItemModel::itemChanged, this, &Tfrmgtdnote::onTriggerEdited);
+        connect(model, &QStandardItemModel::itemChanged, this, &MindSweepWindow::onTriggerEdited);
         return t;
     };
     list1 = makeTree("list1", model1);
@@ -152,7 +152,7 @@ QWidget* Tfrmgtdnote::buildLeft()
     return tabs;
 }
 
-QWidget* Tfrmgtdnote::buildRight()
+QWidget* MindSweepWindow::buildRight()
 {
     auto* w = new QWidget(this);
     auto* v = new QVBoxLayout(w);
@@ -166,8 +166,8 @@ QWidget* Tfrmgtdnote::buildRight()
     };
     btnTaskLeft = button("btnTaskLeft", QStringLiteral("◀"), QStringLiteral("上一个ctrl+←"));
     btnTaskRight = button("btnTaskRight", QStringLiteral("▶"), QStringLiteral("下一个ctrl+→"));
-    connect(btnTaskLeft, &QToolButton::clicked, this, &Tfrmgtdnote::SelectPrevious);
-    connect(btnTaskRight, &QToolButton::clicked, this, &Tfrmgtdnote::SelectNext);
+    connect(btnTaskLeft, &QToolButton::clicked, this, &MindSweepWindow::SelectPrevious);
+    connect(btnTaskRight, &QToolButton::clicked, this, &MindSweepWindow::SelectNext);
     edt1 = new QLineEdit(w);
     edt1->setObjectName(QStringLiteral("edt1"));
     edt1->setReadOnly(true);
@@ -180,15 +180,15 @@ QWidget* Tfrmgtdnote::buildRight()
     auto* grid = new QGridLayout;
     edt3 = new QLineEdit(w);
     edt3->setObjectName(QStringLiteral("edt3"));
-    edt2 = new TRichEditUrl(w);
+    edt2 = new LinkTextEdit(w);
     edt2->setObjectName(QStringLiteral("edt2"));
     edt2->setURLDetect(true);
     edt2->onUrlClick = [](const QString& url) {
-        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
     };
     edt2->setMaximumHeight(140);
-    connect(edt3, &QLineEdit::textChanged, this, &Tfrmgtdnote::markEdited);
-    connect(edt2, &QTextEdit::textChanged, this, &Tfrmgtdnote::markEdited);
+    connect(edt3, &QLineEdit::textChanged, this, &MindSweepWindow::markEdited);
+    connect(edt2, &QTextEdit::textChanged, this, &MindSweepWindow::markEdited);
     grid->addWidget(new QLabel(QStringLiteral("标签："), w), 0, 0);
     grid->addWidget(edt3, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("内容："), w), 1, 0, Qt::AlignTop);
@@ -199,8 +199,8 @@ QWidget* Tfrmgtdnote::buildRight()
     btn3 = button("btn3", QStringLiteral("删除"), QStringLiteral("删除 Del"));
     btn4 = button("btn4", QStringLiteral("帮助"), QStringLiteral("帮助 Alt+H"));
     connect(btn1, &QToolButton::clicked, this, [this] { SavePending(); });
-    connect(btn2, &QToolButton::clicked, this, &Tfrmgtdnote::NewEntry);
-    connect(btn3, &QToolButton::clicked, this, &Tfrmgtdnote::DeleteEntry);
+    connect(btn2, &QToolButton::clicked, this, &MindSweepWindow::NewEntry);
+    connect(btn3, &QToolButton::clicked, this, &MindSweepWindow::DeleteEntry);
     connect(btn4, &QToolButton::clicked, this, [this] { Help::ShowTopic(kMindSweepHelpTopic, this); });
     for (QToolButton* b : {btn1, btn2, btn3, btn4}) buttons->addWidget(b);
     buttons->addStretch(1);
@@ -220,27 +220,27 @@ QWidget* Tfrmgtdnote::buildRight()
     return w;
 }
 
-void Tfrmgtdnote::buildPopup()
+void MindSweepWindow::buildPopup()
 {
     tbpmn1 = new QMenu(this);
     tbpmn1->setObjectName(QStringLiteral("tbpmn1"));
-    tbpmn1->addAction(QStringLiteral("编辑"), this, &Tfrmgtdnote::EditTrigger);
-    tbpmn1->addAction(QStringLiteral("新建同级项目"), this, &Tfrmgtdnote::NewSibling);
-    tbpmn1->addAction(QStringLiteral("添加子项"), this, &Tfrmgtdnote::AddChild);
-    tbpmn1->addAction(QStringLiteral("删除"), this, &Tfrmgtdnote::DeleteTrigger);
+    tbpmn1->addAction(QStringLiteral("编辑"), this, &MindSweepWindow::EditTrigger);
+    tbpmn1->addAction(QStringLiteral("新建同级项目"), this, &MindSweepWindow::NewSibling);
+    tbpmn1->addAction(QStringLiteral("添加子项"), this, &MindSweepWindow::AddChild);
+    tbpmn1->addAction(QStringLiteral("删除"), this, &MindSweepWindow::DeleteTrigger);
     tbpmn1->addSeparator();
-    tbpmn1->addAction(QStringLiteral("导出清单"), this, &Tfrmgtdnote::ExportList);
-    tbpmn1->addAction(QStringLiteral("导入清单"), this, &Tfrmgtdnote::ImportList);
+    tbpmn1->addAction(QStringLiteral("导出清单"), this, &MindSweepWindow::ExportList);
+    tbpmn1->addAction(QStringLiteral("导入清单"), this, &MindSweepWindow::ImportList);
     tbpmn1->addSeparator();
-    tbpmn1->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &Tfrmgtdnote::MoveIn);
-    tbpmn1->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &Tfrmgtdnote::MoveOut);
-    tbpmn1->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &Tfrmgtdnote::MoveUp);
-    tbpmn1->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &Tfrmgtdnote::MoveDown);
+    tbpmn1->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &MindSweepWindow::MoveIn);
+    tbpmn1->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &MindSweepWindow::MoveOut);
+    tbpmn1->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &MindSweepWindow::MoveUp);
+    tbpmn1->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &MindSweepWindow::MoveDown);
 }
 
 // ---------------------------------------------------------------- loading
 
-void Tfrmgtdnote::LoadTriggers()
+void MindSweepWindow::LoadTriggers()
 {
     loading_ = true;
     modified_ = false;
@@ -285,13 +285,13 @@ void Tfrmgtdnote::LoadTriggers()
     onTriggerSelected();
 }
 
-void Tfrmgtdnote::showEvent(QShowEvent* event)
+void MindSweepWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     edt2->setFocus();
 }
 
-void Tfrmgtdnote::closeEvent(QCloseEvent* event)
+void MindSweepWindow::closeEvent(QCloseEvent* event)
 {
     // An entry that could not be written keeps the window open.
     if (!SavePending() && saveFailed_) {
@@ -301,7 +301,7 @@ void Tfrmgtdnote::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool Tfrmgtdnote::eventFilter(QObject* watched, QEvent* event)
+bool MindSweepWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == list3 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
@@ -311,16 +311,16 @@ bool Tfrmgtdnote::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QTreeView* Tfrmgtdnote::activeTree() const { return tabs->currentIndex() == 1 ? list2 : list1; }
+QTreeView* MindSweepWindow::activeTree() const { return tabs->currentIndex() == 1 ? list2 : list1; }
 
-QStandardItem* Tfrmgtdnote::selectedTrigger() const
+QStandardItem* MindSweepWindow::selectedTrigger() const
 {
     QTreeView* t = activeTree();
     const QModelIndex i = t->currentIndex();
     return i.isValid() ? treeModel(tabs->currentIndex())->itemFromIndex(i) : nullptr;
 }
 
-QStandardItem* Tfrmgtdnote::triggerItem(qint64 id) const
+QStandardItem* MindSweepWindow::triggerItem(qint64 id) const
 {
     for (QStandardItemModel* m : {model1, model2}) {
         QVector<QStandardItem*> stack;
@@ -334,20 +334,20 @@ QStandardItem* Tfrmgtdnote::triggerItem(qint64 id) const
     return nullptr;
 }
 
-QStandardItem* Tfrmgtdnote::parentOf(QStandardItem* item) const
+QStandardItem* MindSweepWindow::parentOf(QStandardItem* item) const
 {
     if (QStandardItem* p = item->parent()) return p;
     return item->model()->invisibleRootItem();
 }
 
-QString Tfrmgtdnote::pathOf(QStandardItem* item) const
+QString MindSweepWindow::pathOf(QStandardItem* item) const
 {
     QString path;
     for (QStandardItem* i = item; i; i = i->parent()) path.prepend(i->text() + QStringLiteral("..."));
     return path;
 }
 
-void Tfrmgtdnote::refreshCount()
+void MindSweepWindow::refreshCount()
 {
     sptbxtm10->setText(QStringLiteral("保存所有记录到工作篮(") + QString::number(MindSweepStore(Db()).entryCount()) +
                        QLatin1Char(')'));
@@ -355,7 +355,7 @@ void Tfrmgtdnote::refreshCount()
 
 // ---------------------------------------------------------------- selection
 
-void Tfrmgtdnote::onTriggerSelected()
+void MindSweepWindow::onTriggerSelected()
 {
     SavePending();
     // An entry that could not be written stays in the boxes, still filed
@@ -399,7 +399,7 @@ void Tfrmgtdnote::onTriggerSelected()
     loading_ = false;
 }
 
-void Tfrmgtdnote::onEntrySelected(const QModelIndex& index)
+void MindSweepWindow::onEntrySelected(const QModelIndex& index)
 {
     SavePending();
     if (saveFailed_) {
@@ -429,7 +429,7 @@ void Tfrmgtdnote::onEntrySelected(const QModelIndex& index)
     loading_ = false;
 }
 
-void Tfrmgtdnote::clearBoxes()
+void MindSweepWindow::clearBoxes()
 {
     const bool was = loading_;
     loading_ = true;
@@ -439,7 +439,7 @@ void Tfrmgtdnote::clearBoxes()
     loading_ = was;
 }
 
-void Tfrmgtdnote::markEdited()
+void MindSweepWindow::markEdited()
 {
     if (loading_) return;
     if (!modified_ && currentEntry_ == 0) entryTrigger_ = triggerId_;
@@ -447,7 +447,7 @@ void Tfrmgtdnote::markEdited()
     saveDue_ = Clock::now().addSecs(15);
 }
 
-void Tfrmgtdnote::tmr1Timer()
+void MindSweepWindow::tmr1Timer()
 {
     if (!saveDue_.isValid() || Clock::now() < saveDue_) return;
     savePendingEntry(true);
@@ -455,21 +455,21 @@ void Tfrmgtdnote::tmr1Timer()
 
 // ---------------------------------------------------------------- entries
 
-bool Tfrmgtdnote::SavePending() { return savePendingEntry(false); }
+bool MindSweepWindow::SavePending() { return savePendingEntry(false); }
 
-bool Tfrmgtdnote::isModified() const
+bool MindSweepWindow::isModified() const
 {
     // What SavePending would store.
     return modified_ && !edt1->text().trimmed().isEmpty() && !edt2->toPlainText().trimmed().isEmpty();
 }
 
-bool Tfrmgtdnote::saveRecord()
+bool MindSweepWindow::saveRecord()
 {
     SavePending();
     return !saveFailed_;
 }
 
-void Tfrmgtdnote::abandonWork()
+void MindSweepWindow::abandonWork()
 {
     modified_ = false;
     saveDue_ = QDateTime();
@@ -477,7 +477,7 @@ void Tfrmgtdnote::abandonWork()
     failureSaid_ = false;
 }
 
-bool Tfrmgtdnote::savePendingEntry(bool background)
+bool MindSweepWindow::savePendingEntry(bool background)
 {
     saveFailed_ = false;
     if (!modified_) return false;
@@ -531,7 +531,7 @@ bool Tfrmgtdnote::savePendingEntry(bool background)
     return true;
 }
 
-void Tfrmgtdnote::NewEntry()
+void MindSweepWindow::NewEntry()
 {
     SavePending();
     if (saveFailed_) return;  // the typed entry stays in the boxes
@@ -545,7 +545,7 @@ void Tfrmgtdnote::NewEntry()
     edt2->setFocus();
 }
 
-void Tfrmgtdnote::DeleteEntry()
+void MindSweepWindow::DeleteEntry()
 {
     modified_ = false;
     saveDue_ = QDateTime();
@@ -562,7 +562,7 @@ void Tfrmgtdnote::DeleteEntry()
     refreshCount();
 }
 
-void Tfrmgtdnote::ClearEntries()
+void MindSweepWindow::ClearEntries()
 {
     modified_ = false;
     saveDue_ = QDateTime();
@@ -572,7 +572,7 @@ void Tfrmgtdnote::ClearEntries()
     refreshCount();
 }
 
-void Tfrmgtdnote::CopyToInbox()
+void MindSweepWindow::CopyToInbox()
 {
     SavePending();
     bool ok = false;
@@ -584,7 +584,7 @@ void Tfrmgtdnote::CopyToInbox()
 
 // ---------------------------------------------------------------- triggers
 
-void Tfrmgtdnote::startEditing(QStandardItem* item)
+void MindSweepWindow::startEditing(QStandardItem* item)
 {
     QTreeView* t = activeTree();
     t->setCurrentIndex(item->index());
@@ -592,12 +592,12 @@ void Tfrmgtdnote::startEditing(QStandardItem* item)
     t->edit(item->index());
 }
 
-void Tfrmgtdnote::EditTrigger()
+void MindSweepWindow::EditTrigger()
 {
     if (QStandardItem* i = selectedTrigger()) startEditing(i);
 }
 
-void Tfrmgtdnote::NewSibling()
+void MindSweepWindow::NewSibling()
 {
     QStandardItem* sel = selectedTrigger();
     QStandardItem* parent = sel ? parentOf(sel) : treeModel(tabs->currentIndex())->invisibleRootItem();
@@ -609,7 +609,7 @@ void Tfrmgtdnote::NewSibling()
     startEditing(item);
 }
 
-void Tfrmgtdnote::AddChild()
+void MindSweepWindow::AddChild()
 {
     QStandardItem* sel = selectedTrigger();
     QStandardItem* parent = sel ? sel : treeModel(tabs->currentIndex())->invisibleRootItem();
@@ -622,7 +622,7 @@ void Tfrmgtdnote::AddChild()
     startEditing(item);
 }
 
-void Tfrmgtdnote::onTriggerEdited(QStandardItem* item)
+void MindSweepWindow::onTriggerEdited(QStandardItem* item)
 {
     if (loading_ || !item) return;
     const QString text = item->text().trimmed();
@@ -652,7 +652,7 @@ void Tfrmgtdnote::onTriggerEdited(QStandardItem* item)
     }
 }
 
-void Tfrmgtdnote::DeleteTrigger()
+void MindSweepWindow::DeleteTrigger()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel) return;
@@ -674,7 +674,7 @@ void Tfrmgtdnote::DeleteTrigger()
     refreshCount();
 }
 
-void Tfrmgtdnote::storePlaces(QStandardItem* parent)
+void MindSweepWindow::storePlaces(QStandardItem* parent)
 {
     const bool was = loading_;
     loading_ = true;
@@ -691,7 +691,7 @@ void Tfrmgtdnote::storePlaces(QStandardItem* parent)
     MindSweepStore(Db()).placeTriggers(places);
 }
 
-void Tfrmgtdnote::selectTrigger(QStandardItem* item)
+void MindSweepWindow::selectTrigger(QStandardItem* item)
 {
     QTreeView* t = activeTree();
     if (!item) {
@@ -703,7 +703,7 @@ void Tfrmgtdnote::selectTrigger(QStandardItem* item)
     t->scrollTo(item->index());
 }
 
-void Tfrmgtdnote::MoveIn()
+void MindSweepWindow::MoveIn()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel || sel->data(NoteIdRole).toLongLong() <= 0 || sel->row() == 0) return;
@@ -720,7 +720,7 @@ void Tfrmgtdnote::MoveIn()
     selectTrigger(row.first());
 }
 
-void Tfrmgtdnote::MoveOut()
+void MindSweepWindow::MoveOut()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel || sel->data(NoteIdRole).toLongLong() <= 0) return;
@@ -736,7 +736,7 @@ void Tfrmgtdnote::MoveOut()
     selectTrigger(row.first());
 }
 
-void Tfrmgtdnote::MoveUp()
+void MindSweepWindow::MoveUp()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel || sel->data(NoteIdRole).toLongLong() <= 0 || sel->row() == 0) return;
@@ -754,7 +754,7 @@ void Tfrmgtdnote::MoveUp()
     selectTrigger(row.first());
 }
 
-void Tfrmgtdnote::MoveDown()
+void MindSweepWindow::MoveDown()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel || sel->data(NoteIdRole).toLongLong() <= 0) return;
@@ -772,7 +772,7 @@ void Tfrmgtdnote::MoveDown()
     selectTrigger(row.first());
 }
 
-QVector<QStandardItem*> Tfrmgtdnote::depthFirst(int tab) const
+QVector<QStandardItem*> MindSweepWindow::depthFirst(int tab) const
 {
     QVector<QStandardItem*> out;
     std::function<void(QStandardItem*)> walk = [&](QStandardItem* parent) {
@@ -785,14 +785,14 @@ QVector<QStandardItem*> Tfrmgtdnote::depthFirst(int tab) const
     return out;
 }
 
-void Tfrmgtdnote::SelectPrevious()
+void MindSweepWindow::SelectPrevious()
 {
     const QVector<QStandardItem*> all = depthFirst(tabs->currentIndex());
     const int at = int(all.indexOf(selectedTrigger()));
     selectTrigger(at > 0 ? all[at - 1] : nullptr);
 }
 
-void Tfrmgtdnote::SelectNext()
+void MindSweepWindow::SelectNext()
 {
     const QVector<QStandardItem*> all = depthFirst(tabs->currentIndex());
     QStandardItem* sel = selectedTrigger();
@@ -802,7 +802,7 @@ void Tfrmgtdnote::SelectNext()
 
 // ---------------------------------------------------------------- list file
 
-void Tfrmgtdnote::ExportList()
+void MindSweepWindow::ExportList()
 {
     QString name = pickExportFile(this);
     if (name.isEmpty()) return;
@@ -823,7 +823,7 @@ void Tfrmgtdnote::ExportList()
     MsgBox::warn(this, QStringLiteral("导出完成！"));
 }
 
-void Tfrmgtdnote::ImportList()
+void MindSweepWindow::ImportList()
 {
     const QString name = pickImportFile(this);
     if (name.isEmpty() || !QFileInfo(name).isFile()) return;

@@ -26,15 +26,15 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfrmgtdnote : public QWidget, public RecordEditor {
+class MindSweepWindow : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
-    explicit Tfrmgtdnote(QWidget* parent = nullptr);
-    ~Tfrmgtdnote() override;
+    explicit MindSweepWindow(QWidget* parent = nullptr);
+    ~MindSweepWindow() override;
 
-    static Tfrmgtdnote* instance();
+    static MindSweepWindow* instance();
 
     // Loading: both trees from the triggers, the first trigger selected.
     void LoadTriggers();
@@ -101,7 +101,7 @@ public:
     QToolButton* btnTaskRight = nullptr;
     QLineEdit* edt1 = nullptr;     // path
     QLineEdit* edt3 = nullptr;     // labels
-    TRichEditUrl* edt2 = nullptr;  // content
+    LinkTextEdit* edt2 = nullptr;  // content
     QToolButton* btn1 = nullptr;   // 保存
     QToolButton* btn2 = nullptr;   // 添加
     QToolButton* btn3 = nullptr;   // 删除

@@ -1,4 +1,4 @@
-#include "gtd/Tfrmportrait.h"
+#include "gtd/PortraitDialog.h"
 #include "core/FileRoutines.h"
 
 #include "gtd/PortraitGridDelegate.h"
@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrmportrait>& sharedPortraitPicker()
+QPointer<PortraitDialog>& sharedPortraitPicker()
 {
-    static QPointer<Tfrmportrait> p;
+    static QPointer<PortraitDialog> p;
     return p;
 }
 
@@ -31,7 +31,7 @@ bool isPortraitPicture(const QFileInfo& fi)
 }
 } // namespace
 
-Tfrmportrait::Tfrmportrait(QWidget* parent) : QDialog(parent)
+PortraitDialog::PortraitDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("自定义个人形象管理"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -64,8 +64,8 @@ Tfrmportrait::Tfrmportrait(QWidget* parent) : QDialog(parent)
     Button3 = new QPushButton(QStringLiteral("确定"), this);
     Button4 = new QPushButton(QStringLiteral("取消"), this);
     Button3->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &Tfrmportrait::addPicture);
-    connect(Button2, &QPushButton::clicked, this, &Tfrmportrait::deletePicture);
+    connect(Button1, &QPushButton::clicked, this, &PortraitDialog::addPicture);
+    connect(Button2, &QPushButton::clicked, this, &PortraitDialog::deletePicture);
     connect(Button3, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -81,15 +81,15 @@ Tfrmportrait::Tfrmportrait(QWidget* parent) : QDialog(parent)
     listFolder();
 }
 
-Tfrmportrait* Tfrmportrait::shared()
+PortraitDialog* PortraitDialog::shared()
 {
-    if (!sharedPortraitPicker()) sharedPortraitPicker() = new Tfrmportrait;
+    if (!sharedPortraitPicker()) sharedPortraitPicker() = new PortraitDialog;
     return sharedPortraitPicker();
 }
 
-void Tfrmportrait::releaseShared() { delete sharedPortraitPicker().data(); }
+void PortraitDialog::releaseShared() { delete sharedPortraitPicker().data(); }
 
-std::function<QString(QWidget*)>& Tfrmportrait::openPictureDialog()
+std::function<QString(QWidget*)>& PortraitDialog::openPictureDialog()
 {
     static std::function<QString(QWidget*)> open = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, QString(), QString(),
@@ -98,7 +98,7 @@ std::function<QString(QWidget*)>& Tfrmportrait::openPictureDialog()
     return open;
 }
 
-void Tfrmportrait::listFolder()
+void PortraitDialog::listFolder()
 {
     QStringList paths;
     const QDir dir(PortraitStore::PortraitDir());
@@ -107,7 +107,7 @@ void Tfrmportrait::listFolder()
     model_->setPaths(paths);
 }
 
-void Tfrmportrait::selectCell(int row, int column)
+void PortraitDialog::selectCell(int row, int column)
 {
     chosen_.clear();
     selected_ = column + PortraitGridModel::Columns * row;
@@ -115,7 +115,7 @@ void Tfrmportrait::selectCell(int row, int column)
     DrawGrid1->setCurrentIndex(model_->index(row, column));
 }
 
-void Tfrmportrait::addPicture()
+void PortraitDialog::addPicture()
 {
     const QString file = openPictureDialog() ? openPictureDialog()(this) : QString();
     if (file.isEmpty()) return;
@@ -133,7 +133,7 @@ void Tfrmportrait::addPicture()
     model_->append(QFileInfo(dest).absoluteFilePath());
 }
 
-void Tfrmportrait::deletePicture()
+void PortraitDialog::deletePicture()
 {
     if (selected_ < 0 || selected_ >= int(model_->paths().size())) return;
     const QString path = model_->paths().at(selected_);

@@ -11,12 +11,12 @@ class PortraitGridModel;
 class QPushButton;
 class QTableView;
 
-class Tfrmportrait : public QDialog {
+class PortraitDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmportrait(QWidget* parent = nullptr);
+    explicit PortraitDialog(QWidget* parent = nullptr);
 
-    static Tfrmportrait* shared();
+    static PortraitDialog* shared();
     static void releaseShared();
 
     // The chosen picture (empty when none is chosen).

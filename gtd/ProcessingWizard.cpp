@@ -1,9 +1,9 @@
-#include "gtd/Tfrmgtd.h"
+#include "gtd/ProcessingWizard.h"
 
 #include "core/ChangeNotices.h"
 #include "core/FileRoutines.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
@@ -27,9 +27,9 @@
 
 namespace {
 
-QPointer<Tfrmgtd>& wizardRef()
+QPointer<ProcessingWizard>& wizardRef()
 {
-    static QPointer<Tfrmgtd> w;
+    static QPointer<ProcessingWizard> w;
     return w;
 }
 
@@ -118,7 +118,7 @@ QIcon gtdWindowIcon()
 
 } // namespace
 
-Tfrmgtd::Tfrmgtd(QWidget* parent) : QWidget(parent, Qt::Window)
+ProcessingWizard::ProcessingWizard(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmgtd"));
@@ -135,12 +135,12 @@ Tfrmgtd::Tfrmgtd(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* l = new QVBoxLayout(left);
     l->setContentsMargins(4, 4, 4, 4);
     l->addWidget(new QLabel(QStringLiteral("信息内容："), left));
-    memoText = new TRichEditUrl(left);
+    memoText = new LinkTextEdit(left);
     memoText->setObjectName(QStringLiteral("memoText"));
     memoText->setAcceptRichText(false);
     memoText->setURLDetect(true);
     memoText->onUrlClick = [](const QString& url) {
-        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
     };
     l->addWidget(memoText, 1);
     auto* labelsRow = new QHBoxLayout;
@@ -224,17 +224,17 @@ Tfrmgtd::Tfrmgtd(QWidget* parent) : QWidget(parent, Qt::Window)
     showPage(1);
 }
 
-Tfrmgtd::~Tfrmgtd()
+ProcessingWizard::~ProcessingWizard()
 {
     if (wizardRef() == this) wizardRef() = nullptr;
 }
 
-Tfrmgtd* Tfrmgtd::shared() { return wizardRef(); }
+ProcessingWizard* ProcessingWizard::shared() { return wizardRef(); }
 
-Tfrmgtd* Tfrmgtd::openOn(qint64 key, const QString& text, const QString& labels)
+ProcessingWizard* ProcessingWizard::openOn(qint64 key, const QString& text, const QString& labels)
 {
-    Tfrmgtd* w = wizardRef();
-    if (!w) w = new Tfrmgtd;
+    ProcessingWizard* w = wizardRef();
+    if (!w) w = new ProcessingWizard;
     w->ItemKey = key > 0 ? QString::number(key) : QString();
     w->memoText->setPlainText(text);
     w->labelEdit->setText(labels);
@@ -245,7 +245,7 @@ Tfrmgtd* Tfrmgtd::openOn(qint64 key, const QString& text, const QString& labels)
     return w;
 }
 
-QWidget* Tfrmgtd::makePage(int number, const QStringList& lines,
+QWidget* ProcessingWizard::makePage(int number, const QStringList& lines,
                            const QList<QPair<QString, std::function<void()>>>& buttons)
 {
     auto* page = new QWidget;
@@ -275,20 +275,20 @@ QWidget* Tfrmgtd::makePage(int number, const QStringList& lines,
     return page;
 }
 
-void Tfrmgtd::updateOutcomeButtons()
+void ProcessingWizard::updateOutcomeButtons()
 {
     for (const auto& [button, o] : std::as_const(outcomeButtons_)) button->setVisible(offered(o));
 }
 
-void Tfrmgtd::showPage(int number)
+void ProcessingWizard::showPage(int number)
 {
     updateOutcomeButtons();
     if (number >= 1 && number <= pages->count()) pages->setCurrentIndex(number - 1);
 }
 
-int Tfrmgtd::currentPage() const { return pages->currentIndex() + 1; }
+int ProcessingWizard::currentPage() const { return pages->currentIndex() + 1; }
 
-void Tfrmgtd::keyPressEvent(QKeyEvent* event)
+void ProcessingWizard::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -297,9 +297,9 @@ void Tfrmgtd::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-bool Tfrmgtd::confirm(const QString& text) { return MsgBox::ask(this, text); }
+bool ProcessingWizard::confirm(const QString& text) { return MsgBox::ask(this, text); }
 
-bool Tfrmgtd::offered(GtdFlowChart::Outcome outcome) const
+bool ProcessingWizard::offered(GtdFlowChart::Outcome outcome) const
 {
     if (outcome == GtdFlowChart::Outcome::Memo) return Gtd::CanHandOff(Gtd::Outcome::Memo);
     if (outcome == GtdFlowChart::Outcome::Reference) return Gtd::CanHandOff(Gtd::Outcome::Reference);
@@ -308,13 +308,13 @@ bool Tfrmgtd::offered(GtdFlowChart::Outcome outcome) const
     return true;
 }
 
-void Tfrmgtd::ChartClick(const QPoint& point)
+void ProcessingWizard::ChartClick(const QPoint& point)
 {
     GtdFlowChart::Outcome o;
     if (GtdFlowChart::outcomeAt(point, &o) && offered(o)) outcome(o);
 }
 
-void Tfrmgtd::outcome(GtdFlowChart::Outcome o)
+void ProcessingWizard::outcome(GtdFlowChart::Outcome o)
 {
     switch (o) {
     case GtdFlowChart::Outcome::Delete: DeleteItem(); break;
@@ -326,7 +326,7 @@ void Tfrmgtd::outcome(GtdFlowChart::Outcome o)
     }
 }
 
-void Tfrmgtd::DeleteItem(bool confirmed)
+void ProcessingWizard::DeleteItem(bool confirmed)
 {
     if (ItemKey.isEmpty()) {
         MsgBox::show(this, QStringLiteral("选择信息无效，无法删除！"), QMessageBox::Question, QMessageBox::Ok);
@@ -334,17 +334,17 @@ void Tfrmgtd::DeleteItem(bool confirmed)
     }
     if (!confirmed && !MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
     // The notice of the deletion closes the wizard; so does an item gone meanwhile.
-    QPointer<Tfrmgtd> self(this);
-    TForm1::DeleteInboxItem(ItemKey.toLongLong());
+    QPointer<ProcessingWizard> self(this);
+    SharedServices::DeleteInboxItem(ItemKey.toLongLong());
     if (self && self->isVisible()) close();
 }
 
-void Tfrmgtd::ToMemo() { handOff(int(Gtd::Outcome::Memo)); }
-void Tfrmgtd::ToReference() { handOff(int(Gtd::Outcome::Reference)); }
-void Tfrmgtd::ToTask() { handOff(int(Gtd::Outcome::Task)); }
-void Tfrmgtd::ToSchedule() { handOff(int(Gtd::Outcome::Schedule)); }
+void ProcessingWizard::ToMemo() { handOff(int(Gtd::Outcome::Memo)); }
+void ProcessingWizard::ToReference() { handOff(int(Gtd::Outcome::Reference)); }
+void ProcessingWizard::ToTask() { handOff(int(Gtd::Outcome::Task)); }
+void ProcessingWizard::ToSchedule() { handOff(int(Gtd::Outcome::Schedule)); }
 
-void Tfrmgtd::handOff(int outcome)
+void ProcessingWizard::handOff(int outcome)
 {
     const auto o = Gtd::Outcome(outcome);
     if (!Gtd::CanHandOff(o)) return;
@@ -356,14 +356,14 @@ void Tfrmgtd::handOff(int outcome)
     item.labels = labelEdit->text();
     // The receiver's save deletes the item, which closes the wizard; an item
     // gone meanwhile leaves that to this duty.
-    QPointer<Tfrmgtd> self(this);
+    QPointer<ProcessingWizard> self(this);
     item.afterSave = [self](qint64) {
         if (self) self->close();
     };
     Gtd::HandOff(o, item, true);
 }
 
-void Tfrmgtd::DoItNow()
+void ProcessingWizard::DoItNow()
 {
     bool ok = false;
     const qint64 key = ItemKey.toLongLong(&ok);
@@ -373,7 +373,7 @@ void Tfrmgtd::DoItNow()
     close();
 }
 
-void Tfrmgtd::onInboxDeleted(qint64 key)
+void ProcessingWizard::onInboxDeleted(qint64 key)
 {
     if (!ItemKey.isEmpty() && ItemKey.toLongLong() == key) {
         ItemKey.clear();

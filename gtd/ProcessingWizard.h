@@ -14,18 +14,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfrmgtd : public QWidget {
+class ProcessingWizard : public QWidget {
     Q_OBJECT
 public:
-    explicit Tfrmgtd(QWidget* parent = nullptr);
-    ~Tfrmgtd() override;
+    explicit ProcessingWizard(QWidget* parent = nullptr);
+    ~ProcessingWizard() override;
 
     // The open wizard, or nullptr.
-    static Tfrmgtd* shared();
+    static ProcessingWizard* shared();
     // The wizard (made when missing) on an item, showing page1.
-    static Tfrmgtd* openOn(qint64 key, const QString& text, const QString& labels);
+    static ProcessingWizard* openOn(qint64 key, const QString& text, const QString& labels);
 
     // The item's key as text; empty: no valid item.
     QString ItemKey;
@@ -42,7 +42,7 @@ public:
     // A click in the chart at a point of its picture.
     void ChartClick(const QPoint& point);
 
-    TRichEditUrl* memoText;
+    LinkTextEdit* memoText;
     QLineEdit* labelEdit;     // 标签
     QStackedWidget* pages;
     GtdFlowChart* chart;

@@ -1,17 +1,17 @@
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/TodayPage.h"
 
 #include "records/Records.h"
 
 #include "contacts/Contacts.h"
 #include "core/CellTextDelegate.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "core/TextRoutines.h"
 #include "gtd/DreamBoardPanel.h"
 #include "gtd/Gtd.h"
 #include "gtd/GtdGlyphIcon.h"
 #include "gtd/TodayPrint.h"
-#include "gtd/Tfrmkj.h"
+#include "gtd/CollectorWindow.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -19,7 +19,7 @@
 #include "schedule/Schedule.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>
@@ -42,9 +42,9 @@
 
 namespace {
 
-QPointer<Tfworklistfrm>& todayPageRef()
+QPointer<TodayPage>& todayPageRef()
 {
-    static QPointer<Tfworklistfrm> page;
+    static QPointer<TodayPage> page;
     return page;
 }
 
@@ -85,7 +85,7 @@ QLabel* todayCaptionBar(const QString& text, QWidget* parent)
 
 // ---------------------------------------------------------------- creation
 
-Tfworklistfrm::Tfworklistfrm(QWidget* parent) : ModuleView(parent)
+TodayPage::TodayPage(QWidget* parent) : ModuleView(parent)
 {
     setObjectName(QStringLiteral("fworklistfrm"));
     setWindowTitle(QStringLiteral("墨舟今日"));
@@ -96,7 +96,7 @@ Tfworklistfrm::Tfworklistfrm(QWidget* parent) : ModuleView(parent)
     reloadTimer_ = new QTimer(this);
     reloadTimer_->setSingleShot(true);
     reloadTimer_->setInterval(0);
-    connect(reloadTimer_, &QTimer::timeout, this, &Tfworklistfrm::RefreshCurrentTab);
+    connect(reloadTimer_, &QTimer::timeout, this, &TodayPage::RefreshCurrentTab);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +204,7 @@ Tfworklistfrm::Tfworklistfrm(QWidget* parent) : ModuleView(parent)
     // The schedule item editor and the contact editor refresh the page
     // after their saves.
     connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
-        if (Tfworklistfrm::instance() != this || ownWrites_ != 0) return;
+        if (TodayPage::instance() != this || ownWrites_ != 0) return;
         try {
             RefreshCurrentTab();
         } catch (...) {
@@ -213,7 +213,7 @@ Tfworklistfrm::Tfworklistfrm(QWidget* parent) : ModuleView(parent)
     layoutLists();
 }
 
-Tfworklistfrm::~Tfworklistfrm()
+TodayPage::~TodayPage()
 {
     // The borrowed lists go back to the task view before the hosts go.
     Tasks::ReturnListPanels();
@@ -222,9 +222,9 @@ Tfworklistfrm::~Tfworklistfrm()
     }
 }
 
-Tfworklistfrm* Tfworklistfrm::instance() { return todayPageRef(); }
+TodayPage* TodayPage::instance() { return todayPageRef(); }
 
-void Tfworklistfrm::buildToolbar()
+void TodayPage::buildToolbar()
 {
     toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -263,14 +263,14 @@ void Tfworklistfrm::buildToolbar()
     toolbar->addSeparator();
     searchAllAction = add(QStringLiteral("searchAllAction"), QStringLiteral("超级搜索"), QStringLiteral("搜"), blue);
     connect(searchAllAction, &QAction::triggered, this, [] {
-        if (TCustomerData::instance() && TCustomerData::instance()->isConnected()) MainWindow::showSearchWindow();
+        if (DataModule::instance() && DataModule::instance()->isConnected()) MainWindowCommands::showSearchWindow();
     });
     updateToolbar();
 }
 
-void Tfworklistfrm::updateToolbar() { newContactAction->setVisible(Contacts::HasContactEditor()); }
+void TodayPage::updateToolbar() { newContactAction->setVisible(Contacts::HasContactEditor()); }
 
-QTreeView* Tfworklistfrm::buildList(TodayListModel* model, const QString& name)
+QTreeView* TodayPage::buildList(TodayListModel* model, const QString& name)
 {
     auto* v = new QTreeView(this);
     v->setObjectName(name);
@@ -304,7 +304,7 @@ QTreeView* Tfworklistfrm::buildList(TodayListModel* model, const QString& name)
     return v;
 }
 
-void Tfworklistfrm::buildPopupMenu()
+void TodayPage::buildPopupMenu()
 {
     popupMenu = new QMenu(this);
     popupMenu->setObjectName(QStringLiteral("popupMenu"));
@@ -323,12 +323,12 @@ void Tfworklistfrm::buildPopupMenu()
     popupHideFinished->setCheckable(true);
     connect(popupHideFinished, &QAction::triggered, this, [this](bool on) { SetHideFinished(on); });
     popupMenu->addSeparator();
-    popupPrint = popupMenu->addAction(QStringLiteral("打印"), this, &Tfworklistfrm::Print);
+    popupPrint = popupMenu->addAction(QStringLiteral("打印"), this, &TodayPage::Print);
 }
 
 // ---------------------------------------------------------------- the view
 
-void Tfworklistfrm::perSwitch()
+void TodayPage::perSwitch()
 {
     setDateLine();
     updateToolbar();
@@ -347,35 +347,35 @@ void Tfworklistfrm::perSwitch()
     applyTab(tab);
 }
 
-void Tfworklistfrm::closeView()
+void TodayPage::closeView()
 {
     reloadTimer_->stop();
     Tasks::ReturnListPanels();
 }
 
-void Tfworklistfrm::showEvent(QShowEvent* event)
+void TodayPage::showEvent(QShowEvent* event)
 {
     ModuleView::showEvent(event);
     // Changes made while the page was hidden (the main window in the tray).
     if (stale_) reloadTimer_->start();
 }
 
-void Tfworklistfrm::setDateLine()
+void TodayPage::setDateLine()
 {
     const QDate today = Clock::today();
     dateLine->setText(today.toString(QStringLiteral("yyyy年MM月dd日")) + QLatin1Char(' ') + WeekdayName(today));
 }
 
-int Tfworklistfrm::currentTab() const { return tabs->currentIndex(); }
+int TodayPage::currentTab() const { return tabs->currentIndex(); }
 
-void Tfworklistfrm::setCurrentTab(int index)
+void TodayPage::setCurrentTab(int index)
 {
     if (index < 0 || index >= tabs->count()) return;
     if (tabs->currentIndex() == index) applyTab(index);
     else tabs->setCurrentIndex(index); // applies it
 }
 
-void Tfworklistfrm::applyTab(int index)
+void TodayPage::applyTab(int index)
 {
     if (index >= 0 && index <= 3) {
         pages->setCurrentWidget(overview);
@@ -384,7 +384,7 @@ void Tfworklistfrm::applyTab(int index)
     }
     // The two tabs show the task view's own lists: the task view is made
     // when one of them is first shown, not with this page.
-    MainWindow::prepareView(ViewKind::Task);
+    MainWindowCommands::prepareView(ViewKind::Task);
     if (index == 4) {
         pages->setCurrentWidget(todoHost);
         if (QWidget* panel = Tasks::TakeTodoPanel()) {
@@ -402,9 +402,9 @@ void Tfworklistfrm::applyTab(int index)
     }
 }
 
-TodayPeriod Tfworklistfrm::periodOf(int tab) const { return TodayPeriod::ofTab(tab, Clock::today(), weekStart_); }
+TodayPeriod TodayPage::periodOf(int tab) const { return TodayPeriod::ofTab(tab, Clock::today(), weekStart_); }
 
-void Tfworklistfrm::RefreshCurrentTab()
+void TodayPage::RefreshCurrentTab()
 {
     reloadTimer_->stop();
     stale_ = false;
@@ -412,7 +412,7 @@ void Tfworklistfrm::RefreshCurrentTab()
     if (tab >= 0 && tab <= 3) LoadTab(tab);
 }
 
-void Tfworklistfrm::LoadTab(int tabIndex)
+void TodayPage::LoadTab(int tabIndex)
 {
     if (tabIndex < 0 || tabIndex > 3) return;
     reloadTimer_->stop();
@@ -455,7 +455,7 @@ void Tfworklistfrm::LoadTab(int tabIndex)
     layoutLists();
 }
 
-void Tfworklistfrm::onRecordChanged(RecordKind kind)
+void TodayPage::onRecordChanged(RecordKind kind)
 {
     if (ownWrites_ > 0) return;
     switch (kind) {
@@ -474,7 +474,7 @@ void Tfworklistfrm::onRecordChanged(RecordKind kind)
 
 // ---------------------------------------------------------------- lists
 
-TodayListModel* Tfworklistfrm::model(TodayListTag tag) const
+TodayListModel* TodayPage::model(TodayListTag tag) const
 {
     switch (tag) {
     case TodayListTag::Schedule: return scheduleModel_;
@@ -484,7 +484,7 @@ TodayListModel* Tfworklistfrm::model(TodayListTag tag) const
     }
 }
 
-QTreeView* Tfworklistfrm::list(TodayListTag tag) const
+QTreeView* TodayPage::list(TodayListTag tag) const
 {
     switch (tag) {
     case TodayListTag::Schedule: return scheduleList;
@@ -494,7 +494,7 @@ QTreeView* Tfworklistfrm::list(TodayListTag tag) const
     }
 }
 
-TodayListTag Tfworklistfrm::tagOf(const QAbstractItemView* view) const
+TodayListTag TodayPage::tagOf(const QAbstractItemView* view) const
 {
     if (view == scheduleList) return TodayListTag::Schedule;
     if (view == taskList) return TodayListTag::Task;
@@ -502,7 +502,7 @@ TodayListTag Tfworklistfrm::tagOf(const QAbstractItemView* view) const
     return TodayListTag::Goal;
 }
 
-const TodayRow* Tfworklistfrm::currentRecord(QAbstractItemView* view) const
+const TodayRow* TodayPage::currentRecord(QAbstractItemView* view) const
 {
     if (!view) return nullptr;
     TodayListModel* m = model(tagOf(view));
@@ -512,9 +512,9 @@ const TodayRow* Tfworklistfrm::currentRecord(QAbstractItemView* view) const
     return m->record(i);
 }
 
-int Tfworklistfrm::rowHeight() const { return std::max(16, Settings().RowHeight); }
+int TodayPage::rowHeight() const { return std::max(16, Settings().RowHeight); }
 
-void Tfworklistfrm::applyHidden(TodayListTag tag)
+void TodayPage::applyHidden(TodayListTag tag)
 {
     QTreeView* v = list(tag);
     TodayListModel* m = model(tag);
@@ -522,7 +522,7 @@ void Tfworklistfrm::applyHidden(TodayListTag tag)
         v->setRowHidden(i, QModelIndex(), hideFinished_ && TodayStore::isFinished(tag, m->rows()[i]));
 }
 
-void Tfworklistfrm::layoutLists()
+void TodayPage::layoutLists()
 {
     const auto heightFor = [this](QTreeView* v) {
         int shown = 0;
@@ -550,7 +550,7 @@ void Tfworklistfrm::layoutLists()
     column->layout()->activate();
 }
 
-QStringList Tfworklistfrm::shownTexts(TodayListTag tag, const std::function<bool(int done)>& step, int before) const
+QStringList TodayPage::shownTexts(TodayListTag tag, const std::function<bool(int done)>& step, int before) const
 {
     QStringList out;
     QTreeView* v = list(tag);
@@ -565,7 +565,7 @@ QStringList Tfworklistfrm::shownTexts(TodayListTag tag, const std::function<bool
     return out;
 }
 
-bool Tfworklistfrm::eventFilter(QObject* watched, QEvent* event)
+bool TodayPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == overview->viewport() && event->type() == QEvent::Resize) layoutLists();
     if (event->type() == QEvent::KeyPress &&
@@ -581,7 +581,7 @@ bool Tfworklistfrm::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- the popup
 
-void Tfworklistfrm::preparePopup(QAbstractItemView* view)
+void TodayPage::preparePopup(QAbstractItemView* view)
 {
     popupList_ = view;
     const TodayListTag tag = tagOf(view);
@@ -610,7 +610,7 @@ void Tfworklistfrm::preparePopup(QAbstractItemView* view)
     popupHideFinished->setChecked(hideFinished_);
 }
 
-void Tfworklistfrm::OpenRow(QAbstractItemView* view, bool doubleClick)
+void TodayPage::OpenRow(QAbstractItemView* view, bool doubleClick)
 {
     if (view && tagOf(view) == TodayListTag::Goal) {
         dreamBoard->openCurrentGoal();
@@ -632,7 +632,7 @@ void Tfworklistfrm::OpenRow(QAbstractItemView* view, bool doubleClick)
         break;
     case TodayListTag::Task: Tasks::OpenTaskEditor(qint64(row.Id)); break;
     case TodayListTag::Inbox: {
-        auto* w = static_cast<Tfrmkj*>(Gtd::FirstCollector(true));
+        auto* w = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
         w->LoadItem(QString::number(row.Id));
         if (doubleClick && w->y() < 10) w->move(w->x(), 10);
         w->show();
@@ -644,7 +644,7 @@ void Tfworklistfrm::OpenRow(QAbstractItemView* view, bool doubleClick)
     }
 }
 
-void Tfworklistfrm::DeleteRow(QAbstractItemView* view, bool fromPopup)
+void TodayPage::DeleteRow(QAbstractItemView* view, bool fromPopup)
 {
     Q_UNUSED(fromPopup) // the Delete key refreshes the schedule view as the popup does
     const TodayListTag tag = tagOf(view);
@@ -660,7 +660,7 @@ void Tfworklistfrm::DeleteRow(QAbstractItemView* view, bool fromPopup)
         TodayStore store(Db());
         if (tag == TodayListTag::Schedule) ok = store.deleteOccurrence(row.Id, row.GroupId);
         else if (tag == TodayListTag::Task) ok = store.deleteTask(row.Id);
-        else ok = TForm1::DeleteInboxItem(row.Id);
+        else ok = SharedServices::DeleteInboxItem(row.Id);
         if (ok && tag == TodayListTag::Schedule) RefreshScheduleViews();
         if (ok && tag == TodayListTag::Task) Tasks::RemoveTaskFromLists(row.Id);
     }
@@ -678,7 +678,7 @@ void Tfworklistfrm::DeleteRow(QAbstractItemView* view, bool fromPopup)
     layoutLists();
 }
 
-void Tfworklistfrm::SetRowDone(QAbstractItemView* view, bool done)
+void TodayPage::SetRowDone(QAbstractItemView* view, bool done)
 {
     const TodayListTag tag = tagOf(view);
     if (view && tag == TodayListTag::Goal) {
@@ -712,7 +712,7 @@ void Tfworklistfrm::SetRowDone(QAbstractItemView* view, bool done)
     m->rowChanged(at);
 }
 
-void Tfworklistfrm::CopyRowLink(QAbstractItemView* view)
+void TodayPage::CopyRowLink(QAbstractItemView* view)
 {
     if (view && tagOf(view) == TodayListTag::Goal) {
         dreamBoard->copyCurrentGoalLink();
@@ -727,7 +727,7 @@ void Tfworklistfrm::CopyRowLink(QAbstractItemView* view)
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
-void Tfworklistfrm::SetHideFinished(bool hide)
+void TodayPage::SetHideFinished(bool hide)
 {
     hideFinished_ = hide;
     popupHideFinished->setChecked(hide);
@@ -736,7 +736,7 @@ void Tfworklistfrm::SetHideFinished(bool hide)
     layoutLists();
 }
 
-void Tfworklistfrm::Print()
+void TodayPage::Print()
 {
     constexpr TodayListTag printed[] = {TodayListTag::Schedule, TodayListTag::Task, TodayListTag::Inbox};
     int rows = 0;

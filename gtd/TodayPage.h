@@ -31,14 +31,14 @@ class QTimer;
 class QToolBar;
 class QTreeView;
 
-class Tfworklistfrm : public ModuleView {
+class TodayPage : public ModuleView {
     Q_OBJECT
 public:
-    explicit Tfworklistfrm(QWidget* parent = nullptr);
-    ~Tfworklistfrm() override;
+    explicit TodayPage(QWidget* parent = nullptr);
+    ~TodayPage() override;
 
     // The page of the open account, or nullptr.
-    static Tfworklistfrm* instance();
+    static TodayPage* instance();
 
     void perSwitch() override;
     void closeView() override;

@@ -2,22 +2,22 @@
 
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"
-#include "core/TCustomerData.h"
-#include "core/Tfrminputpsd.h"
+#include "core/DataModule.h"
+#include "core/PasswordPromptDialog.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyPassword.h"
-#include "records/TfrmMoney.h"
-#include "records/Tfrmmoneyedit.h"
+#include "records/AccountBookMainWindow.h"
+#include "records/BookRecordDialog.h"
 
 namespace Records {
 
 bool OpenAccountBook(QWidget* parent)
 {
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return false;
     if (BookPasswordIsSet(Db())) {
         QString entry;
-        if (!Tfrminputpsd::ask(parent, QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), entry, QString(),
+        if (!PasswordPromptDialog::ask(parent, QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), entry, QString(),
                                QStringLiteral("请输入墨舟记帐本密码:")))
             return false;
         if (!VerifyBookPassword(Db(), entry)) {
@@ -25,23 +25,23 @@ bool OpenAccountBook(QWidget* parent)
             return false;
         }
     }
-    TfrmMoney* w = TfrmMoney::create();
+    AccountBookMainWindow* w = AccountBookMainWindow::create();
     w->show();
     w->raise();
     w->activateWindow();
     return true;
 }
 
-QWidget* AccountBookWindow() { return TfrmMoney::instance(); }
+QWidget* AccountBookWindow() { return AccountBookMainWindow::instance(); }
 
 void CloseAccountBook()
 {
-    if (TfrmMoney* w = TfrmMoney::instance()) w->close();
+    if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->close();
 }
 
 bool EditMoneyRecord(QWidget* parent, qint64 id, qint64 goalId, const QString& goalText)
 {
-    Tfrmmoneyedit editor(parent);
+    BookRecordDialog editor(parent);
     if (id > 0) editor.LoadRecord(id);
     else editor.SetGoal(goalId, goalText);
     editor.exec();

@@ -1,12 +1,12 @@
-#include "records/TfrmMoney.h"
+#include "records/AccountBookMainWindow.h"
 
 #include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
-#include "core/Tfrminputpsd.h"
+#include "core/DataModule.h"
+#include "core/PasswordPromptDialog.h"
 #include "core/AccountState.h"
 #include "core/WebAddresses.h"
 #include "platform/AppDir.h"
@@ -23,11 +23,11 @@
 #include "records/MoneyPassword.h"
 #include "records/MoneyRecordModel.h"
 #include "records/MoneyReports.h"
-#include "records/Tfrminputmoney.h"
-#include "records/Tfrmmoneyedit.h"
-#include "records/Tfrmmoneyjtcy.h"
-#include "records/Tfrmmoneytype.h"
-#include "records/Tfrmsetmoneypwd.h"
+#include "records/BookCsvImportWizard.h"
+#include "records/BookRecordDialog.h"
+#include "records/FamilyMembersDialog.h"
+#include "records/BookItemDialog.h"
+#include "records/BookPasswordDialog.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -57,7 +57,7 @@
 
 namespace {
 
-QPointer<TfrmMoney> g_moneyWindow;
+QPointer<AccountBookMainWindow> g_moneyWindow;
 
 constexpr int kItemIdRole = Qt::UserRole + 1;
 
@@ -96,15 +96,15 @@ QStandardItem* SheetCell(const QString& text, int row, const QColor& colour = QC
 
 } // namespace
 
-TfrmMoney* TfrmMoney::instance() { return g_moneyWindow; }
+AccountBookMainWindow* AccountBookMainWindow::instance() { return g_moneyWindow; }
 
-TfrmMoney* TfrmMoney::create()
+AccountBookMainWindow* AccountBookMainWindow::create()
 {
-    if (!g_moneyWindow) g_moneyWindow = new TfrmMoney;
+    if (!g_moneyWindow) g_moneyWindow = new AccountBookMainWindow;
     return g_moneyWindow;
 }
 
-TfrmMoney::TfrmMoney(QWidget* parent) : QWidget(parent, Qt::Window)
+AccountBookMainWindow::AccountBookMainWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmMoney"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -136,12 +136,12 @@ TfrmMoney::TfrmMoney(QWidget* parent) : QWidget(parent, Qt::Window)
         else deleteItem();
     });
     contextMenu->addSeparator();
-    contextMenu->addAction(QStringLiteral("导入"), this, &TfrmMoney::importFile);
+    contextMenu->addAction(QStringLiteral("导入"), this, &AccountBookMainWindow::importFile);
     contextMenu->addAction(QStringLiteral("导出当前窗口数据"), this, [this] { exportRows(0); });
     contextMenu->addAction(QStringLiteral("导出选中数据"), this, [this] { exportRows(1); });
     contextMenu->addAction(QStringLiteral("导出全部数据"), this, [this] { exportRows(2); });
     contextMenu->addSeparator();
-    contextMenu->addAction(QStringLiteral("打印预览"), this, &TfrmMoney::printRecords);
+    contextMenu->addAction(QStringLiteral("打印预览"), this, &AccountBookMainWindow::printRecords);
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
@@ -164,19 +164,19 @@ TfrmMoney::TfrmMoney(QWidget* parent) : QWidget(parent, Qt::Window)
     }
     // The analyses read every record of their periods: each runs when its
     // sheet is first shown, not with the window.
-    connect(pages, &QTabWidget::currentChanged, this, &TfrmMoney::analyseShownSheet);
-    connect(analysisSheets_, &QTabWidget::currentChanged, this, &TfrmMoney::analyseShownSheet);
+    connect(pages, &QTabWidget::currentChanged, this, &AccountBookMainWindow::analyseShownSheet);
+    connect(analysisSheets_, &QTabWidget::currentChanged, this, &AccountBookMainWindow::analyseShownSheet);
 
     // Rows of one account never act on another.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &QWidget::close);
 }
 
-TfrmMoney::~TfrmMoney()
+AccountBookMainWindow::~AccountBookMainWindow()
 {
     if (g_moneyWindow == this) g_moneyWindow = nullptr;
 }
 
-void TfrmMoney::wirePeriod(MoneyPeriodControls& p)
+void AccountBookMainWindow::wirePeriod(MoneyPeriodControls& p)
 {
     p.preset->addItems(MoneyBook::presetNames());
     MoneyPeriodControls controls = p;
@@ -215,20 +215,20 @@ static QWidget* PeriodRow(QWidget* parent, MoneyPeriodControls& p, QBoxLayout* r
     return parent;
 }
 
-QWidget* TfrmMoney::buildRecordsPage()
+QWidget* AccountBookMainWindow::buildRecordsPage()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     auto* bar = new QHBoxLayout;
-    connect(MoneyButton(QStringLiteral("新增记录"), page, bar), &QPushButton::clicked, this, &TfrmMoney::newRecord);
+    connect(MoneyButton(QStringLiteral("新增记录"), page, bar), &QPushButton::clicked, this, &AccountBookMainWindow::newRecord);
     QPushButton* edit = MoneyButton(QStringLiteral("编辑"), page, bar);
     edit->setObjectName(QStringLiteral("recordEdit"));
-    connect(edit, &QPushButton::clicked, this, &TfrmMoney::editRecord);
+    connect(edit, &QPushButton::clicked, this, &AccountBookMainWindow::editRecord);
     QPushButton* remove = MoneyButton(QStringLiteral("删除"), page, bar);
     remove->setObjectName(QStringLiteral("recordDelete"));
-    connect(remove, &QPushButton::clicked, this, &TfrmMoney::deleteRecords);
-    connect(MoneyButton(QStringLiteral("设置家庭成员"), page, bar), &QPushButton::clicked, this, &TfrmMoney::editMembers);
-    connect(MoneyButton(QStringLiteral("设置账本密码"), page, bar), &QPushButton::clicked, this, &TfrmMoney::setPassword);
+    connect(remove, &QPushButton::clicked, this, &AccountBookMainWindow::deleteRecords);
+    connect(MoneyButton(QStringLiteral("设置家庭成员"), page, bar), &QPushButton::clicked, this, &AccountBookMainWindow::editMembers);
+    connect(MoneyButton(QStringLiteral("设置账本密码"), page, bar), &QPushButton::clicked, this, &AccountBookMainWindow::setPassword);
     // The help page lives on our web site: offered only while its address is set.
     QPushButton* help = MoneyButton(QStringLiteral("帮助"), page, bar);
     help->setVisible(!WebAddresses::home().isEmpty());
@@ -266,7 +266,7 @@ QWidget* TfrmMoney::buildRecordsPage()
     wirePeriod(recordsPeriod);
     QPushButton* show = MoneyButton(QStringLiteral("查看"), page, filter2);
     show->setObjectName(QStringLiteral("recordsShow"));
-    connect(show, &QPushButton::clicked, this, &TfrmMoney::LoadRecords);
+    connect(show, &QPushButton::clicked, this, &AccountBookMainWindow::LoadRecords);
     filter2->addStretch(1);
     v->addLayout(filter2);
     connect(typeBox, &QComboBox::currentIndexChanged, this, [this] { fillItemFilter(); });
@@ -294,7 +294,7 @@ QWidget* TfrmMoney::buildRecordsPage()
     recordsView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(recordsView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showContextMenu(recordsView, pos); });
-    connect(recordsView, &QTreeView::doubleClicked, this, &TfrmMoney::editRecord);
+    connect(recordsView, &QTreeView::doubleClicked, this, &AccountBookMainWindow::editRecord);
     connect(recordsView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (column == sortColumn_) sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         sortColumn_ = column;
@@ -302,24 +302,24 @@ QWidget* TfrmMoney::buildRecordsPage()
         records_->sort(column, sortOrder_);
     });
     auto* del = new QShortcut(QKeySequence::Delete, recordsView, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(del, &QShortcut::activated, this, &TfrmMoney::deleteRecords);
+    connect(del, &QShortcut::activated, this, &AccountBookMainWindow::deleteRecords);
     v->addWidget(recordsView, 1);
     v->addLayout(totalsRow(bottomTotals, QStringLiteral("bottomTotal")));
     return page;
 }
 
-QWidget* TfrmMoney::buildItemsPage()
+QWidget* AccountBookMainWindow::buildItemsPage()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     auto* bar = new QHBoxLayout;
-    connect(MoneyButton(QStringLiteral("新增收支项目"), page, bar), &QPushButton::clicked, this, &TfrmMoney::newItem);
+    connect(MoneyButton(QStringLiteral("新增收支项目"), page, bar), &QPushButton::clicked, this, &AccountBookMainWindow::newItem);
     QPushButton* edit = MoneyButton(QStringLiteral("编辑"), page, bar);
     edit->setObjectName(QStringLiteral("itemEdit"));
-    connect(edit, &QPushButton::clicked, this, &TfrmMoney::editItem);
+    connect(edit, &QPushButton::clicked, this, &AccountBookMainWindow::editItem);
     QPushButton* remove = MoneyButton(QStringLiteral("删除"), page, bar);
     remove->setObjectName(QStringLiteral("itemDelete"));
-    connect(remove, &QPushButton::clicked, this, &TfrmMoney::deleteItem);
+    connect(remove, &QPushButton::clicked, this, &AccountBookMainWindow::deleteItem);
     // The item buttons act on the tree that had the focus before the click.
     for (QPushButton* b : {edit, remove}) b->setFocusPolicy(Qt::NoFocus);
     for (const bool up : {true, false}) {
@@ -339,7 +339,7 @@ QWidget* TfrmMoney::buildItemsPage()
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& pos) { showContextMenu(tree, pos); });
-        connect(tree, &QTreeView::doubleClicked, this, &TfrmMoney::editItem);
+        connect(tree, &QTreeView::doubleClicked, this, &AccountBookMainWindow::editItem);
         (t == 0 ? incomeTree : expenseTree) = tree;
         col->addWidget(tree, 1);
         trees->addLayout(col, 1);
@@ -348,7 +348,7 @@ QWidget* TfrmMoney::buildItemsPage()
     return page;
 }
 
-QWidget* TfrmMoney::buildSheet(int sheet)
+QWidget* AccountBookMainWindow::buildSheet(int sheet)
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
@@ -423,7 +423,7 @@ QWidget* TfrmMoney::buildSheet(int sheet)
     return page;
 }
 
-QWidget* TfrmMoney::buildAnalysisPage()
+QWidget* AccountBookMainWindow::buildAnalysisPage()
 {
     auto* sheets = new QTabWidget(this);
     analysisSheets_ = sheets;
@@ -436,7 +436,7 @@ QWidget* TfrmMoney::buildAnalysisPage()
 
 // ---------------------------------------------------------------- loaders
 
-void TfrmMoney::LoadItemTrees()
+void AccountBookMainWindow::LoadItemTrees()
 {
     MoneyItems items(Db());
     for (int t : {0, 1}) {
@@ -462,7 +462,7 @@ void TfrmMoney::LoadItemTrees()
     fillItemFilter();
 }
 
-void TfrmMoney::fillItemFilter()
+void AccountBookMainWindow::fillItemFilter()
 {
     itemBox->clear();
     MoneyItems items(Db());
@@ -473,14 +473,14 @@ void TfrmMoney::fillItemFilter()
     itemBox->setCurrentIndex(type < 0 ? 0 : -1);
 }
 
-void TfrmMoney::LoadMemberFilter()
+void AccountBookMainWindow::LoadMemberFilter()
 {
     memberBox->clear();
     memberBox->addItem(QString());
     memberBox->addItems(MoneyBook(Db()).memberNames());
 }
 
-void TfrmMoney::LoadRecords()
+void AccountBookMainWindow::LoadRecords()
 {
     MoneyFilter f;
     f.from = recordsPeriod.from->date();
@@ -505,9 +505,9 @@ void TfrmMoney::LoadRecords()
     }
 }
 
-void TfrmMoney::RefreshRecords(qint64) { LoadRecords(); }
+void AccountBookMainWindow::RefreshRecords(qint64) { LoadRecords(); }
 
-void TfrmMoney::fitAmountColumns()
+void AccountBookMainWindow::fitAmountColumns()
 {
     double widest[2] = {0, 0};
     for (const TMoneyRow& r : records_->rows()) {
@@ -524,9 +524,9 @@ void TfrmMoney::fitAmountColumns()
     }
 }
 
-QVector<TMoneyRow> TfrmMoney::shownRows() const { return records_->rows(); }
+QVector<TMoneyRow> AccountBookMainWindow::shownRows() const { return records_->rows(); }
 
-void TfrmMoney::analyseShownSheet()
+void AccountBookMainWindow::analyseShownSheet()
 {
     if (pages->currentWidget() != analysisPage_) return;
     const int sheet = analysisSheets_->currentIndex();
@@ -535,7 +535,7 @@ void TfrmMoney::analyseShownSheet()
     else RunComposition(sheet - 1);
 }
 
-void TfrmMoney::RunComparison()
+void AccountBookMainWindow::RunComparison()
 {
     analysed_[0] = true;
     const QDate from = sheetPeriods[0].from->date(), to = sheetPeriods[0].to->date();
@@ -555,7 +555,7 @@ void TfrmMoney::RunComparison()
     MoneyCharts::setBars(barChart, comparison_.incomeTotal, comparison_.expenseTotal);
 }
 
-void TfrmMoney::RunComposition(int type)
+void AccountBookMainWindow::RunComposition(int type)
 {
     const MoneyPeriodControls& p = sheetPeriods[type + 1];
     const QDate from = p.from->date(), to = p.to->date();
@@ -586,7 +586,7 @@ void TfrmMoney::RunComposition(int type)
 
 // ---------------------------------------------------------------- events
 
-void TfrmMoney::showEvent(QShowEvent* event)
+void AccountBookMainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
@@ -594,9 +594,9 @@ void TfrmMoney::showEvent(QShowEvent* event)
     LoadRecords();
 }
 
-void TfrmMoney::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
+void AccountBookMainWindow::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
 
-void TfrmMoney::resizeEvent(QResizeEvent* event)
+void AccountBookMainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     for (QTreeView* t : {incomeTree, expenseTree})
@@ -605,7 +605,7 @@ void TfrmMoney::resizeEvent(QResizeEvent* event)
 
 // ---------------------------------------------------------------- records
 
-QVector<qint64> TfrmMoney::selectedRecordIds() const
+QVector<qint64> AccountBookMainWindow::selectedRecordIds() const
 {
     QVector<qint64> ids;
     const QModelIndexList rows = recordsView->selectionModel()->selectedRows();
@@ -614,22 +614,22 @@ QVector<qint64> TfrmMoney::selectedRecordIds() const
     return ids;
 }
 
-void TfrmMoney::newRecord()
+void AccountBookMainWindow::newRecord()
 {
-    Tfrmmoneyedit editor(this);
+    BookRecordDialog editor(this);
     editor.exec();
 }
 
-void TfrmMoney::editRecord()
+void AccountBookMainWindow::editRecord()
 {
     const TMoneyRow* r = records_->rowAt(recordsView->currentIndex().row());
     if (!r) return;
-    Tfrmmoneyedit editor(this);
+    BookRecordDialog editor(this);
     editor.LoadRecord(r->Id);
     editor.exec();
 }
 
-void TfrmMoney::deleteRecords()
+void AccountBookMainWindow::deleteRecords()
 {
     const QVector<qint64> ids = selectedRecordIds();
     if (ids.isEmpty()) return;
@@ -644,30 +644,30 @@ void TfrmMoney::deleteRecords()
 
 // ---------------------------------------------------------------- items
 
-QTreeView* TfrmMoney::focusedItemTree() const
+QTreeView* AccountBookMainWindow::focusedItemTree() const
 {
     if (incomeTree->hasFocus()) return incomeTree;
     if (expenseTree->hasFocus()) return expenseTree;
     return nullptr;
 }
 
-void TfrmMoney::newItem()
+void AccountBookMainWindow::newItem()
 {
-    Tfrmmoneytype editor(this);
+    BookItemDialog editor(this);
     editor.exec();
 }
 
-void TfrmMoney::editItem()
+void AccountBookMainWindow::editItem()
 {
     QTreeView* tree = focusedItemTree();
     if (!tree && (menuTarget_ == incomeTree || menuTarget_ == expenseTree)) tree = static_cast<QTreeView*>(menuTarget_);
     if (!tree || !tree->currentIndex().isValid()) return;
-    Tfrmmoneytype editor(this);
+    BookItemDialog editor(this);
     editor.LoadItem(tree->currentIndex().data(kItemIdRole).toLongLong());
     editor.exec();
 }
 
-void TfrmMoney::deleteItem()
+void AccountBookMainWindow::deleteItem()
 {
     QTreeView* tree = focusedItemTree();
     if (!tree && (menuTarget_ == incomeTree || menuTarget_ == expenseTree)) tree = static_cast<QTreeView*>(menuTarget_);
@@ -678,7 +678,7 @@ void TfrmMoney::deleteItem()
     LoadItemTrees();
 }
 
-void TfrmMoney::moveItem(bool up)
+void AccountBookMainWindow::moveItem(bool up)
 {
     QTreeView* tree = focusedItemTree();
     if (!tree) return;
@@ -705,18 +705,18 @@ void TfrmMoney::moveItem(bool up)
 
 // ---------------------------------------------------------------- dialogs
 
-void TfrmMoney::editMembers()
+void AccountBookMainWindow::editMembers()
 {
-    Tfrmmoneyjtcy::run(this);
+    FamilyMembersDialog::run(this);
     LoadMemberFilter();
 }
 
-void TfrmMoney::setPassword()
+void AccountBookMainWindow::setPassword()
 {
     Database& db = Db();
     if (BookPasswordIsSet(db)) {
         QString entry;
-        if (!Tfrminputpsd::ask(this, QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), entry, QString(),
+        if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), entry, QString(),
                                QStringLiteral("请输入墨舟记帐本密码:")))
             return;
         if (!VerifyBookPassword(db, entry)) {
@@ -724,17 +724,17 @@ void TfrmMoney::setPassword()
             return;
         }
     }
-    Tfrmsetmoneypwd dialog(this);
+    BookPasswordDialog dialog(this);
     dialog.exec();
 }
 
-void TfrmMoney::importFile()
+void AccountBookMainWindow::importFile()
 {
-    Tfrminputmoney wizard(this);
+    BookCsvImportWizard wizard(this);
     wizard.exec();
 }
 
-void TfrmMoney::exportRows(int which)
+void AccountBookMainWindow::exportRows(int which)
 {
     if (which == 2) {
         // Every record, read in steps while the file is made.
@@ -752,9 +752,9 @@ void TfrmMoney::exportRows(int which)
     MoneyCsv::run(this, rows);
 }
 
-void TfrmMoney::printRecords() { MoneyReports::previewRecords(this, records_->rows()); }
+void AccountBookMainWindow::printRecords() { MoneyReports::previewRecords(this, records_->rows()); }
 
-void TfrmMoney::printSheet(int sheet)
+void AccountBookMainWindow::printSheet(int sheet)
 {
     if (sheetStacks[sheet]->currentIndex() == 1) {
         MoneyReports::printChart(sheet == 0 ? barChart : pieCharts[sheet - 1], this);
@@ -764,7 +764,7 @@ void TfrmMoney::printSheet(int sheet)
     else MoneyReports::previewComposition(this, compositions_[sheet - 1]);
 }
 
-void TfrmMoney::showContextMenu(QWidget* on, const QPoint& pos)
+void AccountBookMainWindow::showContextMenu(QWidget* on, const QPoint& pos)
 {
     menuTarget_ = on;
     auto* view = static_cast<QAbstractItemView*>(on);

@@ -29,14 +29,14 @@ struct MoneyPeriodControls {
     QDateEdit* to = nullptr;
 };
 
-class TfrmMoney : public QWidget {
+class AccountBookMainWindow : public QWidget {
     Q_OBJECT
 public:
     // The one window, or null while it is closed.
-    static TfrmMoney* instance();
+    static AccountBookMainWindow* instance();
     // The one window, made when missing.
-    static TfrmMoney* create();
-    ~TfrmMoney() override;
+    static AccountBookMainWindow* create();
+    ~AccountBookMainWindow() override;
 
     void LoadItemTrees();
     void LoadMemberFilter();
@@ -94,7 +94,7 @@ protected:
 private:
     // The amount columns of the records list widen to their widest text.
     void fitAmountColumns();
-    explicit TfrmMoney(QWidget* parent = nullptr);
+    explicit AccountBookMainWindow(QWidget* parent = nullptr);
     QWidget* buildRecordsPage();
     QWidget* buildItemsPage();
     QWidget* buildAnalysisPage();

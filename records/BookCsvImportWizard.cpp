@@ -1,13 +1,13 @@
-#include "records/Tfrminputmoney.h"
+#include "records/BookCsvImportWizard.h"
 
 #include "core/CsvImportRun.h"
 #include "core/CsvReader.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/Exchange.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyMapModel.h"
-#include "records/TfrmMoney.h"
-#include "records/Tfrmsetxm.h"
+#include "records/AccountBookMainWindow.h"
+#include "records/ItemMappingDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,11 +19,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-std::function<QString(QWidget*)> Tfrminputmoney::chooseFile = [](QWidget* parent) {
+std::function<QString(QWidget*)> BookCsvImportWizard::chooseFile = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文件..."), QString(), QStringLiteral("逗号分割文件 (*.csv)"));
 };
 
-Tfrminputmoney::Tfrminputmoney(QWidget* parent)
+BookCsvImportWizard::BookCsvImportWizard(QWidget* parent)
     : ImportWizardDialog(parent, QStringLiteral("frminputmoney"), QStringLiteral("导入 CSV 文件"), 5, chooseFile)
 {
     QVBoxLayout* body = nullptr;
@@ -59,7 +59,7 @@ Tfrminputmoney::Tfrminputmoney(QWidget* parent)
     addButtons();
 }
 
-bool Tfrminputmoney::readFile()
+bool BookCsvImportWizard::readFile()
 {
     const QString name = fileEdit->text().trimmed();
     if (name.isEmpty() || !QFileInfo(name).isFile()) {
@@ -78,7 +78,7 @@ bool Tfrminputmoney::readFile()
     return true;
 }
 
-bool Tfrminputmoney::readItems()
+bool BookCsvImportWizard::readItems()
 {
     const int itemColumn = int(columns->tickedTargets().indexOf(QStringLiteral("xmname")));
     // The item text of every data row that has the item column, read under
@@ -97,10 +97,10 @@ bool Tfrminputmoney::readItems()
     return true;
 }
 
-void Tfrminputmoney::mapItem(int row)
+void BookCsvImportWizard::mapItem(int row)
 {
     if (row < 0 || row >= mapRows_.size()) return;
-    Tfrmsetxm dialog(this);
+    ItemMappingDialog dialog(this);
     dialog.SetSourceItem(mapRows_[row].TargetItem, mapRows_[row].ItemType);
     if (dialog.exec() != QDialog::Accepted) return;
     mapRows_[row].TargetItem = dialog.chosenItem();
@@ -108,7 +108,7 @@ void Tfrminputmoney::mapItem(int row)
     itemModel_->rowChanged(row);
 }
 
-void Tfrminputmoney::write()
+void BookCsvImportWizard::write()
 {
     showStep(4);
     for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
@@ -127,7 +127,7 @@ void Tfrminputmoney::write()
     backButton->setEnabled(false);
 }
 
-void Tfrminputmoney::next()
+void BookCsvImportWizard::next()
 {
     switch (step()) {
     case 1:
@@ -145,13 +145,13 @@ void Tfrminputmoney::next()
     case 4:
         finished_ = true;
         showStep(5);
-        if (TfrmMoney* w = TfrmMoney::instance()) w->LoadRecords();
+        if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->LoadRecords();
         return;
     default: accept();
     }
 }
 
-void Tfrminputmoney::back()
+void BookCsvImportWizard::back()
 {
     if (step() > 1 && !(step() == 4 && writtenOnce_)) showStep(step() - 1);
 }

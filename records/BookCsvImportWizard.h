@@ -11,10 +11,10 @@ class QLabel;
 class QProgressBar;
 class QTreeView;
 
-class Tfrminputmoney : public ImportWizardDialog {
+class BookCsvImportWizard : public ImportWizardDialog {
     Q_OBJECT
 public:
-    explicit Tfrminputmoney(QWidget* parent = nullptr);
+    explicit BookCsvImportWizard(QWidget* parent = nullptr);
     void next() override;
     void back() override;
     // Maps item row i with the item mapping dialog (a double-click).

@@ -1,12 +1,12 @@
-#include "records/Tfrmmoneytype.h"
+#include "records/BookItemDialog.h"
 
 #include "core/SaveFailureCause.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/DialogWork.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyItems.h"
-#include "records/TfrmMoney.h"
+#include "records/AccountBookMainWindow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <QButtonGroup>
 
-Tfrmmoneytype::Tfrmmoneytype(QWidget* parent) : QDialog(parent)
+BookItemDialog::BookItemDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmmoneytype"));
     setWindowTitle(QStringLiteral("收支项目"));
@@ -56,8 +56,8 @@ Tfrmmoneytype::Tfrmmoneytype(QWidget* parent) : QDialog(parent)
     buttons->addWidget(saveNew);
     buttons->addWidget(cancel);
     g->addLayout(buttons, 4, 0, 1, 3);
-    connect(incomeRadio, &QRadioButton::clicked, this, &Tfrmmoneytype::fillParents);
-    connect(expenseRadio, &QRadioButton::clicked, this, &Tfrmmoneytype::fillParents);
+    connect(incomeRadio, &QRadioButton::clicked, this, &BookItemDialog::fillParents);
+    connect(expenseRadio, &QRadioButton::clicked, this, &BookItemDialog::fillParents);
     connect(saveClose, &QPushButton::clicked, this, [this] {
         if (SaveItem()) accept();
     });
@@ -76,7 +76,7 @@ Tfrmmoneytype::Tfrmmoneytype(QWidget* parent) : QDialog(parent)
     reset();
 }
 
-void Tfrmmoneytype::reset()
+void BookItemDialog::reset()
 {
     itemId_ = 0;
     incomeRadio->setChecked(true);
@@ -86,7 +86,7 @@ void Tfrmmoneytype::reset()
     fillParents();
 }
 
-void Tfrmmoneytype::fillParents()
+void BookItemDialog::fillParents()
 {
     parentBox->clear();
     parentIds_.clear();
@@ -98,7 +98,7 @@ void Tfrmmoneytype::fillParents()
     parentBox->setCurrentIndex(-1);
 }
 
-void Tfrmmoneytype::LoadItem(qint64 id)
+void BookItemDialog::LoadItem(qint64 id)
 {
     MoneyItems items(Db());
     const std::optional<TMoneyItemRow> r = items.load(id);
@@ -117,7 +117,7 @@ void Tfrmmoneytype::LoadItem(qint64 id)
     for (QWidget* w : std::initializer_list<QWidget*>{incomeRadio, expenseRadio, topRadio, subRadio, parentBox}) w->setEnabled(!fixed);
 }
 
-bool Tfrmmoneytype::SaveItem()
+bool BookItemDialog::SaveItem()
 {
     const QString name = nameEdit->text().trimmed();
     if (name.isEmpty()) {
@@ -145,6 +145,6 @@ bool Tfrmmoneytype::SaveItem()
     case MoneyItems::SaveResult::Saved: break;
     }
     itemId_ = id;
-    if (TfrmMoney* w = TfrmMoney::instance()) w->LoadItemTrees();
+    if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->LoadItemTrees();
     return true;
 }

@@ -9,10 +9,10 @@ class QRadioButton;
 
 class DialogWork;
 
-class Tfrmmoneytype : public QDialog {
+class BookItemDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmmoneytype(QWidget* parent = nullptr);
+    explicit BookItemDialog(QWidget* parent = nullptr);
     void LoadItem(qint64 id);
     // Checks and saves; false (with a message) when nothing was saved.
     bool SaveItem();

@@ -1,8 +1,8 @@
-#include "records/Tfrmsetmoneypwd.h"
+#include "records/BookPasswordDialog.h"
 
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyPassword.h"
 
@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrmsetmoneypwd::Tfrmsetmoneypwd(QWidget* parent) : QDialog(parent)
+BookPasswordDialog::BookPasswordDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsetmoneypwd"));
     setWindowTitle(QStringLiteral("输入密码"));
@@ -61,9 +61,9 @@ Tfrmsetmoneypwd::Tfrmsetmoneypwd(QWidget* parent) : QDialog(parent)
     v->addLayout(buttons);
     setFixedSize(sizeHint());
 
-    connect(passwordEdit, &QLineEdit::textChanged, this, &Tfrmsetmoneypwd::updateOk);
-    connect(confirmEdit, &QLineEdit::textChanged, this, &Tfrmsetmoneypwd::updateOk);
-    connect(protectBox, &QCheckBox::toggled, this, &Tfrmsetmoneypwd::updateOk);
+    connect(passwordEdit, &QLineEdit::textChanged, this, &BookPasswordDialog::updateOk);
+    connect(confirmEdit, &QLineEdit::textChanged, this, &BookPasswordDialog::updateOk);
+    connect(protectBox, &QCheckBox::toggled, this, &BookPasswordDialog::updateOk);
     connect(passwordEdit, &QLineEdit::returnPressed, confirmEdit, qOverload<>(&QWidget::setFocus));
     connect(confirmEdit, &QLineEdit::returnPressed, this, [this] {
         if (okButton->isEnabled()) okButton->setFocus();
@@ -73,16 +73,16 @@ Tfrmsetmoneypwd::Tfrmsetmoneypwd(QWidget* parent) : QDialog(parent)
         confirmEdit->clear();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(okButton, &QPushButton::clicked, this, &Tfrmsetmoneypwd::store);
+    connect(okButton, &QPushButton::clicked, this, &BookPasswordDialog::store);
 }
 
-void Tfrmsetmoneypwd::updateOk()
+void BookPasswordDialog::updateOk()
 {
     okButton->setEnabled(!protectBox->isChecked() ||
                          (!passwordEdit->text().isEmpty() && passwordEdit->text() == confirmEdit->text()));
 }
 
-void Tfrmsetmoneypwd::store()
+void BookPasswordDialog::store()
 {
     if (!StoreBookPassword(Db(), protectBox->isChecked() ? passwordEdit->text() : QString())) {
         MsgBox::warn(this, QStringLiteral("账本密码未能保存，原来的密码仍然有效！"));

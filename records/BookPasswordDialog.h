@@ -7,10 +7,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class Tfrmsetmoneypwd : public QDialog {
+class BookPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsetmoneypwd(QWidget* parent = nullptr);
+    explicit BookPasswordDialog(QWidget* parent = nullptr);
     QLineEdit* passwordEdit = nullptr;
     QLineEdit* confirmEdit = nullptr;
     QCheckBox* protectBox = nullptr;

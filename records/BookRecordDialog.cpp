@@ -1,17 +1,17 @@
-#include "records/Tfrmmoneyedit.h"
+#include "records/BookRecordDialog.h"
 
 #include "core/SaveFailureCause.h"
 
-#include "core/TCustomerData.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Clock.h"
 #include "core/DialogWork.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyBook.h"
 #include "records/MoneyItems.h"
 #include "records/RecordsHooks.h"
-#include "records/TfrmMoney.h"
-#include "records/Tfrmmoneytype.h"
+#include "records/AccountBookMainWindow.h"
+#include "records/BookItemDialog.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -44,7 +44,7 @@ private:
 
 } // namespace
 
-Tfrmmoneyedit::Tfrmmoneyedit(QWidget* parent) : QDialog(parent)
+BookRecordDialog::BookRecordDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmmoneyedit"));
     setWindowTitle(QStringLiteral("收支记录"));
@@ -83,7 +83,7 @@ Tfrmmoneyedit::Tfrmmoneyedit(QWidget* parent) : QDialog(parent)
     memberBox->setObjectName(QStringLiteral("memberBox"));
     g->addWidget(memberBox, 5, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("说    明："), this), 6, 0);
-    remarkEdit = new TRichEditUrl(this);
+    remarkEdit = new LinkTextEdit(this);
     remarkEdit->setObjectName(QStringLiteral("remarkEdit"));
     remarkEdit->setURLDetect(true);
     g->addWidget(remarkEdit, 6, 1, 1, 2);
@@ -122,7 +122,7 @@ Tfrmmoneyedit::Tfrmmoneyedit(QWidget* parent) : QDialog(parent)
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(addItem, &QPushButton::clicked, this, [this] {
-        Tfrmmoneytype editor(this);
+        BookItemDialog editor(this);
         editor.exec();
         fillItems();
     });
@@ -131,7 +131,7 @@ Tfrmmoneyedit::Tfrmmoneyedit(QWidget* parent) : QDialog(parent)
     reset();
 }
 
-void Tfrmmoneyedit::fillItems()
+void BookRecordDialog::fillItems()
 {
     MoneyItems items(Db());
     incomeItems->clear();
@@ -142,7 +142,7 @@ void Tfrmmoneyedit::fillItems()
     expenseItems->setCurrentIndex(-1);
 }
 
-void Tfrmmoneyedit::reset()
+void BookRecordDialog::reset()
 {
     recordId_ = 0;
     goalId_ = 0;
@@ -155,7 +155,7 @@ void Tfrmmoneyedit::reset()
     goalEdit->clear();
 }
 
-void Tfrmmoneyedit::LoadRecord(qint64 id)
+void BookRecordDialog::LoadRecord(qint64 id)
 {
     const std::optional<MoneyRecord> r = MoneyBook(Db()).load(id);
     if (!r) return;
@@ -173,13 +173,13 @@ void Tfrmmoneyedit::LoadRecord(qint64 id)
     goalId_ = r->goalId;
 }
 
-void Tfrmmoneyedit::SetGoal(qint64 goalId, const QString& goalText)
+void BookRecordDialog::SetGoal(qint64 goalId, const QString& goalText)
 {
     goalId_ = goalId;
     goalEdit->setText(goalText);
 }
 
-bool Tfrmmoneyedit::SaveRecord()
+bool BookRecordDialog::SaveRecord()
 {
     const bool income = incomeRadio->isChecked();
     const QString item = (income ? incomeItems : expenseItems)->currentText().trimmed();
@@ -216,11 +216,11 @@ bool Tfrmmoneyedit::SaveRecord()
         return false;
     }
     recordId_ = id;
-    if (TfrmMoney* w = TfrmMoney::instance()) w->RefreshRecords(id);
+    if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->RefreshRecords(id);
     return true;
 }
 
-void Tfrmmoneyedit::pickGoal()
+void BookRecordDialog::pickGoal()
 {
     qint64 id = 0;
     QString text;

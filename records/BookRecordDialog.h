@@ -6,14 +6,14 @@ class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QRadioButton;
-class TRichEditUrl;
+class LinkTextEdit;
 
 class DialogWork;
 
-class Tfrmmoneyedit : public QDialog {
+class BookRecordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmmoneyedit(QWidget* parent = nullptr);
+    explicit BookRecordDialog(QWidget* parent = nullptr);
 
     // Fills the form from the record; nothing changes when there is none.
     void LoadRecord(qint64 id);
@@ -30,7 +30,7 @@ public:
     QComboBox* expenseItems = nullptr;
     QLineEdit* amountEdit = nullptr;
     QComboBox* memberBox = nullptr;
-    TRichEditUrl* remarkEdit = nullptr;
+    LinkTextEdit* remarkEdit = nullptr;
     QLineEdit* goalEdit = nullptr;
 
 private:

@@ -5,11 +5,11 @@
 // without a member. Every change is written at once; 确定 and 取消 close.
 #include "core/LabelPickerDialog.h"
 
-class Tfrmmoneyjtcy : public LabelPickerDialog {
+class FamilyMembersDialog : public LabelPickerDialog {
     Q_OBJECT
 public:
-    explicit Tfrmmoneyjtcy(QWidget* parent = nullptr);
-    ~Tfrmmoneyjtcy() override;
+    explicit FamilyMembersDialog(QWidget* parent = nullptr);
+    ~FamilyMembersDialog() override;
     // Shows the dialog modally above parent and frees it.
     static void run(QWidget* parent);
 

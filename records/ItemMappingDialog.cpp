@@ -1,9 +1,9 @@
-#include "records/Tfrmsetxm.h"
+#include "records/ItemMappingDialog.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "records/MoneyItems.h"
-#include "records/TfrmMoney.h"
-#include "records/Tfrmmoneytype.h"
+#include "records/AccountBookMainWindow.h"
+#include "records/BookItemDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-Tfrmsetxm::Tfrmsetxm(QWidget* parent) : QDialog(parent)
+ItemMappingDialog::ItemMappingDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsetxm"));
     setWindowTitle(QStringLiteral("项目映射选项"));
@@ -43,7 +43,7 @@ Tfrmsetxm::Tfrmsetxm(QWidget* parent) : QDialog(parent)
     expenseRadio->setChecked(true);
     fillItems();
     connect(add, &QPushButton::clicked, this, [this] {
-        Tfrmmoneytype editor(this);
+        BookItemDialog editor(this);
         editor.exec();
         fillItems();
     });
@@ -54,7 +54,7 @@ Tfrmsetxm::Tfrmsetxm(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tfrmsetxm::fillItems()
+void ItemMappingDialog::fillItems()
 {
     MoneyItems items(Db());
     incomeItems->clear();
@@ -65,7 +65,7 @@ void Tfrmsetxm::fillItems()
     expenseItems->setCurrentIndex(-1);
 }
 
-void Tfrmsetxm::SetSourceItem(const QString& name, int itemType)
+void ItemMappingDialog::SetSourceItem(const QString& name, int itemType)
 {
     if (itemType != 0 && itemType != 1) return;
     (itemType == 0 ? incomeRadio : expenseRadio)->setChecked(true);
@@ -75,11 +75,11 @@ void Tfrmsetxm::SetSourceItem(const QString& name, int itemType)
     list->setCurrentIndex(at);
 }
 
-QString Tfrmsetxm::chosenItem() const { return (incomeRadio->isChecked() ? incomeItems : expenseItems)->currentText().trimmed(); }
+QString ItemMappingDialog::chosenItem() const { return (incomeRadio->isChecked() ? incomeItems : expenseItems)->currentText().trimmed(); }
 
-int Tfrmsetxm::chosenType() const { return incomeRadio->isChecked() ? 0 : 1; }
+int ItemMappingDialog::chosenType() const { return incomeRadio->isChecked() ? 0 : 1; }
 
-void Tfrmsetxm::EnsureItem()
+void ItemMappingDialog::EnsureItem()
 {
     const QString name = chosenItem();
     if (name.isEmpty()) return;
@@ -87,5 +87,5 @@ void Tfrmsetxm::EnsureItem()
     if (items.typeOf(name) >= 0) return;
     qint64 id = 0;
     if (items.save(id, chosenType(), name, 0) == MoneyItems::SaveResult::Saved)
-        if (TfrmMoney* w = TfrmMoney::instance()) w->LoadItemTrees();
+        if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->LoadItemTrees();
 }

@@ -6,10 +6,10 @@
 class QComboBox;
 class QRadioButton;
 
-class Tfrmsetxm : public QDialog {
+class ItemMappingDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsetxm(QWidget* parent = nullptr);
+    explicit ItemMappingDialog(QWidget* parent = nullptr);
     void SetSourceItem(const QString& name, int itemType);
     // Adds the chosen name as a top-level item when no item has it.
     void EnsureItem();

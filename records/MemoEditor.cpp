@@ -1,4 +1,4 @@
-#include "records/Tfrmnote.h"
+#include "records/MemoEditor.h"
 
 #include "core/SaveFailureCause.h"
 
@@ -8,9 +8,9 @@
 #include "core/LabelStore.h"
 #include "core/ProgramSettings.h"
 #include "core/SysSettings.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -18,9 +18,9 @@
 #include "records/MemoStore.h"
 #include "records/Records.h"
 #include "records/RecordsHooks.h"
-#include "records/Tfbignotefrm.h"
-#include "records/Tfrmnotepl.h"
-#include "records/Tfrmsettime.h"
+#include "records/MemosPage.h"
+#include "records/MemoLabelDialog.h"
+#include "records/MemoReminderDialog.h"
 #include "schedule/Schedule.h"
 
 #include <QAction>
@@ -50,16 +50,16 @@ namespace {
 QString defaultMemoSound() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
 } // namespace
 
-QString Tfrmnote::windowNameOf(qint64 key) { return QStringLiteral("frmnote") + QString::number(key); }
+QString MemoEditor::windowNameOf(qint64 key) { return QStringLiteral("frmnote") + QString::number(key); }
 
-Tfrmnote* Tfrmnote::openEditorOf(qint64 key)
+MemoEditor* MemoEditor::openEditorOf(qint64 key)
 {
-    TForm1* f = TForm1::instance();
+    SharedServices* f = SharedServices::instance();
     if (!f || key <= 0) return nullptr;
-    return qobject_cast<Tfrmnote*>(f->editorNamed(windowNameOf(key)));
+    return qobject_cast<MemoEditor*>(f->editorNamed(windowNameOf(key)));
 }
 
-Tfrmnote::Tfrmnote(QWidget* parent, bool embedded)
+MemoEditor::MemoEditor(QWidget* parent, bool embedded)
     : QWidget(parent, embedded ? Qt::Widget : Qt::Window), embedded_(embedded)
 {
     setObjectName(embedded ? QStringLiteral("frmviewinfo") : QStringLiteral("frmnote"));
@@ -76,15 +76,15 @@ Tfrmnote::Tfrmnote(QWidget* parent, bool embedded)
     }
 }
 
-Tfrmnote::~Tfrmnote()
+MemoEditor::~MemoEditor()
 {
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     if (!registeredName_.isEmpty())
-        if (TForm1* f = TForm1::instance()) f->unregisterEditor(registeredName_);
+        if (SharedServices* f = SharedServices::instance()) f->unregisterEditor(registeredName_);
     if (!embedded_) EditorRegistry::remove(this);
 }
 
-void Tfrmnote::buildUi()
+void MemoEditor::buildUi()
 {
     auto* top = new QVBoxLayout(this);
     if (embedded_) top->setContentsMargins(2, 2, 2, 2);
@@ -93,10 +93,10 @@ void Tfrmnote::buildUi()
         AddEditorSaveCommands(toolbar, actSave, actSaveClose, actSaveNew);
         auto* convert = new QMenu(QStringLiteral("转换"), this);
         convert->setObjectName(QStringLiteral("convertMenu"));
-        actDone = convert->addAction(QStringLiteral("搞定！记录到日程"), this, &Tfrmnote::recordAsDone);
-        actTask = convert->addAction(QStringLiteral("待办事项"), this, &Tfrmnote::convertToTask);
-        actSchedule = convert->addAction(QStringLiteral("日程安排"), this, &Tfrmnote::convertToSchedule);
-        actReference = convert->addAction(QStringLiteral("参考资料"), this, &Tfrmnote::convertToReference);
+        actDone = convert->addAction(QStringLiteral("搞定！记录到日程"), this, &MemoEditor::recordAsDone);
+        actTask = convert->addAction(QStringLiteral("待办事项"), this, &MemoEditor::convertToTask);
+        actSchedule = convert->addAction(QStringLiteral("日程安排"), this, &MemoEditor::convertToSchedule);
+        actReference = convert->addAction(QStringLiteral("参考资料"), this, &MemoEditor::convertToReference);
         actTask->setVisible(Records::CanConvert(Records::MemoOutcome::Task));
         actSchedule->setVisible(Records::CanConvert(Records::MemoOutcome::Schedule));
         actReference->setVisible(Records::CanConvert(Records::MemoOutcome::Reference));
@@ -108,10 +108,10 @@ void Tfrmnote::buildUi()
         actDelete = AddEditorCommand(toolbar, QStringLiteral("删除"), QStringLiteral("actDelete"));
         actDelete->setEnabled(false);
         actClose = AddEditorCommand(toolbar, QStringLiteral("关闭"), QStringLiteral("actClose"), QKeySequence(Qt::Key_Escape));
-        connect(actSave, &QAction::triggered, this, &Tfrmnote::saveCommand);
-        connect(actSaveClose, &QAction::triggered, this, &Tfrmnote::saveAndClose);
-        connect(actSaveNew, &QAction::triggered, this, &Tfrmnote::saveAndNew);
-        connect(actDelete, &QAction::triggered, this, &Tfrmnote::deleteCommand);
+        connect(actSave, &QAction::triggered, this, &MemoEditor::saveCommand);
+        connect(actSaveClose, &QAction::triggered, this, &MemoEditor::saveAndClose);
+        connect(actSaveNew, &QAction::triggered, this, &MemoEditor::saveAndNew);
+        connect(actDelete, &QAction::triggered, this, &MemoEditor::deleteCommand);
         connect(actClose, &QAction::triggered, this, &QWidget::close);
         top->addWidget(toolbar);
     }
@@ -140,18 +140,18 @@ void Tfrmnote::buildUi()
         goalEdit = new QLineEdit(this);
         goalEdit->setObjectName(QStringLiteral("goalEdit"));
         goalEdit->setReadOnly(true);
-        connect(goalLink, &QLabel::linkActivated, this, &Tfrmnote::pickGoal);
+        connect(goalLink, &QLabel::linkActivated, this, &MemoEditor::pickGoal);
         goalLink->setVisible(RecordsHooks::hasGoalPicker());  // offered once a picker exists
         g->addWidget(goalLink, row, 0);
         g->addWidget(goalEdit, row++, 1);
     }
 
-    notetext = new TRichEditUrl(this);
+    notetext = new LinkTextEdit(this);
     notetext->setObjectName(QStringLiteral("notetext"));
     notetext->setAcceptRichText(false);
     notetext->setURLDetect(true);
     notetext->onUrlClick = [](const QString& url) {
-        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
     };
     {
         const SysSettings s = SysSettings::read();
@@ -194,14 +194,14 @@ void Tfrmnote::buildUi()
     g->setColumnStretch(1, 1);
     top->addLayout(g, 1);
 
-    connect(labelsButton, &QPushButton::clicked, this, &Tfrmnote::pickLabels);
-    connect(reminderButton, &QPushButton::clicked, this, &Tfrmnote::editReminder);
+    connect(labelsButton, &QPushButton::clicked, this, &MemoEditor::pickLabels);
+    connect(reminderButton, &QPushButton::clicked, this, &MemoEditor::editReminder);
     connect(addFileButton, &QPushButton::clicked, fileListView, &AttachmentList::addAttachments);
     connect(deleteFileButton, &QPushButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
-    connect(Edit1, &QLineEdit::textEdited, this, &Tfrmnote::markModified);
-    connect(notetext, &QTextEdit::textChanged, this, &Tfrmnote::markModified);
-    connect(placesnames, &QComboBox::editTextChanged, this, &Tfrmnote::markModified);
-    connect(fileListView, &AttachmentList::modified, this, &Tfrmnote::markModified);
+    connect(Edit1, &QLineEdit::textEdited, this, &MemoEditor::markModified);
+    connect(notetext, &QTextEdit::textChanged, this, &MemoEditor::markModified);
+    connect(placesnames, &QComboBox::editTextChanged, this, &MemoEditor::markModified);
+    connect(fileListView, &AttachmentList::modified, this, &MemoEditor::markModified);
 
     // The labels box lists every memo label.
     QStringList names;
@@ -210,7 +210,7 @@ void Tfrmnote::buildUi()
     placesnames->setCurrentIndex(-1);
 }
 
-void Tfrmnote::markModified()
+void MemoEditor::markModified()
 {
     if (!loading_) Modified = true;
 }
@@ -239,7 +239,7 @@ QIcon memoReminderBell()
 }
 } // namespace
 
-void Tfrmnote::showReminderLook()
+void MemoEditor::showReminderLook()
 {
     // The button keeps its text; while a reminder is on a bell stands beside it.
     const bool on = reminderOnce || reminderInterval;
@@ -248,19 +248,19 @@ void Tfrmnote::showReminderLook()
     reminderButton->setToolTip(on ? QStringLiteral("提醒（已设置）") : QStringLiteral("提醒"));
 }
 
-void Tfrmnote::registerName(qint64 key)
+void MemoEditor::registerName(qint64 key)
 {
     if (embedded_ || key <= 0) return;
     const QString name = windowNameOf(key);
     setObjectName(name);
-    TForm1* f = TForm1::instance();
+    SharedServices* f = SharedServices::instance();
     if (!f) return;
     if (!registeredName_.isEmpty() && registeredName_ != name) f->unregisterEditor(registeredName_);
     f->registerEditor(name, this);
     registeredName_ = name;
 }
 
-void Tfrmnote::LoadNote(const QString& key, bool noRecreate)
+void MemoEditor::LoadNote(const QString& key, bool noRecreate)
 {
     NoRecreate = noRecreate;
     if (Modified) SaveNote();
@@ -305,7 +305,7 @@ void Tfrmnote::LoadNote(const QString& key, bool noRecreate)
     loading_ = false;
 }
 
-void Tfrmnote::setPresets(const QString& subject, const QString& text, const QString& labels)
+void MemoEditor::setPresets(const QString& subject, const QString& text, const QString& labels)
 {
     loading_ = true;
     if (!subject.isEmpty()) Edit1->setText(subject);
@@ -315,20 +315,20 @@ void Tfrmnote::setPresets(const QString& subject, const QString& text, const QSt
     Modified = true;
 }
 
-void Tfrmnote::setGoal(qint64 goalId, const QString& goalText, QWidget* goalEditor)
+void MemoEditor::setGoal(qint64 goalId, const QString& goalText, QWidget* goalEditor)
 {
     GoalId = goalId;
     if (goalEdit) goalEdit->setText(goalText);
     goalEditor_ = goalEditor;
 }
 
-void Tfrmnote::addAttachmentItems(const QList<TDoc>& docs)
+void MemoEditor::addAttachmentItems(const QList<TDoc>& docs)
 {
     for (const TDoc& d : docs) fileListView->model()->append(d);
     if (!docs.isEmpty()) Modified = true;
 }
 
-bool Tfrmnote::SaveNote()
+bool MemoEditor::SaveNote()
 {
     saveFailed_ = false;
     if (!Modified) return true;
@@ -351,7 +351,7 @@ bool Tfrmnote::SaveNote()
     m.goalId = GoalId;
     m.goalPath = goalEdit ? goalEdit->text() : QString();
     m.reminderChanged = reminderChanged_;
-    if (const std::optional<MemoPlace> place = Tfbignotefrm::newMemoPlace()) {
+    if (const std::optional<MemoPlace> place = MemosPage::newMemoPlace()) {
         m.placed = true;
         m.parentKey = place->parentKey;
         m.parentLevel = place->parentLevel;
@@ -380,12 +380,12 @@ bool Tfrmnote::SaveNote()
         setWindowTitle(QStringLiteral("备忘录 (") + res.subject + QLatin1Char(')'));
         if (goalEditor_ && onSaved_) onSaved_(res.subject, res.key, res.created, res.updated);
         if (inboxItemKey_ > 0) {
-            TForm1::DeleteInboxItem(inboxItemKey_);
+            SharedServices::DeleteInboxItem(inboxItemKey_);
             Gtd::CloseProcessingWizard();
             inboxItemKey_ = 0;
         }
     }
-    Tfbignotefrm::memoSaved(res.key, res.inserted, res.subject, res.created, res.updated, !embedded_);
+    MemosPage::memoSaved(res.key, res.inserted, res.subject, res.created, res.updated, !embedded_);
     if (afterSave_) {
         const auto handler = std::move(afterSave_);
         afterSave_ = nullptr;
@@ -395,7 +395,7 @@ bool Tfrmnote::SaveNote()
     return true;
 }
 
-void Tfrmnote::saveCommand()
+void MemoEditor::saveCommand()
 {
     if (Edit1->text().trimmed().isEmpty()) {
         MsgBox::warn(this, QStringLiteral("请输入主题！"));
@@ -404,7 +404,7 @@ void Tfrmnote::saveCommand()
     SaveNote();
 }
 
-void Tfrmnote::saveAndClose()
+void MemoEditor::saveAndClose()
 {
     if (Edit1->text().trimmed().isEmpty()) {
         MsgBox::warn(this, QStringLiteral("请输入主题！"));
@@ -414,7 +414,7 @@ void Tfrmnote::saveAndClose()
     close();
 }
 
-void Tfrmnote::saveAndNew()
+void MemoEditor::saveAndNew()
 {
     if (Edit1->text().trimmed().isEmpty()) {
         MsgBox::warn(this, QStringLiteral("请输入主题！"));
@@ -425,7 +425,7 @@ void Tfrmnote::saveAndNew()
     Edit1->setFocus();
 }
 
-void Tfrmnote::deleteCommand()
+void MemoEditor::deleteCommand()
 {
     if (!MsgBox::ask(this, QStringLiteral("确定删除该备忘录以及与之有关的所有数据吗？"))) return;
     const qint64 key = KeyId.toLongLong();
@@ -434,29 +434,29 @@ void Tfrmnote::deleteCommand()
             MsgBox::warn(this, QStringLiteral("删除备忘录失败。"));
             return;
         }
-        Tfbignotefrm::memoDeleted(key);
+        MemosPage::memoDeleted(key);
     }
     Modified = false;
     close();
 }
 
-void Tfrmnote::DeleteAndClose()
+void MemoEditor::DeleteAndClose()
 {
     const qint64 key = KeyId.toLongLong();
-    if (key > 0 && MemoStore(Db()).DeleteNote(key)) Tfbignotefrm::memoDeleted(key);
+    if (key > 0 && MemoStore(Db()).DeleteNote(key)) MemosPage::memoDeleted(key);
     Modified = false;
     close();
 }
 
-void Tfrmnote::pickLabels()
+void MemoEditor::pickLabels()
 {
     QString labels = placesnames->currentText();
-    if (!Tfrmnotepl::PickMemoLabels(window(), labels)) return;
+    if (!MemoLabelDialog::PickMemoLabels(window(), labels)) return;
     placesnames->setEditText(labels);
     Modified = true;
 }
 
-void Tfrmnote::pickGoal()
+void MemoEditor::pickGoal()
 {
     if (goalEditor_) return;  // the goal editor decides the goal
     qint64 id = GoalId;
@@ -467,9 +467,9 @@ void Tfrmnote::pickGoal()
     Modified = true;
 }
 
-void Tfrmnote::editReminder()
+void MemoEditor::editReminder()
 {
-    Tfrmsettime dlg(window());
+    MemoReminderDialog dlg(window());
     dlg.CheckBox1->setChecked(reminderOnce);
     dlg.CheckBox2->setChecked(reminderInterval);
     dlg.DateTimePicker1->setDate(reminderAt.date());
@@ -494,7 +494,7 @@ void Tfrmnote::editReminder()
     Modified = true;
 }
 
-QString Tfrmnote::titleForConversion(bool trimFirst) const
+QString MemoEditor::titleForConversion(bool trimFirst) const
 {
     const QString subject = Edit1->text().trimmed();
     if (!subject.isEmpty()) return subject;
@@ -502,7 +502,7 @@ QString Tfrmnote::titleForConversion(bool trimFirst) const
     return MemoStore::SubjectOf(QString(), trimFirst ? text.trimmed() : text);
 }
 
-void Tfrmnote::recordAsDone()
+void MemoEditor::recordAsDone()
 {
     const QString text = notetext->toPlainText();
     if (text.trimmed().isEmpty()) return;
@@ -522,19 +522,19 @@ void Tfrmnote::recordAsDone()
     }
     RefreshScheduleViews();
     Gtd::RefreshCurrentTab();
-    if (in.key > 0) Tfbignotefrm::memoDeleted(in.key);
+    if (in.key > 0) MemosPage::memoDeleted(in.key);
     Modified = false;
     close();
 }
 
-bool Tfrmnote::saveBeforeConverting()
+bool MemoEditor::saveBeforeConverting()
 {
     if (notetext->toPlainText().trimmed().isEmpty()) return false;
     if (Modified && !SaveNote()) return false;
     return KeyId.toLongLong() > 0;
 }
 
-void Tfrmnote::handOver(int outcome)
+void MemoEditor::handOver(int outcome)
 {
     if (!saveBeforeConverting()) return;
     const qint64 key = KeyId.toLongLong();
@@ -549,30 +549,30 @@ void Tfrmnote::handOver(int outcome)
         item.page = Gtd::WriteReferencePage(item.text);
         if (item.page.isEmpty()) return;
     }
-    QPointer<Tfrmnote> self(this);
+    QPointer<MemoEditor> self(this);
     item.afterSave = [self, key](qint64) {
         if (self && self->KeyId.toLongLong() == key) {
             self->DeleteAndClose();
             return;
         }
-        if (MemoStore(Db()).DeleteNote(key)) Tfbignotefrm::memoDeleted(key);
-        if (Tfrmnote* open = Tfrmnote::openEditorOf(key)) open->DeleteAndClose();
+        if (MemoStore(Db()).DeleteNote(key)) MemosPage::memoDeleted(key);
+        if (MemoEditor* open = MemoEditor::openEditorOf(key)) open->DeleteAndClose();
     };
     RecordsHooks::convert(kind, item);
 }
 
-void Tfrmnote::convertToTask() { handOver(int(Records::MemoOutcome::Task)); }
-void Tfrmnote::convertToSchedule() { handOver(int(Records::MemoOutcome::Schedule)); }
-void Tfrmnote::convertToReference() { handOver(int(Records::MemoOutcome::Reference)); }
+void MemoEditor::convertToTask() { handOver(int(Records::MemoOutcome::Task)); }
+void MemoEditor::convertToSchedule() { handOver(int(Records::MemoOutcome::Schedule)); }
+void MemoEditor::convertToReference() { handOver(int(Records::MemoOutcome::Reference)); }
 
-QString Tfrmnote::saveQuestion() const
+QString MemoEditor::saveQuestion() const
 {
     const QString subject = Edit1->text().trimmed();
     return QStringLiteral("是否保存备忘录：") + (subject.isEmpty() ? QStringLiteral("新备忘录") : subject) +
            QStringLiteral("?");
 }
 
-void Tfrmnote::leaveAccount()
+void MemoEditor::leaveAccount()
 {
     // Saved into its own account (kept as a draft where it cannot be), then gone.
     saveOrKeep(true, [this] { return SaveNote(); });
@@ -580,7 +580,7 @@ void Tfrmnote::leaveAccount()
     close();
 }
 
-void Tfrmnote::closeEvent(QCloseEvent* event)
+void MemoEditor::closeEvent(QCloseEvent* event)
 {
     if (embedded_) {
         if (Modified) SaveNote();
@@ -607,7 +607,7 @@ void Tfrmnote::closeEvent(QCloseEvent* event)
     }
     Modified = false;
     if (!registeredName_.isEmpty()) {
-        if (TForm1* f = TForm1::instance()) f->unregisterEditor(registeredName_);
+        if (SharedServices* f = SharedServices::instance()) f->unregisterEditor(registeredName_);
         registeredName_.clear();
     }
     event->accept();

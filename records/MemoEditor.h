@@ -5,11 +5,11 @@
 // schedule item, a task, a schedule item or a reference document.
 //
 // The same class in embedded mode is the memo view's editor below its list
-// (Tfrmviewinfo): no tool bar, no goal row, no caption; changes are saved
+// (MemoViewer): no tool bar, no goal row, no caption; changes are saved
 // implicitly.
 //
 // One window per memo: a window that shows a stored memo is registered with
-// TForm1 as "frmnote" + key (from its first save on, too), and every opener
+// SharedServices as "frmnote" + key (from its first save on, too), and every opener
 // raises that window instead of making a second one.
 #include "core/Attachments.h"
 #include "core/EditorRegistry.h"
@@ -27,17 +27,17 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolBar;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfrmnote : public QWidget, public RecordEditor {
+class MemoEditor : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
     // A top-level editor; embedded: the memo view's editor inside parent.
-    explicit Tfrmnote(QWidget* parent = nullptr, bool embedded = false);
-    ~Tfrmnote() override;
+    explicit MemoEditor(QWidget* parent = nullptr, bool embedded = false);
+    ~MemoEditor() override;
 
     // The open editor window of memo key, or nullptr.
-    static Tfrmnote* openEditorOf(qint64 key);
+    static MemoEditor* openEditorOf(qint64 key);
     static QString windowNameOf(qint64 key);
 
     bool isEmbedded() const { return embedded_; }
@@ -113,7 +113,7 @@ public:
     QComboBox* placesnames;     // the labels box
     QLabel* goalLink = nullptr; // 归属目标
     QLineEdit* goalEdit = nullptr;
-    TRichEditUrl* notetext;     // 内容
+    LinkTextEdit* notetext;     // 内容
     QPushButton* reminderButton;// 提醒
     AttachmentList* fileListView;
     QPushButton* addFileButton;

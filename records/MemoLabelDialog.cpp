@@ -1,17 +1,17 @@
-#include "records/Tfrmnotepl.h"
+#include "records/MemoLabelDialog.h"
 
 #include "records/Records.h"
 
-Tfrmnotepl::Tfrmnotepl(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("frmnotepl"))
+MemoLabelDialog::MemoLabelDialog(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("frmnotepl"))
 {
     loadFamily(LabelStore::Family::Memos, QStringLiteral("NForm"), QStringLiteral("ISAllPX"));
 }
 
-Tfrmnotepl::~Tfrmnotepl() = default;
+MemoLabelDialog::~MemoLabelDialog() = default;
 
-void Tfrmnotepl::labelsChanged() { Records::LoadLabelList(); }
+void MemoLabelDialog::labelsChanged() { Records::LoadLabelList(); }
 
-bool Tfrmnotepl::PickMemoLabels(QWidget* parent, QString& labels)
+bool MemoLabelDialog::PickMemoLabels(QWidget* parent, QString& labels)
 {
-    return runPicker(new Tfrmnotepl(parent), parent, labels);
+    return runPicker(new MemoLabelDialog(parent), parent, labels);
 }

@@ -5,11 +5,11 @@
 // memo view reloads its label list.
 #include "core/LabelPickerDialog.h"
 
-class Tfrmnotepl : public LabelPickerDialog {
+class MemoLabelDialog : public LabelPickerDialog {
     Q_OBJECT
 public:
-    explicit Tfrmnotepl(QWidget* parent = nullptr);
-    ~Tfrmnotepl() override;
+    explicit MemoLabelDialog(QWidget* parent = nullptr);
+    ~MemoLabelDialog() override;
 
     // Runs the manager window-modally above parent with the labels text
     // labels; on 确定 labels := the ticked labels and true.

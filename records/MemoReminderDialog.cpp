@@ -1,4 +1,4 @@
-#include "records/Tfrmsettime.h"
+#include "records/MemoReminderDialog.h"
 
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
@@ -24,19 +24,19 @@ QString openMemoSoundFile(QWidget* parent, const QString& folder, const QString&
     return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
-Tfrmsettime::FilePicker& memoSoundPicker()
+MemoReminderDialog::FilePicker& memoSoundPicker()
 {
-    static Tfrmsettime::FilePicker picker = openMemoSoundFile;
+    static MemoReminderDialog::FilePicker picker = openMemoSoundFile;
     return picker;
 }
 } // namespace
 
-void Tfrmsettime::setFilePicker(FilePicker picker)
+void MemoReminderDialog::setFilePicker(FilePicker picker)
 {
     memoSoundPicker() = picker ? std::move(picker) : FilePicker(openMemoSoundFile);
 }
 
-Tfrmsettime::Tfrmsettime(QWidget* parent) : QDialog(parent)
+MemoReminderDialog::MemoReminderDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsettime"));
     setWindowTitle(QStringLiteral("设置提醒时间"));
@@ -117,16 +117,16 @@ Tfrmsettime::Tfrmsettime(QWidget* parent) : QDialog(parent)
     SoundPath = AppDir() + QStringLiteral("res/sound/") + Edit1->text();
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { switchChanged(CheckBox1); });
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { switchChanged(CheckBox2); });
-    connect(browseButton, &QPushButton::clicked, this, &Tfrmsettime::browse);
-    connect(listenButton, &QPushButton::clicked, this, &Tfrmsettime::listen);
+    connect(browseButton, &QPushButton::clicked, this, &MemoReminderDialog::browse);
+    connect(listenButton, &QPushButton::clicked, this, &MemoReminderDialog::listen);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     updateEnabled();
 }
 
-Tfrmsettime::~Tfrmsettime() = default;
+MemoReminderDialog::~MemoReminderDialog() = default;
 
-void Tfrmsettime::switchChanged(QCheckBox* which)
+void MemoReminderDialog::switchChanged(QCheckBox* which)
 {
     if (which->isChecked()) {
         QCheckBox* other = which == CheckBox1 ? CheckBox2 : CheckBox1;
@@ -136,7 +136,7 @@ void Tfrmsettime::switchChanged(QCheckBox* which)
     updateEnabled();
 }
 
-void Tfrmsettime::updateEnabled()
+void MemoReminderDialog::updateEnabled()
 {
     const bool once = CheckBox1->isChecked();
     const bool interval = CheckBox2->isChecked();
@@ -147,13 +147,13 @@ void Tfrmsettime::updateEnabled()
     SpinEdit1->setEnabled(interval);
 }
 
-void Tfrmsettime::setSound(const QString& path)
+void MemoReminderDialog::setSound(const QString& path)
 {
     SoundPath = path;
     Edit1->setText(QFileInfo(path).fileName());
 }
 
-void Tfrmsettime::browse()
+void MemoReminderDialog::browse()
 {
     const QString filter = QStringLiteral(
         "所有文件 (*);;声音 (*.avi);;声音、音乐 (*.mp3 *.rm *.wma *.mid *.wav *.m3u *.rmvb *.avi *.mpg *.mpeg *.wmv "
@@ -162,7 +162,7 @@ void Tfrmsettime::browse()
     if (!path.isEmpty() && QFileInfo(path).isFile()) setSound(path);
 }
 
-void Tfrmsettime::accept()
+void MemoReminderDialog::accept()
 {
     if (CheckBox2->isChecked() && SpinEdit1->value() <= 0) {
         MsgBox::warn(this, QStringLiteral("重复间隔时长必须大于0分钟！"));
@@ -173,7 +173,7 @@ void Tfrmsettime::accept()
     QDialog::accept();
 }
 
-void Tfrmsettime::listen()
+void MemoReminderDialog::listen()
 {
     if (!QFileInfo(SoundPath).isFile()) return;
     if (SoundPlayer::isSoundFile(SoundPath)) {

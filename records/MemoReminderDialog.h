@@ -14,11 +14,11 @@ class QSpinBox;
 class QTimeEdit;
 class SoundPlayer;
 
-class Tfrmsettime : public QDialog {
+class MemoReminderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsettime(QWidget* parent);
-    ~Tfrmsettime() override;
+    explicit MemoReminderDialog(QWidget* parent);
+    ~MemoReminderDialog() override;
 
     QCheckBox* CheckBox1;        // 单次提醒时间
     QDateEdit* DateTimePicker1;  // the reminder's day

@@ -1,14 +1,14 @@
-#include "records/Tfbignotefrm.h"
+#include "records/MemosPage.h"
 
 #include "core/InternalLink.h"
 #include "core/LongWork.h"
 #include "core/ReportPreview.h"
 #include "core/LabelStore.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "core/MonthMenu.h"
 #include "core/SettingsEvents.h"
 #include "core/SysSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/WebAddresses.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -20,7 +20,7 @@
 #include "records/MemoListModel.h"
 #include "records/MemoStore.h"
 #include "records/MemoTreeModel.h"
-#include "records/Tfrmnote.h"
+#include "records/MemoEditor.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
 
@@ -46,7 +46,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfbignotefrm> g_memoView;
+QPointer<MemosPage> g_memoView;
 
 
 QList<qint64> keysOf(const QMimeData* data, bool& fromList)
@@ -76,9 +76,9 @@ bool confirmMove(QWidget* parent)
 }
 } // namespace
 
-Tfbignotefrm* Tfbignotefrm::instance() { return g_memoView; }
+MemosPage* MemosPage::instance() { return g_memoView; }
 
-Tfbignotefrm::Tfbignotefrm(QWidget* parent) : ModuleView(parent)
+MemosPage::MemosPage(QWidget* parent) : ModuleView(parent)
 {
     setObjectName(QStringLiteral("fbignotefrm"));
     g_memoView = this;
@@ -91,12 +91,12 @@ Tfbignotefrm::Tfbignotefrm(QWidget* parent) : ModuleView(parent)
             [this](const SysSettings& now, const SysSettings&) { MyCalendar1->SetStartWeek(now.weekStart); });
 }
 
-Tfbignotefrm::~Tfbignotefrm()
+MemosPage::~MemosPage()
 {
     if (g_memoView == this) g_memoView = nullptr;
 }
 
-void Tfbignotefrm::buildUi()
+void MemosPage::buildUi()
 {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +117,7 @@ void Tfbignotefrm::buildUi()
 }
 
 // The toolbar: the commands, the view styles, the search box.
-void Tfbignotefrm::buildToolbar()
+void MemosPage::buildToolbar()
 {
     toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
@@ -127,10 +127,10 @@ void Tfbignotefrm::buildToolbar()
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    add(QStringLiteral("新备忘录"), "newMemoAction", &Tfbignotefrm::newMemo);
-    add(QStringLiteral("新组"), "newGroupAction", &Tfbignotefrm::newGroup);
-    add(QStringLiteral("保存"), "saveAction", &Tfbignotefrm::saveViewer)->setToolTip(QStringLiteral("保存"));
-    add(QStringLiteral("删除"), "deleteAction", &Tfbignotefrm::deleteCommand)->setToolTip(QStringLiteral("删除"));
+    add(QStringLiteral("新备忘录"), "newMemoAction", &MemosPage::newMemo);
+    add(QStringLiteral("新组"), "newGroupAction", &MemosPage::newGroup);
+    add(QStringLiteral("保存"), "saveAction", &MemosPage::saveViewer)->setToolTip(QStringLiteral("保存"));
+    add(QStringLiteral("删除"), "deleteAction", &MemosPage::deleteCommand)->setToolTip(QStringLiteral("删除"));
     add(QStringLiteral("打印"), "printAction", [this] { printList(false); });
     auto* styles = new QMenu(this);
     const QStringList styleNames{QStringLiteral("大图标"), QStringLiteral("小图标"), QStringLiteral("列表"),
@@ -140,19 +140,19 @@ void Tfbignotefrm::buildToolbar()
     view->setObjectName(QStringLiteral("viewAction"));
     view->setMenu(styles);
     if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(view))) b->setPopupMode(QToolButton::InstantPopup);
-    add(QStringLiteral("超级搜索"), "superSearchAction", [] { MainWindow::showSearchWindow(); });
-    add(QStringLiteral("今天"), "todayAction", &Tfbignotefrm::goToday);
+    add(QStringLiteral("超级搜索"), "superSearchAction", [] { MainWindowCommands::showSearchWindow(); });
+    add(QStringLiteral("今天"), "todayAction", &MemosPage::goToday);
     findEdit1 = new QLineEdit(this);
     findEdit1->setObjectName(QStringLiteral("findEdit1"));
     findEdit1->setPlaceholderText(QStringLiteral("输入关键字"));
     findEdit1->setMaximumWidth(200);
     toolbar->addWidget(findEdit1);
-    add(QStringLiteral("搜索"), "searchAction", &Tfbignotefrm::search);
-    connect(findEdit1, &QLineEdit::returnPressed, this, &Tfbignotefrm::search);
+    add(QStringLiteral("搜索"), "searchAction", &MemosPage::search);
+    connect(findEdit1, &QLineEdit::returnPressed, this, &MemosPage::search);
 }
 
 // The left pane: the date line, the calendar, the group tree and the labels.
-QWidget* Tfbignotefrm::buildNavigator(QWidget* parent)
+QWidget* MemosPage::buildNavigator(QWidget* parent)
 {
     auto* left = new QWidget(parent);
     left->setObjectName(QStringLiteral("Panel4"));
@@ -182,11 +182,11 @@ QWidget* Tfbignotefrm::buildNavigator(QWidget* parent)
     connect(dateButton(QStringLiteral("›"), "nextMonth"), &QToolButton::clicked, this, [this] { shiftCalendar(1); });
     connect(dateButton(QStringLiteral("»"), "nextYear"), &QToolButton::clicked, this, [this] { shiftCalendar(12); });
     lv->addLayout(dateLine);
-    MyCalendar1 = new TMyCalendar(left);
+    MyCalendar1 = new MiniMonthCalendar(left);
     MyCalendar1->setObjectName(QStringLiteral("MyCalendar1"));
     MyCalendar1->setMinimumHeight(150);
     lv->addWidget(MyCalendar1);
-    connect(MyCalendar1, &TMyCalendar::OnDateChange, this, &Tfbignotefrm::calendarChanged);
+    connect(MyCalendar1, &MiniMonthCalendar::OnDateChange, this, &MemosPage::calendarChanged);
 
     tabs = new QTabWidget(left);
     tabs->setObjectName(QStringLiteral("tabs"));
@@ -217,12 +217,12 @@ QWidget* Tfbignotefrm::buildNavigator(QWidget* parent)
         if (i == 1 && labels_->rowCount() == 0) LoadLabelList();
     });
     connect(ListView2, &QTreeView::doubleClicked, this, [this] { LoadLabelList(); });
-    connect(ListView2->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfbignotefrm::labelChosen);
+    connect(ListView2->selectionModel(), &QItemSelectionModel::currentChanged, this, &MemosPage::labelChosen);
     return left;
 }
 
 // The right pane: the memo list in its two views above the viewer's panel.
-QWidget* Tfbignotefrm::buildLists(QWidget* parent)
+QWidget* MemosPage::buildLists(QWidget* parent)
 {
     auto* right = new QSplitter(Qt::Vertical, parent);
     right->setObjectName(QStringLiteral("rightSplitter"));
@@ -256,19 +256,19 @@ QWidget* Tfbignotefrm::buildLists(QWidget* parent)
         v->setDefaultDropAction(Qt::MoveAction);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         v->installEventFilter(this);
-        connect(v, &QAbstractItemView::clicked, this, &Tfbignotefrm::listClicked);
+        connect(v, &QAbstractItemView::clicked, this, &MemosPage::listClicked);
         connect(v, &QAbstractItemView::doubleClicked, this, [this, v] { openSelected(v); });
         connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& p) {
             QMenu menu(this);
-            menu.addAction(QStringLiteral("新备忘录"), this, &Tfbignotefrm::newMemo);
-            menu.addAction(QStringLiteral("新组"), this, &Tfbignotefrm::newGroup);
+            menu.addAction(QStringLiteral("新备忘录"), this, &MemosPage::newMemo);
+            menu.addAction(QStringLiteral("新组"), this, &MemosPage::newGroup);
             menu.addAction(QStringLiteral("打开"), this, [this, v] { openSelected(v); });
-            menu.addAction(QStringLiteral("删除"), this, &Tfbignotefrm::deleteListRows);
+            menu.addAction(QStringLiteral("删除"), this, &MemosPage::deleteListRows);
             menu.addAction(QStringLiteral("重命名"), this, [v] {
                 if (v->currentIndex().isValid()) v->edit(v->currentIndex().siblingAtColumn(0));
             });
             menu.addAction(QStringLiteral("复制内部链接地址"), this, [this, v] { copyLinks(v); });
-            menu.addAction(QStringLiteral("日期转到"), this, &Tfbignotefrm::goToDate);
+            menu.addAction(QStringLiteral("日期转到"), this, &MemosPage::goToDate);
             menu.addAction(QStringLiteral("打印当前选择多条信息"), this, [this] { printList(true); });
             menu.addAction(QStringLiteral("全选"), this, [v] { v->selectAll(); });
             menu.exec(v->viewport()->mapToGlobal(p));
@@ -287,14 +287,14 @@ QWidget* Tfbignotefrm::buildLists(QWidget* parent)
 }
 
 // The group tree's pop-up menu, selection, clicks.
-void Tfbignotefrm::connectTree()
+void MemosPage::connectTree()
 {
     connect(DyTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("新备忘录"), this, &Tfbignotefrm::newMemo);
-        menu.addAction(QStringLiteral("新组"), this, &Tfbignotefrm::newGroup);
+        menu.addAction(QStringLiteral("新备忘录"), this, &MemosPage::newMemo);
+        menu.addAction(QStringLiteral("新组"), this, &MemosPage::newGroup);
         menu.addAction(QStringLiteral("打开"), this, [this] { openSelected(DyTreeView1); });
-        menu.addAction(QStringLiteral("删除"), this, &Tfbignotefrm::deleteTreeNode);
+        menu.addAction(QStringLiteral("删除"), this, &MemosPage::deleteTreeNode);
         menu.addAction(QStringLiteral("重命名"), this, [this] {
             if (selectedNode() > 0) DyTreeView1->edit(DyTreeView1->currentIndex());
         });
@@ -302,23 +302,23 @@ void Tfbignotefrm::connectTree()
         menu.addSeparator();
         menu.addAction(QStringLiteral("全部展开"), DyTreeView1, &QTreeView::expandAll);
         menu.addAction(QStringLiteral("全部折叠"), DyTreeView1, &QTreeView::collapseAll);
-        menu.addAction(QStringLiteral("移入"), this, &Tfbignotefrm::moveIn);
-        menu.addAction(QStringLiteral("移出"), this, &Tfbignotefrm::moveOut);
-        menu.addAction(QStringLiteral("上移"), this, &Tfbignotefrm::moveUp);
-        menu.addAction(QStringLiteral("下移"), this, &Tfbignotefrm::moveDown);
+        menu.addAction(QStringLiteral("移入"), this, &MemosPage::moveIn);
+        menu.addAction(QStringLiteral("移出"), this, &MemosPage::moveOut);
+        menu.addAction(QStringLiteral("上移"), this, &MemosPage::moveUp);
+        menu.addAction(QStringLiteral("下移"), this, &MemosPage::moveDown);
         QMenu* help = menu.addMenu(QStringLiteral("帮助"));
         help->addAction(QStringLiteral("备忘录的妙用"), this, [this] { showHelp(0); });
         help->addAction(QStringLiteral("备忘录使用帮助"), this, [this] { showHelp(1); });
         menu.exec(DyTreeView1->viewport()->mapToGlobal(p));
     });
     connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &Tfbignotefrm::treeSelectionChanged);
-    connect(DyTreeView1, &QTreeView::clicked, this, &Tfbignotefrm::treeClicked);
+            &MemosPage::treeSelectionChanged);
+    connect(DyTreeView1, &QTreeView::clicked, this, &MemosPage::treeClicked);
     connect(DyTreeView1, &QTreeView::doubleClicked, this, [this] { openSelected(DyTreeView1); });
 }
 
 // Renames and drops through the tree's and the list's models.
-void Tfbignotefrm::connectModels()
+void MemosPage::connectModels()
 {
     connect(tree_, &MemoTreeModel::renamed, this, [this](int node, const QString& title) {
         MemoStore(Db()).Rename(tree_->node(node).key, title);
@@ -353,7 +353,7 @@ void Tfbignotefrm::connectModels()
 
 // ---------------------------------------------------------------- loading
 
-void Tfbignotefrm::ApplyViewSettings()
+void MemosPage::ApplyViewSettings()
 {
     IniFile ini(ConfigIniPath());
     setViewStyle(ini.readInteger(QStringLiteral("NForm"), QStringLiteral("ViewType"), 0));
@@ -362,7 +362,7 @@ void Tfbignotefrm::ApplyViewSettings()
     MyCalendar1->SetStartWeek(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1));
 }
 
-void Tfbignotefrm::LoadMemoModule()
+void MemosPage::LoadMemoModule()
 {
     loading_ = true;
     ApplyViewSettings();
@@ -381,7 +381,7 @@ void Tfbignotefrm::LoadMemoModule()
     listGroup(0);
 }
 
-void Tfbignotefrm::selectNode(int node)
+void MemosPage::selectNode(int node)
 {
     const QModelIndex i = tree_->indexOf(node);
     if (!i.isValid()) return;
@@ -389,15 +389,15 @@ void Tfbignotefrm::selectNode(int node)
     DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
 }
 
-int Tfbignotefrm::selectedNode() const { return tree_->nodeOf(DyTreeView1->currentIndex()); }
+int MemosPage::selectedNode() const { return tree_->nodeOf(DyTreeView1->currentIndex()); }
 
-QAbstractItemView* Tfbignotefrm::currentList() const
+QAbstractItemView* MemosPage::currentList() const
 {
     return listStack->currentWidget() == ListView1 ? static_cast<QAbstractItemView*>(ListView1)
                                                    : static_cast<QAbstractItemView*>(iconList);
 }
 
-QList<int> Tfbignotefrm::selectedListRows() const
+QList<int> MemosPage::selectedListRows() const
 {
     QList<int> rows;
     for (const QModelIndex& i : currentList()->selectionModel()->selectedRows(0)) rows << i.row();
@@ -405,7 +405,7 @@ QList<int> Tfbignotefrm::selectedListRows() const
     return rows;
 }
 
-void Tfbignotefrm::listGroup(int node)
+void MemosPage::listGroup(int node)
 {
     if (node < 0) return;
     const MemoTreeModel::Node& n = tree_->node(node);
@@ -421,20 +421,20 @@ void Tfbignotefrm::listGroup(int node)
     sortList();
 }
 
-void Tfbignotefrm::sortList() { list_->sortRows(sortColumn_, sortDescending_); }
+void MemosPage::sortList() { list_->sortRows(sortColumn_, sortDescending_); }
 
-void Tfbignotefrm::treeSelectionChanged()
+void MemosPage::treeSelectionChanged()
 {
     if (loading_) return;
     listGroup(selectedNode());
 }
 
-void Tfbignotefrm::hideViewer()
+void MemosPage::hideViewer()
 {
     if (viewer_) viewer_->hide();
 }
 
-void Tfbignotefrm::treeClicked()
+void MemosPage::treeClicked()
 {
     // Pending changes below are saved before anything else.
     saveViewer();
@@ -443,7 +443,7 @@ void Tfbignotefrm::treeClicked()
     else hideViewer();
 }
 
-void Tfbignotefrm::listClicked(const QModelIndex& index)
+void MemosPage::listClicked(const QModelIndex& index)
 {
     if (!index.isValid()) return;
     if (viewer_) viewer_->show();
@@ -451,22 +451,22 @@ void Tfbignotefrm::listClicked(const QModelIndex& index)
     if (r.type != 1) showInViewer(r.key);
 }
 
-void Tfbignotefrm::showInViewer(qint64 key)
+void MemosPage::showInViewer(qint64 key)
 {
     if (!viewer_) {
-        viewer_ = new Tfrmnote(Panel2, true);
+        viewer_ = new MemoEditor(Panel2, true);
         Panel2->layout()->addWidget(viewer_);
     }
     viewer_->show();
     viewer_->LoadNote(QString::number(key));
 }
 
-void Tfbignotefrm::saveViewer()
+void MemosPage::saveViewer()
 {
     if (viewer_ && viewer_->isVisible() && viewer_->Modified) viewer_->SaveNote();
 }
 
-void Tfbignotefrm::saveLayout()
+void MemosPage::saveLayout()
 {
     IniFile ini(ConfigIniPath());
     const int h = listStack->height();
@@ -474,14 +474,14 @@ void Tfbignotefrm::saveLayout()
     ini.writeInteger(QStringLiteral("NForm"), QStringLiteral("ViewType"), viewStyle_);
 }
 
-void Tfbignotefrm::closeView()
+void MemosPage::closeView()
 {
     if (viewer_ && viewer_->Modified) viewer_->SaveNote();
     saveLayout();
     delete viewer_.data();
 }
 
-bool Tfbignotefrm::supports(ViewCommand c) const
+bool MemosPage::supports(ViewCommand c) const
 {
     switch (c) {
     case ViewCommand::NewItem:
@@ -496,7 +496,7 @@ bool Tfbignotefrm::supports(ViewCommand c) const
     }
 }
 
-void Tfbignotefrm::runCommand(ViewCommand c)
+void MemosPage::runCommand(ViewCommand c)
 {
     switch (c) {
     case ViewCommand::NewItem: newMemo(); break;
@@ -511,12 +511,12 @@ void Tfbignotefrm::runCommand(ViewCommand c)
     }
 }
 
-void Tfbignotefrm::SelectAll()
+void MemosPage::SelectAll()
 {
     if (currentList()->hasFocus()) currentList()->selectAll();
 }
 
-void Tfbignotefrm::InvertSelection()
+void MemosPage::InvertSelection()
 {
     QItemSelectionModel* s = currentList()->selectionModel();
     for (int r = 0; r < list_->rowCount(); ++r)
@@ -525,9 +525,9 @@ void Tfbignotefrm::InvertSelection()
 
 // ---------------------------------------------------------------- memo editors
 
-std::optional<MemoPlace> Tfbignotefrm::newMemoPlace()
+std::optional<MemoPlace> MemosPage::newMemoPlace()
 {
-    Tfbignotefrm* v = instance();
+    MemosPage* v = instance();
     if (!v) return std::nullopt;
     int n = v->selectedNode();
     if (n < 0) n = 0;
@@ -536,10 +536,10 @@ std::optional<MemoPlace> Tfbignotefrm::newMemoPlace()
     return MemoPlace{v->tree_->node(n).key, v->tree_->levelOf(n)};
 }
 
-void Tfbignotefrm::memoSaved(qint64 key, bool inserted, const QString& subject, const QDateTime& created,
+void MemosPage::memoSaved(qint64 key, bool inserted, const QString& subject, const QDateTime& created,
                              const QDateTime& updated, bool select)
 {
-    Tfbignotefrm* v = instance();
+    MemosPage* v = instance();
     if (!v) return;
     int n = v->tree_->findByKey(key);
     if (n < 0 && inserted) {
@@ -567,9 +567,9 @@ void Tfbignotefrm::memoSaved(qint64 key, bool inserted, const QString& subject, 
     if (select && (!v->viewer_ || v->viewer_->KeyId.toLongLong() == key || !v->viewer_->Modified)) v->showInViewer(key);
 }
 
-void Tfbignotefrm::memoDeleted(qint64 key)
+void MemosPage::memoDeleted(qint64 key)
 {
-    Tfbignotefrm* v = instance();
+    MemosPage* v = instance();
     if (!v) return;
     const int n = v->tree_->findByKey(key);
     const int r = v->list_->rowOfKey(key);
@@ -589,16 +589,16 @@ void Tfbignotefrm::memoDeleted(qint64 key)
 
 // ---------------------------------------------------------------- commands
 
-void Tfbignotefrm::newMemo()
+void MemosPage::newMemo()
 {
-    auto* e = new Tfrmnote();
+    auto* e = new MemoEditor();
     e->LoadNote(QString());
     e->show();
     e->raise();
     e->activateWindow();
 }
 
-void Tfbignotefrm::newGroup()
+void MemosPage::newGroup()
 {
     int parent = selectedNode();
     if (parent < 0) return;
@@ -622,7 +622,7 @@ void Tfbignotefrm::newGroup()
     DyTreeView1->edit(tree_->indexOf(n));
 }
 
-void Tfbignotefrm::openSelected(QAbstractItemView* from)
+void MemosPage::openSelected(QAbstractItemView* from)
 {
     qint64 key = -1;
     if (from == DyTreeView1) {
@@ -640,24 +640,24 @@ void Tfbignotefrm::openSelected(QAbstractItemView* from)
         key = r.key;
     }
     if (key <= 0) return;
-    if (Tfrmnote* open = Tfrmnote::openEditorOf(key)) {
+    if (MemoEditor* open = MemoEditor::openEditorOf(key)) {
         open->showNormal();
         open->raise();
         open->activateWindow();
         return;
     }
-    auto* e = new Tfrmnote();
+    auto* e = new MemoEditor();
     e->LoadNote(QString::number(key));
     e->show();
 }
 
-void Tfbignotefrm::deleteCommand()
+void MemosPage::deleteCommand()
 {
     if (!selectedListRows().isEmpty()) deleteListRows();
     else deleteTreeNode();
 }
 
-void Tfbignotefrm::deleteTreeNode()
+void MemosPage::deleteTreeNode()
 {
     const int n = selectedNode();
     if (n <= 0) return;
@@ -675,7 +675,7 @@ void Tfbignotefrm::deleteTreeNode()
     listGroup(parent);
 }
 
-void Tfbignotefrm::deleteListRows()
+void MemosPage::deleteListRows()
 {
     const QList<int> rows = selectedListRows();
     if (rows.isEmpty()) return;
@@ -701,7 +701,7 @@ void Tfbignotefrm::deleteListRows()
     }
 }
 
-void Tfbignotefrm::copyLinks(QAbstractItemView* from)
+void MemosPage::copyLinks(QAbstractItemView* from)
 {
     // One memo: "\r\n{备忘录}" caption, its link, a blank, "\r\n ".
     auto one = [](const QString& title, qint64 key) {
@@ -735,12 +735,12 @@ void Tfbignotefrm::copyLinks(QAbstractItemView* from)
 
 // ---------------------------------------------------------------- moves
 
-void Tfbignotefrm::storeMove(int node, int parent, int index)
+void MemosPage::storeMove(int node, int parent, int index)
 {
     MemoStore(Db()).Move(tree_->node(node).key, tree_->node(parent).key, tree_->levelOf(parent) + 1, index);
 }
 
-void Tfbignotefrm::moveIn()
+void MemosPage::moveIn()
 {
     const int s = selectedNode();
     if (s <= 0) return;
@@ -758,7 +758,7 @@ void Tfbignotefrm::moveIn()
     selectNode(s);
 }
 
-void Tfbignotefrm::moveOut()
+void MemosPage::moveOut()
 {
     const int s = selectedNode();
     if (s <= 0) return;
@@ -771,7 +771,7 @@ void Tfbignotefrm::moveOut()
     selectNode(s);
 }
 
-void Tfbignotefrm::moveUp()
+void MemosPage::moveUp()
 {
     const int s = selectedNode();
     if (s <= 0) return;
@@ -787,7 +787,7 @@ void Tfbignotefrm::moveUp()
     if (listedGroup_ == p) listGroup(p);
 }
 
-void Tfbignotefrm::moveDown()
+void MemosPage::moveDown()
 {
     const int s = selectedNode();
     if (s <= 0) return;
@@ -803,7 +803,7 @@ void Tfbignotefrm::moveDown()
     if (listedGroup_ == p) listGroup(p);
 }
 
-bool Tfbignotefrm::dropOnTree(const QList<qint64>& keys, bool fromList, int target)
+bool MemosPage::dropOnTree(const QList<qint64>& keys, bool fromList, int target)
 {
     if (target < 0 || tree_->node(target).type != 1 || keys.isEmpty()) return false;
     if (!confirmMove(this)) return false;
@@ -839,7 +839,7 @@ bool Tfbignotefrm::dropOnTree(const QList<qint64>& keys, bool fromList, int targ
     return false;  // the rows moved here; the view removes nothing itself
 }
 
-bool Tfbignotefrm::dropOnList(const QList<qint64>& keys, int targetRow)
+bool MemosPage::dropOnList(const QList<qint64>& keys, int targetRow)
 {
     if (listedGroup_ < 0 || targetRow < 0 || targetRow >= list_->rowCount()) return false;
     const MemoListModel::Row& t = list_->row(targetRow);
@@ -859,7 +859,7 @@ bool Tfbignotefrm::dropOnList(const QList<qint64>& keys, int targetRow)
 
 // ---------------------------------------------------------------- lists of other kinds
 
-void Tfbignotefrm::fillList(const QString& sql, const QVariantList& params, bool byUpdate)
+void MemosPage::fillList(const QString& sql, const QVariantList& params, bool byUpdate)
 {
     QVector<MemoListModel::Row> rows;
     SqlCursor c(Db(), sql, params);
@@ -880,7 +880,7 @@ void Tfbignotefrm::fillList(const QString& sql, const QVariantList& params, bool
     sortList();
 }
 
-void Tfbignotefrm::search()
+void MemosPage::search()
 {
     const QString text = findEdit1->text().trimmed();
     if (text.isEmpty()) {
@@ -894,13 +894,13 @@ void Tfbignotefrm::search()
              {p, p, p}, true);
 }
 
-QString Tfbignotefrm::memoDaysQuery()
+QString MemosPage::memoDaysQuery()
 {
     return QStringLiteral("select distinct substr(createdate,1,10) from newnote where nodetype=2 and "
                           "createdate>=? and createdate<?");
 }
 
-void Tfbignotefrm::markMemoDays()
+void MemosPage::markMemoDays()
 {
     const QDate first = MyCalendar1->FirstDayOfMonth();
     MyCalendar1->MarkDay(true, QDate());
@@ -913,7 +913,7 @@ void Tfbignotefrm::markMemoDays()
     MyCalendar1->update();
 }
 
-void Tfbignotefrm::calendarChanged(const QDate& previous, int changeType)
+void MemosPage::calendarChanged(const QDate& previous, int changeType)
 {
     if (loading_) return;
     const QDate day = MyCalendar1->GetSelectedDate();
@@ -930,25 +930,25 @@ void Tfbignotefrm::calendarChanged(const QDate& previous, int changeType)
     if (MyCalendar1->FirstDayOfMonth().month() != day.month() && changeType != 0) MyCalendar1->SetDate(day);
 }
 
-void Tfbignotefrm::goToday()
+void MemosPage::goToday()
 {
     MyCalendar1->SetDate(Clock::today());
     Label1->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-void Tfbignotefrm::goToDate()
+void MemosPage::goToDate()
 {
     QDate d = MyCalendar1->GetSelectedDate();
     if (!PickDate(this, d)) return;
     MyCalendar1->SetDate(d);
 }
 
-void Tfbignotefrm::shiftCalendar(int months)
+void MemosPage::shiftCalendar(int months)
 {
     MyCalendar1->SetDate(MyCalendar1->GetSelectedDate().addMonths(months));
 }
 
-void Tfbignotefrm::LoadLabelList()
+void MemosPage::LoadLabelList()
 {
     const bool byUse = IniFile(ConfigIniPath()).readBool(QStringLiteral("NForm"), QStringLiteral("ISAllPX"), true);
     QList<LabelStore::Label> all = LabelStore(Db(), LabelStore::Family::Memos).labels();
@@ -964,7 +964,7 @@ void Tfbignotefrm::LoadLabelList()
     }
 }
 
-void Tfbignotefrm::labelChosen()
+void MemosPage::labelChosen()
 {
     const QModelIndex i = ListView2->currentIndex();
     if (!i.isValid()) return;
@@ -976,7 +976,7 @@ void Tfbignotefrm::labelChosen()
 
 // ---------------------------------------------------------------- view style, printing, help
 
-void Tfbignotefrm::setViewStyle(int style)
+void MemosPage::setViewStyle(int style)
 {
     viewStyle_ = style >= 0 && style <= 3 ? style : 0;
     if (viewStyle_ == 3) {
@@ -992,7 +992,7 @@ void Tfbignotefrm::setViewStyle(int style)
     iconList->setResizeMode(QListView::Adjust);
 }
 
-void Tfbignotefrm::printList(bool selectedOnly)
+void MemosPage::printList(bool selectedOnly)
 {
     // The progress is up before the report is made of a long list.
     const std::shared_ptr<LongWork> work =
@@ -1002,7 +1002,7 @@ void Tfbignotefrm::printList(bool selectedOnly)
     PreviewReportUnder(work, this, report);
 }
 
-Report Tfbignotefrm::memoReport(bool selectedOnly, const std::function<bool(int done)>& step) const
+Report MemosPage::memoReport(bool selectedOnly, const std::function<bool(int done)>& step) const
 {
     QList<int> rows = selectedOnly ? selectedListRows() : QList<int>();
     if (!selectedOnly)
@@ -1030,13 +1030,13 @@ Report Tfbignotefrm::memoReport(bool selectedOnly, const std::function<bool(int 
     return report;
 }
 
-void Tfbignotefrm::showHelp(int page)
+void MemosPage::showHelp(int page)
 {
     Q_UNUSED(page);
     OpenUrl(WebAddresses::onlineHelp());
 }
 
-void Tfbignotefrm::fitListColumns()
+void MemosPage::fitListColumns()
 {
     // 主题 takes what the two dates (150 each) leave, never under 100.
     ListView1->header()->resizeSection(0, qMax(100, ListView1->width() - 315));
@@ -1046,7 +1046,7 @@ void Tfbignotefrm::fitListColumns()
     ListView2->header()->resizeSection(0, qMax(40, ListView2->width() - 10 - ListView2->header()->sectionSize(1)));
 }
 
-bool Tfbignotefrm::eventFilter(QObject* watched, QEvent* event)
+bool MemosPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && (watched == ListView1 || watched == ListView2)) fitListColumns();
     if (watched == Label1 && event->type() == QEvent::MouseButtonPress) {

@@ -24,8 +24,8 @@ class QToolBar;
 class QTreeView;
 class QAction;
 class Report;
-class TMyCalendar;
-class Tfrmnote;
+class MiniMonthCalendar;
+class MemoEditor;
 
 // Where a memo saved now without a group of its own goes.
 struct MemoPlace {
@@ -33,12 +33,12 @@ struct MemoPlace {
     int parentLevel = 0;
 };
 
-class Tfbignotefrm : public ModuleView {
+class MemosPage : public ModuleView {
     Q_OBJECT
 public:
-    explicit Tfbignotefrm(QWidget* parent = nullptr);
-    ~Tfbignotefrm() override;
-    static Tfbignotefrm* instance();
+    explicit MemosPage(QWidget* parent = nullptr);
+    ~MemosPage() override;
+    static MemosPage* instance();
 
     // ---- ModuleView
     void firstLoad() override { LoadMemoModule(); }
@@ -102,7 +102,7 @@ public:
     QTreeView* DyTreeView1;
     QTreeView* ListView2;        // the labels
     QTabWidget* tabs;
-    TMyCalendar* MyCalendar1;
+    MiniMonthCalendar* MyCalendar1;
     QLabel* Label1;              // the date line; a press shows monthMenu
     QMenu* monthMenu;            // "<year> 一月" … "<year> 十二月"
     QLineEdit* findEdit1;
@@ -113,7 +113,7 @@ public:
     MemoTreeModel* treeModel() const { return tree_; }
     MemoListModel* listModel() const { return list_; }
     QStandardItemModel* labelModel() const { return labels_; }
-    Tfrmnote* viewer() const { return viewer_; }
+    MemoEditor* viewer() const { return viewer_; }
     QAbstractItemView* currentList() const;
     QList<int> selectedListRows() const;
     int viewStyle() const { return viewStyle_; }
@@ -147,7 +147,7 @@ private:
     MemoTreeModel* tree_;
     MemoListModel* list_;
     QStandardItemModel* labels_;
-    QPointer<Tfrmnote> viewer_;
+    QPointer<MemoEditor> viewer_;
     int listedGroup_ = -1;       // the node whose members the list shows, -1 other lists
     int sortColumn_ = 0;
     bool sortDescending_ = false;

@@ -2,10 +2,10 @@
 
 #include "gtd/Gtd.h"
 #include "records/RecordsHooks.h"
-#include "records/Tfbignotefrm.h"
-#include "records/Tfpubinfofrm.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmnote.h"
+#include "records/MemosPage.h"
+#include "records/SayingsPage.h"
+#include "records/SafeWindow.h"
+#include "records/MemoEditor.h"
 
 #include <QHash>
 
@@ -24,35 +24,35 @@ QHash<int, Records::MemoReceiver>& memoReceivers()
 
 namespace Records {
 
-ModuleView* CreateMemoView(QWidget* parent) { return new Tfbignotefrm(parent); }
+ModuleView* CreateMemoView(QWidget* parent) { return new MemosPage(parent); }
 
-ModuleView* CreateInfoView(QWidget* parent) { return new Tfpubinfofrm(parent); }
+ModuleView* CreateInfoView(QWidget* parent) { return new SayingsPage(parent); }
 
 bool SelectInfoNode(qint64 key, int kind)
 {
-    Tfpubinfofrm* v = Tfpubinfofrm::instance();
+    SayingsPage* v = SayingsPage::instance();
     return v && v->SelectNode(key, kind);
 }
 
-void OpenPasswordSafe(QWidget* parent) { Tfrmpassbox::openSafe(parent); }
-bool OpenSafeEntryDraft(QWidget* parent, const UnsavedDraft& draft) { return Tfrmpassbox::openDraft(parent, draft); }
+void OpenPasswordSafe(QWidget* parent) { SafeWindow::openSafe(parent); }
+bool OpenSafeEntryDraft(QWidget* parent, const UnsavedDraft& draft) { return SafeWindow::openDraft(parent, draft); }
 
-bool MemoViewExists() { return Tfbignotefrm::instance() != nullptr; }
+bool MemoViewExists() { return MemosPage::instance() != nullptr; }
 
 void LoadLabelList()
 {
-    if (Tfbignotefrm* v = Tfbignotefrm::instance()) v->LoadLabelList();
+    if (MemosPage* v = MemosPage::instance()) v->LoadLabelList();
 }
 
 void OpenMemo(qint64 id)
 {
-    if (Tfrmnote* open = Tfrmnote::openEditorOf(id)) {
+    if (MemoEditor* open = MemoEditor::openEditorOf(id)) {
         open->showNormal();
         open->raise();
         open->activateWindow();
         return;
     }
-    auto* e = new Tfrmnote();
+    auto* e = new MemoEditor();
     e->LoadNote(QString::number(id));
     e->show();
     e->raise();
@@ -61,7 +61,7 @@ void OpenMemo(qint64 id)
 
 QWidget* NewMemo(const NewMemoPresets& presets)
 {
-    auto* e = new Tfrmnote();
+    auto* e = new MemoEditor();
     e->LoadNote(QString());
     if (presets.goalId != 0 || presets.goalEditor) e->setGoal(presets.goalId, presets.goalText, presets.goalEditor);
     if (presets.inboxItemKey > 0) e->setInboxItem(presets.inboxItemKey);

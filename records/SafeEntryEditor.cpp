@@ -1,17 +1,17 @@
-#include "records/Tfrmaddpassbox.h"
+#include "records/SafeEntryEditor.h"
 
 #include "core/SaveFailureCause.h"
 
 #include "core/DialogWork.h"
 
 #include "core/PlainTextBox.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
 #include "records/SafeStore.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmpsdplace.h"
+#include "records/SafeWindow.h"
+#include "records/SafeLabelDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,7 +52,7 @@ QToolButton* smallSafeButton(const QString& text, QWidget* parent)
 
 } // namespace
 
-Tfrmaddpassbox::Tfrmaddpassbox(QWidget* parent) : QDialog(parent)
+SafeEntryEditor::SafeEntryEditor(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tfrmaddpassbox"));
     setWindowTitle(QStringLiteral("密码信息"));
@@ -130,13 +130,13 @@ Tfrmaddpassbox::Tfrmaddpassbox(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     for (QPushButton* b : {keyboardButton, showPasswordButton}) b->setAutoDefault(false);
 
-    connect(saveButton, &QPushButton::clicked, this, &Tfrmaddpassbox::Save);
+    connect(saveButton, &QPushButton::clicked, this, &SafeEntryEditor::Save);
     // Typed text takes part in every way out of the account and the program.
     work_ = new DialogWork(this, QStringLiteral("safeentry"), QString(), [this] { return Save(); });
     work_->setCaption([] { return QStringLiteral("密码信息"); });
     work_->setSealKey([this] { return Key; });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(labelsButton, &QPushButton::clicked, this, &Tfrmaddpassbox::pickLabels);
+    connect(labelsButton, &QPushButton::clicked, this, &SafeEntryEditor::pickLabels);
     connect(copyUserButton, &QToolButton::clicked, this, [this] { SafeCopySecret(ComboBox1->currentText(), false); });
     connect(copyPasswordButton, &QToolButton::clicked, this, [this] { SafeCopySecret(Edit2->text(), true); });
     connect(pasteButton, &QToolButton::clicked, this, [this] {
@@ -169,9 +169,9 @@ Tfrmaddpassbox::Tfrmaddpassbox(QWidget* parent) : QDialog(parent)
     resize(396, 364);
 }
 
-Tfrmaddpassbox::~Tfrmaddpassbox() { clearFields(); }
+SafeEntryEditor::~SafeEntryEditor() { clearFields(); }
 
-void Tfrmaddpassbox::clearFields()
+void SafeEntryEditor::clearFields()
 {
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
     ComboBox1->clear();
@@ -179,19 +179,19 @@ void Tfrmaddpassbox::clearFields()
     Memo1->clear();
 }
 
-void Tfrmaddpassbox::showEvent(QShowEvent* event)
+void SafeEntryEditor::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) reload();
 }
 
-void Tfrmaddpassbox::hideEvent(QHideEvent* event)
+void SafeEntryEditor::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous()) clearFields();
 }
 
-void Tfrmaddpassbox::reload()
+void SafeEntryEditor::reload()
 {
     SafeStore store(Db());
     store.setKey(Key);
@@ -219,13 +219,13 @@ void Tfrmaddpassbox::reload()
     Edit1->setFocus();
 }
 
-void Tfrmaddpassbox::restoreDraft(const QVariantMap& fields)
+void SafeEntryEditor::restoreDraft(const QVariantMap& fields)
 {
     if (isVisible()) work_->restore(fields);
     else pendingDraft_ = fields;
 }
 
-bool Tfrmaddpassbox::Save()
+bool SafeEntryEditor::Save()
 {
     struct Check {
         bool empty;
@@ -277,8 +277,8 @@ bool Tfrmaddpassbox::Save()
     return true;
 }
 
-void Tfrmaddpassbox::pickLabels()
+void SafeEntryEditor::pickLabels()
 {
     QString labels = Edit6->text();
-    if (Tfrmpsdplace::PickSafeLabels(this, labels)) Edit6->setText(labels);
+    if (SafeLabelDialog::PickSafeLabels(this, labels)) Edit6->setText(labels);
 }

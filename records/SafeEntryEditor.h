@@ -16,11 +16,11 @@ class QToolButton;
 class DialogWork;
 class SealKey;
 
-class Tfrmaddpassbox : public QDialog {
+class SafeEntryEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmaddpassbox(QWidget* parent = nullptr);
-    ~Tfrmaddpassbox() override;
+    explicit SafeEntryEditor(QWidget* parent = nullptr);
+    ~SafeEntryEditor() override;
 
     qint64 EntryId = -1;
     // The key of the safe's answer (set by the safe while the dialog runs).

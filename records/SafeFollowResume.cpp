@@ -1,9 +1,9 @@
 #include "records/SafeFollowResume.h"
 
 #include "core/SealKey.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "records/SafeStore.h"
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeQuestionDialog.h"
 
 PendingFollow::Resume SafeFollowResume()
 {
@@ -15,7 +15,7 @@ PendingFollow::Resume SafeFollowResume()
     r.unlock = [](QWidget* parent) -> std::optional<Backup::CopyChange> {
         SafeStore store(Db());
         std::shared_ptr<SealKey> key;
-        if (!Tfrmsetpsd::askQuestion(parent, store, &key) || !key) return std::nullopt;
+        if (!SafeQuestionDialog::askQuestion(parent, store, &key) || !key) return std::nullopt;
         return store.copyChange(nullptr, std::move(key));
     };
     return r;

@@ -1,27 +1,27 @@
-#include "records/Tfrmpsdplace.h"
+#include "records/SafeLabelDialog.h"
 
 namespace {
 std::function<void()> g_safeLabelsChanged;
 } // namespace
 
-Tfrmpsdplace::Tfrmpsdplace(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("frmpsdplace")) {}
+SafeLabelDialog::SafeLabelDialog(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("frmpsdplace")) {}
 
-Tfrmpsdplace::~Tfrmpsdplace() = default;
+SafeLabelDialog::~SafeLabelDialog() = default;
 
-void Tfrmpsdplace::LoadLabels() { loadFamily(LabelStore::Family::Safe, QString(), QString()); }
+void SafeLabelDialog::LoadLabels() { loadFamily(LabelStore::Family::Safe, QString(), QString()); }
 
-bool Tfrmpsdplace::PickSafeLabels(QWidget* parent, QString& labels)
+bool SafeLabelDialog::PickSafeLabels(QWidget* parent, QString& labels)
 {
-    auto* dialog = new Tfrmpsdplace(parent);
+    auto* dialog = new SafeLabelDialog(parent);
     dialog->LoadLabels();
     return runPicker(dialog, parent, labels);
 }
 
-void Tfrmpsdplace::setLabelsChangedHandler(std::function<void()> handler) { g_safeLabelsChanged = std::move(handler); }
+void SafeLabelDialog::setLabelsChangedHandler(std::function<void()> handler) { g_safeLabelsChanged = std::move(handler); }
 
-bool Tfrmpsdplace::hasLabelsChangedHandler() { return bool(g_safeLabelsChanged); }
+bool SafeLabelDialog::hasLabelsChangedHandler() { return bool(g_safeLabelsChanged); }
 
-void Tfrmpsdplace::labelsChanged()
+void SafeLabelDialog::labelsChanged()
 {
     if (g_safeLabelsChanged) g_safeLabelsChanged();
 }

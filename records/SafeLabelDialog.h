@@ -1,17 +1,17 @@
 #pragma once
 // The label manager "管理/选择标签" of the password safe (psdboxpls,
 // psdboxplace). Its labels keep their manual order, top row 0, and it offers
-// no sort choice. Opener protocol: Tfrmpsdplace, LoadLabels(), CheckLabels(the
+// no sort choice. Opener protocol: SafeLabelDialog, LoadLabels(), CheckLabels(the
 // entry's labels), exec(), on Accepted the entry's labels := GetCheckedLabels().
 #include "core/LabelPickerDialog.h"
 
 #include <functional>
 
-class Tfrmpsdplace : public LabelPickerDialog {
+class SafeLabelDialog : public LabelPickerDialog {
     Q_OBJECT
 public:
-    explicit Tfrmpsdplace(QWidget* parent = nullptr);
-    ~Tfrmpsdplace() override;
+    explicit SafeLabelDialog(QWidget* parent = nullptr);
+    ~SafeLabelDialog() override;
 
     void LoadLabels();
     // Runs the manager window-modally above parent with the labels text

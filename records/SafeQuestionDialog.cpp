@@ -1,4 +1,4 @@
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeQuestionDialog.h"
 
 #include "core/AccountState.h"
 #include "core/FollowCopies.h"
@@ -37,15 +37,15 @@ QLabel* safeNote(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-int Tfrmsetpsd::waitSeconds(int wrongAnswers)
+int SafeQuestionDialog::waitSeconds(int wrongAnswers)
 {
     if (wrongAnswers <= 0) return 0;
     return wrongAnswers > 5 ? 30 : std::min(30, 1 << (wrongAnswers - 1));
 }
 
-int Tfrmsetpsd::wrongAnswers() { return g_safeWrongAnswers; }
+int SafeQuestionDialog::wrongAnswers() { return g_safeWrongAnswers; }
 
-Tfrmsetpsd::Tfrmsetpsd(QWidget* parent) : QDialog(parent)
+SafeQuestionDialog::SafeQuestionDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tfrmsetpsd"));
     setWindowTitle(QStringLiteral("设置密码箱问题"));
@@ -94,11 +94,11 @@ Tfrmsetpsd::Tfrmsetpsd(QWidget* parent) : QDialog(parent)
     setMinimumWidth(380);
     resize(380, 190);
 
-    connect(okButton, &QPushButton::clicked, this, &Tfrmsetpsd::confirm);
+    connect(okButton, &QPushButton::clicked, this, &SafeQuestionDialog::confirm);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CheckBox1, &QCheckBox::clicked, this, &Tfrmsetpsd::enableClicked);
+    connect(CheckBox1, &QCheckBox::clicked, this, &SafeQuestionDialog::enableClicked);
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { Edit2->setFocus(); });
-    connect(Edit2, &QLineEdit::returnPressed, this, &Tfrmsetpsd::confirm);
+    connect(Edit2, &QLineEdit::returnPressed, this, &SafeQuestionDialog::confirm);
     connect(showAnswer, &QPushButton::clicked, this, [this] {
         const bool masked = Edit2->echoMode() == QLineEdit::Password;
         Edit2->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
@@ -106,13 +106,13 @@ Tfrmsetpsd::Tfrmsetpsd(QWidget* parent) : QDialog(parent)
     });
 }
 
-Tfrmsetpsd::~Tfrmsetpsd()
+SafeQuestionDialog::~SafeQuestionDialog()
 {
     Edit2->clear();
     ExpectedAnswer.clear();
 }
 
-void Tfrmsetpsd::fitHeight()
+void SafeQuestionDialog::fitHeight()
 {
     // The notes wrap, so the height the rows need depends on the width: the
     // window takes exactly that, whatever size it had before.
@@ -122,7 +122,7 @@ void Tfrmsetpsd::fitHeight()
     resize(width(), need);
 }
 
-void Tfrmsetpsd::showEvent(QShowEvent* event)
+void SafeQuestionDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!CheckBox1->isHidden()) enableClicked();
@@ -133,7 +133,7 @@ void Tfrmsetpsd::showEvent(QShowEvent* event)
     if (!ExpectedAnswer.isEmpty()) startWait();
 }
 
-void Tfrmsetpsd::startWait()
+void SafeQuestionDialog::startWait()
 {
     const qint64 ms = g_safeNextTry.isValid() ? Clock::now().msecsTo(g_safeNextTry) : 0;
     if (ms <= 0) {
@@ -151,7 +151,7 @@ void Tfrmsetpsd::startWait()
     Clock::after(ms, this, [this] { endWait(); });
 }
 
-void Tfrmsetpsd::endWait()
+void SafeQuestionDialog::endWait()
 {
     if (g_safeNextTry.isValid() && Clock::now() < g_safeNextTry) {
         startWait();
@@ -171,7 +171,7 @@ void Tfrmsetpsd::endWait()
     }
 }
 
-void Tfrmsetpsd::enableClicked()
+void SafeQuestionDialog::enableClicked()
 {
     const bool on = CheckBox1->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Label1),
@@ -186,7 +186,7 @@ void Tfrmsetpsd::enableClicked()
     }
 }
 
-void Tfrmsetpsd::confirm()
+void SafeQuestionDialog::confirm()
 {
     if (waiting_) return;
     if (!CheckBox1->isHidden() && CheckBox1->isChecked() &&
@@ -210,18 +210,18 @@ void Tfrmsetpsd::confirm()
     accept();
 }
 
-QString Tfrmsetpsd::groupCaption()
+QString SafeQuestionDialog::groupCaption()
 {
     return QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName();
 }
 
-bool Tfrmsetpsd::askQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<SealKey>* key)
+bool SafeQuestionDialog::askQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<SealKey>* key)
 {
     if (key) key->reset();
     QString question, stored;
     store.readQuestion(question, stored);
     if (!SafeStore::questionInForce(question, stored)) return true;
-    Tfrmsetpsd dlg(parent);
+    SafeQuestionDialog dlg(parent);
     dlg.setWindowTitle(QStringLiteral("问题验证"));
     dlg.GroupBox1->setTitle(groupCaption());
     dlg.Edit1->setText(question);
@@ -236,14 +236,14 @@ bool Tfrmsetpsd::askQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<
     return true;
 }
 
-bool Tfrmsetpsd::setQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<SealKey>* newKey)
+bool SafeQuestionDialog::setQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<SealKey>* newKey)
 {
     std::shared_ptr<SealKey> current;
     if (!askQuestion(parent, store, &current)) return false;
     QString question, stored;
     store.readQuestion(question, stored);
     const bool inForce = SafeStore::questionInForce(question, stored);
-    Tfrmsetpsd dlg(parent);
+    SafeQuestionDialog dlg(parent);
     dlg.setWindowTitle(QStringLiteral("设置密码箱问答"));
     dlg.GroupBox1->setTitle(groupCaption());
     dlg.Edit1->setText(question);

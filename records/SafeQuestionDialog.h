@@ -21,11 +21,11 @@ class QPushButton;
 class SafeStore;
 class SealKey;
 
-class Tfrmsetpsd : public QDialog {
+class SafeQuestionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsetpsd(QWidget* parent = nullptr);
-    ~Tfrmsetpsd() override;
+    explicit SafeQuestionDialog(QWidget* parent = nullptr);
+    ~SafeQuestionDialog() override;
 
     // The stored form of the expected answer (a digest, or the enciphered
     // text of an older account); empty: 确定 checks nothing.

@@ -1,9 +1,9 @@
-#include "records/Tfrmpassbox.h"
+#include "records/SafeWindow.h"
 
 #include "core/ChangeNotices.h"
 #include "core/LongWork.h"
 #include "core/SealKey.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/WebAddresses.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -11,10 +11,10 @@
 #include "platform/Shell.h"
 #include "records/SafeEntryModel.h"
 #include "records/SafeStore.h"
-#include "records/Tfrmaddpassbox.h"
+#include "records/SafeEntryEditor.h"
 #include "core/UnsavedDrafts.h"
-#include "records/Tfrmpsdplace.h"
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeLabelDialog.h"
+#include "records/SafeQuestionDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,7 +39,7 @@
 
 namespace {
 
-QPointer<Tfrmpassbox> g_safeWindow;
+QPointer<SafeWindow> g_safeWindow;
 // The last secret put on the clipboard: the clear that belongs to an
 // earlier one does nothing.
 quint64 g_secretCopies = 0;
@@ -51,46 +51,46 @@ QByteArray secretFingerprint(const QString& text)
 
 } // namespace
 
-Tfrmpassbox* Tfrmpassbox::instance() { return g_safeWindow.data(); }
+SafeWindow* SafeWindow::instance() { return g_safeWindow.data(); }
 
-Tfrmpassbox* Tfrmpassbox::shared()
+SafeWindow* SafeWindow::shared()
 {
-    if (!g_safeWindow) g_safeWindow = new Tfrmpassbox();
+    if (!g_safeWindow) g_safeWindow = new SafeWindow();
     return g_safeWindow.data();
 }
 
-void Tfrmpassbox::openSafe(QWidget* parent)
+void SafeWindow::openSafe(QWidget* parent)
 {
-    if (!TCustomerData::instance() || !TCustomerData::instance()->isConnected()) return;
+    if (!DataModule::instance() || !DataModule::instance()->isConnected()) return;
     SafeStore store(Db());
     std::shared_ptr<SealKey> key;
-    if (!Tfrmsetpsd::askQuestion(parent, store, &key)) return;
-    Tfrmpassbox* w = shared();
+    if (!SafeQuestionDialog::askQuestion(parent, store, &key)) return;
+    SafeWindow* w = shared();
     w->useKey(std::move(key), parent);
     w->showNormal();
     w->raise();
     w->activateWindow();
 }
 
-bool Tfrmpassbox::openDraft(QWidget* parent, const UnsavedDraft& draft)
+bool SafeWindow::openDraft(QWidget* parent, const UnsavedDraft& draft)
 {
-    if (!TCustomerData::instance() || !TCustomerData::instance()->isConnected()) return false;
+    if (!DataModule::instance() || !DataModule::instance()->isConnected()) return false;
     SafeStore store(Db());
     std::shared_ptr<SealKey> key;
-    if (!Tfrmsetpsd::askQuestion(parent, store, &key)) return false;
+    if (!SafeQuestionDialog::askQuestion(parent, store, &key)) return false;
     QVariantMap fields;
     if (!UnsavedDrafts::fieldsOf(draft, key.get(), fields)) {
         MsgBox::warn(parent, QStringLiteral("保留的密码信息无法用保险箱现在的答案打开，仍为您保留。"));
         if (key) key->wipe();
         return false;
     }
-    Tfrmpassbox* w = shared();
+    SafeWindow* w = shared();
     w->useKey(std::move(key), parent);
     w->showNormal();
     w->raise();
     w->activateWindow();
     if (!w->editor_) {
-        w->editor_ = new Tfrmaddpassbox(w);
+        w->editor_ = new SafeEntryEditor(w);
         w->editor_->onSaved = [w](const QString& firstLabel) { w->ShowLabelEntries(firstLabel); };
     }
     w->editor_->restoreDraft(fields);
@@ -118,7 +118,7 @@ void SafeCopySecret(const QString& text, bool secret)
                  });
 }
 
-void Tfrmpassbox::useKey(std::shared_ptr<SealKey> key, QWidget* parent)
+void SafeWindow::useKey(std::shared_ptr<SealKey> key, QWidget* parent)
 {
     if (key_ && key_ != key) key_->wipe();
     key_ = std::move(key);
@@ -138,7 +138,7 @@ void Tfrmpassbox::useKey(std::shared_ptr<SealKey> key, QWidget* parent)
     if (!ok) MsgBox::warn(parent, QStringLiteral("保险箱中的旧记录未能用答案加密保存，下次打开保险箱时会再试。"));
 }
 
-void Tfrmpassbox::dropKey()
+void SafeWindow::dropKey()
 {
     if (key_) key_->wipe();
     key_.reset();
@@ -146,7 +146,7 @@ void Tfrmpassbox::dropKey()
     if (editor_) editor_->Key.reset();
 }
 
-Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeStore>(Db()))
+SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeStore>(Db()))
 {
     setObjectName(QStringLiteral("Tfrmpassbox"));
     setWindowTitle(QStringLiteral("密码保险箱"));
@@ -158,13 +158,13 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addAction(QStringLiteral("新建"), this, &Tfrmpassbox::newEntry);
-    bar->addAction(QStringLiteral("修改"), this, &Tfrmpassbox::editEntry);
-    bar->addAction(QStringLiteral("删除"), this, &Tfrmpassbox::deleteEntry);
-    bar->addAction(QStringLiteral("复制用户名"), this, &Tfrmpassbox::copyUserName);
-    bar->addAction(QStringLiteral("复制密码"), this, &Tfrmpassbox::copyPassword);
-    bar->addAction(QStringLiteral("打开网址"), this, &Tfrmpassbox::openAddress);
-    bar->addAction(QStringLiteral("设置"), this, &Tfrmpassbox::setQuestion);
+    bar->addAction(QStringLiteral("新建"), this, &SafeWindow::newEntry);
+    bar->addAction(QStringLiteral("修改"), this, &SafeWindow::editEntry);
+    bar->addAction(QStringLiteral("删除"), this, &SafeWindow::deleteEntry);
+    bar->addAction(QStringLiteral("复制用户名"), this, &SafeWindow::copyUserName);
+    bar->addAction(QStringLiteral("复制密码"), this, &SafeWindow::copyPassword);
+    bar->addAction(QStringLiteral("打开网址"), this, &SafeWindow::openAddress);
+    bar->addAction(QStringLiteral("设置"), this, &SafeWindow::setQuestion);
     if (!WebAddresses::safeHelp().isEmpty())
         bar->addAction(QStringLiteral("帮助"), this, [] { OpenUrl(WebAddresses::safeHelp()); });
     bar->addSeparator();
@@ -174,8 +174,8 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
     keywordEdit_->setMaximumWidth(160);
     bar->addWidget(keywordEdit_);
     bar->addSeparator();
-    bar->addAction(QStringLiteral("搜索"), this, &Tfrmpassbox::searchEntries);
-    connect(keywordEdit_, &QLineEdit::returnPressed, this, &Tfrmpassbox::searchEntries);
+    bar->addAction(QStringLiteral("搜索"), this, &SafeWindow::searchEntries);
+    connect(keywordEdit_, &QLineEdit::returnPressed, this, &SafeWindow::searchEntries);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
@@ -188,7 +188,7 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionResizeMode(QHeaderView::Fixed);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfrmpassbox::labelChanged);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &SafeWindow::labelChanged);
     entries_ = new SafeEntryModel(this);
     ListView2 = new QTreeView(split);
     ListView2->setObjectName(QStringLiteral("ListView2"));
@@ -201,8 +201,8 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
     ListView2->header()->setSortIndicatorShown(false);
     const int widths[] = {100, 80, 80, 80, 100, 120, 130};
     for (int c = 0; c < 7; ++c) ListView2->setColumnWidth(c, widths[c]);
-    connect(ListView2->header(), &QHeaderView::sectionClicked, this, &Tfrmpassbox::sortEntries);
-    connect(ListView2, &QAbstractItemView::doubleClicked, this, &Tfrmpassbox::editEntry);
+    connect(ListView2->header(), &QHeaderView::sectionClicked, this, &SafeWindow::sortEntries);
+    connect(ListView2, &QAbstractItemView::doubleClicked, this, &SafeWindow::editEntry);
     ListView2->setContextMenuPolicy(Qt::CustomContextMenu);
     split->addWidget(ListView1);
     split->addWidget(ListView2);
@@ -212,15 +212,15 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
 
     entryMenu_ = new QMenu(this);
     entryMenu_->setObjectName(QStringLiteral("entryMenu"));
-    entryMenu_->addAction(QStringLiteral("打开网址"), this, &Tfrmpassbox::openAddress);
-    entryMenu_->addAction(QStringLiteral("复制用户名"), this, &Tfrmpassbox::copyUserName);
-    entryMenu_->addAction(QStringLiteral("复制密码"), this, &Tfrmpassbox::copyPassword);
+    entryMenu_->addAction(QStringLiteral("打开网址"), this, &SafeWindow::openAddress);
+    entryMenu_->addAction(QStringLiteral("复制用户名"), this, &SafeWindow::copyUserName);
+    entryMenu_->addAction(QStringLiteral("复制密码"), this, &SafeWindow::copyPassword);
     entryMenu_->addSeparator();
-    entryMenu_->addAction(QStringLiteral("新建"), this, &Tfrmpassbox::newEntry);
-    entryMenu_->addAction(QStringLiteral("修改"), this, &Tfrmpassbox::editEntry);
-    entryMenu_->addAction(QStringLiteral("删除"), this, &Tfrmpassbox::deleteEntry);
+    entryMenu_->addAction(QStringLiteral("新建"), this, &SafeWindow::newEntry);
+    entryMenu_->addAction(QStringLiteral("修改"), this, &SafeWindow::editEntry);
+    entryMenu_->addAction(QStringLiteral("删除"), this, &SafeWindow::deleteEntry);
     entryMenu_->addSeparator();
-    entryMenu_->addAction(QStringLiteral("标签管理..."), this, &Tfrmpassbox::manageLabels);
+    entryMenu_->addAction(QStringLiteral("标签管理..."), this, &SafeWindow::manageLabels);
     connect(ListView2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { entryMenu_->popup(ListView2->viewport()->mapToGlobal(pos)); });
 
@@ -241,9 +241,9 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
     statusBar()->addWidget(currentLabel_);
     statusBar()->addWidget(passwordsButton_);
     statusBar()->addWidget(showAllButton_);
-    connect(passwordsButton_, &QToolButton::clicked, this, &Tfrmpassbox::togglePasswords);
-    connect(showAllButton_, &QToolButton::clicked, this, &Tfrmpassbox::showAllEntries);
-    connect(totalButton_, &QToolButton::clicked, this, &Tfrmpassbox::showAllEntries);
+    connect(passwordsButton_, &QToolButton::clicked, this, &SafeWindow::togglePasswords);
+    connect(showAllButton_, &QToolButton::clicked, this, &SafeWindow::showAllEntries);
+    connect(totalButton_, &QToolButton::clicked, this, &SafeWindow::showAllEntries);
 
     // Nothing of one account stays in the window when another opens.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
@@ -257,15 +257,15 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
 }
 
-Tfrmpassbox::~Tfrmpassbox() = default;
+SafeWindow::~SafeWindow() = default;
 
-void Tfrmpassbox::showEvent(QShowEvent* event)
+void SafeWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) RefreshLabels(true);
 }
 
-void Tfrmpassbox::hideEvent(QHideEvent* event)
+void SafeWindow::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
     if (event->spontaneous()) return; // minimised: the rows stay
@@ -277,7 +277,7 @@ void Tfrmpassbox::hideEvent(QHideEvent* event)
     keywordEdit_->clear();
 }
 
-void Tfrmpassbox::keyPressEvent(QKeyEvent* event)
+void SafeWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         close();
@@ -286,7 +286,7 @@ void Tfrmpassbox::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void Tfrmpassbox::closeEvent(QCloseEvent* event)
+void SafeWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     hide();
@@ -294,7 +294,7 @@ void Tfrmpassbox::closeEvent(QCloseEvent* event)
 
 // ---------------------------------------------------------------- lists
 
-void Tfrmpassbox::RefreshLabels(bool selectFirst)
+void SafeWindow::RefreshLabels(bool selectFirst)
 {
     fillingLabels_ = true;
     labels_->clear();
@@ -315,16 +315,16 @@ void Tfrmpassbox::RefreshLabels(bool selectFirst)
     updateCurrentCount();
 }
 
-void Tfrmpassbox::ShowLabelEntries(const QString& labelName)
+void SafeWindow::ShowLabelEntries(const QString& labelName)
 {
     RefreshLabels(false);
     ListView1->selectionModel()->clear();
     fillEntries(store_->entriesOf(labelName));
 }
 
-void Tfrmpassbox::ClearEntryList() { entries_->clear(); }
+void SafeWindow::ClearEntryList() { entries_->clear(); }
 
-void Tfrmpassbox::fillEntries(const QList<SafeListRow>& rows)
+void SafeWindow::fillEntries(const QList<SafeListRow>& rows)
 {
     // Every fill masks the passwords, whatever the status item says.
     entries_->setPasswordsShown(false);
@@ -332,12 +332,12 @@ void Tfrmpassbox::fillEntries(const QList<SafeListRow>& rows)
     updateCurrentCount();
 }
 
-void Tfrmpassbox::updateCurrentCount()
+void SafeWindow::updateCurrentCount()
 {
     currentLabel_->setText(QStringLiteral("当前窗口 %1 条").arg(entries_->rowCount()));
 }
 
-void Tfrmpassbox::labelChanged()
+void SafeWindow::labelChanged()
 {
     if (fillingLabels_) return;
     ClearEntryList();
@@ -346,33 +346,33 @@ void Tfrmpassbox::labelChanged()
     else updateCurrentCount();
 }
 
-void Tfrmpassbox::showAllEntries()
+void SafeWindow::showAllEntries()
 {
     ClearEntryList();
     fillEntries(store_->allEntries());
 }
 
-void Tfrmpassbox::searchEntries()
+void SafeWindow::searchEntries()
 {
     ClearEntryList();
     fillEntries(store_->search(keywordEdit_->text()));
 }
 
-void Tfrmpassbox::togglePasswords()
+void SafeWindow::togglePasswords()
 {
     PasswordsShown = !PasswordsShown;
     passwordsButton_->setText(PasswordsShown ? QStringLiteral("隐藏所有密码") : QStringLiteral("显示所有密码"));
     entries_->setPasswordsShown(PasswordsShown);
 }
 
-void Tfrmpassbox::sortEntries(int column)
+void SafeWindow::sortEntries(int column)
 {
     SortColumn = column;
     SortDescending = !SortDescending;
     entries_->sortBy(column, SortDescending);
 }
 
-int Tfrmpassbox::selectedRow() const
+int SafeWindow::selectedRow() const
 {
     const QModelIndex i = ListView2->currentIndex();
     return i.isValid() && ListView2->selectionModel()->isRowSelected(i.row(), {}) ? i.row() : -1;
@@ -380,10 +380,10 @@ int Tfrmpassbox::selectedRow() const
 
 // ---------------------------------------------------------------- commands
 
-void Tfrmpassbox::openEditor(qint64 id)
+void SafeWindow::openEditor(qint64 id)
 {
     if (!editor_) {
-        editor_ = new Tfrmaddpassbox(this);
+        editor_ = new SafeEntryEditor(this);
         editor_->onSaved = [this](const QString& firstLabel) { ShowLabelEntries(firstLabel); };
     }
     editor_->EntryId = id;
@@ -393,7 +393,7 @@ void Tfrmpassbox::openEditor(qint64 id)
     regainFront();
 }
 
-void Tfrmpassbox::regainFront()
+void SafeWindow::regainFront()
 {
     // A dialog of the safe that closes hands the focus back to the safe: the
     // window manager would otherwise give it to the main window, which then
@@ -403,14 +403,14 @@ void Tfrmpassbox::regainFront()
     activateWindow();
 }
 
-void Tfrmpassbox::newEntry() { openEditor(-1); }
+void SafeWindow::newEntry() { openEditor(-1); }
 
-void Tfrmpassbox::editEntry()
+void SafeWindow::editEntry()
 {
     if (const SafeListRow* e = entries_->entryAt(selectedRow())) openEditor(e->id);
 }
 
-void Tfrmpassbox::deleteEntry()
+void SafeWindow::deleteEntry()
 {
     const SafeListRow* e = entries_->entryAt(selectedRow());
     if (!e) return;
@@ -423,17 +423,17 @@ void Tfrmpassbox::deleteEntry()
     RefreshLabels(true);
 }
 
-void Tfrmpassbox::copyUserName()
+void SafeWindow::copyUserName()
 {
     if (const SafeListRow* e = entries_->entryAt(selectedRow())) SafeCopySecret(e->text(SafeListRow::User), false);
 }
 
-void Tfrmpassbox::copyPassword()
+void SafeWindow::copyPassword()
 {
     if (const SafeListRow* e = entries_->entryAt(selectedRow())) SafeCopySecret(e->password(), true);
 }
 
-void Tfrmpassbox::openAddress()
+void SafeWindow::openAddress()
 {
     const SafeListRow* e = entries_->entryAt(selectedRow());
     if (!e) return;
@@ -441,10 +441,10 @@ void Tfrmpassbox::openAddress()
     if (url.isValid()) Shell::open(url.toString());
 }
 
-void Tfrmpassbox::setQuestion()
+void SafeWindow::setQuestion()
 {
     std::shared_ptr<SealKey> made;
-    const bool changed = Tfrmsetpsd::setQuestion(this, *store_, &made);
+    const bool changed = SafeQuestionDialog::setQuestion(this, *store_, &made);
     regainFront();
     if (!changed) return;
     // Every entry was written anew under the new answer (or none).
@@ -454,10 +454,10 @@ void Tfrmpassbox::setQuestion()
     RefreshLabels(true);
 }
 
-void Tfrmpassbox::manageLabels()
+void SafeWindow::manageLabels()
 {
     QString none;
-    Tfrmpsdplace::PickSafeLabels(this, none);
+    SafeLabelDialog::PickSafeLabels(this, none);
     regainFront();
     RefreshLabels(true);
 }

@@ -18,7 +18,7 @@ class SafeEntryModel;
 class SafeStore;
 class SealKey;
 struct UnsavedDraft;
-class Tfrmaddpassbox;
+class SafeEntryEditor;
 
 // Puts text on the clipboard; a secret carries the hint that keeps it out
 // of clipboard histories and leaves the clipboard after
@@ -26,13 +26,13 @@ class Tfrmaddpassbox;
 void SafeCopySecret(const QString& text, bool secret);
 inline constexpr int kSecretClipboardSeconds = 30;
 
-class Tfrmpassbox : public QMainWindow {
+class SafeWindow : public QMainWindow {
     Q_OBJECT
 public:
-    ~Tfrmpassbox() override;
-    static Tfrmpassbox* instance();
+    ~SafeWindow() override;
+    static SafeWindow* instance();
     // The one window, created when missing.
-    static Tfrmpassbox* shared();
+    static SafeWindow* shared();
     // The 保险箱 command: the question first (when one is set), then the
     // window, shown and raised.
     static void openSafe(QWidget* parent);
@@ -71,7 +71,7 @@ public:
     QToolButton* passwordsButton_ = nullptr;
     QToolButton* showAllButton_ = nullptr;
     QMenu* entryMenu_ = nullptr;
-    Tfrmaddpassbox* editor_ = nullptr;
+    SafeEntryEditor* editor_ = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,7 +80,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Tfrmpassbox();
+    SafeWindow();
     void labelChanged();
     void updateCurrentCount();
     void fillEntries(const QList<struct SafeListRow>& rows);

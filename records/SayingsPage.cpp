@@ -1,8 +1,8 @@
-#include "records/Tfpubinfofrm.h"
+#include "records/SayingsPage.h"
 
-#include "core/MainWindow.h"
-#include "core/TCustomerData.h"
-#include "core/TRichEditUrl.h"
+#include "core/MainWindowCommands.h"
+#include "core/DataModule.h"
+#include "core/LinkTextEdit.h"
 #include "core/TextRoutines.h"
 #include "core/RtfCodec.h"
 #include "platform/AppDir.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-QPointer<Tfpubinfofrm> g_infoView;
+QPointer<SayingsPage> g_infoView;
 
 QString infoMoment(const LocalMoment& m)
 {
@@ -61,9 +61,9 @@ bool decodeInfoDrag(const QMimeData* mime, int& kind, bool& fromList, QList<qint
 
 } // namespace
 
-Tfpubinfofrm* Tfpubinfofrm::instance() { return g_infoView.data(); }
+SayingsPage* SayingsPage::instance() { return g_infoView.data(); }
 
-Tfpubinfofrm::Tfpubinfofrm(QWidget* parent) : ModuleView(parent), store_(std::make_unique<InfoStore>(Db()))
+SayingsPage::SayingsPage(QWidget* parent) : ModuleView(parent), store_(std::make_unique<InfoStore>(Db()))
 {
     setObjectName(QStringLiteral("Tfpubinfofrm"));
     g_infoView = this;
@@ -72,9 +72,9 @@ Tfpubinfofrm::Tfpubinfofrm(QWidget* parent) : ModuleView(parent), store_(std::ma
     buildMenus();
 }
 
-Tfpubinfofrm::~Tfpubinfofrm() = default;
+SayingsPage::~SayingsPage() = default;
 
-void Tfpubinfofrm::buildUi()
+void SayingsPage::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,11 +82,11 @@ void Tfpubinfofrm::buildUi()
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("ToolBar1"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    newAct_ = toolbar_->addAction(QStringLiteral("新建"), this, &Tfpubinfofrm::NewItem);
-    newGroupAct_ = toolbar_->addAction(QStringLiteral("新建组"), this, &Tfpubinfofrm::NewGroup);
+    newAct_ = toolbar_->addAction(QStringLiteral("新建"), this, &SayingsPage::NewItem);
+    newGroupAct_ = toolbar_->addAction(QStringLiteral("新建组"), this, &SayingsPage::NewGroup);
     newGroupAct_->setToolTip(QStringLiteral("新建组"));
-    saveAct_ = toolbar_->addAction(QStringLiteral("保存"), this, &Tfpubinfofrm::Save);
-    deleteAct_ = toolbar_->addAction(QStringLiteral("删除"), this, &Tfpubinfofrm::DeleteCommand);
+    saveAct_ = toolbar_->addAction(QStringLiteral("保存"), this, &SayingsPage::Save);
+    deleteAct_ = toolbar_->addAction(QStringLiteral("删除"), this, &SayingsPage::DeleteCommand);
     viewButton_ = new QToolButton(toolbar_);
     viewButton_->setText(QStringLiteral("查看"));
     viewButton_->setPopupMode(QToolButton::InstantPopup);
@@ -96,7 +96,7 @@ void Tfpubinfofrm::buildUi()
     for (int s = 0; s < styles.size(); ++s) viewMenu->addAction(styles[s], this, [this, s] { setViewStyle(s); });
     viewButton_->setMenu(viewMenu);
     toolbar_->addWidget(viewButton_);
-    searchAct_ = toolbar_->addAction(QStringLiteral("超级搜索"), this, [] { MainWindow::showSearchWindow(); });
+    searchAct_ = toolbar_->addAction(QStringLiteral("超级搜索"), this, [] { MainWindowCommands::showSearchWindow(); });
     layout->addWidget(toolbar_);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -119,7 +119,7 @@ void Tfpubinfofrm::buildUi()
     DyTreeView1->viewport()->installEventFilter(this);
     DyTreeView1->installEventFilter(this);
     split->addWidget(DyTreeView1);
-    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfpubinfofrm::currentChanging);
+    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &SayingsPage::currentChanging);
 
     pages_ = new QStackedWidget(split);
     split->addWidget(pages_);
@@ -136,7 +136,7 @@ void Tfpubinfofrm::buildUi()
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     ListView1->header()->setSectionsClickable(true);
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &Tfpubinfofrm::sortList);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &SayingsPage::sortList);
     iconList_ = new QListView(listStack_);
     iconList_->setObjectName(QStringLiteral("iconList"));
     iconList_->setModel(listModel_);
@@ -174,13 +174,13 @@ void Tfpubinfofrm::buildUi()
     setViewStyle(3);
 }
 
-QWidget* Tfpubinfofrm::buildEditorPage(bool article)
+QWidget* SayingsPage::buildEditorPage(bool article)
 {
     auto* page = new QWidget(pages_);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QToolBar(page);
-    auto* edit = new TRichEditUrl(page);
+    auto* edit = new LinkTextEdit(page);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     bar->addAction(QStringLiteral("撤销"), edit, &QTextEdit::undo);
     bar->addAction(QStringLiteral("剪切"), edit, [this, edit] {
@@ -191,11 +191,11 @@ QWidget* Tfpubinfofrm::buildEditorPage(bool article)
     bar->addAction(QStringLiteral("粘贴"), edit, &QTextEdit::paste);
     l->addWidget(bar);
     if (article) {
-        bar->addAction(QStringLiteral("字体"), this, &Tfpubinfofrm::chooseFont);
+        bar->addAction(QStringLiteral("字体"), this, &SayingsPage::chooseFont);
         titleEdit_ = new QLineEdit(page);
         titleEdit_->setObjectName(QStringLiteral("titleEdit"));
         l->addWidget(titleEdit_);
-        connect(titleEdit_, &QLineEdit::textChanged, this, &Tfpubinfofrm::markModified);
+        connect(titleEdit_, &QLineEdit::textChanged, this, &SayingsPage::markModified);
         bodyEdit_ = edit;
         bodyEdit_->setObjectName(QStringLiteral("bodyEdit"));
     } else {
@@ -203,17 +203,17 @@ QWidget* Tfpubinfofrm::buildEditorPage(bool article)
         sayingEdit_->setObjectName(QStringLiteral("sayingEdit"));
         sayingEdit_->setAcceptRichText(false);
     }
-    connect(edit, &QTextEdit::textChanged, this, &Tfpubinfofrm::markModified);
+    connect(edit, &QTextEdit::textChanged, this, &SayingsPage::markModified);
     l->addWidget(edit, 1);
     return page;
 }
 
-void Tfpubinfofrm::buildMenus()
+void SayingsPage::buildMenus()
 {
     treeMenu_ = new QMenu(this);
     treeMenu_->setObjectName(QStringLiteral("treeMenu"));
-    treeNewItem_ = treeMenu_->addAction(QStringLiteral("新名言"), this, &Tfpubinfofrm::NewItem);
-    treeMenu_->addAction(QStringLiteral("新组"), this, &Tfpubinfofrm::NewGroup);
+    treeNewItem_ = treeMenu_->addAction(QStringLiteral("新名言"), this, &SayingsPage::NewItem);
+    treeMenu_->addAction(QStringLiteral("新组"), this, &SayingsPage::NewGroup);
     treeDelete_ = treeMenu_->addAction(QStringLiteral("删除"), this, [this] { deleteTreeNode(selectedNode(), true); });
     treeMenu_->addAction(QStringLiteral("重命名"), this, [this] {
         const QModelIndex i = DyTreeView1->currentIndex();
@@ -240,8 +240,8 @@ void Tfpubinfofrm::buildMenus()
 
     listMenu_ = new QMenu(this);
     listMenu_->setObjectName(QStringLiteral("listMenu"));
-    listNewItem_ = listMenu_->addAction(QStringLiteral("新名言"), this, &Tfpubinfofrm::NewItem);
-    listMenu_->addAction(QStringLiteral("新建组"), this, &Tfpubinfofrm::NewGroup);
+    listNewItem_ = listMenu_->addAction(QStringLiteral("新名言"), this, &SayingsPage::NewItem);
+    listMenu_->addAction(QStringLiteral("新建组"), this, &SayingsPage::NewGroup);
     listMenu_->addAction(QStringLiteral("打开"), this, [this] {
         const QList<QModelIndex> rows = selectedRows();
         if (!rows.isEmpty()) openListRow(rows.first(), true);
@@ -268,9 +268,9 @@ void Tfpubinfofrm::buildMenus()
 
 // ---------------------------------------------------------------- building
 
-void Tfpubinfofrm::firstLoad() { FormCreate(); }
+void SayingsPage::firstLoad() { FormCreate(); }
 
-void Tfpubinfofrm::FormCreate()
+void SayingsPage::FormCreate()
 {
     std::vector<InfoRow> sayings, articles;
     store_->load(InfoStore::Sayings, sayings);
@@ -282,16 +282,16 @@ void Tfpubinfofrm::FormCreate()
     DyTreeView1->setCurrentIndex(treeModel_->indexOf(treeModel_->root(InfoStore::Sayings)));
 }
 
-void Tfpubinfofrm::closeView()
+void SayingsPage::closeView()
 {
     // The view goes (another account, the end): an edit still open is kept.
     if (Modified) Save();
     Modified = false;
 }
 
-InfoNode* Tfpubinfofrm::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
+InfoNode* SayingsPage::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
 
-InfoNode* Tfpubinfofrm::FindNode(const QString& keyId, int kind) const
+InfoNode* SayingsPage::FindNode(const QString& keyId, int kind) const
 {
     const qint64 key = keyId.trimmed().toLongLong();
     InfoNode* s = selectedNode();
@@ -299,7 +299,7 @@ InfoNode* Tfpubinfofrm::FindNode(const QString& keyId, int kind) const
     return treeModel_->find(key, kind);
 }
 
-bool Tfpubinfofrm::SelectNode(qint64 key, int kind)
+bool SayingsPage::SelectNode(qint64 key, int kind)
 {
     InfoNode* n = FindNode(QString::number(key), kind);
     if (!n) return false;
@@ -311,7 +311,7 @@ bool Tfpubinfofrm::SelectNode(qint64 key, int kind)
 
 // ---------------------------------------------------------------- showing
 
-void Tfpubinfofrm::currentChanging(const QModelIndex& current, const QModelIndex& previous)
+void SayingsPage::currentChanging(const QModelIndex& current, const QModelIndex& previous)
 {
     if (Modified) {
         InfoNode* prev = treeModel_->nodeOf(previous);
@@ -322,7 +322,7 @@ void Tfpubinfofrm::currentChanging(const QModelIndex& current, const QModelIndex
     showNode(treeModel_->nodeOf(current));
 }
 
-void Tfpubinfofrm::showNode(InfoNode* node)
+void SayingsPage::showNode(InfoNode* node)
 {
     filling_ = true;
     listModel_->clear();
@@ -348,7 +348,7 @@ void Tfpubinfofrm::showNode(InfoNode* node)
     Modified = false;
 }
 
-void Tfpubinfofrm::fillList(InfoNode* group)
+void SayingsPage::fillList(InfoNode* group)
 {
     const bool was = filling_;
     filling_ = true;
@@ -386,20 +386,20 @@ void Tfpubinfofrm::fillList(InfoNode* group)
     filling_ = was;
 }
 
-void Tfpubinfofrm::markModified()
+void SayingsPage::markModified()
 {
     if (!filling_) Modified = true;
 }
 
 // ---------------------------------------------------------------- saving
 
-void Tfpubinfofrm::Save()
+void SayingsPage::Save()
 {
     if (Modified) saveNode(selectedNode());
 }
 
 // The editors' texts into the node they show.
-void Tfpubinfofrm::saveNode(InfoNode* n)
+void SayingsPage::saveNode(InfoNode* n)
 {
     if (!n || n->group) return;
     if (n->kind == InfoStore::Articles) {
@@ -420,7 +420,7 @@ void Tfpubinfofrm::saveNode(InfoNode* n)
     Modified = false;
 }
 
-bool Tfpubinfofrm::renameNode(InfoNode* node, const QString& text)
+bool SayingsPage::renameNode(InfoNode* node, const QString& text)
 {
     Editing = false;
     const QString t = text.trimmed();
@@ -438,20 +438,20 @@ bool Tfpubinfofrm::renameNode(InfoNode* node, const QString& text)
 
 // ---------------------------------------------------------------- new rows
 
-InfoNode* Tfpubinfofrm::parentForNew() const
+InfoNode* SayingsPage::parentForNew() const
 {
     InfoNode* n = selectedNode();
     if (!n) return nullptr;
     return n->group ? n : n->parent;
 }
 
-void Tfpubinfofrm::NewItem() { addNewNode(false); }
+void SayingsPage::NewItem() { addNewNode(false); }
 
-void Tfpubinfofrm::NewGroup() { addNewNode(true); }
+void SayingsPage::NewGroup() { addNewNode(true); }
 
 // A new item or group below the selected group (or beside the selected item),
 // stored, selected and, for groups and articles, opened for its caption.
-void Tfpubinfofrm::addNewNode(bool group)
+void SayingsPage::addNewNode(bool group)
 {
     InfoNode* parent = parentForNew();
     if (!parent) return;
@@ -486,7 +486,7 @@ void Tfpubinfofrm::addNewNode(bool group)
 
 // ---------------------------------------------------------------- deleting
 
-void Tfpubinfofrm::deleteTreeNode(InfoNode* node, bool ask)
+void SayingsPage::deleteTreeNode(InfoNode* node, bool ask)
 {
     if (!node || node->root) return;
     if (ask) {
@@ -503,14 +503,14 @@ void Tfpubinfofrm::deleteTreeNode(InfoNode* node, bool ask)
     treeModel_->removeNode(node);
 }
 
-QList<QModelIndex> Tfpubinfofrm::selectedRows() const
+QList<QModelIndex> SayingsPage::selectedRows() const
 {
     QList<QModelIndex> rows = ListView1->selectionModel()->selectedRows(0);
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     return rows;
 }
 
-void Tfpubinfofrm::DeleteCommand()
+void SayingsPage::DeleteCommand()
 {
     const QList<QModelIndex> rows = selectedRows();
     if (pages_->currentWidget() != listStack_ || rows.isEmpty()) {
@@ -520,7 +520,7 @@ void Tfpubinfofrm::DeleteCommand()
     deleteSelectedRows(true);
 }
 
-void Tfpubinfofrm::deleteSelectedRows(bool fromToolbar)
+void SayingsPage::deleteSelectedRows(bool fromToolbar)
 {
     const QList<QModelIndex> rows = selectedRows();
     InfoNode* group = selectedNode();
@@ -542,7 +542,7 @@ void Tfpubinfofrm::deleteSelectedRows(bool fromToolbar)
 
 // ---------------------------------------------------------------- list
 
-void Tfpubinfofrm::openListRow(const QModelIndex& index, bool byIndex)
+void SayingsPage::openListRow(const QModelIndex& index, bool byIndex)
 {
     InfoNode* group = selectedNode();
     if (!index.isValid() || !group) return;
@@ -560,7 +560,7 @@ void Tfpubinfofrm::openListRow(const QModelIndex& index, bool byIndex)
     else DyTreeView1->setCurrentIndex(i);
 }
 
-void Tfpubinfofrm::setViewStyle(int style)
+void SayingsPage::setViewStyle(int style)
 {
     viewStyle_ = qBound(0, style, 3);
     if (viewStyle_ == 3) {
@@ -577,7 +577,7 @@ void Tfpubinfofrm::setViewStyle(int style)
     listStack_->setCurrentWidget(iconList_);
 }
 
-void Tfpubinfofrm::sortList(int column)
+void SayingsPage::sortList(int column)
 {
     SortColumn = column;
     SortDescending = !SortDescending;
@@ -598,18 +598,18 @@ void Tfpubinfofrm::sortList(int column)
     filling_ = was;
 }
 
-void Tfpubinfofrm::SelectAll()
+void SayingsPage::SelectAll()
 {
     if (listStack_->isVisible()) ListView1->selectAll();
 }
 
-bool Tfpubinfofrm::supports(ViewCommand command) const
+bool SayingsPage::supports(ViewCommand command) const
 {
     return command == ViewCommand::NewGroup || command == ViewCommand::Delete || command == ViewCommand::SelectAll ||
            command == ViewCommand::InvertSelection;
 }
 
-void Tfpubinfofrm::runCommand(ViewCommand command)
+void SayingsPage::runCommand(ViewCommand command)
 {
     switch (command) {
     case ViewCommand::NewGroup:
@@ -633,7 +633,7 @@ void Tfpubinfofrm::runCommand(ViewCommand command)
     }
 }
 
-void Tfpubinfofrm::chooseFont()
+void SayingsPage::chooseFont()
 {
     QTextCursor c = bodyEdit_->textCursor();
     QFontDialog dlg(c.charFormat().font(), this);
@@ -647,7 +647,7 @@ void Tfpubinfofrm::chooseFont()
     Modified = true;
 }
 
-void Tfpubinfofrm::setAutoExpand(bool on)
+void SayingsPage::setAutoExpand(bool on)
 {
     autoExpand_ = on;
     IniFile ini(ConfigIniPath());
@@ -656,7 +656,7 @@ void Tfpubinfofrm::setAutoExpand(bool on)
 
 // ---------------------------------------------------------------- moving
 
-bool Tfpubinfofrm::dropNodes(int kind, bool fromList, const QList<qint64>& keys, InfoNode* target)
+bool SayingsPage::dropNodes(int kind, bool fromList, const QList<qint64>& keys, InfoNode* target)
 {
     if (!target || !target->group || target->kind != kind) return false;
     InfoNode* group = selectedNode();
@@ -686,7 +686,7 @@ bool Tfpubinfofrm::dropNodes(int kind, bool fromList, const QList<qint64>& keys,
     return moved;
 }
 
-bool Tfpubinfofrm::eventFilter(QObject* watched, QEvent* event)
+bool SayingsPage::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
     if (!iconList_) return ModuleView::eventFilter(watched, event); // still building
@@ -739,7 +739,7 @@ bool Tfpubinfofrm::eventFilter(QObject* watched, QEvent* event)
     return ModuleView::eventFilter(watched, event);
 }
 
-void Tfpubinfofrm::dropRows()
+void SayingsPage::dropRows()
 {
     listModel_->clear();
 }

@@ -19,14 +19,14 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
-class TRichEditUrl;
+class LinkTextEdit;
 
-class Tfpubinfofrm : public ModuleView {
+class SayingsPage : public ModuleView {
     Q_OBJECT
 public:
-    explicit Tfpubinfofrm(QWidget* parent = nullptr);
-    ~Tfpubinfofrm() override;
-    static Tfpubinfofrm* instance();
+    explicit SayingsPage(QWidget* parent = nullptr);
+    ~SayingsPage() override;
+    static SayingsPage* instance();
 
     void firstLoad() override;
     void closeView() override;
@@ -76,10 +76,10 @@ public:
     QListView* iconList_ = nullptr;
     InfoListModel* listModel_ = nullptr;
     QWidget* sayingPage_ = nullptr;
-    TRichEditUrl* sayingEdit_ = nullptr;
+    LinkTextEdit* sayingEdit_ = nullptr;
     QWidget* articlePage_ = nullptr;
     QLineEdit* titleEdit_ = nullptr;
-    TRichEditUrl* bodyEdit_ = nullptr;
+    LinkTextEdit* bodyEdit_ = nullptr;
     QMenu* treeMenu_ = nullptr;
     QAction* treeNewItem_ = nullptr;
     QAction* treeDelete_ = nullptr;

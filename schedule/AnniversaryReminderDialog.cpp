@@ -1,4 +1,4 @@
-#include "schedule/TfrmDateForm.h"
+#include "schedule/AnniversaryReminderDialog.h"
 
 #include "core/LunarCalendar.h"
 #include "platform/Clock.h"
@@ -39,7 +39,7 @@ QDate birthdayValueDate(const QString& text)
 }
 } // namespace
 
-TfrmDateForm::TfrmDateForm(QWidget* parent) : QDialog(parent)
+AnniversaryReminderDialog::AnniversaryReminderDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDateForm"));
     setWindowTitle(QStringLiteral("设置生日提醒"));
@@ -131,14 +131,14 @@ TfrmDateForm::TfrmDateForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(hint);
     layout->addLayout(buttonRow);
 
-    connect(RadioButton1, &QRadioButton::toggled, this, &TfrmDateForm::showPage);
+    connect(RadioButton1, &QRadioButton::toggled, this, &AnniversaryReminderDialog::showPage);
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] {
         if (setting_) return;
         if (RadioButton1->isChecked()) lunarFromPicker();
         buildSummary();
     });
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TfrmDateForm::lunarYearOrMonthChanged);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TfrmDateForm::lunarYearOrMonthChanged);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &AnniversaryReminderDialog::lunarYearOrMonthChanged);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &AnniversaryReminderDialog::lunarYearOrMonthChanged);
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] {
         if (setting_) return;
         if (RadioButton2->isChecked()) pickerFromLunar();
@@ -148,13 +148,13 @@ TfrmDateForm::TfrmDateForm(QWidget* parent) : QDialog(parent)
     LoadBirthday(QStringLiteral("阳历"), Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-bool TfrmDateForm::lunarChosen() const { return RadioButton2->isChecked(); }
-QDate TfrmDateForm::solarDate() const { return DateTimePicker1->date(); }
-QString TfrmDateForm::summary() const { return Label1->text(); }
+bool AnniversaryReminderDialog::lunarChosen() const { return RadioButton2->isChecked(); }
+QDate AnniversaryReminderDialog::solarDate() const { return DateTimePicker1->date(); }
+QString AnniversaryReminderDialog::summary() const { return Label1->text(); }
 
-void TfrmDateForm::showPage() { pages_->setCurrentIndex(RadioButton2->isChecked() ? 1 : 0); }
+void AnniversaryReminderDialog::showPage() { pages_->setCurrentIndex(RadioButton2->isChecked() ? 1 : 0); }
 
-void TfrmDateForm::fillLunarDays(int year, int month)
+void AnniversaryReminderDialog::fillLunarDays(int year, int month)
 {
     const int keep = ComboBox3->currentIndex();
     const int days = LunarMonthDays(year, month, 30);
@@ -163,7 +163,7 @@ void TfrmDateForm::fillLunarDays(int year, int month)
     ComboBox3->setCurrentIndex(keep < 0 ? -1 : std::min(keep, days - 1));
 }
 
-void TfrmDateForm::lunarFromPicker()
+void AnniversaryReminderDialog::lunarFromPicker()
 {
     QScopedValueRollback guard(setting_, true);
     const QDate d = DateTimePicker1->date();
@@ -182,7 +182,7 @@ void TfrmDateForm::lunarFromPicker()
     ComboBox3->setCurrentIndex(day - 1);
 }
 
-void TfrmDateForm::pickerFromLunar()
+void AnniversaryReminderDialog::pickerFromLunar()
 {
     bool ok = false;
     const int year = ComboBox1->currentText().trimmed().toInt(&ok);
@@ -195,7 +195,7 @@ void TfrmDateForm::pickerFromLunar()
     DateTimePicker1->setDate(d);
 }
 
-void TfrmDateForm::lunarYearOrMonthChanged()
+void AnniversaryReminderDialog::lunarYearOrMonthChanged()
 {
     if (setting_) return;
     const QString yearText = ComboBox1->currentText().trimmed();
@@ -212,13 +212,13 @@ void TfrmDateForm::lunarYearOrMonthChanged()
     buildSummary();
 }
 
-void TfrmDateForm::buildSummary()
+void AnniversaryReminderDialog::buildSummary()
 {
     Label1->setText(DateTimePicker1->date().toString(QStringLiteral("yyyy年MM月dd日")) + QStringLiteral(";农历") +
                     ComboBox1->currentText() + QStringLiteral("年") + ComboBox2->currentText() + ComboBox3->currentText());
 }
 
-void TfrmDateForm::LoadBirthday(const QString& kind, const QString& value)
+void AnniversaryReminderDialog::LoadBirthday(const QString& kind, const QString& value)
 {
     QScopedValueRollback guard(setting_, true);
     ComboBox1->clear();

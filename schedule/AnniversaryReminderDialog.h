@@ -16,12 +16,12 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 
-class TfrmDateForm : public QDialog {
+class AnniversaryReminderDialog : public QDialog {
     Q_OBJECT
 public:
     enum Outcome { Cancel = 0, OK = 1, Yes = 2 };
 
-    explicit TfrmDateForm(QWidget* parent = nullptr);
+    explicit AnniversaryReminderDialog(QWidget* parent = nullptr);
 
     // Sets the dialog from a stored value: kind "阳历" with "yyyy-MM-dd", or
     // "阴历" with year-month-day numbers ("1980-8-15").

@@ -1,12 +1,12 @@
-#include "schedule/TQMBasePlanner.h"
+#include "schedule/BasePlanner.h"
 
 #include "platform/VclColor.h"
 #include "schedule/PlannerError.h"
 #include "schedule/PlannerPaint.h"
-#include "schedule/TQMCustomSource.h"
-#include "schedule/TQMDisplayItems.h"
-#include "schedule/TQMInplaceEdit.h"
-#include "schedule/TQMPlanItem.h"
+#include "schedule/PlannerItemSource.h"
+#include "schedule/PlannerLayout.h"
+#include "schedule/PlannerCaptionEditor.h"
+#include "schedule/PlannerItem.h"
 
 #include <QScopedValueRollback>
 #include <QEvent>
@@ -16,9 +16,9 @@
 #include <QWheelEvent>
 #include <cmath>
 
-const char* const TQMBasePlanner::DragMimeType = "application/x-quillmarch-planner-items";
+const char* const BasePlanner::DragMimeType = "application/x-quillmarch-planner-items";
 
-TQMBasePlanner::TQMBasePlanner(QWidget* parent)
+BasePlanner::BasePlanner(QWidget* parent)
     : QAbstractScrollArea(parent), backgroundColor_(VclColor::fromValue(0x00FFFF))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -32,7 +32,7 @@ TQMBasePlanner::TQMBasePlanner(QWidget* parent)
     verticalScrollBar()->setSingleStep(1);
 
     link_.SourceChanged = [this] { SourceChanged(); };
-    link_.ItemFreed = [this](TQMPlanItem* item) { ItemFreed(item); };
+    link_.ItemFreed = [this](PlannerItem* item) { ItemFreed(item); };
     link_.SourceDestroyed = [this] {
         source_ = nullptr;
         SourceChanged();
@@ -45,11 +45,11 @@ TQMBasePlanner::TQMBasePlanner(QWidget* parent)
 
     rowHeights_.fill(LineHeight + 6, 1);
     rowTops_.fill(0, 1);
-    TQMBasePlanner::UpdateColumns();
-    TQMBasePlanner::UpdateMetrics();
+    BasePlanner::UpdateColumns();
+    BasePlanner::UpdateMetrics();
 }
 
-TQMBasePlanner::~TQMBasePlanner()
+BasePlanner::~BasePlanner()
 {
     if (source_) source_->UnregisterLink(&link_);
     selectedItems_.clear();
@@ -57,30 +57,30 @@ TQMBasePlanner::~TQMBasePlanner()
 
 // ---- Properties ---------------------------------------------------------------
 
-QColor TQMBasePlanner::Color() const { return PlannerPaint::System(palette(), PlannerPaint::BtnFace); }
+QColor BasePlanner::Color() const { return PlannerPaint::System(palette(), PlannerPaint::BtnFace); }
 
-void TQMBasePlanner::SetBackgroundColor(const QColor& value)
+void BasePlanner::SetBackgroundColor(const QColor& value)
 {
     if (backgroundColor_ == value) return;
     backgroundColor_ = value;
     viewport()->update();
 }
 
-void TQMBasePlanner::SetBorderStyle(TQMBorderStyle value)
+void BasePlanner::SetBorderStyle(PlannerBorderStyle value)
 {
     if (borderStyle_ == value) return;
     borderStyle_ = value;
     setFrameStyle(value == bsSingle ? (QFrame::StyledPanel | QFrame::Sunken) : QFrame::NoFrame);
 }
 
-void TQMBasePlanner::SetWeekStart(TQMWeekStart value)
+void BasePlanner::SetWeekStart(PlannerWeekStart value)
 {
     if (weekStart_ == value) return;
     weekStart_ = value;
     WeekStartChanged();
 }
 
-void TQMBasePlanner::SetSource(TQMCustomSource* value)
+void BasePlanner::SetSource(PlannerItemSource* value)
 {
     if (source_ == value) return;
     if (source_) source_->UnregisterLink(&link_);
@@ -89,29 +89,29 @@ void TQMBasePlanner::SetSource(TQMCustomSource* value)
     SourceChanged();
 }
 
-void TQMBasePlanner::SetGroupBy(TQMGroupBy value)
+void BasePlanner::SetGroupBy(PlannerGroupBy value)
 {
     if (groupBy_ == value) return;
     groupBy_ = value;
     UpdateColumns();
 }
 
-void TQMBasePlanner::SetFilter(TQMFilter value)
+void BasePlanner::SetFilter(PlannerFilter value)
 {
     if (filter_ == value) return;
     filter_ = value;
     FilterChanged();
 }
 
-bool TQMBasePlanner::Grouping() const { return groupBy_ != grNone && resources_.Count() > 0; }
+bool BasePlanner::Grouping() const { return groupBy_ != grNone && resources_.Count() > 0; }
 
-void TQMBasePlanner::ForEachShownItem(const PlanTime& start, const PlanTime& end,
-                                      const std::function<void(TQMPlanItem*, const QString&, qint64)>& place)
+void BasePlanner::ForEachShownItem(const PlanTime& start, const PlanTime& end,
+                                      const std::function<void(PlannerItem*, const QString&, qint64)>& place)
 {
-    TQMBasePlanner* drag = DragSourcePlanner();
-    if (TQMCustomSource* source = Source()) {
+    BasePlanner* drag = DragSourcePlanner();
+    if (PlannerItemSource* source = Source()) {
         for (int i = 0; i < source->Count(); ++i) {
-            TQMPlanItem* item = source->GetItem(i);
+            PlannerItem* item = source->GetItem(i);
             if (item->StartTime() >= end) break;
             if (item->EndTime() <= start) continue;
             if (drag && drag->Source() == source && drag->IsSelected(item)
@@ -123,7 +123,7 @@ void TQMBasePlanner::ForEachShownItem(const PlanTime& start, const PlanTime& end
     if (drag) {
         const qint64 offset = DragOffset();
         for (int i = 0; i < drag->SelectedCount(); ++i) {
-            TQMPlanItem* item = drag->GetSelected(i);
+            PlannerItem* item = drag->GetSelected(i);
             if (item->EndTime().addMs(offset) > start && item->StartTime().addMs(offset) < end)
                 place(item, DropResource(), offset);
         }
@@ -140,7 +140,7 @@ void requireNonNegative(int value)
 
 } // namespace
 
-void TQMBasePlanner::SetHeaderLines(int value)
+void BasePlanner::SetHeaderLines(int value)
 {
     requireNonNegative(value);
     if (headerLines_ == value) return;
@@ -148,7 +148,7 @@ void TQMBasePlanner::SetHeaderLines(int value)
     UpdateMetrics();
 }
 
-void TQMBasePlanner::SetAllDayLines(int value)
+void BasePlanner::SetAllDayLines(int value)
 {
     requireNonNegative(value);
     if (allDayLines_ == value) return;
@@ -156,7 +156,7 @@ void TQMBasePlanner::SetAllDayLines(int value)
     UpdateMetrics();
 }
 
-void TQMBasePlanner::SetSideChars(int value)
+void BasePlanner::SetSideChars(int value)
 {
     requireNonNegative(value);
     if (sideChars_ == value) return;
@@ -164,7 +164,7 @@ void TQMBasePlanner::SetSideChars(int value)
     UpdateMetrics();
 }
 
-void TQMBasePlanner::SetFooterLines(int value)
+void BasePlanner::SetFooterLines(int value)
 {
     requireNonNegative(value);
     if (footerLines_ == value) return;
@@ -172,9 +172,9 @@ void TQMBasePlanner::SetFooterLines(int value)
     UpdateMetrics();
 }
 
-QRect TQMBasePlanner::ClientRect() const { return viewport()->rect(); }
+QRect BasePlanner::ClientRect() const { return viewport()->rect(); }
 
-void TQMBasePlanner::UpdateMetrics()
+void BasePlanner::UpdateMetrics()
 {
     aveCharWidth_ = fontMetrics().averageCharWidth();
     headerHeight_ = headerLines_ > 0 ? headerLines_ * (LineHeight + 6) : 0;
@@ -186,7 +186,7 @@ void TQMBasePlanner::UpdateMetrics()
     viewport()->update();
 }
 
-void TQMBasePlanner::UpdateLayout()
+void BasePlanner::UpdateLayout()
 {
     using PP = PlannerPaint;
     const QRect c = ClientRect();
@@ -216,7 +216,7 @@ void TQMBasePlanner::UpdateLayout()
     for (int i = 0; i < n; ++i) {
         const int w = int(std::nearbyint(rest / double(n - i)));
         rest -= w;
-        TQMPlannerColumn* col = columns_.Items(i);
+        PlannerColumn* col = columns_.Items(i);
         if (rtl) {
             col->Right = x;
             col->Left = x - w;
@@ -230,7 +230,7 @@ void TQMBasePlanner::UpdateLayout()
     LayoutChanged();
 }
 
-void TQMBasePlanner::SetRowCount(int value)
+void BasePlanner::SetRowCount(int value)
 {
     value = qMax(0, value);
     if (rowCount_ == value) return;
@@ -239,7 +239,7 @@ void TQMBasePlanner::SetRowCount(int value)
     viewport()->update();
 }
 
-void TQMBasePlanner::SetFitRows(bool value)
+void BasePlanner::SetFitRows(bool value)
 {
     if (fitRows_ == value) return;
     fitRows_ = value;
@@ -248,17 +248,17 @@ void TQMBasePlanner::SetFitRows(bool value)
     viewport()->update();
 }
 
-int TQMBasePlanner::RowHeight(int index) const
+int BasePlanner::RowHeight(int index) const
 {
     return index >= 0 && index < rowHeights_.size() ? rowHeights_[index] : LineHeight + 6;
 }
 
-int TQMBasePlanner::RowTop(int index) const
+int BasePlanner::RowTop(int index) const
 {
     return index >= 0 && index < rowTops_.size() ? rowTops_[index] : 0;
 }
 
-void TQMBasePlanner::UpdateRows()
+void BasePlanner::UpdateRows()
 {
     const int n = rowCount_;
     rowHeights_.resize(qMax(n, 1));
@@ -279,14 +279,14 @@ void TQMBasePlanner::UpdateRows()
     SetTopRow(topRow_);
 }
 
-int TQMBasePlanner::VisibleRows() const
+int BasePlanner::VisibleRows() const
 {
     if (fitRows_) return rowCount_;
     const int h = RowHeight(0);
     return h > 0 ? bodyRect_.height() / h : 0;
 }
 
-void TQMBasePlanner::SetTopRow(int row)
+void BasePlanner::SetTopRow(int row)
 {
     if (fitRows_) {
         topRow_ = 0;
@@ -298,7 +298,7 @@ void TQMBasePlanner::SetTopRow(int row)
     viewport()->update(sideRect_);
 }
 
-void TQMBasePlanner::UpdateScrollBar()
+void BasePlanner::UpdateScrollBar()
 {
     if (updatingScrollBar_) return;
     updatingScrollBar_ = true;
@@ -317,31 +317,31 @@ void TQMBasePlanner::UpdateScrollBar()
     updatingScrollBar_ = false;
 }
 
-void TQMBasePlanner::scrollContentsBy(int, int)
+void BasePlanner::scrollContentsBy(int, int)
 {
     if (updatingScrollBar_) return;
     EndInplaceEdit(true);
     SetTopRow(verticalScrollBar()->value());
 }
 
-TQMCell TQMBasePlanner::GetCellAt(int x, int y) const
+PlannerCell BasePlanner::GetCellAt(int x, int y) const
 {
     QRect ignored;
     return GetCellAt(x, y, ignored);
 }
 
-TQMCell TQMBasePlanner::GetCellAt(int x, int y, QRect& cellRect) const
+PlannerCell BasePlanner::GetCellAt(int x, int y, QRect& cellRect) const
 {
     using PP = PlannerPaint;
-    TQMCell cell;
+    PlannerCell cell;
     cellRect = QRect();
     const QPoint pt(x, y);
     const bool inBody = bodyRect_.contains(pt);
     const bool inBand = allDayRect_.contains(pt);
     if (!inBody && !inBand) return cell; // -1, -2
-    const TQMPlannerColumn* column = nullptr;
+    const PlannerColumn* column = nullptr;
     for (int i = 0; i < columns_.Count(); ++i) {
-        const TQMPlannerColumn* c = columns_.Items(i);
+        const PlannerColumn* c = columns_.Items(i);
         if (c->Left <= x && x <= c->Right) {
             cell.Col = i;
             column = c;
@@ -369,10 +369,10 @@ TQMCell TQMBasePlanner::GetCellAt(int x, int y, QRect& cellRect) const
     return cell;
 }
 
-void TQMBasePlanner::RequestRange(PlanTime startTime, PlanTime endTime)
+void BasePlanner::RequestRange(PlanTime startTime, PlanTime endTime)
 {
     if (!source_) return;
-    TQMCustomSource* s = source_;
+    PlannerItemSource* s = source_;
     s->BeginUpdate();
     s->RequestItems(startTime, endTime);
     s->EndUpdate();
@@ -380,22 +380,22 @@ void TQMBasePlanner::RequestRange(PlanTime startTime, PlanTime endTime)
 
 // ---- Virtual operations -------------------------------------------------------------
 
-void TQMBasePlanner::SourceChanged() { pruneSelectedItems(); }
+void BasePlanner::SourceChanged() { pruneSelectedItems(); }
 
-void TQMBasePlanner::FilterChanged() { SourceChanged(); }
+void BasePlanner::FilterChanged() { SourceChanged(); }
 
-TQMPlanItem* TQMBasePlanner::GetItemAt(int, int) { return nullptr; }
+PlannerItem* BasePlanner::GetItemAt(int, int) { return nullptr; }
 
-bool TQMBasePlanner::IsValidCell(int col, int row) const
+bool BasePlanner::IsValidCell(int col, int row) const
 {
     if (col < 0 || col >= columns_.Count()) return false;
     if (row == -1) return allDayLines_ > 0;
     return row >= 0 && row < rowCount_;
 }
 
-TQMDisplayItem* TQMBasePlanner::GetDisplayItem(TQMPlanItem*, int, int) { return nullptr; }
+PlannerDisplayItem* BasePlanner::GetDisplayItem(PlannerItem*, int, int) { return nullptr; }
 
-void TQMBasePlanner::GetDisplayItemRect(TQMDisplayItem*, int, int, bool& extendsBefore, bool& extendsAfter,
+void BasePlanner::GetDisplayItemRect(PlannerDisplayItem*, int, int, bool& extendsBefore, bool& extendsAfter,
                                         QRect& rect)
 {
     extendsBefore = false;
@@ -403,17 +403,17 @@ void TQMBasePlanner::GetDisplayItemRect(TQMDisplayItem*, int, int, bool& extends
     rect = PlannerPaint::Box(-1, -1, -1, -1);
 }
 
-void TQMBasePlanner::GetItemRect(TQMPlanItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
+void BasePlanner::GetItemRect(PlannerItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
                                  QRect& rect)
 {
     GetDisplayItemRect(GetDisplayItem(item, col, row), col, row, extendsBefore, extendsAfter, rect);
 }
 
-int TQMBasePlanner::GetHitZone(TQMPlanItem*, const QPoint&) { return 0; }
+int BasePlanner::GetHitZone(PlannerItem*, const QPoint&) { return 0; }
 
-bool TQMBasePlanner::GetCellTimes(int, int, PlanTime&, PlanTime&) { return false; }
+bool BasePlanner::GetCellTimes(int, int, PlanTime&, PlanTime&) { return false; }
 
-bool TQMBasePlanner::AcceptsItem(const TQMPlanItem* item) const
+bool BasePlanner::AcceptsItem(const PlannerItem* item) const
 {
     if (!item) return false;
     const bool kind = ((filter_ & flNormal) && !item->AllDay()) || ((filter_ & flAllDay) && item->AllDay());
@@ -423,19 +423,19 @@ bool TQMBasePlanner::AcceptsItem(const TQMPlanItem* item) const
     return true;
 }
 
-QRect TQMBasePlanner::GetEditRect(TQMPlanItem*, int, int) { return QRect(); }
+QRect BasePlanner::GetEditRect(PlannerItem*, int, int) { return QRect(); }
 
-void TQMBasePlanner::UpdateColumns()
+void BasePlanner::UpdateColumns()
 {
     EndInplaceEdit(false);
     viewport()->update();
 }
 
-TQMPlannerResource* TQMBasePlanner::GetCellResource(int, int) { return nullptr; }
+PlannerResource* BasePlanner::GetCellResource(int, int) { return nullptr; }
 
-bool TQMBasePlanner::CanEdit() const { return source_ && source_->CanEdit() && !readOnly_; }
+bool BasePlanner::CanEdit() const { return source_ && source_->CanEdit() && !readOnly_; }
 
-bool TQMBasePlanner::DoDrawItem(TQMPlanItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
+bool BasePlanner::DoDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
                                 bool selected, bool extendsAfter, bool extendsBefore, const QRect& itemRect)
 {
     if (!OnDrawItem) return false;
@@ -446,13 +446,13 @@ bool TQMBasePlanner::DoDrawItem(TQMPlanItem* item, QPainter& p, const QRect& cli
     return drawn;
 }
 
-void TQMBasePlanner::DoNewItem(TQMPlanItem*) {}
+void BasePlanner::DoNewItem(PlannerItem*) {}
 
-void TQMBasePlanner::WeekStartChanged() { viewport()->update(); }
+void BasePlanner::WeekStartChanged() { viewport()->update(); }
 
 // ---- Selection ------------------------------------------------------------------------
 
-int TQMBasePlanner::SelectedCount() const
+int BasePlanner::SelectedCount() const
 {
     int n = 0;
     for (const auto& item : selectedItems_)
@@ -460,7 +460,7 @@ int TQMBasePlanner::SelectedCount() const
     return n;
 }
 
-TQMPlanItem* TQMBasePlanner::GetSelected(int index) const
+PlannerItem* BasePlanner::GetSelected(int index) const
 {
     int n = 0;
     for (const auto& item : selectedItems_) {
@@ -471,7 +471,7 @@ TQMPlanItem* TQMBasePlanner::GetSelected(int index) const
     return nullptr;
 }
 
-bool TQMBasePlanner::IsSelected(const TQMPlanItem* item) const
+bool BasePlanner::IsSelected(const PlannerItem* item) const
 {
     if (!item) return false;
     for (const auto& s : selectedItems_)
@@ -479,32 +479,32 @@ bool TQMBasePlanner::IsSelected(const TQMPlanItem* item) const
     return false;
 }
 
-void TQMBasePlanner::clearSelectedItems() { selectedItems_.clear(); }
+void BasePlanner::clearSelectedItems() { selectedItems_.clear(); }
 
-void TQMBasePlanner::addSelectedItem(TQMPlanItem* item)
+void BasePlanner::addSelectedItem(PlannerItem* item)
 {
     if (item && !IsSelected(item)) selectedItems_.append(item);
 }
 
-void TQMBasePlanner::toggleSelectedItem(TQMPlanItem* item)
+void BasePlanner::toggleSelectedItem(PlannerItem* item)
 {
     if (!item) return;
     if (IsSelected(item)) {
-        selectedItems_.removeIf([item](const TQMItemRef& s) { return s == item; });
+        selectedItems_.removeIf([item](const PlannerItemRef& s) { return s == item; });
     } else {
         selectedItems_.append(item);
     }
 }
 
-void TQMBasePlanner::pruneSelectedItems()
+void BasePlanner::pruneSelectedItems()
 {
-    TQMCustomSource* s = source_;
-    selectedItems_.removeIf([s](const TQMItemRef& item) { return !item || !s || item->Source() != s; });
+    PlannerItemSource* s = source_;
+    selectedItems_.removeIf([s](const PlannerItemRef& item) { return !item || !s || item->Source() != s; });
 }
 
-void TQMBasePlanner::ItemFreed(TQMPlanItem* item)
+void BasePlanner::ItemFreed(PlannerItem* item)
 {
-    selectedItems_.removeIf([item](const TQMItemRef& s) { return !s || s == item; });
+    selectedItems_.removeIf([item](const PlannerItemRef& s) { return !s || s == item; });
     if (hotItem_ == item) hotItem_ = nullptr;
     input_.itemFreed(item);
     if (editedItem_ == item) {
@@ -518,10 +518,10 @@ void TQMBasePlanner::ItemFreed(TQMPlanItem* item)
     }
 }
 
-void TQMBasePlanner::SelectCell(int col, int row)
+void BasePlanner::SelectCell(int col, int row)
 {
-    TQMCell cell{col < 0 ? currentCell_.Col : col, row < 0 ? currentCell_.Row : row};
-    const TQMSelection single{cell.Col, cell.Row, cell.Col, cell.Row};
+    PlannerCell cell{col < 0 ? currentCell_.Col : col, row < 0 ? currentCell_.Row : row};
+    const PlannerSelection single{cell.Col, cell.Row, cell.Col, cell.Row};
     if (cell == currentCell_ && cell == anchorCell_ && selection_ == single) return;
     currentCell_ = cell;
     anchorCell_ = cell;
@@ -529,9 +529,9 @@ void TQMBasePlanner::SelectCell(int col, int row)
     InvalidateSelectionArea();
 }
 
-void TQMBasePlanner::SetSelection(const TQMSelection& value)
+void BasePlanner::SetSelection(const PlannerSelection& value)
 {
-    TQMSelection s = value;
+    PlannerSelection s = value;
     if (selectionByTime_) {
         if (s.Right < s.Left) {
             std::swap(s.Left, s.Right);
@@ -552,7 +552,7 @@ void TQMBasePlanner::SetSelection(const TQMSelection& value)
     InvalidateSelectionArea();
 }
 
-bool TQMBasePlanner::IsCellSelected(int col, int row) const
+bool BasePlanner::IsCellSelected(int col, int row) const
 {
     if (selectionByTime_) {
         const int n = rowCount_;
@@ -564,15 +564,15 @@ bool TQMBasePlanner::IsCellSelected(int col, int row) const
     return index >= selection_.Top * n + selection_.Left && index <= selection_.Bottom * n + selection_.Right;
 }
 
-bool TQMBasePlanner::GetSelectedTimes(PlanTime& startTime, PlanTime& endTime)
+bool BasePlanner::GetSelectedTimes(PlanTime& startTime, PlanTime& endTime)
 {
     PlanTime s1, e1, s2, e2;
     const bool first = GetCellTimes(selection_.Left, selection_.Top, s1, e1);
     const bool last = GetCellTimes(selection_.Right, selection_.Bottom, s2, e2);
     if (!first || !last) return false;
     PlanTime end = e2;
-    const TQMPlannerResource* r1 = GetCellResource(selection_.Left, selection_.Top);
-    const TQMPlannerResource* r2 = GetCellResource(selection_.Right, selection_.Bottom);
+    const PlannerResource* r1 = GetCellResource(selection_.Left, selection_.Top);
+    const PlannerResource* r2 = GetCellResource(selection_.Right, selection_.Bottom);
     if (r1 != r2) end = e1;
     if (!(s1 < end)) return false;
     startTime = s1;
@@ -580,7 +580,7 @@ bool TQMBasePlanner::GetSelectedTimes(PlanTime& startTime, PlanTime& endTime)
     return true;
 }
 
-bool TQMBasePlanner::GetSelectedRange(QString& resource, PlanTime& startTime, PlanTime& endTime)
+bool BasePlanner::GetSelectedRange(QString& resource, PlanTime& startTime, PlanTime& endTime)
 {
     resource.clear();
     startTime = PlanTime();
@@ -590,11 +590,11 @@ bool TQMBasePlanner::GetSelectedRange(QString& resource, PlanTime& startTime, Pl
     if (!GetSelectedTimes(s, e)) return false;
     startTime = s;
     endTime = e;
-    if (const TQMPlannerResource* r = GetCellResource(selection_.Left, selection_.Top)) resource = r->Name();
+    if (const PlannerResource* r = GetCellResource(selection_.Left, selection_.Top)) resource = r->Name();
     return true;
 }
 
-void TQMBasePlanner::InvalidateSelectionArea()
+void BasePlanner::InvalidateSelectionArea()
 {
     viewport()->update(bodyRect_);
     viewport()->update(allDayRect_);
@@ -602,13 +602,13 @@ void TQMBasePlanner::InvalidateSelectionArea()
 
 // ---- Painting ------------------------------------------------------------------------
 
-void TQMBasePlanner::ReleaseDisplay()
+void BasePlanner::ReleaseDisplay()
 {
     if (displayHold_ <= 0) return;
     if (--displayHold_ == 0 && displayStale_) RebuildDisplay();
 }
 
-bool TQMBasePlanner::DeferDisplay()
+bool BasePlanner::DeferDisplay()
 {
     if (!displayForced_ && (displayHold_ > 0 || !isVisible())) {
         displayStale_ = true;
@@ -618,33 +618,33 @@ bool TQMBasePlanner::DeferDisplay()
     return false;
 }
 
-void TQMBasePlanner::EnsureDisplay() const
+void BasePlanner::EnsureDisplay() const
 {
     if (!displayStale_) return;
-    auto* self = const_cast<TQMBasePlanner*>(this);
+    auto* self = const_cast<BasePlanner*>(this);
     QScopedValueRollback forced(self->displayForced_, true);
     self->RebuildDisplay();
 }
 
-void TQMBasePlanner::showEvent(QShowEvent* e)
+void BasePlanner::showEvent(QShowEvent* e)
 {
     QAbstractScrollArea::showEvent(e);
     if (displayStale_ && displayHold_ == 0) RebuildDisplay();
 }
 
-void TQMBasePlanner::paintEvent(QPaintEvent* e)
+void BasePlanner::paintEvent(QPaintEvent* e)
 {
     EnsureDisplay();
     QPainter p(viewport());
     const QRect dirty = e->rect();
     struct Region {
         QRect rect;
-        void (TQMBasePlanner::*paint)(QPainter&, const QRect&);
+        void (BasePlanner::*paint)(QPainter&, const QRect&);
     };
     const Region regions[] = {
-        {headerRect_, &TQMBasePlanner::PaintHeader}, {allDayRect_, &TQMBasePlanner::PaintAllDay},
-        {cornerRect_, &TQMBasePlanner::PaintCorner}, {sideRect_, &TQMBasePlanner::PaintSide},
-        {footerRect_, &TQMBasePlanner::PaintFooter}, {bodyRect_, &TQMBasePlanner::PaintBody},
+        {headerRect_, &BasePlanner::PaintHeader}, {allDayRect_, &BasePlanner::PaintAllDay},
+        {cornerRect_, &BasePlanner::PaintCorner}, {sideRect_, &BasePlanner::PaintSide},
+        {footerRect_, &BasePlanner::PaintFooter}, {bodyRect_, &BasePlanner::PaintBody},
     };
     for (const Region& r : regions) {
         if (r.rect.isEmpty() || !r.rect.intersects(dirty)) continue;
@@ -658,9 +658,9 @@ void TQMBasePlanner::paintEvent(QPaintEvent* e)
     }
 }
 
-void TQMBasePlanner::PaintBackground(QPainter& p, const QRect& rect) { p.fillRect(rect, Color()); }
+void BasePlanner::PaintBackground(QPainter& p, const QRect& rect) { p.fillRect(rect, Color()); }
 
-void TQMBasePlanner::PaintHeader(QPainter& p, const QRect& rect)
+void BasePlanner::PaintHeader(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
     PaintBackground(p, rect);
@@ -675,7 +675,7 @@ void TQMBasePlanner::PaintHeader(QPainter& p, const QRect& rect)
     const int n = columns_.Count();
     p.setPen(palette().color(QPalette::ButtonText));
     for (int i = 0; i < n; ++i) {
-        const TQMPlannerColumn* c = columns_.Items(i);
+        const PlannerColumn* c = columns_.Items(i);
         const QRect box = rtl ? PP::Box(c->Left - 1, textTop, c->Right, PP::BottomOf(rect))
                               : PP::Box(c->Left, textTop, c->Right + 1, PP::BottomOf(rect));
         const QRect text = box.adjusted(2, 3, -2, -3);
@@ -686,14 +686,14 @@ void TQMBasePlanner::PaintHeader(QPainter& p, const QRect& rect)
     }
 }
 
-void TQMBasePlanner::PaintAllDay(QPainter& p, const QRect& rect)
+void BasePlanner::PaintAllDay(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
     PP::Gradient(p, rect, PP::System(palette(), PP::BtnFace), PP::System(palette(), PP::BtnShadow), true);
     const int n = columns_.Count();
     if (SelectedCount() == 0 && selection_.Top == -1 && n > 0) {
-        const TQMPlannerColumn* a = columns_.Items(qBound(0, selection_.Left, n - 1));
-        const TQMPlannerColumn* b = columns_.Items(qBound(0, selection_.Right, n - 1));
+        const PlannerColumn* a = columns_.Items(qBound(0, selection_.Left, n - 1));
+        const PlannerColumn* b = columns_.Items(qBound(0, selection_.Right, n - 1));
         const int left = qMin(a->Left, b->Left);
         const int right = qMax(a->Right, b->Right);
         p.fillRect(PP::Box(left, rect.top(), right, PP::BottomOf(rect) - 1), Qt::white);
@@ -701,13 +701,13 @@ void TQMBasePlanner::PaintAllDay(QPainter& p, const QRect& rect)
     const bool rtl = RightToLeft();
     const QColor gray = PP::Named("clGray");
     for (int i = 0; i < n - 1; ++i) {
-        const TQMPlannerColumn* c = columns_.Items(i);
+        const PlannerColumn* c = columns_.Items(i);
         const int x = rtl ? c->Left : c->Right - 1;
         p.fillRect(QRect(x, rect.top(), 1, rect.height()), gray);
     }
 }
 
-void TQMBasePlanner::PaintCorner(QPainter& p, const QRect& rect)
+void BasePlanner::PaintCorner(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
     PaintBackground(p, rect);
@@ -716,7 +716,7 @@ void TQMBasePlanner::PaintCorner(QPainter& p, const QRect& rect)
     else PP::Edge(p, rect, PP::RaisedInner, PP::EdgeRight, palette());
 }
 
-void TQMBasePlanner::PaintSide(QPainter& p, const QRect& rect)
+void BasePlanner::PaintSide(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
     PaintBackground(p, rect);
@@ -724,7 +724,7 @@ void TQMBasePlanner::PaintSide(QPainter& p, const QRect& rect)
     else PP::Edge(p, rect, PP::RaisedInner, PP::EdgeRight, palette());
 }
 
-void TQMBasePlanner::PaintBody(QPainter& p, const QRect& rect)
+void BasePlanner::PaintBody(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
     if (columns_.Count() == 0) {
@@ -732,14 +732,14 @@ void TQMBasePlanner::PaintBody(QPainter& p, const QRect& rect)
         return;
     }
     for (int i = 0; i < columns_.Count(); ++i) {
-        const TQMPlannerColumn* c = columns_.Items(i);
+        const PlannerColumn* c = columns_.Items(i);
         const QRect box = PP::Box(c->Left, rect.top(), c->Right, PP::BottomOf(rect));
         p.fillRect(box, c->BackColor().isValid() ? c->BackColor() : Color());
         PP::Edge(p, box, PP::Etched, PP::EdgeRight, palette());
     }
 }
 
-void TQMBasePlanner::PaintFooter(QPainter& p, const QRect& rect)
+void BasePlanner::PaintFooter(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
     PaintBackground(p, rect);
@@ -748,7 +748,7 @@ void TQMBasePlanner::PaintFooter(QPainter& p, const QRect& rect)
 
 // ---- Qt events -----------------------------------------------------------------------
 
-bool TQMBasePlanner::event(QEvent* e)
+bool BasePlanner::event(QEvent* e)
 {
     try {
         return QAbstractScrollArea::event(e);
@@ -758,7 +758,7 @@ bool TQMBasePlanner::event(QEvent* e)
     }
 }
 
-bool TQMBasePlanner::viewportEvent(QEvent* e)
+bool BasePlanner::viewportEvent(QEvent* e)
 {
     try {
         if (e->type() == QEvent::ToolTip) return input_.showHint(static_cast<QHelpEvent*>(e)->pos());
@@ -769,7 +769,7 @@ bool TQMBasePlanner::viewportEvent(QEvent* e)
     }
 }
 
-void TQMBasePlanner::resizeEvent(QResizeEvent* e)
+void BasePlanner::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
     EndInplaceEdit(true);
@@ -778,7 +778,7 @@ void TQMBasePlanner::resizeEvent(QResizeEvent* e)
     viewport()->update();
 }
 
-void TQMBasePlanner::changeEvent(QEvent* e)
+void BasePlanner::changeEvent(QEvent* e)
 {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
@@ -789,19 +789,19 @@ void TQMBasePlanner::changeEvent(QEvent* e)
     }
 }
 
-void TQMBasePlanner::focusInEvent(QFocusEvent* e)
+void BasePlanner::focusInEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusInEvent(e);
     viewport()->update();
 }
 
-void TQMBasePlanner::focusOutEvent(QFocusEvent* e)
+void BasePlanner::focusOutEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusOutEvent(e);
     viewport()->update();
 }
 
-void TQMBasePlanner::wheelEvent(QWheelEvent* e)
+void BasePlanner::wheelEvent(QWheelEvent* e)
 {
     e->accept();
     if (InplaceEditing()) return;
@@ -812,27 +812,27 @@ void TQMBasePlanner::wheelEvent(QWheelEvent* e)
 
 // ---- Mouse, keys, drag and drop: the planner's input --------------------------------------
 
-void TQMBasePlanner::mousePressEvent(QMouseEvent* e) { input_.mousePress(e); }
+void BasePlanner::mousePressEvent(QMouseEvent* e) { input_.mousePress(e); }
 
-void TQMBasePlanner::mouseMoveEvent(QMouseEvent* e) { input_.mouseMove(e); }
+void BasePlanner::mouseMoveEvent(QMouseEvent* e) { input_.mouseMove(e); }
 
-void TQMBasePlanner::mouseReleaseEvent(QMouseEvent* e) { input_.mouseRelease(e); }
+void BasePlanner::mouseReleaseEvent(QMouseEvent* e) { input_.mouseRelease(e); }
 
-void TQMBasePlanner::mouseDoubleClickEvent(QMouseEvent* e) { input_.mouseDoubleClick(e); }
+void BasePlanner::mouseDoubleClickEvent(QMouseEvent* e) { input_.mouseDoubleClick(e); }
 
-void TQMBasePlanner::keyPressEvent(QKeyEvent* e) { input_.keyPress(e); }
+void BasePlanner::keyPressEvent(QKeyEvent* e) { input_.keyPress(e); }
 
-void TQMBasePlanner::dragEnterEvent(QDragEnterEvent* e) { input_.dragEnter(e); }
+void BasePlanner::dragEnterEvent(QDragEnterEvent* e) { input_.dragEnter(e); }
 
-void TQMBasePlanner::dragMoveEvent(QDragMoveEvent* e) { input_.dragMove(e); }
+void BasePlanner::dragMoveEvent(QDragMoveEvent* e) { input_.dragMove(e); }
 
-void TQMBasePlanner::dragLeaveEvent(QDragLeaveEvent* e) { input_.dragLeave(e); }
+void BasePlanner::dragLeaveEvent(QDragLeaveEvent* e) { input_.dragLeave(e); }
 
-void TQMBasePlanner::dropEvent(QDropEvent* e) { input_.drop(e); }
+void BasePlanner::dropEvent(QDropEvent* e) { input_.drop(e); }
 
 // ---- In-place editing -----------------------------------------------------------------------
 
-void TQMBasePlanner::BeginInplaceEdit(TQMPlanItem* item)
+void BasePlanner::BeginInplaceEdit(PlannerItem* item)
 {
     if (editedItem_ && editedItem_ != item) EndInplaceEdit(true);
     input_.forgetPendingEdit();
@@ -842,7 +842,7 @@ void TQMBasePlanner::BeginInplaceEdit(TQMPlanItem* item)
         if (r.width() < 1 || r.height() < 1) return;
         editedItem_ = item;
         if (!editor_) {
-            editor_ = new TQMInplaceEdit(viewport());
+            editor_ = new PlannerCaptionEditor(viewport());
             const auto end = [this](bool accept) {
                 try {
                     EndInplaceEdit(accept);
@@ -850,8 +850,8 @@ void TQMBasePlanner::BeginInplaceEdit(TQMPlanItem* item)
                     qWarning("planner: %s", ex.what());
                 }
             };
-            connect(editor_, &TQMInplaceEdit::Accepted, this, [end] { end(true); });
-            connect(editor_, &TQMInplaceEdit::Cancelled, this, [end] { end(false); });
+            connect(editor_, &PlannerCaptionEditor::Accepted, this, [end] { end(true); });
+            connect(editor_, &PlannerCaptionEditor::Cancelled, this, [end] { end(false); });
         }
         editor_->setFont(font());
         editor_->setGeometry(r);
@@ -866,9 +866,9 @@ void TQMBasePlanner::BeginInplaceEdit(TQMPlanItem* item)
     }
 }
 
-void TQMBasePlanner::EndInplaceEdit(bool accept)
+void BasePlanner::EndInplaceEdit(bool accept)
 {
-    TQMItemRef item = editedItem_;
+    PlannerItemRef item = editedItem_;
     const bool wasNew = newItemPending_;
     const bool open = editor_ && editor_->isVisible() && item;
     editedItem_ = nullptr;
@@ -887,4 +887,4 @@ void TQMBasePlanner::EndInplaceEdit(bool accept)
     }
 }
 
-bool TQMBasePlanner::InplaceEditing() const { return editor_ && editor_->isVisible() && editedItem_; }
+bool BasePlanner::InplaceEditing() const { return editor_ && editor_->isVisible() && editedItem_; }

@@ -7,12 +7,12 @@
 // the grids override, and keeps the selection that the mouse and keyboard
 // change. The items come from an item source; the control never stores them.
 #include "schedule/PlanTime.h"
-#include "schedule/TQMItemRef.h"
+#include "schedule/PlannerItemRef.h"
 #include "schedule/PlannerTypes.h"
-#include "schedule/TQMPlannerColumns.h"
-#include "schedule/TQMPlannerInput.h"
-#include "schedule/TQMPlannerLink.h"
-#include "schedule/TQMPlannerResources.h"
+#include "schedule/PlannerColumns.h"
+#include "schedule/PlannerInput.h"
+#include "schedule/PlannerSourceLink.h"
+#include "schedule/PlannerResources.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
@@ -21,21 +21,21 @@
 #include <functional>
 
 class QPainter;
-class TQMCustomSource;
-class TQMDisplayItem;
-class TQMInplaceEdit;
-class TQMPlanItem;
+class PlannerItemSource;
+class PlannerDisplayItem;
+class PlannerCaptionEditor;
+class PlannerItem;
 
-class TQMBasePlanner;
+class BasePlanner;
 
 // Custom painting of an item: set drawn to false to have the grid draw the
 // item itself after all.
-using TQMDrawItemEvent = std::function<void(TQMBasePlanner* sender, TQMPlanItem* item, QPainter& painter,
+using PlannerDrawItemEvent = std::function<void(BasePlanner* sender, PlannerItem* item, QPainter& painter,
                                             const QRect& itemRect, bool extendsBefore, bool extendsAfter,
                                             bool selected, bool highlighted, const QRect& clipRect,
                                             bool& drawn)>;
 
-class TQMBasePlanner : public QAbstractScrollArea {
+class BasePlanner : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // Height of one text line.
@@ -43,32 +43,32 @@ public:
     // The MIME type of a drag of planner items; its data names the planner.
     static const char* const DragMimeType;
 
-    explicit TQMBasePlanner(QWidget* parent = nullptr);
-    ~TQMBasePlanner() override;
+    explicit BasePlanner(QWidget* parent = nullptr);
+    ~BasePlanner() override;
 
     // ---- Properties --------------------------------------------------------
     // Base colour of the grid cells (default yellow, $00FFFF).
     QColor BackgroundColor() const { return backgroundColor_; }
     void SetBackgroundColor(const QColor& value);
-    TQMBorderStyle BorderStyle() const { return borderStyle_; }
-    void SetBorderStyle(TQMBorderStyle value);
+    PlannerBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(PlannerBorderStyle value);
     bool CopyOnDrop() const { return copyOnDrop_; }
     void SetCopyOnDrop(bool value) { copyOnDrop_ = value; }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool value) { readOnly_ = value; }
-    TQMPlannerResources& Resources() { return resources_; }
-    const TQMPlannerResources& Resources() const { return resources_; }
+    PlannerResources& Resources() { return resources_; }
+    const PlannerResources& Resources() const { return resources_; }
     // Copies the resources.
-    void SetResources(const TQMPlannerResources& value) { resources_.Assign(value); }
-    TQMWeekStart WeekStart() const { return weekStart_; }
-    void SetWeekStart(TQMWeekStart value);
-    TQMCustomSource* Source() const { return source_; }
-    void SetSource(TQMCustomSource* value);
-    TQMGroupBy GroupBy() const { return groupBy_; }
-    void SetGroupBy(TQMGroupBy value);
-    TQMFilter Filter() const { return filter_; }
-    void SetFilter(TQMFilter value);
-    TQMDrawItemEvent OnDrawItem;
+    void SetResources(const PlannerResources& value) { resources_.Assign(value); }
+    PlannerWeekStart WeekStart() const { return weekStart_; }
+    void SetWeekStart(PlannerWeekStart value);
+    PlannerItemSource* Source() const { return source_; }
+    void SetSource(PlannerItemSource* value);
+    PlannerGroupBy GroupBy() const { return groupBy_; }
+    void SetGroupBy(PlannerGroupBy value);
+    PlannerFilter Filter() const { return filter_; }
+    void SetFilter(PlannerFilter value);
+    PlannerDrawItemEvent OnDrawItem;
     // The control's own colour: region backgrounds.
     QColor Color() const;
 
@@ -100,13 +100,13 @@ public:
     void SetTopRow(int row);
     // Rows the body shows (RowCount with FitRows).
     int VisibleRows() const;
-    TQMPlannerColumns& Columns() { return columns_; }
-    const TQMPlannerColumns& Columns() const { return columns_; }
+    PlannerColumns& Columns() { return columns_; }
+    const PlannerColumns& Columns() const { return columns_; }
 
     // The cell under a client point: Col -1 and Row -2 outside the body and
     // the band; Row -1 in the band; Row RowCount below the last row.
-    TQMCell GetCellAt(int x, int y) const;
-    TQMCell GetCellAt(int x, int y, QRect& cellRect) const;
+    PlannerCell GetCellAt(int x, int y) const;
+    PlannerCell GetCellAt(int x, int y, QRect& cellRect) const;
     // Asks the source for the items of a time range.
     void RequestRange(PlanTime startTime, PlanTime endTime);
 
@@ -125,59 +125,59 @@ public:
     virtual void LayoutChanged() {}
     virtual void SourceChanged();
     virtual void FilterChanged();
-    virtual TQMPlanItem* GetItemAt(int x, int y);
+    virtual PlannerItem* GetItemAt(int x, int y);
     virtual bool IsValidCell(int col, int row) const;
-    virtual TQMDisplayItem* GetDisplayItem(TQMPlanItem* item, int col, int row);
+    virtual PlannerDisplayItem* GetDisplayItem(PlannerItem* item, int col, int row);
     // rect (-1, -1, -1, -1) and both flags false when the item shows nowhere there.
-    virtual void GetDisplayItemRect(TQMDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+    virtual void GetDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
                                     bool& extendsAfter, QRect& rect);
-    void GetItemRect(TQMPlanItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
+    void GetItemRect(PlannerItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
                      QRect& rect);
     // 0 off the item .. 6 on its body; see the hit zone table of the grids.
-    virtual int GetHitZone(TQMPlanItem* item, const QPoint& point);
+    virtual int GetHitZone(PlannerItem* item, const QPoint& point);
     // False when the cell has no times.
     virtual bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime);
-    virtual bool AcceptsItem(const TQMPlanItem* item) const;
-    virtual QRect GetEditRect(TQMPlanItem* item, int col, int row);
+    virtual bool AcceptsItem(const PlannerItem* item) const;
+    virtual QRect GetEditRect(PlannerItem* item, int col, int row);
     virtual void UpdateColumns();
-    virtual TQMPlannerResource* GetCellResource(int col, int row);
+    virtual PlannerResource* GetCellResource(int col, int row);
     // A source is set, it allows editing and the planner is not read-only.
     virtual bool CanEdit() const;
 
     // ---- Selection and editing ---------------------------------------------
-    TQMCell CurrentCell() const { return currentCell_; }
-    TQMCell AnchorCell() const { return anchorCell_; }
-    TQMCell MouseCell() const { return mouseCell_; }
-    TQMSelection Selection() const { return selection_; }
+    PlannerCell CurrentCell() const { return currentCell_; }
+    PlannerCell AnchorCell() const { return anchorCell_; }
+    PlannerCell MouseCell() const { return mouseCell_; }
+    PlannerSelection Selection() const { return selection_; }
     bool SelectionByTime() const { return selectionByTime_; }
     void SetSelectionByTime(bool value) { selectionByTime_ = value; }
     int SelectedCount() const;
-    TQMPlanItem* GetSelected(int index) const;
-    bool IsSelected(const TQMPlanItem* item) const;
-    TQMPlanItem* HotItem() const { return hotItem_; }
+    PlannerItem* GetSelected(int index) const;
+    bool IsSelected(const PlannerItem* item) const;
+    PlannerItem* HotItem() const { return hotItem_; }
     int ResizeMode() const { return input_.resizeMode(); }
 
     // Selects one cell; a negative coordinate keeps the current one.
     void SelectCell(int col, int row);
-    void SetSelection(const TQMSelection& value);
+    void SetSelection(const PlannerSelection& value);
     bool IsCellSelected(int col, int row) const;
     // The times (and resource) of the selected cells; false unless the
     // planner can edit and the range is a proper one.
     bool GetSelectedRange(QString& resource, PlanTime& startTime, PlanTime& endTime);
     bool GetSelectedTimes(PlanTime& startTime, PlanTime& endTime);
 
-    void BeginInplaceEdit(TQMPlanItem* item);
+    void BeginInplaceEdit(PlannerItem* item);
     // The text the in-place editor starts with (the item's caption unless
     // set): an owner whose captions hold only the first characters of a
     // long title gives the whole one, so an edit never cuts it.
-    void SetEditTextProvider(std::function<QString(const TQMPlanItem*)> provider) { editText_ = std::move(provider); }
+    void SetEditTextProvider(std::function<QString(const PlannerItem*)> provider) { editText_ = std::move(provider); }
     void EndInplaceEdit(bool accept);
     bool InplaceEditing() const;
-    TQMInplaceEdit* InplaceEditor() const { return editor_; }
-    TQMPlanItem* EditedItem() const { return editedItem_; }
+    PlannerCaptionEditor* InplaceEditor() const { return editor_; }
+    PlannerItem* EditedItem() const { return editedItem_; }
 
     // A drag over this planner: where the dragged items would go.
-    TQMBasePlanner* DragSourcePlanner() const { return input_.dragSource(); }
+    BasePlanner* DragSourcePlanner() const { return input_.dragSource(); }
     qint64 DragOffset() const { return input_.dragOffset(); }
     QString DropResource() const { return input_.dropResource(); }
 
@@ -204,10 +204,10 @@ protected:
     void PaintBackground(QPainter& p, const QRect& rect);
 
     // Calls OnDrawItem; true when it drew the item.
-    virtual bool DoDrawItem(TQMPlanItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
+    virtual bool DoDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
                             bool selected, bool extendsAfter, bool extendsBefore, const QRect& itemRect);
     // An item created by typing, before its editor opens.
-    virtual void DoNewItem(TQMPlanItem* item);
+    virtual void DoNewItem(PlannerItem* item);
     virtual void WeekStartChanged();
 
     void UpdateLayout();
@@ -223,9 +223,9 @@ protected:
     // grouped on another resource), then the dragged items moved by the
     // drag onto the drop resource.
     void ForEachShownItem(const PlanTime& start, const PlanTime& end,
-                          const std::function<void(TQMPlanItem*, const QString&, qint64)>& place);
+                          const std::function<void(PlannerItem*, const QString&, qint64)>& place);
     // Called when an item the planner may still point to is freed.
-    virtual void ItemFreed(TQMPlanItem* item);
+    virtual void ItemFreed(PlannerItem* item);
 
     // Qt events.
     bool event(QEvent* e) override;
@@ -252,32 +252,32 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
-    QList<TQMItemRef> selectedItems_;
-    TQMItemRef hotItem_;
+    QList<PlannerItemRef> selectedItems_;
+    PlannerItemRef hotItem_;
 
 private:
     // The mouse, keys, drags and hints work on the planner as part of it.
-    friend class TQMPlannerInput;
+    friend class PlannerInput;
 
     int displayHold_ = 0;
     bool displayStale_ = false;
     bool displayForced_ = false;
 
     void clearSelectedItems();
-    void addSelectedItem(TQMPlanItem* item);
-    void toggleSelectedItem(TQMPlanItem* item);
+    void addSelectedItem(PlannerItem* item);
+    void toggleSelectedItem(PlannerItem* item);
     void pruneSelectedItems();
 
     QColor backgroundColor_;
-    TQMBorderStyle borderStyle_ = bsSingle;
+    PlannerBorderStyle borderStyle_ = bsSingle;
     bool copyOnDrop_ = false;
     bool readOnly_ = false;
-    TQMPlannerResources resources_;
-    TQMWeekStart weekStart_ = wsMonday;
-    QPointer<TQMCustomSource> source_;
-    TQMPlannerLink link_;
-    TQMGroupBy groupBy_ = grResource;
-    TQMFilter filter_ = TQMFilterAll;
+    PlannerResources resources_;
+    PlannerWeekStart weekStart_ = wsMonday;
+    QPointer<PlannerItemSource> source_;
+    PlannerSourceLink link_;
+    PlannerGroupBy groupBy_ = grResource;
+    PlannerFilter filter_ = PlannerFilterAll;
 
     int aveCharWidth_ = 0;
     int headerLines_ = 0;
@@ -294,19 +294,19 @@ private:
     QVector<int> rowHeights_;
     QVector<int> rowTops_;
     int topRow_ = 0;
-    TQMPlannerColumns columns_;
+    PlannerColumns columns_;
     bool updatingScrollBar_ = false;
     bool inLayout_ = false;
 
-    TQMCell currentCell_{0, 0};
-    TQMCell anchorCell_{0, 0};
-    TQMCell mouseCell_{0, 0};
-    TQMSelection selection_;
+    PlannerCell currentCell_{0, 0};
+    PlannerCell anchorCell_{0, 0};
+    PlannerCell mouseCell_{0, 0};
+    PlannerSelection selection_;
     bool selectionByTime_ = true;
-    TQMInplaceEdit* editor_ = nullptr;
-    std::function<QString(const TQMPlanItem*)> editText_;
-    TQMItemRef editedItem_;
+    PlannerCaptionEditor* editor_ = nullptr;
+    std::function<QString(const PlannerItem*)> editText_;
+    PlannerItemRef editedItem_;
     bool newItemPending_ = false;
     // Last: made once the rest of the planner is.
-    TQMPlannerInput input_{*this};
+    PlannerInput input_{*this};
 };

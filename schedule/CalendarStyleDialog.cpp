@@ -1,7 +1,7 @@
-#include "schedule/Tfrmsetsytle.h"
+#include "schedule/CalendarStyleDialog.h"
 
 #include "core/FileRoutines.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/MsgBox.h"
 #include "schedule/CalendarTypeStore.h"
 
@@ -38,19 +38,19 @@ bool readStylePicture(const QString& path, QByteArray& bytes)
 
 } // namespace
 
-std::function<bool(QWidget*, QColor&)>& Tfrmsetsytle::colorChooser()
+std::function<bool(QWidget*, QColor&)>& CalendarStyleDialog::colorChooser()
 {
     static std::function<bool(QWidget*, QColor&)> f;
     return f;
 }
 
-std::function<QString(QWidget*, const QString&)>& Tfrmsetsytle::pictureChooser()
+std::function<QString(QWidget*, const QString&)>& CalendarStyleDialog::pictureChooser()
 {
     static std::function<QString(QWidget*, const QString&)> f;
     return f;
 }
 
-Tfrmsetsytle::Tfrmsetsytle(QWidget* parent) : QDialog(parent)
+CalendarStyleDialog::CalendarStyleDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsetsytle"));
     setWindowTitle(QStringLiteral("定义日历样式"));
@@ -76,7 +76,7 @@ Tfrmsetsytle::Tfrmsetsytle(QWidget* parent) : QDialog(parent)
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(BitBtn1, &QPushButton::clicked, this, &Tfrmsetsytle::save);
+    connect(BitBtn1, &QPushButton::clicked, this, &CalendarStyleDialog::save);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
@@ -94,15 +94,15 @@ Tfrmsetsytle::Tfrmsetsytle(QWidget* parent) : QDialog(parent)
     setFixedSize(sizeHint().expandedTo(QSize(280, 150)));
 }
 
-QColor Tfrmsetsytle::color() const { return color_; }
+QColor CalendarStyleDialog::color() const { return color_; }
 
-void Tfrmsetsytle::setColor(const QColor& color)
+void CalendarStyleDialog::setColor(const QColor& color)
 {
     color_ = color.isValid() ? color : QColor(Qt::white);
     Edit2->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(color_.name()));
 }
 
-void Tfrmsetsytle::setNewType()
+void CalendarStyleDialog::setNewType()
 {
     styleId_.clear();
     Edit1->setText(QStringLiteral("新日历"));
@@ -110,7 +110,7 @@ void Tfrmsetsytle::setNewType()
     Image1->clear();
 }
 
-void Tfrmsetsytle::showPicture(const QString& path)
+void CalendarStyleDialog::showPicture(const QString& path)
 {
     QImageReader reader(path);
     const QImage image = reader.read();
@@ -121,7 +121,7 @@ void Tfrmsetsytle::showPicture(const QString& path)
     Image1->setPixmap(QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-void Tfrmsetsytle::showEvent(QShowEvent* event)
+void CalendarStyleDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     iconChanged_ = false;
@@ -137,7 +137,7 @@ void Tfrmsetsytle::showEvent(QShowEvent* event)
     }
 }
 
-bool Tfrmsetsytle::eventFilter(QObject* watched, QEvent* event)
+bool CalendarStyleDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Edit2) pickColor();
@@ -146,7 +146,7 @@ bool Tfrmsetsytle::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void Tfrmsetsytle::pickColor()
+void CalendarStyleDialog::pickColor()
 {
     QColor c = color_;
     if (colorChooser()) {
@@ -158,7 +158,7 @@ void Tfrmsetsytle::pickColor()
     setColor(c);
 }
 
-void Tfrmsetsytle::pickPicture()
+void CalendarStyleDialog::pickPicture()
 {
     const QString folder = CalendarTypeStore::styleFolder();
     QString path;
@@ -174,7 +174,7 @@ void Tfrmsetsytle::pickPicture()
     iconChanged_ = true;
 }
 
-void Tfrmsetsytle::save()
+void CalendarStyleDialog::save()
 {
     const QString name = Edit1->text().trimmed();
     if (name.isEmpty()) {

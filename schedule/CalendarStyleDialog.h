@@ -10,10 +10,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class Tfrmsetsytle : public QDialog {
+class CalendarStyleDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsetsytle(QWidget* parent = nullptr);
+    explicit CalendarStyleDialog(QWidget* parent = nullptr);
 
     // The type to edit (its id as text); empty for a new type.
     void setStyleId(const QString& id) { styleId_ = id; }

@@ -1,13 +1,13 @@
-#include "schedule/Tfrmrltype.h"
+#include "schedule/CalendarTypesDialog.h"
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/MsgBox.h"
 #include "schedule/CalendarTypeDelegate.h"
 #include "schedule/CalendarTypeModel.h"
 #include "schedule/CalendarTypeStore.h"
-#include "schedule/Tfrmsetsytle.h"
+#include "schedule/CalendarStyleDialog.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfrmrltype::Tfrmrltype(QWidget* parent) : QDialog(parent)
+CalendarTypesDialog::CalendarTypesDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmrltype"));
     setWindowTitle(QStringLiteral("日历类型"));
@@ -46,17 +46,17 @@ Tfrmrltype::Tfrmrltype(QWidget* parent) : QDialog(parent)
     upButton = button(QStringLiteral("上移"), QStringLiteral("upButton"));
     downButton = button(QStringLiteral("下移"), QStringLiteral("downButton"));
     quitButton = button(QStringLiteral("退出"), QStringLiteral("quitButton"));
-    connect(newButton, &QPushButton::clicked, this, &Tfrmrltype::newType);
-    connect(editButton, &QPushButton::clicked, this, &Tfrmrltype::editType);
-    connect(deleteButton, &QPushButton::clicked, this, &Tfrmrltype::deleteType);
-    connect(upButton, &QPushButton::clicked, this, &Tfrmrltype::moveUp);
-    connect(downButton, &QPushButton::clicked, this, &Tfrmrltype::moveDown);
+    connect(newButton, &QPushButton::clicked, this, &CalendarTypesDialog::newType);
+    connect(editButton, &QPushButton::clicked, this, &CalendarTypesDialog::editType);
+    connect(deleteButton, &QPushButton::clicked, this, &CalendarTypesDialog::deleteType);
+    connect(upButton, &QPushButton::clicked, this, &CalendarTypesDialog::moveUp);
+    connect(downButton, &QPushButton::clicked, this, &CalendarTypesDialog::moveDown);
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
 
     popupMenu = new QMenu(this);
-    popupMenu->addAction(QStringLiteral("新建"), this, &Tfrmrltype::newType);
-    popupMenu->addAction(QStringLiteral("修改"), this, &Tfrmrltype::editType);
-    popupMenu->addAction(QStringLiteral("删除..."), this, &Tfrmrltype::deleteType);
+    popupMenu->addAction(QStringLiteral("新建"), this, &CalendarTypesDialog::newType);
+    popupMenu->addAction(QStringLiteral("修改"), this, &CalendarTypesDialog::editType);
+    popupMenu->addAction(QStringLiteral("删除..."), this, &CalendarTypesDialog::deleteType);
     connect(Stylelist, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu->popup(Stylelist->viewport()->mapToGlobal(pos)); });
 
@@ -70,26 +70,26 @@ Tfrmrltype::Tfrmrltype(QWidget* parent) : QDialog(parent)
     resize(340, 300);
 }
 
-void Tfrmrltype::showEvent(QShowEvent* event)
+void CalendarTypesDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     ReloadCalendarTypes();
 }
 
-int Tfrmrltype::selectedId() const
+int CalendarTypesDialog::selectedId() const
 {
     const QModelIndex i = Stylelist->currentIndex();
     if (!i.isValid() || !Stylelist->selectionModel()->isSelected(i)) return 0;
     return i.data(CalendarTypeModel::IdRole).toInt();
 }
 
-void Tfrmrltype::selectRow(int row)
+void CalendarTypesDialog::selectRow(int row)
 {
     if (row < 0 || row >= model->rowCount()) return;
     Stylelist->setCurrentIndex(model->index(row));
 }
 
-void Tfrmrltype::ReloadCalendarTypes()
+void CalendarTypesDialog::ReloadCalendarTypes()
 {
     const int held = selectedId();
     if (!Db().isOpen()) {
@@ -100,13 +100,13 @@ void Tfrmrltype::ReloadCalendarTypes()
     if (held > 0) selectRow(model->rowOf(held));
 }
 
-void Tfrmrltype::runStyleEditor(int id)
+void CalendarTypesDialog::runStyleEditor(int id)
 {
-    Tfrmsetsytle editor(this);
+    CalendarStyleDialog editor(this);
     if (id > 0) editor.setStyleId(QString::number(id));
     else editor.setNewType();
     int saved = 0;
-    connect(&editor, &Tfrmsetsytle::saveAttempted, this, [&saved, this] {
+    connect(&editor, &CalendarStyleDialog::saveAttempted, this, [&saved, this] {
         ++saved;
         ReloadCalendarTypes();
     });
@@ -116,15 +116,15 @@ void Tfrmrltype::runStyleEditor(int id)
     if (id == 0 && saved && model->rowCount() > before) selectRow(model->rowCount() - 1);
 }
 
-void Tfrmrltype::newType() { runStyleEditor(0); }
+void CalendarTypesDialog::newType() { runStyleEditor(0); }
 
-void Tfrmrltype::editType()
+void CalendarTypesDialog::editType()
 {
     const int id = selectedId();
     if (id > 0) runStyleEditor(id);
 }
 
-void Tfrmrltype::deleteType()
+void CalendarTypesDialog::deleteType()
 {
     const int id = selectedId();
     if (id <= 0) return;
@@ -139,7 +139,7 @@ void Tfrmrltype::deleteType()
     model->removeRowOf(id);
 }
 
-void Tfrmrltype::move(int by)
+void CalendarTypesDialog::move(int by)
 {
     const int id = selectedId();
     if (id <= 0) return;
@@ -153,5 +153,5 @@ void Tfrmrltype::move(int by)
     selectRow(q);
 }
 
-void Tfrmrltype::moveUp() { move(-1); }
-void Tfrmrltype::moveDown() { move(1); }
+void CalendarTypesDialog::moveUp() { move(-1); }
+void CalendarTypesDialog::moveDown() { move(1); }

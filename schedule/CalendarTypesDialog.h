@@ -10,10 +10,10 @@ class QListView;
 class QMenu;
 class QPushButton;
 
-class Tfrmrltype : public QDialog {
+class CalendarTypesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmrltype(QWidget* parent = nullptr);
+    explicit CalendarTypesDialog(QWidget* parent = nullptr);
 
     // Reloads the list from the table in display order and renumbers the
     // order 1 .. n; the selected type stays selected.

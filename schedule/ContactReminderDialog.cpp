@@ -1,6 +1,6 @@
-#include "schedule/Tfrmsetuseralarm.h"
+#include "schedule/ContactReminderDialog.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 
 #include <QButtonGroup>
@@ -46,7 +46,7 @@ QWidget* rowOf(QWidget* parent, std::initializer_list<QWidget*> widgets)
 }
 } // namespace
 
-Tfrmsetuseralarm::Tfrmsetuseralarm(QWidget* parent) : QDialog(parent)
+ContactReminderDialog::ContactReminderDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsetuseralarm"));
     setWindowTitle(QStringLiteral("提醒设置"));
@@ -181,63 +181,63 @@ Tfrmsetuseralarm::Tfrmsetuseralarm(QWidget* parent) : QDialog(parent)
 
     // Every change keeps the count and the end date in line.
     for (QLineEdit* e : {dayEdit, weekEdit, monthEdit1, monthEdit2})
-        connect(e, &QLineEdit::textChanged, this, &Tfrmsetuseralarm::changed);
+        connect(e, &QLineEdit::textChanged, this, &ContactReminderDialog::changed);
     connect(yearEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (setting_) return;
         // A day above 28 means the month's last day.
         if (ContactReminderRule::number(text, 0) > 28) yearRadioButton2->setChecked(true);
     });
-    connect(yearEdit, &QLineEdit::editingFinished, this, &Tfrmsetuseralarm::changed);
-    for (QCheckBox* c : weekCBox) connect(c, &QCheckBox::toggled, this, &Tfrmsetuseralarm::changed);
+    connect(yearEdit, &QLineEdit::editingFinished, this, &ContactReminderDialog::changed);
+    for (QCheckBox* c : weekCBox) connect(c, &QCheckBox::toggled, this, &ContactReminderDialog::changed);
     for (QRadioButton* r : {RadioButton5, RadioButton6, RadioButton7, RadioButton8, monthRadioButton1,
                             monthRadioButton2, yearRadioButton1, yearRadioButton2, RadioButton9, RadioButton10})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on) changed();
         });
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &Tfrmsetuseralarm::changed);
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &ContactReminderDialog::changed);
     connect(Edit2, &QSpinBox::valueChanged, this, [this] {
         if (RadioButton9->isChecked()) changed();
     });
-    connect(activestdate, &QDateEdit::dateChanged, this, &Tfrmsetuseralarm::changed);
+    connect(activestdate, &QDateEdit::dateChanged, this, &ContactReminderDialog::changed);
     connect(activedate, &QDateEdit::dateChanged, this, [this] {
         if (RadioButton10->isChecked()) changed();
     });
-    connect(CheckBox5, &QCheckBox::toggled, this, &Tfrmsetuseralarm::showPanels);
+    connect(CheckBox5, &QCheckBox::toggled, this, &ContactReminderDialog::showPanels);
 }
 
-void Tfrmsetuseralarm::ResetControls()
+void ContactReminderDialog::ResetControls()
 {
     ContactReminderForm f = ContactReminderRule::presets(Clock::now());
     showForm(f);
 }
 
-void Tfrmsetuseralarm::LoadRecurrenceRule(const ContactRecurrence& stored)
+void ContactReminderDialog::LoadRecurrenceRule(const ContactRecurrence& stored)
 {
     ContactReminderForm f = form();
     ContactReminderRule::load(f, stored, Clock::now());
     showForm(f);
 }
 
-ContactRecurrence Tfrmsetuseralarm::GetRecurrenceSettings()
+ContactRecurrence ContactReminderDialog::GetRecurrenceSettings()
 {
     const ContactRecurrence r = ContactReminderRule::settings(form());
     // The range start takes the time of day.
     return r;
 }
 
-bool Tfrmsetuseralarm::GenerateContactReminders(qint64 contactId, QString* error)
+bool ContactReminderDialog::GenerateContactReminders(qint64 contactId, QString* error)
 {
     const ContactReminderForm f = form();
     return ContactReminderRule::write(Db(), contactId, f.message, ContactReminderRule::occurrences(f), Clock::now(),
                                       error);
 }
 
-void Tfrmsetuseralarm::setTimeOfDay(const QTime& time) { DateTimePicker1->setTime(time); }
-QTime Tfrmsetuseralarm::timeOfDay() const { return DateTimePicker1->time(); }
-void Tfrmsetuseralarm::setMessage(const QString& message) { Edit1->setText(message); }
-QString Tfrmsetuseralarm::message() const { return Edit1->text(); }
+void ContactReminderDialog::setTimeOfDay(const QTime& time) { DateTimePicker1->setTime(time); }
+QTime ContactReminderDialog::timeOfDay() const { return DateTimePicker1->time(); }
+void ContactReminderDialog::setMessage(const QString& message) { Edit1->setText(message); }
+QString ContactReminderDialog::message() const { return Edit1->text(); }
 
-ContactReminderForm Tfrmsetuseralarm::form() const
+ContactReminderForm ContactReminderDialog::form() const
 {
     ContactReminderForm f;
     f.on = CheckBox5->isChecked();
@@ -260,7 +260,7 @@ ContactReminderForm Tfrmsetuseralarm::form() const
     return f;
 }
 
-void Tfrmsetuseralarm::showForm(const ContactReminderForm& f)
+void ContactReminderDialog::showForm(const ContactReminderForm& f)
 {
     QScopedValueRollback guard(setting_, true);
     CheckBox5->setChecked(f.on);
@@ -284,7 +284,7 @@ void Tfrmsetuseralarm::showForm(const ContactReminderForm& f)
     showPanels();
 }
 
-void Tfrmsetuseralarm::changed()
+void ContactReminderDialog::changed()
 {
     if (setting_) return;
     ContactReminderForm f = form();
@@ -292,7 +292,7 @@ void Tfrmsetuseralarm::changed()
     showForm(f);
 }
 
-void Tfrmsetuseralarm::showPanels()
+void ContactReminderDialog::showPanels()
 {
     const bool on = CheckBox5->isChecked();
     timeRow_->setVisible(on);

@@ -18,10 +18,10 @@ class QSpinBox;
 class QStackedWidget;
 class QTimeEdit;
 
-class Tfrmsetuseralarm : public QDialog {
+class ContactReminderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsetuseralarm(QWidget* parent = nullptr);
+    explicit ContactReminderDialog(QWidget* parent = nullptr);
 
     // The contact editor's presets (count 10, intervals "1", range from
     // today) before a rule is loaded.

@@ -1,12 +1,12 @@
-#include "schedule/TQMDayPlanner.h"
+#include "schedule/DayPlanner.h"
 
 #include "core/LunarCalendar.h"
 #include "platform/Clock.h"
 #include "schedule/PlannerError.h"
 #include "schedule/PlannerPaint.h"
-#include "schedule/TQMCustomSource.h"
-#include "schedule/TQMDisplayItems.h"
-#include "schedule/TQMPlanItem.h"
+#include "schedule/PlannerItemSource.h"
+#include "schedule/PlannerLayout.h"
+#include "schedule/PlannerItem.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -24,7 +24,7 @@ const QLocale& chineseLocale()
 
 } // namespace
 
-TQMDayPlanner::TQMDayPlanner(QWidget* parent) : TQMBasePlanner(parent)
+DayPlanner::DayPlanner(QWidget* parent) : BasePlanner(parent)
 {
     date_ = Clock::today();
     resize(160, 120);
@@ -36,9 +36,9 @@ TQMDayPlanner::TQMDayPlanner(QWidget* parent) : TQMBasePlanner(parent)
     UpdateDates();
 }
 
-TQMDayPlanner::~TQMDayPlanner() = default;
+DayPlanner::~DayPlanner() = default;
 
-int TQMDayPlanner::SlotMinutes(TQMTimeScale scale)
+int DayPlanner::SlotMinutes(PlannerTimeScale scale)
 {
     switch (scale) {
     case ts5Minutes: return 5;
@@ -53,14 +53,14 @@ int TQMDayPlanner::SlotMinutes(TQMTimeScale scale)
 
 // ---- Properties ---------------------------------------------------------------------
 
-void TQMDayPlanner::SetViewMode(TQMDayViewMode value)
+void DayPlanner::SetViewMode(DayViewMode value)
 {
     if (viewMode_ == value) return;
     viewMode_ = value;
     UpdateDates();
 }
 
-void TQMDayPlanner::SetDayCount(int value)
+void DayPlanner::SetDayCount(int value)
 {
     value = qMax(1, value);
     if (dayCount_ == value && viewMode_ == vmDays) return;
@@ -69,14 +69,14 @@ void TQMDayPlanner::SetDayCount(int value)
     UpdateDates();
 }
 
-void TQMDayPlanner::SetDate(const QDate& value)
+void DayPlanner::SetDate(const QDate& value)
 {
     if (!value.isValid() || value == date_) return;
     date_ = value;
     UpdateDates();
 }
 
-void TQMDayPlanner::SetTimeScale(TQMTimeScale value)
+void DayPlanner::SetTimeScale(PlannerTimeScale value)
 {
     if (timeScale_ == value) return;
     timeScale_ = value;
@@ -85,7 +85,7 @@ void TQMDayPlanner::SetTimeScale(TQMTimeScale value)
     ScrollToWorkingHours();
 }
 
-void TQMDayPlanner::SetActiveDayStart(const QTime& value)
+void DayPlanner::SetActiveDayStart(const QTime& value)
 {
     if (value == activeDayStart_ || !value.isValid()) return;
     activeDayStart_ = value;
@@ -94,7 +94,7 @@ void TQMDayPlanner::SetActiveDayStart(const QTime& value)
     viewport()->update();
 }
 
-void TQMDayPlanner::SetActiveDayEnd(const QTime& value)
+void DayPlanner::SetActiveDayEnd(const QTime& value)
 {
     if (value < activeDayStart_) throw PlannerError("ActiveDayEnd cannot be smaller than ActiveDayStart");
     if (value == activeDayEnd_) return;
@@ -102,29 +102,29 @@ void TQMDayPlanner::SetActiveDayEnd(const QTime& value)
     viewport()->update();
 }
 
-void TQMDayPlanner::SetFirstDayOfWeek(int day)
+void DayPlanner::SetFirstDayOfWeek(int day)
 {
     int d = day % 7;
     if (d < 0) d = 0;
-    SetWeekStart(TQMWeekStart(d));
+    SetWeekStart(PlannerWeekStart(d));
     UpdateDates();
 }
 
-void TQMDayPlanner::ScrollToWorkingHours()
+void DayPlanner::ScrollToWorkingHours()
 {
     const qint64 ms = qint64(activeDayStart_.msecsSinceStartOfDay()) + 1;
     SetTopRow(int(ms / (qint64(SlotMinutes()) * PlanTime::MsPerMinute)));
 }
 
-void TQMDayPlanner::WeekStartChanged()
+void DayPlanner::WeekStartChanged()
 {
     UpdateDates();
-    TQMBasePlanner::WeekStartChanged();
+    BasePlanner::WeekStartChanged();
 }
 
 // ---- Dates and columns -----------------------------------------------------------------
 
-void TQMDayPlanner::UpdateDates()
+void DayPlanner::UpdateDates()
 {
     switch (viewMode_) {
     case vmMonth:
@@ -147,63 +147,63 @@ void TQMDayPlanner::UpdateDates()
     UpdateColumns();
 }
 
-int TQMDayPlanner::groupCount() const { return Grouping() ? Resources().Count() : 1; }
+int DayPlanner::groupCount() const { return Grouping() ? Resources().Count() : 1; }
 
-int TQMDayPlanner::groupOfColumn(int col) const
+int DayPlanner::groupOfColumn(int col) const
 {
     if (!Grouping()) return 0;
     const int r = Resources().Count();
     return GroupBy() == grDate ? col % r : col / dayCount_;
 }
 
-int TQMDayPlanner::dayOfColumn(int col) const
+int DayPlanner::dayOfColumn(int col) const
 {
     if (!Grouping()) return col;
     return GroupBy() == grDate ? col / Resources().Count() : col % dayCount_;
 }
 
-int TQMDayPlanner::columnOf(int day, int group) const
+int DayPlanner::columnOf(int day, int group) const
 {
     if (!Grouping()) return day;
     return GroupBy() == grDate ? group + Resources().Count() * day : day + dayCount_ * group;
 }
 
-QDate TQMDayPlanner::ColumnDate(int col) const { return date_.addDays(dayOfColumn(col)); }
+QDate DayPlanner::ColumnDate(int col) const { return date_.addDays(dayOfColumn(col)); }
 
-TQMDisplayItems* TQMDayPlanner::ColumnItems(int col) const
+PlannerLayout* DayPlanner::ColumnItems(int col) const
 {
     EnsureDisplay();
     return col >= 0 && col < int(columnLists_.size()) ? columnLists_[size_t(col)].get() : nullptr;
 }
 
-TQMDisplayItems* TQMDayPlanner::AllDayItems(int group) const
+PlannerLayout* DayPlanner::AllDayItems(int group) const
 {
     EnsureDisplay();
     return group >= 0 && group < int(allDayLists_.size()) ? allDayLists_[size_t(group)].get() : nullptr;
 }
 
-void TQMDayPlanner::UpdateColumns()
+void DayPlanner::UpdateColumns()
 {
     const int groups = groupCount();
     const int ncols = dayCount_ * groups;
     Columns().SetCount(ncols);
-    while (int(columnLists_.size()) < ncols) columnLists_.push_back(std::make_unique<TQMDisplayItems>());
+    while (int(columnLists_.size()) < ncols) columnLists_.push_back(std::make_unique<PlannerLayout>());
     columnLists_.resize(size_t(ncols));
-    while (int(allDayLists_.size()) < groups) allDayLists_.push_back(std::make_unique<TQMDisplayItems>());
+    while (int(allDayLists_.size()) < groups) allDayLists_.push_back(std::make_unique<PlannerLayout>());
     allDayLists_.resize(size_t(groups));
 
     const qint64 slot = qint64(SlotMinutes()) * PlanTime::MsPerMinute;
     const auto onColumnChange = Columns().OnChange;
     Columns().OnChange = nullptr; // one relayout below instead of one per column
     for (int col = 0; col < ncols; ++col) {
-        TQMDisplayItems* list = columnLists_[size_t(col)].get();
+        PlannerLayout* list = columnLists_[size_t(col)].get();
         list->BeginUpdate();
         list->SetOrigin(PlanTime::fromDate(ColumnDate(col)));
         list->SetSlotLength(slot);
         list->EndUpdate();
-        TQMPlannerColumn* c = Columns()[col];
+        PlannerColumn* c = Columns()[col];
         if (Grouping()) {
-            const TQMPlannerResource* r = Resources().Items(groupOfColumn(col));
+            const PlannerResource* r = Resources().Items(groupOfColumn(col));
             c->SetBackColor(r->Color());
             c->SetHeader(GroupBy() == grDate ? r->Name() : QString());
         } else {
@@ -222,35 +222,35 @@ void TQMDayPlanner::UpdateColumns()
     SetSideChars(timeScale_ == ts1Hour ? 8 : 10);
     UpdateLayout();
     RebuildDisplay();
-    TQMBasePlanner::UpdateColumns();
+    BasePlanner::UpdateColumns();
 }
 
-TQMPlannerResource* TQMDayPlanner::GetCellResource(int col, int row)
+PlannerResource* DayPlanner::GetCellResource(int col, int row)
 {
     if (!Grouping() || !IsValidCell(col, row)) return nullptr;
     return Resources().Items(groupOfColumn(col));
 }
 
-void TQMDayPlanner::DoNewItem(TQMPlanItem* item)
+void DayPlanner::DoNewItem(PlannerItem* item)
 {
     if (Resources().Count() > 0) {
-        if (const TQMPlannerResource* r = GetCellResource(Selection().Left, Selection().Top))
+        if (const PlannerResource* r = GetCellResource(Selection().Left, Selection().Top))
             item->SetResource(r->Name());
     }
-    TQMBasePlanner::DoNewItem(item);
+    BasePlanner::DoNewItem(item);
 }
 
 // ---- Display lists ------------------------------------------------------------------------
 
-void TQMDayPlanner::SourceChanged()
+void DayPlanner::SourceChanged()
 {
-    TQMBasePlanner::SourceChanged();
+    BasePlanner::SourceChanged();
     RebuildDisplay();
     const PlanTime first = PlanTime::fromDate(date_);
     RequestRange(first, first.addDays(dayCount_));
 }
 
-void TQMDayPlanner::addDisplayItem(TQMPlanItem* item, const QString& resource, qint64 offset,
+void DayPlanner::addDisplayItem(PlannerItem* item, const QString& resource, qint64 offset,
                                    PlanTime windowStart)
 {
     if (!AcceptsItem(item)) return;
@@ -270,12 +270,12 @@ void TQMDayPlanner::addDisplayItem(TQMPlanItem* item, const QString& resource, q
             if (e > dayStart && s < dayEnd) columnLists_[size_t(columnOf(day, group))]->Add(item, offset);
             if (dayEnd >= e) break;
         }
-    } else if (TQMDisplayItems* list = AllDayItems(group)) {
+    } else if (PlannerLayout* list = AllDayItems(group)) {
         list->Add(item, offset);
     }
 }
 
-void TQMDayPlanner::RebuildDisplay()
+void DayPlanner::RebuildDisplay()
 {
     if (DeferDisplay()) return;
     for (auto& list : columnLists_) {
@@ -288,7 +288,7 @@ void TQMDayPlanner::RebuildDisplay()
     }
     const PlanTime windowStart = PlanTime::fromDate(date_);
     const PlanTime windowEnd = windowStart.addDays(dayCount_);
-    ForEachShownItem(windowStart, windowEnd, [&](TQMPlanItem* item, const QString& resource, qint64 offset) {
+    ForEachShownItem(windowStart, windowEnd, [&](PlannerItem* item, const QString& resource, qint64 offset) {
         addDisplayItem(item, resource, offset, windowStart);
     });
     minEndSlot_ = RowCount() + 1;
@@ -310,18 +310,18 @@ void TQMDayPlanner::RebuildDisplay()
     viewport()->update(SideRect());
 }
 
-TQMDisplayItem* TQMDayPlanner::GetDisplayItem(TQMPlanItem* item, int col, int row)
+PlannerDisplayItem* DayPlanner::GetDisplayItem(PlannerItem* item, int col, int row)
 {
     if (!item || col < 0 || col >= Columns().Count()) return nullptr;
     if (row >= 0) return ColumnItems(col) ? ColumnItems(col)->Find(item) : nullptr;
     if (row == -1) {
-        TQMDisplayItems* list = AllDayItems(groupOfColumn(col));
+        PlannerLayout* list = AllDayItems(groupOfColumn(col));
         return list ? list->Find(item) : nullptr;
     }
     return nullptr;
 }
 
-void TQMDayPlanner::bandRange(int col, int& firstDay, int& lastDay) const
+void DayPlanner::bandRange(int col, int& firstDay, int& lastDay) const
 {
     if (Grouping() && GroupBy() == grDate) {
         firstDay = lastDay = dayOfColumn(col);
@@ -331,7 +331,7 @@ void TQMDayPlanner::bandRange(int col, int& firstDay, int& lastDay) const
     }
 }
 
-QRect TQMDayPlanner::bandItemRect(TQMDisplayItem* d, int group, int firstDay, int lastDay, bool& extendsBefore,
+QRect DayPlanner::bandItemRect(PlannerDisplayItem* d, int group, int firstDay, int lastDay, bool& extendsBefore,
                                   bool& extendsAfter) const
 {
     using PP = PlannerPaint;
@@ -340,8 +340,8 @@ QRect TQMDayPlanner::bandItemRect(TQMDisplayItem* d, int group, int firstDay, in
     if (d->EndSlot < firstDay || d->StartSlot > lastDay) return PP::Box(-1, -1, -1, -1);
     extendsBefore = d->StartSlot < firstDay;
     extendsAfter = d->EndSlot > lastDay;
-    const TQMPlannerColumn* a = Columns()[columnOf(qMax(d->StartSlot, firstDay), group)];
-    const TQMPlannerColumn* b = Columns()[columnOf(qMin(d->EndSlot, lastDay), group)];
+    const PlannerColumn* a = Columns()[columnOf(qMax(d->StartSlot, firstDay), group)];
+    const PlannerColumn* b = Columns()[columnOf(qMin(d->EndSlot, lastDay), group)];
     const int top = AllDayRect().top() + (LineHeight + 6) * d->Column + 2;
     const int bottom = top + LineHeight + 4;
     if (RightToLeft()) {
@@ -354,7 +354,7 @@ QRect TQMDayPlanner::bandItemRect(TQMDisplayItem* d, int group, int firstDay, in
     return PP::Box(left, top, right, bottom);
 }
 
-void TQMDayPlanner::GetDisplayItemRect(TQMDisplayItem* d, int col, int row, bool& extendsBefore,
+void DayPlanner::GetDisplayItemRect(PlannerDisplayItem* d, int col, int row, bool& extendsBefore,
                                        bool& extendsAfter, QRect& rect)
 {
     using PP = PlannerPaint;
@@ -369,7 +369,7 @@ void TQMDayPlanner::GetDisplayItemRect(TQMDisplayItem* d, int col, int row, bool
         return;
     }
     if (row < 0) return;
-    const TQMPlannerColumn* c = Columns()[col];
+    const PlannerColumn* c = Columns()[col];
     const int w = c->Right - c->Left - 2;
     const int laneW = d->ColumnCount > 0 ? w / d->ColumnCount : w;
     const int span = d->Column < d->ColumnEnd ? d->ColumnEnd - d->Column : 1;
@@ -391,15 +391,15 @@ void TQMDayPlanner::GetDisplayItemRect(TQMDisplayItem* d, int col, int row, bool
     rect = PP::Box(left, top, right, bottom);
 }
 
-TQMPlanItem* TQMDayPlanner::GetItemAt(int x, int y)
+PlannerItem* DayPlanner::GetItemAt(int x, int y)
 {
     using PP = PlannerPaint;
-    const TQMCell c = GetCellAt(x, y);
+    const PlannerCell c = GetCellAt(x, y);
     if (!IsValidCell(c.Col, c.Row)) return nullptr;
     if (c.Row >= 0) {
-        TQMDisplayItems* list = ColumnItems(c.Col);
+        PlannerLayout* list = ColumnItems(c.Col);
         for (int i = 0; list && i < list->Count(); ++i) {
-            TQMDisplayItem* d = list->Get(i);
+            PlannerDisplayItem* d = list->Get(i);
             if (!d->Item || !d->Item->Visible()) continue;
             if (d->StartSlot > c.Row || c.Row > d->EndSlot) continue;
             bool before = false, after = false;
@@ -410,11 +410,11 @@ TQMPlanItem* TQMDayPlanner::GetItemAt(int x, int y)
         return nullptr;
     }
     const int day = dayOfColumn(c.Col);
-    const TQMPlannerColumn* col = Columns()[c.Col];
-    TQMDisplayItems* list = AllDayItems(groupOfColumn(c.Col));
+    const PlannerColumn* col = Columns()[c.Col];
+    PlannerLayout* list = AllDayItems(groupOfColumn(c.Col));
     const bool rtl = RightToLeft();
     for (int i = 0; list && i < list->Count(); ++i) {
-        TQMDisplayItem* d = list->Get(i);
+        PlannerDisplayItem* d = list->Get(i);
         if (!d->Item || !d->Item->Visible()) continue;
         if (d->StartSlot > day || day > d->EndSlot) continue;
         int left = col->Left;
@@ -434,10 +434,10 @@ TQMPlanItem* TQMDayPlanner::GetItemAt(int x, int y)
     return nullptr;
 }
 
-int TQMDayPlanner::GetHitZone(TQMPlanItem* item, const QPoint& point)
+int DayPlanner::GetHitZone(PlannerItem* item, const QPoint& point)
 {
     using PP = PlannerPaint;
-    const TQMCell c = GetCellAt(point.x(), point.y());
+    const PlannerCell c = GetCellAt(point.x(), point.y());
     if (!item || !IsValidCell(c.Col, c.Row)) return 0;
     bool before = false, after = false;
     QRect r;
@@ -455,7 +455,7 @@ int TQMDayPlanner::GetHitZone(TQMPlanItem* item, const QPoint& point)
     return 6;
 }
 
-bool TQMDayPlanner::GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime)
+bool DayPlanner::GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime)
 {
     if (!IsValidCell(col, row)) return false;
     const PlanTime day = PlanTime::fromDate(ColumnDate(col));
@@ -470,7 +470,7 @@ bool TQMDayPlanner::GetCellTimes(int col, int row, PlanTime& startTime, PlanTime
     return true;
 }
 
-QRect TQMDayPlanner::GetEditRect(TQMPlanItem* item, int col, int row)
+QRect DayPlanner::GetEditRect(PlannerItem* item, int col, int row)
 {
     bool before = false, after = false;
     QRect r;
@@ -486,7 +486,7 @@ QRect TQMDayPlanner::GetEditRect(TQMPlanItem* item, int col, int row)
 
 // ---- Texts ----------------------------------------------------------------------------------
 
-QString TQMDayPlanner::dateText(const QDate& day, int pattern) const
+QString DayPlanner::dateText(const QDate& day, int pattern) const
 {
     const QLocale& zh = chineseLocale();
     switch (pattern) {
@@ -502,7 +502,7 @@ QString TQMDayPlanner::dateText(const QDate& day, int pattern) const
     }
 }
 
-int TQMDayPlanner::headerPattern() const
+int DayPlanner::headerPattern() const
 {
     const int ncols = qMax(1, Columns().Count());
     const int divisor = Grouping() && GroupBy() == grDate ? Resources().Count() : ncols;
@@ -513,7 +513,7 @@ int TQMDayPlanner::headerPattern() const
     return ShortDayNumber;
 }
 
-QString TQMDayPlanner::HeaderDateText(int col) const
+QString DayPlanner::HeaderDateText(int col) const
 {
     const QDate day = ColumnDate(col);
     QString text = dateText(day, headerPattern());
@@ -521,7 +521,7 @@ QString TQMDayPlanner::HeaderDateText(int col) const
     return text;
 }
 
-QString TQMDayPlanner::SideLabel(int row) const
+QString DayPlanner::SideLabel(int row) const
 {
     if (timeScale_ == ts1Hour) return QStringLiteral("%1:00").arg(row, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1").arg((row * SlotMinutes()) % 60, 2, 10, QLatin1Char('0'));
@@ -529,10 +529,10 @@ QString TQMDayPlanner::SideLabel(int row) const
 
 // ---- Painting -------------------------------------------------------------------------------
 
-void TQMDayPlanner::PaintHeader(QPainter& p, const QRect& rect)
+void DayPlanner::PaintHeader(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    TQMBasePlanner::PaintHeader(p, rect);
+    BasePlanner::PaintHeader(p, rect);
     const int ncols = Columns().Count();
     if (ncols == 0) return;
     const bool grouped = Grouping();
@@ -542,7 +542,7 @@ void TQMDayPlanner::PaintHeader(QPainter& p, const QRect& rect)
     p.setPen(palette().color(QPalette::ButtonText));
     if (!(grouped && GroupBy() == grDate)) {
         for (int col = 0; col < ncols; ++col) {
-            const TQMPlannerColumn* c = Columns()[col];
+            const PlannerColumn* c = Columns()[col];
             const QRect box = PP::Box(c->Left, textTop, c->Right, PP::BottomOf(rect)).adjusted(2, 3, -2, -3);
             const QDate day = ColumnDate(col);
             if (dateText(day, pattern) == todayText && day == Clock::today())
@@ -555,8 +555,8 @@ void TQMDayPlanner::PaintHeader(QPainter& p, const QRect& rect)
     const int groups = ncols / qMax(1, k);
     const bool rtl = RightToLeft();
     for (int g = 0; g < groups; ++g) {
-        const TQMPlannerColumn* a = Columns()[g * k];
-        const TQMPlannerColumn* b = Columns()[g * k + k - 1];
+        const PlannerColumn* a = Columns()[g * k];
+        const PlannerColumn* b = Columns()[g * k + k - 1];
         const int left = qMin(a->Left, b->Left);
         const int right = qMax(a->Right, b->Right);
         const QRect box = PP::Box(left, rect.top(), right, rect.top() + LineHeight + 6);
@@ -566,10 +566,10 @@ void TQMDayPlanner::PaintHeader(QPainter& p, const QRect& rect)
     }
 }
 
-void TQMDayPlanner::PaintSide(QPainter& p, const QRect& rect)
+void DayPlanner::PaintSide(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    TQMBasePlanner::PaintSide(p, rect);
+    BasePlanner::PaintSide(p, rect);
     const bool rtl = RightToLeft();
     const int ave = AveCharWidth();
     const int rh = RowHeight(0);
@@ -638,7 +638,7 @@ void TQMDayPlanner::PaintSide(QPainter& p, const QRect& rect)
     PP::ScrollArrows(p, rect, rtl, down, up);
 }
 
-void TQMDayPlanner::PaintBody(QPainter& p, const QRect& rect)
+void DayPlanner::PaintBody(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
     const int ncols = Columns().Count();
@@ -657,11 +657,11 @@ void TQMDayPlanner::PaintBody(QPainter& p, const QRect& rect)
     const QColor gray = PP::Named("clGray");
     const QColor highlight = PP::System(palette(), PP::Highlight);
     const bool showCells = hasFocus() && SelectedCount() == 0;
-    const TQMSelection sel = Selection();
+    const PlannerSelection sel = Selection();
     const int lastRow = qMin(RowCount() - 1, TopRow() + rect.height() / qMax(1, rh) + 1);
 
     for (int col = 0; col < ncols; ++col) {
-        const TQMPlannerColumn* c = Columns()[col];
+        const PlannerColumn* c = Columns()[col];
         const QColor color = c->BackColor().isValid() ? c->BackColor() : BackgroundColor();
         const int areaLeft = rtl ? c->Left : c->Left + 6;
         const int areaRight = rtl ? c->Right - 6 : c->Right;
@@ -703,9 +703,9 @@ void TQMDayPlanner::PaintBody(QPainter& p, const QRect& rect)
             p.fillRect(PP::Box(x, rect.top(), x + 1, bottom), gray);
         }
 
-        TQMDisplayItems* list = ColumnItems(col);
+        PlannerLayout* list = ColumnItems(col);
         for (int i = 0; list && i < list->Count(); ++i) {
-            TQMDisplayItem* d = list->Get(i);
+            PlannerDisplayItem* d = list->Get(i);
             if (!d->Item || !d->Item->Visible()) continue;
             bool before = false, after = false;
             QRect r;
@@ -716,10 +716,10 @@ void TQMDayPlanner::PaintBody(QPainter& p, const QRect& rect)
     }
 }
 
-void TQMDayPlanner::paintTimedItem(QPainter& p, TQMDisplayItem* d, int col, const QRect& clip)
+void DayPlanner::paintTimedItem(QPainter& p, PlannerDisplayItem* d, int col, const QRect& clip)
 {
     using PP = PlannerPaint;
-    TQMPlanItem* item = d->Item;
+    PlannerItem* item = d->Item;
     bool before = false, after = false;
     QRect r;
     GetDisplayItemRect(d, col, 0, before, after, r);
@@ -770,23 +770,23 @@ void TQMDayPlanner::paintTimedItem(QPainter& p, TQMDisplayItem* d, int col, cons
     PP::Shadow(p, r);
 }
 
-void TQMDayPlanner::PaintAllDay(QPainter& p, const QRect& rect)
+void DayPlanner::PaintAllDay(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    TQMBasePlanner::PaintAllDay(p, rect);
+    BasePlanner::PaintAllDay(p, rect);
     const int groups = int(allDayLists_.size());
     const bool byDate = Grouping() && GroupBy() == grDate;
     // A band of many lines reaches below the window: its lines out of view
     // are not drawn.
     const QRect shown = rect.intersected(viewport()->rect());
     for (int g = 0; g < groups; ++g) {
-        TQMDisplayItems* list = AllDayItems(g);
+        PlannerLayout* list = AllDayItems(g);
         const int runs = byDate ? dayCount_ : 1;
         for (int run = 0; run < runs; ++run) {
             const int firstDay = byDate ? run : 0;
             const int lastDay = byDate ? run : dayCount_ - 1;
             for (int i = 0; list && i < list->Count(); ++i) {
-                TQMDisplayItem* d = list->Get(i);
+                PlannerDisplayItem* d = list->Get(i);
                 if (!d->Item || !d->Item->Visible()) continue;
                 bool before = false, after = false;
                 const QRect r = bandItemRect(d, g, firstDay, lastDay, before, after);
@@ -797,11 +797,11 @@ void TQMDayPlanner::PaintAllDay(QPainter& p, const QRect& rect)
     }
 }
 
-void TQMDayPlanner::paintBandItem(QPainter& p, TQMDisplayItem* d, const QRect& r, bool before, bool after,
+void DayPlanner::paintBandItem(QPainter& p, PlannerDisplayItem* d, const QRect& r, bool before, bool after,
                                   const QRect& clip)
 {
     using PP = PlannerPaint;
-    TQMPlanItem* item = d->Item;
+    PlannerItem* item = d->Item;
     const bool selected = IsSelected(item);
     const bool hot = item == HotItem();
     if (DoDrawItem(item, p, clip, hot, selected, after, before, r)) return;

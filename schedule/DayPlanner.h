@@ -4,35 +4,35 @@
 // number of days). Timed items that start and end on one day are drawn in
 // their day column, side by side where they overlap; all-day items and items
 // that run over midnight are bars in the all-day band above the columns.
-#include "schedule/TQMBasePlanner.h"
+#include "schedule/BasePlanner.h"
 
 #include <QDate>
 #include <QTime>
 #include <memory>
 #include <vector>
 
-class TQMDisplayItems;
+class PlannerLayout;
 
-enum TQMDayViewMode { vmDays, vmOneDay, vmWorkWeek, vmLongWorkWeek, vmWeek, vmMonth };
+enum DayViewMode { vmDays, vmOneDay, vmWorkWeek, vmLongWorkWeek, vmWeek, vmMonth };
 
-enum TQMTimeScale { ts5Minutes, ts10Minutes, ts15Minutes, ts20Minutes, ts30Minutes, ts1Hour };
+enum PlannerTimeScale { ts5Minutes, ts10Minutes, ts15Minutes, ts20Minutes, ts30Minutes, ts1Hour };
 
-class TQMDayPlanner : public TQMBasePlanner {
+class DayPlanner : public BasePlanner {
     Q_OBJECT
 public:
-    explicit TQMDayPlanner(QWidget* parent = nullptr);
-    ~TQMDayPlanner() override;
+    explicit DayPlanner(QWidget* parent = nullptr);
+    ~DayPlanner() override;
 
-    TQMDayViewMode ViewMode() const { return viewMode_; }
-    void SetViewMode(TQMDayViewMode value);
+    DayViewMode ViewMode() const { return viewMode_; }
+    void SetViewMode(DayViewMode value);
     int DayCount() const { return dayCount_; }
     // Switches to vmDays.
     void SetDayCount(int value);
     // The first shown day.
     QDate Date() const { return date_; }
     void SetDate(const QDate& value);
-    TQMTimeScale TimeScale() const { return timeScale_; }
-    void SetTimeScale(TQMTimeScale value);
+    PlannerTimeScale TimeScale() const { return timeScale_; }
+    void SetTimeScale(PlannerTimeScale value);
     QTime ActiveDayStart() const { return activeDayStart_; }
     // A start after the end moves the end along; scrolls to the working hours.
     void SetActiveDayStart(const QTime& value);
@@ -50,7 +50,7 @@ public:
     // lists (with the moved items of a drag in progress).
     void RebuildDisplay() override;
 
-    static int SlotMinutes(TQMTimeScale scale);
+    static int SlotMinutes(PlannerTimeScale scale);
     int SlotMinutes() const { return SlotMinutes(timeScale_); }
     int SlotsPerHour() const { return 60 / SlotMinutes(); }
     // The day a column shows, and its resource group.
@@ -61,26 +61,26 @@ public:
     // The label of a row in the time scale ("08:00" or "30").
     QString SideLabel(int row) const;
     // The display lists: one per column, one all-day list per group.
-    TQMDisplayItems* ColumnItems(int col) const;
-    TQMDisplayItems* AllDayItems(int group) const;
+    PlannerLayout* ColumnItems(int col) const;
+    PlannerLayout* AllDayItems(int group) const;
 
     void SourceChanged() override;
-    TQMPlanItem* GetItemAt(int x, int y) override;
-    TQMDisplayItem* GetDisplayItem(TQMPlanItem* item, int col, int row) override;
-    void GetDisplayItemRect(TQMDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+    PlannerItem* GetItemAt(int x, int y) override;
+    PlannerDisplayItem* GetDisplayItem(PlannerItem* item, int col, int row) override;
+    void GetDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
                             bool& extendsAfter, QRect& rect) override;
-    int GetHitZone(TQMPlanItem* item, const QPoint& point) override;
+    int GetHitZone(PlannerItem* item, const QPoint& point) override;
     bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime) override;
-    QRect GetEditRect(TQMPlanItem* item, int col, int row) override;
+    QRect GetEditRect(PlannerItem* item, int col, int row) override;
     void UpdateColumns() override;
-    TQMPlannerResource* GetCellResource(int col, int row) override;
+    PlannerResource* GetCellResource(int col, int row) override;
 
 protected:
     void PaintHeader(QPainter& p, const QRect& rect) override;
     void PaintAllDay(QPainter& p, const QRect& rect) override;
     void PaintSide(QPainter& p, const QRect& rect) override;
     void PaintBody(QPainter& p, const QRect& rect) override;
-    void DoNewItem(TQMPlanItem* item) override;
+    void DoNewItem(PlannerItem* item) override;
     void WeekStartChanged() override;
 
 private:
@@ -88,24 +88,24 @@ private:
     int groupOfColumn(int col) const;
     int dayOfColumn(int col) const;
     int columnOf(int day, int group) const;
-    void addDisplayItem(TQMPlanItem* item, const QString& resource, qint64 offset, PlanTime windowStart);
+    void addDisplayItem(PlannerItem* item, const QString& resource, qint64 offset, PlanTime windowStart);
     void bandRange(int col, int& firstDay, int& lastDay) const;
-    QRect bandItemRect(TQMDisplayItem* d, int group, int firstDay, int lastDay, bool& extendsBefore,
+    QRect bandItemRect(PlannerDisplayItem* d, int group, int firstDay, int lastDay, bool& extendsBefore,
                        bool& extendsAfter) const;
-    void paintTimedItem(QPainter& p, TQMDisplayItem* d, int col, const QRect& clip);
-    void paintBandItem(QPainter& p, TQMDisplayItem* d, const QRect& itemRect, bool extendsBefore,
+    void paintTimedItem(QPainter& p, PlannerDisplayItem* d, int col, const QRect& clip);
+    void paintBandItem(QPainter& p, PlannerDisplayItem* d, const QRect& itemRect, bool extendsBefore,
                        bool extendsAfter, const QRect& clip);
     QString dateText(const QDate& day, int pattern) const;
     int headerPattern() const;
 
-    TQMDayViewMode viewMode_ = vmOneDay;
+    DayViewMode viewMode_ = vmOneDay;
     int dayCount_ = 1;
     QDate date_;
-    TQMTimeScale timeScale_ = ts30Minutes;
+    PlannerTimeScale timeScale_ = ts30Minutes;
     QTime activeDayStart_{8, 0};
     QTime activeDayEnd_{17, 0};
-    std::vector<std::unique_ptr<TQMDisplayItems>> columnLists_;
-    std::vector<std::unique_ptr<TQMDisplayItems>> allDayLists_;
+    std::vector<std::unique_ptr<PlannerLayout>> columnLists_;
+    std::vector<std::unique_ptr<PlannerLayout>> allDayLists_;
     int minEndSlot_ = 0;
     int maxStartSlot_ = -1;
     bool rebuilding_ = false;

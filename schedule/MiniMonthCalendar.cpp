@@ -1,4 +1,4 @@
-#include "schedule/TMyCalendar.h"
+#include "schedule/MiniMonthCalendar.h"
 
 #include "platform/Clock.h"
 #include "schedule/PlannerPaint.h"
@@ -31,7 +31,7 @@ const QString& calendarDayText(int day)
 
 } // namespace
 
-TMyCalendar::TMyCalendar(QWidget* parent) : QWidget(parent)
+MiniMonthCalendar::MiniMonthCalendar(QWidget* parent) : QWidget(parent)
 {
     const QDate today = Clock::today();
     date_ = today;
@@ -45,7 +45,7 @@ TMyCalendar::TMyCalendar(QWidget* parent) : QWidget(parent)
     for (auto& widths : dayTextWidths_) widths.fill(-1);
 }
 
-void TMyCalendar::SetDate(const QDate& value)
+void MiniMonthCalendar::SetDate(const QDate& value)
 {
     if (!value.isValid()) return;
     const QDate before = date_;
@@ -60,14 +60,14 @@ void TMyCalendar::SetDate(const QDate& value)
     update();
 }
 
-void TMyCalendar::SetTopHeight(int value)
+void MiniMonthCalendar::SetTopHeight(int value)
 {
     if (value == topHeight_ || value <= 5) return;
     topHeight_ = value;
     update();
 }
 
-void TMyCalendar::SetStartWeek(int value)
+void MiniMonthCalendar::SetStartWeek(int value)
 {
     if (value == startWeek_) return;
     if (value < 0) value = 0;
@@ -76,21 +76,21 @@ void TMyCalendar::SetStartWeek(int value)
     update();
 }
 
-void TMyCalendar::SetShowLine(bool value)
+void MiniMonthCalendar::SetShowLine(bool value)
 {
     if (showLine_ == value) return;
     showLine_ = value;
     update();
 }
 
-void TMyCalendar::SetCellLineColor(const QColor& value)
+void MiniMonthCalendar::SetCellLineColor(const QColor& value)
 {
     if (cellLineColor_ == value) return;
     cellLineColor_ = value;
     update();
 }
 
-void TMyCalendar::SetSelectedDate(const QDate& value)
+void MiniMonthCalendar::SetSelectedDate(const QDate& value)
 {
     if (value == selectedDate_) return;
     selectedDate_ = value;
@@ -106,7 +106,7 @@ void TMyCalendar::SetSelectedDate(const QDate& value)
     update();
 }
 
-void TMyCalendar::SelectCell(int col, int row)
+void MiniMonthCalendar::SelectCell(int col, int row)
 {
     if (col == selCol_ && row == selRow_) return;
     selCol_ = col;
@@ -116,23 +116,23 @@ void TMyCalendar::SelectCell(int col, int row)
     update();
 }
 
-void TMyCalendar::GetSelectedCell(int& col, int& row) const
+void MiniMonthCalendar::GetSelectedCell(int& col, int& row) const
 {
     col = selCol_;
     row = selRow_;
 }
 
-QDate TMyCalendar::FirstDayOfMonth() const { return QDate(year_, month_, 1); }
+QDate MiniMonthCalendar::FirstDayOfMonth() const { return QDate(year_, month_, 1); }
 
-QDate TMyCalendar::FirstGridDay() const { return WeekStartOf(FirstDayOfMonth()); }
+QDate MiniMonthCalendar::FirstGridDay() const { return WeekStartOf(FirstDayOfMonth()); }
 
-QDate TMyCalendar::WeekStartOf(const QDate& date) const
+QDate MiniMonthCalendar::WeekStartOf(const QDate& date) const
 {
     const int w = calendarWeekday(date);
     return date.addDays((startWeek_ - w - 7) % 7); // C++ % keeps the dividend's sign
 }
 
-void TMyCalendar::MarkDay(bool clear, const QDate& date)
+void MiniMonthCalendar::MarkDay(bool clear, const QDate& date)
 {
     if (!clear && (!date.isValid() || marked_.contains(date))) return; // nothing changes
     if (clear) marked_.clear();
@@ -140,18 +140,18 @@ void TMyCalendar::MarkDay(bool clear, const QDate& date)
     update();
 }
 
-void TMyCalendar::cellOf(const QDate& date, int& col, int& row) const
+void MiniMonthCalendar::cellOf(const QDate& date, int& col, int& row) const
 {
     const qint64 diff = FirstGridDay().daysTo(date);
     col = int(((diff % 7) + 7) % 7);
     row = int(diff >= 0 ? diff / 7 : -((-diff + 6) / 7));
 }
 
-int TMyCalendar::ColumnWidth() const { return (width() - WeekColumnWidth) / 7; }
+int MiniMonthCalendar::ColumnWidth() const { return (width() - WeekColumnWidth) / 7; }
 
-int TMyCalendar::RowHeight() const { return (height() - topHeight_) / 6; }
+int MiniMonthCalendar::RowHeight() const { return (height() - topHeight_) / 6; }
 
-int TMyCalendar::WeekNumberOfRow(int row) const
+int MiniMonthCalendar::WeekNumberOfRow(int row) const
 {
     const QDate rowStart = FirstGridDay().addDays(7 * row);
     const QDate last = rowStart.addDays(6);
@@ -163,7 +163,7 @@ int TMyCalendar::WeekNumberOfRow(int row) const
     return 1;
 }
 
-bool TMyCalendar::event(QEvent* e)
+bool MiniMonthCalendar::event(QEvent* e)
 {
     try {
         return QWidget::event(e);
@@ -173,7 +173,7 @@ bool TMyCalendar::event(QEvent* e)
     }
 }
 
-void TMyCalendar::paintEvent(QPaintEvent*)
+void MiniMonthCalendar::paintEvent(QPaintEvent*)
 {
     using PP = PlannerPaint;
     QPainter p(this);
@@ -270,27 +270,27 @@ void TMyCalendar::paintEvent(QPaintEvent*)
     }
 }
 
-void TMyCalendar::mousePressEvent(QMouseEvent* e)
+void MiniMonthCalendar::mousePressEvent(QMouseEvent* e)
 {
     pressed_ = e->button() == Qt::LeftButton;
     pressAt(e->position().toPoint());
 }
 
-void TMyCalendar::mouseReleaseEvent(QMouseEvent* e)
+void MiniMonthCalendar::mouseReleaseEvent(QMouseEvent* e)
 {
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
     if (click) Q_EMIT OnClick();
 }
 
-void TMyCalendar::mouseDoubleClickEvent(QMouseEvent* e)
+void MiniMonthCalendar::mouseDoubleClickEvent(QMouseEvent* e)
 {
     Q_EMIT OnDblClick();
     pressed_ = false;
     pressAt(e->position().toPoint());
 }
 
-void TMyCalendar::pressAt(const QPoint& pos)
+void MiniMonthCalendar::pressAt(const QPoint& pos)
 {
     if (pos.y() <= topHeight_) return;
     const int rowH = qMax(1, RowHeight());

@@ -12,13 +12,13 @@
 
 #include <array>
 
-class TMyCalendar : public QWidget {
+class MiniMonthCalendar : public QWidget {
     Q_OBJECT
 public:
     // Width of the week-number column.
     static constexpr int WeekColumnWidth = 20;
 
-    explicit TMyCalendar(QWidget* parent = nullptr);
+    explicit MiniMonthCalendar(QWidget* parent = nullptr);
 
     // The date that last changed the shown month.
     QDate Date() const { return date_; }

@@ -1,11 +1,11 @@
-#include "schedule/TQMMonthPlanner.h"
+#include "schedule/MonthPlanner.h"
 
 #include "core/LunarCalendar.h"
 #include "platform/Clock.h"
 #include "schedule/PlannerPaint.h"
-#include "schedule/TQMCustomSource.h"
-#include "schedule/TQMDisplayItems.h"
-#include "schedule/TQMPlanItem.h"
+#include "schedule/PlannerItemSource.h"
+#include "schedule/PlannerLayout.h"
+#include "schedule/PlannerItem.h"
 
 #include <QLocale>
 #include <array>
@@ -34,7 +34,7 @@ int workDayOfNumber(int day)
 
 } // namespace
 
-TQMMonthPlanner::TQMMonthPlanner(QWidget* parent) : TQMBasePlanner(parent)
+MonthPlanner::MonthPlanner(QWidget* parent) : BasePlanner(parent)
 {
     const QDate today = Clock::today();
     firstOfMonth_ = QDate(today.year(), today.month(), 1);
@@ -48,36 +48,36 @@ TQMMonthPlanner::TQMMonthPlanner(QWidget* parent) : TQMBasePlanner(parent)
     RecalcMonth();
 }
 
-TQMMonthPlanner::~TQMMonthPlanner() = default;
+MonthPlanner::~MonthPlanner() = default;
 
 // ---- Properties -----------------------------------------------------------------------
 
-void TQMMonthPlanner::SetMonth(int value) { ShowMonthOf(QDate(Year(), value, 1)); }
+void MonthPlanner::SetMonth(int value) { ShowMonthOf(QDate(Year(), value, 1)); }
 
-void TQMMonthPlanner::SetYear(int value) { ShowMonthOf(QDate(value, Month(), 1)); }
+void MonthPlanner::SetYear(int value) { ShowMonthOf(QDate(value, Month(), 1)); }
 
-void TQMMonthPlanner::SetShowChinaDate(bool value)
+void MonthPlanner::SetShowChinaDate(bool value)
 {
     if (showChinaDate_ == value) return;
     showChinaDate_ = value;
     RecalcMonth();
 }
 
-void TQMMonthPlanner::SetShowChina(bool value)
+void MonthPlanner::SetShowChina(bool value)
 {
     if (showChina_ == value) return;
     showChina_ = value;
     RecalcMonth();
 }
 
-void TQMMonthPlanner::SetWorkWeeks(TQMworkWeeks value)
+void MonthPlanner::SetWorkWeeks(PlannerWorkWeeks value)
 {
     if (workWeeks_ == value) return;
     workWeeks_ = value;
     RecalcMonth();
 }
 
-void TQMMonthPlanner::ShowMonthOf(const QDate& date)
+void MonthPlanner::ShowMonthOf(const QDate& date)
 {
     if (!date.isValid()) return;
     if (date.year() == Year() && date.month() == Month()) return;
@@ -86,7 +86,7 @@ void TQMMonthPlanner::ShowMonthOf(const QDate& date)
     RequestRange(PlanTime::fromDate(startDate_), PlanTime::fromDate(endDate_));
 }
 
-void TQMMonthPlanner::AddWorkDay(int day)
+void MonthPlanner::AddWorkDay(int day)
 {
     const int d = workDayOfNumber(day);
     if (d < 0) return;
@@ -94,7 +94,7 @@ void TQMMonthPlanner::AddWorkDay(int day)
     RecalcMonth();
 }
 
-void TQMMonthPlanner::RemoveWorkDay(int day)
+void MonthPlanner::RemoveWorkDay(int day)
 {
     const int d = workDayOfNumber(day);
     if (d < 0) return;
@@ -102,34 +102,34 @@ void TQMMonthPlanner::RemoveWorkDay(int day)
     RecalcMonth();
 }
 
-void TQMMonthPlanner::SetFirstDayOfWeek(int day)
+void MonthPlanner::SetFirstDayOfWeek(int day)
 {
     const int d = workDayOfNumber(day);
     if (d < 0) return;
-    SetWeekStart(TQMWeekStart(d));
+    SetWeekStart(PlannerWeekStart(d));
     RecalcMonth();
 }
 
-void TQMMonthPlanner::WeekStartChanged()
+void MonthPlanner::WeekStartChanged()
 {
     RecalcMonth();
-    TQMBasePlanner::WeekStartChanged();
+    BasePlanner::WeekStartChanged();
 }
 
-void TQMMonthPlanner::UpdateColumns()
+void MonthPlanner::UpdateColumns()
 {
     RecalcMonth();
-    TQMBasePlanner::UpdateColumns();
+    BasePlanner::UpdateColumns();
 }
 
 // ---- Grid ---------------------------------------------------------------------------------
 
-QDate TQMMonthPlanner::CellDate(int col, int row) const
+QDate MonthPlanner::CellDate(int col, int row) const
 {
     return startDate_.addDays((row % 6) * 7 + col % 7);
 }
 
-bool TQMMonthPlanner::GetCellOfDate(int& col, int& row, const QDate& date) const
+bool MonthPlanner::GetCellOfDate(int& col, int& row, const QDate& date) const
 {
     const qint64 diff = startDate_.daysTo(date);
     if (!date.isValid() || diff < 0 || date >= endDate_) return false;
@@ -138,41 +138,41 @@ bool TQMMonthPlanner::GetCellOfDate(int& col, int& row, const QDate& date) const
     return true;
 }
 
-bool TQMMonthPlanner::CellHasMore(int col, int row) const
+bool MonthPlanner::CellHasMore(int col, int row) const
 {
     if (col < 0 || col > 6 || row < 0 || row > 5) return false;
     return !MoreMarkRect(col, row).isEmpty();
 }
 
-int TQMMonthPlanner::MoreCount(int col, int row) const
+int MonthPlanner::MoreCount(int col, int row) const
 {
     if (col < 0 || col > 6 || row < 0 || row > 5) return 0;
     const int index = row * moreCols_ + col;
     return index < moreCounts_.size() ? moreCounts_[index] : 0;
 }
 
-QRect TQMMonthPlanner::MoreMarkRect(int col, int row) const
+QRect MonthPlanner::MoreMarkRect(int col, int row) const
 {
     if (col < 0 || col > 6 || row < 0 || row > 5) return QRect();
     const int index = row * moreCols_ + col;
     return index < moreMarks_.size() ? moreMarks_[index] : QRect();
 }
 
-int TQMMonthPlanner::groupOfCell(int col, int row) const
+int MonthPlanner::groupOfCell(int col, int row) const
 {
     if (!Grouping()) return 0;
     return GroupBy() == grDate ? row / 6 : col / 7;
 }
 
-int TQMMonthPlanner::listOfCell(int col, int row) const { return row % 6 + 6 * groupOfCell(col, row); }
+int MonthPlanner::listOfCell(int col, int row) const { return row % 6 + 6 * groupOfCell(col, row); }
 
-TQMDisplayItems* TQMMonthPlanner::WeekItems(int index) const
+PlannerLayout* MonthPlanner::WeekItems(int index) const
 {
     EnsureDisplay();
     return index >= 0 && index < int(lists_.size()) ? lists_[size_t(index)].get() : nullptr;
 }
 
-void TQMMonthPlanner::RecalcMonth()
+void MonthPlanner::RecalcMonth()
 {
     QDate start = firstOfMonth_;
     while (monthGridWeekday(start) != int(WeekStart())) start = start.addDays(-1);
@@ -204,11 +204,11 @@ void TQMMonthPlanner::RecalcMonth()
     moreCounts_.fill(0, rows * cols);
 
     const int lists = 6 * n;
-    while (int(lists_.size()) < lists) lists_.push_back(std::make_unique<TQMDisplayItems>());
+    while (int(lists_.size()) < lists) lists_.push_back(std::make_unique<PlannerLayout>());
     lists_.resize(size_t(lists));
     for (int g = 0; g < n; ++g) {
         for (int i = 0; i < 6; ++i) {
-            TQMDisplayItems* list = lists_[size_t(i + 6 * g)].get();
+            PlannerLayout* list = lists_[size_t(i + 6 * g)].get();
             list->BeginUpdate();
             list->SetOrigin(PlanTime::fromDate(startDate_.addDays(7 * i)));
             list->SetSlotLength(PlanTime::MsPerDay);
@@ -218,14 +218,14 @@ void TQMMonthPlanner::RecalcMonth()
     RebuildDisplay();
 }
 
-void TQMMonthPlanner::SourceChanged()
+void MonthPlanner::SourceChanged()
 {
-    TQMBasePlanner::SourceChanged();
+    BasePlanner::SourceChanged();
     RebuildDisplay();
     RequestRange(PlanTime::fromDate(startDate_), PlanTime::fromDate(endDate_));
 }
 
-void TQMMonthPlanner::addDisplayItem(TQMPlanItem* item, const QString& resource, qint64 offset)
+void MonthPlanner::addDisplayItem(PlannerItem* item, const QString& resource, qint64 offset)
 {
     if (!AcceptsItem(item)) return;
     int group = 0;
@@ -239,11 +239,11 @@ void TQMMonthPlanner::addDisplayItem(TQMPlanItem* item, const QString& resource,
     for (int week = 0; week < 6; ++week) {
         const PlanTime first = gridStart.addDays(7 * week);
         if (e > first && s < first.addDays(7))
-            if (TQMDisplayItems* list = WeekItems(week + 6 * group)) list->Add(item, offset);
+            if (PlannerLayout* list = WeekItems(week + 6 * group)) list->Add(item, offset);
     }
 }
 
-void TQMMonthPlanner::RebuildDisplay()
+void MonthPlanner::RebuildDisplay()
 {
     if (DeferDisplay()) return;
     for (auto& list : lists_) {
@@ -252,7 +252,7 @@ void TQMMonthPlanner::RebuildDisplay()
     }
     const PlanTime gridStart = PlanTime::fromDate(startDate_);
     const PlanTime gridEnd = PlanTime::fromDate(endDate_);
-    ForEachShownItem(gridStart, gridEnd, [this](TQMPlanItem* item, const QString& resource, qint64 offset) {
+    ForEachShownItem(gridStart, gridEnd, [this](PlannerItem* item, const QString& resource, qint64 offset) {
         addDisplayItem(item, resource, offset);
     });
     for (auto& list : lists_) list->EndUpdate();
@@ -261,26 +261,26 @@ void TQMMonthPlanner::RebuildDisplay()
 
 // ---- Geometry ---------------------------------------------------------------------------------
 
-bool TQMMonthPlanner::sameDateTimed(const TQMPlanItem* item) const
+bool MonthPlanner::sameDateTimed(const PlannerItem* item) const
 {
     return !item->AllDay() && item->StartTime().dayNumber() == item->EndTime().dayNumber();
 }
 
-int TQMMonthPlanner::rowBottom(int row) const { return BodyRect().top() + RowTop(row) + RowHeight(row); }
+int MonthPlanner::rowBottom(int row) const { return BodyRect().top() + RowTop(row) + RowHeight(row); }
 
-bool TQMMonthPlanner::barFits(const QRect& bar, int row) const
+bool MonthPlanner::barFits(const QRect& bar, int row) const
 {
     return bar.width() > 0 && PlannerPaint::BottomOf(bar) < rowBottom(row);
 }
 
-TQMDisplayItem* TQMMonthPlanner::GetDisplayItem(TQMPlanItem* item, int col, int row)
+PlannerDisplayItem* MonthPlanner::GetDisplayItem(PlannerItem* item, int col, int row)
 {
     if (!item || !IsValidCell(col, row) || row < 0) return nullptr;
-    TQMDisplayItems* list = WeekItems(listOfCell(col, row));
+    PlannerLayout* list = WeekItems(listOfCell(col, row));
     return list ? list->Find(item) : nullptr;
 }
 
-void TQMMonthPlanner::GetDisplayItemRect(TQMDisplayItem* d, int col, int row, bool& extendsBefore,
+void MonthPlanner::GetDisplayItemRect(PlannerDisplayItem* d, int col, int row, bool& extendsBefore,
                                          bool& extendsAfter, QRect& rect)
 {
     using PP = PlannerPaint;
@@ -296,8 +296,8 @@ void TQMMonthPlanner::GetDisplayItemRect(TQMDisplayItem* d, int col, int row, bo
     if (f - shift > 6 || e - shift < 0) return;
     extendsBefore = d->StartSlot < 0;
     extendsAfter = d->EndSlot > 6;
-    const TQMPlannerColumn* first = Columns()[f];
-    const TQMPlannerColumn* last = Columns()[e];
+    const PlannerColumn* first = Columns()[f];
+    const PlannerColumn* last = Columns()[e];
     if (RightToLeft()) {
         const int right = first->Right - (extendsBefore ? 0 : 3);
         const int left = last->Left + 1 + (extendsAfter ? 0 : 3);
@@ -309,15 +309,15 @@ void TQMMonthPlanner::GetDisplayItemRect(TQMDisplayItem* d, int col, int row, bo
     }
 }
 
-TQMPlanItem* TQMMonthPlanner::GetItemAt(int x, int y)
+PlannerItem* MonthPlanner::GetItemAt(int x, int y)
 {
-    const TQMCell c = GetCellAt(x, y);
+    const PlannerCell c = GetCellAt(x, y);
     if (!IsValidCell(c.Col, c.Row) || c.Row < 0) return nullptr;
     // The "more" mark lies on top of the bars: a click there is the mark's.
     if (MoreMarkRect(c.Col, c.Row).contains(x, y)) return nullptr;
-    TQMDisplayItems* list = WeekItems(listOfCell(c.Col, c.Row));
+    PlannerLayout* list = WeekItems(listOfCell(c.Col, c.Row));
     for (int i = 0; list && i < list->Count(); ++i) {
-        TQMDisplayItem* d = list->Get(i);
+        PlannerDisplayItem* d = list->Get(i);
         if (!d->Item || !d->Item->Visible()) continue;
         bool before = false, after = false;
         QRect r;
@@ -327,10 +327,10 @@ TQMPlanItem* TQMMonthPlanner::GetItemAt(int x, int y)
     return nullptr;
 }
 
-int TQMMonthPlanner::GetHitZone(TQMPlanItem* item, const QPoint& point)
+int MonthPlanner::GetHitZone(PlannerItem* item, const QPoint& point)
 {
     using PP = PlannerPaint;
-    const TQMCell c = GetCellAt(point.x(), point.y());
+    const PlannerCell c = GetCellAt(point.x(), point.y());
     if (!item || !IsValidCell(c.Col, c.Row) || c.Row < 0) return 0;
     bool before = false, after = false;
     QRect r;
@@ -350,7 +350,7 @@ int TQMMonthPlanner::GetHitZone(TQMPlanItem* item, const QPoint& point)
     return 6;
 }
 
-bool TQMMonthPlanner::GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime)
+bool MonthPlanner::GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime)
 {
     if (!IsValidCell(col, row) || row < 0) return false;
     startTime = PlanTime::fromDate(CellDate(col, row));
@@ -358,7 +358,7 @@ bool TQMMonthPlanner::GetCellTimes(int col, int row, PlanTime& startTime, PlanTi
     return true;
 }
 
-TQMPlannerResource* TQMMonthPlanner::GetCellResource(int col, int row)
+PlannerResource* MonthPlanner::GetCellResource(int col, int row)
 {
     if (!Grouping() || !IsValidCell(col, row) || row < 0) return nullptr;
     if (GroupBy() == grDate) return Resources().Items(row / 6);
@@ -366,7 +366,7 @@ TQMPlannerResource* TQMMonthPlanner::GetCellResource(int col, int row)
     return nullptr;
 }
 
-QRect TQMMonthPlanner::GetEditRect(TQMPlanItem* item, int col, int row)
+QRect MonthPlanner::GetEditRect(PlannerItem* item, int col, int row)
 {
     bool before = false, after = false;
     QRect r;
@@ -380,17 +380,17 @@ QRect TQMMonthPlanner::GetEditRect(TQMPlanItem* item, int col, int row)
     return r;
 }
 
-void TQMMonthPlanner::DoNewItem(TQMPlanItem* item)
+void MonthPlanner::DoNewItem(PlannerItem* item)
 {
     if (Resources().Count() > 0) {
-        if (const TQMPlannerResource* r = GetCellResource(Selection().Left, Selection().Top))
+        if (const PlannerResource* r = GetCellResource(Selection().Left, Selection().Top))
             item->SetResource(r->Name());
     }
     if (Filter() & flAllDay) item->SetAllDay(true);
-    TQMBasePlanner::DoNewItem(item);
+    BasePlanner::DoNewItem(item);
 }
 
-QString TQMMonthPlanner::BarCaption(const TQMPlanItem* item, int barWidth) const
+QString MonthPlanner::BarCaption(const PlannerItem* item, int barWidth) const
 {
     if (!item->AllDay() && barWidth > 9 * AveCharWidth())
         return item->StartTime().time().toString(QStringLiteral("hh:mm ")) + item->DisplayCaption();
@@ -399,10 +399,10 @@ QString TQMMonthPlanner::BarCaption(const TQMPlanItem* item, int barWidth) const
 
 // ---- Painting -----------------------------------------------------------------------------------
 
-void TQMMonthPlanner::PaintHeader(QPainter& p, const QRect& rect)
+void MonthPlanner::PaintHeader(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    TQMBasePlanner::PaintHeader(p, rect);
+    BasePlanner::PaintHeader(p, rect);
     const int ncols = Columns().Count();
     if (ncols == 0) return;
     p.setPen(palette().color(QPalette::ButtonText));
@@ -410,8 +410,8 @@ void TQMMonthPlanner::PaintHeader(QPainter& p, const QRect& rect)
     if (Grouping() && GroupBy() == grResource) {
         const int groups = Resources().Count();
         for (int g = 0; g < groups && 7 * g + 6 < ncols; ++g) {
-            const TQMPlannerColumn* a = Columns()[7 * g];
-            const TQMPlannerColumn* b = Columns()[7 * g + 6];
+            const PlannerColumn* a = Columns()[7 * g];
+            const PlannerColumn* b = Columns()[7 * g + 6];
             int left = qMin(a->Left, b->Left);
             int right = qMax(a->Right, b->Right);
             if (rtl) left -= 1;
@@ -423,13 +423,13 @@ void TQMMonthPlanner::PaintHeader(QPainter& p, const QRect& rect)
     }
     const int lineTop = PP::BottomOf(rect) - (LineHeight + 6);
     for (int i = 0; i < ncols; ++i) {
-        const TQMPlannerColumn* c = Columns()[i];
+        const PlannerColumn* c = Columns()[i];
         p.drawText(PP::Box(c->Left, lineTop + 2, c->Right, PP::BottomOf(rect) - 2),
                    Qt::AlignCenter | Qt::TextSingleLine, HeaderDayName(i));
     }
 }
 
-QString TQMMonthPlanner::HeaderDayName(int col) const
+QString MonthPlanner::HeaderDayName(int col) const
 {
     const int ncols = qMax(1, Columns().Count());
     const bool longNames = HeaderRect().width() / ncols > 10 * AveCharWidth();
@@ -437,10 +437,10 @@ QString TQMMonthPlanner::HeaderDayName(int col) const
     return monthGridLocale().dayName(weekday == 0 ? 7 : weekday, longNames ? QLocale::LongFormat : QLocale::ShortFormat);
 }
 
-void TQMMonthPlanner::PaintSide(QPainter& p, const QRect& rect)
+void MonthPlanner::PaintSide(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    TQMBasePlanner::PaintSide(p, rect);
+    BasePlanner::PaintSide(p, rect);
     if (rect.width() <= 0 || Resources().Count() == 0 || !Grouping() || GroupBy() != grDate) return;
     const bool rtl = RightToLeft();
     const QRect clip = rect.adjusted(2, 2, -2, -2);
@@ -463,7 +463,7 @@ void TQMMonthPlanner::PaintSide(QPainter& p, const QRect& rect)
     }
 }
 
-void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
+void MonthPlanner::PaintBody(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
     const int ncols = Columns().Count();
@@ -488,7 +488,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
         const int top = rect.top() + RowTop(row);
         const int bottom = top + RowHeight(row);
         for (int col = 0; col < ncols; ++col) {
-            const TQMPlannerColumn* c = Columns()[col];
+            const PlannerColumn* c = Columns()[col];
             const QRect cell = PP::Box(c->Left, top, c->Right, bottom);
             const QDate d = CellDate(col, row);
             const int index = (row % 6) * 7 + col % 7;
@@ -499,7 +499,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
             const bool inMonth = d.month() == firstOfMonth_.month() && d.year() == firstOfMonth_.year();
             QColor color = BackgroundColor();
             if (Grouping()) {
-                const TQMPlannerResource* r = Resources().Items(groupOfCell(col, row));
+                const PlannerResource* r = Resources().Items(groupOfCell(col, row));
                 if (r && r->Color().isValid()) color = r->Color();
             }
             PP::CellFill(p, cell, workWeeks_ & (1 << monthGridWeekday(d)), inMonth, color);
@@ -531,7 +531,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
         for (int g = 0; g < groups; ++g) {
             const int col0 = 7 * g;
             if (col0 >= ncols) break;
-            TQMDisplayItems* list = WeekItems(listOfCell(col0, row));
+            PlannerLayout* list = WeekItems(listOfCell(col0, row));
             // The marks are drawn after the row's bars, on top of them, where
             // a click reaches them; each place once, however many items it
             // stands for.
@@ -562,7 +562,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
             };
             std::array<SpanMark, 81> spans{};
             for (int i = 0; list && i < list->Count(); ++i) {
-                TQMDisplayItem* item = list->Get(i);
+                PlannerDisplayItem* item = list->Get(i);
                 if (!item->Item || !item->Item->Visible()) continue;
                 if (firstBarBottom + (LineHeight + 4) * item->Column >= barsEnd) {
                     // Below the cell: only its mark.
@@ -612,16 +612,16 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
     }
 }
 
-TQMMonthPlanner::BarText::BarText(const QFont& font)
+MonthPlanner::BarText::BarText(const QFont& font)
     : metrics(font), lineHeight(metrics.boundingRect(QStringLiteral("W")).height())
 {
 }
 
-void TQMMonthPlanner::paintBar(QPainter& p, TQMDisplayItem* d, const QRect& bar, bool before, bool after,
+void MonthPlanner::paintBar(QPainter& p, PlannerDisplayItem* d, const QRect& bar, bool before, bool after,
                                const QRect& clip, const BarText& barText)
 {
     using PP = PlannerPaint;
-    TQMPlanItem* item = d->Item;
+    PlannerItem* item = d->Item;
     const bool selected = IsSelected(item);
     const bool hot = item == HotItem();
     if (DoDrawItem(item, p, clip, hot, selected, after, before, bar)) return;

@@ -4,7 +4,7 @@
 // the day as one-line bars from the top; an item over several days is one
 // bar across the days of each week row. A cell with more items than fit
 // shows a "more" mark and remembers it until the next paint.
-#include "schedule/TQMBasePlanner.h"
+#include "schedule/BasePlanner.h"
 
 #include <QDate>
 #include <QFontMetrics>
@@ -13,20 +13,20 @@
 #include <memory>
 #include <vector>
 
-class TQMDisplayItems;
+class PlannerLayout;
 
 // Work days, one bit per weekday (bit 0 Sunday .. bit 6 Saturday).
-enum TQMWorkDay { wSunday, wMonday, wTueday, wWedday, wThuday, wFriday, wSatday };
-using TQMworkWeeks = int;
-constexpr TQMworkWeeks TQMWorkDayBit(TQMWorkDay day) { return 1 << int(day); }
-constexpr TQMworkWeeks TQMMondayToFriday = (1 << wMonday) | (1 << wTueday) | (1 << wWedday) | (1 << wThuday)
+enum PlannerWorkDay { wSunday, wMonday, wTueday, wWedday, wThuday, wFriday, wSatday };
+using PlannerWorkWeeks = int;
+constexpr PlannerWorkWeeks WorkDayBit(PlannerWorkDay day) { return 1 << int(day); }
+constexpr PlannerWorkWeeks MondayToFriday = (1 << wMonday) | (1 << wTueday) | (1 << wWedday) | (1 << wThuday)
                                            | (1 << wFriday);
 
-class TQMMonthPlanner : public TQMBasePlanner {
+class MonthPlanner : public BasePlanner {
     Q_OBJECT
 public:
-    explicit TQMMonthPlanner(QWidget* parent = nullptr);
-    ~TQMMonthPlanner() override;
+    explicit MonthPlanner(QWidget* parent = nullptr);
+    ~MonthPlanner() override;
 
     // The first grid day (the week start on or before the 1st) and the day
     // after the last cell.
@@ -40,8 +40,8 @@ public:
     void SetShowChinaDate(bool value);
     bool ShowChina() const { return showChina_; }
     void SetShowChina(bool value);
-    TQMworkWeeks WorkWeeks() const { return workWeeks_; }
-    void SetWorkWeeks(TQMworkWeeks value);
+    PlannerWorkWeeks WorkWeeks() const { return workWeeks_; }
+    void SetWorkWeeks(PlannerWorkWeeks value);
 
     // Shows date's month (nothing when it is shown already).
     void ShowMonthOf(const QDate& date);
@@ -64,37 +64,37 @@ public:
     void RebuildDisplay() override;
     // The text a bar of that width shows: "hh:mm " before the caption of a
     // timed item on one date when the bar is wider than 9 average characters.
-    QString BarCaption(const TQMPlanItem* item, int barWidth) const;
-    TQMDisplayItems* WeekItems(int index) const;
+    QString BarCaption(const PlannerItem* item, int barWidth) const;
+    PlannerLayout* WeekItems(int index) const;
     // The weekday name over a column: short ("周三") when a column is at
     // most 10 average characters wide, else long ("星期三").
     QString HeaderDayName(int col) const;
 
     void SourceChanged() override;
-    TQMPlanItem* GetItemAt(int x, int y) override;
-    TQMDisplayItem* GetDisplayItem(TQMPlanItem* item, int col, int row) override;
-    void GetDisplayItemRect(TQMDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+    PlannerItem* GetItemAt(int x, int y) override;
+    PlannerDisplayItem* GetDisplayItem(PlannerItem* item, int col, int row) override;
+    void GetDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
                             bool& extendsAfter, QRect& rect) override;
-    int GetHitZone(TQMPlanItem* item, const QPoint& point) override;
+    int GetHitZone(PlannerItem* item, const QPoint& point) override;
     bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime) override;
-    QRect GetEditRect(TQMPlanItem* item, int col, int row) override;
+    QRect GetEditRect(PlannerItem* item, int col, int row) override;
     void UpdateColumns() override;
-    TQMPlannerResource* GetCellResource(int col, int row) override;
+    PlannerResource* GetCellResource(int col, int row) override;
 
 protected:
     void PaintHeader(QPainter& p, const QRect& rect) override;
     void PaintSide(QPainter& p, const QRect& rect) override;
     void PaintBody(QPainter& p, const QRect& rect) override;
-    void DoNewItem(TQMPlanItem* item) override;
+    void DoNewItem(PlannerItem* item) override;
     void WeekStartChanged() override;
 
 private:
     int groupOfCell(int col, int row) const;
     int listOfCell(int col, int row) const;
-    bool sameDateTimed(const TQMPlanItem* item) const;
+    bool sameDateTimed(const PlannerItem* item) const;
     bool barFits(const QRect& bar, int row) const;
     int rowBottom(int row) const;
-    void addDisplayItem(TQMPlanItem* item, const QString& resource, qint64 offset);
+    void addDisplayItem(PlannerItem* item, const QString& resource, qint64 offset);
     // The measures every bar's text takes from the planner's font, found
     // once per paint.
     struct BarText {
@@ -102,7 +102,7 @@ private:
         QFontMetrics metrics;
         int lineHeight; // of "W", which the text is centred by
     };
-    void paintBar(QPainter& p, TQMDisplayItem* d, const QRect& bar, bool before, bool after, const QRect& clip,
+    void paintBar(QPainter& p, PlannerDisplayItem* d, const QRect& bar, bool before, bool after, const QRect& clip,
                   const BarText& barText);
 
     QDate firstOfMonth_;
@@ -113,8 +113,8 @@ private:
     int startDay_ = 0;
     bool showChinaDate_ = false;
     bool showChina_ = false;
-    TQMworkWeeks workWeeks_ = TQMMondayToFriday;
-    std::vector<std::unique_ptr<TQMDisplayItems>> lists_;
+    PlannerWorkWeeks workWeeks_ = MondayToFriday;
+    std::vector<std::unique_ptr<PlannerLayout>> lists_;
     QVector<QRect> moreMarks_; // per cell, the mark of the last paint
     QVector<int> moreCounts_;  // per cell, the items its mark stands for
     int moreCols_ = 7;

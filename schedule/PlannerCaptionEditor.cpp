@@ -1,9 +1,9 @@
-#include "schedule/TQMInplaceEdit.h"
+#include "schedule/PlannerCaptionEditor.h"
 
 #include <QKeyEvent>
 #include <QTextDocument>
 
-TQMInplaceEdit::TQMInplaceEdit(QWidget* parent) : PlainTextBox(parent)
+PlannerCaptionEditor::PlannerCaptionEditor(QWidget* parent) : PlainTextBox(parent)
 {
     setFrameStyle(QFrame::NoFrame);
     setFocusPolicy(Qt::ClickFocus);
@@ -16,7 +16,7 @@ TQMInplaceEdit::TQMInplaceEdit(QWidget* parent) : PlainTextBox(parent)
     hide();
 }
 
-void TQMInplaceEdit::keyPressEvent(QKeyEvent* e)
+void PlannerCaptionEditor::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Return:
@@ -33,7 +33,7 @@ void TQMInplaceEdit::keyPressEvent(QKeyEvent* e)
     }
 }
 
-void TQMInplaceEdit::focusOutEvent(QFocusEvent* e)
+void PlannerCaptionEditor::focusOutEvent(QFocusEvent* e)
 {
     QPlainTextEdit::focusOutEvent(e);
     if (isVisible()) Q_EMIT Accepted();

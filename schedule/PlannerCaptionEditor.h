@@ -3,10 +3,10 @@
 // multi-line edit. Enter accepts, Esc cancels, leaving it accepts.
 #include "core/PlainTextBox.h"
 
-class TQMInplaceEdit : public PlainTextBox {
+class PlannerCaptionEditor : public PlainTextBox {
     Q_OBJECT
 public:
-    explicit TQMInplaceEdit(QWidget* parent = nullptr);
+    explicit PlannerCaptionEditor(QWidget* parent = nullptr);
 
 Q_SIGNALS:
     void Accepted();

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-class TQMPlannerColumns;
+class PlannerColumns;
 
-class TQMPlannerColumn {
+class PlannerColumn {
 public:
     QString Header() const { return header_; }
     void SetHeader(const QString& value);
@@ -25,24 +25,24 @@ public:
     int Right = 0;
 
 private:
-    friend class TQMPlannerColumns;
+    friend class PlannerColumns;
     void changed();
 
-    TQMPlannerColumns* owner_ = nullptr;
+    PlannerColumns* owner_ = nullptr;
     QString header_;
     int imageIndex_ = -1;
     QColor backColor_;
 };
 
-class TQMPlannerColumns {
+class PlannerColumns {
 public:
-    TQMPlannerColumns() = default;
-    TQMPlannerColumns(const TQMPlannerColumns&) = delete;
-    TQMPlannerColumns& operator=(const TQMPlannerColumns&) = delete;
+    PlannerColumns() = default;
+    PlannerColumns(const PlannerColumns&) = delete;
+    PlannerColumns& operator=(const PlannerColumns&) = delete;
 
     int Count() const { return int(items_.size()); }
-    TQMPlannerColumn* Items(int index) const;
-    TQMPlannerColumn* operator[](int index) const { return Items(index); }
+    PlannerColumn* Items(int index) const;
+    PlannerColumn* operator[](int index) const { return Items(index); }
     // Adds or removes columns at the end to have count of them (no notice).
     void SetCount(int count);
 
@@ -50,8 +50,8 @@ public:
     std::function<void()> OnChange;
 
 private:
-    friend class TQMPlannerColumn;
+    friend class PlannerColumn;
     void changed();
 
-    std::vector<std::unique_ptr<TQMPlannerColumn>> items_;
+    std::vector<std::unique_ptr<PlannerColumn>> items_;
 };

@@ -1,10 +1,10 @@
-#include "schedule/TQMImageList.h"
+#include "schedule/PlannerImageList.h"
 
 #include <QPainter>
 
-TQMImageList::TQMImageList(const QSize& size, QObject* parent) : QObject(parent), size_(size) {}
+PlannerImageList::PlannerImageList(const QSize& size, QObject* parent) : QObject(parent), size_(size) {}
 
-int TQMImageList::Add(const QPixmap& picture)
+int PlannerImageList::Add(const QPixmap& picture)
 {
     images_.append(picture.size() == size_ ? picture
                                            : picture.scaled(size_, Qt::IgnoreAspectRatio,
@@ -13,7 +13,7 @@ int TQMImageList::Add(const QPixmap& picture)
     return Count() - 1;
 }
 
-void TQMImageList::Replace(int index, const QPixmap& picture)
+void PlannerImageList::Replace(int index, const QPixmap& picture)
 {
     if (!IsValidIndex(index)) return;
     images_[index] = picture.size() == size_
@@ -22,19 +22,19 @@ void TQMImageList::Replace(int index, const QPixmap& picture)
     Q_EMIT Changed();
 }
 
-void TQMImageList::Clear()
+void PlannerImageList::Clear()
 {
     if (images_.isEmpty()) return;
     images_.clear();
     Q_EMIT Changed();
 }
 
-QPixmap TQMImageList::Pixmap(int index) const
+QPixmap PlannerImageList::Pixmap(int index) const
 {
     return IsValidIndex(index) ? images_[index] : QPixmap();
 }
 
-void TQMImageList::Draw(QPainter& painter, int x, int y, int index, int height) const
+void PlannerImageList::Draw(QPainter& painter, int x, int y, int index, int height) const
 {
     if (!IsValidIndex(index) || height <= 0) return;
     const QPixmap& pm = images_[index];

@@ -9,10 +9,10 @@
 
 class QPainter;
 
-class TQMImageList : public QObject {
+class PlannerImageList : public QObject {
     Q_OBJECT
 public:
-    explicit TQMImageList(const QSize& size = QSize(16, 16), QObject* parent = nullptr);
+    explicit PlannerImageList(const QSize& size = QSize(16, 16), QObject* parent = nullptr);
 
     QSize Size() const { return size_; }
     int Width() const { return size_.width(); }

@@ -1,10 +1,10 @@
-#include "schedule/TQMPlannerInput.h"
+#include "schedule/PlannerInput.h"
 
 #include "core/TextRoutines.h"
-#include "schedule/TQMBasePlanner.h"
-#include "schedule/TQMCustomSource.h"
-#include "schedule/TQMInplaceEdit.h"
-#include "schedule/TQMPlanItem.h"
+#include "schedule/BasePlanner.h"
+#include "schedule/PlannerItemSource.h"
+#include "schedule/PlannerCaptionEditor.h"
+#include "schedule/PlannerItem.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -19,9 +19,9 @@ namespace {
 
 // The live planners by serial number, so that a drag names its source
 // planner without carrying a pointer.
-QHash<quint64, TQMBasePlanner*>& plannerRegistry()
+QHash<quint64, BasePlanner*>& plannerRegistry()
 {
-    static QHash<quint64, TQMBasePlanner*> registry;
+    static QHash<quint64, BasePlanner*> registry;
     return registry;
 }
 
@@ -45,7 +45,7 @@ int resizeModeOfZone(int zone, bool rightToLeft)
 
 } // namespace
 
-TQMPlannerInput::TQMPlannerInput(TQMBasePlanner& planner) : p_(planner)
+PlannerInput::PlannerInput(BasePlanner& planner) : p_(planner)
 {
     editTimer_.setSingleShot(true);
     QObject::connect(&editTimer_, &QTimer::timeout, &p_, [this] {
@@ -59,15 +59,15 @@ TQMPlannerInput::TQMPlannerInput(TQMBasePlanner& planner) : p_(planner)
     plannerRegistry().insert(serial_, &p_);
 }
 
-TQMPlannerInput::~TQMPlannerInput()
+PlannerInput::~PlannerInput()
 {
     plannerRegistry().remove(serial_);
     editTimer_.stop();
 }
 
-TQMBasePlanner* TQMPlannerInput::dragSource() const { return dragSourcePlanner_; }
+BasePlanner* PlannerInput::dragSource() const { return dragSourcePlanner_; }
 
-void TQMPlannerInput::itemFreed(TQMPlanItem* item)
+void PlannerInput::itemFreed(PlannerItem* item)
 {
     if (pendingEditItem_ == item) {
         editTimer_.stop();
@@ -77,23 +77,23 @@ void TQMPlannerInput::itemFreed(TQMPlanItem* item)
 
 // ---- Mouse ------------------------------------------------------------------------------
 
-TQMBasePlanner* TQMPlannerInput::plannerOfDrag(const QMimeData* data)
+BasePlanner* PlannerInput::plannerOfDrag(const QMimeData* data)
 {
-    const QString type = QString::fromLatin1(TQMBasePlanner::DragMimeType);
+    const QString type = QString::fromLatin1(BasePlanner::DragMimeType);
     if (!data || !data->hasFormat(type)) return nullptr;
     bool ok = false;
     const quint64 serial = data->data(type).toULongLong(&ok);
     return ok ? plannerRegistry().value(serial, nullptr) : nullptr;
 }
 
-void TQMPlannerInput::mousePress(QMouseEvent* e)
+void PlannerInput::mousePress(QMouseEvent* e)
 {
     doubleClicked_ = false;
     pressAt(e);
     Q_EMIT p_.OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
 }
 
-void TQMPlannerInput::pressAt(QMouseEvent* e)
+void PlannerInput::pressAt(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     const bool shift = e->modifiers() & Qt::ShiftModifier;
@@ -108,7 +108,7 @@ void TQMPlannerInput::pressAt(QMouseEvent* e)
     editTimer_.stop();
     clickedSelected_ = false;
     p_.mouseCell_ = p_.GetCellAt(pos.x(), pos.y());
-    TQMPlanItem* item = p_.GetItemAt(pos.x(), pos.y());
+    PlannerItem* item = p_.GetItemAt(pos.x(), pos.y());
     if (item && !item->Visible()) item = nullptr;
     clickedSelected_ = p_.IsSelected(item);
     p_.hotItem_ = item;
@@ -142,21 +142,21 @@ void TQMPlannerInput::pressAt(QMouseEvent* e)
     }
 }
 
-void TQMPlannerInput::mouseMove(QMouseEvent* e)
+void PlannerInput::mouseMove(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     if ((e->buttons() & Qt::LeftButton) && leftDown_) {
-        const TQMCell c = p_.GetCellAt(pos.x(), pos.y());
+        const PlannerCell c = p_.GetCellAt(pos.x(), pos.y());
         if (p_.SelectedCount() > 0) {
             if (!p_.CanEdit()) return;
-            TQMPlanItem* item = p_.hotItem_;
+            PlannerItem* item = p_.hotItem_;
             if (!item || item->ReadOnly()) return;
             if (resizeMode_ != 0) {
                 p_.mouseCell_ = c;
                 PlanTime cs, ce;
                 if (!p_.GetCellTimes(c.Col, c.Row, cs, ce)) return;
                 if (p_.Grouping()) {
-                    const TQMPlannerResource* r = p_.GetCellResource(c.Col, c.Row);
+                    const PlannerResource* r = p_.GetCellResource(c.Col, c.Row);
                     if (r && r->Name() != item->Resource()) return;
                 }
                 PlanTime as, ae;
@@ -191,7 +191,7 @@ void TQMPlannerInput::mouseMove(QMouseEvent* e)
         return;
     }
     if (e->buttons() == Qt::NoButton) {
-        TQMPlanItem* item = p_.GetItemAt(pos.x(), pos.y());
+        PlannerItem* item = p_.GetItemAt(pos.x(), pos.y());
         if (item && !item->Visible()) item = nullptr;
         if (item != p_.hotItem_) {
             p_.hotItem_ = item;
@@ -202,10 +202,10 @@ void TQMPlannerInput::mouseMove(QMouseEvent* e)
     }
 }
 
-void TQMPlannerInput::updateCursor(const QPoint& pos)
+void PlannerInput::updateCursor(const QPoint& pos)
 {
     Qt::CursorShape shape = Qt::ArrowCursor;
-    TQMPlanItem* item = p_.hotItem_;
+    PlannerItem* item = p_.hotItem_;
     if (p_.CanEdit() && item && !item->ReadOnly()) {
         switch (p_.GetHitZone(item, pos)) {
         case 1:
@@ -220,7 +220,7 @@ void TQMPlannerInput::updateCursor(const QPoint& pos)
     else p_.viewport()->setCursor(shape);
 }
 
-void TQMPlannerInput::mouseRelease(QMouseEvent* e)
+void PlannerInput::mouseRelease(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) {
@@ -236,13 +236,13 @@ void TQMPlannerInput::mouseRelease(QMouseEvent* e)
         resizeMode_ = 0;
         // Nothing could be resized on a read-only planner, source or item:
         // nothing is handed back to the owner either.
-        TQMPlanItem* item = p_.hotItem_;
+        PlannerItem* item = p_.hotItem_;
         if (item && p_.CanEdit() && !item->ReadOnly()) item->Save();
     }
     Q_EMIT p_.OnMouseUp(e->button(), e->modifiers(), pos);
 }
 
-void TQMPlannerInput::mouseDoubleClick(QMouseEvent* e)
+void PlannerInput::mouseDoubleClick(QMouseEvent* e)
 {
     pendingEditItem_ = nullptr;
     editTimer_.stop();
@@ -252,18 +252,18 @@ void TQMPlannerInput::mouseDoubleClick(QMouseEvent* e)
     Q_EMIT p_.OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
 }
 
-void TQMPlannerInput::clickToEdit()
+void PlannerInput::clickToEdit()
 {
     pendingEditItem_ = nullptr;
     editTimer_.stop();
     if (!p_.CanEdit() || p_.SelectedCount() != 1) return;
-    TQMPlanItem* item = p_.GetSelected(0);
+    PlannerItem* item = p_.GetSelected(0);
     if (item != p_.hotItem_ || hitZone_ == 0 || hitZone_ == 5 || !clickedSelected_) return;
     pendingEditItem_ = item;
     editTimer_.start(QApplication::doubleClickInterval());
 }
 
-void TQMPlannerInput::editTimerFired()
+void PlannerInput::editTimerFired()
 {
     editTimer_.stop();
     if (!dragging_ && !dragSourcePlanner_) p_.BeginInplaceEdit(pendingEditItem_);
@@ -272,14 +272,14 @@ void TQMPlannerInput::editTimerFired()
 
 // ---- Keys ---------------------------------------------------------------------------------
 
-void TQMPlannerInput::keyPress(QKeyEvent* e)
+void PlannerInput::keyPress(QKeyEvent* e)
 {
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     switch (e->key()) {
     case Qt::Key_Escape:
         p_.EndInplaceEdit(false);
         if (resizeMode_ != 0) {
-            if (TQMPlanItem* item = p_.hotItem_) item->Cancel();
+            if (PlannerItem* item = p_.hotItem_) item->Cancel();
             resizeMode_ = 0;
             leftDown_ = false; // the held button no longer resizes or drags
         }
@@ -309,7 +309,7 @@ void TQMPlannerInput::keyPress(QKeyEvent* e)
     }
     default: break;
     }
-    QPointer<TQMBasePlanner> self(&p_);
+    QPointer<BasePlanner> self(&p_);
     Q_EMIT p_.OnKeyDown(e->key(), e->modifiers());
     if (!self) return;
     // Only a typed character creates an item: not Delete (whose text is the
@@ -324,15 +324,15 @@ void TQMPlannerInput::keyPress(QKeyEvent* e)
     e->ignore();
 }
 
-bool TQMPlannerInput::typeNewItem(const QString& typed)
+bool PlannerInput::typeNewItem(const QString& typed)
 {
     if (p_.SelectedCount() > 0) return false;
     QString resource;
     PlanTime start, end;
     if (!p_.GetSelectedRange(resource, start, end)) return false;
-    TQMCustomSource* source = p_.source_;
+    PlannerItemSource* source = p_.source_;
     source->BeginUpdate();
-    TQMItemRef item =
+    PlannerItemRef item =
         source->AddItem(resource, QString(), start, end, p_.selection_.Top == -1, false, QColor(), 2);
     if (item) {
         p_.addSelectedItem(item);
@@ -358,7 +358,7 @@ bool TQMPlannerInput::typeNewItem(const QString& typed)
     return true;
 }
 
-void TQMPlannerInput::moveCell(MoveDir dir, bool extend)
+void PlannerInput::moveCell(MoveDir dir, bool extend)
 {
     const int lowest = p_.allDayLines_ > 0 ? -1 : 0;
     const int page = p_.VisibleRows() - 1;
@@ -366,7 +366,7 @@ void TQMPlannerInput::moveCell(MoveDir dir, bool extend)
     const int rowCount = p_.rowCount_;
     const bool byTime = p_.selectionByTime_;
     const bool rtl = p_.RightToLeft();
-    TQMCell t = p_.currentCell_;
+    PlannerCell t = p_.currentCell_;
     switch (dir) {
     case MoveDir::Left: t.Col += rtl ? 1 : -1; break;
     case MoveDir::Right: t.Col += rtl ? -1 : 1; break;
@@ -419,7 +419,7 @@ void TQMPlannerInput::moveCell(MoveDir dir, bool extend)
     scrollCellIntoView(p_.currentCell_.Row);
 }
 
-void TQMPlannerInput::scrollCellIntoView(int row)
+void PlannerInput::scrollCellIntoView(int row)
 {
     if (row < 0) return;
     if (row < p_.topRow_) {
@@ -432,17 +432,17 @@ void TQMPlannerInput::scrollCellIntoView(int row)
 
 // ---- Drag and drop ------------------------------------------------------------------------------
 
-void TQMPlannerInput::startItemDrag()
+void PlannerInput::startItemDrag()
 {
     if (dragging_) return;
     pendingEditItem_ = nullptr;
     editTimer_.stop();
     dragging_ = true;
     auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(TQMBasePlanner::DragMimeType), QByteArray::number(serial_));
+    data->setData(QString::fromLatin1(BasePlanner::DragMimeType), QByteArray::number(serial_));
     auto* drag = new QDrag(&p_);
     drag->setMimeData(data);
-    QPointer<TQMBasePlanner> self(&p_);
+    QPointer<BasePlanner> self(&p_);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (!self) return;
     drag->deleteLater();
@@ -451,32 +451,32 @@ void TQMPlannerInput::startItemDrag()
     resizeMode_ = 0;
 }
 
-bool TQMPlannerInput::handleDragOver(QDropEvent* e)
+bool PlannerInput::handleDragOver(QDropEvent* e)
 {
     const qint64 oldOffset = dragOffset_;
     const QString oldResource = dropResource_;
-    const TQMBasePlanner* oldSource = dragSourcePlanner_;
+    const BasePlanner* oldSource = dragSourcePlanner_;
     dragOffset_ = 0;
     dropResource_.clear();
-    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
+    BasePlanner* src = plannerOfDrag(e->mimeData());
     dragSourcePlanner_ = src;
     bool accept = false;
     if (src) {
         const QPoint pos = e->position().toPoint();
-        const TQMCell c = p_.GetCellAt(pos.x(), pos.y());
+        const PlannerCell c = p_.GetCellAt(pos.x(), pos.y());
         accept = src->SelectedCount() > 0 && p_.IsValidCell(c.Col, c.Row);
         if (accept && p_.Grouping()) {
             const QString first = src->GetSelected(0)->Resource();
             for (int i = 1; i < src->SelectedCount() && accept; ++i)
                 accept = src->GetSelected(i)->Resource() == first;
             if (accept) {
-                const TQMPlannerResource* r = p_.GetCellResource(c.Col, c.Row);
+                const PlannerResource* r = p_.GetCellResource(c.Col, c.Row);
                 dropResource_ = r ? r->Name() : QString();
             }
         }
         if (accept) {
             PlanTime cs, ce, as, ae;
-            const TQMCell anchor = src->AnchorCell();
+            const PlannerCell anchor = src->AnchorCell();
             if (p_.GetCellTimes(c.Col, c.Row, cs, ce) && src->GetCellTimes(anchor.Col, anchor.Row, as, ae))
                 dragOffset_ = cs - as;
             else accept = false;
@@ -489,7 +489,7 @@ bool TQMPlannerInput::handleDragOver(QDropEvent* e)
     return accept;
 }
 
-void TQMPlannerInput::dragEnter(QDragEnterEvent* e)
+void PlannerInput::dragEnter(QDragEnterEvent* e)
 {
     if (!plannerOfDrag(e->mimeData())) {
         e->ignore();
@@ -499,19 +499,19 @@ void TQMPlannerInput::dragEnter(QDragEnterEvent* e)
     e->acceptProposedAction(); // enter is accepted; each move decides
 }
 
-void TQMPlannerInput::dragMove(QDragMoveEvent* e)
+void PlannerInput::dragMove(QDragMoveEvent* e)
 {
     if (handleDragOver(e)) e->acceptProposedAction();
     else e->ignore();
 }
 
-void TQMPlannerInput::dragLeave(QDragLeaveEvent* e)
+void PlannerInput::dragLeave(QDragLeaveEvent* e)
 {
     e->accept();
     clearDragState(true);
 }
 
-void TQMPlannerInput::clearDragState(bool rebuild)
+void PlannerInput::clearDragState(bool rebuild)
 {
     const bool was = dragSourcePlanner_ || dragOffset_ != 0 || !dropResource_.isEmpty();
     dragSourcePlanner_ = nullptr;
@@ -521,10 +521,10 @@ void TQMPlannerInput::clearDragState(bool rebuild)
     if (rebuild && was) p_.SourceChanged();
 }
 
-void TQMPlannerInput::drop(QDropEvent* e)
+void PlannerInput::drop(QDropEvent* e)
 {
     clearDragState(false);
-    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
+    BasePlanner* src = plannerOfDrag(e->mimeData());
     if (src && p_.source_) {
         handleDrop(e);
         e->acceptProposedAction();
@@ -534,27 +534,27 @@ void TQMPlannerInput::drop(QDropEvent* e)
     p_.SourceChanged();
 }
 
-void TQMPlannerInput::handleDrop(QDropEvent* e)
+void PlannerInput::handleDrop(QDropEvent* e)
 {
-    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
+    BasePlanner* src = plannerOfDrag(e->mimeData());
     const QPoint pos = e->position().toPoint();
-    const TQMCell c = p_.GetCellAt(pos.x(), pos.y());
-    const TQMPlannerResource* r = p_.GetCellResource(c.Col, c.Row);
+    const PlannerCell c = p_.GetCellAt(pos.x(), pos.y());
+    const PlannerResource* r = p_.GetCellResource(c.Col, c.Row);
     const QString target = r ? r->Name() : QString();
     PlanTime cs, ce, as, ae;
-    const TQMCell anchor = src->AnchorCell();
+    const PlannerCell anchor = src->AnchorCell();
     if (!p_.GetCellTimes(c.Col, c.Row, cs, ce) || !src->GetCellTimes(anchor.Col, anchor.Row, as, ae)) return;
     const qint64 delta = cs - as;
     bool copy = src->Source() != p_.Source();
     if (p_.copyOnDrop_ && src->Source() == p_.Source())
         copy = p_.Grouping() && src->SelectedCount() > 0 && target != src->GetSelected(0)->Resource();
-    QList<TQMItemRef> items;
+    QList<PlannerItemRef> items;
     for (int i = 0; i < src->SelectedCount(); ++i) items.append(src->GetSelected(i));
-    TQMCustomSource* source = p_.source_;
+    PlannerItemSource* source = p_.source_;
     source->BeginUpdate();
-    for (const TQMItemRef& dragged : items) {
+    for (const PlannerItemRef& dragged : items) {
         if (!dragged) continue;
-        TQMItemRef item = dragged;
+        PlannerItemRef item = dragged;
         if (copy) {
             item = source->NewItem();
             item->Assign(*dragged);
@@ -568,7 +568,7 @@ void TQMPlannerInput::handleDrop(QDropEvent* e)
 
 // ---- Hint ------------------------------------------------------------------------------------
 
-QString TQMPlannerInput::hintText(const TQMPlanItem* item) const
+QString PlannerInput::hintText(const PlannerItem* item) const
 {
     const QLocale locale;
     const QDateTime s = item->StartTime().toDateTime();
@@ -592,18 +592,18 @@ QString TQMPlannerInput::hintText(const TQMPlanItem* item) const
     return range + QLatin1Char('\n') + caption;
 }
 
-bool TQMPlannerInput::showHint(const QPoint& pos)
+bool PlannerInput::showHint(const QPoint& pos)
 {
     if (resizeMode_ != 0 || dragging_ || dragSourcePlanner_) {
         QToolTip::hideText();
         return true;
     }
-    TQMPlanItem* item = p_.GetItemAt(pos.x(), pos.y());
+    PlannerItem* item = p_.GetItemAt(pos.x(), pos.y());
     if (!item || !item->Visible()) {
         QToolTip::hideText();
         return true;
     }
-    const TQMCell c = p_.GetCellAt(pos.x(), pos.y());
+    const PlannerCell c = p_.GetCellAt(pos.x(), pos.y());
     bool before = false, after = false;
     QRect r;
     p_.GetItemRect(item, c.Col, c.Row, before, after, r);

@@ -8,9 +8,9 @@
 // from a planner shows them moved over the one below it, and the drop
 // moves (or copies) them there; the hint shows an item's times and caption.
 //
-// It is part of the planner (TQMBasePlanner): the planner hands it its
+// It is part of the planner (BasePlanner): the planner hands it its
 // events, and it works on the planner's selection and items as its own.
-#include "schedule/TQMItemRef.h"
+#include "schedule/PlannerItemRef.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -24,15 +24,15 @@ class QDropEvent;
 class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
-class TQMBasePlanner;
-class TQMPlanItem;
+class BasePlanner;
+class PlannerItem;
 
-class TQMPlannerInput {
+class PlannerInput {
 public:
-    explicit TQMPlannerInput(TQMBasePlanner& planner);
-    ~TQMPlannerInput();
-    TQMPlannerInput(const TQMPlannerInput&) = delete;
-    TQMPlannerInput& operator=(const TQMPlannerInput&) = delete;
+    explicit PlannerInput(BasePlanner& planner);
+    ~PlannerInput();
+    PlannerInput(const PlannerInput&) = delete;
+    PlannerInput& operator=(const PlannerInput&) = delete;
 
     void mousePress(QMouseEvent* e);
     void mouseMove(QMouseEvent* e);
@@ -51,14 +51,14 @@ public:
     int resizeMode() const { return resizeMode_; }
     // A drag over the planner: the planner whose items are dragged, how far
     // in time they would move and onto which resource.
-    TQMBasePlanner* dragSource() const;
+    BasePlanner* dragSource() const;
     qint64 dragOffset() const { return dragOffset_; }
     const QString& dropResource() const { return dropResource_; }
 
     // The wait for an in-place edit that a click started ends (the item
     // edited otherwise, or freed when it is that item).
     void forgetPendingEdit() { pendingEditItem_ = nullptr; }
-    void itemFreed(TQMPlanItem* item);
+    void itemFreed(PlannerItem* item);
 
 private:
     enum class MoveDir { Left, Right, Up, Down, PageUp, PageDown, Home, End };
@@ -74,22 +74,22 @@ private:
     bool handleDragOver(QDropEvent* e);
     void handleDrop(QDropEvent* e);
     void clearDragState(bool rebuild);
-    QString hintText(const TQMPlanItem* item) const;
+    QString hintText(const PlannerItem* item) const;
     // The live planner a drag's data names (its serial number), or none.
-    static TQMBasePlanner* plannerOfDrag(const QMimeData* data);
+    static BasePlanner* plannerOfDrag(const QMimeData* data);
 
-    TQMBasePlanner& p_;
+    BasePlanner& p_;
     quint64 serial_ = 0;
     int resizeMode_ = 0;
     int hitZone_ = 0;
     bool clickedSelected_ = false;
-    TQMItemRef pendingEditItem_;
+    PlannerItemRef pendingEditItem_;
     QTimer editTimer_;
     bool leftDown_ = false;
     QPoint pressPos_;
     bool doubleClicked_ = false;
     bool dragging_ = false;
-    QPointer<TQMBasePlanner> dragSourcePlanner_;
+    QPointer<BasePlanner> dragSourcePlanner_;
     qint64 dragOffset_ = 0;
     QString dropResource_;
     bool dragAccepted_ = false;

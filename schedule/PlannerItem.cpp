@@ -1,26 +1,26 @@
-#include "schedule/TQMPlanItem.h"
+#include "schedule/PlannerItem.h"
 #include "core/TextRoutines.h"
 
 #include "platform/Gbk.h"
 #include "schedule/PlannerError.h"
-#include "schedule/TQMCustomSource.h"
+#include "schedule/PlannerItemSource.h"
 
-TQMPlanItem::TQMPlanItem(TQMCustomSource* source) : source_(source)
+PlannerItem::PlannerItem(PlannerItemSource* source) : source_(source)
 {
     icons_.OnChange = [this] { Changed(); };
 }
 
-TQMPlanItem::~TQMPlanItem()
+PlannerItem::~PlannerItem()
 {
     icons_.OnChange = nullptr;
     if (source_) {
-        TQMCustomSource* s = source_;
+        PlannerItemSource* s = source_;
         source_ = nullptr;
         s->ItemDestroyed(this);
     }
     // Only now: the planners told above still find the item in their handles.
-    for (TQMItemRef* r = refs_; r;) {
-        TQMItemRef* next = r->next_;
+    for (PlannerItemRef* r = refs_; r;) {
+        PlannerItemRef* next = r->next_;
         r->item_ = nullptr;
         r->prev_ = nullptr;
         r->next_ = nullptr;
@@ -29,7 +29,7 @@ TQMPlanItem::~TQMPlanItem()
     refs_ = nullptr;
 }
 
-void TQMItemRef::attach(TQMPlanItem* item)
+void PlannerItemRef::attach(PlannerItem* item)
 {
     item_ = item;
     prev_ = nullptr;
@@ -40,7 +40,7 @@ void TQMItemRef::attach(TQMPlanItem* item)
     item->refs_ = this;
 }
 
-void TQMItemRef::detach()
+void PlannerItemRef::detach()
 {
     if (!item_) return;
     if (prev_) prev_->next_ = next_;
@@ -51,7 +51,7 @@ void TQMItemRef::detach()
     next_ = nullptr;
 }
 
-void TQMPlanItem::setCaptionText(const QString& value)
+void PlannerItem::setCaptionText(const QString& value)
 {
     caption_ = value;
     if (displayCaptionMade_) {
@@ -60,7 +60,7 @@ void TQMPlanItem::setCaptionText(const QString& value)
     }
 }
 
-const QString& TQMPlanItem::DisplayCaption() const
+const QString& PlannerItem::DisplayCaption() const
 {
     if (!displayCaptionMade_) {
         displayCaption_ = DisplayPrefix(caption_, DisplayBreaks::Keep);
@@ -69,20 +69,20 @@ const QString& TQMPlanItem::DisplayCaption() const
     return displayCaption_;
 }
 
-int TQMPlanItem::CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b)
+int PlannerItem::CompareCaptions(const PlannerItem& a, const PlannerItem& b)
 {
     // Only captions that tie on everything else are compared, and only up
     // to their first differing character: no bytes are made per item.
     return Gbk::compare(a.caption_, b.caption_);
 }
 
-QVariant TQMPlanItem::Data() const
+QVariant PlannerItem::Data() const
 {
     if (hasInfo_) return QVariant::fromValue(info_);
     return data_ ? *data_ : QVariant();
 }
 
-void TQMPlanItem::SetData(const QVariant& value)
+void PlannerItem::SetData(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<TRC_Info>()) {
         SetInfo(value.value<TRC_Info>());
@@ -94,21 +94,21 @@ void TQMPlanItem::SetData(const QVariant& value)
     else data_.reset();
 }
 
-void TQMPlanItem::SetInfo(const TRC_Info& value)
+void PlannerItem::SetInfo(const TRC_Info& value)
 {
     data_.reset();
     info_ = value;
     hasInfo_ = true;
 }
 
-void TQMPlanItem::SetInfo(TRC_Info&& value)
+void PlannerItem::SetInfo(TRC_Info&& value)
 {
     data_.reset();
     info_ = std::move(value);
     hasInfo_ = true;
 }
 
-void TQMPlanItem::SetAllDay(bool value)
+void PlannerItem::SetAllDay(bool value)
 {
     if (allDay_ == value) return;
     keepSnapshot();
@@ -116,7 +116,7 @@ void TQMPlanItem::SetAllDay(bool value)
     Changed();
 }
 
-void TQMPlanItem::SetCaption(const QString& value)
+void PlannerItem::SetCaption(const QString& value)
 {
     if (caption_ == value) return;
     keepSnapshot();
@@ -124,7 +124,7 @@ void TQMPlanItem::SetCaption(const QString& value)
     Changed();
 }
 
-void TQMPlanItem::SetStartTime(PlanTime value)
+void PlannerItem::SetStartTime(PlanTime value)
 {
     if (startTime_ == value) return;
     keepSnapshot();
@@ -133,7 +133,7 @@ void TQMPlanItem::SetStartTime(PlanTime value)
     Changed();
 }
 
-void TQMPlanItem::SetEndTime(PlanTime value)
+void PlannerItem::SetEndTime(PlanTime value)
 {
     if (endTime_ == value) return;
     if (value < startTime_) throw PlannerError("End time cannot be earlier than start time");
@@ -142,7 +142,7 @@ void TQMPlanItem::SetEndTime(PlanTime value)
     Changed();
 }
 
-void TQMPlanItem::SetColor(const QColor& value)
+void PlannerItem::SetColor(const QColor& value)
 {
     if (color_ == value) return;
     keepSnapshot();
@@ -150,7 +150,7 @@ void TQMPlanItem::SetColor(const QColor& value)
     Changed();
 }
 
-void TQMPlanItem::SetPrivate(bool value)
+void PlannerItem::SetPrivate(bool value)
 {
     if (private_ == value) return;
     keepSnapshot();
@@ -158,7 +158,7 @@ void TQMPlanItem::SetPrivate(bool value)
     Changed();
 }
 
-void TQMPlanItem::SetResource(const QString& value)
+void PlannerItem::SetResource(const QString& value)
 {
     if (resource_ == value) return;
     keepSnapshot();
@@ -166,7 +166,7 @@ void TQMPlanItem::SetResource(const QString& value)
     Changed();
 }
 
-void TQMPlanItem::SetBusyStatus(int value)
+void PlannerItem::SetBusyStatus(int value)
 {
     if (busyStatus_ == value) return;
     keepSnapshot();
@@ -174,28 +174,28 @@ void TQMPlanItem::SetBusyStatus(int value)
     Changed();
 }
 
-void TQMPlanItem::SetProgress(int value)
+void PlannerItem::SetProgress(int value)
 {
     if (progress_ == value) return;
     progress_ = value;
     Changed();
 }
 
-void TQMPlanItem::SetTextColor(const QColor& value)
+void PlannerItem::SetTextColor(const QColor& value)
 {
     if (textColor_ == value) return;
     textColor_ = value;
     Changed();
 }
 
-void TQMPlanItem::SetVisible(bool value)
+void PlannerItem::SetVisible(bool value)
 {
     if (visible_ == value) return;
     visible_ = value;
     Changed();
 }
 
-void TQMPlanItem::MoveBy(qint64 deltaMs)
+void PlannerItem::MoveBy(qint64 deltaMs)
 {
     if (deltaMs == 0) return;
     keepSnapshot();
@@ -204,7 +204,7 @@ void TQMPlanItem::MoveBy(qint64 deltaMs)
     Changed();
 }
 
-void TQMPlanItem::Assign(const TQMPlanItem& other)
+void PlannerItem::Assign(const PlannerItem& other)
 {
     allDay_ = other.allDay_;
     setCaptionText(other.caption_);
@@ -218,19 +218,19 @@ void TQMPlanItem::Assign(const TQMPlanItem& other)
     icons_.Assign(other.icons_); // tells the source through Changed
 }
 
-void TQMPlanItem::Changed()
+void PlannerItem::Changed()
 {
     if (source_) source_->ItemChanged(this);
 }
 
-void TQMPlanItem::Save()
+void PlannerItem::Save()
 {
-    const TQMItemRef self(this);
+    const PlannerItemRef self(this);
     if (source_) source_->DoItemSave(this);
     if (self) TakeSnapshot();
 }
 
-void TQMPlanItem::Cancel()
+void PlannerItem::Cancel()
 {
     if (snapshot_) {
         // Back to the snapshot, which is then the item as it is.
@@ -247,22 +247,22 @@ void TQMPlanItem::Cancel()
     Changed();
 }
 
-void TQMPlanItem::Delete()
+void PlannerItem::Delete()
 {
     if (!source_) return;
-    const TQMItemRef self(this);
+    const PlannerItemRef self(this);
     source_->DoItemDelete(this);
     if (self) delete this;
 }
 
-void TQMPlanItem::keepSnapshot()
+void PlannerItem::keepSnapshot()
 {
     if (snapshot_) return;
     snapshot_ = std::make_unique<Snapshot>(
         Snapshot{allDay_, caption_, endTime_, startTime_, color_, private_, resource_, busyStatus_});
 }
 
-bool TQMPlanItem::ChangedSinceSnapshot() const
+bool PlannerItem::ChangedSinceSnapshot() const
 {
     if (!snapshot_) return false;
     const Snapshot& snap = *snapshot_;

@@ -1,14 +1,14 @@
 #pragma once
 // One item of a planner item source: a caption between two moments, all-day
 // or timed, with its colours, icons and status strip. Items are made only by
-// a source (TQMCustomSource::AddItem / NewItem), which owns them and keeps
+// a source (PlannerItemSource::AddItem / NewItem), which owns them and keeps
 // them in its order. Every change tells the source, and through it every
 // planner on it; every edit a user finishes ends in Save, which hands the
 // item to the owner's OnItemSave. A plain object: whoever keeps one beyond
-// the moment holds it through a TQMItemRef, which reads null once it is freed.
+// the moment holds it through a PlannerItemRef, which reads null once it is freed.
 #include "schedule/PlanTime.h"
-#include "schedule/TQMItemRef.h"
-#include "schedule/TQMPlanIcons.h"
+#include "schedule/PlannerItemRef.h"
+#include "schedule/PlannerItemIcons.h"
 #include "schedule/TRC_Info.h"
 
 #include <QByteArray>
@@ -17,17 +17,17 @@
 #include <QVariant>
 #include <memory>
 
-class TQMCustomSource;
+class PlannerItemSource;
 
-class TQMPlanItem {
+class PlannerItem {
 public:
     // Clears every handle on the item once its source has been told.
-    virtual ~TQMPlanItem();
-    TQMPlanItem(const TQMPlanItem&) = delete;
-    TQMPlanItem& operator=(const TQMPlanItem&) = delete;
+    virtual ~PlannerItem();
+    PlannerItem(const PlannerItem&) = delete;
+    PlannerItem& operator=(const PlannerItem&) = delete;
 
     // The owning source; null once the item is detached.
-    TQMCustomSource* Source() const { return source_; }
+    PlannerItemSource* Source() const { return source_; }
 
     bool AllDay() const { return allDay_; }
     void SetAllDay(bool value);
@@ -48,7 +48,7 @@ public:
     const QString& DisplayCaption() const;
     // The order of two captions by their code page 936 bytes (as
     // Gbk::compareBytes orders them): below, at or above zero.
-    static int CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b);
+    static int CompareCaptions(const PlannerItem& a, const PlannerItem& b);
     PlanTime StartTime() const { return startTime_; }
     // A start after the end moves the end along.
     void SetStartTime(PlanTime value);
@@ -56,8 +56,8 @@ public:
     // Throws PlannerError("End time cannot be earlier than start time") for
     // an end before the start; the item keeps its end.
     void SetEndTime(PlanTime value);
-    TQMPlanIcons& Icons() { return icons_; }
-    const TQMPlanIcons& Icons() const { return icons_; }
+    PlannerItemIcons& Icons() { return icons_; }
+    const PlannerItemIcons& Icons() const { return icons_; }
     // Fill colour; an invalid colour draws white.
     QColor Color() const { return color_; }
     void SetColor(const QColor& value);
@@ -90,7 +90,7 @@ public:
     // Copies the stored fields (all-day, caption, times, colour, private,
     // resource, status) and the icons, and takes a new snapshot. Data, kind,
     // progress, text colour, visibility and read-only are not copied.
-    virtual void Assign(const TQMPlanItem& other);
+    virtual void Assign(const PlannerItem& other);
     // Re-sorts the source and tells it and its planners of the change.
     virtual void Changed();
     // Hands the item to the source's OnItemSave, then takes a new snapshot.
@@ -107,13 +107,13 @@ public:
     void Delete();
 
 protected:
-    explicit TQMPlanItem(TQMCustomSource* source);
+    explicit PlannerItem(PlannerItemSource* source);
     // The item as it is now becomes the snapshot.
     void TakeSnapshot() { snapshot_.reset(); }
 
 private:
-    friend class TQMCustomSource;
-    friend class TQMItemRef;
+    friend class PlannerItemSource;
+    friend class PlannerItemRef;
 
     struct Snapshot {
         bool allDay = false;
@@ -130,8 +130,8 @@ private:
     // Copies the snapshot out before a field of it changes.
     void keepSnapshot();
 
-    TQMCustomSource* source_ = nullptr;
-    TQMItemRef* refs_ = nullptr; // the handles on the item
+    PlannerItemSource* source_ = nullptr;
+    PlannerItemRef* refs_ = nullptr; // the handles on the item
     bool allDay_ = false;
     std::unique_ptr<QVariant> data_; // only for a record other than Info
     bool hasInfo_ = false;
@@ -141,7 +141,7 @@ private:
     mutable bool displayCaptionMade_ = false;
     PlanTime endTime_;
     PlanTime startTime_;
-    TQMPlanIcons icons_;
+    PlannerItemIcons icons_;
     QColor color_;
     bool private_ = false;
     QString resource_;

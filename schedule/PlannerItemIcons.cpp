@@ -1,11 +1,11 @@
-#include "schedule/TQMPlanIcons.h"
+#include "schedule/PlannerItemIcons.h"
 
 #include <algorithm>
 #include <iterator>
 
-TQMPlanIcons::TQMPlanIcons() = default;
+PlannerItemIcons::PlannerItemIcons() = default;
 
-int TQMPlanIcons::Add(int imageIndex)
+int PlannerItemIcons::Add(int imageIndex)
 {
     if (count_ == capacity_) capacity_ += Step;
     if (more_.size() < capacity_ - Step) more_.resize(capacity_ - Step);
@@ -15,7 +15,7 @@ int TQMPlanIcons::Add(int imageIndex)
     return count_ - 1;
 }
 
-void TQMPlanIcons::Delete(int index)
+void PlannerItemIcons::Delete(int index)
 {
     if (index < 0 || index >= count_) return;
     for (int i = index; i < count_ - 1; ++i) slot(i) = slot(i + 1);
@@ -27,12 +27,12 @@ void TQMPlanIcons::Delete(int index)
     notify();
 }
 
-int TQMPlanIcons::Items(int index) const
+int PlannerItemIcons::Items(int index) const
 {
     return index >= 0 && index < count_ ? slot(index) : -1;
 }
 
-void TQMPlanIcons::Assign(const TQMPlanIcons& other)
+void PlannerItemIcons::Assign(const PlannerItemIcons& other)
 {
     std::copy(std::begin(other.first_), std::end(other.first_), std::begin(first_));
     more_ = other.more_;
@@ -41,7 +41,7 @@ void TQMPlanIcons::Assign(const TQMPlanIcons& other)
     notify();
 }
 
-void TQMPlanIcons::notify()
+void PlannerItemIcons::notify()
 {
     if (OnChange) OnChange();
 }

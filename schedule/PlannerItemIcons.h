@@ -6,11 +6,11 @@
 #include <QVector>
 #include <functional>
 
-class TQMPlanIcons {
+class PlannerItemIcons {
 public:
     static constexpr int Step = 8;
 
-    TQMPlanIcons();
+    PlannerItemIcons();
 
     int Count() const { return count_; }
     int Capacity() const { return capacity_; }
@@ -23,7 +23,7 @@ public:
     int Items(int index) const;
     int Get(int index) const { return Items(index); }
     // Copies count, capacity and entries of other.
-    void Assign(const TQMPlanIcons& other);
+    void Assign(const PlannerItemIcons& other);
 
     // Called after every Add, Delete and Assign (the owning item repaints).
     std::function<void()> OnChange;

@@ -4,44 +4,44 @@
 // handles in a list threaded through the handles themselves, so taking one
 // allocates nothing and an item nobody holds pays one pointer. Handles are
 // for the thread that owns the items (the GUI thread).
-class TQMPlanItem;
+class PlannerItem;
 
-class TQMItemRef {
+class PlannerItemRef {
 public:
-    TQMItemRef() = default;
-    TQMItemRef(TQMPlanItem* item) { attach(item); }
-    TQMItemRef(const TQMItemRef& other) { attach(other.item_); }
-    TQMItemRef& operator=(const TQMItemRef& other)
+    PlannerItemRef() = default;
+    PlannerItemRef(PlannerItem* item) { attach(item); }
+    PlannerItemRef(const PlannerItemRef& other) { attach(other.item_); }
+    PlannerItemRef& operator=(const PlannerItemRef& other)
     {
         reset(other.item_);
         return *this;
     }
-    TQMItemRef& operator=(TQMPlanItem* item)
+    PlannerItemRef& operator=(PlannerItem* item)
     {
         reset(item);
         return *this;
     }
-    ~TQMItemRef() { detach(); }
+    ~PlannerItemRef() { detach(); }
 
-    TQMPlanItem* data() const { return item_; }
+    PlannerItem* data() const { return item_; }
     bool isNull() const { return item_ == nullptr; }
-    operator TQMPlanItem*() const { return item_; }
-    TQMPlanItem* operator->() const { return item_; }
-    TQMPlanItem& operator*() const { return *item_; }
+    operator PlannerItem*() const { return item_; }
+    PlannerItem* operator->() const { return item_; }
+    PlannerItem& operator*() const { return *item_; }
 
 private:
-    friend class TQMPlanItem;
+    friend class PlannerItem;
 
-    void reset(TQMPlanItem* item)
+    void reset(PlannerItem* item)
     {
         if (item == item_) return;
         detach();
         attach(item);
     }
-    void attach(TQMPlanItem* item);
+    void attach(PlannerItem* item);
     void detach();
 
-    TQMPlanItem* item_ = nullptr;
-    TQMItemRef* prev_ = nullptr;
-    TQMItemRef* next_ = nullptr;
+    PlannerItem* item_ = nullptr;
+    PlannerItemRef* prev_ = nullptr;
+    PlannerItemRef* next_ = nullptr;
 };

@@ -1,9 +1,9 @@
-#include "schedule/TQMCustomSource.h"
+#include "schedule/PlannerItemSource.h"
 
 #include "platform/Gbk.h"
-#include "schedule/TQMImageList.h"
-#include "schedule/TQMPlanItem.h"
-#include "schedule/TQMPlannerLink.h"
+#include "schedule/PlannerImageList.h"
+#include "schedule/PlannerItem.h"
+#include "schedule/PlannerSourceLink.h"
 
 #include <QMetaMethod>
 #include <algorithm>
@@ -12,62 +12,62 @@ namespace {
 
 // Source order: start, end, all-day before timed, then the caption whose
 // bytes sort later comes first.
-bool sourceOrderBefore(const TQMPlanItem* a, const TQMPlanItem* b)
+bool sourceOrderBefore(const PlannerItem* a, const PlannerItem* b)
 {
     if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
     if (a->EndTime() != b->EndTime()) return a->EndTime() < b->EndTime();
     if (a->AllDay() != b->AllDay()) return a->AllDay();
-    return TQMPlanItem::CompareCaptions(*b, *a) < 0;
+    return PlannerItem::CompareCaptions(*b, *a) < 0;
 }
 
 } // namespace
 
-TQMCustomSource::TQMCustomSource(QObject* parent) : QObject(parent) {}
+PlannerItemSource::PlannerItemSource(QObject* parent) : QObject(parent) {}
 
-TQMCustomSource::~TQMCustomSource()
+PlannerItemSource::~PlannerItemSource()
 {
-    const QList<TQMPlannerLink*> links = links_;
+    const QList<PlannerSourceLink*> links = links_;
     links_.clear();
-    for (TQMPlannerLink* link : links) {
+    for (PlannerSourceLink* link : links) {
         link->Source = nullptr;
         if (link->SourceDestroyed) link->SourceDestroyed();
     }
-    const QList<TQMPlanItem*> items = items_;
+    const QList<PlannerItem*> items = items_;
     items_.clear();
-    for (TQMPlanItem* item : items) {
+    for (PlannerItem* item : items) {
         item->source_ = nullptr;
         delete item;
     }
     requests_.clear();
 }
 
-TQMPlanItem* TQMCustomSource::CreateItem() { return new TQMPlanItem(this); }
+PlannerItem* PlannerItemSource::CreateItem() { return new PlannerItem(this); }
 
-TQMPlanItem* TQMCustomSource::NewItem()
+PlannerItem* PlannerItemSource::NewItem()
 {
     sortInAdded();
-    TQMPlanItem* item = CreateItem();
+    PlannerItem* item = CreateItem();
     item->source_ = this;
     items_.append(item);
     placeItem(item);
     return item;
 }
 
-TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& caption,
+PlannerItem* PlannerItemSource::AddItem(const QString& resource, const QString& caption,
                                       PlanTime startTime, PlanTime endTime, bool allDay,
                                       bool isPrivate, const QColor& color, int busyStatus)
 {
     return AddItem(resource, caption, startTime, endTime, allDay, isPrivate, color, busyStatus, {});
 }
 
-TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& caption,
+PlannerItem* PlannerItemSource::AddItem(const QString& resource, const QString& caption,
                                       PlanTime startTime, PlanTime endTime, bool allDay,
                                       bool isPrivate, const QColor& color, int busyStatus,
-                                      const std::function<void(TQMPlanItem*)>& fill)
+                                      const std::function<void(PlannerItem*)>& fill)
 {
     // Placed once, with its fields: an empty item would go to the front
     // first and move the whole list on every add of a fill.
-    TQMPlanItem* item = CreateItem();
+    PlannerItem* item = CreateItem();
     item->source_ = this;
     item->resource_ = resource;
     item->setCaptionText(caption);
@@ -94,35 +94,35 @@ TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& ca
     }
     item->TakeSnapshot();
     // A receiver of OnItemChange may free the item.
-    const TQMItemRef guard(item);
+    const PlannerItemRef guard(item);
     DoItemChange(item);
     notify();
     return guard.data();
 }
 
-void TQMCustomSource::BeginUpdate() { ++updateCount_; }
+void PlannerItemSource::BeginUpdate() { ++updateCount_; }
 
-void TQMCustomSource::EndUpdate()
+void PlannerItemSource::EndUpdate()
 {
     if (updateCount_ <= 0) return;
     --updateCount_;
     if (pending_) Changed();
 }
 
-void TQMCustomSource::BeginBulkAdd()
+void PlannerItemSource::BeginBulkAdd()
 {
     BeginUpdate();
     ++bulkCount_;
 }
 
-void TQMCustomSource::EndBulkAdd()
+void PlannerItemSource::EndBulkAdd()
 {
     if (bulkCount_ <= 0) return;
     if (--bulkCount_ == 0) sortInAdded();
     EndUpdate();
 }
 
-void TQMCustomSource::sortInAdded() const
+void PlannerItemSource::sortInAdded() const
 {
     if (addedFrom_ < 0) return;
     const qsizetype from = addedFrom_;
@@ -155,55 +155,55 @@ void TQMCustomSource::sortInAdded() const
     std::inplace_merge(items_.begin(), mid, end, sourceOrderBefore);
 }
 
-void TQMCustomSource::Clear()
+void PlannerItemSource::Clear()
 {
     BeginUpdate();
     while (!items_.isEmpty()) delete items_.last();
     EndUpdate();
 }
 
-TQMPlanItem* TQMCustomSource::GetItem(int index) const
+PlannerItem* PlannerItemSource::GetItem(int index) const
 {
     if (addedFrom_ >= 0) sortInAdded();
     return index >= 0 && index < items_.size() ? items_[index] : nullptr;
 }
 
-int TQMCustomSource::IndexOf(const TQMPlanItem* item) const
+int PlannerItemSource::IndexOf(const PlannerItem* item) const
 {
     sortInAdded();
-    return int(items_.indexOf(const_cast<TQMPlanItem*>(item)));
+    return int(items_.indexOf(const_cast<PlannerItem*>(item)));
 }
 
-void TQMCustomSource::SaveAll()
+void PlannerItemSource::SaveAll()
 {
     // Saving may change the list (an owner that reloads); walk a guarded copy.
     sortInAdded();
-    QList<TQMItemRef> items;
+    QList<PlannerItemRef> items;
     items.reserve(items_.size());
-    for (TQMPlanItem* item : items_) items.append(item);
-    for (const TQMItemRef& item : items)
+    for (PlannerItem* item : items_) items.append(item);
+    for (const PlannerItemRef& item : items)
         if (item && item->Source() == this) item->Save();
 }
 
-void TQMCustomSource::Changed()
+void PlannerItemSource::Changed()
 {
     sortInAdded();
     pending_ = false;
-    const QList<TQMPlannerLink*> links = links_;
-    for (TQMPlannerLink* link : links)
+    const QList<PlannerSourceLink*> links = links_;
+    for (PlannerSourceLink* link : links)
         if (links_.contains(link) && link->SourceChanged) link->SourceChanged();
     Q_EMIT OnChange();
 }
 
-void TQMCustomSource::notify()
+void PlannerItemSource::notify()
 {
     if (updateCount_ > 0) pending_ = true;
     else Changed();
 }
 
-void TQMCustomSource::RequestItems(PlanTime s, PlanTime e)
+void PlannerItemSource::RequestItems(PlanTime s, PlanTime e)
 {
-    for (const TQMRequest& r : std::as_const(requests_)) {
+    for (const PlannerFillRequest& r : std::as_const(requests_)) {
         if (s >= r.StartTime && e <= r.EndTime) return;
         if (s < r.StartTime && e > r.StartTime) {
             const PlanTime split = r.StartTime;
@@ -228,46 +228,46 @@ void TQMCustomSource::RequestItems(PlanTime s, PlanTime e)
     }
 }
 
-void TQMCustomSource::SetImages(TQMImageList* images)
+void PlannerItemSource::SetImages(PlannerImageList* images)
 {
     if (images_ == images) return;
     if (imagesChanged_) disconnect(imagesChanged_);
     images_ = images;
-    if (images) imagesChanged_ = connect(images, &TQMImageList::Changed, this, &TQMCustomSource::Changed);
+    if (images) imagesChanged_ = connect(images, &PlannerImageList::Changed, this, &PlannerItemSource::Changed);
 }
 
-void TQMCustomSource::RegisterLink(TQMPlannerLink* link)
+void PlannerItemSource::RegisterLink(PlannerSourceLink* link)
 {
     if (!link || links_.contains(link)) return;
     link->Source = this;
     links_.append(link);
 }
 
-void TQMCustomSource::UnregisterLink(TQMPlannerLink* link)
+void PlannerItemSource::UnregisterLink(PlannerSourceLink* link)
 {
     if (links_.removeAll(link) > 0) link->Source = nullptr;
 }
 
-void TQMCustomSource::DoItemChange(TQMPlanItem* item)
+void PlannerItemSource::DoItemChange(PlannerItem* item)
 {
     // A fill adds many items and mostly no one listens to each one.
     if (itemChangeHeard_) Q_EMIT OnItemChange(item);
 }
 
-void TQMCustomSource::connectNotify(const QMetaMethod& signal)
+void PlannerItemSource::connectNotify(const QMetaMethod& signal)
 {
     // Never cleared again: emitting to no one is only slower.
-    if (signal == QMetaMethod::fromSignal(&TQMCustomSource::OnItemChange)) itemChangeHeard_ = true;
+    if (signal == QMetaMethod::fromSignal(&PlannerItemSource::OnItemChange)) itemChangeHeard_ = true;
     QObject::connectNotify(signal);
 }
-void TQMCustomSource::DoItemDelete(TQMPlanItem* item) { Q_EMIT OnItemDelete(item); }
-void TQMCustomSource::DoItemSave(TQMPlanItem* item) { Q_EMIT OnItemSave(item); }
-void TQMCustomSource::DoRequestItems(PlanTime startTime, PlanTime endTime)
+void PlannerItemSource::DoItemDelete(PlannerItem* item) { Q_EMIT OnItemDelete(item); }
+void PlannerItemSource::DoItemSave(PlannerItem* item) { Q_EMIT OnItemSave(item); }
+void PlannerItemSource::DoRequestItems(PlanTime startTime, PlanTime endTime)
 {
     Q_EMIT OnRequestItems(startTime, endTime);
 }
 
-void TQMCustomSource::placeItem(TQMPlanItem* item)
+void PlannerItemSource::placeItem(PlannerItem* item)
 {
     sortInAdded();
     // The list is in order but for this item: take it out and put it back
@@ -297,20 +297,20 @@ void TQMCustomSource::placeItem(TQMPlanItem* item)
     items_.insert(pos, item);
 }
 
-void TQMCustomSource::ItemChanged(TQMPlanItem* item)
+void PlannerItemSource::ItemChanged(PlannerItem* item)
 {
     placeItem(item);
     DoItemChange(item);
     notify();
 }
 
-void TQMCustomSource::ItemDestroyed(TQMPlanItem* item)
+void PlannerItemSource::ItemDestroyed(PlannerItem* item)
 {
     sortInAdded();
     const qsizetype at = items_.lastIndexOf(item);
     if (at >= 0) items_.removeAt(at);
-    const QList<TQMPlannerLink*> links = links_;
-    for (TQMPlannerLink* link : links)
+    const QList<PlannerSourceLink*> links = links_;
+    for (PlannerSourceLink* link : links)
         if (links_.contains(link) && link->ItemFreed) link->ItemFreed(item);
     notify();
 }

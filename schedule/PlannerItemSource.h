@@ -6,8 +6,8 @@
 // its owner to fill. The owner fills it with AddItem inside
 // BeginUpdate/EndUpdate so that the planners rebuild once.
 #include "schedule/PlanTime.h"
-#include "schedule/TQMImageList.h"
-#include "schedule/TQMPlanItem.h"
+#include "schedule/PlannerImageList.h"
+#include "schedule/PlannerItem.h"
 
 #include <QColor>
 #include <QList>
@@ -17,35 +17,35 @@
 #include <QVector>
 #include <functional>
 
-class TQMPlannerLink;
+class PlannerSourceLink;
 
 // A time range already handed to OnRequestItems.
-struct TQMRequest {
+struct PlannerFillRequest {
     PlanTime StartTime;
     PlanTime EndTime;
 };
 
-class TQMCustomSource : public QObject {
+class PlannerItemSource : public QObject {
     Q_OBJECT
 public:
-    explicit TQMCustomSource(QObject* parent = nullptr);
+    explicit PlannerItemSource(QObject* parent = nullptr);
     // Unlinks every planner and frees every item without events.
-    ~TQMCustomSource() override;
+    ~PlannerItemSource() override;
 
     // A new item with these fields (not read-only), sorted in; fires
     // OnItemChange and then notifies the planners (or marks a change pending
     // while updates are suspended).
-    TQMPlanItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
+    PlannerItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
                          PlanTime endTime, bool allDay, bool isPrivate, const QColor& color,
                          int busyStatus);
     // The same, with fill setting its other fields (kind, record, icons,
     // progress) before it joins the source: one OnItemChange for the whole
     // item, as if those had been set with it.
-    TQMPlanItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
+    PlannerItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
                          PlanTime endTime, bool allDay, bool isPrivate, const QColor& color,
-                         int busyStatus, const std::function<void(TQMPlanItem*)>& fill);
+                         int busyStatus, const std::function<void(PlannerItem*)>& fill);
     // An empty item, appended and sorted in; no events.
-    TQMPlanItem* NewItem();
+    PlannerItem* NewItem();
 
     // While updates are suspended, changes only mark themselves pending.
     void BeginUpdate();
@@ -64,8 +64,8 @@ public:
     // Frees every item (no OnItemDelete), notifying once.
     void Clear();
     int Count() const { return int(items_.size()); }
-    TQMPlanItem* GetItem(int index) const;
-    int IndexOf(const TQMPlanItem* item) const;
+    PlannerItem* GetItem(int index) const;
+    int IndexOf(const PlannerItem* item) const;
     // Save on every item in order.
     void SaveAll();
     // Tells every linked planner, then fires OnChange.
@@ -74,56 +74,56 @@ public:
     // Hands the parts of [startTime, endTime) not asked for before to
     // OnRequestItems and records them.
     void RequestItems(PlanTime startTime, PlanTime endTime);
-    const QVector<TQMRequest>& Requests() const { return requests_; }
+    const QVector<PlannerFillRequest>& Requests() const { return requests_; }
 
-    TQMImageList* Images() const { return images_; }
-    void SetImages(TQMImageList* images);
+    PlannerImageList* Images() const { return images_; }
+    void SetImages(PlannerImageList* images);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool value) { readOnly_ = value; }
     // Whether planners may edit its items: not read-only.
     virtual bool CanEdit() const { return !readOnly_; }
 
-    void RegisterLink(TQMPlannerLink* link);
-    void UnregisterLink(TQMPlannerLink* link);
+    void RegisterLink(PlannerSourceLink* link);
+    void UnregisterLink(PlannerSourceLink* link);
 
 Q_SIGNALS:
     void OnChange();
-    void OnItemChange(TQMPlanItem* item);
-    void OnItemDelete(TQMPlanItem* item);
-    void OnItemSave(TQMPlanItem* item);
+    void OnItemChange(PlannerItem* item);
+    void OnItemDelete(PlannerItem* item);
+    void OnItemSave(PlannerItem* item);
     void OnRequestItems(PlanTime startTime, PlanTime endTime);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
     // Makes an item of the source's item class.
-    virtual TQMPlanItem* CreateItem();
-    virtual void DoItemChange(TQMPlanItem* item);
-    virtual void DoItemDelete(TQMPlanItem* item);
-    virtual void DoItemSave(TQMPlanItem* item);
+    virtual PlannerItem* CreateItem();
+    virtual void DoItemChange(PlannerItem* item);
+    virtual void DoItemDelete(PlannerItem* item);
+    virtual void DoItemSave(PlannerItem* item);
     virtual void DoRequestItems(PlanTime startTime, PlanTime endTime);
 
 private:
-    friend class TQMPlanItem;
+    friend class PlannerItem;
 
-    void placeItem(TQMPlanItem* item);
+    void placeItem(PlannerItem* item);
     // Sorts the items added in bulk into the list.
     void sortInAdded() const;
     void notify();
-    void ItemChanged(TQMPlanItem* item);
-    void ItemDestroyed(TQMPlanItem* item);
+    void ItemChanged(PlannerItem* item);
+    void ItemDestroyed(PlannerItem* item);
 
-    QList<TQMPlannerLink*> links_;
+    QList<PlannerSourceLink*> links_;
     // Sorted but for items_[addedFrom_ ..] when addedFrom_ >= 0: the items
     // of an open bulk add, sorted in when the list is next read.
-    mutable QList<TQMPlanItem*> items_;
+    mutable QList<PlannerItem*> items_;
     mutable qsizetype addedFrom_ = -1;
     int bulkCount_ = 0;
     bool itemChangeHeard_ = false; // OnItemChange has had a receiver
     qsizetype lastPlacedAt_ = -1; // where placeItem last left an item
     bool pending_ = false;
     int updateCount_ = 0;
-    QPointer<TQMImageList> images_;
+    QPointer<PlannerImageList> images_;
     QMetaObject::Connection imagesChanged_;
     bool readOnly_ = false;
-    QVector<TQMRequest> requests_;
+    QVector<PlannerFillRequest> requests_;
 };

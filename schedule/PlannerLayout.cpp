@@ -1,7 +1,7 @@
-#include "schedule/TQMDisplayItems.h"
+#include "schedule/PlannerLayout.h"
 
 #include "platform/Gbk.h"
-#include "schedule/TQMPlanItem.h"
+#include "schedule/PlannerItem.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,7 +13,7 @@ namespace {
 struct DisplayOrderKey {
     PlanTime start;
     PlanTime end;
-    const TQMPlanItem* item;
+    const PlannerItem* item;
     size_t index; // position before sorting
     bool allDay;
 };
@@ -25,28 +25,28 @@ bool displayOrderBefore(const DisplayOrderKey& a, const DisplayOrderKey& b)
     if (a.allDay != b.allDay) return a.allDay;
     if (a.start != b.start) return a.start < b.start;
     if (a.end != b.end) return a.end < b.end;
-    return TQMPlanItem::CompareCaptions(*b.item, *a.item) < 0;
+    return PlannerItem::CompareCaptions(*b.item, *a.item) < 0;
 }
 
 } // namespace
 
-PlanTime TQMDisplayItem::DisplayStart() const
+PlanTime PlannerDisplayItem::DisplayStart() const
 {
     return Item ? Item->StartTime().addMs(Offset) : PlanTime();
 }
 
-PlanTime TQMDisplayItem::DisplayEnd() const
+PlanTime PlannerDisplayItem::DisplayEnd() const
 {
     return Item ? Item->EndTime().addMs(Offset) : PlanTime();
 }
 
-TQMDisplayItem* TQMDisplayItems::Add(TQMPlanItem* item, qint64 offsetMs)
+PlannerDisplayItem* PlannerLayout::Add(PlannerItem* item, qint64 offsetMs)
 {
     if (blocks_.empty() || blockUsed_ == BlockSize) {
-        blocks_.push_back(std::make_unique<TQMDisplayItem[]>(BlockSize));
+        blocks_.push_back(std::make_unique<PlannerDisplayItem[]>(BlockSize));
         blockUsed_ = 0;
     }
-    TQMDisplayItem* d = &blocks_.back()[blockUsed_++];
+    PlannerDisplayItem* d = &blocks_.back()[blockUsed_++];
     d->Owner = this;
     d->Item = item;
     d->Offset = offsetMs;
@@ -55,7 +55,7 @@ TQMDisplayItem* TQMDisplayItems::Add(TQMPlanItem* item, qint64 offsetMs)
     return d;
 }
 
-void TQMDisplayItems::Remove(TQMDisplayItem* displayItem)
+void PlannerLayout::Remove(PlannerDisplayItem* displayItem)
 {
     const auto it = std::find(items_.begin(), items_.end(), displayItem);
     if (it == items_.end()) return;
@@ -64,7 +64,7 @@ void TQMDisplayItems::Remove(TQMDisplayItem* displayItem)
     if (updateCount_ == 0) Arrange();
 }
 
-void TQMDisplayItems::Clear()
+void PlannerLayout::Clear()
 {
     BeginUpdate();
     items_.clear();
@@ -73,36 +73,36 @@ void TQMDisplayItems::Clear()
     EndUpdate();
 }
 
-void TQMDisplayItems::BeginUpdate() { ++updateCount_; }
+void PlannerLayout::BeginUpdate() { ++updateCount_; }
 
-void TQMDisplayItems::EndUpdate()
+void PlannerLayout::EndUpdate()
 {
     if (updateCount_ <= 0) return;
     if (--updateCount_ == 0) Arrange();
 }
 
-TQMDisplayItem* TQMDisplayItems::Find(const TQMPlanItem* item) const
+PlannerDisplayItem* PlannerLayout::Find(const PlannerItem* item) const
 {
-    for (TQMDisplayItem* d : items_)
+    for (PlannerDisplayItem* d : items_)
         if (d->Item == item) return d;
     return nullptr;
 }
 
-void TQMDisplayItems::SetOrigin(PlanTime value)
+void PlannerLayout::SetOrigin(PlanTime value)
 {
     if (origin_ == value) return;
     origin_ = value;
     Arrange();
 }
 
-void TQMDisplayItems::SetSlotLength(qint64 ms)
+void PlannerLayout::SetSlotLength(qint64 ms)
 {
     if (slotLength_ == ms || ms <= 0) return;
     slotLength_ = ms;
     Arrange();
 }
 
-void TQMDisplayItems::computeSlots(TQMDisplayItem& d, PlanTime start, PlanTime end) const
+void PlannerLayout::computeSlots(PlannerDisplayItem& d, PlanTime start, PlanTime end) const
 {
     const qint64 len = slotLength_;
     const qint64 s = start - origin_;
@@ -121,7 +121,7 @@ void TQMDisplayItems::computeSlots(TQMDisplayItem& d, PlanTime start, PlanTime e
     d.ColumnCount = 0;
 }
 
-void TQMDisplayItems::Arrange()
+void PlannerLayout::Arrange()
 {
     if (updateCount_ > 0) return;
     items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& d) { return !d->Item; }),
@@ -131,8 +131,8 @@ void TQMDisplayItems::Arrange()
     std::vector<DisplayOrderKey> keys;
     keys.reserve(size_t(n));
     for (size_t i = 0; i < size_t(n); ++i) {
-        const TQMDisplayItem& d = *items_[i];
-        const TQMPlanItem* item = d.Item.data();
+        const PlannerDisplayItem& d = *items_[i];
+        const PlannerItem* item = d.Item.data();
         keys.push_back({item->StartTime().addMs(d.Offset), item->EndTime().addMs(d.Offset), item, i, item->AllDay()});
     }
     // Items come mostly in source order, which is display order but for
@@ -145,7 +145,7 @@ void TQMDisplayItems::Arrange()
     bool moved = false;
     for (size_t i = 0; i < size_t(n) && !moved; ++i) moved = keys[i].index != i;
     if (moved) {
-        std::vector<TQMDisplayItem*> sorted;
+        std::vector<PlannerDisplayItem*> sorted;
         sorted.reserve(size_t(n));
         for (const DisplayOrderKey& k : keys) sorted.push_back(items_[k.index]);
         items_.swap(sorted);
@@ -180,7 +180,7 @@ void TQMDisplayItems::Arrange()
 }
 
 template <typename ClosesAfter>
-void TQMDisplayItems::layoutClusters(const ClosesAfter& closesAfter)
+void PlannerLayout::layoutClusters(const ClosesAfter& closesAfter)
 {
     const int n = int(items_.size());
     int clusterStart = -1;
@@ -206,10 +206,10 @@ void TQMDisplayItems::layoutClusters(const ClosesAfter& closesAfter)
 // is drawn on line 0). Items of one cluster never do, so this finds items
 // of two clusters on one line. Each line's items are swept by start; a line
 // holding an item that ends before it starts is compared pair by pair.
-bool TQMDisplayItems::linesShared() const
+bool PlannerLayout::linesShared() const
 {
-    auto firstLine = [](const TQMDisplayItem& d) { return d.ColumnCount == 0 ? 0 : d.Column; };
-    auto endLine = [](const TQMDisplayItem& d) { return d.ColumnCount == 0 ? 1 : d.ColumnEnd; };
+    auto firstLine = [](const PlannerDisplayItem& d) { return d.ColumnCount == 0 ? 0 : d.Column; };
+    auto endLine = [](const PlannerDisplayItem& d) { return d.ColumnCount == 0 ? 1 : d.ColumnEnd; };
     // The items of each line in display order, one line after another:
     // line l holds lineItems[lineStart[l] .. lineStart[l + 1]).
     int lines = 0;
@@ -218,25 +218,25 @@ bool TQMDisplayItems::linesShared() const
     for (const auto& d : items_)
         for (int line = firstLine(*d); line < endLine(*d); ++line) ++lineStart[size_t(line) + 1];
     for (size_t line = 0; line < size_t(lines); ++line) lineStart[line + 1] += lineStart[line];
-    std::vector<const TQMDisplayItem*> lineItems(lineStart.back());
+    std::vector<const PlannerDisplayItem*> lineItems(lineStart.back());
     {
         std::vector<size_t> fill(lineStart.begin(), lineStart.end() - 1);
         for (const auto& d : items_)
             for (int line = firstLine(*d); line < endLine(*d); ++line) lineItems[fill[size_t(line)]++] = d;
     }
-    auto meet = [](const TQMDisplayItem* a, const TQMDisplayItem* b) {
+    auto meet = [](const PlannerDisplayItem* a, const PlannerDisplayItem* b) {
         return a->StartSlot <= b->EndSlot && b->StartSlot <= a->EndSlot;
     };
     for (size_t line = 0; line < size_t(lines); ++line) {
         const auto begin = lineItems.begin() + std::ptrdiff_t(lineStart[line]);
         const auto end = lineItems.begin() + std::ptrdiff_t(lineStart[line + 1]);
-        if (std::any_of(begin, end, [](const TQMDisplayItem* d) { return d->EndSlot < d->StartSlot; })) {
+        if (std::any_of(begin, end, [](const PlannerDisplayItem* d) { return d->EndSlot < d->StartSlot; })) {
             for (auto i = begin; i != end; ++i)
                 for (auto j = i + 1; j != end; ++j)
                     if (meet(*i, *j)) return true;
             continue;
         }
-        std::sort(begin, end, [](const TQMDisplayItem* a, const TQMDisplayItem* b) { return a->StartSlot < b->StartSlot; });
+        std::sort(begin, end, [](const PlannerDisplayItem* a, const PlannerDisplayItem* b) { return a->StartSlot < b->StartSlot; });
         int latestEnd = std::numeric_limits<int>::min();
         for (auto i = begin; i != end; ++i) {
             if ((*i)->StartSlot <= latestEnd) return true;
@@ -258,12 +258,12 @@ bool TQMDisplayItems::linesShared() const
 // holds an item meeting [start, end] is asked of the first of its items
 // that ends at or after start. The work grows with items times the lanes
 // looked at, not with the square of a busy day's items.
-void TQMDisplayItems::layoutCluster(int first, int last)
+void PlannerLayout::layoutCluster(int first, int last)
 {
-    auto at = [this](int i) -> TQMDisplayItem& { return *items_[size_t(i)]; };
+    auto at = [this](int i) -> PlannerDisplayItem& { return *items_[size_t(i)]; };
     // The last item placed in each lane, the latest end in it, and whether
     // its items' starts and ends only grow.
-    std::vector<const TQMDisplayItem*> laneLast;
+    std::vector<const PlannerDisplayItem*> laneLast;
     std::vector<int> laneEnd;
     std::vector<char> laneOrdered;
     // The lowest lane whose latest end lies before a start, found in a tree
@@ -289,14 +289,14 @@ void TQMDisplayItems::layoutCluster(int first, int last)
         }
     };
     for (int i = first; i <= last; ++i) {
-        TQMDisplayItem& p = at(i);
+        PlannerDisplayItem& p = at(i);
         const int lane = lowestFreeLane(p.StartSlot);
         if (lane == int(laneEnd.size())) {
             laneLast.push_back(&p);
             laneEnd.push_back(p.EndSlot);
             laneOrdered.push_back(1);
         } else {
-            const TQMDisplayItem* before = laneLast[size_t(lane)];
+            const PlannerDisplayItem* before = laneLast[size_t(lane)];
             if (p.EndSlot < before->EndSlot || p.StartSlot < before->StartSlot) laneOrdered[size_t(lane)] = 0;
             laneEnd[size_t(lane)] = std::max(laneEnd[size_t(lane)], p.EndSlot);
             laneLast[size_t(lane)] = &p;
@@ -311,7 +311,7 @@ void TQMDisplayItems::layoutCluster(int first, int last)
     std::vector<int> laneStart(size_t(lanes) + 1, 0);
     for (int i = first; i <= last; ++i) ++laneStart[size_t(at(i).Column) + 1];
     for (int l = 0; l < lanes; ++l) laneStart[size_t(l) + 1] += laneStart[size_t(l)];
-    std::vector<const TQMDisplayItem*> laneItems(size_t(last - first + 1));
+    std::vector<const PlannerDisplayItem*> laneItems(size_t(last - first + 1));
     {
         std::vector<int> fill(laneStart.begin(), laneStart.end() - 1);
         for (int i = first; i <= last; ++i) laneItems[size_t(fill[size_t(at(i).Column)]++)] = &at(i);
@@ -324,11 +324,11 @@ void TQMDisplayItems::layoutCluster(int first, int last)
                 if (start <= (*q)->EndSlot && (*q)->StartSlot <= end) return true;
             return false;
         }
-        const auto q = std::lower_bound(begin, stop, start, [](const TQMDisplayItem* d, int s) { return d->EndSlot < s; });
+        const auto q = std::lower_bound(begin, stop, start, [](const PlannerDisplayItem* d, int s) { return d->EndSlot < s; });
         return q != stop && (*q)->StartSlot <= end;
     };
     for (int i = first; i <= last; ++i) {
-        TQMDisplayItem& p = at(i);
+        PlannerDisplayItem& p = at(i);
         p.ColumnCount = lanes;
         int end = p.Column + 1;
         while (end < lanes && !laneMeets(end, p.StartSlot, p.EndSlot)) ++end;

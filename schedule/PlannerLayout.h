@@ -5,24 +5,24 @@
 // side (lanes of a day column, lines of a band or week row), widening an item
 // over free lanes to its right.
 #include "schedule/PlanTime.h"
-#include "schedule/TQMItemRef.h"
+#include "schedule/PlannerItemRef.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-class TQMDisplayItems;
-class TQMPlanItem;
+class PlannerLayout;
+class PlannerItem;
 
-class TQMDisplayItem {
+class PlannerDisplayItem {
 public:
-    TQMDisplayItems* Owner = nullptr;
+    PlannerLayout* Owner = nullptr;
     int ColumnEnd = 0;   // the lane after the last lane the item covers
     int ColumnCount = 0; // lanes of its cluster; 0 when it is in none
     int EndSlot = 0;
     int StartSlot = 0;
     int Column = 0;      // its first lane
-    TQMItemRef Item; // not owned; null once the item is freed
+    PlannerItemRef Item; // not owned; null once the item is freed
     double EndFraction = 0;   // 0..1, where in its end slot it ends
     double StartFraction = 0; // 0..1, where in its start slot it starts
     qint64 Offset = 0;        // added to the item's times (drag preview)
@@ -31,28 +31,28 @@ public:
     PlanTime DisplayEnd() const;
 };
 
-class TQMDisplayItems {
+class PlannerLayout {
 public:
     static constexpr qint64 OneMs = 1;
 
-    TQMDisplayItems() = default;
-    TQMDisplayItems(const TQMDisplayItems&) = delete;
-    TQMDisplayItems& operator=(const TQMDisplayItems&) = delete;
+    PlannerLayout() = default;
+    PlannerLayout(const PlannerLayout&) = delete;
+    PlannerLayout& operator=(const PlannerLayout&) = delete;
 
     // Adds a display item for item moved by offsetMs; arranges unless
     // updates are suspended.
-    TQMDisplayItem* Add(TQMPlanItem* item, qint64 offsetMs = 0);
+    PlannerDisplayItem* Add(PlannerItem* item, qint64 offsetMs = 0);
     // Frees one display item and arranges.
-    void Remove(TQMDisplayItem* displayItem);
+    void Remove(PlannerDisplayItem* displayItem);
     void Clear();
     void BeginUpdate();
     void EndUpdate();
 
     // Display items in display order (as of the last arrange).
     int Count() const { return int(items_.size()); }
-    TQMDisplayItem* Get(int index) const { return items_[size_t(index)]; }
+    PlannerDisplayItem* Get(int index) const { return items_[size_t(index)]; }
     // The display item that shows item; null when none.
-    TQMDisplayItem* Find(const TQMPlanItem* item) const;
+    PlannerDisplayItem* Find(const PlannerItem* item) const;
 
     PlanTime Origin() const { return origin_; }
     void SetOrigin(PlanTime value);
@@ -64,7 +64,7 @@ public:
 
 private:
     // Slots of d shown from start to end; clears its lanes.
-    void computeSlots(TQMDisplayItem& d, PlanTime start, PlanTime end) const;
+    void computeSlots(PlannerDisplayItem& d, PlanTime start, PlanTime end) const;
     // Walks the sorted items with the running latest end since the last
     // cluster closed; closesAfter(i, maxEnd) says whether a cluster closes
     // after item i. Lays out each cluster.
@@ -76,9 +76,9 @@ private:
     // The display items live in blocks, handed out in turn and freed
     // together by Clear: a removed one keeps its place until then.
     static constexpr size_t BlockSize = 256;
-    std::vector<std::unique_ptr<TQMDisplayItem[]>> blocks_;
+    std::vector<std::unique_ptr<PlannerDisplayItem[]>> blocks_;
     size_t blockUsed_ = 0;
-    std::vector<TQMDisplayItem*> items_;
+    std::vector<PlannerDisplayItem*> items_;
     int updateCount_ = 0;
     PlanTime origin_;
     qint64 slotLength_ = PlanTime::MsPerDay;

@@ -2,8 +2,8 @@
 
 #include "platform/VclColor.h"
 #include "schedule/PlannerArt.h"
-#include "schedule/TQMImageList.h"
-#include "schedule/TQMPlanIcons.h"
+#include "schedule/PlannerImageList.h"
+#include "schedule/PlannerItemIcons.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -94,8 +94,8 @@ void PlannerPaint::StatusStripFill(QPainter& p, const QRect& r, int busyStatus)
     }
 }
 
-void PlannerPaint::Icons(QPainter& p, QRect& r, bool rightToLeft, const TQMPlanIcons& icons,
-                         const TQMImageList* images)
+void PlannerPaint::Icons(QPainter& p, QRect& r, bool rightToLeft, const PlannerItemIcons& icons,
+                         const PlannerImageList* images)
 {
     if (!images || icons.Count() == 0) return;
     const int w = images->Width();

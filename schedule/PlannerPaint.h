@@ -8,8 +8,8 @@
 #include <QRect>
 
 class QPainter;
-class TQMImageList;
-class TQMPlanIcons;
+class PlannerImageList;
+class PlannerItemIcons;
 
 class PlannerPaint {
 public:
@@ -45,8 +45,8 @@ public:
     static void StatusStripFill(QPainter& p, const QRect& r, int busyStatus);
     // Draws the icons down the leading edge of r (a new column when one
     // would reach the bottom) and moves r's leading edge past them.
-    static void Icons(QPainter& p, QRect& r, bool rightToLeft, const TQMPlanIcons& icons,
-                      const TQMImageList* images);
+    static void Icons(QPainter& p, QRect& r, bool rightToLeft, const PlannerItemIcons& icons,
+                      const PlannerImageList* images);
     static void Glow(QPainter& p, const QRect& r);
     // The shadow outside r's right and bottom edges.
     static void Shadow(QPainter& p, const QRect& r);

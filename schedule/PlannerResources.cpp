@@ -1,32 +1,32 @@
-#include "schedule/TQMPlannerResources.h"
+#include "schedule/PlannerResources.h"
 
-void TQMPlannerResource::SetColor(const QColor& value)
+void PlannerResource::SetColor(const QColor& value)
 {
     if (color_ == value) return;
     color_ = value;
     changed();
 }
 
-void TQMPlannerResource::SetName(const QString& value)
+void PlannerResource::SetName(const QString& value)
 {
     if (name_ == value) return;
     name_ = value;
     changed();
 }
 
-void TQMPlannerResource::SetImageIndex(int value)
+void PlannerResource::SetImageIndex(int value)
 {
     if (imageIndex_ == value) return;
     imageIndex_ = value;
     changed();
 }
 
-QString TQMPlannerResource::DisplayName() const
+QString PlannerResource::DisplayName() const
 {
     return name_.isEmpty() ? QStringLiteral("TQMPlannerResource") : name_;
 }
 
-int TQMPlannerResource::Index() const
+int PlannerResource::Index() const
 {
     if (!owner_) return -1;
     for (int i = 0; i < owner_->Count(); ++i)
@@ -34,46 +34,46 @@ int TQMPlannerResource::Index() const
     return -1;
 }
 
-void TQMPlannerResource::changed()
+void PlannerResource::changed()
 {
     if (owner_) owner_->changed();
 }
 
-TQMPlannerResource* TQMPlannerResources::Items(int index) const
+PlannerResource* PlannerResources::Items(int index) const
 {
     return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
 }
 
-TQMPlannerResource* TQMPlannerResources::Add()
+PlannerResource* PlannerResources::Add()
 {
-    auto r = std::make_unique<TQMPlannerResource>();
+    auto r = std::make_unique<PlannerResource>();
     r->owner_ = this;
-    TQMPlannerResource* raw = r.get();
+    PlannerResource* raw = r.get();
     items_.push_back(std::move(r));
     changed();
     return raw;
 }
 
-void TQMPlannerResources::Delete(int index)
+void PlannerResources::Delete(int index)
 {
     if (index < 0 || index >= Count()) return;
     items_.erase(items_.begin() + index);
     changed();
 }
 
-void TQMPlannerResources::Clear()
+void PlannerResources::Clear()
 {
     if (items_.empty()) return;
     items_.clear();
     changed();
 }
 
-void TQMPlannerResources::Assign(const TQMPlannerResources& other)
+void PlannerResources::Assign(const PlannerResources& other)
 {
     if (&other == this) return;
     items_.clear();
     for (const auto& src : other.items_) {
-        auto r = std::make_unique<TQMPlannerResource>();
+        auto r = std::make_unique<PlannerResource>();
         r->owner_ = this;
         r->color_ = src->color_;
         r->name_ = src->name_;
@@ -83,14 +83,14 @@ void TQMPlannerResources::Assign(const TQMPlannerResources& other)
     changed();
 }
 
-int TQMPlannerResources::IndexOfName(const QString& name) const
+int PlannerResources::IndexOfName(const QString& name) const
 {
     for (int i = 0; i < Count(); ++i)
         if (items_[size_t(i)]->name_ == name) return i;
     return -1;
 }
 
-void TQMPlannerResources::changed()
+void PlannerResources::changed()
 {
     if (OnChange) OnChange();
 }

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-class TQMPlannerResources;
+class PlannerResources;
 
-class TQMPlannerResource {
+class PlannerResource {
 public:
     QColor Color() const { return color_; }
     void SetColor(const QColor& value);
@@ -24,28 +24,28 @@ public:
     int Index() const;
 
 private:
-    friend class TQMPlannerResources;
+    friend class PlannerResources;
     void changed();
 
-    TQMPlannerResources* owner_ = nullptr;
+    PlannerResources* owner_ = nullptr;
     QColor color_;
     QString name_;
     int imageIndex_ = -1;
 };
 
-class TQMPlannerResources {
+class PlannerResources {
 public:
-    TQMPlannerResources() = default;
-    TQMPlannerResources(const TQMPlannerResources&) = delete;
-    TQMPlannerResources& operator=(const TQMPlannerResources&) = delete;
+    PlannerResources() = default;
+    PlannerResources(const PlannerResources&) = delete;
+    PlannerResources& operator=(const PlannerResources&) = delete;
 
     int Count() const { return int(items_.size()); }
-    TQMPlannerResource* Items(int index) const;
-    TQMPlannerResource* Add();
+    PlannerResource* Items(int index) const;
+    PlannerResource* Add();
     void Delete(int index);
     void Clear();
     // Copies names, colours and pictures of other.
-    void Assign(const TQMPlannerResources& other);
+    void Assign(const PlannerResources& other);
     // The position of the resource with this exact name; -1 when none.
     int IndexOfName(const QString& name) const;
 
@@ -53,8 +53,8 @@ public:
     std::function<void()> OnChange;
 
 private:
-    friend class TQMPlannerResource;
+    friend class PlannerResource;
     void changed();
 
-    std::vector<std::unique_ptr<TQMPlannerResource>> items_;
+    std::vector<std::unique_ptr<PlannerResource>> items_;
 };

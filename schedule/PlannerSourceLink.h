@@ -4,13 +4,13 @@
 // source itself goes away.
 #include <functional>
 
-class TQMCustomSource;
-class TQMPlanItem;
+class PlannerItemSource;
+class PlannerItem;
 
-class TQMPlannerLink {
+class PlannerSourceLink {
 public:
-    TQMCustomSource* Source = nullptr;
+    PlannerItemSource* Source = nullptr;
     std::function<void()> SourceChanged;
-    std::function<void(TQMPlanItem*)> ItemFreed;
+    std::function<void(PlannerItem*)> ItemFreed;
     std::function<void()> SourceDestroyed;
 };

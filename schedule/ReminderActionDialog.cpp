@@ -1,4 +1,4 @@
-#include "schedule/TfrmFormfile.h"
+#include "schedule/ReminderActionDialog.h"
 
 #include "core/FileRoutines.h"
 #include "platform/MsgBox.h"
@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 
 namespace {
-TfrmFormfile::FileChooser& chooser()
+ReminderActionDialog::FileChooser& chooser()
 {
-    static TfrmFormfile::FileChooser c;
+    static ReminderActionDialog::FileChooser c;
     return c;
 }
 
@@ -34,9 +34,9 @@ QString choose(QWidget* parent, const QString& caption, const QString& filter)
 bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 } // namespace
 
-void TfrmFormfile::setFileChooser(FileChooser c) { chooser() = std::move(c); }
+void ReminderActionDialog::setFileChooser(FileChooser c) { chooser() = std::move(c); }
 
-TfrmFormfile::TfrmFormfile(QWidget* parent) : QDialog(parent)
+ReminderActionDialog::ReminderActionDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmFormfile"));
     setWindowTitle(QStringLiteral("提醒设置"));
@@ -78,22 +78,22 @@ TfrmFormfile::TfrmFormfile(QWidget* parent) : QDialog(parent)
     auto* box = new QDialogButtonBox(this);
     box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(box, &QDialogButtonBox::accepted, this, &TfrmFormfile::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &TfrmFormfile::reject);
+    connect(box, &QDialogButtonBox::accepted, this, &ReminderActionDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &ReminderActionDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(box);
 
-    connect(browseSound, &QPushButton::clicked, this, &TfrmFormfile::BrowseSound);
-    connect(browseProgram, &QPushButton::clicked, this, &TfrmFormfile::BrowseProgram);
-    connect(listen, &QPushButton::clicked, this, &TfrmFormfile::Listen);
-    connect(run, &QPushButton::clicked, this, &TfrmFormfile::Run);
+    connect(browseSound, &QPushButton::clicked, this, &ReminderActionDialog::BrowseSound);
+    connect(browseProgram, &QPushButton::clicked, this, &ReminderActionDialog::BrowseProgram);
+    connect(listen, &QPushButton::clicked, this, &ReminderActionDialog::Listen);
+    connect(run, &QPushButton::clicked, this, &ReminderActionDialog::Run);
 }
 
-TfrmFormfile::~TfrmFormfile() { player_.stop(); }
+ReminderActionDialog::~ReminderActionDialog() { player_.stop(); }
 
-void TfrmFormfile::PresetReminderAction(const QString& path)
+void ReminderActionDialog::PresetReminderAction(const QString& path)
 {
     const QString p = path.trimmed();
     if (!isFile(p)) return;
@@ -106,12 +106,12 @@ void TfrmFormfile::PresetReminderAction(const QString& path)
     }
 }
 
-QString TfrmFormfile::ChosenPath() const
+QString ReminderActionDialog::ChosenPath() const
 {
     return RadioButton1->isChecked() ? Edit1->text().trimmed() : Edit2->text().trimmed();
 }
 
-void TfrmFormfile::BrowseSound()
+void ReminderActionDialog::BrowseSound()
 {
     QStringList patterns;
     for (const QString& ext : SoundPlayer::soundExtensions()) patterns << QStringLiteral("*.") + ext;
@@ -120,7 +120,7 @@ void TfrmFormfile::BrowseSound()
     if (isFile(file)) Edit1->setText(file);
 }
 
-void TfrmFormfile::BrowseProgram()
+void ReminderActionDialog::BrowseProgram()
 {
     const QString file = choose(this, QStringLiteral("运行程序"), QStringLiteral("所有文件 (*)"));
     if (!isFile(file)) return;
@@ -128,11 +128,11 @@ void TfrmFormfile::BrowseProgram()
     pickedProgram_ = file;
 }
 
-void TfrmFormfile::Listen() { perform(Edit1->text().trimmed()); }
+void ReminderActionDialog::Listen() { perform(Edit1->text().trimmed()); }
 
-void TfrmFormfile::Run() { perform(Edit2->text().trimmed()); }
+void ReminderActionDialog::Run() { perform(Edit2->text().trimmed()); }
 
-void TfrmFormfile::perform(const QString& path)
+void ReminderActionDialog::perform(const QString& path)
 {
     if (!isFile(path)) return;
     if (ReminderAction::IsSoundFile(path)) {
@@ -150,7 +150,7 @@ void TfrmFormfile::perform(const QString& path)
     ReminderAction::RunAllowedProgram(path);
 }
 
-void TfrmFormfile::accept()
+void ReminderActionDialog::accept()
 {
     player_.stop();
     const QString program = Edit2->text().trimmed();

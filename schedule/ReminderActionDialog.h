@@ -13,11 +13,11 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class TfrmFormfile : public QDialog {
+class ReminderActionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmFormfile(QWidget* parent = nullptr);
-    ~TfrmFormfile() override;
+    explicit ReminderActionDialog(QWidget* parent = nullptr);
+    ~ReminderActionDialog() override;
 
     // Path trimmed; nothing changes when no such file exists. A sound file
     // goes into the sound field with 播放声音 chosen, any other file into the

@@ -1,7 +1,7 @@
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/VclColor.h"
@@ -42,7 +42,7 @@ QColor listBackground()
 }
 } // namespace
 
-Tfrmalarmwin::Tfrmalarmwin(QWidget* parent) : QWidget(parent, Qt::Window)
+ReminderPopup::ReminderPopup(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmalarmwin"));
     setWindowTitle(QStringLiteral("提醒"));
@@ -105,11 +105,11 @@ Tfrmalarmwin::Tfrmalarmwin(QWidget* parent) : QWidget(parent, Qt::Window)
     addAction(esc);
     connect(esc, &QAction::triggered, this, &QWidget::close);
 
-    connect(openButton_, &QPushButton::clicked, this, &Tfrmalarmwin::Button3Click);
-    connect(doneButton_, &QPushButton::clicked, this, &Tfrmalarmwin::btn1Click);
-    connect(clearButton_, &QPushButton::clicked, this, &Tfrmalarmwin::Button4Click);
-    connect(clearAllButton_, &QPushButton::clicked, this, &Tfrmalarmwin::Button2Click);
-    connect(snoozeButton_, &QPushButton::clicked, this, &Tfrmalarmwin::Button1Click);
+    connect(openButton_, &QPushButton::clicked, this, &ReminderPopup::Button3Click);
+    connect(doneButton_, &QPushButton::clicked, this, &ReminderPopup::btn1Click);
+    connect(clearButton_, &QPushButton::clicked, this, &ReminderPopup::Button4Click);
+    connect(clearAllButton_, &QPushButton::clicked, this, &ReminderPopup::Button2Click);
+    connect(snoozeButton_, &QPushButton::clicked, this, &ReminderPopup::Button1Click);
     connect(ListView1, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { Button3Click(); });
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { updateButtons(); });
@@ -118,14 +118,14 @@ Tfrmalarmwin::Tfrmalarmwin(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateButtons(); });
 
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &Tfrmalarmwin::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, &ReminderPopup::Timer1Timer);
     // Entries belong to the account that fired them: they go with it, so none
     // ever opens or completes a record of the next account.
-    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfrmalarmwin::dropAccountEntries);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &ReminderPopup::dropAccountEntries);
     updateButtons();
 }
 
-void Tfrmalarmwin::dropAccountEntries()
+void ReminderPopup::dropAccountEntries()
 {
     Timer1.stop();
     player_.stop();
@@ -135,19 +135,19 @@ void Tfrmalarmwin::dropAccountEntries()
     hide();
 }
 
-Tfrmalarmwin::~Tfrmalarmwin() { Timer1.stop(); }
+ReminderPopup::~ReminderPopup() { Timer1.stop(); }
 
-void Tfrmalarmwin::addReminder(const ReminderEntry& entry, bool atTop)
+void ReminderPopup::addReminder(const ReminderEntry& entry, bool atTop)
 {
     model_->add(entry, atTop);
     if (!entry.sound.isEmpty()) SoundPath = entry.sound;
 }
 
-int Tfrmalarmwin::reminderCount() const { return model_->rowCount(); }
+int ReminderPopup::reminderCount() const { return model_->rowCount(); }
 
-void Tfrmalarmwin::setReminderCaption(const QString& caption) { setWindowTitle(caption); }
+void ReminderPopup::setReminderCaption(const QString& caption) { setWindowTitle(caption); }
 
-void Tfrmalarmwin::showReminders()
+void ReminderPopup::showReminders()
 {
     model_->setDoneBackground(listBackground());
     if (!placed_) {
@@ -158,7 +158,7 @@ void Tfrmalarmwin::showReminders()
     raise();
 }
 
-void Tfrmalarmwin::PlayReminderSound()
+void ReminderPopup::PlayReminderSound()
 {
     // A path that no longer names a file is looked up by its name in the
     // program's sound folder (a sound chosen by name, or moved with the
@@ -177,19 +177,19 @@ void Tfrmalarmwin::PlayReminderSound()
     QTimer::singleShot(0, this, [this, file] { askToRunProgram(file); });
 }
 
-void Tfrmalarmwin::askToRunProgram(const QString& program)
+void ReminderPopup::askToRunProgram(const QString& program)
 {
     ReminderAction::RunProgram(isVisible() ? this : nullptr, program);
     programQuestionPending_ = false;
 }
 
-int Tfrmalarmwin::selectedRow() const
+int ReminderPopup::selectedRow() const
 {
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void Tfrmalarmwin::selectRow(int row)
+void ReminderPopup::selectRow(int row)
 {
     if (row < 0 || row >= model_->rowCount()) {
         ListView1->clearSelection();
@@ -200,7 +200,7 @@ void Tfrmalarmwin::selectRow(int row)
     ListView1->setCurrentIndex(model_->index(row, 0));
 }
 
-int Tfrmalarmwin::snoozeMinutes() const
+int ReminderPopup::snoozeMinutes() const
 {
     // Only a chosen entry counts; nothing chosen or a typed text is 5 minutes.
     const int i = ComboBox1->currentIndex();
@@ -209,7 +209,7 @@ int Tfrmalarmwin::snoozeMinutes() const
     return SnoozeChoices[i].minutes;
 }
 
-void Tfrmalarmwin::updateButtons()
+void ReminderPopup::updateButtons()
 {
     const int row = selectedRow();
     const int kind = row >= 0 ? model_->entry(row).record.Kind : 0;
@@ -219,7 +219,7 @@ void Tfrmalarmwin::updateButtons()
     clearAllButton_->setEnabled(model_->rowCount() > 0);
 }
 
-void Tfrmalarmwin::Button3Click()
+void ReminderPopup::Button3Click()
 {
     const int row = selectedRow();
     if (row < 0) return;
@@ -227,7 +227,7 @@ void Tfrmalarmwin::Button3Click()
     if (ReminderOpener open = ReminderOpenerFor(r.Kind)) open(r.Id);
 }
 
-void Tfrmalarmwin::btn1Click()
+void ReminderPopup::btn1Click()
 {
     const int row = selectedRow();
     if (row < 0) return;
@@ -250,7 +250,7 @@ void Tfrmalarmwin::btn1Click()
     model_->rowChanged(row);
 }
 
-void Tfrmalarmwin::Button4Click()
+void ReminderPopup::Button4Click()
 {
     const int row = selectedRow();
     if (row < 0) return;
@@ -258,14 +258,14 @@ void Tfrmalarmwin::Button4Click()
     if (model_->rowCount() == 0) Timer1.stop();
 }
 
-void Tfrmalarmwin::Button2Click()
+void ReminderPopup::Button2Click()
 {
     model_->clear();
     Timer1.stop();
     close();
 }
 
-void Tfrmalarmwin::Button1Click()
+void ReminderPopup::Button1Click()
 {
     hide();
     player_.stop();
@@ -274,7 +274,7 @@ void Tfrmalarmwin::Button1Click()
     Timer1.start();
 }
 
-void Tfrmalarmwin::Timer1Timer()
+void ReminderPopup::Timer1Timer()
 {
     ++SnoozeTicks;
     if (SnoozeTicks < SnoozeSeconds) return;
@@ -284,13 +284,13 @@ void Tfrmalarmwin::Timer1Timer()
     showReminders();
 }
 
-void Tfrmalarmwin::closeEvent(QCloseEvent* event)
+void ReminderPopup::closeEvent(QCloseEvent* event)
 {
     player_.stop();
     event->accept(); // hidden, not freed: the list stays
 }
 
-bool Tfrmalarmwin::eventFilter(QObject* watched, QEvent* event)
+bool ReminderPopup::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListView1 && event->type() == QEvent::Resize)
         ListView1->setColumnWidth(0, std::max(60, ListView1->width() - 180));

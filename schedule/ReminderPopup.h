@@ -16,11 +16,11 @@ class QLabel;
 class QPushButton;
 class QTreeView;
 
-class Tfrmalarmwin : public QWidget, public ReminderSink {
+class ReminderPopup : public QWidget, public ReminderSink {
     Q_OBJECT
 public:
-    explicit Tfrmalarmwin(QWidget* parent = nullptr);
-    ~Tfrmalarmwin() override;
+    explicit ReminderPopup(QWidget* parent = nullptr);
+    ~ReminderPopup() override;
 
     // ReminderSink: what the polls and the contact-date check use.
     void addReminder(const ReminderEntry& entry, bool atTop) override;

@@ -6,22 +6,22 @@
 
 #include "core/FileRoutines.h"
 #include "core/ReminderPoller.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "schedule/ReminderAction.h"
-#include "schedule/TfrmFormfile.h"
-#include "schedule/Tfrmalarmwin.h"
-#include "schedule/Tfrmrltype.h"
-#include "schedule/TrcForm8.h"
-#include "schedule/Tfrmtasktable.h"
-#include "schedule/TMyCalendar.h"
+#include "schedule/ReminderActionDialog.h"
+#include "schedule/ReminderPopup.h"
+#include "schedule/CalendarTypesDialog.h"
+#include "schedule/ScheduleItemEditor.h"
+#include "schedule/SchedulePage.h"
+#include "schedule/MiniMonthCalendar.h"
 #include "core/AccountService.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "tasks/Tasks.h"
 #include "contacts/Contacts.h"
 #include "platform/Clock.h"
-#include "schedule/TfrmDateForm.h"
-#include "schedule/Tfrmsetuseralarm.h"
+#include "schedule/AnniversaryReminderDialog.h"
+#include "schedule/ContactReminderDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,9 +32,9 @@
 #include <QSpinBox>
 
 namespace {
-QPointer<Tfrmalarmwin>& frmalarmwin()
+QPointer<ReminderPopup>& frmalarmwin()
 {
-    static QPointer<Tfrmalarmwin> w;
+    static QPointer<ReminderPopup> w;
     return w;
 }
 
@@ -52,7 +52,7 @@ ScheduleGoalPicker& scheduleGoalPicker()
 
 QString scheduleIdText(qint64 id) { return id > 0 ? QString::number(id) : QStringLiteral("-1"); }
 
-void applySchedulePresets(TrcForm8* e, const ScheduleEditorPresets& p)
+void applySchedulePresets(ScheduleItemEditor* e, const ScheduleEditorPresets& p)
 {
     if (p.start.isValid() || p.end.isValid()) {
         e->setTimes(p.start, p.end);
@@ -67,7 +67,7 @@ void applySchedulePresets(TrcForm8* e, const ScheduleEditorPresets& p)
     if (!p.attachments.isEmpty()) e->addAttachments(p.attachments);
 }
 
-void showScheduleEditor(TrcForm8* e)
+void showScheduleEditor(ScheduleItemEditor* e)
 {
     e->show();
     e->raise();
@@ -77,9 +77,9 @@ void showScheduleEditor(TrcForm8* e)
 // The shared editor on an item (after asking about unsaved changes);
 // prepare runs on the freshly loaded editor.
 void openSharedSchedule(const QString& series, const QString& occurrence,
-                        const std::function<void(TrcForm8*)>& prepare = {})
+                        const std::function<void(ScheduleItemEditor*)>& prepare = {})
 {
-    TrcForm8* e = TrcForm8::sharedEditor(true);
+    ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(true);
     if (e->confirmSwitch()) {
         e->OpenScheduleItem(series, occurrence);
         if (prepare) prepare(e);
@@ -92,7 +92,7 @@ void openSharedSchedule(const QString& series, const QString& occurrence,
 void presetNewItemTimes(ScheduleEditorPresets& presets)
 {
     if (presets.start.isValid() || presets.end.isValid()) return;
-    const Tfrmtasktable* view = Tfrmtasktable::instance();
+    const SchedulePage* view = SchedulePage::instance();
     QDate day = view ? view->calendar()->GetSelectedDate() : QDate();
     if (!day.isValid()) day = Clock::today();
     presets.start = presets.end = QDateTime(day, Clock::time());
@@ -104,8 +104,8 @@ void presetNewItemTimes(ScheduleEditorPresets& presets)
 void NewScheduleItem()
 {
     // An editor that is open is shown as it is; a new one starts a new item.
-    if (TrcForm8::sharedEditor(false)) {
-        showScheduleEditor(TrcForm8::sharedEditor(false));
+    if (ScheduleItemEditor::sharedEditor(false)) {
+        showScheduleEditor(ScheduleItemEditor::sharedEditor(false));
         return;
     }
     NewScheduleItemWith({});
@@ -118,22 +118,22 @@ void OpenScheduleItem(qint64 seriesId, qint64 occurrenceId)
 
 void OpenScheduleOccurrenceAlone(qint64 occurrenceId)
 {
-    openSharedSchedule(QStringLiteral("-1"), scheduleIdText(occurrenceId), [](TrcForm8* e) { e->hideRecurrencePage(); });
+    openSharedSchedule(QStringLiteral("-1"), scheduleIdText(occurrenceId), [](ScheduleItemEditor* e) { e->hideRecurrencePage(); });
 }
 
-bool ScheduleEditorExists() { return TrcForm8::sharedEditor(false) != nullptr; }
+bool ScheduleEditorExists() { return ScheduleItemEditor::sharedEditor(false) != nullptr; }
 
 void NewScheduleItemWith(const ScheduleEditorPresets& given)
 {
     ScheduleEditorPresets presets = given;
     presetNewItemTimes(presets);
     openSharedSchedule(QStringLiteral("-1"), QStringLiteral("-1"),
-                       [&presets](TrcForm8* e) { applySchedulePresets(e, presets); });
+                       [&presets](ScheduleItemEditor* e) { applySchedulePresets(e, presets); });
 }
 
 void NewScheduleItemInOwnWindow(const ScheduleEditorPresets& presets)
 {
-    auto* e = new TrcForm8;
+    auto* e = new ScheduleItemEditor;
     e->setAttribute(Qt::WA_DeleteOnClose, true);
     e->OpenScheduleItem(QStringLiteral("-1"), QStringLiteral("-1"));
     applySchedulePresets(e, presets);
@@ -143,11 +143,11 @@ void NewScheduleItemInOwnWindow(const ScheduleEditorPresets& presets)
 bool RunScheduleEditor(QWidget* caller, qint64 seriesId, const ScheduleEditorPresets& presets,
                        ScheduleEditorResult* result)
 {
-    TrcForm8 editor;
+    ScheduleItemEditor editor;
     editor.SetModalMode(true);
     editor.OpenScheduleItem(scheduleIdText(seriesId), QStringLiteral("-1"));
     applySchedulePresets(&editor, presets);
-    if (editor.exec(caller) != TrcForm8::OK) return false;
+    if (editor.exec(caller) != ScheduleItemEditor::OK) return false;
     if (result) {
         result->id = editor.curid().toLongLong();
         result->subject = editor.subject();
@@ -179,18 +179,18 @@ ScheduleGoalPicker GetScheduleGoalPicker() { return scheduleGoalPicker(); }
 
 ContactDateAnswer RunBirthdayDialog(QWidget* parent, const ContactDateRequest& request)
 {
-    TfrmDateForm dialog(parent);
+    AnniversaryReminderDialog dialog(parent);
     dialog.setWindowTitle(request.anniversary ? QStringLiteral("设置纪念日提醒") : QStringLiteral("设置生日提醒"));
     dialog.LoadBirthday(request.kind.trimmed(), request.value.trimmed());
     dialog.CheckBox1->setChecked(request.daysAhead >= 0);
     dialog.SpinEdit1->setValue(std::max(0, request.daysAhead));
     ContactDateAnswer answer;
     const int r = dialog.exec();
-    if (r == TfrmDateForm::Yes) {
+    if (r == AnniversaryReminderDialog::Yes) {
         answer.result = ContactDateAnswer::Deleted;
         return answer;
     }
-    if (r != TfrmDateForm::OK) return answer;
+    if (r != AnniversaryReminderDialog::OK) return answer;
     answer.result = ContactDateAnswer::Saved;
     answer.lunar = dialog.lunarChosen();
     answer.solar = dialog.solarDate();
@@ -220,7 +220,7 @@ ContactRecurrence recurrenceOfReminder(const PersonReminder& r)
 
 // The dialog as the contact editor prepares it: presets, the stored rule,
 // the stored time of day and the message.
-void prepareReminderDialog(Tfrmsetuseralarm& dialog, const PersonReminder& reminder, const QString& message)
+void prepareReminderDialog(ContactReminderDialog& dialog, const PersonReminder& reminder, const QString& message)
 {
     dialog.ResetControls();
     dialog.LoadRecurrenceRule(recurrenceOfReminder(reminder));
@@ -232,7 +232,7 @@ void prepareReminderDialog(Tfrmsetuseralarm& dialog, const PersonReminder& remin
 
 bool EditContactReminder(QWidget* parent, PersonReminder& reminder, QString& message)
 {
-    Tfrmsetuseralarm dialog(parent);
+    ContactReminderDialog dialog(parent);
     prepareReminderDialog(dialog, reminder, message);
     if (dialog.exec() != QDialog::Accepted) return false;
     const ContactRecurrence c = dialog.GetRecurrenceSettings();
@@ -251,7 +251,7 @@ bool EditContactReminder(QWidget* parent, PersonReminder& reminder, QString& mes
 bool GenerateContactReminders(qint64 contactKey, const PersonReminder& reminder, const QString& message)
 {
     if (contactKey <= 0 || !Db().isOpen()) return false;
-    Tfrmsetuseralarm dialog;
+    ContactReminderDialog dialog;
     prepareReminderDialog(dialog, reminder, message);
     return dialog.GenerateContactReminders(contactKey);
 }
@@ -261,17 +261,17 @@ bool GenerateContactReminders(qint64 contactKey, const PersonReminder& reminder,
 void EditCalendarTypes(QWidget* parent)
 {
     {
-        Tfrmrltype dialog(parent);
+        CalendarTypesDialog dialog(parent);
         dialog.exec();
     }
     if (Db().isOpen()) AccountService::LoadCalendarStyles();
 }
 
-Tfrmalarmwin* AlarmWindow(bool create)
+ReminderPopup* AlarmWindow(bool create)
 {
-    QPointer<Tfrmalarmwin>& w = frmalarmwin();
+    QPointer<ReminderPopup>& w = frmalarmwin();
     if (!w && create) {
-        w = new Tfrmalarmwin;
+        w = new ReminderPopup;
         if (QCoreApplication* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, w, &QObject::deleteLater);
     }
@@ -280,7 +280,7 @@ Tfrmalarmwin* AlarmWindow(bool create)
 
 void ReleaseAlarmWindow()
 {
-    QPointer<Tfrmalarmwin>& w = frmalarmwin();
+    QPointer<ReminderPopup>& w = frmalarmwin();
     delete w.data();
     w = nullptr;
 }
@@ -295,9 +295,9 @@ static ReminderPoller& programPoller()
     return poller;
 }
 
-void InstallReminderPolls(TCustomerData* data)
+void InstallReminderPolls(DataModule* data)
 {
-    if (!data) data = TCustomerData::instance();
+    if (!data) data = DataModule::instance();
     if (!data) return;
     InstallReminderPoller(*data, programPoller());
     if (!programPoller().LunarMonthDay)
@@ -337,7 +337,7 @@ std::function<void(qint64)>& OnReminderOccurrenceDone()
 
 bool ChooseReminderAction(QWidget* parent, QString& path)
 {
-    TfrmFormfile dialog(parent);
+    ReminderActionDialog dialog(parent);
     dialog.PresetReminderAction(path);
     if (dialog.exec() != QDialog::Accepted) return false;
     path = dialog.ChosenPath();

@@ -6,7 +6,7 @@
 // the schedule windows.
 #include "core/Attachments.h"
 #include "core/RepeatRule.h"
-#include "schedule/TMyCalendar.h"
+#include "schedule/MiniMonthCalendar.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,8 +21,8 @@ class QWidget;
 struct ContactDateAnswer;
 struct ContactDateRequest;
 struct PersonReminder;
-class TCustomerData;
-class Tfrmalarmwin;
+class DataModule;
+class ReminderPopup;
 class ModuleView;
 
 // ---- The schedule item editor "日程" ---------------------------------------
@@ -180,7 +180,7 @@ void EditCalendarTypes(QWidget* parent);
 
 // The program's one reminder pop-up; created (hidden, with the application
 // as owner) on first need unless create is false.
-Tfrmalarmwin* AlarmWindow(bool create = true);
+ReminderPopup* AlarmWindow(bool create = true);
 // Frees the pop-up (program end, tests).
 void ReleaseAlarmWindow();
 // Shows the pop-up with its list as it is.
@@ -188,7 +188,7 @@ void ShowReminders();
 
 // Hooks the reminder and memo polls into the data module's timers (the
 // program's data module when data is null). Call once at start-up.
-void InstallReminderPolls(TCustomerData* data = nullptr);
+void InstallReminderPolls(DataModule* data = nullptr);
 
 // The daily contact-date check: lists today's contact birthdays and
 // anniversaries (and those whose days of notice begin today) in the pop-up,

@@ -1,7 +1,7 @@
 #include "schedule/ScheduleImages.h"
 
 #include "core/PaperClip.h"
-#include "schedule/TQMImageList.h"
+#include "schedule/PlannerImageList.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -116,7 +116,7 @@ QPixmap ScheduleImage(int index)
     return pm;
 }
 
-void FillScheduleImages(TQMImageList& list, const QVector<TStyle>& styles)
+void FillScheduleImages(PlannerImageList& list, const QVector<TStyle>& styles)
 {
     list.Clear();
     for (int i = 0; i < StyleImageBase; ++i) list.Add(ScheduleImage(i));

@@ -9,9 +9,9 @@
 #include <QPixmap>
 #include <QVector>
 
-class TQMImageList;
+class PlannerImageList;
 
 // The built-in picture of an index below StyleImageBase.
 QPixmap ScheduleImage(int index);
 // Fills list with the built-in pictures and those of the calendar types.
-void FillScheduleImages(TQMImageList& list, const QVector<TStyle>& styles);
+void FillScheduleImages(PlannerImageList& list, const QVector<TStyle>& styles);

@@ -1,4 +1,4 @@
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
@@ -6,9 +6,9 @@
 #include "core/SaveFailure.h"
 #include "core/EditorToolbar.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "schedule/CalendarTypeBox.h"
@@ -75,9 +75,9 @@ qint64 scheduleIdArg(const QString& text)
 
 } // namespace
 
-TrcForm8* TrcForm8::sharedEditor(bool create) { return sharedInstance<TrcForm8>(create); }
+ScheduleItemEditor* ScheduleItemEditor::sharedEditor(bool create) { return sharedInstance<ScheduleItemEditor>(create); }
 
-TrcForm8::TrcForm8(QWidget* parent) : RecordEditorWindow(QStringLiteral("TrcForm8"), QStringLiteral("日程"), parent)
+ScheduleItemEditor::ScheduleItemEditor(QWidget* parent) : RecordEditorWindow(QStringLiteral("TrcForm8"), QStringLiteral("日程"), parent)
 {
     returnsToSubject_ = true;
     buildUi();
@@ -125,13 +125,13 @@ TrcForm8::TrcForm8(QWidget* parent) : RecordEditorWindow(QStringLiteral("TrcForm
 
 // ---------------------------------------------------------------- building
 
-void TrcForm8::buildUi()
+void ScheduleItemEditor::buildUi()
 {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
 
     addToolbar(top);
-    connect(actDelete, &QAction::triggered, this, &TrcForm8::deleteItem);
+    connect(actDelete, &QAction::triggered, this, &ScheduleItemEditor::deleteItem);
 
     PageControl3 = new QTabWidget(this);
     PageControl3->setObjectName(QStringLiteral("PageControl3"));
@@ -150,7 +150,7 @@ void TrcForm8::buildUi()
     top->addWidget(PageControl3, 1);
 }
 
-QWidget* TrcForm8::buildItemPage()
+QWidget* ScheduleItemEditor::buildItemPage()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("TabSheet1"));
@@ -160,7 +160,7 @@ QWidget* TrcForm8::buildItemPage()
     addSubjectRow(g, row);
 
     goalLink = newLink(QStringLiteral("归属目标"), QStringLiteral("goalLink"), page);
-    connect(goalLink, &QLabel::linkActivated, this, &TrcForm8::pickGoal);
+    connect(goalLink, &QLabel::linkActivated, this, &ScheduleItemEditor::pickGoal);
     Edit4 = new QLineEdit(page);
     Edit4->setObjectName(QStringLiteral("Edit4"));
     Edit4->setReadOnly(true);
@@ -243,7 +243,7 @@ QWidget* TrcForm8::buildItemPage()
     whenGroup->addButton(RadioButton1);
     whenGroup->addButton(RadioButton2);
     newAlarmMoment(page, false);
-    connect(reminderLink, &QLabel::linkActivated, this, &TrcForm8::pickReminderAction);
+    connect(reminderLink, &QLabel::linkActivated, this, &ScheduleItemEditor::pickReminderAction);
     auto* alarm = new QHBoxLayout;
     alarm->addWidget(RadioButton1);
     alarm->addWidget(Edit3);
@@ -270,7 +270,7 @@ QWidget* TrcForm8::buildItemPage()
     return page;
 }
 
-void TrcForm8::connectChanges()
+void ScheduleItemEditor::connectChanges()
 {
     connectSharedChanges();
     auto mark = [this] { setModifiedByUser(); };
@@ -284,8 +284,8 @@ void TrcForm8::connectChanges()
     });
     for (QRadioButton* b : {RadioButton1, RadioButton2}) connect(b, &QRadioButton::toggled, this, mark);
     connect(Edit3, &QSpinBox::valueChanged, this, mark);
-    connect(startdate, &QDateEdit::dateChanged, this, &TrcForm8::startChanged);
-    connect(starttime, &QTimeEdit::timeChanged, this, &TrcForm8::startChanged);
+    connect(startdate, &QDateEdit::dateChanged, this, &ScheduleItemEditor::startChanged);
+    connect(starttime, &QTimeEdit::timeChanged, this, &ScheduleItemEditor::startChanged);
     connect(enddate, &QDateEdit::dateChanged, this, mark);
     connect(endtime, &QTimeEdit::timeChanged, this, mark);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, mark);
@@ -314,16 +314,16 @@ void TrcForm8::connectChanges()
     });
 }
 
-void TrcForm8::updateHookedCommands()
+void ScheduleItemEditor::updateHookedCommands()
 {
     addContactButton->setVisible(Tasks::HasContactPicker());
-    const bool contacts = TForm1::instance() && TForm1::instance()->hasLinkOpener(QStringLiteral("contact"));
+    const bool contacts = SharedServices::instance() && SharedServices::instance()->hasLinkOpener(QStringLiteral("contact"));
     openContactButton->setVisible(contacts);
     const bool goals = bool(GetScheduleGoalPicker()) && !goalFixed_;
     setLinkText(goalLink, QStringLiteral("归属目标"), goals);
 }
 
-void TrcForm8::fillTypes()
+void ScheduleItemEditor::fillTypes()
 {
     QScopedValueRollback guard(updating_, true);
     const QVariant held = styletype->currentData(CalendarTypeModel::IdRole);
@@ -331,7 +331,7 @@ void TrcForm8::fillTypes()
     styletype->setCurrentIndex(held.isValid() ? typeModel->rowOf(held.toInt()) : -1);
 }
 
-void TrcForm8::fillChoices()
+void ScheduleItemEditor::fillChoices()
 {
     QScopedValueRollback guard(updating_, true);
     if (!Db().isOpen()) return;
@@ -342,7 +342,7 @@ void TrcForm8::fillChoices()
 
 // ---------------------------------------------------------------- loading
 
-void TrcForm8::resetControls()
+void ScheduleItemEditor::resetControls()
 {
     QScopedValueRollback guard(updating_, true);
     const QDateTime now = Clock::now();
@@ -371,7 +371,7 @@ void TrcForm8::resetControls()
     enableReminder();
 }
 
-void TrcForm8::OpenScheduleItem(const QString& series, const QString& occurrence)
+void ScheduleItemEditor::OpenScheduleItem(const QString& series, const QString& occurrence)
 {
     ready_ = false;
     {
@@ -414,7 +414,7 @@ void TrcForm8::OpenScheduleItem(const QString& series, const QString& occurrence
     showReady();
 }
 
-void TrcForm8::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
+void ScheduleItemEditor::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
 {
     Edit1->setText(r.subject);
     styletype->setCurrentIndex(r.styleType ? typeModel->rowOf(*r.styleType) : -1);
@@ -464,7 +464,7 @@ void TrcForm8::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
 
 // ---------------------------------------------------------------- presets and results
 
-void TrcForm8::setTimes(const QDateTime& start, const QDateTime& end)
+void ScheduleItemEditor::setTimes(const QDateTime& start, const QDateTime& end)
 {
     openedSlotSecs_ = start.isValid() && end.isValid() ? std::max<qint64>(start.secsTo(end), 0) : 0;
     if (start.isValid()) setStart(start);
@@ -475,7 +475,7 @@ void TrcForm8::setTimes(const QDateTime& start, const QDateTime& end)
     }
 }
 
-void TrcForm8::setGoal(qint64 goalId, const QString& path, bool fixed)
+void ScheduleItemEditor::setGoal(qint64 goalId, const QString& path, bool fixed)
 {
     goalId_ = goalId;
     goalFixed_ = fixed;
@@ -483,7 +483,7 @@ void TrcForm8::setGoal(qint64 goalId, const QString& path, bool fixed)
     updateHookedCommands();
 }
 
-void TrcForm8::addAttachments(const QList<TDoc>& docs)
+void ScheduleItemEditor::addAttachments(const QList<TDoc>& docs)
 {
     for (TDoc d : docs) {
         d.DocId = -1;
@@ -492,13 +492,13 @@ void TrcForm8::addAttachments(const QList<TDoc>& docs)
     if (!docs.isEmpty()) setModifiedByUser();
 }
 
-void TrcForm8::hideRecurrencePage()
+void ScheduleItemEditor::hideRecurrencePage()
 {
     isxhalarm->setChecked(false);
     PageControl3->setTabVisible(1, false);
 }
 
-void TrcForm8::ResetRecurrenceDefaults()
+void ScheduleItemEditor::ResetRecurrenceDefaults()
 {
     RepeatRule rule = TabSheet2->rule();
     ScheduleRecurrence::ResetRecurrenceDefaults(rule, startdate->date());
@@ -507,12 +507,12 @@ void TrcForm8::ResetRecurrenceDefaults()
     TabSheet2->bringInStep();
 }
 
-QDateTime TrcForm8::endMoment() const { return QDateTime(enddate->date(), scheduleMinuteOf(endtime->time())); }
-int TrcForm8::progress() const { return SpinEdit1->value(); }
+QDateTime ScheduleItemEditor::endMoment() const { return QDateTime(enddate->date(), scheduleMinuteOf(endtime->time())); }
+int ScheduleItemEditor::progress() const { return SpinEdit1->value(); }
 
 // ---------------------------------------------------------------- changes
 
-void TrcForm8::enableReminder()
+void ScheduleItemEditor::enableReminder()
 {
     const bool on = isalarm->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton1, RadioButton2, Edit3, ComboBox4, DateTimePicker3,
@@ -520,19 +520,19 @@ void TrcForm8::enableReminder()
         w->setEnabled(on);
 }
 
-void TrcForm8::setStart(const QDateTime& t)
+void ScheduleItemEditor::setStart(const QDateTime& t)
 {
     startdate->setDate(t.date());
     starttime->setTime(scheduleMinuteOf(t.time()));
 }
 
-void TrcForm8::setEnd(const QDateTime& t)
+void ScheduleItemEditor::setEnd(const QDateTime& t)
 {
     enddate->setDate(t.date());
     endtime->setTime(scheduleMinuteOf(t.time()));
 }
 
-void TrcForm8::startChanged()
+void ScheduleItemEditor::startChanged()
 {
     if (updating_) return;
     const QDateTime start(startdate->date(), scheduleMinuteOf(starttime->time()));
@@ -546,16 +546,16 @@ void TrcForm8::startChanged()
 
 // ---------------------------------------------------------------- contacts
 
-QList<ScheduleContact> TrcForm8::contactList() const
+QList<ScheduleContact> ScheduleItemEditor::contactList() const
 {
     QList<ScheduleContact> out;
     for (const ContactItem& c : contactItems()) out << ScheduleContact{c.key, c.name, c.image};
     return out;
 }
 
-void TrcForm8::addContacts() { pickContactItems<Tasks::PickedContact>(&Tasks::PickContacts); }
+void ScheduleItemEditor::addContacts() { pickContactItems<Tasks::PickedContact>(&Tasks::PickContacts); }
 
-void TrcForm8::removeContacts()
+void ScheduleItemEditor::removeContacts()
 {
     QList<int> rows;
     for (const QModelIndex& i : ListView1->selectionModel()->selectedIndexes()) rows << i.row();
@@ -565,43 +565,43 @@ void TrcForm8::removeContacts()
     setModifiedByUser();
 }
 
-void TrcForm8::openContact()
+void ScheduleItemEditor::openContact()
 {
     QModelIndexList selected = ListView1->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) return;
     std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     const qint64 key = contactModel->item(selected.first().row())->data(Qt::UserRole).toLongLong();
-    if (TForm1* f = TForm1::instance()) f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), key));
+    if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), key));
 }
 
-bool TrcForm8::contactAddOffered() const { return addContactButton->isVisibleTo(this); }
-bool TrcForm8::contactOpenOffered() const { return openContactButton->isVisibleTo(this); }
-bool TrcForm8::contactChosen() const { return ListView1->selectionModel()->hasSelection(); }
+bool ScheduleItemEditor::contactAddOffered() const { return addContactButton->isVisibleTo(this); }
+bool ScheduleItemEditor::contactOpenOffered() const { return openContactButton->isVisibleTo(this); }
+bool ScheduleItemEditor::contactChosen() const { return ListView1->selectionModel()->hasSelection(); }
 
 // ---------------------------------------------------------------- links of the page
 
-void TrcForm8::pickLabels()
+void ScheduleItemEditor::pickLabels()
 {
     QString text = placesnames->currentText();
     if (PickLabels(this, true, text)) placesnames->setEditText(text);
     fillChoices();
 }
 
-void TrcForm8::editCalendarTypes()
+void ScheduleItemEditor::editCalendarTypes()
 {
     EditCalendarTypes(this);
     // The same type stays chosen while it exists.
     fillTypes();
 }
 
-void TrcForm8::pickGoal()
+void ScheduleItemEditor::pickGoal()
 {
     if (goalFixed_) return;
     const ScheduleGoalPicker picker = GetScheduleGoalPicker();
     if (picker) pickGoalWith(Edit4, picker);
 }
 
-void TrcForm8::pickReminderAction()
+void ScheduleItemEditor::pickReminderAction()
 {
     // A path to no file keeps the one there is.
     pickActionFile(reminderAction_, &ChooseReminderAction, true);
@@ -609,7 +609,7 @@ void TrcForm8::pickReminderAction()
 
 // ---------------------------------------------------------------- saving
 
-ScheduleItemRecord TrcForm8::collectRecord() const
+ScheduleItemRecord ScheduleItemEditor::collectRecord() const
 {
     ScheduleItemRecord r;
     r.id = curid_.toLongLong();
@@ -645,7 +645,7 @@ ScheduleItemRecord TrcForm8::collectRecord() const
     return r;
 }
 
-void TrcForm8::storeAttachments(qint64 id)
+void ScheduleItemEditor::storeAttachments(qint64 id)
 {
     if (singleOccurrence_) {
         // The shown files of the old series were copied with the save; the
@@ -661,7 +661,7 @@ void TrcForm8::storeAttachments(qint64 id)
     fileListView->applyChanges(int(id), OwnerSchedule);
 }
 
-bool TrcForm8::SaveScheduleItem()
+bool ScheduleItemEditor::SaveScheduleItem()
 {
     ScheduleSaveInput in;
     in.record = collectRecord();
@@ -700,7 +700,7 @@ bool TrcForm8::SaveScheduleItem()
 
 // ---------------------------------------------------------------- commands
 
-void TrcForm8::startNewItem()
+void ScheduleItemEditor::startNewItem()
 {
     // A new item follows; the goal stays (the goal editor adds the next one).
     const qint64 goal = goalId_;
@@ -733,14 +733,14 @@ void TrcForm8::startNewItem()
     focusSubject();
 }
 
-void TrcForm8::markComplete()
+void ScheduleItemEditor::markComplete()
 {
     SpinEdit1->setValue(100);
     if (!SaveScheduleItem()) return;
     closeWithResult(OK, true);
 }
 
-void TrcForm8::deleteItem()
+void ScheduleItemEditor::deleteItem()
 {
     if (!MsgBox::ask(this, QStringLiteral("确定删除该日程以及与之有关的所有数据吗？"))) return;
     // The occurrence the window was opened on; without one, the series it holds.
@@ -766,7 +766,7 @@ void TrcForm8::deleteItem()
 
 // ---------------------------------------------------------------- window events
 
-bool TrcForm8::eventFilter(QObject* watched, QEvent* event)
+bool ScheduleItemEditor::eventFilter(QObject* watched, QEvent* event)
 {
     // The attachment columns: 文件 takes what 类型 (100) and 添加时间 (130) leave.
     if (watched == fileListView->view() && event->type() == QEvent::Resize) {
@@ -778,10 +778,10 @@ bool TrcForm8::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TrcForm8::showEvent(QShowEvent* event)
+void ScheduleItemEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    for (TRichEditUrl* m : {taskremark, Memo5}) m->setURLDetect(true);
+    for (LinkTextEdit* m : {taskremark, Memo5}) m->setURLDetect(true);
     updateHookedCommands();
     focusSubject();
     modified_ = false;

@@ -21,13 +21,13 @@ class QRadioButton;
 class QSpinBox;
 class RepeatRulePage;
 
-class TrcForm8 : public RecordEditorWindow {
+class ScheduleItemEditor : public RecordEditorWindow {
     Q_OBJECT
 public:
     // The shared editor; created (owned by nobody, freed on close) when
     // create is true and there is none.
-    static TrcForm8* sharedEditor(bool create);
-    explicit TrcForm8(QWidget* parent = nullptr);
+    static ScheduleItemEditor* sharedEditor(bool create);
+    explicit ScheduleItemEditor(QWidget* parent = nullptr);
 
     // Resets the editor and loads an item. Either argument may be "-1" (not
     // given): a series id loads the whole item when its row exists, "-1"

@@ -1,10 +1,10 @@
 #pragma once
 // The item source a window places and fills (the schedule view's
 // PlannerSource): the custom source as it is.
-#include "schedule/TQMCustomSource.h"
+#include "schedule/PlannerItemSource.h"
 
-class TQMPlannerSource : public TQMCustomSource {
+class ScheduleItemSource : public PlannerItemSource {
     Q_OBJECT
 public:
-    explicit TQMPlannerSource(QObject* parent = nullptr) : TQMCustomSource(parent) {}
+    explicit ScheduleItemSource(QObject* parent = nullptr) : PlannerItemSource(parent) {}
 };

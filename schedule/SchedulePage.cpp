@@ -1,10 +1,10 @@
 // The schedule view's building: its widgets, menus and settings, the
 // commands it offers the main window, the switching between the planners,
 // the mini calendar's navigation and the planners' mouse and keys. Loading
-// and printing are in TfrmtasktableData.cpp, the item commands in
-// TfrmtasktableCommands.cpp.
-#include "schedule/Tfrmtasktable.h"
-#include "schedule/TfrmtasktableParts.h"
+// and printing are in SchedulePageData.cpp, the item commands in
+// SchedulePageCommands.cpp.
+#include "schedule/SchedulePage.h"
+#include "schedule/SchedulePageParts.h"
 #include "core/Help.h"
 
 #include "contacts/Contacts.h"
@@ -13,7 +13,7 @@
 #include "core/InternalLink.h"
 #include "core/LongWork.h"
 #include "core/ReportPreview.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -30,14 +30,14 @@
 #include "schedule/SchedulePrint.h"
 #include "schedule/ScheduleReviewPanel.h"
 #include "platform/Report.h"
-#include "schedule/TMyCalendar.h"
-#include "schedule/TQMDayPlanner.h"
-#include "schedule/TQMImageList.h"
-#include "schedule/TQMMonthPlanner.h"
-#include "schedule/TQMPlannerSource.h"
+#include "schedule/MiniMonthCalendar.h"
+#include "schedule/DayPlanner.h"
+#include "schedule/PlannerImageList.h"
+#include "schedule/MonthPlanner.h"
+#include "schedule/ScheduleItemSource.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "tasks/Tasks.h"
 
 #include <QActionGroup>
@@ -56,20 +56,20 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrmtasktable> g_scheduleView;
+QPointer<SchedulePage> g_scheduleView;
 
 const char* const kMonthNames[12] = {"一月", "二月", "三月", "四月", "五月", "六月",
                                      "七月", "八月", "九月", "十月", "十一月", "十二月"};
 } // namespace
 
-Tfrmtasktable* Tfrmtasktable::instance() { return g_scheduleView; }
+SchedulePage* SchedulePage::instance() { return g_scheduleView; }
 
-ScheduleReviewPanel* Tfrmtasktable::reviewPanel() const
+ScheduleReviewPanel* SchedulePage::reviewPanel() const
 {
     if (!gridPanel) {
         // The review table is made when it is first needed (shown, asked
         // for its rows or its column layout): the planners open without it.
-        auto* self = const_cast<Tfrmtasktable*>(this);
+        auto* self = const_cast<SchedulePage*>(this);
         self->gridPanel = new ScheduleReviewPanel(images_, client_);
         client_->addWidget(gridPanel);
         gridPanel->applyGridValue(gridValue_);
@@ -81,7 +81,7 @@ ScheduleReviewPanel* Tfrmtasktable::reviewPanel() const
     return gridPanel;
 }
 
-Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuEntries)
+SchedulePage::SchedulePage(QWidget* parent) : ModuleView(parent), m_(new MenuEntries)
 {
     g_scheduleView = this;
     setObjectName(QStringLiteral("frmtasktable"));
@@ -92,9 +92,9 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
 
     // Any change of the items after a load (an edit, a deletion, a type
     // icon, hidden items) leaves them no longer a copy of the stored rows.
-    connect(PlannerSource, &TQMCustomSource::OnChange, this, [this] { loadedMark_.reset(); });
+    connect(PlannerSource, &PlannerItemSource::OnChange, this, [this] { loadedMark_.reset(); });
     connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
-        if (Tfrmtasktable::instance() != this) return;
+        if (SchedulePage::instance() != this) return;
         try {
             reloadPending_ = false;
             RefreshSchedule(true);
@@ -123,7 +123,7 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
                     scheduleReload();
             });
     // A reload under way reads nothing more from an account that closes.
-    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfrmtasktable::cancelReload);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &SchedulePage::cancelReload);
     SettingsEvents* events = SettingsEvents::instance();
     connect(events, &SettingsEvents::applied, this,
             [this](const SysSettings& now, const SysSettings&) { applySettings(now); });
@@ -141,7 +141,7 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
     });
 }
 
-Tfrmtasktable::~Tfrmtasktable()
+SchedulePage::~SchedulePage()
 {
     loadedMark_.reset();
     // The source goes first, with its items, while the planners still exist.
@@ -152,7 +152,7 @@ Tfrmtasktable::~Tfrmtasktable()
 
 // ---------------------------------------------------------------- building
 
-void Tfrmtasktable::buildUi()
+void SchedulePage::buildUi()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -168,8 +168,8 @@ void Tfrmtasktable::buildUi()
     ToolBar3->addSeparator();
     delTool_ = ToolBar3->addAction(QStringLiteral("删除"), this, [this] { ItemDeleteExecute(); });
     delTool_->setObjectName(QStringLiteral("delToolButton"));
-    if (MainWindow::hasSearchWindow()) {
-        search_ = ToolBar3->addAction(QStringLiteral("超级搜索"), this, [] { MainWindow::showSearchWindow(); });
+    if (MainWindowCommands::hasSearchWindow()) {
+        search_ = ToolBar3->addAction(QStringLiteral("超级搜索"), this, [] { MainWindowCommands::showSearchWindow(); });
         search_->setObjectName(QStringLiteral("ToolButton11"));
     }
     today_ = ToolBar3->addAction(QStringLiteral("今天"), this, [this] { GoToday(); });
@@ -177,7 +177,7 @@ void Tfrmtasktable::buildUi()
     ToolBar3->addSeparator();
     viewGroup_ = new QActionGroup(this);
     viewGroup_->setExclusive(true);
-    auto addView = [this](const char* name, const char* text, const char* hint, void (Tfrmtasktable::*slot)()) {
+    auto addView = [this](const char* name, const char* text, const char* hint, void (SchedulePage::*slot)()) {
         QAction* a = ToolBar3->addAction(QString::fromUtf8(text), this, [this, slot] { (this->*slot)(); });
         a->setObjectName(QLatin1String(name));
         a->setToolTip(QString::fromUtf8(hint));
@@ -185,10 +185,10 @@ void Tfrmtasktable::buildUi()
         viewGroup_->addAction(a);
         return a;
     };
-    dayview = addView("dayview", "天", "日时间视图", &Tfrmtasktable::dayviewClick);
-    weekview = addView("weekview", "周", "周时间视图", &Tfrmtasktable::weekviewClick);
-    monthview = addView("monthview", "月", "月日历视图", &Tfrmtasktable::monthviewClick);
-    timetablebut = addView("timetablebut", "月时间", "月时间视图", &Tfrmtasktable::timetablebutClick);
+    dayview = addView("dayview", "天", "日时间视图", &SchedulePage::dayviewClick);
+    weekview = addView("weekview", "周", "周时间视图", &SchedulePage::weekviewClick);
+    monthview = addView("monthview", "月", "月日历视图", &SchedulePage::monthviewClick);
+    timetablebut = addView("timetablebut", "月时间", "月时间视图", &SchedulePage::timetablebutClick);
     // The review table is no planner view: choosing it releases the four.
     viewGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     ToolBar3->addSeparator();
@@ -242,7 +242,7 @@ void Tfrmtasktable::buildUi()
     navButton("SpeedButton7", "下月", [this] { ShiftMonths(1); });
     navButton("SpeedButton8", "下年", [this] { ShiftYears(1); });
     left->addWidget(nav);
-    MymonthCalendar = new TMyCalendar(rcrwpanel);
+    MymonthCalendar = new MiniMonthCalendar(rcrwpanel);
     MymonthCalendar->setObjectName(QStringLiteral("MymonthCalendar"));
     MymonthCalendar->setMinimumHeight(160);
     left->addWidget(MymonthCalendar);
@@ -264,20 +264,20 @@ void Tfrmtasktable::buildUi()
 
     // Planners on one source.
     client_ = new QStackedWidget(splitter_);
-    PlannerSource = new TQMPlannerSource(this);
+    PlannerSource = new ScheduleItemSource(this);
     PlannerSource->setObjectName(QStringLiteral("PlannerSource"));
-    images_ = new TQMImageList(QSize(16, 16), this);
+    images_ = new PlannerImageList(QSize(16, 16), this);
     loadImages();
     PlannerSource->SetImages(images_);
-    QMDayPlanner1 = new TQMDayPlanner(client_);
+    QMDayPlanner1 = new DayPlanner(client_);
     QMDayPlanner1->setObjectName(QStringLiteral("QMDayPlanner1"));
-    QMMonthPlanner1 = new TQMMonthPlanner(client_);
+    QMMonthPlanner1 = new MonthPlanner(client_);
     QMMonthPlanner1->setObjectName(QStringLiteral("QMMonthPlanner1"));
-    for (TQMBasePlanner* p : {static_cast<TQMBasePlanner*>(QMDayPlanner1), static_cast<TQMBasePlanner*>(QMMonthPlanner1)}) {
+    for (BasePlanner* p : {static_cast<BasePlanner*>(QMDayPlanner1), static_cast<BasePlanner*>(QMMonthPlanner1)}) {
         p->setFont(QFont(QStringLiteral("宋体"), 9));
         p->SetSource(PlannerSource);
         p->SetCopyOnDrop(true);
-        p->SetEditTextProvider([](const TQMPlanItem* item) {
+        p->SetEditTextProvider([](const PlannerItem* item) {
             return hasInfo(item) && item->Kind() == QStringLiteral("日程") ? wholeScheduleTitle(infoOf(item)) : item->Caption();
         });
         p->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -289,11 +289,11 @@ void Tfrmtasktable::buildUi()
     splitter_->setStretchFactor(1, 1);
     currentPlanner_ = QMMonthPlanner1;
 
-    connect(PlannerSource, &TQMCustomSource::OnItemSave, this, [this](TQMPlanItem* item) { PlannerSourceItemSave(item); });
-    connect(MymonthCalendar, &TMyCalendar::OnDateChange, this,
+    connect(PlannerSource, &PlannerItemSource::OnItemSave, this, [this](PlannerItem* item) { PlannerSourceItemSave(item); });
+    connect(MymonthCalendar, &MiniMonthCalendar::OnDateChange, this,
             [this](const QDate&, int changeType) { MymonthCalendarDateChange(changeType); });
-    connect(MymonthCalendar, &TMyCalendar::OnClick, this, [this] { MymonthCalendarClick(); });
-    connect(MymonthCalendar, &TMyCalendar::OnDblClick, this, [this] { newTaskClick(); });
+    connect(MymonthCalendar, &MiniMonthCalendar::OnClick, this, [this] { MymonthCalendarClick(); });
+    connect(MymonthCalendar, &MiniMonthCalendar::OnDblClick, this, [this] { newTaskClick(); });
     connect(TreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { TreeOpen(); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex node = TreeView1->indexAt(pos);
@@ -304,15 +304,15 @@ void Tfrmtasktable::buildUi()
     });
 }
 
-void Tfrmtasktable::connectPlanner(TQMBasePlanner* p)
+void SchedulePage::connectPlanner(BasePlanner* p)
 {
-    connect(p, &TQMBasePlanner::OnMouseDown, this,
+    connect(p, &BasePlanner::OnMouseDown, this,
             [this, p](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& pos) { plannerMouseDown(p, b, pos); });
-    connect(p, &TQMBasePlanner::OnMouseUp, this,
+    connect(p, &BasePlanner::OnMouseUp, this,
             [this, p](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& pos) { plannerMouseUp(p, b, pos); });
-    connect(p, &TQMBasePlanner::OnKeyDown, this, [this, p](int key, Qt::KeyboardModifiers) { plannerKeyDown(p, key); });
-    connect(p, &TQMBasePlanner::OnDblClick, this, [this, p] { plannerDblClick(p); });
-    connect(p, &TQMBasePlanner::OnClick, this, [this, p] {
+    connect(p, &BasePlanner::OnKeyDown, this, [this, p](int key, Qt::KeyboardModifiers) { plannerKeyDown(p, key); });
+    connect(p, &BasePlanner::OnDblClick, this, [this, p] { plannerDblClick(p); });
+    connect(p, &BasePlanner::OnClick, this, [this, p] {
         if (p == QMMonthPlanner1 && p->isVisible()) p->setFocus();
     });
     connect(p, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
@@ -322,7 +322,7 @@ void Tfrmtasktable::connectPlanner(TQMBasePlanner* p)
     });
 }
 
-void Tfrmtasktable::buildMenus()
+void SchedulePage::buildMenus()
 {
     // The month menu of the date label.
     seldatePopupMenu = new QMenu(this);
@@ -409,12 +409,12 @@ void Tfrmtasktable::buildMenus()
     m_->tNotDone = PopupMenu1->addAction(QStringLiteral("未完成"), this, [this] { TreeSetProgress(50); });
 }
 
-void Tfrmtasktable::loadImages()
+void SchedulePage::loadImages()
 {
     FillScheduleImages(*images_, Account().CalendarStyles);
 }
 
-void Tfrmtasktable::readSettings()
+void SchedulePage::readSettings()
 {
     IniFile ini(ConfigIniPath());
     const QString TASK = QStringLiteral("TASK"), SYS = QStringLiteral("SYS");
@@ -453,7 +453,7 @@ void Tfrmtasktable::readSettings()
     }
 }
 
-void Tfrmtasktable::applySettings(const SysSettings& now)
+void SchedulePage::applySettings(const SysSettings& now)
 {
     QMMonthPlanner1->SetShowChinaDate(now.showChinaDate);
     QColor bg;
@@ -483,7 +483,7 @@ void Tfrmtasktable::applySettings(const SysSettings& now)
 
 // ---------------------------------------------------------------- ModuleView
 
-void Tfrmtasktable::firstLoad()
+void SchedulePage::firstLoad()
 {
     const QDate today = Clock::today();
     QMMonthPlanner1->ShowMonthOf(today);
@@ -505,13 +505,13 @@ void Tfrmtasktable::firstLoad()
     loadedOnce_ = true;
 }
 
-void Tfrmtasktable::perSwitch()
+void SchedulePage::perSwitch()
 {
     RefreshSchedule(false);
     splitter_->setSizes({rcrwpanel->width() > 0 ? rcrwpanel->width() : leftWidth_, qMax(100, width() - leftWidth_)});
 }
 
-void Tfrmtasktable::showEvent(QShowEvent* e)
+void SchedulePage::showEvent(QShowEvent* e)
 {
     ModuleView::showEvent(e);
     if (!loadedOnce_) return;
@@ -520,7 +520,7 @@ void Tfrmtasktable::showEvent(QShowEvent* e)
         splitter_->setSizes({leftWidth_, qMax(100, width() - leftWidth_)});
 }
 
-void Tfrmtasktable::saveLayout()
+void SchedulePage::saveLayout()
 {
     IniFile ini(ConfigIniPath());
     const int w = splitter_->sizes().value(0, leftWidth_);
@@ -529,19 +529,19 @@ void Tfrmtasktable::saveLayout()
     ini.writeString(QStringLiteral("TASK"), QStringLiteral("ListGridValue"), reviewPanel()->gridValue());
 }
 
-void Tfrmtasktable::closeView()
+void SchedulePage::closeView()
 {
     // Typed remark and summary are kept.
     if (gridPanel) gridPanel->saveNotes();
 }
 
-bool Tfrmtasktable::supports(ViewCommand command) const
+bool SchedulePage::supports(ViewCommand command) const
 {
     return command == ViewCommand::NewItem || command == ViewCommand::Delete || command == ViewCommand::GoToday ||
            command == ViewCommand::SelectAll || command == ViewCommand::PrintPreview || command == ViewCommand::Print;
 }
 
-void Tfrmtasktable::runCommand(ViewCommand command)
+void SchedulePage::runCommand(ViewCommand command)
 {
     switch (command) {
     case ViewCommand::NewItem: newTaskClick(); break;
@@ -561,7 +561,7 @@ void Tfrmtasktable::runCommand(ViewCommand command)
 
 // ---------------------------------------------------------------- views
 
-void Tfrmtasktable::setViewButtons(View v)
+void SchedulePage::setViewButtons(View v)
 {
     if (view_ == View::Table && v != View::Table && gridPanel) gridPanel->saveNotes();
     view_ = v;
@@ -573,12 +573,12 @@ void Tfrmtasktable::setViewButtons(View v)
     a->setChecked(true);
 }
 
-bool Tfrmtasktable::tableShown() const
+bool SchedulePage::tableShown() const
 {
     return view_ == View::Table && gridPanel && client_->currentWidget() == gridPanel;
 }
 
-void Tfrmtasktable::ToolButton10Click()
+void SchedulePage::ToolButton10Click()
 {
     endInplaceEdits();
     QMMonthPlanner1->EndInplaceEdit(true);
@@ -588,18 +588,18 @@ void Tfrmtasktable::ToolButton10Click()
     currentPlanner_ = nullptr;
 }
 
-void Tfrmtasktable::showPlanner(TQMBasePlanner* planner)
+void SchedulePage::showPlanner(BasePlanner* planner)
 {
     client_->setCurrentWidget(planner);
     currentPlanner_ = planner;
 }
 
-void Tfrmtasktable::focusCurrent()
+void SchedulePage::focusCurrent()
 {
     if (isVisible() && currentPlanner_) currentPlanner_->setFocus();
 }
 
-void Tfrmtasktable::dayviewClick()
+void SchedulePage::dayviewClick()
 {
     PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
@@ -613,7 +613,7 @@ void Tfrmtasktable::dayviewClick()
     focusCurrent();
 }
 
-void Tfrmtasktable::weekviewClick()
+void SchedulePage::weekviewClick()
 {
     PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
@@ -629,7 +629,7 @@ void Tfrmtasktable::weekviewClick()
     focusCurrent();
 }
 
-void Tfrmtasktable::monthviewClick()
+void SchedulePage::monthviewClick()
 {
     PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
@@ -639,7 +639,7 @@ void Tfrmtasktable::monthviewClick()
     showPlanner(QMMonthPlanner1);
 }
 
-void Tfrmtasktable::timetablebutClick()
+void SchedulePage::timetablebutClick()
 {
     PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
@@ -652,7 +652,7 @@ void Tfrmtasktable::timetablebutClick()
     QMDayPlanner1->SetDate(sel);
 }
 
-void Tfrmtasktable::MymonthCalendarDateChange(int changeType)
+void SchedulePage::MymonthCalendarDateChange(int changeType)
 {
     if (changeType != 0) dayTime_ = QTime();
     const QDate sel = MymonthCalendar->GetSelectedDate();
@@ -692,14 +692,14 @@ void Tfrmtasktable::MymonthCalendarDateChange(int changeType)
     RefreshDayTree();
 }
 
-void Tfrmtasktable::MymonthCalendarClick()
+void SchedulePage::MymonthCalendarClick()
 {
     const QDate sel = MymonthCalendar->GetSelectedDate();
     const QDate shown = MymonthCalendar->FirstDayOfMonth();
     if (sel.isValid() && (sel.year() != shown.year() || sel.month() != shown.month())) MymonthCalendar->SetDate(sel);
 }
 
-void Tfrmtasktable::GoToday()
+void SchedulePage::GoToday()
 {
     const QDate today = Clock::today();
     dayTime_ = Clock::time();
@@ -708,7 +708,7 @@ void Tfrmtasktable::GoToday()
     dateLabel->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-void Tfrmtasktable::GoToDate()
+void SchedulePage::GoToDate()
 {
     QDate d;
     if (!PickDate(this, d) || !d.isValid()) return;
@@ -716,23 +716,23 @@ void Tfrmtasktable::GoToDate()
     MymonthCalendar->SetDate(d);
 }
 
-void Tfrmtasktable::ShiftMonths(int months)
+void SchedulePage::ShiftMonths(int months)
 {
     MymonthCalendar->SetDate(MymonthCalendar->GetSelectedDate().addMonths(months));
 }
 
-void Tfrmtasktable::ShiftYears(int years)
+void SchedulePage::ShiftYears(int years)
 {
     MymonthCalendar->SetDate(MymonthCalendar->GetSelectedDate().addYears(years));
 }
 
-void Tfrmtasktable::ShowMonthOfYear(int month)
+void SchedulePage::ShowMonthOfYear(int month)
 {
     dayTime_ = QTime();
     MymonthCalendar->SetDate(QDate(MymonthCalendar->GetSelectedDate().year(), month, 1));
 }
 
-void Tfrmtasktable::SetTimeScaleMinutes(int minutes)
+void SchedulePage::SetTimeScaleMinutes(int minutes)
 {
     switch (minutes) {
     case 5: QMDayPlanner1->SetTimeScale(ts5Minutes); break;
@@ -747,7 +747,7 @@ void Tfrmtasktable::SetTimeScaleMinutes(int minutes)
 
 // ---------------------------------------------------------------- mouse and keys
 
-bool Tfrmtasktable::eventFilter(QObject* watched, QEvent* event)
+bool SchedulePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == dateLabel && event->type() == QEvent::MouseButtonPress) {
         seldatePopupMenu->popup(QCursor::pos());
@@ -763,10 +763,10 @@ bool Tfrmtasktable::eventFilter(QObject* watched, QEvent* event)
     return ModuleView::eventFilter(watched, event);
 }
 
-void Tfrmtasktable::plannerMouseDown(TQMBasePlanner* planner, Qt::MouseButton button, const QPoint& pos)
+void SchedulePage::plannerMouseDown(BasePlanner* planner, Qt::MouseButton button, const QPoint& pos)
 {
     mousePressed_ = true;
-    const TQMCell cell = planner->GetCellAt(pos.x(), pos.y());
+    const PlannerCell cell = planner->GetCellAt(pos.x(), pos.y());
     pressedCol_ = cell.Col;
     pressedRow_ = cell.Row;
     if (planner != QMMonthPlanner1 || button != Qt::LeftButton) return;
@@ -786,12 +786,12 @@ void Tfrmtasktable::plannerMouseDown(TQMBasePlanner* planner, Qt::MouseButton bu
     focusCurrent();
 }
 
-void Tfrmtasktable::plannerMouseUp(TQMBasePlanner* planner, Qt::MouseButton, const QPoint& pos)
+void SchedulePage::plannerMouseUp(BasePlanner* planner, Qt::MouseButton, const QPoint& pos)
 {
     if (!mousePressed_) return;
     mousePressed_ = false;
     if (planner->SelectedCount() > 0) return;
-    const TQMCell cell = planner->GetCellAt(pos.x(), pos.y());
+    const PlannerCell cell = planner->GetCellAt(pos.x(), pos.y());
     if (pressedCol_ >= 0 && (cell.Col != pressedCol_ || cell.Row != pressedRow_)) newtaskActExecute();
     PlanTime s, e;
     if (planner->GetSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->GetSelectedDate()) {
@@ -800,7 +800,7 @@ void Tfrmtasktable::plannerMouseUp(TQMBasePlanner* planner, Qt::MouseButton, con
     }
 }
 
-void Tfrmtasktable::plannerKeyDown(TQMBasePlanner* planner, int key)
+void SchedulePage::plannerKeyDown(BasePlanner* planner, int key)
 {
     if (key == Qt::Key_Delete) {
         ItemDeleteExecute();
@@ -820,7 +820,7 @@ void Tfrmtasktable::plannerKeyDown(TQMBasePlanner* planner, int key)
     }
 }
 
-void Tfrmtasktable::plannerDblClick(TQMBasePlanner* planner)
+void SchedulePage::plannerDblClick(BasePlanner* planner)
 {
     if (planner->SelectedCount() > 0) ItemUpdateExecute();
     else newtaskActExecute();
@@ -828,13 +828,13 @@ void Tfrmtasktable::plannerDblClick(TQMBasePlanner* planner)
 
 // ---------------------------------------------------------------- entry points
 
-ModuleView* CreateScheduleView(QWidget* parent) { return new Tfrmtasktable(parent); }
+ModuleView* CreateScheduleView(QWidget* parent) { return new SchedulePage(parent); }
 
-bool ScheduleViewExists() { return Tfrmtasktable::instance() != nullptr; }
+bool ScheduleViewExists() { return SchedulePage::instance() != nullptr; }
 
 void RunScheduleViewCommand(ScheduleViewCommand command)
 {
-    Tfrmtasktable* v = Tfrmtasktable::instance();
+    SchedulePage* v = SchedulePage::instance();
     if (!v) return;
     switch (command) {
     case ScheduleViewCommand::DayView: v->dayviewClick(); break;

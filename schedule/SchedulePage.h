@@ -28,25 +28,25 @@ class QStandardItemModel;
 class QToolBar;
 class QToolButton;
 class QTreeView;
-class TMyCalendar;
-class TQMBasePlanner;
-class TQMDayPlanner;
-class TQMImageList;
-class TQMMonthPlanner;
-class TQMPlanItem;
-class TQMPlannerSource;
+class MiniMonthCalendar;
+class BasePlanner;
+class DayPlanner;
+class PlannerImageList;
+class MonthPlanner;
+class PlannerItem;
+class ScheduleItemSource;
 struct ScheduleEntry;
 struct SysSettings;
 
-class Tfrmtasktable : public ModuleView {
+class SchedulePage : public ModuleView {
     Q_OBJECT
 public:
     enum class View { Day, Week, Month, Timetable, Table };
 
-    explicit Tfrmtasktable(QWidget* parent = nullptr);
-    ~Tfrmtasktable() override;
+    explicit SchedulePage(QWidget* parent = nullptr);
+    ~SchedulePage() override;
     // The view while it exists.
-    static Tfrmtasktable* instance();
+    static SchedulePage* instance();
 
     // ModuleView
     void firstLoad() override;
@@ -123,11 +123,11 @@ public:
 
     // What tests and the main window read.
     View currentView() const { return view_; }
-    TQMBasePlanner* CurrentPlanner() const { return currentPlanner_; }
-    TQMDayPlanner* dayPlanner() const { return QMDayPlanner1; }
-    TQMMonthPlanner* monthPlanner() const { return QMMonthPlanner1; }
-    TQMPlannerSource* plannerSource() const { return PlannerSource; }
-    TMyCalendar* calendar() const { return MymonthCalendar; }
+    BasePlanner* CurrentPlanner() const { return currentPlanner_; }
+    DayPlanner* dayPlanner() const { return QMDayPlanner1; }
+    MonthPlanner* monthPlanner() const { return QMMonthPlanner1; }
+    ScheduleItemSource* plannerSource() const { return PlannerSource; }
+    MiniMonthCalendar* calendar() const { return MymonthCalendar; }
     QTreeView* dayTree() const { return TreeView1; }
     QStandardItemModel* dayTreeModel() const { return dayModel_; }
     // Whether the last fill of the day tree took its occurrences from the
@@ -142,7 +142,7 @@ public:
     QDate LoadedMonth() const { return loadedMonth_; }
     // Whether a reload after changes made elsewhere is reading the window.
     bool reloading() const { return bool(reload_); }
-    TQMImageList* images() const { return images_; }
+    PlannerImageList* images() const { return images_; }
     // The review table, made when first asked for.
     ScheduleReviewPanel* reviewPanel() const;
     // The report the last 打印预览 showed.
@@ -169,32 +169,32 @@ private:
     void buildMenus();
     void readSettings();
     void applySettings(const SysSettings& now);
-    void connectPlanner(TQMBasePlanner* planner);
+    void connectPlanner(BasePlanner* planner);
     void MymonthCalendarDateChange(int changeType);
     void MymonthCalendarClick();
-    void plannerMouseDown(TQMBasePlanner* planner, Qt::MouseButton button, const QPoint& pos);
-    void plannerMouseUp(TQMBasePlanner* planner, Qt::MouseButton button, const QPoint& pos);
-    void plannerKeyDown(TQMBasePlanner* planner, int key);
-    void plannerDblClick(TQMBasePlanner* planner);
-    void PlannerSourceItemSave(TQMPlanItem* item);
+    void plannerMouseDown(BasePlanner* planner, Qt::MouseButton button, const QPoint& pos);
+    void plannerMouseUp(BasePlanner* planner, Qt::MouseButton button, const QPoint& pos);
+    void plannerKeyDown(BasePlanner* planner, int key);
+    void plannerDblClick(BasePlanner* planner);
+    void PlannerSourceItemSave(PlannerItem* item);
     void endInplaceEdits();
     void setViewButtons(View v);
-    void showPlanner(TQMBasePlanner* planner);
+    void showPlanner(BasePlanner* planner);
     void focusCurrent();
-    TQMPlanItem* addEntry(const ScheduleEntry& e);
-    TQMPlanItem* selectedItem() const;
+    PlannerItem* addEntry(const ScheduleEntry& e);
+    PlannerItem* selectedItem() const;
     // The first selected item when it is a schedule item with a record.
-    TQMPlanItem* selectedScheduleItem(TRC_Info* info = nullptr) const;
+    PlannerItem* selectedScheduleItem(TRC_Info* info = nullptr) const;
     void removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon = -1);
     // Deletes a schedule item's records as DeleteSelectedScheduleItem does
     // and removes it; false (and said) when the rows stayed.
-    bool deleteScheduleItem(TQMPlanItem* item);
+    bool deleteScheduleItem(PlannerItem* item);
     void reportFailure(const QString& what, const QString& why);
     // Small helpers around the planners' items, shared by the view's files.
     class SaveDetach;
     class PlannerLayoutHold;
-    static TRC_Info infoOf(const TQMPlanItem* item);
-    static bool hasInfo(const TQMPlanItem* item);
+    static TRC_Info infoOf(const PlannerItem* item);
+    static bool hasInfo(const PlannerItem* item);
     static QString wholeScheduleTitle(const TRC_Info& info);
     void scheduleReload();
     // A reload after changes made elsewhere (an import's batch, a sync):
@@ -250,15 +250,15 @@ private:
     QSplitter* splitter_ = nullptr;
     QWidget* rcrwpanel = nullptr;
     QLabel* dateLabel = nullptr;
-    TMyCalendar* MymonthCalendar = nullptr;
+    MiniMonthCalendar* MymonthCalendar = nullptr;
     QTreeView* TreeView1 = nullptr;
     QStandardItemModel* dayModel_ = nullptr;
     QStackedWidget* client_ = nullptr;
-    TQMDayPlanner* QMDayPlanner1 = nullptr;
-    TQMMonthPlanner* QMMonthPlanner1 = nullptr;
-    TQMPlannerSource* PlannerSource = nullptr;
-    TQMImageList* images_ = nullptr;
-    TQMBasePlanner* currentPlanner_ = nullptr;
+    DayPlanner* QMDayPlanner1 = nullptr;
+    MonthPlanner* QMMonthPlanner1 = nullptr;
+    ScheduleItemSource* PlannerSource = nullptr;
+    PlannerImageList* images_ = nullptr;
+    BasePlanner* currentPlanner_ = nullptr;
     QMenu* seldatePopupMenu = nullptr;
     QMenu* taskPopupMenu = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -283,5 +283,5 @@ private:
     bool dayTreeFromLoad_ = false;
     std::shared_ptr<Report> lastReport_;
     // Items whose last write failed: their next save writes even unchanged.
-    QSet<const TQMPlanItem*> unsavedItems_;
+    QSet<const PlannerItem*> unsavedItems_;
 };

@@ -1,9 +1,9 @@
 // The schedule view's item commands: new, edit, delete, importance,
 // progress, mail, copy and paste, links and saving as a task, from the
 // planners, the day tree and the review table.
-#include "schedule/Tfrmtasktable.h"
-#include "schedule/TQMPlannerSource.h"
-#include "schedule/TfrmtasktableParts.h"
+#include "schedule/SchedulePage.h"
+#include "schedule/ScheduleItemSource.h"
+#include "schedule/SchedulePageParts.h"
 
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
@@ -11,7 +11,7 @@
 #include "core/InternalLink.h"
 #include "core/LongWork.h"
 #include "core/ReportPreview.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
@@ -26,13 +26,13 @@
 #include "schedule/SchedulePrint.h"
 #include "schedule/ScheduleReviewPanel.h"
 #include "platform/Report.h"
-#include "schedule/TMyCalendar.h"
-#include "schedule/TQMDayPlanner.h"
-#include "schedule/TQMImageList.h"
-#include "schedule/TQMMonthPlanner.h"
+#include "schedule/MiniMonthCalendar.h"
+#include "schedule/DayPlanner.h"
+#include "schedule/PlannerImageList.h"
+#include "schedule/MonthPlanner.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>
@@ -45,9 +45,9 @@
 
 namespace {
 
-bool isContactReminder(TQMPlanItem* item)
+bool isContactReminder(PlannerItem* item)
 {
-    const TQMPlanIcons& icons = item->Icons();
+    const PlannerItemIcons& icons = item->Icons();
     for (int i = 0; i < icons.Count(); ++i)
         if (icons.Get(i) == 11) return true;
     return false;
@@ -74,7 +74,7 @@ QString recurringQuestion(const char* first)
 // The whole title of a shown schedule entry: views read only the first
 // characters of a long title, so it is read again where it is edited or
 // copied.
-QString Tfrmtasktable::wholeScheduleTitle(const TRC_Info& info)
+QString SchedulePage::wholeScheduleTitle(const TRC_Info& info)
 {
     if (!info.TitleCut || info.Kind == QStringLiteral("人脉")) return info.Title;
     const QString whole = ScheduleCommandStore(Db()).wholeTitle(info.Id);
@@ -83,20 +83,20 @@ QString Tfrmtasktable::wholeScheduleTitle(const TRC_Info& info)
 
 // ---------------------------------------------------------------- item commands
 
-TQMPlanItem* Tfrmtasktable::selectedItem() const
+PlannerItem* SchedulePage::selectedItem() const
 {
     return currentPlanner_ && currentPlanner_->SelectedCount() > 0 ? currentPlanner_->GetSelected(0) : nullptr;
 }
 
-TQMPlanItem* Tfrmtasktable::selectedScheduleItem(TRC_Info* info) const
+PlannerItem* SchedulePage::selectedScheduleItem(TRC_Info* info) const
 {
-    TQMPlanItem* item = selectedItem();
+    PlannerItem* item = selectedItem();
     if (!item || item->Kind() != QStringLiteral("日程") || !hasInfo(item)) return nullptr;
     if (info) *info = infoOf(item);
     return item;
 }
 
-void Tfrmtasktable::reportFailure(const QString& what, const QString& why)
+void SchedulePage::reportFailure(const QString& what, const QString& why)
 {
     MsgBox::warn(this, what + (why.isEmpty() ? QString() : QStringLiteral("：") + why));
     // What the planners show may no longer be what is stored.
@@ -106,24 +106,24 @@ void Tfrmtasktable::reportFailure(const QString& what, const QString& why)
     });
 }
 
-void Tfrmtasktable::removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon)
+void SchedulePage::removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon)
 {
     SaveDetach detach(saveDetached_);
     for (int i = PlannerSource->Count() - 1; i >= 0; --i) {
-        TQMPlanItem* it = PlannerSource->GetItem(i);
+        PlannerItem* it = PlannerSource->GetItem(i);
         if (it->Kind() != kind || !hasInfo(it) || infoOf(it).GroupId != groupId) continue;
         if (onlyIcon == 11 && !isContactReminder(it)) continue;
         it->Delete();
     }
 }
 
-void Tfrmtasktable::newTaskClick()
+void SchedulePage::newTaskClick()
 {
     // Without times the item starts on the selected day at the time now.
     NewScheduleItemWith({});
 }
 
-void Tfrmtasktable::newtaskActExecute()
+void SchedulePage::newtaskActExecute()
 {
     QString resource;
     PlanTime s, e;
@@ -143,7 +143,7 @@ void Tfrmtasktable::newtaskActExecute()
     NewScheduleItemWith(presets);
 }
 
-void Tfrmtasktable::openRecord(const TRC_Info& info)
+void SchedulePage::openRecord(const TRC_Info& info)
 {
     if (info.Kind == QStringLiteral("人脉")) {
         if (Contacts::HasContactEditor()) Contacts::OpenContactEditor(info.GroupId);
@@ -159,11 +159,11 @@ void Tfrmtasktable::openRecord(const TRC_Info& info)
     OpenScheduleItem(info.GroupId, info.Id);
 }
 
-void Tfrmtasktable::ItemUpdateExecute()
+void SchedulePage::ItemUpdateExecute()
 {
     if (tableShown()) return reviewPanel()->openFocused();
     endInplaceEdits();
-    TQMPlanItem* item = selectedItem();
+    PlannerItem* item = selectedItem();
     if (!item || !hasInfo(item)) return;
     TRC_Info info = infoOf(item);
     info.Kind = item->Kind();
@@ -172,7 +172,7 @@ void Tfrmtasktable::ItemUpdateExecute()
     if (isVisible()) RefreshDayTree();
 }
 
-void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
+void SchedulePage::PlannerSourceItemSave(PlannerItem* item)
 {
     if (saveDetached_ > 0 || !item) return;
     if (item->Kind().isEmpty() && !hasInfo(item)) {
@@ -238,11 +238,11 @@ void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
     RefreshDayTree();
 }
 
-void Tfrmtasktable::ItemDeleteExecute()
+void SchedulePage::ItemDeleteExecute()
 {
     if (tableShown()) return tableDelete();
     if (currentPlanner_) currentPlanner_->EndInplaceEdit(true);
-    TQMPlanItem* item = selectedItem();
+    PlannerItem* item = selectedItem();
     if (!item) {
         MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
         return;
@@ -304,11 +304,11 @@ void Tfrmtasktable::ItemDeleteExecute()
     RefreshDayTree();
 }
 
-void Tfrmtasktable::SetImportance(int tag)
+void SchedulePage::SetImportance(int tag)
 {
     if (tableShown()) return tableSetImportance(tag);
     TRC_Info info;
-    TQMPlanItem* item = selectedScheduleItem(&info);
+    PlannerItem* item = selectedScheduleItem(&info);
     if (!item) return;
     SaveDetach detach(saveDetached_);
     ScheduleCommandStore store(Db());
@@ -318,7 +318,7 @@ void Tfrmtasktable::SetImportance(int tag)
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     info.InSeries = false;
     item->SetInfo(info);
-    TQMPlanIcons& icons = item->Icons();
+    PlannerItemIcons& icons = item->Icons();
     for (int i = 0; i < icons.Count(); ++i) {
         const int v = icons.Get(i);
         if (v == 2 || v == 3 || v == 4 || v == 7) {
@@ -330,11 +330,11 @@ void Tfrmtasktable::SetImportance(int tag)
     if (image >= 0) icons.Add(image);
 }
 
-void Tfrmtasktable::SetProgress(int progress)
+void SchedulePage::SetProgress(int progress)
 {
     if (tableShown()) return tableSetProgress(progress);
     TRC_Info info;
-    TQMPlanItem* item = selectedScheduleItem(&info);
+    PlannerItem* item = selectedScheduleItem(&info);
     if (!item) return;
     SaveDetach detach(saveDetached_);
     ScheduleCommandStore store(Db());
@@ -351,7 +351,7 @@ void Tfrmtasktable::SetProgress(int progress)
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     if (scope == ScheduleCommandStore::ProgressScope::Series) {
         for (int i = 0; i < PlannerSource->Count(); ++i) {
-            TQMPlanItem* it = PlannerSource->GetItem(i);
+            PlannerItem* it = PlannerSource->GetItem(i);
             if (it->Kind() == QStringLiteral("日程") && hasInfo(it) && infoOf(it).GroupId == info.GroupId) {
                 it->SetProgress(progress);
                 if (progress == 100 && N40->isChecked()) it->SetVisible(false);
@@ -368,7 +368,7 @@ void Tfrmtasktable::SetProgress(int progress)
     RefreshDayTree();
 }
 
-void Tfrmtasktable::openMail(const TRC_Info& info)
+void SchedulePage::openMail(const TRC_Info& info)
 {
     QString text;
     if (info.Kind == QStringLiteral("人脉")) {
@@ -389,21 +389,21 @@ void Tfrmtasktable::openMail(const TRC_Info& info)
     if (!text.isEmpty()) SendMailTo(this, text);
 }
 
-void Tfrmtasktable::MailItem()
+void SchedulePage::MailItem()
 {
     if (tableShown()) {
         TRC_Info r = reviewPanel()->focusedRow();
         if (r.Id > 0) openMail(r);
         return;
     }
-    TQMPlanItem* item = selectedItem();
+    PlannerItem* item = selectedItem();
     if (!item || !hasInfo(item)) return;
     TRC_Info info = infoOf(item);
     info.Kind = item->Kind();
     if (info.Kind == QStringLiteral("人脉") || info.Kind == QStringLiteral("日程")) openMail(info);
 }
 
-void Tfrmtasktable::CopyItem()
+void SchedulePage::CopyItem()
 {
     if (tableShown()) {
         const TRC_Info r = reviewPanel()->focusedRow();
@@ -415,7 +415,7 @@ void Tfrmtasktable::CopyItem()
     QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(info.Id));
 }
 
-void Tfrmtasktable::PasteItem()
+void SchedulePage::PasteItem()
 {
     const QString text = QApplication::clipboard()->text();
     if (!text.startsWith(QLatin1String("Calendar="))) return;
@@ -447,13 +447,13 @@ void Tfrmtasktable::PasteItem()
     RefreshDayTree();
 }
 
-void Tfrmtasktable::CopyInternalLinks()
+void SchedulePage::CopyInternalLinks()
 {
     if (tableShown()) return tableCopyLinks();
     if (!currentPlanner_) return;
     QString text;
     for (int i = 0; i < currentPlanner_->SelectedCount(); ++i) {
-        TQMPlanItem* it = currentPlanner_->GetSelected(i);
+        PlannerItem* it = currentPlanner_->GetSelected(i);
         if (!hasInfo(it) || it->Kind() != QStringLiteral("日程")) continue;
         text += QStringLiteral("\r\n{日程}") + wholeScheduleTitle(infoOf(it)) + QLatin1Char(' ') +
                 InternalLink::token(QStringLiteral("Schedule"), infoOf(it).Id);
@@ -462,11 +462,11 @@ void Tfrmtasktable::CopyInternalLinks()
     QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
 }
 
-void Tfrmtasktable::SaveAsTask(bool convert)
+void SchedulePage::SaveAsTask(bool convert)
 {
     if (tableShown()) return tableSaveAsTask(convert);
     TRC_Info info;
-    TQMPlanItem* item = selectedScheduleItem(&info);
+    PlannerItem* item = selectedScheduleItem(&info);
     if (!item) return;
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
     ScheduleCommandStore store(Db());
@@ -479,10 +479,10 @@ void Tfrmtasktable::SaveAsTask(bool convert)
     MsgBox::info(this, QStringLiteral("完成！"));
 }
 
-void Tfrmtasktable::DeleteSelectedScheduleItem()
+void SchedulePage::DeleteSelectedScheduleItem()
 {
     if (currentPlanner_) currentPlanner_->EndInplaceEdit(true);
-    TQMPlanItem* item = selectedItem();
+    PlannerItem* item = selectedItem();
     if (!item) {
         MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
         return;
@@ -490,9 +490,9 @@ void Tfrmtasktable::DeleteSelectedScheduleItem()
     if (item->Kind() == QStringLiteral("日程")) deleteScheduleItem(item);
 }
 
-bool Tfrmtasktable::deleteScheduleItem(TQMPlanItem* selected)
+bool SchedulePage::deleteScheduleItem(PlannerItem* selected)
 {
-    TQMItemRef item(selected); // removing the series may free it
+    PlannerItemRef item(selected); // removing the series may free it
     if (hasInfo(item)) {
         const TRC_Info info = infoOf(item);
         const bool whole = !info.Recurring && info.GroupId > 0;
@@ -514,18 +514,18 @@ bool Tfrmtasktable::deleteScheduleItem(TQMPlanItem* selected)
     return true;
 }
 
-void Tfrmtasktable::ToggleHideDone()
+void SchedulePage::ToggleHideDone()
 {
     const bool hide = N40->isChecked();
     for (int i = 0; i < PlannerSource->Count(); ++i) {
-        TQMPlanItem* it = PlannerSource->GetItem(i);
+        PlannerItem* it = PlannerSource->GetItem(i);
         if (it->Progress() == 100) it->SetVisible(!hide);
     }
     QMDayPlanner1->viewport()->update();
     QMMonthPlanner1->viewport()->update();
 }
 
-void Tfrmtasktable::taskPopupMenuPopup()
+void SchedulePage::taskPopupMenuPopup()
 {
     // Opened on a planner.
     for (QAction* a : {m_->exportSep, m_->exportAll, m_->exportSelected}) a->setVisible(false);
@@ -536,7 +536,7 @@ void Tfrmtasktable::taskPopupMenuPopup()
                        m_->afterGoToSep})
         a->setVisible(true);
     m_->paste->setEnabled(QApplication::clipboard()->text().startsWith(QLatin1String("Calendar")));
-    TQMPlanItem* item = selectedItem();
+    PlannerItem* item = selectedItem();
     if (!item) {
         for (QAction* a : {m_->link, m_->edit, m_->del, m_->mail, m_->done, m_->notDone, m_->copy, m_->saveAsTask, m_->convert})
             a->setEnabled(false);
@@ -574,7 +574,7 @@ void Tfrmtasktable::taskPopupMenuPopup()
 
 // ---------------------------------------------------------------- day tree
 
-bool Tfrmtasktable::treeRecord(TRC_Info& info) const
+bool SchedulePage::treeRecord(TRC_Info& info) const
 {
     const QModelIndex node = TreeView1->currentIndex();
     const QVariant v = node.data(DayTreeDelegate::InfoRole);
@@ -583,7 +583,7 @@ bool Tfrmtasktable::treeRecord(TRC_Info& info) const
     return true;
 }
 
-void Tfrmtasktable::preparePopupMenu1(const QModelIndex& node)
+void SchedulePage::preparePopupMenu1(const QModelIndex& node)
 {
     const TRC_Info info = node.data(DayTreeDelegate::InfoRole).value<TRC_Info>();
     const bool schedule = info.Kind == QStringLiteral("日程");
@@ -591,14 +591,14 @@ void Tfrmtasktable::preparePopupMenu1(const QModelIndex& node)
     m_->tMail->setVisible(true);
 }
 
-void Tfrmtasktable::TreeOpen()
+void SchedulePage::TreeOpen()
 {
     TRC_Info info;
     if (!treeRecord(info)) return;
     if (info.Kind == QStringLiteral("人脉") || info.Kind == QStringLiteral("日程")) openRecord(info);
 }
 
-void Tfrmtasktable::TreeDelete()
+void SchedulePage::TreeDelete()
 {
     TRC_Info info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
@@ -612,13 +612,13 @@ void Tfrmtasktable::TreeDelete()
     RefreshDayTree();
 }
 
-void Tfrmtasktable::TreeMail()
+void SchedulePage::TreeMail()
 {
     TRC_Info info;
     if (treeRecord(info)) openMail(info);
 }
 
-void Tfrmtasktable::TreeCopyLink()
+void SchedulePage::TreeCopyLink()
 {
     TRC_Info info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
@@ -626,7 +626,7 @@ void Tfrmtasktable::TreeCopyLink()
                                        InternalLink::token(QStringLiteral("Schedule"), info.Id) + QStringLiteral(" \r\n "));
 }
 
-void Tfrmtasktable::TreeSetProgress(int progress)
+void SchedulePage::TreeSetProgress(int progress)
 {
     TRC_Info info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
@@ -641,7 +641,7 @@ void Tfrmtasktable::TreeSetProgress(int progress)
     RefreshSchedule(true);
 }
 
-void Tfrmtasktable::TreeSaveAsTask(bool convert)
+void SchedulePage::TreeSaveAsTask(bool convert)
 {
     TRC_Info info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
@@ -661,7 +661,7 @@ void Tfrmtasktable::TreeSaveAsTask(bool convert)
 
 // ---------------------------------------------------------------- review table commands
 
-void Tfrmtasktable::tablePopupMenuPopup()
+void SchedulePage::tablePopupMenuPopup()
 {
     const TRC_Info r = reviewPanel()->focusedRow();
     const bool row = r.Id > 0;
@@ -684,7 +684,7 @@ void Tfrmtasktable::tablePopupMenuPopup()
     m_->exportSelected->setEnabled(!reviewPanel()->table()->selectionModel()->selectedRows().isEmpty());
 }
 
-void Tfrmtasktable::tableDelete()
+void SchedulePage::tableDelete()
 {
     const QVector<TRC_Info> rows = reviewPanel()->selectedRows();
     if (rows.isEmpty()) {
@@ -709,7 +709,7 @@ void Tfrmtasktable::tableDelete()
     scheduleReload();
 }
 
-void Tfrmtasktable::tableSetProgress(int progress)
+void SchedulePage::tableSetProgress(int progress)
 {
     const TRC_Info r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
@@ -735,7 +735,7 @@ void Tfrmtasktable::tableSetProgress(int progress)
     scheduleReload();
 }
 
-void Tfrmtasktable::tableSetImportance(int tag)
+void SchedulePage::tableSetImportance(int tag)
 {
     const TRC_Info r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
@@ -753,7 +753,7 @@ void Tfrmtasktable::tableSetImportance(int tag)
     scheduleReload();
 }
 
-void Tfrmtasktable::tableSaveAsTask(bool convert)
+void SchedulePage::tableSaveAsTask(bool convert)
 {
     const TRC_Info r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
@@ -774,7 +774,7 @@ void Tfrmtasktable::tableSaveAsTask(bool convert)
     MsgBox::info(this, QStringLiteral("完成！"));
 }
 
-void Tfrmtasktable::tableCopyLinks()
+void SchedulePage::tableCopyLinks()
 {
     QString text;
     for (const TRC_Info& r : reviewPanel()->selectedRows())

@@ -1,9 +1,9 @@
 // The schedule view's data: loading the planners' 42-day window (items,
 // holidays, contact dates), the tree of the selected day, and the report
 // and print of the schedule.
-#include "schedule/Tfrmtasktable.h"
-#include "schedule/TQMPlannerSource.h"
-#include "schedule/TfrmtasktableParts.h"
+#include "schedule/SchedulePage.h"
+#include "schedule/ScheduleItemSource.h"
+#include "schedule/SchedulePageParts.h"
 
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
@@ -11,7 +11,7 @@
 #include "core/InternalLink.h"
 #include "core/LongWork.h"
 #include "core/ReportPreview.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
@@ -25,13 +25,13 @@
 #include "schedule/SchedulePrint.h"
 #include "schedule/ScheduleReviewPanel.h"
 #include "platform/Report.h"
-#include "schedule/TMyCalendar.h"
-#include "schedule/TQMDayPlanner.h"
-#include "schedule/TQMImageList.h"
-#include "schedule/TQMMonthPlanner.h"
+#include "schedule/MiniMonthCalendar.h"
+#include "schedule/DayPlanner.h"
+#include "schedule/PlannerImageList.h"
+#include "schedule/MonthPlanner.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "tasks/Tasks.h"
 
 #include <QPrinter>
@@ -116,13 +116,13 @@ QVector<int> calendarTypeIds(const QVector<TStyle>& styles)
 
 // ---------------------------------------------------------------- loading
 
-void Tfrmtasktable::endInplaceEdits()
+void SchedulePage::endInplaceEdits()
 {
     QMDayPlanner1->EndInplaceEdit(true);
     QMMonthPlanner1->EndInplaceEdit(true);
 }
 
-void Tfrmtasktable::scheduleReload()
+void SchedulePage::scheduleReload()
 {
     if (reload_) {
         startReload(); // read again once this read is done
@@ -137,11 +137,11 @@ void Tfrmtasktable::scheduleReload()
     });
 }
 
-TQMPlanItem* Tfrmtasktable::addEntry(const ScheduleEntry& e)
+PlannerItem* SchedulePage::addEntry(const ScheduleEntry& e)
 {
     const bool hide = e.progress == 100 && N40->isChecked();
     return PlannerSource->AddItem(QString(), e.caption, e.planStart, e.planEnd,
-                                  e.allDay, e.marked, e.color, e.status, [&e, hide](TQMPlanItem* item) {
+                                  e.allDay, e.marked, e.color, e.status, [&e, hide](PlannerItem* item) {
                                       item->SetKind(e.kindText());
                                       if (e.hasInfo) item->SetInfo(e.record());
                                       for (int icon : e.icons) item->Icons().Add(icon);
@@ -151,7 +151,7 @@ TQMPlanItem* Tfrmtasktable::addEntry(const ScheduleEntry& e)
                                   });
 }
 
-Tfrmtasktable::LoadedWindowMark Tfrmtasktable::currentWindowMark() const
+SchedulePage::LoadedWindowMark SchedulePage::currentWindowMark() const
 {
     LoadedWindowMark m;
     m.rows = Db().changeMark();
@@ -165,9 +165,9 @@ Tfrmtasktable::LoadedWindowMark Tfrmtasktable::currentWindowMark() const
     return m;
 }
 
-void Tfrmtasktable::RefreshScheduleIfChanged()
+void SchedulePage::RefreshScheduleIfChanged()
 {
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     // Items whose write failed hold edits the account does not: those go
     // back to the stored rows, as a full load does.
     if (loadedMark_ && unsavedItems_.isEmpty() && data && data->isConnected() &&
@@ -178,7 +178,7 @@ void Tfrmtasktable::RefreshScheduleIfChanged()
     RefreshSchedule(true);
 }
 
-void Tfrmtasktable::beginWindow(const QDate& month)
+void SchedulePage::beginWindow(const QDate& month)
 {
     loadedMonth_ = month;
     loadedMark_.reset();
@@ -189,7 +189,7 @@ void Tfrmtasktable::beginWindow(const QDate& month)
     PlannerSource->BeginBulkAdd();
 }
 
-void Tfrmtasktable::RefreshSchedule(bool force)
+void SchedulePage::RefreshSchedule(bool force)
 {
     endInplaceEdits();
     const QDate M = MymonthCalendar->FirstDayOfMonth();
@@ -199,7 +199,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     cancelReload();
     SaveDetach detach(saveDetached_);
     beginWindow(M);
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (data && data->isConnected()) {
         const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
         ScheduleLoader loader(Db());
@@ -227,16 +227,16 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     Q_EMIT scheduleLoaded();
 }
 
-void Tfrmtasktable::AddHolidays()
+void SchedulePage::AddHolidays()
 {
     const QDate M = MymonthCalendar->FirstDayOfMonth();
     const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
     for (const ScheduleEntry& e : ScheduleLoader::holidays(M, first)) addEntry(e);
 }
 
-void Tfrmtasktable::AddContactDates()
+void SchedulePage::AddContactDates()
 {
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return;
     const QDate M = MymonthCalendar->FirstDayOfMonth();
     const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
@@ -244,16 +244,16 @@ void Tfrmtasktable::AddContactDates()
     for (const ScheduleEntry& e : loader.contactDates(first, first.addDays(41))) addEntry(e);
 }
 
-QDateTime Tfrmtasktable::selectedDayMoment() const
+QDateTime SchedulePage::selectedDayMoment() const
 {
     return QDateTime(MymonthCalendar->GetSelectedDate(), dayTime_.isValid() ? QTime(dayTime_.hour(), dayTime_.minute()) : QTime(0, 0));
 }
 
-void Tfrmtasktable::RefreshDayTree()
+void SchedulePage::RefreshDayTree()
 {
     dayModel_->clear();
     dayTreeFromLoad_ = false;
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return;
     const QDateTime D = selectedDayMoment();
     if (!D.date().isValid()) return;
@@ -290,7 +290,7 @@ void Tfrmtasktable::RefreshDayTree()
 
 // ---------------------------------------------------------------- printing
 
-std::optional<Report> Tfrmtasktable::scheduleReport(LongWork* work) const
+std::optional<Report> SchedulePage::scheduleReport(LongWork* work) const
 {
     auto schedulePicture = [this](int image) {
         return image >= 0 && image < images_->Count() ? images_->Pixmap(image).toImage() : QImage();
@@ -325,7 +325,7 @@ std::optional<Report> Tfrmtasktable::scheduleReport(LongWork* work) const
     QVector<SchedulePrintItem> items;
     for (int i = 0; i < PlannerSource->Count(); ++i) {
         if (!gathered(i)) return std::nullopt;
-        const TQMPlanItem* it = PlannerSource->GetItem(i);
+        const PlannerItem* it = PlannerSource->GetItem(i);
         if (!it->Visible()) continue;
         SchedulePrintItem p;
         p.caption = it->Caption();
@@ -347,7 +347,7 @@ std::optional<Report> Tfrmtasktable::scheduleReport(LongWork* work) const
     return std::nullopt;
 }
 
-void Tfrmtasktable::printButtonClick()
+void SchedulePage::printButtonClick()
 {
     endInplaceEdits();
     // Made and laid out under the previews' progress, then drawn under its
@@ -359,7 +359,7 @@ void Tfrmtasktable::printButtonClick()
     PreviewReportUnder(work, this, *report);
 }
 
-void Tfrmtasktable::PrintSchedule()
+void SchedulePage::PrintSchedule()
 {
     endInplaceEdits();
     std::optional<Report> report;

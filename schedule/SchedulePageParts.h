@@ -2,19 +2,19 @@
 // What the schedule view's files (its building, its loading and its item
 // commands) share: the menu entries, the marks of a load, and small helpers
 // around the planners' items.
-#include "schedule/Tfrmtasktable.h"
+#include "schedule/SchedulePage.h"
 
 #include "platform/Database.h"
 #include "schedule/ScheduleLoader.h"
-#include "schedule/TQMBasePlanner.h"
-#include "schedule/TQMPlanItem.h"
+#include "schedule/BasePlanner.h"
+#include "schedule/PlannerItem.h"
 
 #include <QAction>
 #include <QPair>
 #include <QRgb>
 #include <QVector>
 
-struct Tfrmtasktable::MenuEntries {
+struct SchedulePage::MenuEntries {
     QAction* edit = nullptr;
     QAction* newItem = nullptr;
     QAction* copy = nullptr;
@@ -51,7 +51,7 @@ struct Tfrmtasktable::MenuEntries {
 // The inputs of one load of the planners: the connection's change mark,
 // the window, the settings that add or hide items and the calendar types
 // (their order gives the images, their colours the fills).
-struct Tfrmtasktable::LoadedWindowMark {
+struct SchedulePage::LoadedWindowMark {
     Database::ChangeMark rows;
     QDate first;
     bool holidays = false;
@@ -65,14 +65,14 @@ struct Tfrmtasktable::LoadedWindowMark {
 // The occurrences of the selected day's tree as the window's load picked
 // them, good while the rows (the connection's change mark) and the
 // calendar types (their order gives the images) stay as they were.
-struct Tfrmtasktable::LoadedDay {
+struct SchedulePage::LoadedDay {
     DayTreePick pick;
     Database::ChangeMark rows;
     QVector<int> types;
 };
 
 // Keeps the source's OnItemSave from writing while the view changes items.
-class Tfrmtasktable::SaveDetach {
+class SchedulePage::SaveDetach {
 public:
     explicit SaveDetach(int& counter) : c_(counter) { ++c_; }
     ~SaveDetach() { --c_; }
@@ -83,7 +83,7 @@ private:
     int& c_;
 };
 
-inline TRC_Info Tfrmtasktable::infoOf(const TQMPlanItem* item)
+inline TRC_Info SchedulePage::infoOf(const PlannerItem* item)
 {
     const TRC_Info* info = item ? item->Info() : nullptr;
     return info ? *info : TRC_Info();
@@ -91,9 +91,9 @@ inline TRC_Info Tfrmtasktable::infoOf(const TQMPlanItem* item)
 
 // Both planners lay their lists out once, when the view has finished
 // switching (mode, day count and date are set in turn).
-class Tfrmtasktable::PlannerLayoutHold {
+class SchedulePage::PlannerLayoutHold {
 public:
-    PlannerLayoutHold(TQMBasePlanner* a, TQMBasePlanner* b) : a_(a), b_(b)
+    PlannerLayoutHold(BasePlanner* a, BasePlanner* b) : a_(a), b_(b)
     {
         a_->HoldDisplay();
         b_->HoldDisplay();
@@ -107,8 +107,8 @@ public:
     PlannerLayoutHold& operator=(const PlannerLayoutHold&) = delete;
 
 private:
-    TQMBasePlanner* a_;
-    TQMBasePlanner* b_;
+    BasePlanner* a_;
+    BasePlanner* b_;
 };
 
-inline bool Tfrmtasktable::hasInfo(const TQMPlanItem* item) { return item && item->Info(); }
+inline bool SchedulePage::hasInfo(const PlannerItem* item) { return item && item->Info(); }

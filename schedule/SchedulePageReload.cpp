@@ -2,16 +2,16 @@
 // occurrences read in slices between turns of the event loop, then the
 // holidays and the contacts' dates in a turn of their own, then the items
 // put in place in one turn, keeping the planners' items whole meanwhile.
-#include "schedule/Tfrmtasktable.h"
-#include "schedule/TQMPlannerSource.h"
-#include "schedule/TfrmtasktableParts.h"
+#include "schedule/SchedulePage.h"
+#include "schedule/ScheduleItemSource.h"
+#include "schedule/SchedulePageParts.h"
 
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Database.h"
 #include "schedule/ScheduleLoader.h"
-#include "schedule/TMyCalendar.h"
-#include "schedule/TQMImageList.h"
+#include "schedule/MiniMonthCalendar.h"
+#include "schedule/PlannerImageList.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -25,7 +25,7 @@ constexpr int kScheduleReloadRowsPerStep = 200;
 
 } // namespace
 
-struct Tfrmtasktable::WindowReload {
+struct SchedulePage::WindowReload {
     QDate month;
     QDate first;
     // What the planners will hold once the read is shown.
@@ -42,15 +42,15 @@ struct Tfrmtasktable::WindowReload {
     bool stale = false;
 };
 
-void Tfrmtasktable::WindowReloadEnd::operator()(WindowReload* reload) const { delete reload; }
+void SchedulePage::WindowReloadEnd::operator()(WindowReload* reload) const { delete reload; }
 
-void Tfrmtasktable::startReload()
+void SchedulePage::startReload()
 {
     if (reload_) {
         reload_->stale = true;
         return;
     }
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) {
         RefreshSchedule(true);
         RefreshDayTree();
@@ -71,17 +71,17 @@ void Tfrmtasktable::startReload()
         Db(), job.first, job.first.addDays(41), Account().CalendarStyles, images_->Count(),
         [&job](ScheduleEntry& e) { job.entries.append(std::move(e)); }, job.loadedDay ? &job.loadedDay->pick : nullptr);
     setCursor(Qt::BusyCursor);
-    QTimer::singleShot(0, this, &Tfrmtasktable::continueReload);
+    QTimer::singleShot(0, this, &SchedulePage::continueReload);
 }
 
-void Tfrmtasktable::cancelReload()
+void SchedulePage::cancelReload()
 {
     if (!reload_) return;
     reload_.reset();
     unsetCursor();
 }
 
-void Tfrmtasktable::continueReload()
+void SchedulePage::continueReload()
 {
     if (!reload_) return;
     WindowReload& job = *reload_;
@@ -103,10 +103,10 @@ void Tfrmtasktable::continueReload()
         if (job.mark.contactDates) job.entries += ScheduleLoader(Db()).contactDates(job.first, job.first.addDays(41));
         job.othersRead = true;
     }
-    QTimer::singleShot(0, this, &Tfrmtasktable::continueReload);
+    QTimer::singleShot(0, this, &SchedulePage::continueReload);
 }
 
-void Tfrmtasktable::finishReload()
+void SchedulePage::finishReload()
 {
     const std::unique_ptr<WindowReload, WindowReloadEnd> job = std::move(reload_);
     unsetCursor();

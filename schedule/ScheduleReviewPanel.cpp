@@ -4,15 +4,15 @@
 #include "core/ChangeNotices.h"
 #include "core/LongWork.h"
 #include "core/AttachmentList.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/SaveFailure.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/SafeWrite.h"
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleImages.h"
-#include "schedule/TQMImageList.h"
+#include "schedule/PlannerImageList.h"
 #include "core/ProgramSettings.h"
 #include "core/CheckedDateEdit.h"
 #include "core/ReviewPeriod.h"
@@ -74,7 +74,7 @@ QIcon reviewContactIcon(int image)
 }
 } // namespace
 
-ScheduleReviewPanel::ScheduleReviewPanel(TQMImageList* images, QWidget* parent) : QWidget(parent), images_(images)
+ScheduleReviewPanel::ScheduleReviewPanel(PlannerImageList* images, QWidget* parent) : QWidget(parent), images_(images)
 {
     setObjectName(QStringLiteral("gridPanel"));
     buildUi();
@@ -214,10 +214,10 @@ void ScheduleReviewPanel::buildUi()
     // PageControl1: the details of the focused row.
     PageControl1 = new QTabWidget(split);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    Memo1 = new TRichEditUrl(PageControl1);
+    Memo1 = new LinkTextEdit(PageControl1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setURLDetect(true);
-    RichEditUrl1 = new TRichEditUrl(PageControl1);
+    RichEditUrl1 = new LinkTextEdit(PageControl1);
     RichEditUrl1->setObjectName(QStringLiteral("RichEditUrl1"));
     RichEditUrl1->setURLDetect(true);
     fileListView = new AttachmentList(PageControl1);
@@ -241,7 +241,7 @@ void ScheduleReviewPanel::buildUi()
     split->setStretchFactor(1, 1);
     v->addWidget(split, 1);
 
-    for (TRichEditUrl* e : {Memo1, RichEditUrl1}) {
+    for (LinkTextEdit* e : {Memo1, RichEditUrl1}) {
         e->installEventFilter(this);
         connect(e, &QTextEdit::textChanged, this, [this] {
             if (!loadingDetails_) notesDirty_ = true;

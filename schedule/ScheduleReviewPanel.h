@@ -25,8 +25,8 @@ class QTabWidget;
 class QToolButton;
 class QTreeView;
 class TaskCharts;
-class TQMImageList;
-class TRichEditUrl;
+class PlannerImageList;
+class LinkTextEdit;
 
 class ScheduleReviewPanel : public QWidget {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     enum Filter { ShowDone = 0, HideDone, OnlyDone };
     enum Display { ListDisplay = 0, PieDisplay, BarDisplay };
 
-    ScheduleReviewPanel(TQMImageList* images, QWidget* parent = nullptr);
+    ScheduleReviewPanel(PlannerImageList* images, QWidget* parent = nullptr);
 
     // Opening the table view: keyword and field cleared, the current month
     // searched by the chosen date column whatever the tick boxes show.
@@ -99,8 +99,8 @@ public:
     ScheduleReviewModel* model() const { return model_; }
     TaskCharts* charts() const { return charts_; }
     QTabWidget* detailTabs() const { return PageControl1; }
-    TRichEditUrl* remarkEdit() const { return Memo1; }
-    TRichEditUrl* summaryEdit() const { return RichEditUrl1; }
+    LinkTextEdit* remarkEdit() const { return Memo1; }
+    LinkTextEdit* summaryEdit() const { return RichEditUrl1; }
     AttachmentList* attachments() const { return fileListView; }
     QListView* contactList() const { return ListView2; }
     QMenu* contactMenu() const { return PopupMenu2; }
@@ -127,7 +127,7 @@ private:
     void updateTabCaptions(bool contactsAdded);
     bool writeCsv(const QVector<TRC_Info>& rows);
 
-    TQMImageList* images_ = nullptr;
+    PlannerImageList* images_ = nullptr;
     QLineEdit* Edit1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox4 = nullptr;
@@ -148,8 +148,8 @@ private:
     ScheduleReviewModel* model_ = nullptr;
     TaskCharts* charts_ = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    TRichEditUrl* Memo1 = nullptr;
-    TRichEditUrl* RichEditUrl1 = nullptr;
+    LinkTextEdit* Memo1 = nullptr;
+    LinkTextEdit* RichEditUrl1 = nullptr;
     AttachmentList* fileListView = nullptr;
     QListView* ListView2 = nullptr;
     QStandardItemModel* contacts_ = nullptr;

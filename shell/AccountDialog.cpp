@@ -1,4 +1,4 @@
-#include "shell/Tfrmnewdataform.h"
+#include "shell/AccountDialog.h"
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrmnewdataform> g_dialog;
+QPointer<AccountDialog> g_dialog;
 
 // Characters a file name cannot hold never enter the name field, typed or pasted.
 class AccountNameValidator : public QValidator {
@@ -51,7 +51,7 @@ public:
 };
 } // namespace
 
-Tfrmnewdataform::Tfrmnewdataform(AccountUi& ui, QWidget* parent) : QDialog(parent), ui_(ui)
+AccountDialog::AccountDialog(AccountUi& ui, QWidget* parent) : QDialog(parent), ui_(ui)
 {
     setObjectName(QStringLiteral("frmnewdataform"));
     setWindowTitle(QStringLiteral("新建/打开账户"));
@@ -95,10 +95,10 @@ Tfrmnewdataform::Tfrmnewdataform(AccountUi& ui, QWidget* parent) : QDialog(paren
     layout->addLayout(buttons);
     resize(460, 420);
 
-    connect(Edit2, &QLineEdit::returnPressed, this, &Tfrmnewdataform::createAccount);
-    connect(btnCreate, &QPushButton::clicked, this, &Tfrmnewdataform::createAccount);
-    connect(btnOpen, &QPushButton::clicked, this, &Tfrmnewdataform::openSelected);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &Tfrmnewdataform::openSelected);
+    connect(Edit2, &QLineEdit::returnPressed, this, &AccountDialog::createAccount);
+    connect(btnCreate, &QPushButton::clicked, this, &AccountDialog::createAccount);
+    connect(btnOpen, &QPushButton::clicked, this, &AccountDialog::openSelected);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &AccountDialog::openSelected);
     connect(btnOpenOther, &QPushButton::clicked, this, [this] {
         QFileDialog dlg(this, QStringLiteral("打开..."), AccountService::AccountFolder(),
                         QStringLiteral("墨舟数据文件(*.lmz)"));
@@ -106,33 +106,33 @@ Tfrmnewdataform::Tfrmnewdataform(AccountUi& ui, QWidget* parent) : QDialog(paren
         dlg.setWindowModality(Qt::WindowModal);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) openOther(dlg.selectedFiles().first());
     });
-    connect(btnDelete, &QPushButton::clicked, this, &Tfrmnewdataform::deleteSelected);
-    connect(btnHelp, &QPushButton::clicked, this, &Tfrmnewdataform::showHelp);
+    connect(btnDelete, &QPushButton::clicked, this, &AccountDialog::deleteSelected);
+    connect(btnHelp, &QPushButton::clicked, this, &AccountDialog::showHelp);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     refreshList();
 }
 
-void Tfrmnewdataform::showShared(AccountUi& ui, QWidget* parent)
+void AccountDialog::showShared(AccountUi& ui, QWidget* parent)
 {
     if (g_dialog) {
         g_dialog->raise();
         g_dialog->activateWindow();
         return;
     }
-    g_dialog = new Tfrmnewdataform(ui, parent);
+    g_dialog = new AccountDialog(ui, parent);
     if (parent) g_dialog->setWindowModality(Qt::WindowModal);
     else g_dialog->setWindowModality(Qt::ApplicationModal);
     g_dialog->exec();
 }
 
-void Tfrmnewdataform::refreshList()
+void AccountDialog::refreshList()
 {
     ListBox1->clear();
     ListBox1->addItems(AccountService::ListAccountFiles());
     if (ListBox1->count() > 0) ListBox1->setCurrentRow(0);
 }
 
-void Tfrmnewdataform::createAccount()
+void AccountDialog::createAccount()
 {
     const QString name = Edit2->text().trimmed();
     if (name.isEmpty()) {
@@ -159,7 +159,7 @@ void Tfrmnewdataform::createAccount()
     close();
 }
 
-void Tfrmnewdataform::openPath(const QString& path)
+void AccountDialog::openPath(const QString& path)
 {
     ui_.freeModuleViews();
     AccountService::OpenAccount(path, false, ui_);
@@ -168,14 +168,14 @@ void Tfrmnewdataform::openPath(const QString& path)
     close();
 }
 
-void Tfrmnewdataform::openSelected()
+void AccountDialog::openSelected()
 {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item) return;
     openPath(AccountService::PathForName(item->text()));
 }
 
-void Tfrmnewdataform::openOther(const QString& chosenFile)
+void AccountDialog::openOther(const QString& chosenFile)
 {
     if (chosenFile.isEmpty()) return;
     if (Account().AccountOpen && AccountService::SamePath(chosenFile, Account().CurrentDbFile)) {
@@ -185,7 +185,7 @@ void Tfrmnewdataform::openOther(const QString& chosenFile)
     openPath(chosenFile);
 }
 
-void Tfrmnewdataform::deleteSelected()
+void AccountDialog::deleteSelected()
 {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item) return;
@@ -209,7 +209,7 @@ void Tfrmnewdataform::deleteSelected()
     delete ListBox1->takeItem(ListBox1->row(item));
 }
 
-void Tfrmnewdataform::showHelp()
+void AccountDialog::showHelp()
 {
     if (!Help::ShowContents(this)) MsgBox::info(this, QStringLiteral("文件已经不存在！"));
 }

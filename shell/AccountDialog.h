@@ -9,10 +9,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class Tfrmnewdataform : public QDialog {
+class AccountDialog : public QDialog {
     Q_OBJECT
 public:
-    Tfrmnewdataform(AccountUi& ui, QWidget* parent = nullptr);
+    AccountDialog(AccountUi& ui, QWidget* parent = nullptr);
 
     // Shows the one dialog modally (only raises it when it is already open).
     static void showShared(AccountUi& ui, QWidget* parent);

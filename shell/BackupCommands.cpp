@@ -5,11 +5,11 @@
 #include "core/Backup.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
-#include "shell/Tfrmhfdb.h"
+#include "shell/RestoreDialog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -30,7 +30,7 @@ QString pickOpen(QWidget* parent, const QString& title, const QString& filter, c
 
 bool connectedAccountHasFile()
 {
-    TCustomerData* d = TCustomerData::instance();
+    DataModule* d = DataModule::instance();
     return d && d->isConnected() && !Account().CurrentDbFile.isEmpty();
 }
 
@@ -93,7 +93,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
 {
     if (!connectedAccountHasFile()) return;
-    Tfrmhfdb::shared()->run(parent, ui);
+    RestoreDialog::shared()->run(parent, ui);
 }
 
 bool CompactAccountCommand(QWidget* parent)

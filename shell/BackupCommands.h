@@ -22,7 +22,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen,
 // file name.
 QString ProposedManualBackupName();
 
-// 恢复数据库: the restore dialog Tfrmhfdb (one per run), shown modally.
+// 恢复数据库: the restore dialog RestoreDialog (one per run), shown modally.
 // Opening the restored account goes through AccountService::OpenAccount with ui.
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui);
 

@@ -1,4 +1,4 @@
-#include "shell/Tfrmsetbhpsd.h"
+#include "shell/DocumentsPasswordDialog.h"
 
 #include "core/InstallSettings.h"
 
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfrmsetbhpsd::Tfrmsetbhpsd(QWidget* parent) : QDialog(parent)
+DocumentsPasswordDialog::DocumentsPasswordDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsetbhpsd"));
     setWindowTitle(QStringLiteral("日记资料加密密码修改"));
@@ -49,5 +49,5 @@ Tfrmsetbhpsd::Tfrmsetbhpsd(QWidget* parent) : QDialog(parent)
     Edit1->setFocus();
 }
 
-QString Tfrmsetbhpsd::newPassword() const { return Edit1->text(); }
-QString Tfrmsetbhpsd::confirmation() const { return Edit2->text(); }
+QString DocumentsPasswordDialog::newPassword() const { return Edit1->text(); }
+QString DocumentsPasswordDialog::confirmation() const { return Edit2->text(); }

@@ -8,10 +8,10 @@
 class QLabel;
 class QLineEdit;
 
-class Tfrmsetbhpsd : public QDialog {
+class DocumentsPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsetbhpsd(QWidget* parent = nullptr);
+    explicit DocumentsPasswordDialog(QWidget* parent = nullptr);
 
     QString newPassword() const;
     QString confirmation() const;

@@ -1,4 +1,4 @@
-#include "shell/Tfrmpsdhintdlg.h"
+#include "shell/EncryptionHintDialog.h"
 
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfrmpsdhintdlg::Tfrmpsdhintdlg(QWidget* parent) : QDialog(parent)
+EncryptionHintDialog::EncryptionHintDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmpsdhintdlg"));
     setWindowTitle(QStringLiteral("提示"));
@@ -40,13 +40,13 @@ Tfrmpsdhintdlg::Tfrmpsdhintdlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-void Tfrmpsdhintdlg::showUnlessDismissed(QWidget* parent)
+void EncryptionHintDialog::showUnlessDismissed(QWidget* parent)
 {
     {
         IniFile ini(ConfigIniPath());
         if (ini.readBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), false)) return;
     }
-    Tfrmpsdhintdlg dlg(parent);
+    EncryptionHintDialog dlg(parent);
     if (parent) dlg.setWindowModality(Qt::WindowModal);
     dlg.exec();
     IniFile ini(ConfigIniPath());

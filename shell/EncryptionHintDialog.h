@@ -7,10 +7,10 @@
 class QCheckBox;
 class QLabel;
 
-class Tfrmpsdhintdlg : public QDialog {
+class EncryptionHintDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmpsdhintdlg(QWidget* parent = nullptr);
+    explicit EncryptionHintDialog(QWidget* parent = nullptr);
     QCheckBox* CheckBox1;
     QLabel* lockedNote = nullptr; // only while the default password is in force
 

@@ -1,16 +1,16 @@
-#include "shell/TForm6.h"
+#include "shell/GlobalSearchWindow.h"
 
 #include "core/ChangeNotices.h"
 
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowPlacement.h"
 #include "core/LongWork.h"
 #include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
-#include "core/Tfrminputpsd.h"
+#include "core/PasswordPromptDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,7 +27,7 @@
 
 namespace {
 
-QPointer<TForm6> g_searchWindow;
+QPointer<GlobalSearchWindow> g_searchWindow;
 
 struct KindBox {
     SearchKind kind;
@@ -52,7 +52,7 @@ const KindBox kKindBoxes[] = {
 
 } // namespace
 
-TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
+GlobalSearchWindow::GlobalSearchWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("墨舟－综合搜索"));
@@ -114,10 +114,10 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->addWidget(Label2);
     resize(460, 420);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TForm6::Button1Click);
-    connect(CheckBox9, &QCheckBox::clicked, this, &TForm6::CheckBox9Click);
-    connect(ListView1, &QTableView::doubleClicked, this, &TForm6::ListView1DblClick);
+    connect(Button1, &QPushButton::clicked, this, &GlobalSearchWindow::Button1Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &GlobalSearchWindow::Button1Click);
+    connect(CheckBox9, &QCheckBox::clicked, this, &GlobalSearchWindow::CheckBox9Click);
+    connect(ListView1, &QTableView::doubleClicked, this, &GlobalSearchWindow::ListView1DblClick);
 
     auto* esc = new QAction(this);
     esc->setShortcut(Qt::Key_Escape);
@@ -127,19 +127,19 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
 
     // Hits name records of the account they were found in: they go when the
     // connection moves to another account or closes.
-    if (TCustomerData* data = TCustomerData::instance())
-        connect(data, &TCustomerData::connectionChanged, this, &TForm6::clearResults);
-    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &TForm6::clearResults);
+    if (DataModule* data = DataModule::instance())
+        connect(data, &DataModule::connectionChanged, this, &GlobalSearchWindow::clearResults);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &GlobalSearchWindow::clearResults);
 }
 
-TForm6::~TForm6() = default;
+GlobalSearchWindow::~GlobalSearchWindow() = default;
 
-TForm6* TForm6::shared() { return g_searchWindow; }
+GlobalSearchWindow* GlobalSearchWindow::shared() { return g_searchWindow; }
 
-TForm6* TForm6::showShared()
+GlobalSearchWindow* GlobalSearchWindow::showShared()
 {
     if (!g_searchWindow) {
-        g_searchWindow = new TForm6;
+        g_searchWindow = new GlobalSearchWindow;
         CentreOnMainWindow(g_searchWindow);
     }
     g_searchWindow->show();
@@ -148,14 +148,14 @@ TForm6* TForm6::showShared()
     return g_searchWindow;
 }
 
-QCheckBox* TForm6::kindBox(SearchKind kind) const
+QCheckBox* GlobalSearchWindow::kindBox(SearchKind kind) const
 {
     for (const auto& [k, box] : kindBoxes_)
         if (k == kind) return box;
     return nullptr;
 }
 
-SearchKinds TForm6::checkedKinds() const
+SearchKinds GlobalSearchWindow::checkedKinds() const
 {
     SearchKinds kinds;
     for (const auto& [k, box] : kindBoxes_)
@@ -163,18 +163,18 @@ SearchKinds TForm6::checkedKinds() const
     return kinds;
 }
 
-void TForm6::CheckBox9Click()
+void GlobalSearchWindow::CheckBox9Click()
 {
     for (const auto& [k, box] : kindBoxes_) box->setChecked(CheckBox9->isChecked());
 }
 
-void TForm6::clearResults()
+void GlobalSearchWindow::clearResults()
 {
     model_->clear();
     Label2->hide();
 }
 
-void TForm6::Button1Click()
+void GlobalSearchWindow::Button1Click()
 {
     model_->clear();
     const SearchKinds kinds = checkedKinds();
@@ -190,8 +190,8 @@ void TForm6::Button1Click()
     const auto gone = [&accountGone] { accountGone = true; };
     const QMetaObject::Connection closing = connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, gone);
     QMetaObject::Connection moved;
-    if (TCustomerData* data = TCustomerData::instance())
-        moved = connect(data, &TCustomerData::connectionChanged, this, gone);
+    if (DataModule* data = DataModule::instance())
+        moved = connect(data, &DataModule::connectionChanged, this, gone);
     GlobalSearch search(Db());
     // The dialog shows before the first row is read when there are many.
     work.showNowIfLong(search.rowsToSearch(kinds));
@@ -213,7 +213,7 @@ void TForm6::Button1Click()
     Label2->show();
 }
 
-void TForm6::ListView1DblClick()
+void GlobalSearchWindow::ListView1DblClick()
 {
     const QModelIndex current = ListView1->currentIndex();
     if (!current.isValid() || !ListView1->selectionModel()->isRowSelected(current.row(), QModelIndex())) return;
@@ -223,7 +223,7 @@ void TForm6::ListView1DblClick()
     openHit(copy);
 }
 
-bool TForm6::openHit(const SearchHit& hit)
+bool GlobalSearchWindow::openHit(const SearchHit& hit)
 {
     if (!hit.hasId) return false;
     const std::optional<SearchTarget> target = GlobalSearch::targetOf(hit.type);
@@ -242,7 +242,7 @@ bool TForm6::openHit(const SearchHit& hit)
         // A document is protected by its protection marker.
         if (!marker.isEmpty()) {
             QString entry;
-            if (!Tfrminputpsd::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(),
+            if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(),
                                    entry))
                 return false;
             if (!GlobalSearch::documentPasswordMatches(entry)) {

@@ -17,16 +17,16 @@ class QPushButton;
 class QTableView;
 class SearchResultModel;
 
-class TForm6 : public QWidget {
+class GlobalSearchWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget* parent = nullptr);
-    ~TForm6() override;
+    explicit GlobalSearchWindow(QWidget* parent = nullptr);
+    ~GlobalSearchWindow() override;
 
     // The window of the run, or nullptr before the first showShared().
-    static TForm6* shared();
+    static GlobalSearchWindow* shared();
     // Creates the window when missing, shows it and brings it to the front.
-    static TForm6* showShared();
+    static GlobalSearchWindow* showShared();
 
     void Button1Click();       // 搜索 (and Enter in the keyword box)
     void ListView1DblClick();  // opens the selected hit

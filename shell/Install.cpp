@@ -5,28 +5,28 @@
 #include "core/DocumentsFollowResume.h"
 #include "core/BackgroundBackup.h"
 #include "core/InstanceGuard.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/GlobalSearch.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "core/ModuleRegistry.h"
 #include "core/SettingsEvents.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "core/UnsavedDrafts.h"
 #include "documents/Documents.h"
-#include "exchange/Tfrmimport.h"
-#include "exchange/Tfrminputcsv.h"
-#include "exchange/Tfrmupoutlook.h"
+#include "exchange/VcardImportDialog.h"
+#include "exchange/CsvImportWizard.h"
+#include "exchange/SyncWindow.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
 #include "records/SafeFollowResume.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmpsdplace.h"
+#include "records/SafeWindow.h"
+#include "records/SafeLabelDialog.h"
 #include "schedule/Schedule.h"
 #include "shell/IdleStart.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmsetdate.h"
-#include "shell/Tfrmpsdhintdlg.h"
-#include "shell/Tfrmmain.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/TimedShutdownDialog.h"
+#include "shell/EncryptionHintDialog.h"
+#include "shell/MainWindow.h"
 #include "tasks/Tasks.h"
 
 namespace {
@@ -43,7 +43,7 @@ void withReminderId(const QString& id, Open open)
 // A saying (kind 5) or article (kind 4) in the sayings and articles view.
 void showInfoNode(qint64 key, int kind)
 {
-    if (MainWindow::showView(ViewKind::Info)) Records::SelectInfoNode(key, kind);
+    if (MainWindowCommands::showView(ViewKind::Info)) Records::SelectInfoNode(key, kind);
 }
 
 void installViews()
@@ -64,47 +64,47 @@ void installViews()
 
 void installMainWindowCommands()
 {
-    MainWindow::Commands c;
-    c.exists = [] { return Tfrmmain::instance() != nullptr; };
-    c.isShowing = [] { return Tfrmmain::instance() && Tfrmmain::instance()->isShowing(); };
+    MainWindowCommands::Commands c;
+    c.exists = [] { return MainWindow::instance() != nullptr; };
+    c.isShowing = [] { return MainWindow::instance() && MainWindow::instance()->isShowing(); };
     c.show = [] {
-        if (Tfrmmain* m = Tfrmmain::instance()) m->showMain();
+        if (MainWindow* m = MainWindow::instance()) m->showMain();
     };
     c.showView = [](ViewKind kind) {
-        Tfrmmain* m = Tfrmmain::instance();
+        MainWindow* m = MainWindow::instance();
         return m && m->showView(kind);
     };
     c.prepareView = [](ViewKind kind) {
-        Tfrmmain* m = Tfrmmain::instance();
+        MainWindow* m = MainWindow::instance();
         return m && m->prepareView(kind);
     };
-    c.showSearchWindow = [] { TForm6::showShared(); };
+    c.showSearchWindow = [] { GlobalSearchWindow::showShared(); };
     c.toggleCollectors = [] {
-        if (Tfrmmain* m = Tfrmmain::instance()) m->ToggleCollectors();
+        if (MainWindow* m = MainWindow::instance()) m->ToggleCollectors();
     };
-    MainWindow::install(std::move(c));
+    MainWindowCommands::install(std::move(c));
 
     SettingsEvents::instance()->installHooks(
         [] {
-            if (Tfrmmain* m = Tfrmmain::instance()) m->RegisterHotKeys();
+            if (MainWindow* m = MainWindow::instance()) m->RegisterHotKeys();
         },
         [](QWidget* parent) { EditCalendarTypes(parent); });
 
     // Timed shutdown: pending work is saved before the system is asked; the
     // account closes only once the system accepted the request.
-    Tfrmsetdate::beforePowerAction = [] {
-        Tfrmmain* m = Tfrmmain::instance();
+    TimedShutdownDialog::beforePowerAction = [] {
+        MainWindow* m = MainWindow::instance();
         return !m || m->SavePendingWork();
     };
-    Tfrmsetdate::afterPowerAccepted = [] {
-        if (Tfrmmain* m = Tfrmmain::instance()) m->quitAfterSaving();
+    TimedShutdownDialog::afterPowerAccepted = [] {
+        if (MainWindow* m = MainWindow::instance()) m->quitAfterSaving();
     };
 }
 
 // Internal links ("\\Quillmarch:<kind>_<id>") of the services window.
 void installLinkOpeners()
 {
-    TForm1* f = TForm1::instance();
+    SharedServices* f = SharedServices::instance();
     if (!f) return;
     f->setLinkOpener(QStringLiteral("task"), [](qint64 id) { Tasks::OpenTaskEditor(id); });
     f->setLinkOpener(QStringLiteral("schedule"), [](qint64 id) { OpenScheduleOccurrenceAlone(id); });
@@ -186,7 +186,7 @@ void installEditorsAndPickers()
     Documents::SetGoalPicker([](QWidget* parent, qint64& goalId, QString& goalText) {
         return Gtd::PickGoal(parent, goalId, goalText);
     });
-    Documents::SetProtectionHint([](QWidget* parent) { Tfrmpsdhintdlg::showUnlessDismissed(parent); });
+    Documents::SetProtectionHint([](QWidget* parent) { EncryptionHintDialog::showUnlessDismissed(parent); });
 
     Gtd::SetMoneyRecordEditor([](QWidget* parent, qint64 recordId, qint64 goalId, const QString& goalText) {
         return Records::EditMoneyRecord(parent, recordId, goalId, goalText);
@@ -200,15 +200,15 @@ void installEditorsAndPickers()
     Contacts::SetPersonReminderDialogs({EditContactReminder, GenerateContactReminders});
     // 导入人脉到此组 › CSV: the CSV import wizard into the group.
     Contacts::SetContactCsvImporter(
-        [](QWidget* parent, qint64 group) { Tfrminputcsv::run(parent, ImportMode::Contacts, group); });
+        [](QWidget* parent, qint64 group) { CsvImportWizard::run(parent, ImportMode::Contacts, group); });
     // 导入人脉到此组 › OutLook联系人: the item store's contacts into the group.
     Contacts::SetOutlookContactImporter(
-        [](QWidget* parent, qint64 group) { Tfrmupoutlook::ImportContacts(parent, group, false); });
+        [](QWidget* parent, qint64 group) { SyncWindow::ImportContacts(parent, group, false); });
 
     // The password safe's label manager changed the labels: the safe's
     // window, while on screen, reloads its label list.
-    Tfrmpsdplace::setLabelsChangedHandler([] {
-        if (Tfrmpassbox* w = Tfrmpassbox::instance(); w && w->isVisible()) w->RefreshLabels(true);
+    SafeLabelDialog::setLabelsChangedHandler([] {
+        if (SafeWindow* w = SafeWindow::instance(); w && w->isVisible()) w->RefreshLabels(true);
     });
 }
 
@@ -301,7 +301,7 @@ void installGtdDocumentOpeners()
 // bringing the contacts into the page's target group.
 void installCardImport()
 {
-    Contacts::SetContactVCardImporter([](QWidget* parent, qint64 group) { Tfrmimport::Run(parent, group); });
+    Contacts::SetContactVCardImporter([](QWidget* parent, qint64 group) { VcardImportDialog::Run(parent, group); });
 }
 
 // Follows of the account's copies that the end of the program cut off are
@@ -336,7 +336,7 @@ void InstallModules()
     installDraftOpeners();
 }
 
-void InstallDataModule(TCustomerData& data)
+void InstallDataModule(DataModule& data)
 {
     InstallReminderPolls(&data);
     // The automatic backup copies in the background: the windows stay the
@@ -346,10 +346,10 @@ void InstallDataModule(TCustomerData& data)
     data.onAutoBackup = [background] { background->tick(); };
 }
 
-void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main)
+void ConnectInstanceGuard(InstanceGuard& guard, MainWindow& main)
 {
-    QObject::connect(&guard, &InstanceGuard::showRequested, &main, &Tfrmmain::BringToFront);
-    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
+    QObject::connect(&guard, &InstanceGuard::showRequested, &main, &MainWindow::BringToFront);
+    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &MainWindow::ToggleMainWindow);
     // The update program asks over the guard's socket: the normal exit.
     guard.setQuitHandler([&main] { return main.quitProgram(); });
 }

@@ -6,8 +6,8 @@
 // wired program call them too.
 class InstanceGuard;
 class QWidget;
-class TCustomerData;
-class Tfrmmain;
+class DataModule;
+class MainWindow;
 
 // The modules' hooks, the main window's commands and the handlers of the
 // shell's own dialogs (the main window they act on is the one there is when
@@ -15,11 +15,11 @@ class Tfrmmain;
 void InstallModules();
 // The data module's timers: the reminder and memo polls and the automatic
 // backup (its progress shown above the main window while that is on screen).
-void InstallDataModule(TCustomerData& data);
+void InstallDataModule(DataModule& data);
 // What the first copy does with its guard's requests: a second start brings
 // the main window to the front, the toggle shows or hides it, and the update
 // program's "quit" is the program's normal exit.
-void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main);
+void ConnectInstanceGuard(InstanceGuard& guard, MainWindow& main);
 
 // What the program readies once its main window has painted and the user
 // has left it alone for a moment (shell/IdleStart.h): the editors' web

@@ -1,4 +1,4 @@
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include "core/AccountState.h"
 #include "core/BackgroundBackup.h"
@@ -6,8 +6,8 @@
 #include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
 #include "core/Help.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "core/UnsavedDrafts.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -19,17 +19,17 @@
 #include "core/ModuleRegistry.h"
 #include "core/PasswordCommands.h"
 #include "core/ProgramSettings.h"
-#include "core/Tfrminputpsd.h"
-#include "shell/Tfrmnewdataform.h"
+#include "core/PasswordPromptDialog.h"
+#include "shell/AccountDialog.h"
 #include "core/WebAddresses.h"
 #include "shell/BackupCommands.h"
-#include "shell/Tfrmsysset.h"
+#include "shell/SettingsDialog.h"
 #include "core/SettingsEvents.h"
 #include "core/SysSettings.h"
 #include "core/GlobalSearch.h"
 #include "shell/StatusTicker.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmsetdate.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/TimedShutdownDialog.h"
 #include "shell/UpdateCheck.h"
 #include "schedule/Schedule.h"
 #include "core/DocPassword.h"
@@ -42,11 +42,11 @@
 #include "records/Records.h"
 #include "exchange/AccessExport.h"
 #include "exchange/CsvExport.h"
-#include "exchange/Tfrmexport.h"
-#include "exchange/Tfrmimport.h"
-#include "exchange/Tfrminputaccess.h"
-#include "exchange/Tfrminputcsv.h"
-#include "exchange/Tfrmupoutlook.h"
+#include "exchange/VcardExportWizard.h"
+#include "exchange/VcardImportDialog.h"
+#include "exchange/AccessImportWizard.h"
+#include "exchange/CsvImportWizard.h"
+#include "exchange/SyncWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -71,7 +71,7 @@
 #include <QWindowStateChangeEvent>
 
 namespace {
-Tfrmmain* g_main = nullptr;
+MainWindow* g_main = nullptr;
 
 struct NavInfo {
     const char* name;
@@ -90,13 +90,13 @@ const char* const kNavMenuCaptions[8] = {"墨舟今日", "工作蓝", "目标", 
 
 bool navButtonVisible(const QString& name, const void* context)
 {
-    auto* self = static_cast<const Tfrmmain*>(context);
+    auto* self = static_cast<const MainWindow*>(context);
     QToolButton* b = self->FindNavButton(name);
     return b && !b->isHidden();
 }
 } // namespace
 
-Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     if (!g_main) {
         g_main = this;
@@ -108,16 +108,16 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-Tfrmmain::~Tfrmmain()
+MainWindow::~MainWindow()
 {
     if (g_main == this) g_main = nullptr;
 }
 
-Tfrmmain* Tfrmmain::instance() { return g_main; }
+MainWindow* MainWindow::instance() { return g_main; }
 
 // ---------------------------------------------------------------- creation
 
-void Tfrmmain::prepareFolders()
+void MainWindow::prepareFolders()
 {
     const QString app = AppDir();
     for (const char* sub : {"res/image/", "res/style/", "res/skins/", "template.files/"})
@@ -134,7 +134,7 @@ void Tfrmmain::prepareFolders()
     }
 }
 
-void Tfrmmain::FormCreate()
+void MainWindow::FormCreate()
 {
     ProgramSettings& s = Settings();
     s.load();
@@ -174,15 +174,15 @@ void Tfrmmain::FormCreate()
     move(s.FormLeft, s.FormTop);
     if (s.MainFormState == QLatin1String("Maximized")) setWindowState(windowState() | Qt::WindowMaximized);
 
-    if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(s.AutoBackupOn);
+    if (DataModule* d = DataModule::instance()) d->setAutoBackup(s.AutoBackupOn);
     globalKeys_ = new GlobalHotKeys(this);
-    connect(globalKeys_, &GlobalHotKeys::activated, this, &Tfrmmain::HandleHotKey);
+    connect(globalKeys_, &GlobalHotKeys::activated, this, &MainWindow::HandleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
     // The program-wide commands (the hot keys of the group 全局) keep their
     // keys while a collector has the focus.
     dispatcher_->setOutsideWindows(
         [](QWidget* window) {
-            TForm1* f = TForm1::instance();
+            SharedServices* f = SharedServices::instance();
             return f && f->collectors().contains(window);
         },
         [this](QAction* command) { return programWideCommands_.contains(command); });
@@ -223,14 +223,14 @@ void Tfrmmain::FormCreate()
         if (kind < 0 || !Account().AccountOpen) return;
         showView(ViewKind(kind));
     });
-    if (TForm1* f = TForm1::instance()) {
-        connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
-        connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
+    if (SharedServices* f = SharedServices::instance()) {
+        connect(f, &SharedServices::trayLeftClicked, this, &MainWindow::onTrayLeftClick);
+        connect(f, &SharedServices::trayRightClicked, this, &MainWindow::onTrayRightClick);
     }
     updateAccountCommands();
 }
 
-void Tfrmmain::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
     fileMenu_ = bar->addMenu(QStringLiteral("文件(&F)"));
@@ -250,10 +250,10 @@ void Tfrmmain::buildMenus()
 
 // 文件: accounts, backups, imports and exports, protection, print, exit.
 // Returns 刷新数据, which only the hidden shortcut menu holds.
-QAction* Tfrmmain::buildFileMenu()
+QAction* MainWindow::buildFileMenu()
 {
     QAction* openAccount = fileMenu_->addAction(QStringLiteral("新建/打开帐户"), this,
-                                                [this] { Tfrmnewdataform::showShared(*this, this); });
+                                                [this] { AccountDialog::showShared(*this, this); });
     openAccount->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     fileMenu_->addSeparator();
     backup_ = fileMenu_->addAction(QStringLiteral("备份数据库"), this, [this] { BackupAccountCommand(this); });
@@ -284,13 +284,13 @@ QAction* Tfrmmain::buildFileMenu()
     print_->setEnabled(false);
 
     fileMenu_->addSeparator();
-    QAction* quit = fileMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
+    QAction* quit = fileMenu_->addAction(QStringLiteral("退出"), this, &MainWindow::quitProgram);
     quit->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
     return refresh;
 }
 
 // 操作: the new records, selection and delete, search, to today.
-void Tfrmmain::buildOperationMenu()
+void MainWindow::buildOperationMenu()
 {
     QAction* newMessage = operationMenu_->addAction(QStringLiteral("新信息"), this, [] {
         if (Account().AccountOpen) Gtd::ShowFirstCollector();
@@ -332,7 +332,7 @@ void Tfrmmain::buildOperationMenu()
     operationMenu_->addAction(QStringLiteral("反向选择"), this, [this] { runViewCommand(ViewCommand::InvertSelection); });
     delete_ = operationMenu_->addAction(QStringLiteral("删除"), this, [this] { runViewCommand(ViewCommand::Delete); });
     operationMenu_->addAction(QStringLiteral("综合搜索"), this, [] {
-        if (Account().AccountOpen) TForm6::showShared();
+        if (Account().AccountOpen) GlobalSearchWindow::showShared();
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     toToday_ = operationMenu_->addAction(QStringLiteral("到今天"), this, [this] { runViewCommand(ViewCommand::GoToday); });
     toToday_->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
@@ -340,7 +340,7 @@ void Tfrmmain::buildOperationMenu()
 }
 
 // 视图: one item per view whose module exists.
-void Tfrmmain::buildViewMenu()
+void MainWindow::buildViewMenu()
 {
     static const char* const viewKeys[8] = {"Ctrl+1", "Ctrl+2", "Ctrl+0", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7"};
     static const int viewMenuOrder[8] = {0, 1, 3, 4, 5, 6, 7, 2}; // today, inbox, schedule, tasks, contacts, docs, memos, goals
@@ -355,12 +355,12 @@ void Tfrmmain::buildViewMenu()
 
 // 工具: the safe, timed shutdown, the account book, a calculator, the
 // stopwatch, the information view and the options.
-void Tfrmmain::buildToolsMenu()
+void MainWindow::buildToolsMenu()
 {
     safeAction_ = toolsMenu_->addAction(QStringLiteral("密码箱"), this, [this] { Records::OpenPasswordSafe(this); });
     safeAction_->setObjectName(QStringLiteral("safeAction"));
     safeAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+8")));
-    toolsMenu_->addAction(QStringLiteral("定时关机"), this, [] { Tfrmsetdate::showShared(); });
+    toolsMenu_->addAction(QStringLiteral("定时关机"), this, [] { TimedShutdownDialog::showShared(); });
     accountBook_ = toolsMenu_->addAction(QStringLiteral("墨舟记帐本"), this, [this] { Records::OpenAccountBook(this); });
     for (const char* calc : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
         const QString path = QStandardPaths::findExecutable(QLatin1String(calc));
@@ -380,7 +380,7 @@ void Tfrmmain::buildToolsMenu()
 
 // 帮助: contents, online help, and the commands that lead to an address or
 // to the update program, offered while those exist.
-void Tfrmmain::buildHelpMenu()
+void MainWindow::buildHelpMenu()
 {
     QAction* helpContents = helpMenu_->addAction(QStringLiteral("帮助目录"), this, [this] {
         if (!Help::ShowContents(this)) MsgBox::info(this, QStringLiteral("文件已经不存在！"));
@@ -409,7 +409,7 @@ void Tfrmmain::buildHelpMenu()
 // The hidden shortcut menu (never shown; a hidden action would lose its
 // key): File's 刷新数据 and 打印预览, keys that act on the visible view, and
 // the program-wide keys of the group 全局.
-void Tfrmmain::buildShortcutMenu(QAction* refresh)
+void MainWindow::buildShortcutMenu(QAction* refresh)
 {
     shortcutMenu_->addAction(refresh);
     shortcutMenu_->addAction(printPreview_);
@@ -452,7 +452,7 @@ void Tfrmmain::buildShortcutMenu(QAction* refresh)
 
 // The tray's menus: the one of the running program and the one shown while
 // no account is open (登陆).
-void Tfrmmain::buildTrayMenus()
+void MainWindow::buildTrayMenus()
 {
     icoPopupMenu_ = new QMenu(this);
     trayToggleMain_ = icoPopupMenu_->addAction(QStringLiteral("最小化/还原主窗口"), this, [this] { HandleHotKey(HotKeySysMin); });
@@ -498,7 +498,7 @@ void Tfrmmain::buildTrayMenus()
     icoPopupMenu_->addSeparator();
     icoPopupMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(nullptr); });
     icoPopupMenu_->addSeparator();
-    icoPopupMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
+    icoPopupMenu_->addAction(QStringLiteral("退出"), this, &MainWindow::quitProgram);
 
     trayLoginMenu_ = new QMenu(this);
     loginAction_ = trayLoginMenu_->addAction(QStringLiteral("登陆"), this, [this] {
@@ -512,12 +512,12 @@ void Tfrmmain::buildTrayMenus()
             showMaximized();
         }
     });
-    trayLoginMenu_->addAction(QStringLiteral("新建/打开帐户"), this, [this] { Tfrmnewdataform::showShared(*this, this); });
+    trayLoginMenu_->addAction(QStringLiteral("新建/打开帐户"), this, [this] { AccountDialog::showShared(*this, this); });
     trayLoginMenu_->addSeparator();
-    trayLoginMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
+    trayLoginMenu_->addAction(QStringLiteral("退出"), this, &MainWindow::quitProgram);
 }
 
-void Tfrmmain::buildNavBar()
+void MainWindow::buildNavBar()
 {
     navScroll_ = new QScrollArea(this);
     navScroll_->setObjectName(QStringLiteral("navBar"));
@@ -562,7 +562,7 @@ void Tfrmmain::buildNavBar()
     navScroll_->setWidgetResizable(true); // the bar's colour fills the whole height
 }
 
-void Tfrmmain::buildStatusLine()
+void MainWindow::buildStatusLine()
 {
     statusInfo_ = new QLabel(this);
     statusInfo_->setObjectName(QStringLiteral("lb1"));
@@ -628,18 +628,18 @@ void Tfrmmain::buildStatusLine()
 
 // ---------------------------------------------------------------- accounts
 
-bool Tfrmmain::OpenAccount(const QString& path, bool silent)
+bool MainWindow::OpenAccount(const QString& path, bool silent)
 {
     return AccountService::OpenAccount(path, silent, *this);
 }
 
-bool Tfrmmain::askPassword(const QString& groupCaption, QString& entry)
+bool MainWindow::askPassword(const QString& groupCaption, QString& entry)
 {
-    return Tfrminputpsd::ask(this, groupCaption, entry);
+    return PasswordPromptDialog::ask(this, groupCaption, entry);
 }
 
 // The caption names the open account, so the user always sees which one it is.
-void Tfrmmain::setStartCaption()
+void MainWindow::setStartCaption()
 {
     QString caption = QStringLiteral("墨舟 专业时间管理软件");
     if (Account().AccountOpen && !Account().CurrentDbFile.isEmpty())
@@ -647,21 +647,21 @@ void Tfrmmain::setStartCaption()
     setWindowTitle(caption);
 }
 
-void Tfrmmain::closeMainWindow() { hideMain(); }
+void MainWindow::closeMainWindow() { hideMain(); }
 
-void Tfrmmain::accountConnected()
+void MainWindow::accountConnected()
 {
     updateAccountCommands();
-    if (TCustomerData* d = TCustomerData::instance()) {
-        connect(d, &TCustomerData::autoBackupFailed, this, &Tfrmmain::onAutoBackupFailed, Qt::UniqueConnection);
-        connect(d, &TCustomerData::autoBackupMade, this, &Tfrmmain::onAutoBackupMade, Qt::UniqueConnection);
+    if (DataModule* d = DataModule::instance()) {
+        connect(d, &DataModule::autoBackupFailed, this, &MainWindow::onAutoBackupFailed, Qt::UniqueConnection);
+        connect(d, &DataModule::autoBackupMade, this, &MainWindow::onAutoBackupMade, Qt::UniqueConnection);
         auto* sign = findChild<QLabel*>(QStringLiteral("autoBackupSign"));
         if (auto* background = d->findChild<BackgroundBackup*>())
             connect(background, &BackgroundBackup::runningChanged, sign, &QWidget::setVisible, Qt::UniqueConnection);
     }
 }
 
-void Tfrmmain::onAutoBackupFailed(const QString& folder, const QString&, bool busy)
+void MainWindow::onAutoBackupFailed(const QString& folder, const QString&, bool busy)
 {
     const QString text =
         busy ? QStringLiteral("自动备份失败：账户正忙（另一个程序正在写入账户），等待后重试仍未成功，稍后将再试。原有的备份都已保留。")
@@ -675,21 +675,21 @@ void Tfrmmain::onAutoBackupFailed(const QString& folder, const QString&, bool bu
     QTimer::singleShot(0, this, [this, text] { MsgBox::warn(isShowing() ? this : nullptr, text); });
 }
 
-void Tfrmmain::onAutoBackupMade()
+void MainWindow::onAutoBackupMade()
 {
     if (!backupFailureOnStatusLine_) return;
     backupFailureOnStatusLine_ = false;
     statusBar()->clearMessage();
 }
 
-void Tfrmmain::freeCollector() { Gtd::CloseCollectors(); }
+void MainWindow::freeCollector() { Gtd::CloseCollectors(); }
 
-void Tfrmmain::showStartupCollector()
+void MainWindow::showStartupCollector()
 {
     if (Settings().ShowTopCollector && !Gtd::HasCollectors()) Gtd::NewCollector();
 }
 
-void Tfrmmain::accountOpened()
+void MainWindow::accountOpened()
 {
     // An account opened silently behind its password stays locked; any other
     // open was unlocked by its own password prompt.
@@ -706,27 +706,27 @@ void Tfrmmain::accountOpened()
 }
 
 // The status line's buttons that work on the open account.
-void Tfrmmain::updateStatusButtons(bool open)
+void MainWindow::updateStatusButtons(bool open)
 {
     safeButton_->setVisible(open);
     infoButton_->setVisible(open && ModuleRegistry::has(ViewKind::Info));
 }
 
-void Tfrmmain::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
+void MainWindow::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
 
-void Tfrmmain::buildExchangeMenus()
+void MainWindow::buildExchangeMenus()
 {
     importMenu_ = fileMenu_->addMenu(QStringLiteral("导入"));
     importMenu_->setObjectName(QStringLiteral("importMenu"));
     exportMenu_ = fileMenu_->addMenu(QStringLiteral("导出"));
     exportMenu_->setObjectName(QStringLiteral("exportMenu"));
-    struct Sub { QMenu* parent; const char* caption; const char* name; void (Tfrmmain::*fill)(QMenu*); };
-    for (const Sub& s : {Sub{importMenu_, "人脉", "importContacts", &Tfrmmain::fillContactImports},
-                         Sub{importMenu_, "任务", "importTasks", &Tfrmmain::fillTaskImports},
-                         Sub{importMenu_, "日程", "importSchedule", &Tfrmmain::fillScheduleImports},
-                         Sub{exportMenu_, "人脉", "exportContacts", &Tfrmmain::fillContactExports},
-                         Sub{exportMenu_, "任务", "exportTasks", &Tfrmmain::fillTaskExports},
-                         Sub{exportMenu_, "日程", "exportSchedule", &Tfrmmain::fillScheduleExports}}) {
+    struct Sub { QMenu* parent; const char* caption; const char* name; void (MainWindow::*fill)(QMenu*); };
+    for (const Sub& s : {Sub{importMenu_, "人脉", "importContacts", &MainWindow::fillContactImports},
+                         Sub{importMenu_, "任务", "importTasks", &MainWindow::fillTaskImports},
+                         Sub{importMenu_, "日程", "importSchedule", &MainWindow::fillScheduleImports},
+                         Sub{exportMenu_, "人脉", "exportContacts", &MainWindow::fillContactExports},
+                         Sub{exportMenu_, "任务", "exportTasks", &MainWindow::fillTaskExports},
+                         Sub{exportMenu_, "日程", "exportSchedule", &MainWindow::fillScheduleExports}}) {
         QMenu* sub = s.parent->addMenu(QString::fromUtf8(s.caption));
         sub->setObjectName(QLatin1String(s.name));
         (this->*s.fill)(sub);
@@ -750,14 +750,14 @@ static qint64 MainMenuImportGroup()
     return place ? place->parent : 0;
 }
 
-void Tfrmmain::fillContactImports(QMenu* menu)
+void MainWindow::fillContactImports(QMenu* menu)
 {
-    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Contacts, MainMenuImportGroup()); });
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvImportWizard::run(this, ImportMode::Contacts, MainMenuImportGroup()); });
     // The item store's contacts, at the top level.
-    menu->addAction(QStringLiteral("OutLook联系人"), this, [this] { Tfrmupoutlook::ImportContacts(this, 0, true); });
+    menu->addAction(QStringLiteral("OutLook联系人"), this, [this] { SyncWindow::ImportContacts(this, 0, true); });
 }
 
-void Tfrmmain::buildSyncMenu()
+void MainWindow::buildSyncMenu()
 {
     // File › OutLook同步: each kind (and all four) in three directions,
     // exchanged with the item store's vdir folder.
@@ -772,62 +772,62 @@ void Tfrmmain::buildSyncMenu()
         for (const Direction& d : {Direction{"从outlook同步到墨舟", 2}, Direction{"从墨舟同步到outlook", 1},
                                    Direction{"双向同步", 3}}) {
             QAction* a = sub->addAction(QString::fromUtf8(d.caption), this,
-                                        [this, kind = k.kind, tag = d.tag] { Tfrmupoutlook::RunCommand(this, kind, tag); });
+                                        [this, kind = k.kind, tag = d.tag] { SyncWindow::RunCommand(this, kind, tag); });
             a->setData(d.tag);
         }
     }
     syncMenu_->menuAction()->setEnabled(false); // until an account is open
 }
 
-void Tfrmmain::fillTaskImports(QMenu* menu)
+void MainWindow::fillTaskImports(QMenu* menu)
 {
-    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Tasks); });
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvImportWizard::run(this, ImportMode::Tasks); });
 }
 
-void Tfrmmain::fillScheduleImports(QMenu* menu)
+void MainWindow::fillScheduleImports(QMenu* menu)
 {
-    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Schedule); });
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvImportWizard::run(this, ImportMode::Schedule); });
 }
 
-void Tfrmmain::fillContactExports(QMenu* menu)
+void MainWindow::fillContactExports(QMenu* menu)
 {
     menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Contacts); });
 }
 
-void Tfrmmain::fillTaskExports(QMenu* menu)
+void MainWindow::fillTaskExports(QMenu* menu)
 {
     menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Tasks); });
 }
 
-void Tfrmmain::fillScheduleExports(QMenu* menu)
+void MainWindow::fillScheduleExports(QMenu* menu)
 {
     menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Schedule); });
 }
 
 // The vCard, iCalendar and database file items of the 导入 and 导出 submenus,
 // after the CSV ones.
-void Tfrmmain::addFileFormatItems(QMenu* sub)
+void MainWindow::addFileFormatItems(QMenu* sub)
 {
     const QString name = sub->objectName();
     const ImportMode kind = name.endsWith(QLatin1String("Contacts")) ? ImportMode::Contacts
                             : name.endsWith(QLatin1String("Tasks"))  ? ImportMode::Tasks
                                                                      : ImportMode::Schedule;
     if (name == QLatin1String("importContacts")) {
-        sub->addAction(QStringLiteral("vCard(名片)"), this, [this] { Tfrmimport::Run(this); })
+        sub->addAction(QStringLiteral("vCard(名片)"), this, [this] { VcardImportDialog::Run(this); })
             ->setObjectName(QStringLiteral("importContactsVCard"));
     } else if (name == QLatin1String("exportContacts")) {
         sub->addAction(QStringLiteral("vCard(名片)"), this,
-                       [this] { Tfrmexport::Run(this, Tfrmexport::Contacts, Tfrmexport::VCard); })
+                       [this] { VcardExportWizard::Run(this, VcardExportWizard::Contacts, VcardExportWizard::VCard); })
             ->setObjectName(QStringLiteral("exportContactsVCard"));
     } else if (name == QLatin1String("exportSchedule")) {
         sub->addAction(QStringLiteral("ICalendar"), this,
-                       [this] { Tfrmexport::Run(this, Tfrmexport::Schedule, Tfrmexport::ICalendar); })
+                       [this] { VcardExportWizard::Run(this, VcardExportWizard::Schedule, VcardExportWizard::ICalendar); })
             ->setObjectName(QStringLiteral("exportScheduleICalendar"));
     }
     if (name.startsWith(QLatin1String("import")))
         sub->addAction(QStringLiteral("Access文件"), this,
                        [this, kind] {
-                           Tfrminputaccess::run(this, kind, kind == ImportMode::Contacts ? MainMenuImportGroup() : 0);
+                           AccessImportWizard::run(this, kind, kind == ImportMode::Contacts ? MainMenuImportGroup() : 0);
                        })
             ->setObjectName(name + QStringLiteral("Access"));
     if (name.startsWith(QLatin1String("export")))
@@ -835,9 +835,9 @@ void Tfrmmain::addFileFormatItems(QMenu* sub)
             ->setObjectName(name + QStringLiteral("Database"));
 }
 
-void Tfrmmain::updateAccountCommands()
+void MainWindow::updateAccountCommands()
 {
-    const bool open = Account().AccountOpen || (TCustomerData::instance() && TCustomerData::instance()->isConnected());
+    const bool open = Account().AccountOpen || (DataModule::instance() && DataModule::instance()->isConnected());
     operationMenu_->menuAction()->setVisible(open);
     viewMenu_->menuAction()->setVisible(open);
     bool anyTool = false;
@@ -859,14 +859,14 @@ void Tfrmmain::updateAccountCommands()
 
 // ---------------------------------------------------------------- views
 
-ModuleView* Tfrmmain::visibleView() const
+ModuleView* MainWindow::visibleView() const
 {
     for (const auto& v : views_)
         if (v && client_->currentWidget() == v) return v;
     return nullptr;
 }
 
-void Tfrmmain::updateViewCommands(ViewKind kind)
+void MainWindow::updateViewCommands(ViewKind kind)
 {
     printPreview_->setEnabled(kind == ViewKind::Schedule || kind == ViewKind::Task || kind == ViewKind::Contact ||
                               kind == ViewKind::Goal);
@@ -874,13 +874,13 @@ void Tfrmmain::updateViewCommands(ViewKind kind)
     delete_->setVisible(kind != ViewKind::Today);
 }
 
-bool Tfrmmain::showView(ViewKind kind)
+bool MainWindow::showView(ViewKind kind)
 {
     if (!Account().AccountOpen) return false;
     if (!ModuleRegistry::has(kind)) return false;
     if (kind == ViewKind::Document && Account().DocNeedsPassword) {
         QString entry;
-        if (!Tfrminputpsd::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), entry))
+        if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), entry))
             return false;
         if (!VerifyDocPassword(entry)) {
             MsgBox::warn(this, QStringLiteral("密码不正确！"));
@@ -906,14 +906,14 @@ bool Tfrmmain::showView(ViewKind kind)
     return true;
 }
 
-ModuleView* Tfrmmain::prepareView(ViewKind kind)
+ModuleView* MainWindow::prepareView(ViewKind kind)
 {
     // The documents' password is asked where the view is shown, never here.
     if (kind == ViewKind::Document && Account().DocNeedsPassword && !views_[size_t(kind)]) return nullptr;
     return makeView(kind);
 }
 
-ModuleView* Tfrmmain::makeView(ViewKind kind)
+ModuleView* MainWindow::makeView(ViewKind kind)
 {
     if (!Account().AccountOpen || !ModuleRegistry::has(kind)) return nullptr;
     ModuleView* v = views_[size_t(kind)];
@@ -928,18 +928,18 @@ ModuleView* Tfrmmain::makeView(ViewKind kind)
 
 // The navigation bar always shows the view on screen, however it was reached
 // (a button, 视图, its key, a link, a search hit).
-void Tfrmmain::markNavButton(ViewKind kind)
+void MainWindow::markNavButton(ViewKind kind)
 {
     for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(kNav[i].kind == kind);
 }
 
-void Tfrmmain::markVisibleView()
+void MainWindow::markVisibleView()
 {
     const ModuleView* v = visibleView();
     for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(v && views_[size_t(kNav[i].kind)] == v);
 }
 
-void Tfrmmain::FreeModuleViews()
+void MainWindow::FreeModuleViews()
 {
     static const ViewKind order[] = {ViewKind::Today, ViewKind::Goal, ViewKind::Contact, ViewKind::Schedule,
                                      ViewKind::Task, ViewKind::Inbox, ViewKind::Info, ViewKind::Document,
@@ -962,7 +962,7 @@ void Tfrmmain::FreeModuleViews()
     for (QToolButton* b : navButtons_) b->setChecked(false);
 }
 
-void Tfrmmain::toolbar01Click(QToolButton* button)
+void MainWindow::toolbar01Click(QToolButton* button)
 {
     if (!isVisible()) return;
     openNavTarget(button);
@@ -971,7 +971,7 @@ void Tfrmmain::toolbar01Click(QToolButton* button)
     markVisibleView();
 }
 
-void Tfrmmain::openNavTarget(QToolButton* button)
+void MainWindow::openNavTarget(QToolButton* button)
 {
     const QString caption = button ? button->text() : Settings().StartViewCaption;
     for (int i = 0; i < 8; ++i) {
@@ -999,7 +999,7 @@ void Tfrmmain::openNavTarget(QToolButton* button)
     }
 }
 
-void Tfrmmain::runViewCommand(ViewCommand command)
+void MainWindow::runViewCommand(ViewCommand command)
 {
     if (!Account().AccountOpen) return;
     ModuleView* v = visibleView();
@@ -1009,7 +1009,7 @@ void Tfrmmain::runViewCommand(ViewCommand command)
 
 // ---------------------------------------------------------------- navigation bar
 
-QToolButton* Tfrmmain::FindNavButton(const QString& name) const
+QToolButton* MainWindow::FindNavButton(const QString& name) const
 {
     if (name.isEmpty()) return nullptr;
     for (QToolButton* b : navButtons_)
@@ -1017,7 +1017,7 @@ QToolButton* Tfrmmain::FindNavButton(const QString& name) const
     return nullptr;
 }
 
-void Tfrmmain::LayoutNavBar()
+void MainWindow::LayoutNavBar()
 {
     int top = 4;
     for (int p = 1; p <= 8; ++p) {
@@ -1029,7 +1029,7 @@ void Tfrmmain::LayoutNavBar()
     navBar_->setMinimumHeight(top);
 }
 
-void Tfrmmain::setNavButtonVisible(int number, bool visible)
+void MainWindow::setNavButtonVisible(int number, bool visible)
 {
     if (number < 1 || number > 8) return;
     navButtons_[number - 1]->setHidden(!visible);
@@ -1039,7 +1039,7 @@ void Tfrmmain::setNavButtonVisible(int number, bool visible)
     LayoutNavBar();
 }
 
-void Tfrmmain::moveNavButtonDown(int number)
+void MainWindow::moveNavButtonDown(int number)
 {
     if (number < 1 || number > 8) return;
     if (!navOrder_.moveDown(QLatin1String(kNav[number - 1].name), navButtonVisible, this)) return;
@@ -1048,7 +1048,7 @@ void Tfrmmain::moveNavButtonDown(int number)
     LayoutNavBar();
 }
 
-void Tfrmmain::moveNavButtonUp(int number)
+void MainWindow::moveNavButtonUp(int number)
 {
     if (number < 1 || number > 8) return;
     if (!navOrder_.moveUp(QLatin1String(kNav[number - 1].name), navButtonVisible, this)) return;
@@ -1059,7 +1059,7 @@ void Tfrmmain::moveNavButtonUp(int number)
 
 // ---------------------------------------------------------------- hot keys
 
-void Tfrmmain::RegisterHotKeys()
+void MainWindow::RegisterHotKeys()
 {
     UnregisterHotKeys();
     const auto effective = HotKeyTable::effective();
@@ -1103,27 +1103,27 @@ void Tfrmmain::RegisterHotKeys()
     }
 }
 
-void Tfrmmain::UnregisterHotKeys()
+void MainWindow::UnregisterHotKeys()
 {
     if (globalKeys_) globalKeys_->unregisterAll();
 }
 
-void Tfrmmain::hideToTray()
+void MainWindow::hideToTray()
 {
-    if (TForm1* f = TForm1::instance())
+    if (SharedServices* f = SharedServices::instance())
         for (QWidget* c : f->collectors()) c->hide();
     Gtd::HideCollectors();
     hideMain();
 }
 
-void Tfrmmain::showAfterHotKey()
+void MainWindow::showAfterHotKey()
 {
     showMain();
     Account().WindowLocked = false;
-    if (TForm1* f = TForm1::instance()) f->ReshowCollectors();
+    if (SharedServices* f = SharedServices::instance()) f->ReshowCollectors();
 }
 
-void Tfrmmain::HandleHotKey(int id)
+void MainWindow::HandleHotKey(int id)
 {
     AccountState& acc = Account();
     if (!acc.AccountOpen) return;
@@ -1145,7 +1145,7 @@ void Tfrmmain::HandleHotKey(int id)
     showAfterHotKey();
 }
 
-void Tfrmmain::ToggleCollectors()
+void MainWindow::ToggleCollectors()
 {
     const AccountState& acc = Account();
     if (!acc.AccountOpen) return;
@@ -1153,7 +1153,7 @@ void Tfrmmain::ToggleCollectors()
     if (!isShowing() && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty()) {
         // A prompt already open is brought to the front; a right password
         // shows the collectors but leaves the main window locked.
-        if (Tfrminputpsd* prompt = Tfrminputpsd::shared(); prompt && prompt->isVisible()) {
+        if (PasswordPromptDialog* prompt = PasswordPromptDialog::shared(); prompt && prompt->isVisible()) {
             prompt->raise();
             prompt->activateWindow();
             return;
@@ -1165,31 +1165,31 @@ void Tfrmmain::ToggleCollectors()
 
 // ---------------------------------------------------------------- showing and hiding
 
-void Tfrmmain::showMain()
+void MainWindow::showMain()
 {
-    if (!isVisible() && TForm1::instance()) TForm1::instance()->ReshowCollectors();
+    if (!isVisible() && SharedServices::instance()) SharedServices::instance()->ReshowCollectors();
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
 }
 
-void Tfrmmain::hideMain()
+void MainWindow::hideMain()
 {
     // A window locked with the account password shows nothing of the account
     // from here on, wherever it is shown again from.
     if (lockedWithPassword()) lockContent();
     // Without a tray the window only minimises, so the program stays reachable.
-    if (TForm1::instance() && TForm1::instance()->hasTray()) hide();
+    if (SharedServices::instance() && SharedServices::instance()->hasTray()) hide();
     else showMinimized();
 }
 
-bool Tfrmmain::lockedWithPassword() const
+bool MainWindow::lockedWithPassword() const
 {
     return Account().AccountOpen && Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
 }
 
-void Tfrmmain::buildLockPanel()
+void MainWindow::buildLockPanel()
 {
     lockPanel_ = new QWidget(this);
     lockPanel_->setObjectName(QStringLiteral("lockPanel"));
@@ -1207,7 +1207,7 @@ void Tfrmmain::buildLockPanel()
     layout->addStretch(1);
 }
 
-void Tfrmmain::lockContent()
+void MainWindow::lockContent()
 {
     if (contentLocked_) return;
     contentLocked_ = true;
@@ -1218,7 +1218,7 @@ void Tfrmmain::lockContent()
     dispatcher_->setSuspended(true);
 }
 
-void Tfrmmain::unlockContent()
+void MainWindow::unlockContent()
 {
     if (!contentLocked_) return;
     contentLocked_ = false;
@@ -1230,13 +1230,13 @@ void Tfrmmain::unlockContent()
     runWhenShownOpen();
 }
 
-void Tfrmmain::whenShownOpen(std::function<void()> work)
+void MainWindow::whenShownOpen(std::function<void()> work)
 {
     whenShownOpen_ = std::move(work);
     runWhenShownOpen();
 }
 
-void Tfrmmain::runWhenShownOpen()
+void MainWindow::runWhenShownOpen()
 {
     if (!whenShownOpen_ || !isShowing() || contentLocked_) return;
     // After the event that showed or opened the window, once.
@@ -1248,14 +1248,14 @@ void Tfrmmain::runWhenShownOpen()
     });
 }
 
-bool Tfrmmain::unlockWithPassword()
+bool MainWindow::unlockWithPassword()
 {
     if (!AskAccountPassword(nullptr)) return false;
     unlockContent();
     return true;
 }
 
-void Tfrmmain::askUnlockOnShow()
+void MainWindow::askUnlockOnShow()
 {
     if (!contentLocked_ || unlockAsking_ || !isVisible() || isMinimized()) return;
     if (!lockedWithPassword()) {
@@ -1269,18 +1269,18 @@ void Tfrmmain::askUnlockOnShow()
     if (!unlocked) hideMain();
 }
 
-void Tfrmmain::showAfterAutoStart()
+void MainWindow::showAfterAutoStart()
 {
     // Hidden in the tray; without a tray the window is there, minimised (and
     // locked when the account has a password), so the program stays reachable.
-    if (TForm1::instance() && TForm1::instance()->hasTray()) {
+    if (SharedServices::instance() && SharedServices::instance()->hasTray()) {
         if (lockedWithPassword()) lockContent();
         return;
     }
     hideMain();
 }
 
-void Tfrmmain::ToggleMainWindow()
+void MainWindow::ToggleMainWindow()
 {
     const bool locked = Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
     if (locked && !isShowing()) {
@@ -1295,16 +1295,16 @@ void Tfrmmain::ToggleMainWindow()
     showMain();
 }
 
-void Tfrmmain::BringToFront()
+void MainWindow::BringToFront()
 {
     if (lockedWithPassword() && !isShowing() && !unlockWithPassword()) return;
     showMain();
 }
 
-void Tfrmmain::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (contentLocked_) QTimer::singleShot(0, this, &Tfrmmain::askUnlockOnShow);
+    if (contentLocked_) QTimer::singleShot(0, this, &MainWindow::askUnlockOnShow);
     runWhenShownOpen();
     if (!wasShownOnce_ && Account().AccountOpen && !visibleView()) {
         wasShownOnce_ = true;
@@ -1315,37 +1315,37 @@ void Tfrmmain::showEvent(QShowEvent* event)
     // paint. A window never painted (minimised at once) checks all the same.
     if (Account().AccountOpen && !birthdayCheckPending_) {
         birthdayCheckPending_ = true;
-        QTimer::singleShot(2000, this, &Tfrmmain::runPendingBirthdayCheck);
+        QTimer::singleShot(2000, this, &MainWindow::runPendingBirthdayCheck);
     }
     LayoutNavBar();
 }
 
-void Tfrmmain::paintEvent(QPaintEvent* event)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
-    if (birthdayCheckPending_) QTimer::singleShot(0, this, &Tfrmmain::runPendingBirthdayCheck);
+    if (birthdayCheckPending_) QTimer::singleShot(0, this, &MainWindow::runPendingBirthdayCheck);
 }
 
-void Tfrmmain::runPendingBirthdayCheck()
+void MainWindow::runPendingBirthdayCheck()
 {
     if (!birthdayCheckPending_) return;
     birthdayCheckPending_ = false;
     if (Account().AccountOpen) CheckBirthdays();
 }
 
-void Tfrmmain::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
         // Minimised while locked: the content goes behind the lock; brought
         // back (from the taskbar or the window manager): the password first.
         if (isMinimized() && lockedWithPassword()) lockContent();
-        else if (!isMinimized() && contentLocked_) QTimer::singleShot(0, this, &Tfrmmain::askUnlockOnShow);
+        else if (!isMinimized() && contentLocked_) QTimer::singleShot(0, this, &MainWindow::askUnlockOnShow);
         else runWhenShownOpen();
     }
     if (event->type() == QEvent::WindowStateChange && isMinimized()) updateCheck_->startDelayedCheck();
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().MinimizeToTray && TForm1::instance() &&
-        TForm1::instance()->hasTray()) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().MinimizeToTray && SharedServices::instance() &&
+        SharedServices::instance()->hasTray()) {
         // Minimised into the tray.
         QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
     }
@@ -1353,14 +1353,14 @@ void Tfrmmain::changeEvent(QEvent* event)
 
 // ---------------------------------------------------------------- tray
 
-void Tfrmmain::onTrayLeftClick()
+void MainWindow::onTrayLeftClick()
 {
     AccountState& acc = Account();
     if (!acc.AccountOpen) {
         if (QFileInfo::exists(acc.CurrentDbFile)) {
             if (OpenAccount(acc.CurrentDbFile, false)) showMain();
         } else {
-            Tfrmnewdataform::showShared(*this, nullptr);
+            AccountDialog::showShared(*this, nullptr);
         }
         return;
     }
@@ -1373,7 +1373,7 @@ void Tfrmmain::onTrayLeftClick()
     showMain();
 }
 
-void Tfrmmain::onTrayRightClick()
+void MainWindow::onTrayRightClick()
 {
     AccountState& acc = Account();
     const bool locked = acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty();

@@ -24,12 +24,12 @@ class QToolButton;
 class QScrollArea;
 class QLabel;
 
-class Tfrmmain : public QMainWindow, public AccountUi {
+class MainWindow : public QMainWindow, public AccountUi {
     Q_OBJECT
 public:
-    explicit Tfrmmain(QWidget* parent = nullptr);
-    ~Tfrmmain() override;
-    static Tfrmmain* instance();
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+    static MainWindow* instance();
 
     // --- accounts (the windows' side)
     bool OpenAccount(const QString& path, bool silent);

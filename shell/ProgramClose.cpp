@@ -2,15 +2,15 @@
 // and the update program's quit request ask about unsaved work; SIGTERM and
 // the session's end cannot ask and save or keep it (WorkSettler). One quit at
 // a time: while one asks, further quit commands are not taken.
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
 #include "core/SaveFailureCause.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
@@ -41,7 +41,7 @@ void tellUnwrittenSettings(QWidget* parent, int failedBefore)
 }
 } // namespace
 
-bool Tfrmmain::quitProgram()
+bool MainWindow::quitProgram()
 {
     if (closing_) return true;
     if (quitAsking_) {
@@ -65,7 +65,7 @@ bool Tfrmmain::quitProgram()
     return false;
 }
 
-void Tfrmmain::endSession()
+void MainWindow::endSession()
 {
     if (closing_) return;
     if (quitAsking_ || WorkSettler::settling()) {
@@ -74,7 +74,7 @@ void Tfrmmain::endSession()
         endPending_ = true;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->reject();
-        QTimer::singleShot(50, this, &Tfrmmain::endSession);
+        QTimer::singleShot(50, this, &MainWindow::endSession);
         return;
     }
     endPending_ = false;
@@ -85,23 +85,23 @@ void Tfrmmain::endSession()
     finishQuit();
 }
 
-void Tfrmmain::quitAfterSaving()
+void MainWindow::quitAfterSaving()
 {
     if (closing_) return;
     ReleaseAccount();
     finishQuit();
 }
 
-void Tfrmmain::finishQuit()
+void MainWindow::finishQuit()
 {
     closeConfirmed_ = true;
     closing_ = true;
     hide();
-    if (TForm1* f = TForm1::instance()) f->shutdown();
+    if (SharedServices* f = SharedServices::instance()) f->shutdown();
     else QApplication::quit();
 }
 
-void Tfrmmain::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (closeConfirmed_) {
         event->accept();
@@ -120,7 +120,7 @@ void Tfrmmain::closeEvent(QCloseEvent* event)
     }
 }
 
-void Tfrmmain::saveWindowLayout()
+void MainWindow::saveWindowLayout()
 {
     IniFile ini(ConfigIniPath());
     const bool maximized = isMaximized();
@@ -134,7 +134,7 @@ void Tfrmmain::saveWindowLayout()
     }
 }
 
-bool Tfrmmain::SavePendingWork(WorkSettler::Mode mode)
+bool MainWindow::SavePendingWork(WorkSettler::Mode mode)
 {
     // Windows with unsaved work, modal dialogs first: a save that fails
     // stops the close unless the user throws that text away.
@@ -151,7 +151,7 @@ bool Tfrmmain::SavePendingWork(WorkSettler::Mode mode)
     return true;
 }
 
-bool Tfrmmain::FormCloseQuery(WorkSettler::Mode mode)
+bool MainWindow::FormCloseQuery(WorkSettler::Mode mode)
 {
     const int failedBefore = IniFile::failedSaves();
     if (!SavePendingWork(mode)) return false;
@@ -160,7 +160,7 @@ bool Tfrmmain::FormCloseQuery(WorkSettler::Mode mode)
     return true;
 }
 
-void Tfrmmain::ReleaseAccount()
+void MainWindow::ReleaseAccount()
 {
     ticker_->setRunning(false);
     // The user answered for every window: each is settled, so the account's
@@ -170,7 +170,7 @@ void Tfrmmain::ReleaseAccount()
         EditorRegistry::remove(e);
     }
     FreeModuleViews();
-    if (TCustomerData* d = TCustomerData::instance(); d && d->isConnected()) {
+    if (DataModule* d = DataModule::instance(); d && d->isConnected()) {
         // Windows holding rows of the account (collectors) save them now.
         ChangeNotices::announceAccountClosing();
         d->dbConnection.close();

@@ -1,4 +1,4 @@
-#include "shell/Tfrmhfdb.h"
+#include "shell/RestoreDialog.h"
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrmhfdb> g_sharedRestoreWindow;
+QPointer<RestoreDialog> g_sharedRestoreWindow;
 
 // The marks of the files the list showed, by path, while the file stays as
 // it was: opening a keyed file derives its key, which takes a while.
@@ -83,7 +83,7 @@ private:
 };
 } // namespace
 
-Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
+RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmhfdb"));
     setWindowTitle(QStringLiteral("恢复账户数据"));
@@ -101,10 +101,10 @@ Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
     auto* other = new QPushButton(QStringLiteral("恢复其它备份"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     restore->setDefault(true);
-    connect(restore, &QPushButton::clicked, this, &Tfrmhfdb::btnRestoreClick);
-    connect(other, &QPushButton::clicked, this, &Tfrmhfdb::btnOtherClick);
+    connect(restore, &QPushButton::clicked, this, &RestoreDialog::btnRestoreClick);
+    connect(other, &QPushButton::clicked, this, &RestoreDialog::btnOtherClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBox1, &QListView::doubleClicked, this, &Tfrmhfdb::btnRestoreClick);
+    connect(ListBox1, &QListView::doubleClicked, this, &RestoreDialog::btnRestoreClick);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(other);
     buttons->addStretch();
@@ -120,13 +120,13 @@ Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
     fillList();
 }
 
-Tfrmhfdb* Tfrmhfdb::shared()
+RestoreDialog* RestoreDialog::shared()
 {
-    if (!g_sharedRestoreWindow) g_sharedRestoreWindow = new Tfrmhfdb(nullptr);
+    if (!g_sharedRestoreWindow) g_sharedRestoreWindow = new RestoreDialog(nullptr);
     return g_sharedRestoreWindow;
 }
 
-void Tfrmhfdb::fillList()
+void RestoreDialog::fillList()
 {
     // The copies of the open account come first, then those of other
     // accounts and other files, each group newest first; every entry shows
@@ -165,28 +165,28 @@ void Tfrmhfdb::fillList()
     }
 }
 
-QStringList Tfrmhfdb::entries() const
+QStringList RestoreDialog::entries() const
 {
     QStringList out;
     for (int row = 0; row < model_->rowCount(); ++row) out << model_->item(row)->data(Qt::UserRole).toString();
     return out;
 }
 
-QStringList Tfrmhfdb::shownTexts() const
+QStringList RestoreDialog::shownTexts() const
 {
     QStringList out;
     for (int row = 0; row < model_->rowCount(); ++row) out << model_->item(row)->text();
     return out;
 }
 
-void Tfrmhfdb::selectEntry(const QString& name)
+void RestoreDialog::selectEntry(const QString& name)
 {
     const int row = int(entries().indexOf(name));
     if (row >= 0) ListBox1->setCurrentIndex(model_->index(row, 0));
     else ListBox1->clearSelection();
 }
 
-void Tfrmhfdb::run(QWidget* parent, AccountUi& ui)
+void RestoreDialog::run(QWidget* parent, AccountUi& ui)
 {
     ui_ = &ui;
     if (parentWidget() != parent) setParent(parent, windowFlags());
@@ -197,7 +197,7 @@ void Tfrmhfdb::run(QWidget* parent, AccountUi& ui)
     ui_ = nullptr;
 }
 
-void Tfrmhfdb::btnRestoreClick()
+void RestoreDialog::btnRestoreClick()
 {
     const QModelIndex current = ListBox1->currentIndex();
     if (!current.isValid() || !ListBox1->selectionModel()->isSelected(current)) return;
@@ -220,7 +220,7 @@ void Tfrmhfdb::btnRestoreClick()
     accept();
 }
 
-void Tfrmhfdb::btnOtherClick()
+void RestoreDialog::btnOtherClick()
 {
     const QString path = BackupFileDialogs::open(this, QStringLiteral("选择墨舟数据"), QStringLiteral("墨舟(*.lmz)"),
                                                  Backup::DefaultBackupDir());
@@ -243,14 +243,14 @@ void Tfrmhfdb::btnOtherClick()
     }
 }
 
-AccountKey::BackupAccess Tfrmhfdb::unlock(const QString& path, QString& password)
+AccountKey::BackupAccess RestoreDialog::unlock(const QString& path, QString& password)
 {
     password.clear();
     if (ui_) return AccountKey::UnlockBackup(path, *ui_, password);
     return Backup::TestOpenBackup(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
 }
 
-Tfrmhfdb::Owner Tfrmhfdb::ownerOf(const QString& fileName, const QString& copyMark, const QString& accountMark)
+RestoreDialog::Owner RestoreDialog::ownerOf(const QString& fileName, const QString& copyMark, const QString& accountMark)
 {
     if (!copyMark.isEmpty() && !accountMark.isEmpty()) return copyMark == accountMark ? Owner::Mine : Owner::Other;
     const QString account = FileNameOf(Account().CurrentDbFile);
@@ -258,7 +258,7 @@ Tfrmhfdb::Owner Tfrmhfdb::ownerOf(const QString& fileName, const QString& copyMa
     return copyMark.isEmpty() ? Owner::Unknown : Owner::Other;
 }
 
-bool Tfrmhfdb::confirmOtherAccount(const QString& path, const QString& password)
+bool RestoreDialog::confirmOtherAccount(const QString& path, const QString& password)
 {
     const QString account = FileNameOf(Account().CurrentDbFile);
     const QString fileName = FileNameOf(path);
@@ -282,7 +282,7 @@ bool Tfrmhfdb::confirmOtherAccount(const QString& path, const QString& password)
     return answer == QMessageBox::Yes;
 }
 
-void Tfrmhfdb::restoreFrom(const QString& path, const QString& password)
+void RestoreDialog::restoreFrom(const QString& path, const QString& password)
 {
     if (!confirmOtherAccount(path, password)) return;
     const auto answer = MsgBox::show(this, QStringLiteral("软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"),

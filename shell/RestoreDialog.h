@@ -9,13 +9,13 @@ class AccountUi;
 class QListView;
 class QStandardItemModel;
 
-class Tfrmhfdb : public QDialog {
+class RestoreDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmhfdb(QWidget* parent = nullptr);
+    explicit RestoreDialog(QWidget* parent = nullptr);
 
     // The one dialog of this run, made on first use.
-    static Tfrmhfdb* shared();
+    static RestoreDialog* shared();
 
     // Shows the dialog modally above parent; restores go through ui.
     void run(QWidget* parent, AccountUi& ui);

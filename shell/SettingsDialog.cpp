@@ -1,4 +1,4 @@
-#include "shell/Tfrmsysset.h"
+#include "shell/SettingsDialog.h"
 
 #include "contacts/Contacts.h"
 #include "core/ChangeNotices.h"
@@ -10,7 +10,7 @@
 #include "core/PendingFollow.h"
 #include "core/SealKey.h"
 #include "core/InstallSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "schedule/Schedule.h"
 #include "platform/AppDir.h"
 #include "platform/Autostart.h"
@@ -25,9 +25,9 @@
 #include "core/PasswordCommands.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "core/Tfrminputpsd.h"
-#include "shell/Tfrmsetbhpsd.h"
-#include "core/Tfrmsetnewpwd.h"
+#include "core/PasswordPromptDialog.h"
+#include "shell/DocumentsPasswordDialog.h"
+#include "core/NewPasswordDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -61,7 +61,7 @@
 namespace {
 
 // Pages of the stack, in the order they are built.
-enum Page { General, BackupPage, HotKeys, Security, Today, Inbox, Schedule, TaskPage, ContactsPage, Documents, Memos };
+enum Page { PageGeneral, PageBackup, PageHotKeys, PageSecurity, PageToday, PageInbox, PageSchedule, PageTasks, PageContacts, PageDocuments, PageMemos };
 
 constexpr int PageRole = Qt::UserRole + 1;
 constexpr int FunctionRole = Qt::UserRole + 2;
@@ -159,7 +159,7 @@ QStandardItemModel* makeCheckModel(QObject* parent, const QStringList& captions)
 
 bool accountOpenAndConnected()
 {
-    return Account().AccountOpen && TCustomerData::instance() && TCustomerData::instance()->isConnected();
+    return Account().AccountOpen && DataModule::instance() && DataModule::instance()->isConnected();
 }
 
 QString accountCaption()
@@ -180,7 +180,7 @@ void SysSetPickers::reset()
 
 void ShowSettingsDialog(QWidget* parent)
 {
-    QPointer<Tfrmsysset> dlg = new Tfrmsysset(parent);
+    QPointer<SettingsDialog> dlg = new SettingsDialog(parent);
     if (parent) dlg->setWindowModality(Qt::WindowModal);
     dlg->exec();
     if (dlg) delete dlg.data();
@@ -188,7 +188,7 @@ void ShowSettingsDialog(QWidget* parent)
 
 // ---------------------------------------------------------------- building
 
-Tfrmsysset::Tfrmsysset(QWidget* parent) : QDialog(parent)
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsysset"));
     setWindowTitle(QStringLiteral("系统"));
@@ -238,9 +238,9 @@ Tfrmsysset::Tfrmsysset(QWidget* parent) : QDialog(parent)
     selectNode(QStringLiteral("常规"));
 }
 
-Tfrmsysset::~Tfrmsysset() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-void Tfrmsysset::buildPageTree()
+void SettingsDialog::buildPageTree()
 {
     pageModel_ = new QStandardItemModel(this);
     auto node = [](const QString& text, int page) {
@@ -249,19 +249,19 @@ void Tfrmsysset::buildPageTree()
         item->setData(page, PageRole);
         return item;
     };
-    QStandardItem* general = node(QStringLiteral("常规"), General);
-    general->appendRow(node(QStringLiteral("数据备份"), BackupPage));
-    general->appendRow(node(QStringLiteral("快捷键"), HotKeys));
-    general->appendRow(node(QStringLiteral("安全"), Security));
+    QStandardItem* general = node(QStringLiteral("常规"), PageGeneral);
+    general->appendRow(node(QStringLiteral("数据备份"), PageBackup));
+    general->appendRow(node(QStringLiteral("快捷键"), PageHotKeys));
+    general->appendRow(node(QStringLiteral("安全"), PageSecurity));
     // A module's page is offered only when the module is built; the
     // schedule's also as soon as its item editor is, the in-basket's (the
     // collector's font) as soon as the collector is.
     struct ModuleNode { const char* caption; int page; ViewKind view; };
     static const ModuleNode moduleNodes[] = {
-        {"墨舟今日", Today, ViewKind::Today},       {"工作篮", Inbox, ViewKind::Inbox},
-        {"日程表", Schedule, ViewKind::Schedule},    {"任务", TaskPage, ViewKind::Task},
-        {"人脉", ContactsPage, ViewKind::Contact},       {"日记资料", Documents, ViewKind::Document},
-        {"备忘录", Memos, ViewKind::Memo},           {"墨舟资讯", -1, ViewKind::Info},
+        {"墨舟今日", PageToday, ViewKind::Today},       {"工作篮", PageInbox, ViewKind::Inbox},
+        {"日程表", PageSchedule, ViewKind::Schedule},    {"任务", PageTasks, ViewKind::Task},
+        {"人脉", PageContacts, ViewKind::Contact},       {"日记资料", PageDocuments, ViewKind::Document},
+        {"备忘录", PageMemos, ViewKind::Memo},           {"墨舟资讯", -1, ViewKind::Info},
     };
     QStandardItem* modules = node(QStringLiteral("模块"), -1);
     for (const ModuleNode& m : moduleNodes)
@@ -285,7 +285,7 @@ void Tfrmsysset::buildPageTree()
     });
 }
 
-QWidget* Tfrmsysset::buildGeneralPage()
+QWidget* SettingsDialog::buildGeneralPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("常规"));
@@ -337,7 +337,7 @@ QWidget* Tfrmsysset::buildGeneralPage()
     return page;
 }
 
-QWidget* Tfrmsysset::buildBackupPage()
+QWidget* SettingsDialog::buildBackupPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("备份"));
@@ -378,7 +378,7 @@ QWidget* Tfrmsysset::buildBackupPage()
     spBackupCount->setRange(3, 20);
     cbAutoBackup = makeCheck(page, QStringLiteral("cbAutoBackup"), QStringLiteral("启用自动备份"));
     btBackupNow = makeSettingsButton(page, QStringLiteral("btBackupNow"), QStringLiteral("马上备份"));
-    connect(btBackupNow, &QPushButton::clicked, this, &Tfrmsysset::backupNow);
+    connect(btBackupNow, &QPushButton::clicked, this, &SettingsDialog::backupNow);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(cbAutoBackup);
@@ -405,7 +405,7 @@ QWidget* Tfrmsysset::buildBackupPage()
     return page;
 }
 
-QWidget* Tfrmsysset::buildHotKeyPage()
+QWidget* SettingsDialog::buildHotKeyPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("快捷键"));
@@ -429,7 +429,7 @@ QWidget* Tfrmsysset::buildHotKeyPage()
     hotKeyTree->setHeaderHidden(true);
     hotKeyTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     hotKeyTree->expandAll();
-    connect(hotKeyTree->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfrmsysset::hotKeySelected);
+    connect(hotKeyTree->selectionModel(), &QItemSelectionModel::currentChanged, this, &SettingsDialog::hotKeySelected);
 
     edHotKeyName = new QLineEdit(page);
     edHotKeyName->setObjectName(QStringLiteral("edHotKeyName"));
@@ -443,9 +443,9 @@ QWidget* Tfrmsysset::buildHotKeyPage()
     btHotKeyChange = makeSettingsButton(page, QStringLiteral("btHotKeyChange"), QStringLiteral("修改"));
     btHotKeyClear = makeSettingsButton(page, QStringLiteral("btHotKeyClear"), QStringLiteral("清除"));
     btHotKeyDefaults = makeSettingsButton(page, QStringLiteral("btHotKeyDefaults"), QStringLiteral("全部恢复默认设置"));
-    connect(btHotKeyChange, &QPushButton::clicked, this, &Tfrmsysset::changeHotKey);
+    connect(btHotKeyChange, &QPushButton::clicked, this, &SettingsDialog::changeHotKey);
     connect(btHotKeyClear, &QPushButton::clicked, edHotKey, &QKeySequenceEdit::clear);
-    connect(btHotKeyDefaults, &QPushButton::clicked, this, &Tfrmsysset::restoreDefaultHotKeys);
+    connect(btHotKeyDefaults, &QPushButton::clicked, this, &SettingsDialog::restoreDefaultHotKeys);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(hotKeyTree, 1);
@@ -462,19 +462,19 @@ QWidget* Tfrmsysset::buildHotKeyPage()
     return page;
 }
 
-QWidget* Tfrmsysset::buildSecurityPage()
+QWidget* SettingsDialog::buildSecurityPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("安全"));
     cbAccountPassword = makeCheck(page, QStringLiteral("cbAccountPassword"), QStringLiteral("启用帐户登录密码保护"));
-    connect(cbAccountPassword, &QCheckBox::clicked, this, &Tfrmsysset::accountPasswordClicked);
+    connect(cbAccountPassword, &QCheckBox::clicked, this, &SettingsDialog::accountPasswordClicked);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(cbAccountPassword);
     layout->addStretch();
     return page;
 }
 
-QWidget* Tfrmsysset::buildTodayPage()
+QWidget* SettingsDialog::buildTodayPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("墨舟今日"));
@@ -489,7 +489,7 @@ QWidget* Tfrmsysset::buildTodayPage()
     return page;
 }
 
-QWidget* Tfrmsysset::fontRow(QWidget* parent, const QString& objectName, QLineEdit*& edit, QPushButton*& button,
+QWidget* SettingsDialog::fontRow(QWidget* parent, const QString& objectName, QLineEdit*& edit, QPushButton*& button,
                              FontChoice& choice)
 {
     auto* row = new QWidget(parent);
@@ -514,12 +514,12 @@ QWidget* Tfrmsysset::fontRow(QWidget* parent, const QString& objectName, QLineEd
     return row;
 }
 
-void Tfrmsysset::showFont(QLineEdit* edit, const FontChoice& choice)
+void SettingsDialog::showFont(QLineEdit* edit, const FontChoice& choice)
 {
     edit->setText(choice.name + QLatin1Char(' ') + QString::number(choice.size));
 }
 
-QWidget* Tfrmsysset::buildInboxPage()
+QWidget* SettingsDialog::buildInboxPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("工作蓝"));
@@ -529,7 +529,7 @@ QWidget* Tfrmsysset::buildInboxPage()
     return page;
 }
 
-QWidget* Tfrmsysset::buildSchedulePage()
+QWidget* SettingsDialog::buildSchedulePage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("日程表"));
@@ -556,7 +556,7 @@ QWidget* Tfrmsysset::buildSchedulePage()
     teDayEnd->setDisplayFormat(QStringLiteral("HH:mm"));
     cbWeekStart = makeSettingsCombo(page, QStringLiteral("cbWeekStart"), weekdayChoices());
     btCalendarTypes = makeSettingsButton(page, QStringLiteral("btCalendarTypes"), QStringLiteral("设置日历类型"));
-    connect(btCalendarTypes, &QPushButton::clicked, this, &Tfrmsysset::editCalendarTypes);
+    connect(btCalendarTypes, &QPushButton::clicked, this, &SettingsDialog::editCalendarTypes);
 
     connect(cbShowChinaDate, &QCheckBox::clicked, this,
             [](bool on) { Q_EMIT SettingsEvents::instance()->chinaDateShown(on); });
@@ -589,7 +589,7 @@ QWidget* Tfrmsysset::buildSchedulePage()
     return page;
 }
 
-QWidget* Tfrmsysset::buildTaskPage()
+QWidget* SettingsDialog::buildTaskPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("任务"));
@@ -609,8 +609,8 @@ QWidget* Tfrmsysset::buildTaskPage()
     lvListValues->setModel(listValuesModel);
     lvListValues->setEditTriggers(QAbstractItemView::NoEditTriggers);
     btDeleteListValue = makeSettingsButton(page, QStringLiteral("btDeleteListValue"), QStringLiteral("删除选择项"));
-    connect(cbListKind, &QComboBox::currentIndexChanged, this, &Tfrmsysset::fillListValues);
-    connect(btDeleteListValue, &QPushButton::clicked, this, &Tfrmsysset::deleteListValue);
+    connect(cbListKind, &QComboBox::currentIndexChanged, this, &SettingsDialog::fillListValues);
+    connect(btDeleteListValue, &QPushButton::clicked, this, &SettingsDialog::deleteListValue);
 
     todoOpenModel = makeCheckModel(this, {QStringLiteral("第一个节点"), QStringLiteral("第二个节点"),
                                           QStringLiteral("第三个节点"), QStringLiteral("第四个节点"),
@@ -655,14 +655,14 @@ QWidget* Tfrmsysset::buildTaskPage()
     return page;
 }
 
-QWidget* Tfrmsysset::buildContactPage()
+QWidget* SettingsDialog::buildContactPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("人脉"));
     edAlarmSound = new QLineEdit(page);
     edAlarmSound->setObjectName(QStringLiteral("edAlarmSound"));
     btAlarmSound = makeSettingsButton(page, QStringLiteral("btAlarmSound"), QStringLiteral("选择"));
-    connect(btAlarmSound, &QPushButton::clicked, this, &Tfrmsysset::chooseAlarmSound);
+    connect(btAlarmSound, &QPushButton::clicked, this, &SettingsDialog::chooseAlarmSound);
     cbContactQuery = makeSettingsCombo(page, QStringLiteral("cbContactQuery"), Contacts::SearchScopeNames(), true);
     auto* layout = new QVBoxLayout(page);
     auto* sound = new QHBoxLayout;
@@ -677,7 +677,7 @@ QWidget* Tfrmsysset::buildContactPage()
     return page;
 }
 
-QWidget* Tfrmsysset::buildDocumentPage()
+QWidget* SettingsDialog::buildDocumentPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("日记资料"));
@@ -686,8 +686,8 @@ QWidget* Tfrmsysset::buildDocumentPage()
     lbDefaultDocPassword->setObjectName(QStringLiteral("lbDefaultDocPassword"));
     cbDocNeedsPassword = makeCheck(page, QStringLiteral("cbDocNeedsPassword"),
                                    QStringLiteral("进入日记资料模块时需要密码(密码同上)"));
-    connect(btDocPassword, &QPushButton::clicked, this, &Tfrmsysset::changeDocPassword);
-    connect(cbDocNeedsPassword, &QCheckBox::clicked, this, &Tfrmsysset::docNeedsPasswordClicked);
+    connect(btDocPassword, &QPushButton::clicked, this, &SettingsDialog::changeDocPassword);
+    connect(cbDocNeedsPassword, &QCheckBox::clicked, this, &SettingsDialog::docNeedsPasswordClicked);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(fontRow(page, QStringLiteral("DocFont"), edDocFont, btDocFont, docFont_));
     auto* psd = new QHBoxLayout;
@@ -701,7 +701,7 @@ QWidget* Tfrmsysset::buildDocumentPage()
     return page;
 }
 
-QWidget* Tfrmsysset::buildMemoPage()
+QWidget* SettingsDialog::buildMemoPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("备忘录"));
@@ -713,7 +713,7 @@ QWidget* Tfrmsysset::buildMemoPage()
 
 // ---------------------------------------------------------------- pages
 
-bool Tfrmsysset::selectNode(const QString& text)
+bool SettingsDialog::selectNode(const QString& text)
 {
     const QModelIndexList found =
         pageModel_->match(pageModel_->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
@@ -722,11 +722,11 @@ bool Tfrmsysset::selectNode(const QString& text)
     return true;
 }
 
-QString Tfrmsysset::currentPageName() const { return pages->currentWidget()->objectName(); }
+QString SettingsDialog::currentPageName() const { return pages->currentWidget()->objectName(); }
 
 // ---------------------------------------------------------------- values
 
-void Tfrmsysset::loadValues()
+void SettingsDialog::loadValues()
 {
     loading_ = true;
     const SysSettings s = SysSettings::read();
@@ -825,7 +825,7 @@ void Tfrmsysset::loadValues()
     loading_ = false;
 }
 
-SysSettings Tfrmsysset::collect() const
+SysSettings SettingsDialog::collect() const
 {
     SysSettings s = shown_; // keeps the values without a control (daycount)
     s.autoStart = cbAutoStart->isChecked();
@@ -896,7 +896,7 @@ SysSettings Tfrmsysset::collect() const
     return s;
 }
 
-bool Tfrmsysset::applySettings()
+bool SettingsDialog::applySettings()
 {
     const SysSettings now = collect();
     QString message;
@@ -912,7 +912,7 @@ bool Tfrmsysset::applySettings()
 
 // ---------------------------------------------------------------- at once
 
-void Tfrmsysset::updateAutostart()
+void SettingsDialog::updateAutostart()
 {
     // Only 确定 and 应用 change the entry; 取消 leaves it as it was.
     const bool wanted = cbAutoStart->isChecked();
@@ -921,14 +921,14 @@ void Tfrmsysset::updateAutostart()
         MsgBox::warn(this, QStringLiteral("无法设置随系统自动启动！"));
 }
 
-void Tfrmsysset::syncAccountPasswordBox()
+void SettingsDialog::syncAccountPasswordBox()
 {
     const QSignalBlocker block(cbAccountPassword);
     cbAccountPassword->setChecked(!Account().AccountPasswordDigest.isEmpty());
     cbAccountPassword->setEnabled(accountOpenAndConnected());
 }
 
-void Tfrmsysset::accountPasswordClicked(bool checked)
+void SettingsDialog::accountPasswordClicked(bool checked)
 {
     if (!accountOpenAndConnected()) {
         syncAccountPasswordBox();
@@ -938,16 +938,16 @@ void Tfrmsysset::accountPasswordClicked(bool checked)
     if (checked) {
         if (hasPassword) {
             QString entry;
-            if (Tfrminputpsd::ask(this, accountCaption(), entry)) {
-                if (VerifyAccountPassword(entry)) Tfrmsetnewpwd::run(this);
+            if (PasswordPromptDialog::ask(this, accountCaption(), entry)) {
+                if (VerifyAccountPassword(entry)) NewPasswordDialog::run(this);
                 else MsgBox::warn(this, QStringLiteral("旧密码错误,不能设置新密码!"));
             }
         } else {
-            Tfrmsetnewpwd::run(this);
+            NewPasswordDialog::run(this);
         }
     } else if (hasPassword) {
         QString entry;
-        if (Tfrminputpsd::ask(this, accountCaption(), entry)) {
+        if (PasswordPromptDialog::ask(this, accountCaption(), entry)) {
             if (!VerifyAccountPassword(entry)) MsgBox::warn(this, QStringLiteral("密码错误,不能取消保护!"));
             else if (!AccountService::RemoveAccountPassword()) MsgBox::warn(this, QStringLiteral("密码保存失败！"));
         }
@@ -956,18 +956,18 @@ void Tfrmsysset::accountPasswordClicked(bool checked)
     syncAccountPasswordBox();
 }
 
-void Tfrmsysset::changeDocPassword()
+void SettingsDialog::changeDocPassword()
 {
     if (!accountOpenAndConnected()) return;
     QString entry;
-    if (!Tfrminputpsd::ask(this, accountCaption(), entry, QStringLiteral("日记资料加密密码修改"),
+    if (!PasswordPromptDialog::ask(this, accountCaption(), entry, QStringLiteral("日记资料加密密码修改"),
                            QStringLiteral("当前密码：")))
         return;
     if (!VerifyDocPassword(entry.trimmed())) {
         MsgBox::warn(this, QStringLiteral("密码不正确！"));
         return;
     }
-    QPointer<Tfrmsetbhpsd> dlg = new Tfrmsetbhpsd(this);
+    QPointer<DocumentsPasswordDialog> dlg = new DocumentsPasswordDialog(this);
     dlg->setWindowModality(Qt::WindowModal);
     const int r = dlg->exec();
     if (!dlg) return;
@@ -989,17 +989,17 @@ void Tfrmsysset::changeDocPassword()
     if (DocumentsSealed()) FollowSecretInCopies(this, DocumentsCopyChange(replaced), QStringLiteral("文档密码"), PendingFollow::kDocuments);
 }
 
-void Tfrmsysset::docNeedsPasswordClicked(bool checked)
+void SettingsDialog::docNeedsPasswordClicked(bool checked)
 {
     if (checked || !accountOpenAndConnected()) return;
     QString entry;
-    const bool ok = Tfrminputpsd::ask(this, accountCaption(), entry, QStringLiteral("取消确认"), QStringLiteral("当前密码："));
+    const bool ok = PasswordPromptDialog::ask(this, accountCaption(), entry, QStringLiteral("取消确认"), QStringLiteral("当前密码："));
     if (ok && VerifyDocPassword(entry.trimmed())) return;
     if (ok) MsgBox::warn(this, QStringLiteral("密码不正确！"));
     cbDocNeedsPassword->setChecked(true);
 }
 
-void Tfrmsysset::backupNow()
+void SettingsDialog::backupNow()
 {
     if (!accountOpenAndConnected()) return;
     const QString proposed = AppDir() + Clock::today().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("bak.lmz");
@@ -1011,7 +1011,7 @@ void Tfrmsysset::backupNow()
     BackupAccountTo(this, chosen, {QStringLiteral("lmz"), QStringLiteral("~lmz")});
 }
 
-void Tfrmsysset::fillListValues()
+void SettingsDialog::fillListValues()
 {
     QStringList values;
     const int kind = cbListKind->currentIndex();
@@ -1024,7 +1024,7 @@ void Tfrmsysset::fillListValues()
     listValuesModel->setStringList(values);
 }
 
-void Tfrmsysset::deleteListValue()
+void SettingsDialog::deleteListValue()
 {
     const int kind = cbListKind->currentIndex();
     const QModelIndex current = lvListValues->currentIndex();
@@ -1045,7 +1045,7 @@ void Tfrmsysset::deleteListValue()
     Q_EMIT SettingsEvents::instance()->taskListValueRemoved(kind, value);
 }
 
-void Tfrmsysset::chooseAlarmSound()
+void SettingsDialog::chooseAlarmSound()
 {
     if (!SysSetPickers::openFile) return;
     const QString path = SysSetPickers::openFile(this, QStringLiteral("选择"), QStringLiteral("声音 (*.wav)"));
@@ -1054,7 +1054,7 @@ void Tfrmsysset::chooseAlarmSound()
     Settings().AlarmSoundFile = path;
 }
 
-void Tfrmsysset::editCalendarTypes()
+void SettingsDialog::editCalendarTypes()
 {
     auto& run = SettingsEvents::instance()->editCalendarTypes;
     if (!run) return;
@@ -1064,7 +1064,7 @@ void Tfrmsysset::editCalendarTypes()
 
 // ---------------------------------------------------------------- hot keys
 
-QStringList Tfrmsysset::hotKeyNodeTexts() const
+QStringList SettingsDialog::hotKeyNodeTexts() const
 {
     QStringList out;
     for (int g = 0; g < hotKeyModel_->rowCount(); ++g) {
@@ -1074,7 +1074,7 @@ QStringList Tfrmsysset::hotKeyNodeTexts() const
     return out;
 }
 
-bool Tfrmsysset::selectHotKey(const QString& name)
+bool SettingsDialog::selectHotKey(const QString& name)
 {
     for (int g = 0; g < hotKeyModel_->rowCount(); ++g) {
         QStandardItem* group = hotKeyModel_->item(g);
@@ -1089,13 +1089,13 @@ bool Tfrmsysset::selectHotKey(const QString& name)
     return false;
 }
 
-QStandardItem* Tfrmsysset::currentHotKeyNode() const
+QStandardItem* SettingsDialog::currentHotKeyNode() const
 {
     QStandardItem* item = hotKeyModel_->itemFromIndex(hotKeyTree->currentIndex());
     return item && item->data(FunctionRole).toBool() ? item : nullptr;
 }
 
-void Tfrmsysset::hotKeySelected()
+void SettingsDialog::hotKeySelected()
 {
     QStandardItem* item = currentHotKeyNode();
     if (!item) return;
@@ -1106,7 +1106,7 @@ void Tfrmsysset::hotKeySelected()
         QKeySequence::fromString(at < 0 ? QString() : text.mid(at + kSeparator.size()), QKeySequence::PortableText));
 }
 
-void Tfrmsysset::changeHotKey()
+void SettingsDialog::changeHotKey()
 {
     QStandardItem* item = currentHotKeyNode();
     if (!item) return;
@@ -1114,7 +1114,7 @@ void Tfrmsysset::changeHotKey()
     item->setText(name + kSeparator + edHotKey->keySequence().toString(QKeySequence::PortableText));
 }
 
-void Tfrmsysset::restoreDefaultHotKeys()
+void SettingsDialog::restoreDefaultHotKeys()
 {
     for (int g = 0; g < hotKeyModel_->rowCount(); ++g) {
         QStandardItem* group = hotKeyModel_->item(g);

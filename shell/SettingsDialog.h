@@ -42,11 +42,11 @@ struct SysSetPickers {
     static void reset();
 };
 
-class Tfrmsysset : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsysset(QWidget* parent = nullptr);
-    ~Tfrmsysset() override;
+    explicit SettingsDialog(QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
     // Shows the page of the tree node with that text ("常规", "数据备份",
     // "快捷键", "安全", "墨舟今日", "工作篮", "日程表", "任务", "人脉",

@@ -1,4 +1,4 @@
-#include "shell/TfrmMyDlgMsgBox.h"
+#include "shell/ShutdownCountdownBox.h"
 
 #include "platform/MsgBox.h"
 
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmMyDlgMsgBox::TfrmMyDlgMsgBox(const QString& message, QWidget* parent) : QDialog(parent)
+ShutdownCountdownBox::ShutdownCountdownBox(const QString& message, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmMyDlgMsgBox"));
     setWindowTitle(MsgBox::caption());
@@ -34,11 +34,11 @@ TfrmMyDlgMsgBox::TfrmMyDlgMsgBox(const QString& message, QWidget* parent) : QDia
     setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
 
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &TfrmMyDlgMsgBox::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, &ShutdownCountdownBox::Timer1Timer);
     Timer1.start();
 }
 
-void TfrmMyDlgMsgBox::Timer1Timer()
+void ShutdownCountdownBox::Timer1Timer()
 {
     if (counter_ < 0) {
         accept();
@@ -48,7 +48,7 @@ void TfrmMyDlgMsgBox::Timer1Timer()
     --counter_;
 }
 
-void TfrmMyDlgMsgBox::done(int result)
+void ShutdownCountdownBox::done(int result)
 {
     Timer1.stop();
     QDialog::done(result);

@@ -8,12 +8,12 @@
 class QLabel;
 class QPushButton;
 
-class TfrmMyDlgMsgBox : public QDialog {
+class ShutdownCountdownBox : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kCountdownSeconds = 60;
 
-    explicit TfrmMyDlgMsgBox(const QString& message, QWidget* parent = nullptr);
+    explicit ShutdownCountdownBox(const QString& message, QWidget* parent = nullptr);
 
     // One tick of the countdown (the timer calls it every second).
     void Timer1Timer();

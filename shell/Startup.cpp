@@ -6,8 +6,8 @@
 #include "core/ExampleAccount.h"
 #include "schedule/Schedule.h"
 #include "core/InstanceGuard.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -23,8 +23,8 @@
 #include "shell/Install.h"
 #include "shell/QtTextSupplement.h"
 #include "shell/StartupProbe.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmnewdataform.h"
+#include "shell/MainWindow.h"
+#include "shell/AccountDialog.h"
 #include "shell/TerminateSignal.h"
 
 #include <QApplication>
@@ -124,12 +124,12 @@ int RunQuillmarch(int argc, char** argv)
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 
-    TForm1 services;
-    TCustomerData data;
+    SharedServices services;
+    DataModule data;
     InstallModules();
     InstallDataModule(data);
     InstallDefaultSounds();
-    Tfrmmain main;
+    MainWindow main;
     InstallIdleWork(&main);
     ConnectInstanceGuard(guard, main);
 
@@ -149,13 +149,13 @@ int RunQuillmarch(int argc, char** argv)
         }
     } else {
         main.showMain();
-        Tfrmnewdataform::showShared(main, &main);
-        if (TForm1::quitRequested()) return 0;
+        AccountDialog::showShared(main, &main);
+        if (SharedServices::quitRequested()) return 0;
         main.showMain();
     }
     if (Settings().MainFormState == QLatin1String("Maximized")) main.setWindowState(main.windowState() | Qt::WindowMaximized);
 
-    if (TForm1::quitRequested()) return 0;
+    if (SharedServices::quitRequested()) return 0;
     if (!installNote.isEmpty()) {
         // A note that waits for nothing: the program goes on beside it.
         if (MsgBox::hasAnswerer()) {

@@ -1,6 +1,6 @@
 #include "shell/StartupProbe.h"
 
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -14,7 +14,7 @@ constexpr double kListedStopMs = 100;
 
 class LoopWatch : public QObject {
 public:
-    LoopWatch(Tfrmmain& main, int seconds) : QObject(&main), main_(main)
+    LoopWatch(MainWindow& main, int seconds) : QObject(&main), main_(main)
     {
         clock_.start();
         beat_.setTimerType(Qt::PreciseTimer);
@@ -49,7 +49,7 @@ private:
         main_.quitProgram();
     }
 
-    Tfrmmain& main_;
+    MainWindow& main_;
     QElapsedTimer clock_;
     QTimer beat_;
     double last_ = 0, longest_ = 0, longestAt_ = 0;
@@ -60,7 +60,7 @@ private:
 
 namespace StartupProbe {
 
-void armIfAsked(Tfrmmain& main)
+void armIfAsked(MainWindow& main)
 {
     if (!qEnvironmentVariableIsSet("QUILLMARCH_STARTUP_PROBE")) return;
     const QString value = qEnvironmentVariable("QUILLMARCH_STARTUP_PROBE");

@@ -8,11 +8,11 @@
 // longest stretch in which the loop turned not, when it began counted from
 // the paint, and every stretch over 100 ms); any other value ends at once.
 // Either way the program then ends through its normal close.
-class Tfrmmain;
+class MainWindow;
 
 namespace StartupProbe {
 
 // Arms the probe when the variable is set; call once, before the event loop.
-void armIfAsked(Tfrmmain& main);
+void armIfAsked(MainWindow& main);
 
 } // namespace StartupProbe

@@ -1,6 +1,6 @@
 #include "shell/TerminateSignal.h"
 
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -25,7 +25,7 @@ void InstallTerminateHandler(QObject* owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char c;
         (void)!::read(g_terminateFds[1], &c, 1);
-        if (Tfrmmain* m = Tfrmmain::instance()) m->endSession();
+        if (MainWindow* m = MainWindow::instance()) m->endSession();
         else QApplication::quit();
     });
     struct sigaction sa {};

@@ -1,9 +1,9 @@
-#include "shell/Tfrmsetdate.h"
+#include "shell/TimedShutdownDialog.h"
 
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
-#include "shell/TfrmMyDlgMsgBox.h"
+#include "shell/ShutdownCountdownBox.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -20,13 +20,13 @@
 
 namespace {
 
-QPointer<Tfrmsetdate> g_sharedDateWindow;
+QPointer<TimedShutdownDialog> g_sharedDateWindow;
 
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 
 } // namespace
 
-Tfrmsetdate::Tfrmsetdate(QWidget* parent) : QWidget(parent, Qt::Window)
+TimedShutdownDialog::TimedShutdownDialog(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmsetdate"));
     setWindowTitle(QStringLiteral("定时关机"));
@@ -68,8 +68,8 @@ Tfrmsetdate::Tfrmsetdate(QWidget* parent) : QWidget(parent, Qt::Window)
     Button2->setObjectName(QStringLiteral("Button2"));
     Button1 = new QPushButton(QStringLiteral("中止"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    connect(Button2, &QPushButton::clicked, this, &Tfrmsetdate::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, &Tfrmsetdate::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TimedShutdownDialog::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TimedShutdownDialog::Button1Click);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button2);
@@ -89,23 +89,23 @@ Tfrmsetdate::Tfrmsetdate(QWidget* parent) : QWidget(parent, Qt::Window)
     addAction(esc);
 
     Timerclose.setInterval(500);
-    connect(&Timerclose, &QTimer::timeout, this, &Tfrmsetdate::TimercloseTimer);
+    connect(&Timerclose, &QTimer::timeout, this, &TimedShutdownDialog::TimercloseTimer);
 }
 
-Tfrmsetdate::~Tfrmsetdate() = default;
+TimedShutdownDialog::~TimedShutdownDialog() = default;
 
-Tfrmsetdate* Tfrmsetdate::shared() { return g_sharedDateWindow; }
+TimedShutdownDialog* TimedShutdownDialog::shared() { return g_sharedDateWindow; }
 
-Tfrmsetdate* Tfrmsetdate::showShared()
+TimedShutdownDialog* TimedShutdownDialog::showShared()
 {
-    if (!g_sharedDateWindow) g_sharedDateWindow = new Tfrmsetdate;
+    if (!g_sharedDateWindow) g_sharedDateWindow = new TimedShutdownDialog;
     g_sharedDateWindow->show();
     g_sharedDateWindow->raise();
     g_sharedDateWindow->activateWindow();
     return g_sharedDateWindow;
 }
 
-void Tfrmsetdate::showEvent(QShowEvent* event)
+void TimedShutdownDialog::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (centred_) return;
@@ -117,26 +117,26 @@ void Tfrmsetdate::showEvent(QShowEvent* event)
     }
 }
 
-void Tfrmsetdate::Button2Click()
+void TimedShutdownDialog::Button2Click()
 {
     Timerclose.start();
     hide();
 }
 
-void Tfrmsetdate::Button1Click()
+void TimedShutdownDialog::Button1Click()
 {
     Timerclose.stop();
     hide();
 }
 
-Power::Action Tfrmsetdate::selectedAction() const
+Power::Action TimedShutdownDialog::selectedAction() const
 {
     if (RadioButton2->isChecked()) return Power::Action::Restart;
     if (RadioButton3->isChecked()) return Power::Action::LogOff;
     return Power::Action::Shutdown;
 }
 
-QString Tfrmsetdate::confirmText(Power::Action action)
+QString TimedShutdownDialog::confirmText(Power::Action action)
 {
     switch (action) {
     case Power::Action::Restart: return QStringLiteral("确定重起计算机吗？");
@@ -146,7 +146,7 @@ QString Tfrmsetdate::confirmText(Power::Action action)
     return QStringLiteral("确定关闭计算机吗？");
 }
 
-QString Tfrmsetdate::refusedText(Power::Action action)
+QString TimedShutdownDialog::refusedText(Power::Action action)
 {
     switch (action) {
     case Power::Action::Restart: return QStringLiteral("系统拒绝了重起请求，计算机没有重起，墨舟继续运行。");
@@ -156,7 +156,7 @@ QString Tfrmsetdate::refusedText(Power::Action action)
     return QStringLiteral("系统拒绝了关机请求，计算机没有关闭，墨舟继续运行。");
 }
 
-void Tfrmsetdate::TimercloseTimer()
+void TimedShutdownDialog::TimercloseTimer()
 {
     // A question of the program's own close may run an event loop while the
     // timer is still armed: ticks arriving meanwhile wait for it.
@@ -171,7 +171,7 @@ void Tfrmsetdate::TimercloseTimer()
     if (RadioButton5->isChecked()) {
         // The timer stays off from here: a cancelled countdown needs 启动 again.
         Timerclose.stop();
-        auto* box = new TfrmMyDlgMsgBox(confirmText(action), this);
+        auto* box = new ShutdownCountdownBox(confirmText(action), this);
         box->setWindowModality(Qt::WindowModal);
         const int result = box->exec();
         delete box;

@@ -15,16 +15,16 @@ class QPushButton;
 class QRadioButton;
 class QTimeEdit;
 
-class Tfrmsetdate : public QWidget {
+class TimedShutdownDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit Tfrmsetdate(QWidget* parent = nullptr);
-    ~Tfrmsetdate() override;
+    explicit TimedShutdownDialog(QWidget* parent = nullptr);
+    ~TimedShutdownDialog() override;
 
     // The window of the run, or nullptr before the first showShared().
-    static Tfrmsetdate* shared();
+    static TimedShutdownDialog* shared();
     // Creates the window when missing and shows it (not modal).
-    static Tfrmsetdate* showShared();
+    static TimedShutdownDialog* showShared();
 
     // Saves the program's pending work before the system is asked (the
     // account stays open); false (the user kept something open) abandons the

@@ -1,4 +1,4 @@
-#include "tasks/Tfrmsettasktime.h"
+#include "tasks/CompletionTimeDialog.h"
 
 #include "core/TypedTimeEdit.h"
 
@@ -10,7 +10,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-Tfrmsettasktime::Tfrmsettasktime(QWidget* parent) : QDialog(parent)
+CompletionTimeDialog::CompletionTimeDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmsettasktime"));
     setWindowTitle(QStringLiteral("设置任务完成时间"));
@@ -48,13 +48,13 @@ Tfrmsettasktime::Tfrmsettasktime(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-void Tfrmsettasktime::setCompletionTime(const QDateTime& moment)
+void CompletionTimeDialog::setCompletionTime(const QDateTime& moment)
 {
     DateTimePicker1->setDate(moment.date());
     DateTimePicker2->setTime(moment.time());
 }
 
-QDateTime Tfrmsettasktime::completionTime() const
+QDateTime CompletionTimeDialog::completionTime() const
 {
     const QTime t = DateTimePicker2->time();
     return QDateTime(DateTimePicker1->date(), QTime(t.hour(), t.minute()));

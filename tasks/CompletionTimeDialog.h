@@ -8,10 +8,10 @@ class QDateEdit;
 class QPushButton;
 class QTimeEdit;
 
-class Tfrmsettasktime : public QDialog {
+class CompletionTimeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsettasktime(QWidget* parent = nullptr);
+    explicit CompletionTimeDialog(QWidget* parent = nullptr);
 
     void setCompletionTime(const QDateTime& moment);
     // The picked date with the picked time (seconds 0).

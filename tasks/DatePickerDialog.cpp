@@ -1,4 +1,4 @@
-#include "tasks/Tfrmselectdate.h"
+#include "tasks/DatePickerDialog.h"
 
 #include "platform/Clock.h"
 
@@ -9,7 +9,7 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
-Tfrmselectdate::Tfrmselectdate(QWidget* parent) : QDialog(parent)
+DatePickerDialog::DatePickerDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmselectdate"));
     setWindowTitle(QStringLiteral("选择日期"));
@@ -41,9 +41,9 @@ Tfrmselectdate::Tfrmselectdate(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-QDate Tfrmselectdate::selectedDate() const { return MonthCalendar1->selectedDate(); }
+QDate DatePickerDialog::selectedDate() const { return MonthCalendar1->selectedDate(); }
 
-void Tfrmselectdate::showEvent(QShowEvent* event)
+void DatePickerDialog::showEvent(QShowEvent* event)
 {
     // Always today, whatever the caller set before.
     const QDate today = Clock::today();

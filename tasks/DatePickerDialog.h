@@ -6,10 +6,10 @@
 class QCalendarWidget;
 class QPushButton;
 
-class Tfrmselectdate : public QDialog {
+class DatePickerDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmselectdate(QWidget* parent = nullptr);
+    explicit DatePickerDialog(QWidget* parent = nullptr);
 
     QDate selectedDate() const;
 

@@ -1,12 +1,12 @@
 #include "tasks/DelegatedListPage.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "tasks/TaskStore.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 #include "tasks/TodoListModel.h"
 #include "tasks/TodoListView.h"
 
@@ -45,7 +45,7 @@ DelegatedListPage::DelegatedListPage(QWidget* parent) : QWidget(parent)
 
     PopupMenu5_ = new QMenu(this);
     PopupMenu5_->setObjectName(QStringLiteral("PopupMenu5"));
-    modeGroup_ = Tfrmtaskfrm::addCompletedModeActions(PopupMenu5_, this, [this](int mode) { setCompletedMode(mode); });
+    modeGroup_ = TasksPage::addCompletedModeActions(PopupMenu5_, this, [this](int mode) { setCompletedMode(mode); });
     for (QAction* a : modeGroup_->actions()) a->setChecked(a->data().toInt() == 0);
 
     model_ = new TodoListModel(true, this);
@@ -136,7 +136,7 @@ void DelegatedListPage::removeTask(int id) { model_->remove(id); }
 
 void DelegatedListPage::setCompletedMode(int mode)
 {
-    Tfrmtaskfrm::showCompletedMode(modeGroup_, mode, CheckBox1_);
+    TasksPage::showCompletedMode(modeGroup_, mode, CheckBox1_);
     CheckBox1_->setChecked(true);
     mode_ = mode;
     applyFilter();

@@ -1,4 +1,4 @@
-#include "tasks/Tfrmtimedlg.h"
+#include "tasks/ItemTimeDialog.h"
 
 #include "core/TypedTimeEdit.h"
 
@@ -17,7 +17,7 @@ namespace {
 QTime minutesOf(const QTime& t) { return QTime(t.hour(), t.minute()); }
 } // namespace
 
-Tfrmtimedlg::Tfrmtimedlg(QWidget* parent) : QDialog(parent)
+ItemTimeDialog::ItemTimeDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmtimedlg"));
     setWindowTitle(QStringLiteral("请设置时间"));
@@ -52,10 +52,10 @@ Tfrmtimedlg::Tfrmtimedlg(QWidget* parent) : QDialog(parent)
     connect(esc, &QAction::triggered, this, &QDialog::reject);
     addAction(esc);
 
-    connect(startdate, &QDateEdit::dateChanged, this, &Tfrmtimedlg::keepEndAfterStart);
-    connect(starttime, &QTimeEdit::timeChanged, this, &Tfrmtimedlg::keepEndAfterStart);
-    connect(enddate, &QDateEdit::dateChanged, this, &Tfrmtimedlg::keepEndAfterStart);
-    connect(endtime, &QTimeEdit::timeChanged, this, &Tfrmtimedlg::keepEndAfterStart);
+    connect(startdate, &QDateEdit::dateChanged, this, &ItemTimeDialog::keepEndAfterStart);
+    connect(starttime, &QTimeEdit::timeChanged, this, &ItemTimeDialog::keepEndAfterStart);
+    connect(enddate, &QDateEdit::dateChanged, this, &ItemTimeDialog::keepEndAfterStart);
+    connect(endtime, &QTimeEdit::timeChanged, this, &ItemTimeDialog::keepEndAfterStart);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("开始时间"), this), 0, 0);
@@ -73,7 +73,7 @@ Tfrmtimedlg::Tfrmtimedlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-void Tfrmtimedlg::setSpan(const QDateTime& from, const QDateTime& to)
+void ItemTimeDialog::setSpan(const QDateTime& from, const QDateTime& to)
 {
     {
         QScopedValueRollback<bool> guard(adjusting_, true);
@@ -85,17 +85,17 @@ void Tfrmtimedlg::setSpan(const QDateTime& from, const QDateTime& to)
     keepEndAfterStart();
 }
 
-QDateTime Tfrmtimedlg::start() const { return QDateTime(startdate->date(), minutesOf(starttime->time())); }
+QDateTime ItemTimeDialog::start() const { return QDateTime(startdate->date(), minutesOf(starttime->time())); }
 
-QDateTime Tfrmtimedlg::end() const
+QDateTime ItemTimeDialog::end() const
 {
     const QDateTime e(enddate->date(), minutesOf(endtime->time()));
     return e < start() ? start() : e;
 }
 
-bool Tfrmtimedlg::allDay() const { return CheckBox1->isChecked(); }
+bool ItemTimeDialog::allDay() const { return CheckBox1->isChecked(); }
 
-void Tfrmtimedlg::keepEndAfterStart()
+void ItemTimeDialog::keepEndAfterStart()
 {
     if (adjusting_) return;
     QScopedValueRollback<bool> guard(adjusting_, true);

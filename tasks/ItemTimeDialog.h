@@ -10,10 +10,10 @@ class QDateEdit;
 class QPushButton;
 class QTimeEdit;
 
-class Tfrmtimedlg : public QDialog {
+class ItemTimeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmtimedlg(QWidget* parent = nullptr);
+    explicit ItemTimeDialog(QWidget* parent = nullptr);
 
     // Presets all four pickers (the end is kept at or after the start).
     void setSpan(const QDateTime& start, const QDateTime& end);

@@ -1,6 +1,6 @@
 #include "tasks/ReviewPage.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "core/CheckedDateEdit.h"
 #include "core/ReviewPeriod.h"
@@ -157,7 +157,7 @@ void ReviewPage::search()
 {
     model_->clear();
     kept_.clear();
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return;
 
     ReviewCriteria c;

@@ -1,4 +1,4 @@
-#include "tasks/Tfrmtime.h"
+#include "tasks/StopwatchWindow.h"
 #include "core/Help.h"
 #include "tasks/Tasks.h"
 
@@ -21,33 +21,33 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrmtime> g_stopwatch;
+QPointer<StopwatchWindow> g_stopwatch;
 
 qint64 stopwatchMs(const QDateTime& from, const QDateTime& to) { return qAbs(from.msecsTo(to)); }
 
 QString twoDigitTimePart(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 } // namespace
 
-Tfrmtime* Tfrmtime::shared() { return g_stopwatch; }
+StopwatchWindow* StopwatchWindow::shared() { return g_stopwatch; }
 
-Tfrmtime* Tfrmtime::showShared()
+StopwatchWindow* StopwatchWindow::showShared()
 {
-    if (!g_stopwatch) g_stopwatch = new Tfrmtime;
+    if (!g_stopwatch) g_stopwatch = new StopwatchWindow;
     g_stopwatch->show();
     g_stopwatch->raise();
     g_stopwatch->activateWindow();
     return g_stopwatch;
 }
 
-QString Tfrmtime::hms(qint64 ms)
+QString StopwatchWindow::hms(qint64 ms)
 {
     const qint64 s = ms / 1000;
     return twoDigitTimePart((s / 3600) % 60) + QLatin1Char(':') + twoDigitTimePart((s / 60) % 60) + QLatin1Char(':') + twoDigitTimePart(s % 60);
 }
 
-QString Tfrmtime::hmsh(qint64 ms) { return hms(ms) + QLatin1Char('.') + twoDigitTimePart((ms % 1000) / 10); }
+QString StopwatchWindow::hmsh(qint64 ms) { return hms(ms) + QLatin1Char('.') + twoDigitTimePart((ms % 1000) / 10); }
 
-Tfrmtime::Tfrmtime(QWidget* parent) : QWidget(parent, Qt::Window)
+StopwatchWindow::StopwatchWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmtime"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -116,19 +116,19 @@ Tfrmtime::Tfrmtime(QWidget* parent) : QWidget(parent, Qt::Window)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &Tfrmtime::Timer1Timer);
-    connect(Button1, &QPushButton::clicked, this, &Tfrmtime::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &Tfrmtime::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &Tfrmtime::Button3Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &Tfrmtime::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &Tfrmtime::SpeedButton2Click);
+    connect(Timer1, &QTimer::timeout, this, &StopwatchWindow::Timer1Timer);
+    connect(Button1, &QPushButton::clicked, this, &StopwatchWindow::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &StopwatchWindow::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &StopwatchWindow::Button3Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &StopwatchWindow::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &StopwatchWindow::SpeedButton2Click);
     // Its web page when one is set, else our own.
     connect(btn1, &QToolButton::clicked, this,
             [this] { Help::ShowAddressOrTopic(WebAddresses::stopwatchHelp(), QStringLiteral("计时器使用帮助"), this); });
     resize(320, 240);
 }
 
-void Tfrmtime::setDisplayColours(const QColor& background, const QColor& text)
+void StopwatchWindow::setDisplayColours(const QColor& background, const QColor& text)
 {
     QPalette pal = Edit1->palette();
     pal.setColor(QPalette::Base, background.isValid() ? background : palette().color(QPalette::Base));
@@ -136,7 +136,7 @@ void Tfrmtime::setDisplayColours(const QColor& background, const QColor& text)
     Edit1->setPalette(pal);
 }
 
-void Tfrmtime::Button1Click()
+void StopwatchWindow::Button1Click()
 {
     const QDateTime now = Clock::now();
     if (Button1->text() == QStringLiteral("暂停")) {
@@ -160,7 +160,7 @@ void Tfrmtime::Button1Click()
     PauseStart = QDateTime();
 }
 
-void Tfrmtime::Timer1Timer()
+void StopwatchWindow::Timer1Timer()
 {
     const QDateTime now = Clock::now();
     if (Button1->text() != QStringLiteral("开始")) {
@@ -171,7 +171,7 @@ void Tfrmtime::Timer1Timer()
     }
 }
 
-void Tfrmtime::Button2Click()
+void StopwatchWindow::Button2Click()
 {
     setDisplayColours(QColor(), Qt::red);
     Edit3->setText(Clock::now().toString(QStringLiteral("HH:mm:ss")));
@@ -180,7 +180,7 @@ void Tfrmtime::Button2Click()
     Timer1->stop();
 }
 
-void Tfrmtime::Button3Click()
+void StopwatchWindow::Button3Click()
 {
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit5}) e->clear();
     PausedTotal = 0;
@@ -190,13 +190,13 @@ void Tfrmtime::Button3Click()
     Button1->setText(QStringLiteral("开始"));
 }
 
-void Tfrmtime::SpeedButton2Click()
+void StopwatchWindow::SpeedButton2Click()
 {
     Button3Click();
     Edit4->clear();
 }
 
-void Tfrmtime::SpeedButton1Click()
+void StopwatchWindow::SpeedButton1Click()
 {
     if (!Account().AccountOpen) return;
     ScheduleEditorPresets presets;
@@ -213,4 +213,4 @@ void Tfrmtime::SpeedButton1Click()
     NewScheduleItemWith(presets);
 }
 
-void Tasks::ShowStopwatch() { Tfrmtime::showShared(); }
+void Tasks::ShowStopwatch() { StopwatchWindow::showShared(); }

@@ -11,14 +11,14 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 
-class Tfrmtime : public QWidget {
+class StopwatchWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Tfrmtime(QWidget* parent = nullptr);
+    explicit StopwatchWindow(QWidget* parent = nullptr);
 
     // The open stopwatch, created and shown when there is none.
-    static Tfrmtime* showShared();
-    static Tfrmtime* shared();
+    static StopwatchWindow* showShared();
+    static StopwatchWindow* shared();
 
     // Hours, minutes and seconds (and hundredths) of ms, hours wrapping at 60.
     static QString hms(qint64 ms);

@@ -2,7 +2,7 @@
 
 #include "core/CsvWriter.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
 #include "exchange/Exchange.h"
@@ -61,7 +61,7 @@ bool TaskCsvExport::run(QWidget* parent, const QVector<int>& rootIds)
     if (rootIds.isEmpty()) return false;
     const QString name = CsvWriter::askFile(parent, QString());
     if (name.isEmpty()) return false;
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     std::optional<QByteArray> bytes;
     if (data && data->isConnected()) {
         LongWork work(parent, QStringLiteral("正在导出..."), int(rootIds.size()), true);

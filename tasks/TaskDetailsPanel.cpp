@@ -4,9 +4,9 @@
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -158,11 +158,11 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
 
     // 行动备注 and 总结: link-aware memos.
     auto makeMemo = [this](const QString& name) {
-        auto* m = new TRichEditUrl;
+        auto* m = new LinkTextEdit;
         m->setObjectName(name);
         m->setAcceptRichText(false);
         m->onUrlClick = [](const QString& link) {
-            if (TForm1* f = TForm1::instance()) f->OpenInternalLink(link);
+            if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(link);
         };
         return m;
     };
@@ -530,7 +530,7 @@ void TaskDetailsPanel::reloadUntouched()
     auto setLine = [](QLineEdit* e, const QString& v) {
         if (e->text() != v) e->setText(v);
     };
-    auto setMemo = [](TRichEditUrl* m, const QString& v) {
+    auto setMemo = [](LinkTextEdit* m, const QString& v) {
         if (m->toPlainText() != v) m->setPlainText(v);
     };
     if (!(dirty_ & SubjectField)) setLine(Edit1_, d->subject);
@@ -632,7 +632,7 @@ QVector<qint64> TaskDetailsPanel::listedDelegateKeys() const
 void TaskDetailsPanel::updateCommands()
 {
     actAddDelegate_->setVisible(Tasks::HasContactPicker());
-    TForm1* services = TForm1::instance();
+    SharedServices* services = SharedServices::instance();
     actOpenDelegate_->setVisible(services && services->hasLinkOpener(QStringLiteral("contact")));
     const bool has = shownId_ != 0;
     actAddDelegate_->setEnabled(has);
@@ -681,7 +681,7 @@ void TaskDetailsPanel::removeSelectedDelegate()
 void TaskDetailsPanel::openSelectedDelegate()
 {
     const QModelIndexList rows = ListView1_->selectionModel()->selectedIndexes();
-    TForm1* services = TForm1::instance();
+    SharedServices* services = SharedServices::instance();
     if (rows.isEmpty() || !services) return;
     services->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), rows.first().data(kKeyRole).toLongLong()));
 }

@@ -29,7 +29,7 @@ class QScrollArea;
 class QSpinBox;
 class QStandardItemModel;
 class QToolButton;
-class TRichEditUrl;
+class LinkTextEdit;
 
 class TaskDetailsPanel : public QWidget, public RecordEditor {
     Q_OBJECT
@@ -96,8 +96,8 @@ public:
     QComboBox* statusBox() const { return ComboBox1_; }
     QLineEdit* progressEdit() const { return Edit6_; }
     QSpinBox* progressArrows() const { return ProgressBar2_; }
-    TRichEditUrl* notesMemo() const { return Memo1_; }
-    TRichEditUrl* summaryMemo() const { return RichEditUrl1_; }
+    LinkTextEdit* notesMemo() const { return Memo1_; }
+    LinkTextEdit* summaryMemo() const { return RichEditUrl1_; }
     AttachmentList* attachments() const { return fileListView_; }
     QListView* delegatesView() const { return ListView1_; }
     QStandardItemModel* delegatesModel() const { return delegates_; }
@@ -155,8 +155,8 @@ private:
     QComboBox* ComboBox1_ = nullptr;
     QLineEdit* Edit6_ = nullptr;
     QSpinBox* ProgressBar2_ = nullptr;
-    TRichEditUrl* Memo1_ = nullptr;
-    TRichEditUrl* RichEditUrl1_ = nullptr;
+    LinkTextEdit* Memo1_ = nullptr;
+    LinkTextEdit* RichEditUrl1_ = nullptr;
     AttachmentList* fileListView_ = nullptr;
     QListView* ListView1_ = nullptr;
     QStandardItemModel* delegates_ = nullptr;

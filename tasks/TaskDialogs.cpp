@@ -1,13 +1,13 @@
 #include "tasks/Tasks.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "core/LabelStore.h"
-#include "tasks/TForm9.h"
-#include "tasks/Tfrmselectdate.h"
-#include "tasks/Tfrmsettasktime.h"
-#include "tasks/Tfrmtimedlg.h"
+#include "tasks/TaskLabelDialog.h"
+#include "tasks/DatePickerDialog.h"
+#include "tasks/CompletionTimeDialog.h"
+#include "tasks/ItemTimeDialog.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -15,10 +15,10 @@
 namespace {
 
 // The one instance of each dialog while it is shown.
-QPointer<TForm9> g_labelPicker;
-QPointer<Tfrmselectdate> g_dateDialog;
-QPointer<Tfrmtimedlg> g_timeDialog;
-QPointer<Tfrmsettasktime> g_completionDialog;
+QPointer<TaskLabelDialog> g_labelPicker;
+QPointer<DatePickerDialog> g_dateDialog;
+QPointer<ItemTimeDialog> g_timeDialog;
+QPointer<CompletionTimeDialog> g_completionDialog;
 
 template <typename Dialog>
 Dialog* create(QPointer<Dialog>& shared, QWidget* parent)
@@ -48,7 +48,7 @@ void release(QPointer<Dialog>& dlg)
 
 bool PickLabels(QWidget* parent, bool isSchedule, QString& labels)
 {
-    QPointer<TForm9> dlg = create(g_labelPicker, parent);
+    QPointer<TaskLabelDialog> dlg = create(g_labelPicker, parent);
     dlg->LoadLabels(isSchedule);
     dlg->CheckLabels(labels);
     const bool ok = run(dlg);
@@ -69,12 +69,12 @@ bool SaveTaskLabels(QWidget* parent, const QString& labels, qint64 taskId)
 
 void SetTaskLabelsChangedHandler(std::function<void()> handler)
 {
-    TForm9::setTaskLabelsChangedHandler(std::move(handler));
+    TaskLabelDialog::setTaskLabelsChangedHandler(std::move(handler));
 }
 
 bool PickDate(QWidget* parent, QDate& date)
 {
-    QPointer<Tfrmselectdate> dlg = create(g_dateDialog, parent);
+    QPointer<DatePickerDialog> dlg = create(g_dateDialog, parent);
     const bool ok = run(dlg);
     if (ok) date = dlg->selectedDate();
     release(g_dateDialog);
@@ -83,7 +83,7 @@ bool PickDate(QWidget* parent, QDate& date)
 
 bool PickTimeSpan(QWidget* parent, QDateTime& start, QDateTime& end, bool& allDay)
 {
-    QPointer<Tfrmtimedlg> dlg = create(g_timeDialog, parent);
+    QPointer<ItemTimeDialog> dlg = create(g_timeDialog, parent);
     const QDateTime now = Clock::now();
     dlg->setSpan(start.isValid() ? start : now, end.isValid() ? end : now);
     dlg->CheckBox1->setChecked(allDay);
@@ -99,7 +99,7 @@ bool PickTimeSpan(QWidget* parent, QDateTime& start, QDateTime& end, bool& allDa
 
 bool PickCompletionTime(QWidget* parent, QDateTime& moment)
 {
-    QPointer<Tfrmsettasktime> dlg = create(g_completionDialog, parent);
+    QPointer<CompletionTimeDialog> dlg = create(g_completionDialog, parent);
     dlg->setCompletionTime(moment.isValid() ? moment : Clock::now());
     const bool ok = run(dlg);
     if (ok) moment = dlg->completionTime();

@@ -1,4 +1,4 @@
-#include "tasks/TForm8.h"
+#include "tasks/TaskEditor.h"
 
 #include "gtd/Gtd.h"
 
@@ -10,12 +10,12 @@
 #include "core/AttachmentModel.h"
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "core/RepeatRulePage.h"
 #include "tasks/TaskIcons.h"
 #include "tasks/TaskStore.h"
@@ -62,9 +62,9 @@ QString minuteText(const QDateTime& m) { return m.toString(QStringLiteral("yyyy-
 
 } // namespace
 
-TForm8* TForm8::sharedEditor(bool create) { return sharedInstance<TForm8>(create); }
+TaskEditor* TaskEditor::sharedEditor(bool create) { return sharedInstance<TaskEditor>(create); }
 
-TForm8::TForm8(QWidget* parent) : RecordEditorWindow(QStringLiteral("TForm8"), QStringLiteral("任务"), parent)
+TaskEditor::TaskEditor(QWidget* parent) : RecordEditorWindow(QStringLiteral("TForm8"), QStringLiteral("任务"), parent)
 {
     buildUi();
     placeWindow(784, 578);
@@ -94,7 +94,7 @@ TForm8::TForm8(QWidget* parent) : RecordEditorWindow(QStringLiteral("TForm8"), Q
 
 // ---------------------------------------------------------------- building
 
-void TForm8::buildUi()
+void TaskEditor::buildUi()
 {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
@@ -102,8 +102,8 @@ void TForm8::buildUi()
     addToolbar(top, [this] {
         actFindInTree = AddEditorCommand(toolbar, QStringLiteral("查找任务树"), QStringLiteral("actFindInTree"));
     });
-    connect(actFindInTree, &QAction::triggered, this, &TForm8::findInTree);
-    connect(actDelete, &QAction::triggered, this, &TForm8::deleteTask);
+    connect(actFindInTree, &QAction::triggered, this, &TaskEditor::findInTree);
+    connect(actDelete, &QAction::triggered, this, &TaskEditor::deleteTask);
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
@@ -125,7 +125,7 @@ void TForm8::buildUi()
     modifyButton = new QPushButton(QStringLiteral("修改"), this);
     modifyButton->setObjectName(QStringLiteral("modifyButton"));
     modifyButton->setFlat(true);
-    connect(modifyButton, &QPushButton::clicked, this, &TForm8::changeCompletionTime);
+    connect(modifyButton, &QPushButton::clicked, this, &TaskEditor::changeCompletionTime);
     bottom->addWidget(createdLabel);
     bottom->addSpacing(16);
     bottom->addWidget(updatedLabel);
@@ -136,7 +136,7 @@ void TForm8::buildUi()
     top->addLayout(bottom);
 }
 
-QWidget* TForm8::buildTaskPage()
+QWidget* TaskEditor::buildTaskPage()
 {
     auto* page = new QWidget(this);
     auto* g = new QGridLayout(page);
@@ -151,13 +151,13 @@ QWidget* TForm8::buildTaskPage()
     // A click on the goal box picks the goal.
     class GoalBoxClickFilter : public QObject {
     public:
-        GoalBoxClickFilter(TForm8* editor) : QObject(editor), editor_(editor) {}
+        GoalBoxClickFilter(TaskEditor* editor) : QObject(editor), editor_(editor) {}
         bool eventFilter(QObject*, QEvent* e) override
         {
             if (e->type() == QEvent::MouseButtonRelease) editor_->pickGoal();
             return false;
         }
-        TForm8* editor_;
+        TaskEditor* editor_;
     };
     Edit3->installEventFilter(new GoalBoxClickFilter(this));
     g->addWidget(caption(QStringLiteral("归属目标")), row, 0);
@@ -244,7 +244,7 @@ QWidget* TForm8::buildTaskPage()
     return page;
 }
 
-QWidget* TForm8::buildAnalysisPage()
+QWidget* TaskEditor::buildAnalysisPage()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
@@ -273,33 +273,33 @@ QWidget* TForm8::buildAnalysisPage()
     return page;
 }
 
-void TForm8::connectChanges()
+void TaskEditor::connectChanges()
 {
     auto mark = [this] { setModifiedByUser(); };
     connect(Edit3, &QLineEdit::textChanged, this, mark);
     connect(Edit4, &QLineEdit::textChanged, this, mark);
     for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6}) connect(c, &QComboBox::currentTextChanged, this, mark);
-    for (TRichEditUrl* m : {Memo1, Memo2, Memo3, Memo4}) connect(m, &QTextEdit::textChanged, this, mark);
+    for (LinkTextEdit* m : {Memo1, Memo2, Memo3, Memo4}) connect(m, &QTextEdit::textChanged, this, mark);
     for (QCheckBox* b : {CheckBox3, CheckBox2, isalarm})
         connect(b, &QCheckBox::toggled, this, [this] {
             enablePickers();
             setModifiedByUser();
         });
-    connect(startdate, &QDateEdit::dateChanged, this, &TForm8::startDateChanged);
+    connect(startdate, &QDateEdit::dateChanged, this, &TaskEditor::startDateChanged);
     connect(enddate, &QDateEdit::dateChanged, this, mark);
     connect(ProgressBar1, &QSlider::valueChanged, this, mark);
     connect(repeatPage, &RepeatRulePage::modified, this, mark);
     connect(repeatPage, &RepeatRulePage::reminderSettingsRequested, this, [this] { pickReminderAction(true); });
 
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm8::statusChanged);
-    connect(ProgressBar2, &QSpinBox::valueChanged, this, &TForm8::progressStepped);
-    connect(Edit5, &QLineEdit::editingFinished, this, &TForm8::progressTyped);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TaskEditor::statusChanged);
+    connect(ProgressBar2, &QSpinBox::valueChanged, this, &TaskEditor::progressStepped);
+    connect(Edit5, &QLineEdit::editingFinished, this, &TaskEditor::progressTyped);
     // Typing a progress is a change even before the box is left.
     connect(Edit5, &QLineEdit::textEdited, this, mark);
     connectSharedChanges();
 }
 
-void TForm8::fillStyleTypes()
+void TaskEditor::fillStyleTypes()
 {
     QScopedValueRollback guard(updating_, true);
     const QVariant held = styletype->currentData();
@@ -320,7 +320,7 @@ void TForm8::fillStyleTypes()
     styletype->setCurrentIndex(held.isValid() ? styletype->findData(held) : -1);
 }
 
-void TForm8::fillLists()
+void TaskEditor::fillLists()
 {
     QScopedValueRollback guard(updating_, true);
     TaskEditorStore store(Db());
@@ -332,7 +332,7 @@ void TForm8::fillLists()
 
 // ---------------------------------------------------------------- loading
 
-void TForm8::resetControls()
+void TaskEditor::resetControls()
 {
     QScopedValueRollback guard(updating_, true);
     const QDateTime now = Clock::now();
@@ -347,7 +347,7 @@ void TForm8::resetControls()
     enddate->setDate(now.date());
     ComboBox1->setCurrentIndex(0);
     setProgressControls(0, 0);
-    for (TRichEditUrl* m : {Memo1, Memo2, Memo3, Memo4}) m->clear();
+    for (LinkTextEdit* m : {Memo1, Memo2, Memo3, Memo4}) m->clear();
     for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6}) setChoiceText(c, QString());
     ProgressBar1->setValue(0);
     repeatPage->setReady(false);
@@ -359,7 +359,7 @@ void TForm8::resetControls()
     enablePickers();
 }
 
-void TForm8::OpenTask(const QString& id)
+void TaskEditor::OpenTask(const QString& id)
 {
     ready_ = false;
     addDelegateButton->setVisible(Tasks::HasContactPicker());
@@ -401,7 +401,7 @@ void TForm8::OpenTask(const QString& id)
     showReady();
 }
 
-void TForm8::loadRecord(const TaskEditorRecord& r)
+void TaskEditor::loadRecord(const TaskEditorRecord& r)
 {
     setChoiceText(ComboBox4, r.environment);
     setChoiceText(ComboBox5, r.timeNeeded);
@@ -446,19 +446,19 @@ void TForm8::loadRecord(const TaskEditorRecord& r)
     Memo5->setPlainText(r.summary);
 }
 
-void TForm8::refreshTimeLabels(const QDateTime& inserted, const QDateTime& updated)
+void TaskEditor::refreshTimeLabels(const QDateTime& inserted, const QDateTime& updated)
 {
     createdLabel->setText(QStringLiteral("创建时间：") + (inserted.isValid() ? minuteText(inserted) : QString()));
     updatedLabel->setText(QStringLiteral("更新时间：") + (updated.isValid() ? minuteText(updated) : QString()));
 }
 
-void TForm8::refreshCompletedLabel()
+void TaskEditor::refreshCompletedLabel()
 {
     const bool done = loadedStatus_ == TaskEditorStore::doneStatus() && achieveTime_.isValid();
     completedLabel->setText(QStringLiteral("完成时间：") + (done ? minuteText(achieveTime_) : QString()));
 }
 
-void TForm8::enablePickers()
+void TaskEditor::enablePickers()
 {
     startdate->setEnabled(CheckBox3->isChecked());
     enddate->setEnabled(CheckBox2->isChecked());
@@ -466,7 +466,7 @@ void TForm8::enablePickers()
     DateTimePicker4->setEnabled(isalarm->isChecked());
 }
 
-QList<TaskDelegate> TForm8::delegateList() const
+QList<TaskDelegate> TaskEditor::delegateList() const
 {
     QList<TaskDelegate> out;
     for (const ContactItem& c : contactItems()) out << TaskDelegate{c.key, c.name, c.image};
@@ -475,47 +475,47 @@ QList<TaskDelegate> TForm8::delegateList() const
 
 // ---------------------------------------------------------------- presets and results
 
-void TForm8::setParentTask(int parentTaskId) { parentTask_ = std::max(parentTaskId, 0); }
+void TaskEditor::setParentTask(int parentTaskId) { parentTask_ = std::max(parentTaskId, 0); }
 
-void TForm8::setGoal(qint64 goalId, const QString& path, bool fixed)
+void TaskEditor::setGoal(qint64 goalId, const QString& path, bool fixed)
 {
     goalId_ = goalId;
     goalFixed_ = fixed;
     Edit3->setText(path);
 }
 
-void TForm8::pickGoal()
+void TaskEditor::pickGoal()
 {
     if (goalFixed_ || !Tasks::HasGoalPicker()) return;
     pickGoalWith(Edit3, &Tasks::PickGoal);
 }
 
-void TForm8::addAttachments(const QList<TDoc>& docs)
+void TaskEditor::addAttachments(const QList<TDoc>& docs)
 {
     for (const TDoc& d : docs) fileListView->model()->append(d);
     if (!docs.isEmpty()) setModifiedByUser();
 }
 
-int TForm8::progressPosition() const { return ProgressBar2->value(); }
-bool TForm8::hasDueDate() const { return CheckBox2->isChecked(); }
-QDate TForm8::dueDate() const { return enddate->date(); }
+int TaskEditor::progressPosition() const { return ProgressBar2->value(); }
+bool TaskEditor::hasDueDate() const { return CheckBox2->isChecked(); }
+QDate TaskEditor::dueDate() const { return enddate->date(); }
 
 // ---------------------------------------------------------------- changes
 
-void TForm8::setStatusText(const QString& status)
+void TaskEditor::setStatusText(const QString& status)
 {
     QScopedValueRollback guard(updating_, true);
     ComboBox1->setCurrentIndex(statusItems().indexOf(status));
 }
 
-void TForm8::setProgressControls(int percent, int position)
+void TaskEditor::setProgressControls(int percent, int position)
 {
     QScopedValueRollback guard(updating_, true);
     Edit5->setText(QString::number(percent) + QLatin1Char('%'));
     ProgressBar2->setValue(position);
 }
 
-void TForm8::statusChanged()
+void TaskEditor::statusChanged()
 {
     if (updating_ || !ready_) return;
     modified_ = true;
@@ -523,7 +523,7 @@ void TForm8::statusChanged()
     else setProgressControls(0, 0);
 }
 
-void TForm8::progressStepped()
+void TaskEditor::progressStepped()
 {
     if (updating_ || !ready_) return;
     const int position = ProgressBar2->value();
@@ -533,7 +533,7 @@ void TForm8::progressStepped()
     modified_ = true;
 }
 
-void TForm8::progressTyped()
+void TaskEditor::progressTyped()
 {
     if (updating_ || !ready_) return;
     if (Edit5->text().trimmed().isEmpty()) return;
@@ -552,7 +552,7 @@ void TForm8::progressTyped()
 
 // The status that a progress position gives; typed is the typed number
 // (-1 for a click on the up-down).
-void TForm8::applyProgressRule(int position, int typed)
+void TaskEditor::applyProgressRule(int position, int typed)
 {
     const QString status = ComboBox1->currentText();
     const QString& done = TaskEditorStore::doneStatus();
@@ -570,7 +570,7 @@ void TForm8::applyProgressRule(int position, int typed)
     }
 }
 
-void TForm8::startDateChanged()
+void TaskEditor::startDateChanged()
 {
     if (updating_) return;
     if (enddate->date() < startdate->date()) enddate->setDate(startdate->date());
@@ -580,7 +580,7 @@ void TForm8::startDateChanged()
 
 // ---------------------------------------------------------------- saving
 
-TaskEditorRecord TForm8::collectRecord() const
+TaskEditorRecord TaskEditor::collectRecord() const
 {
     TaskEditorRecord r;
     r.id = curid_.toLongLong();
@@ -616,7 +616,7 @@ TaskEditorRecord TForm8::collectRecord() const
     return r;
 }
 
-TaskPlace TForm8::newTaskPlace()
+TaskPlace TaskEditor::newTaskPlace()
 {
     TaskEditorStore store(Db());
     if (parentTask_ > 0) {
@@ -639,7 +639,7 @@ TaskPlace TForm8::newTaskPlace()
     return store.placeFromRows(0);
 }
 
-bool TForm8::SaveTask()
+bool TaskEditor::SaveTask()
 {
     TaskSaveInput in;
     in.record = collectRecord();
@@ -682,14 +682,14 @@ bool TForm8::SaveTask()
 
 // ---------------------------------------------------------------- commands
 
-void TForm8::startNewItem()
+void TaskEditor::startNewItem()
 {
     curid_.clear();
     OpenTask(QStringLiteral("0"));
     Edit1->setFocus();
 }
 
-void TForm8::markComplete()
+void TaskEditor::markComplete()
 {
     setStatusText(TaskEditorStore::doneStatus());
     setProgressControls(100, 4);
@@ -699,17 +699,17 @@ void TForm8::markComplete()
     saveAndClose();
 }
 
-void TForm8::findInTree()
+void TaskEditor::findInTree()
 {
     if (!closingSubjectCheck()) return;
     if (!SaveTask()) return;
     const int id = int(curid_.toLongLong());
-    MainWindow::showView(ViewKind::Task);
+    MainWindowCommands::showView(ViewKind::Task);
     Tasks::ShowTaskInTree(id);
     closeWithResult(OK, true);
 }
 
-void TForm8::deleteTask()
+void TaskEditor::deleteTask()
 {
     if (!MsgBox::ask(this, QStringLiteral("确定删除该任务、子任务以及与之有关的所有数据吗？"))) return;
     // A task never saved has nothing to delete.
@@ -720,7 +720,7 @@ void TForm8::deleteTask()
     closeWithResult(OK, true);
 }
 
-void TForm8::changeCompletionTime()
+void TaskEditor::changeCompletionTime()
 {
     QDateTime moment = achieveTime_;
     if (!PickCompletionTime(this, moment)) return;
@@ -730,14 +730,14 @@ void TForm8::changeCompletionTime()
     setModifiedByUser();
 }
 
-void TForm8::pickLabels()
+void TaskEditor::pickLabels()
 {
     QString text = placesnames->currentText();
     if (PickLabels(this, false, text)) placesnames->setEditText(text);
     fillLists();
 }
 
-void TForm8::editCalendarTypes()
+void TaskEditor::editCalendarTypes()
 {
     const Tasks::CalendarTypesEditor editor = Tasks::GetCalendarTypesEditor();
     if (!editor) return;
@@ -746,16 +746,16 @@ void TForm8::editCalendarTypes()
     fillStyleTypes();
 }
 
-void TForm8::pickReminderAction(bool repeat)
+void TaskEditor::pickReminderAction(bool repeat)
 {
     const Tasks::ReminderActionPicker picker = Tasks::GetReminderActionPicker();
     if (!picker) return;
     pickActionFile(repeat ? repeatAction_ : reminderAction_, picker, false);
 }
 
-void TForm8::addContacts() { pickContactItems<Tasks::PickedContact>(&Tasks::PickContacts); }
+void TaskEditor::addContacts() { pickContactItems<Tasks::PickedContact>(&Tasks::PickContacts); }
 
-void TForm8::removeContacts()
+void TaskEditor::removeContacts()
 {
     const QModelIndex i = ListView1->currentIndex();
     if (!i.isValid()) return;
@@ -763,27 +763,27 @@ void TForm8::removeContacts()
     setModifiedByUser();
 }
 
-void TForm8::openContact()
+void TaskEditor::openContact()
 {
     const QModelIndex i = ListView1->currentIndex();
-    TForm1* f = TForm1::instance();
+    SharedServices* f = SharedServices::instance();
     if (!i.isValid() || !f) return;
     const qint64 contact = delegateModel->item(i.row())->data(Qt::UserRole).toLongLong();
     f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), contact));
 }
 
-bool TForm8::contactAddOffered() const { return Tasks::HasContactPicker(); }
+bool TaskEditor::contactAddOffered() const { return Tasks::HasContactPicker(); }
 
-bool TForm8::contactOpenOffered() const
+bool TaskEditor::contactOpenOffered() const
 {
-    return TForm1::instance() && TForm1::instance()->hasLinkOpener(QStringLiteral("contact"));
+    return SharedServices::instance() && SharedServices::instance()->hasLinkOpener(QStringLiteral("contact"));
 }
 
-bool TForm8::contactChosen() const { return ListView1->currentIndex().isValid(); }
+bool TaskEditor::contactChosen() const { return ListView1->currentIndex().isValid(); }
 
 // ---------------------------------------------------------------- RecordEditor
 
-void TForm8::leaveAccount()
+void TaskEditor::leaveAccount()
 {
     // Saved with a subject; without one (or when the save fails) the typed
     // text is kept as a draft rather than dropped.
@@ -795,10 +795,10 @@ void TForm8::leaveAccount()
 
 // ---------------------------------------------------------------- window events
 
-void TForm8::showEvent(QShowEvent* event)
+void TaskEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    for (TRichEditUrl* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4}) m->setURLDetect(true);
+    for (LinkTextEdit* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4}) m->setURLDetect(true);
     enablePickers();
     focusSubject();
 }

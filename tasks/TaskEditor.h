@@ -17,14 +17,14 @@ class QSlider;
 class QSpinBox;
 class RepeatRulePage;
 
-class TForm8 : public RecordEditorWindow {
+class TaskEditor : public RecordEditorWindow {
     Q_OBJECT
 public:
-    explicit TForm8(QWidget* parent = nullptr);
+    explicit TaskEditor(QWidget* parent = nullptr);
 
     // The shared editor; created (owned by nobody, freed on close) when
     // create is true and there is none.
-    static TForm8* sharedEditor(bool create);
+    static TaskEditor* sharedEditor(bool create);
 
     // Resets the editor and loads task id; "", "-1", "0" and anything that
     // is no number give a new task (the first save inserts it).
@@ -84,10 +84,10 @@ public:
     QLabel* typesCaption;        // 类型 as a caption (while the types dialog is missing)
     // 任务分析
     QLineEdit* Edit4;            // 明确目标
-    TRichEditUrl* Memo1;
-    TRichEditUrl* Memo2;
-    TRichEditUrl* Memo3;
-    TRichEditUrl* Memo4;
+    LinkTextEdit* Memo1;
+    LinkTextEdit* Memo2;
+    LinkTextEdit* Memo3;
+    LinkTextEdit* Memo4;
     QSlider* ProgressBar1;       // willingness
     // 重复提醒
     RepeatRulePage* repeatPage;

@@ -1,22 +1,22 @@
-#include "tasks/TForm9.h"
+#include "tasks/TaskLabelDialog.h"
 
 namespace {
 std::function<void()> g_taskLabelsChanged;
 } // namespace
 
-TForm9::TForm9(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form9")) {}
+TaskLabelDialog::TaskLabelDialog(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form9")) {}
 
-TForm9::~TForm9() = default;
+TaskLabelDialog::~TaskLabelDialog() = default;
 
-void TForm9::setTaskLabelsChangedHandler(std::function<void()> handler) { g_taskLabelsChanged = std::move(handler); }
-bool TForm9::hasTaskLabelsChangedHandler() { return bool(g_taskLabelsChanged); }
+void TaskLabelDialog::setTaskLabelsChangedHandler(std::function<void()> handler) { g_taskLabelsChanged = std::move(handler); }
+bool TaskLabelDialog::hasTaskLabelsChangedHandler() { return bool(g_taskLabelsChanged); }
 
-void TForm9::labelsChanged()
+void TaskLabelDialog::labelsChanged()
 {
     if (!isSchedule_ && g_taskLabelsChanged) g_taskLabelsChanged();
 }
 
-void TForm9::LoadLabels(bool isSchedule)
+void TaskLabelDialog::LoadLabels(bool isSchedule)
 {
     isSchedule_ = isSchedule;
     loadFamily(isSchedule ? LabelStore::Family::Schedule : LabelStore::Family::Tasks, QStringLiteral("TASK"),

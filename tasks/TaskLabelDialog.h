@@ -10,11 +10,11 @@
 
 #include <functional>
 
-class TForm9 : public LabelPickerDialog {
+class TaskLabelDialog : public LabelPickerDialog {
     Q_OBJECT
 public:
-    explicit TForm9(QWidget* parent = nullptr);
-    ~TForm9() override;
+    explicit TaskLabelDialog(QWidget* parent = nullptr);
+    ~TaskLabelDialog() override;
 
     // Fills the list with the labels of the family and their usage counts.
     void LoadLabels(bool isSchedule);

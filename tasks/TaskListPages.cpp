@@ -1,7 +1,7 @@
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskScheduleCommand.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
@@ -18,7 +18,7 @@
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 #include "tasks/TodoListModel.h"
 #include "tasks/TodoListPage.h"
 #include "tasks/TodoListView.h"
@@ -60,7 +60,7 @@ QWidget* makeTab(QWidget* parent, const QString& name, QWidget* panel)
 
 TaskListPages* TaskListPages::current() { return currentPages(); }
 
-TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
+TaskListPages::TaskListPages(TasksPage* view) : QObject(view), view_(view)
 {
     setObjectName(QStringLiteral("taskListPages"));
     currentPages() = this;
@@ -77,12 +77,12 @@ TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
     placeWidgets();
     readSettings();
 
-    connect(view_, &Tfrmtaskfrm::tasksReloaded, this, &TaskListPages::onReloaded);
-    connect(view_, &Tfrmtaskfrm::taskRefreshed, this, &TaskListPages::onRefreshed);
-    connect(view_, &Tfrmtaskfrm::tasksRefreshed, this, [this] {
+    connect(view_, &TasksPage::tasksReloaded, this, &TaskListPages::onReloaded);
+    connect(view_, &TasksPage::taskRefreshed, this, &TaskListPages::onRefreshed);
+    connect(view_, &TasksPage::tasksRefreshed, this, [this] {
         if (std::exchange(todoBehindBatch_, false) && todo_) todo_->followTree(true);
     });
-    connect(view_, &Tfrmtaskfrm::taskRemoved, this, &TaskListPages::onRemoved);
+    connect(view_, &TasksPage::taskRemoved, this, &TaskListPages::onRemoved);
     connect(view_->tree()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) showDetailsOf(TaskTreeModel::idOf(current));
@@ -451,7 +451,7 @@ void TaskListPages::setSixPointRank(int rank)
     TaskStore store(Db());
     TaskForest& forest = view_->model()->forest();
     // The records follow here; the notices of the shift are not applied again.
-    const Tfrmtaskfrm::OwnWriteScope own(view_);
+    const TasksPage::OwnWriteScope own(view_);
     QVector<int> changed;
     if (rank < 1) {
         if (!store.clearSixPointRank(id)) return;

@@ -25,12 +25,12 @@ class QSplitter;
 class QWidget;
 class TaskDetailsPanel;
 class TodoListView;
-class Tfrmtaskfrm;
+class TasksPage;
 
 class TaskListPages : public QObject {
     Q_OBJECT
 public:
-    explicit TaskListPages(Tfrmtaskfrm* view);
+    explicit TaskListPages(TasksPage* view);
     ~TaskListPages() override;
 
     // The pages of the task view that exists; nullptr without one.
@@ -95,7 +95,7 @@ private:
     static QVector<int> selectedIdsOf(QAbstractItemView* list);
     QAbstractItemView* reviewList() const;
 
-    Tfrmtaskfrm* view_;
+    TasksPage* view_;
     // Guarded: a borrowing window could free them.
     QPointer<TodoListPage> todo_;
     QPointer<DelegatedListPage> delegated_;

@@ -1,6 +1,6 @@
 #include "tasks/TaskScheduleCommand.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/MsgBox.h"

@@ -4,7 +4,7 @@
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextRoutines.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"

@@ -2,7 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/DbTime.h"
 #include "platform/MsgBox.h"
@@ -240,7 +240,7 @@ TaskWordExport::Result TaskWordExport::run(QWidget* parent, int taskId, const QS
         return Result::Cancelled;
     // The task is read before the file is touched, so a task that is gone
     // leaves an existing file as it was.
-    TCustomerData* data = TCustomerData::instance();
+    DataModule* data = DataModule::instance();
     const QHash<QString, QString> v = data && data->isConnected() ? values(Db(), taskId) : QHash<QString, QString>();
     if (v.isEmpty()) {
         MsgBox::show(parent, QStringLiteral("选择任务数据已经不存在！"), QMessageBox::Information, QMessageBox::Yes);

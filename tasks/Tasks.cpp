@@ -1,13 +1,13 @@
 #include "tasks/Tasks.h"
 
-#include "core/TCustomerData.h"
-#include "core/MainWindow.h"
+#include "core/DataModule.h"
+#include "core/MainWindowCommands.h"
 #include "core/AccountState.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "core/AttachmentModel.h"
 #include "platform/RunSql.h"
 #include "core/LabelStore.h"
-#include "tasks/TForm8.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskCsvExport.h"
@@ -15,7 +15,7 @@
 #include "tasks/TaskPrint.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TaskWordExport.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,9 +25,9 @@ namespace Tasks {
 namespace {
 
 // The one task view; cleared by itself when the view is freed.
-QPointer<Tfrmtaskfrm>& view()
+QPointer<TasksPage>& view()
 {
-    static QPointer<Tfrmtaskfrm> v;
+    static QPointer<TasksPage> v;
     return v;
 }
 
@@ -49,7 +49,7 @@ CalendarTypesEditor& calendarTypesEditor()
     return e;
 }
 
-void applyPresets(TForm8* e, const TaskEditorPresets& p)
+void applyPresets(TaskEditor* e, const TaskEditorPresets& p)
 {
     if (p.parentTaskId > 0) e->setParentTask(p.parentTaskId);
     if (p.goalId != 0 || !p.goalPath.isEmpty() || p.goalFixed) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
@@ -64,7 +64,7 @@ void applyPresets(TForm8* e, const TaskEditorPresets& p)
 // The shared editor with task id (0: new) and the presets, shown.
 void showShared(qint64 id, const TaskEditorPresets& presets)
 {
-    TForm8* e = TForm8::sharedEditor(true);
+    TaskEditor* e = TaskEditor::sharedEditor(true);
     if (e->confirmSwitch()) {
         e->OpenTask(id > 0 ? QString::number(id) : QString());
         applyPresets(e, presets);
@@ -79,7 +79,7 @@ void showShared(qint64 id, const TaskEditorPresets& presets)
 
 ModuleView* CreateTaskView(QWidget* parent)
 {
-    auto* v = new Tfrmtaskfrm(parent);
+    auto* v = new TasksPage(parent);
     view() = v;
     return v;
 }
@@ -139,11 +139,11 @@ void ShowTaskPage(TaskPage page)
     if (view()) view()->showPage(page);
 }
 
-bool HasGlobalSearchRunner() { return MainWindow::hasSearchWindow(); }
+bool HasGlobalSearchRunner() { return MainWindowCommands::hasSearchWindow(); }
 
 void RunGlobalSearch()
 {
-    if (Account().AccountOpen) MainWindow::showSearchWindow();
+    if (Account().AccountOpen) MainWindowCommands::showSearchWindow();
 }
 
 void SetAutoCheckSubtasks(bool on)
@@ -201,17 +201,17 @@ void NewTask(int parentTaskId)
     showShared(0, p);
 }
 
-bool TaskEditorExists() { return TForm8::sharedEditor(false) != nullptr; }
+bool TaskEditorExists() { return TaskEditor::sharedEditor(false) != nullptr; }
 
 void NewTaskWith(const TaskEditorPresets& presets) { showShared(0, presets); }
 
 bool RunTaskEditor(QWidget* caller, qint64 id, const TaskEditorPresets& presets, TaskEditorResult* result)
 {
-    TForm8 editor;
+    TaskEditor editor;
     editor.SetModalMode(true);
     editor.OpenTask(id > 0 ? QString::number(id) : QString());
     applyPresets(&editor, presets);
-    if (editor.exec(caller) != TForm8::OK) return false;
+    if (editor.exec(caller) != TaskEditor::OK) return false;
     if (result) {
         result->id = editor.curid().toLongLong();
         result->subject = editor.subject();

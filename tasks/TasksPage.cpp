@@ -1,11 +1,11 @@
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include "gtd/Gtd.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskScheduleCommand.h"
 
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/WorkerRelease.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -75,7 +75,7 @@ QToolButton* makeButton(QWidget* parent, const QString& name, const QString& tex
 
 } // namespace
 
-QActionGroup* Tfrmtaskfrm::addCompletedModeActions(QMenu* menu, QObject* owner, std::function<void(int mode)> onPick)
+QActionGroup* TasksPage::addCompletedModeActions(QMenu* menu, QObject* owner, std::function<void(int mode)> onPick)
 {
     auto* group = new QActionGroup(owner);
     group->setExclusive(true);
@@ -93,7 +93,7 @@ QActionGroup* Tfrmtaskfrm::addCompletedModeActions(QMenu* menu, QObject* owner, 
     return group;
 }
 
-void Tfrmtaskfrm::showCompletedMode(QActionGroup* group, int mode, QCheckBox* box)
+void TasksPage::showCompletedMode(QActionGroup* group, int mode, QCheckBox* box)
 {
     for (QAction* a : group->actions()) {
         if (a->data().toInt() != mode) continue;
@@ -102,7 +102,7 @@ void Tfrmtaskfrm::showCompletedMode(QActionGroup* group, int mode, QCheckBox* bo
     }
 }
 
-const QVector<QPair<int, QString>>& Tfrmtaskfrm::completedModes()
+const QVector<QPair<int, QString>>& TasksPage::completedModes()
 {
     static const QVector<QPair<int, QString>> modes = {
         {0, QStringLiteral("显示已完成的任务")},      {-1, QStringLiteral("隐藏已完成的任务")},
@@ -115,7 +115,7 @@ const QVector<QPair<int, QString>>& Tfrmtaskfrm::completedModes()
 
 // A reload of the tree read in slices: the tasks as read so far, in a
 // forest of their own apart from the one shown.
-struct Tfrmtaskfrm::TreeReload {
+struct TasksPage::TreeReload {
     explicit TreeReload(Database& db) : load(db), forest(std::make_unique<TaskForest>()) {}
     TaskLoad load;
     std::unique_ptr<TaskForest> forest;
@@ -131,7 +131,7 @@ struct Tfrmtaskfrm::TreeReload {
     }
 };
 
-Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
+TasksPage::TasksPage(QWidget* parent) : ModuleView(parent)
 {
     setObjectName(QStringLiteral("frmtaskfrm"));
     setWindowTitle(QStringLiteral("任务"));
@@ -172,14 +172,14 @@ Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
         if (!reload_) Q_EMIT tasksRefreshed();
     });
     // A reload under way reads nothing more from an account that closes.
-    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfrmtaskfrm::cancelReload);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &TasksPage::cancelReload);
 }
 
-Tfrmtaskfrm::~Tfrmtaskfrm() = default;
+TasksPage::~TasksPage() = default;
 
 // ---------------------------------------------------------------- building
 
-void Tfrmtaskfrm::buildActions()
+void TasksPage::buildActions()
 {
     auto make = [this](const QString& name, const QString& text) {
         auto* a = new QAction(text, this);
@@ -215,8 +215,8 @@ void Tfrmtaskfrm::buildActions()
         const int id = focusedId();
         if (id != TaskForest::RootId) openEditor(id, 0);
     });
-    connect(actDelete_, &QAction::triggered, this, &Tfrmtaskfrm::deleteSelected);
-    connect(actDone_, &QAction::triggered, this, &Tfrmtaskfrm::completeFocused);
+    connect(actDelete_, &QAction::triggered, this, &TasksPage::deleteSelected);
+    connect(actDone_, &QAction::triggered, this, &TasksPage::completeFocused);
     connect(actExpand_, &QAction::triggered, this, [this] {
         const QModelIndex i = tasktreelist_->currentIndex().siblingAtColumn(0);
         if (i.isValid() && model_->hasChildren(i)) tasktreelist_->expandRecursively(i);
@@ -229,13 +229,13 @@ void Tfrmtaskfrm::buildActions()
     });
     connect(actExpandAll_, &QAction::triggered, this, [this] { tasktreelist_->expandAll(); });
     connect(actCollapseAll_, &QAction::triggered, this, [this] { tasktreelist_->collapseAll(); });
-    connect(actCopyLink_, &QAction::triggered, this, &Tfrmtaskfrm::copyInternalLinks);
+    connect(actCopyLink_, &QAction::triggered, this, &TasksPage::copyInternalLinks);
     connect(actMoveOut_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveOut); });
     connect(actMoveIn_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveIn); });
     connect(actMoveUp_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveUp); });
     connect(actMoveDown_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveDown); });
-    connect(actPrint_, &QAction::triggered, this, &Tfrmtaskfrm::printPreview);
-    connect(actSaveAs_, &QAction::triggered, this, &Tfrmtaskfrm::saveTreeAs);
+    connect(actPrint_, &QAction::triggered, this, &TasksPage::printPreview);
+    connect(actSaveAs_, &QAction::triggered, this, &TasksPage::saveTreeAs);
     connect(actSuperSearch_, &QAction::triggered, this, [] { Tasks::RunGlobalSearch(); });
     connect(actSaveToSchedule_, &QAction::triggered, this, [this] {
         // A group header (negative id) finds no task: the command says so.
@@ -248,7 +248,7 @@ void Tfrmtaskfrm::buildActions()
     });
 }
 
-void Tfrmtaskfrm::buildUi()
+void TasksPage::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -276,10 +276,10 @@ void Tfrmtaskfrm::buildUi()
     reviewPage_ = new ReviewPage(this);
     pages_->addTab(reviewPage_, QStringLiteral("回顾&&搜索"));
     connect(pages_, &QTabWidget::currentChanged, reviewPage_, &ReviewPage::uncheckPickers);
-    connect(this, &Tfrmtaskfrm::taskRefreshed, reviewPage_, [this](int id) {
+    connect(this, &TasksPage::taskRefreshed, reviewPage_, [this](int id) {
         if (const TTask* t = model_->forest().task(id)) reviewPage_->taskRefreshed(*t);
     });
-    connect(this, &Tfrmtaskfrm::taskRemoved, reviewPage_, &ReviewPage::taskRemoved);
+    connect(this, &TasksPage::taskRemoved, reviewPage_, &ReviewPage::taskRemoved);
 
     taskPopupMenu_ = new QMenu(this);
     taskPopupMenu_->setObjectName(QStringLiteral("taskPopupMenu"));
@@ -307,7 +307,7 @@ void Tfrmtaskfrm::buildUi()
     AddTaskTreeHelpMenu(taskPopupMenu_);
 }
 
-void Tfrmtaskfrm::buildTreePage()
+void TasksPage::buildTreePage()
 {
     treePage_ = new QWidget(this);
     treePage_->setObjectName(QStringLiteral("TabSheet1"));
@@ -370,19 +370,19 @@ void Tfrmtaskfrm::buildTreePage()
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (size > 0 && logical >= 0 && logical < columnWidths_.size()) columnWidths_[logical] = size;
     });
-    connect(header, &QHeaderView::sectionClicked, this, &Tfrmtaskfrm::sortByColumn);
-    connect(SpeedButton4_, &QToolButton::clicked, this, &Tfrmtaskfrm::manualSort);
+    connect(header, &QHeaderView::sectionClicked, this, &TasksPage::sortByColumn);
+    connect(SpeedButton4_, &QToolButton::clicked, this, &TasksPage::manualSort);
     connect(sbTaskLeft_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveOut); });
     connect(sbTaskRight_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveIn); });
     connect(sbTaskUp_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveUp); });
     connect(sbTaskDown_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveDown); });
-    connect(chHideCompletedTasks_, &QCheckBox::clicked, this, &Tfrmtaskfrm::setShowCompletedBox);
+    connect(chHideCompletedTasks_, &QCheckBox::clicked, this, &TasksPage::setShowCompletedBox);
     connect(SpeedButton6_, &QToolButton::clicked, this, [this] { PopupMenu3_->popup(QCursor::pos()); });
     connect(tasktreelist_, &TaskTreeView::rowPressed, this, [this](int id) { pressedId_ = id; });
-    connect(tasktreelist_, &TaskTreeView::deleteRequested, this, &Tfrmtaskfrm::deleteSelected);
-    connect(tasktreelist_, &TaskTreeView::moveRequested, this, &Tfrmtaskfrm::moveFocused);
-    connect(tasktreelist_, &TaskTreeView::dropRequested, this, &Tfrmtaskfrm::dropOn);
-    connect(tasktreelist_, &QTreeView::customContextMenuRequested, this, &Tfrmtaskfrm::showPopup);
+    connect(tasktreelist_, &TaskTreeView::deleteRequested, this, &TasksPage::deleteSelected);
+    connect(tasktreelist_, &TaskTreeView::moveRequested, this, &TasksPage::moveFocused);
+    connect(tasktreelist_, &TaskTreeView::dropRequested, this, &TasksPage::dropOn);
+    connect(tasktreelist_, &QTreeView::customContextMenuRequested, this, &TasksPage::showPopup);
     connect(tasktreelist_, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid() && Tasks::HasTaskEditor()) openEditor(TaskTreeModel::idOf(i), 0);
     });
@@ -390,7 +390,7 @@ void Tfrmtaskfrm::buildTreePage()
 
 // ---------------------------------------------------------------- settings
 
-void Tfrmtaskfrm::readSettings()
+void TasksPage::readSettings()
 {
     IniFile ini(ConfigIniPath());
     bool box = ini.readBool(kTask, QStringLiteral("CheckBox1"), true);
@@ -408,26 +408,26 @@ void Tfrmtaskfrm::readSettings()
     showCompletedMode(modeGroup_, mode, chHideCompletedTasks_);
 }
 
-void Tfrmtaskfrm::readColumnLayout()
+void TasksPage::readColumnLayout()
 {
     ReadTaskColumnLayout(tasktreelist_, TaskRowRules::ColumnCount, QString(), columnWidths_);
     subjectFit_->setUserSized(TaskColumnWidthStored(QString(), TaskRowRules::Subject));
 }
 
-void Tfrmtaskfrm::writeColumnLayout()
+void TasksPage::writeColumnLayout()
 {
     WriteTaskColumnLayout(tasktreelist_, TaskRowRules::ColumnCount, QString(), columnWidths_,
                           subjectFit_->userSized() ? -1 : TaskRowRules::Subject);
 }
 
-void Tfrmtaskfrm::writeFilterSettings()
+void TasksPage::writeFilterSettings()
 {
     IniFile ini(ConfigIniPath());
     ini.writeInteger(kTask, QStringLiteral("showtype"), treeCompletedMode_);
     ini.writeBool(kTask, QStringLiteral("showstate"), completedBox());
 }
 
-void Tfrmtaskfrm::applyRowMetrics()
+void TasksPage::applyRowMetrics()
 {
     const TaskListLook look = CurrentTaskListLook();
     model_->setLook(look);
@@ -438,15 +438,15 @@ void Tfrmtaskfrm::applyRowMetrics()
 
 // ---------------------------------------------------------------- module view
 
-void Tfrmtaskfrm::firstLoad() { LoadTasks(); }
+void TasksPage::firstLoad() { LoadTasks(); }
 
-void Tfrmtaskfrm::perSwitch()
+void TasksPage::perSwitch()
 {
     applyRowMetrics();
     updateEditorCommands();
 }
 
-void Tfrmtaskfrm::saveLayout()
+void TasksPage::saveLayout()
 {
     writeFilterSettings();
     writeColumnLayout();
@@ -454,13 +454,13 @@ void Tfrmtaskfrm::saveLayout()
     reviewPage_->saveLayout();
 }
 
-void Tfrmtaskfrm::closeView()
+void TasksPage::closeView()
 {
     listPages_->closeView();
     saveLayout();
 }
 
-bool Tfrmtaskfrm::supports(ViewCommand command) const
+bool TasksPage::supports(ViewCommand command) const
 {
     switch (command) {
     case ViewCommand::Delete:
@@ -478,7 +478,7 @@ bool Tfrmtaskfrm::supports(ViewCommand command) const
     }
 }
 
-void Tfrmtaskfrm::runCommand(ViewCommand command)
+void TasksPage::runCommand(ViewCommand command)
 {
     switch (command) {
     case ViewCommand::NewItem: openEditor(0, 0); break;
@@ -493,14 +493,14 @@ void Tfrmtaskfrm::runCommand(ViewCommand command)
     }
 }
 
-void Tfrmtaskfrm::showEvent(QShowEvent* e)
+void TasksPage::showEvent(QShowEvent* e)
 {
     updateEditorCommands();
     reviewPage_->uncheckPickers();
     ModuleView::showEvent(e);
 }
 
-void Tfrmtaskfrm::updateEditorCommands()
+void TasksPage::updateEditorCommands()
 {
     const bool has = Tasks::HasTaskEditor();
     actNew_->setVisible(has);
@@ -509,12 +509,12 @@ void Tfrmtaskfrm::updateEditorCommands()
     actSuperSearch_->setVisible(Tasks::HasGlobalSearchRunner());
 }
 
-void Tfrmtaskfrm::showPage(int index)
+void TasksPage::showPage(int index)
 {
     if (index >= 0 && index < pages_->count()) pages_->setCurrentIndex(index);
 }
 
-QWidget* Tfrmtaskfrm::pageWidget(Tasks::TaskPage page) const
+QWidget* TasksPage::pageWidget(Tasks::TaskPage page) const
 {
     switch (page) {
     case Tasks::TaskPage::Tree: return treePage_;
@@ -525,12 +525,12 @@ QWidget* Tfrmtaskfrm::pageWidget(Tasks::TaskPage page) const
     return nullptr;
 }
 
-void Tfrmtaskfrm::showPage(Tasks::TaskPage page)
+void TasksPage::showPage(Tasks::TaskPage page)
 {
     if (QWidget* w = pageWidget(page)) pages_->setCurrentWidget(w);
 }
 
-void Tfrmtaskfrm::showReviewPage()
+void TasksPage::showReviewPage()
 {
     pages_->setCurrentWidget(reviewPage_);
     reviewPage_->keywordEdit()->setFocus();
@@ -538,11 +538,11 @@ void Tfrmtaskfrm::showReviewPage()
 
 // ---------------------------------------------------------------- printing
 
-void Tfrmtaskfrm::setPrintSource(QWidget* page, PrintSource source) { printSources_.insert(page, std::move(source)); }
+void TasksPage::setPrintSource(QWidget* page, PrintSource source) { printSources_.insert(page, std::move(source)); }
 
-void Tfrmtaskfrm::setHiddenPrintSource(PrintSource source) { hiddenPrintSource_ = std::move(source); }
+void TasksPage::setHiddenPrintSource(PrintSource source) { hiddenPrintSource_ = std::move(source); }
 
-QVector<TTask> Tfrmtaskfrm::printRows() const
+QVector<TTask> TasksPage::printRows() const
 {
     if (!isVisible() && hiddenPrintSource_) return hiddenPrintSource_();
     QWidget* page = pages_->currentWidget();
@@ -558,9 +558,9 @@ QVector<TTask> Tfrmtaskfrm::printRows() const
     });
 }
 
-void Tfrmtaskfrm::printPreview() { TaskPrint::preview(this, printRows()); }
+void TasksPage::printPreview() { TaskPrint::preview(this, printRows()); }
 
-void Tfrmtaskfrm::saveTreeAs()
+void TasksPage::saveTreeAs()
 {
     const int id = focusedId();
     TaskListExport::saveAs(this, tasktreelist_, id == TaskForest::RootId ? 0 : id);
@@ -568,7 +568,7 @@ void Tfrmtaskfrm::saveTreeAs()
 
 // ---------------------------------------------------------------- load and refresh
 
-void Tfrmtaskfrm::LoadTasks()
+void TasksPage::LoadTasks()
 {
     cancelReload();
     // The previous load's records are read over in place.
@@ -581,7 +581,7 @@ void Tfrmtaskfrm::LoadTasks()
     Q_EMIT tasksReloaded();
 }
 
-void Tfrmtaskfrm::RefreshTask(int id)
+void TasksPage::RefreshTask(int id)
 {
     const std::optional<TTask> row = Store().loadTask(id);
     TaskForest& forest = model_->forest();
@@ -606,9 +606,9 @@ void Tfrmtaskfrm::RefreshTask(int id)
     Q_EMIT taskRefreshed(id);
 }
 
-bool Tfrmtaskfrm::FindTaskNode(int id) const { return model_->forest().contains(id); }
+bool TasksPage::FindTaskNode(int id) const { return model_->forest().contains(id); }
 
-void Tfrmtaskfrm::onTaskChanged(int id, bool inserted, bool deleted)
+void TasksPage::onTaskChanged(int id, bool inserted, bool deleted)
 {
     if (ownWrites_ > 0 || !Db().isOpen()) return;
     if (deleted) {
@@ -620,7 +620,7 @@ void Tfrmtaskfrm::onTaskChanged(int id, bool inserted, bool deleted)
     if (inserted && isNew && model_->forest().contains(id)) revealNewTask(id);
 }
 
-void Tfrmtaskfrm::applyBatch(const QList<PendingTaskNotice>& notices)
+void TasksPage::applyBatch(const QList<PendingTaskNotice>& notices)
 {
     if (ownWrites_ > 0 || !Db().isOpen()) return;
     if (notices.size() > kTaskBatchRowsReadAlone || reload_) {
@@ -634,7 +634,7 @@ void Tfrmtaskfrm::applyBatch(const QList<PendingTaskNotice>& notices)
     }
 }
 
-void Tfrmtaskfrm::reloadKeepingPlace()
+void TasksPage::reloadKeepingPlace()
 {
     if (reload_) {
         reload_->stale = true;
@@ -643,10 +643,10 @@ void Tfrmtaskfrm::reloadKeepingPlace()
     if (!Db().isOpen()) return;
     reload_ = std::make_unique<TreeReload>(Db());
     setCursor(Qt::BusyCursor);
-    QTimer::singleShot(0, this, &Tfrmtaskfrm::continueReload);
+    QTimer::singleShot(0, this, &TasksPage::continueReload);
 }
 
-void Tfrmtaskfrm::cancelReload()
+void TasksPage::cancelReload()
 {
     if (!reload_) return;
     ReleaseOnWorker(std::move(reload_->forest));
@@ -654,7 +654,7 @@ void Tfrmtaskfrm::cancelReload()
     unsetCursor();
 }
 
-void Tfrmtaskfrm::continueReload()
+void TasksPage::continueReload()
 {
     if (!reload_) return;
     TreeReload& job = *reload_;
@@ -672,10 +672,10 @@ void Tfrmtaskfrm::continueReload()
         clock.start();
         while (!job.read && clock.elapsed() < kTaskReloadMsPerTurn) job.read = job.step(kTaskReloadRowsPerStep);
     }
-    QTimer::singleShot(0, this, &Tfrmtaskfrm::continueReload);
+    QTimer::singleShot(0, this, &TasksPage::continueReload);
 }
 
-void Tfrmtaskfrm::finishReload()
+void TasksPage::finishReload()
 {
     const std::unique_ptr<TreeReload> job = std::move(reload_);
     unsetCursor();
@@ -717,7 +717,7 @@ void Tfrmtaskfrm::finishReload()
     if (job->stale) reloadKeepingPlace();
 }
 
-void Tfrmtaskfrm::revealNewTask(int id)
+void TasksPage::revealNewTask(int id)
 {
     const TaskForest& forest = model_->forest();
     for (int p = forest.parentOf(id); p != TaskForest::RootId; p = forest.parentOf(p)) tasktreelist_->expand(model_->indexOf(p));
@@ -727,13 +727,13 @@ void Tfrmtaskfrm::revealNewTask(int id)
     tasktreelist_->scrollTo(i);
 }
 
-void Tfrmtaskfrm::RemoveTaskFromLists(int id)
+void TasksPage::RemoveTaskFromLists(int id)
 {
     Q_EMIT taskRemoved(id);
     if (model_->forest().contains(id) && !Store().taskExists(id)) model_->removeTaskKeepingChildren(id);
 }
 
-bool Tfrmtaskfrm::DeleteTaskNode(int id)
+bool TasksPage::DeleteTaskNode(int id)
 {
     const TaskForest& forest = model_->forest();
     if (!forest.contains(id)) return false;
@@ -746,7 +746,7 @@ bool Tfrmtaskfrm::DeleteTaskNode(int id)
     return true;
 }
 
-void Tfrmtaskfrm::ShowTaskInTree(int id)
+void TasksPage::ShowTaskInTree(int id)
 {
     const TaskForest& forest = model_->forest();
     if (!forest.contains(id)) return;
@@ -760,13 +760,13 @@ void Tfrmtaskfrm::ShowTaskInTree(int id)
     tasktreelist_->scrollTo(i);
 }
 
-void Tfrmtaskfrm::SetAutoCheckSubtasks(bool on) { autoCheck_ = on; }
+void TasksPage::SetAutoCheckSubtasks(bool on) { autoCheck_ = on; }
 
 // ---------------------------------------------------------------- filter
 
-bool Tfrmtaskfrm::completedBox() const { return chHideCompletedTasks_->isChecked(); }
+bool TasksPage::completedBox() const { return chHideCompletedTasks_->isChecked(); }
 
-void Tfrmtaskfrm::setCompletedMode(int mode)
+void TasksPage::setCompletedMode(int mode)
 {
     showCompletedMode(modeGroup_, mode, chHideCompletedTasks_);
     chHideCompletedTasks_->setChecked(true);
@@ -775,7 +775,7 @@ void Tfrmtaskfrm::setCompletedMode(int mode)
     writeFilterSettings();
 }
 
-void Tfrmtaskfrm::setShowCompletedBox(bool on)
+void TasksPage::setShowCompletedBox(bool on)
 {
     chHideCompletedTasks_->setChecked(on);
     applyFilter();
@@ -789,13 +789,13 @@ void Tfrmtaskfrm::setShowCompletedBox(bool on)
     ini.writeBool(kTask, state, on);
 }
 
-void Tfrmtaskfrm::applyFilter()
+void TasksPage::applyFilter()
 {
     model_->forest().applyFilter(treeCompletedMode_, completedBox(), Clock::today());
     syncAllHidden();
 }
 
-void Tfrmtaskfrm::syncHidden(int id)
+void TasksPage::syncHidden(int id)
 {
     const TaskForest::Node* n = model_->forest().node(id);
     if (!n) return;
@@ -806,7 +806,7 @@ void Tfrmtaskfrm::syncHidden(int id)
     }
 }
 
-void Tfrmtaskfrm::syncAllHidden()
+void TasksPage::syncAllHidden()
 {
     const TaskForest& forest = model_->forest();
     // With no row hidden yet (a load), only the rows to hide need a visit.
@@ -818,7 +818,7 @@ void Tfrmtaskfrm::syncAllHidden()
 
 // ---------------------------------------------------------------- completion
 
-bool Tfrmtaskfrm::onUserCheck(int id, Qt::CheckState state)
+bool TasksPage::onUserCheck(int id, Qt::CheckState state)
 {
     TaskForest& forest = model_->forest();
     if (!forest.contains(id) || forest.node(id)->check == state) return false;
@@ -855,7 +855,7 @@ bool Tfrmtaskfrm::onUserCheck(int id, Qt::CheckState state)
     return true;
 }
 
-void Tfrmtaskfrm::completeFocused()
+void TasksPage::completeFocused()
 {
     const QModelIndex i = tasktreelist_->currentIndex();
     if (!i.isValid()) return;
@@ -865,7 +865,7 @@ void Tfrmtaskfrm::completeFocused()
 
 // ---------------------------------------------------------------- commands
 
-int Tfrmtaskfrm::focusedIdOfShownPage() const
+int TasksPage::focusedIdOfShownPage() const
 {
     QWidget* page = pages_->currentWidget();
     if (page == treePage_) {
@@ -883,13 +883,13 @@ int Tfrmtaskfrm::focusedIdOfShownPage() const
     return i.isValid() ? i.data(TaskItemRoles::TaskIdRole).toInt() : 0;
 }
 
-int Tfrmtaskfrm::focusedId() const
+int TasksPage::focusedId() const
 {
     const QModelIndex i = tasktreelist_->currentIndex();
     return i.isValid() ? TaskTreeModel::idOf(i) : TaskForest::RootId;
 }
 
-QVector<int> Tfrmtaskfrm::selectedIds() const
+QVector<int> TasksPage::selectedIds() const
 {
     QSet<int> chosen;
     for (const QModelIndex& i : tasktreelist_->selectionModel()->selectedRows(0)) chosen.insert(TaskTreeModel::idOf(i));
@@ -900,7 +900,7 @@ QVector<int> Tfrmtaskfrm::selectedIds() const
     return ids;
 }
 
-void Tfrmtaskfrm::deleteSelected()
+void TasksPage::deleteSelected()
 {
     if (listPages_ && listPages_->deleteSelectedRows()) return;
     const QVector<int> selected = selectedIds();
@@ -924,7 +924,7 @@ void Tfrmtaskfrm::deleteSelected()
     for (int id : std::as_const(ids)) Q_EMIT taskRemoved(id);
 }
 
-void Tfrmtaskfrm::copyInternalLinks()
+void TasksPage::copyInternalLinks()
 {
     QVector<QPair<int, QString>> links;
     for (int id : selectedIds()) links.append({id, TaskStore::wholeSubject(*model_->forest().task(id))});
@@ -932,7 +932,7 @@ void Tfrmtaskfrm::copyInternalLinks()
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
-void Tfrmtaskfrm::moveFocused(ViewCommand command)
+void TasksPage::moveFocused(ViewCommand command)
 {
     const int id = focusedId();
     if (id == TaskForest::RootId) return;
@@ -955,7 +955,7 @@ void Tfrmtaskfrm::moveFocused(ViewCommand command)
     applyMove(result);
 }
 
-void Tfrmtaskfrm::dropOn(int targetId, TaskForest::DropPosition position)
+void TasksPage::dropOn(int targetId, TaskForest::DropPosition position)
 {
     moveKind_ = QStringLiteral("Drag");
     const int id = focusedId();
@@ -965,7 +965,7 @@ void Tfrmtaskfrm::dropOn(int targetId, TaskForest::DropPosition position)
     if (result) applyMove(result);
 }
 
-void Tfrmtaskfrm::applyMove(const std::optional<TaskForest::MoveResult>& result)
+void TasksPage::applyMove(const std::optional<TaskForest::MoveResult>& result)
 {
     {
         const OwnWriteScope own(this);
@@ -977,12 +977,12 @@ void Tfrmtaskfrm::applyMove(const std::optional<TaskForest::MoveResult>& result)
     tasktreelist_->scrollTo(moved);
 }
 
-void Tfrmtaskfrm::setMoveButtonsEnabled(bool on)
+void TasksPage::setMoveButtonsEnabled(bool on)
 {
     for (QToolButton* b : {sbTaskLeft_, sbTaskRight_, sbTaskUp_, sbTaskDown_}) b->setEnabled(on);
 }
 
-void Tfrmtaskfrm::manualSort()
+void TasksPage::manualSort()
 {
     sortColumn_ = TaskRowRules::Order;
     tasktreelist_->header()->setSortIndicator(sortColumn_, sortOrder_);
@@ -990,7 +990,7 @@ void Tfrmtaskfrm::manualSort()
     model_->sortTree(sortColumn_, sortOrder_);
 }
 
-void Tfrmtaskfrm::sortByColumn(int column)
+void TasksPage::sortByColumn(int column)
 {
     if (column == sortColumn_)
         sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -1001,17 +1001,17 @@ void Tfrmtaskfrm::sortByColumn(int column)
     model_->sortTree(sortColumn_, sortOrder_);
 }
 
-void Tfrmtaskfrm::showPopup(const QPoint& pos)
+void TasksPage::showPopup(const QPoint& pos)
 {
     updateEditorCommands();
     taskPopupMenu_->popup(tasktreelist_->viewport()->mapToGlobal(pos));
 }
 
-void Tfrmtaskfrm::openEditor(int taskId, int parentId) { Tasks::OpenTaskEditor(taskId, parentId); }
+void TasksPage::openEditor(int taskId, int parentId) { Tasks::OpenTaskEditor(taskId, parentId); }
 
-void Tfrmtaskfrm::toggleShowCompletedBox() { setShowCompletedBox(!completedBox()); }
+void TasksPage::toggleShowCompletedBox() { setShowCompletedBox(!completedBox()); }
 
-void Tfrmtaskfrm::pressNewSubtask()
+void TasksPage::pressNewSubtask()
 {
     if (actNewSub_->isEnabled()) actNewSub_->trigger();
 }

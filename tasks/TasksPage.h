@@ -31,11 +31,11 @@ class QActionGroup;
 class QCheckBox;
 class QMenu;
 
-class Tfrmtaskfrm : public ModuleView {
+class TasksPage : public ModuleView {
     Q_OBJECT
 public:
-    explicit Tfrmtaskfrm(QWidget* parent = nullptr);
-    ~Tfrmtaskfrm() override;
+    explicit TasksPage(QWidget* parent = nullptr);
+    ~TasksPage() override;
 
     // Modes of the completed-task filter ([TASK] showtype).
     static const QVector<QPair<int, QString>>& completedModes();
@@ -104,13 +104,13 @@ public:
     // their notices from the hub are not applied a second time.
     class OwnWriteScope {
     public:
-        explicit OwnWriteScope(Tfrmtaskfrm* view) : view_(view) { ++view_->ownWrites_; }
+        explicit OwnWriteScope(TasksPage* view) : view_(view) { ++view_->ownWrites_; }
         ~OwnWriteScope() { --view_->ownWrites_; }
         OwnWriteScope(const OwnWriteScope&) = delete;
         OwnWriteScope& operator=(const OwnWriteScope&) = delete;
 
     private:
-        Tfrmtaskfrm* view_;
+        TasksPage* view_;
     };
 
     int completedMode() const { return treeCompletedMode_; }

@@ -1,6 +1,6 @@
 #include "tasks/TodoListPage.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/MsgBox.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TodoListModel.h"

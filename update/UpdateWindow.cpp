@@ -1,4 +1,4 @@
-#include "update/TForm1.h"
+#include "update/UpdateWindow.h"
 
 #include "core/WebAddresses.h"
 #include "platform/AppDir.h"
@@ -80,7 +80,7 @@ QPixmap sidePicture()
 
 } // namespace
 
-TForm1::TForm1(int installedBuild, const QString& programFolder, QWidget* parent)
+UpdateWindow::UpdateWindow(int installedBuild, const QString& programFolder, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       installedBuild_(installedBuild),
       paths_(programFolder.isEmpty() ? DefaultProgramFolder() : programFolder),
@@ -131,9 +131,9 @@ TForm1::TForm1(int installedBuild, const QString& programFolder, QWidget* parent
     Button2 = new QPushButton(QStringLiteral("取消"), this);
     Button3 = new QPushButton(QStringLiteral("检查新版本"), this);
     Button1->setEnabled(false);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button1, &QPushButton::clicked, this, &UpdateWindow::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &UpdateWindow::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &UpdateWindow::Button3Click);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(Button1);
@@ -154,7 +154,7 @@ TForm1::TForm1(int installedBuild, const QString& programFolder, QWidget* parent
     outer->addLayout(bottomMargins);
     setFixedSize(560, 380);
 
-    connect(&closer_, &MainProgramCloser::finished, this, &TForm1::onMainProgramClosed);
+    connect(&closer_, &MainProgramCloser::finished, this, &UpdateWindow::onMainProgramClosed);
 
     // An install an earlier run could not end is finished (forward or back)
     // before anything else.
@@ -163,15 +163,15 @@ TForm1::TForm1(int installedBuild, const QString& programFolder, QWidget* parent
     if (!note.isEmpty()) log(note);
 }
 
-TForm1::~TForm1() { abortRun(); }
+UpdateWindow::~UpdateWindow() { abortRun(); }
 
-QString TForm1::DefaultProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+QString UpdateWindow::DefaultProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
 
-QStringList TForm1::logLines() const { return Memo1->toPlainText().split(QLatin1Char('\n')); }
+QStringList UpdateWindow::logLines() const { return Memo1->toPlainText().split(QLatin1Char('\n')); }
 
-void TForm1::log(const QString& line) { Memo1->appendPlainText(line); }
+void UpdateWindow::log(const QString& line) { Memo1->appendPlainText(line); }
 
-QNetworkReply* TForm1::get(const QUrl& url)
+QNetworkReply* UpdateWindow::get(const QUrl& url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(transferTimeoutMs);
@@ -208,9 +208,9 @@ bool answeredWell(QNetworkReply* reply)
 
 // ------------------------------------------------------------ version check
 
-void TForm1::Button3Click() { CheckVersionThread(); }
+void UpdateWindow::Button3Click() { CheckVersionThread(); }
 
-void TForm1::CheckVersionThread()
+void UpdateWindow::CheckVersionThread()
 {
     if (versionReply_) return;
     const QString host = WebAddresses::updateHost().trimmed();
@@ -227,10 +227,10 @@ void TForm1::CheckVersionThread()
         return;
     }
     versionReply_ = get(url);
-    connect(versionReply_, &QNetworkReply::finished, this, &TForm1::onVersionReply);
+    connect(versionReply_, &QNetworkReply::finished, this, &UpdateWindow::onVersionReply);
 }
 
-void TForm1::onVersionReply()
+void UpdateWindow::onVersionReply()
 {
     QNetworkReply* reply = versionReply_;
     if (!reply) return;
@@ -257,7 +257,7 @@ void TForm1::onVersionReply()
 
 // ------------------------------------------------------------ the update
 
-void TForm1::Button1Click()
+void UpdateWindow::Button1Click()
 {
     if (running_) return;
     if (!MsgBox::ask(this, QStringLiteral("升级前请先关闭墨舟，\r\n确定升级吗？"))) return;
@@ -286,10 +286,10 @@ void TForm1::Button1Click()
         return;
     }
     reply_ = get(listUrl);
-    connect(reply_, &QNetworkReply::finished, this, &TForm1::onListReply);
+    connect(reply_, &QNetworkReply::finished, this, &UpdateWindow::onListReply);
 }
 
-void TForm1::onListReply()
+void UpdateWindow::onListReply()
 {
     QNetworkReply* reply = reply_;
     if (!reply) return;
@@ -312,7 +312,7 @@ void TForm1::onListReply()
     DownloadFilesThread();
 }
 
-bool TForm1::checkTargets(bool downloadsToCome)
+bool UpdateWindow::checkTargets(bool downloadsToCome)
 {
     const auto add = [](qint64 sum, qint64 more) { return more > LLONG_MAX - sum ? LLONG_MAX : sum + qMax<qint64>(more, 0); };
     // The journal: a few hundred bytes an entry.
@@ -357,7 +357,7 @@ bool TForm1::checkTargets(bool downloadsToCome)
     return true;
 }
 
-QString TForm1::TargetProblem(const QString& target, const QString& deskFile)
+QString UpdateWindow::TargetProblem(const QString& target, const QString& deskFile)
 {
     const QFileInfo installed(target);
     if (installed.isDir() && !installed.isSymLink())
@@ -376,7 +376,7 @@ QString TForm1::TargetProblem(const QString& target, const QString& deskFile)
     return {};
 }
 
-bool TForm1::FolderTakesFiles(const QString& folder)
+bool UpdateWindow::FolderTakesFiles(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
     struct stat st {};
@@ -387,13 +387,13 @@ bool TForm1::FolderTakesFiles(const QString& folder)
     return ::geteuid() != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-void TForm1::DownloadFilesThread()
+void UpdateWindow::DownloadFilesThread()
 {
     verified_.clear();
     startEntry(0);
 }
 
-void TForm1::setProgress(qint64 done, qint64 total)
+void UpdateWindow::setProgress(qint64 done, qint64 total)
 {
     // The bar counts in int: very large files in coarser steps.
     int shift = 0;
@@ -402,7 +402,7 @@ void TForm1::setProgress(qint64 done, qint64 total)
     ProgressBar1->setValue(int(qMin(done, total) >> shift));
 }
 
-void TForm1::startEntry(int index)
+void UpdateWindow::startEntry(int index)
 {
     index_ = index;
     if (index >= entries_.size()) {
@@ -435,15 +435,15 @@ void TForm1::startEntry(int index)
     diskErrno_ = 0;
     setProgress(0, entry.size);
     reply_ = get(url);
-    connect(reply_, &QNetworkReply::readyRead, this, &TForm1::onFileData);
+    connect(reply_, &QNetworkReply::readyRead, this, &UpdateWindow::onFileData);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
         if (total > 0) setProgress(done, total);
         else ProgressBar1->setValue(int(qMin<qint64>(done, ProgressBar1->maximum())));
     });
-    connect(reply_, &QNetworkReply::finished, this, &TForm1::onFileFinished);
+    connect(reply_, &QNetworkReply::finished, this, &UpdateWindow::onFileFinished);
 }
 
-void TForm1::onFileData()
+void UpdateWindow::onFileData()
 {
     if (!reply_ || tooLong_ || diskErrno_ || reply_->error() != QNetworkReply::NoError) return;
     // Only a 200 answer is the file; any other is judged when it ends.
@@ -469,7 +469,7 @@ void TForm1::onFileData()
     }
 }
 
-void TForm1::closeStaged()
+void UpdateWindow::closeStaged()
 {
     if (stagedFd_ < 0) return;
     // On the disk before it counts: the flush and the close report what a
@@ -479,7 +479,7 @@ void TForm1::closeStaged()
     stagedFd_ = -1;
 }
 
-QString TForm1::downloadProblem(QNetworkReply* reply)
+QString UpdateWindow::downloadProblem(QNetworkReply* reply)
 {
     const UpdateEntry& entry = entries_.at(index_);
     if (diskErrno_) return diskText(entry.deskFile, stagedPath_, diskErrno_);
@@ -501,7 +501,7 @@ QString TForm1::downloadProblem(QNetworkReply* reply)
     return {};
 }
 
-void TForm1::onFileFinished()
+void UpdateWindow::onFileFinished()
 {
     QNetworkReply* reply = reply_;
     if (!reply) return;
@@ -521,14 +521,14 @@ void TForm1::onFileFinished()
     startEntry(index_ + 1);
 }
 
-void TForm1::failEntry(int index, const QString& why)
+void UpdateWindow::failEntry(int index, const QString& why)
 {
     log(QStringLiteral("更新") + entries_.at(index).deskFile + QStringLiteral(" 失败......"));
     if (!why.isEmpty()) log(why);
     failRun();
 }
 
-void TForm1::failRun()
+void UpdateWindow::failRun()
 {
     log(QStringLiteral("更新失败......"));
     staging_.clear();
@@ -536,7 +536,7 @@ void TForm1::failRun()
 }
 
 // Every file is here and verified: now the running program is asked to end.
-void TForm1::CloseMainProgram()
+void UpdateWindow::CloseMainProgram()
 {
     // The targets and the free space are checked again, just before the
     // program is asked: a failure leaves it running.
@@ -547,7 +547,7 @@ void TForm1::CloseMainProgram()
     closer_.start();
 }
 
-void TForm1::onMainProgramClosed(bool closed)
+void UpdateWindow::onMainProgramClosed(bool closed)
 {
     if (!running_) return;
     if (!closed) {
@@ -567,7 +567,7 @@ void TForm1::onMainProgramClosed(bool closed)
     finishRun(installed);
 }
 
-void TForm1::finishRun(bool installed)
+void UpdateWindow::finishRun(bool installed)
 {
     const bool downloaded = index_ >= 0;
     running_ = false;
@@ -580,7 +580,7 @@ void TForm1::finishRun(bool installed)
     Q_EMIT updateFinished(installed);
 }
 
-bool TForm1::RunProgram(const QString& path)
+bool UpdateWindow::RunProgram(const QString& path)
 {
     const QFileInfo program(path);
     if (!program.isFile()) return false;
@@ -592,9 +592,9 @@ bool TForm1::RunProgram(const QString& path)
 
 // ------------------------------------------------------------ closing
 
-void TForm1::Button2Click() { close(); }
+void UpdateWindow::Button2Click() { close(); }
 
-void TForm1::abortRun()
+void UpdateWindow::abortRun()
 {
     closer_.cancel();
     for (QNetworkReply* r : {versionReply_.data(), reply_.data()}) {
@@ -613,13 +613,13 @@ void TForm1::abortRun()
     running_ = false;
 }
 
-void TForm1::FormCloseQuery()
+void UpdateWindow::FormCloseQuery()
 {
     abortRun();
     QFile::remove(programFolder() + QStringLiteral("Quillmarch.upd"));
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void UpdateWindow::closeEvent(QCloseEvent* event)
 {
     FormCloseQuery();
     event->accept();

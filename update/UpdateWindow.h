@@ -25,13 +25,13 @@ namespace updater {
 
 class UpdateLinkLabel;
 
-class TForm1 : public QWidget {
+class UpdateWindow : public QWidget {
     Q_OBJECT
 public:
     // installedBuild: the build the program handed over; programFolder: the
     // installation to update, by default the updater's own folder.
-    explicit TForm1(int installedBuild, const QString& programFolder = QString(), QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit UpdateWindow(int installedBuild, const QString& programFolder = QString(), QWidget* parent = nullptr);
+    ~UpdateWindow() override;
 
     static QString DefaultProgramFolder();
     const QString& programFolder() const { return paths_.programFolder(); }

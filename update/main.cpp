@@ -2,7 +2,7 @@
 // only argument; without an argument it ends at once.
 #include "platform/DebugLog.h"
 #include "platform/QtTranslations.h"
-#include "update/TForm1.h"
+#include "update/UpdateWindow.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     LoadQtChineseTranslations(app);
     DebugLog::install();
-    updater::TForm1 window(updater::InstalledBuildFromArgument(QString::fromLocal8Bit(argv[1])));
+    updater::UpdateWindow window(updater::InstalledBuildFromArgument(QString::fromLocal8Bit(argv[1])));
     window.show();
     return app.exec();
 }

@@ -2,7 +2,7 @@
 // Rows of table userinfo for the contact tests: groups and contacts written
 // straight into the open account, as the contact editor and the imports
 // leave them.
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
 

@@ -6,10 +6,10 @@
 #include "support/TestAccount.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfuserfrm.h"
-#include "core/TForm1.h"
+#include "contacts/ContactsPage.h"
+#include "core/SharedServices.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -18,19 +18,19 @@
 class ContactsPageProgram {
 protected:
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
+    ContactsPage* page() const { return qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact)); }
 
     // The services, the contact editor, the main window and the account;
     // the window is not shown yet.
     void makeProgram(const QString& accountName, const QSize& size = QSize(1000, 760))
     {
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>(accountName);
         main_->resize(size);
     }

@@ -13,15 +13,15 @@
 #include "contacts/ContactCategoryPane.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

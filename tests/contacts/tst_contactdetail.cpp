@@ -18,19 +18,19 @@
 #include "contacts/ContactRecordsPage.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmuseractmsg.h"
-#include "contacts/Tfrmuseredit.h"
-#include "contacts/Tfuserfrm.h"
-#include "core/TCustomerData.h"
+#include "contacts/ContactRecordDialog.h"
+#include "contacts/ContactEditor.h"
+#include "contacts/ContactsPage.h"
+#include "core/DataModule.h"
 #include "core/FileRoutines.h"
-#include "core/TRichEditUrl.h"
-#include "core/TForm1.h"
+#include "core/LinkTextEdit.h"
+#include "core/SharedServices.h"
 #include "platform/TempDir.h"
 #include "schedule/Schedule.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -81,18 +81,18 @@ class TestContactDetail : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
+    ContactsPage* page() const { return qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact)); }
     ContactDetailPane* pane() const { return page()->detailPane(); }
 
     void startProgram()
     {
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("detail");
         main_->resize(1000, 760);
     }
@@ -144,7 +144,7 @@ class TestContactDetail : public QObject {
     // The record dialog answered by answer (nullptr: cancelled).
     void addRecordThroughPopup(const QString& text, const QDateTime& when, bool cancel = false)
     {
-        WhenShown<Tfrmuseractmsg> dlg([&](Tfrmuseractmsg* d) {
+        WhenShown<ContactRecordDialog> dlg([&](ContactRecordDialog* d) {
             if (cancel) {
                 d->reject();
                 return;
@@ -462,7 +462,7 @@ private Q_SLOTS:
 
         // Cancelled: nothing.
         {
-            WhenShown<TForm8> task([](TForm8* t) { t->closeCommand(); });
+            WhenShown<TaskEditor> task([](TaskEditor* t) { t->closeCommand(); });
             menuAction(links->popupMenu(), QStringLiteral("新任务"))->trigger();
             QVERIFY(task.fired());
         }
@@ -471,7 +471,7 @@ private Q_SLOTS:
 
         // Done at once: the completion time is its date.
         {
-            WhenShown<TForm8> task([](TForm8* t) {
+            WhenShown<TaskEditor> task([](TaskEditor* t) {
                 t->Edit1->setText("拜访客户");
                 t->ProgressBar2->setValue(4);
                 t->actSaveClose->trigger();
@@ -492,7 +492,7 @@ private Q_SLOTS:
         // Reopened and taken back to 0 %: its due date, or nothing.
         links->list()->setCurrentIndex(links->model()->index(0, 0));
         {
-            WhenShown<TForm8> editor([](TForm8* t) {
+            WhenShown<TaskEditor> editor([](TaskEditor* t) {
                 t->ProgressBar2->setValue(0);
                 t->CheckBox2->setChecked(true);
                 t->enddate->setDate(QDate(2026, 6, 9));
@@ -503,7 +503,7 @@ private Q_SLOTS:
         }
         QCOMPARE(links->model()->index(0, 2).data().toString(), QStringLiteral("2026-06-09 00:00:00"));
         {
-            WhenShown<TForm8> editor([](TForm8* t) {
+            WhenShown<TaskEditor> editor([](TaskEditor* t) {
                 t->CheckBox2->setChecked(false);
                 t->actSaveClose->trigger();
             });
@@ -516,7 +516,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from useraction where useruid=?", {k}), 1);
         // Taken off the task's delegates in its editor: the link leaves.
         {
-            WhenShown<TForm8> editor([](TForm8* t) {
+            WhenShown<TaskEditor> editor([](TaskEditor* t) {
                 t->ListView1->setCurrentIndex(t->delegateModel->index(0, 0));
                 t->deleteDelegateButton->click();
                 t->actSaveClose->trigger();
@@ -552,7 +552,7 @@ private Q_SLOTS:
         QCOMPARE(links->model()->rowCount(), 2);
         QCOMPARE(links->model()->index(0, 0).data().toString(), QStringLiteral("乙任务"));
         {
-            WhenShown<TrcForm8> item([](TrcForm8* t) {
+            WhenShown<ScheduleItemEditor> item([](ScheduleItemEditor* t) {
                 t->Edit1->setText("约见");
                 t->actSaveClose->trigger();
             });
@@ -584,9 +584,9 @@ private Q_SLOTS:
         // 编辑此人脉 opens the contact's editor; its save shows here.
         QVERIFY(menuAction(pane()->gridPopup(), QStringLiteral("编辑此人脉")));
         menuAction(pane()->gridPopup(), QStringLiteral("编辑此人脉"))->trigger();
-        Tfrmuseredit* e = nullptr;
+        ContactEditor* e = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* ed = qobject_cast<Tfrmuseredit*>(w); ed && ed->isVisible()) e = ed;
+            if (auto* ed = qobject_cast<ContactEditor*>(w); ed && ed->isVisible()) e = ed;
         QVERIFY(e);
         QCOMPARE(e->keyid(), k);
         qobject_cast<QLineEdit*>(e->columnControl("umtel"))->setText("2");

@@ -23,17 +23,17 @@
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
 #include "contacts/PlaceNames.h"
-#include "contacts/Tfrmuseractmsg.h"
-#include "contacts/Tfrmuseredit.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactRecordDialog.h"
+#include "contacts/ContactEditor.h"
+#include "contacts/ContactsPage.h"
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "core/TextCipher.h"
-#include "core/Tfrmsetfile.h"
+#include "core/AttachmentKeepDialog.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
@@ -42,9 +42,9 @@
 #include "core/GlobalSearch.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "shell/Tfrmmain.h"
-#include "schedule/TrcForm8.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "schedule/ScheduleItemEditor.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QComboBox>
@@ -76,8 +76,8 @@ QVariant column(qint64 key, const QString& name)
 
 int count(const QString& sql, const QVariantList& params = {}) { return Db().scalar(sql, params).toInt(); }
 
-QLineEdit* lineEdit(Tfrmuseredit* e, const QString& c) { return qobject_cast<QLineEdit*>(e->columnControl(c)); }
-QComboBox* combo(Tfrmuseredit* e, const QString& c) { return qobject_cast<QComboBox*>(e->columnControl(c)); }
+QLineEdit* lineEdit(ContactEditor* e, const QString& c) { return qobject_cast<QLineEdit*>(e->columnControl(c)); }
+QComboBox* combo(ContactEditor* e, const QString& c) { return qobject_cast<QComboBox*>(e->columnControl(c)); }
 
 QStringList comboItems(QComboBox* box)
 {
@@ -87,11 +87,11 @@ QStringList comboItems(QComboBox* box)
 }
 
 // The modeless editors on the screen.
-QList<Tfrmuseredit*> openEditors()
+QList<ContactEditor*> openEditors()
 {
-    QList<Tfrmuseredit*> out;
+    QList<ContactEditor*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* e = qobject_cast<Tfrmuseredit*>(w); e && e->isVisible() && e->isModeless()) out << e;
+        if (auto* e = qobject_cast<ContactEditor*>(w); e && e->isVisible() && e->isModeless()) out << e;
     return out;
 }
 
@@ -120,21 +120,21 @@ class TestContactEditor : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
+    ContactsPage* page() const { return qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact)); }
 
     void startProgram()
     {
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("editor");
         main_->resize(1000, 700);
     }
-    Tfuserfrm* openPage()
+    ContactsPage* openPage()
     {
         main_->show();
         main_->FindNavButton(QStringLiteral("toolbar06"))->click();
@@ -147,9 +147,9 @@ class TestContactEditor : public QObject {
         page()->tree()->scrollTo(i);
         QTest::mouseClick(page()->tree()->viewport(), Qt::LeftButton, {}, page()->tree()->visualRect(i).center());
     }
-    Tfrmuseredit* editorOf(qint64 keyid) { return qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(keyid)); }
+    ContactEditor* editorOf(qint64 keyid) { return qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(keyid)); }
     // Saves with a changed name, so that the editor has something to write.
-    static void typeName(Tfrmuseredit* e, const QString& name)
+    static void typeName(ContactEditor* e, const QString& name)
     {
         lineEdit(e, "uname")->setText(name);
     }
@@ -163,7 +163,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (Tfrmuseredit* e : openEditors()) {
+        for (ContactEditor* e : openEditors()) {
             e->setAttribute(Qt::WA_DeleteOnClose, true);
             if (e->isModified()) boxes_->queue(QMessageBox::No);
             e->close();
@@ -187,7 +187,7 @@ private Q_SLOTS:
         startProgram();
         const qint64 g = addGroup("朋友");
         const qint64 k = addContact("张三", g, {{"umtel", "139"}});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(g);
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(row).center());
         QTest::mouseDClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(row).center());
         QTRY_COMPARE(openEditors().size(), 1);
-        Tfrmuseredit* e = openEditors().first();
+        ContactEditor* e = openEditors().first();
         QCOMPARE(e->objectName(), QStringLiteral("formuseredit%1").arg(k));
         QCOMPARE(e->windowTitle(), QStringLiteral("张三"));
         QCOMPARE(e->size(), QSize(718, 671));
@@ -262,7 +262,7 @@ private Q_SLOTS:
     {
         startProgram();
         const qint64 k = addContact("王五", 0, {{"readcount", 5}});
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         QVERIFY(e);
         QCOMPARE(editorOf(k), e);
         QCOMPARE(column(k, "readcount").toInt(), 7);
@@ -279,7 +279,7 @@ private Q_SLOTS:
     void emptyNameWritesNothing()
     {
         startProgram();
-        Tfrmuseredit* e = editorOf(0);
+        ContactEditor* e = editorOf(0);
         lineEdit(e, "umtel")->setText("139");
         e->PageControl1->setCurrentIndex(3);
         QVERIFY(TestWidgets::triggerAction(e, "保存"));
@@ -295,11 +295,11 @@ private Q_SLOTS:
         const qint64 g = addGroup("同学");
         addContact("甲", g, {{"nodeindex", 1}});
         const qint64 b = addContact("乙", g, {{"nodeindex", 2}});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(b);
-        Tfrmuseredit* e = editorOf(0);
+        ContactEditor* e = editorOf(0);
         typeName(e, "王小明");
         QVERIFY(TestWidgets::triggerAction(e, "保存"));
         const qint64 k = e->keyid();
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 3);
         // Without a selection in the tree: the top level.
         p->tree()->setCurrentIndex(QModelIndex());
-        Tfrmuseredit* f = editorOf(0);
+        ContactEditor* f = editorOf(0);
         QVERIFY(f != e);
         typeName(f, "Bob");
         QVERIFY(TestWidgets::triggerAction(f, "保存"));
@@ -348,7 +348,7 @@ private Q_SLOTS:
         values.insert("jnrfmt", "阳历");
         const qint64 k = addLegacyContact("老朋友", 0, values);
         QVERIFY(column(k, "umtel").toString() != QStringLiteral("值umtel"));
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         QCOMPARE(lineEdit(e, "uname")->text(), QStringLiteral("老朋友"));
         QCOMPARE(lineEdit(e, "umtel")->text(), QStringLiteral("值umtel"));
         QCOMPARE(e->windowTitle(), QStringLiteral("老朋友"));
@@ -367,7 +367,7 @@ private Q_SLOTS:
     {
         startProgram();
         const qint64 k = addContact("甲", 0, {{"umtel", "1"}, {"uqq", "2"}});
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         lineEdit(e, "umtel")->setText("11");
         // Written elsewhere meanwhile.
         QVERIFY(Db().exec("update userinfo set uqq='22' where keyid=?", {k}));
@@ -380,7 +380,7 @@ private Q_SLOTS:
     {
         startProgram();
         const qint64 k = addContact("甲", 0, {{"umtel", "1"}});
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         lineEdit(e, "umtel")->setText("2");
         e->labelsEdit->setText("同事");
         // The label links cannot be written: the whole save fails.
@@ -407,7 +407,7 @@ private Q_SLOTS:
     {
         startProgram();
         const qint64 k = addContact("甲");
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         e->labelsEdit->setText("a,b  c");
         QComboBox* nation = combo(e, "text3");
         QCOMPARE(nation->count(), 57);
@@ -424,14 +424,14 @@ private Q_SLOTS:
         Db().exec("insert into userlinkplace (keyid,placename) values (?,'老 同学')", {k});
         e->close();
         QTRY_VERIFY(openEditors().isEmpty());
-        Tfrmuseredit* again = editorOf(k);
+        ContactEditor* again = editorOf(k);
         QCOMPARE(again->labelsEdit->text(), QStringLiteral("\"老 同学\" "));
         lineEdit(again, "unc")->setText("x");
         QVERIFY(TestWidgets::triggerAction(again, "保存"));
         QCOMPARE(count("select count(*) from userlinkplace where keyid=?", {k}), 1);
         QCOMPARE(Db().scalar("select placename from userlinkplace where keyid=?", {k}).toString(), QStringLiteral("老 同学"));
         // The value lists offer what the rows hold.
-        Tfrmuseredit* other = editorOf(0);
+        ContactEditor* other = editorOf(0);
         QVERIFY(comboItems(combo(other, "text32")).contains("老客户"));
         QCOMPARE(comboItems(combo(other, "uxb")), QStringList({"", "女", "男"}));
     }
@@ -440,7 +440,7 @@ private Q_SLOTS:
     {
         startProgram();
         const qint64 k = addContact("甲");
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         lineEdit(e, "umtel")->setText("5");
         boxes_->queue(QMessageBox::No);
         QVERIFY(TestWidgets::triggerAction(e, "关闭"));
@@ -477,10 +477,10 @@ private Q_SLOTS:
         writePicture("p.png", Qt::red);
         QVERIFY(QFile::copy(TestHome::path() + "p.png", copy));
         Db().exec("insert into userpic (useruid,filename,filetype) values (?,?,0)", {k, copy});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QVERIFY(p->treeModel()->findNode(k));
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         QVERIFY(e->actDelete->isEnabled());
         boxes_->queue(QMessageBox::No);
         QVERIFY(TestWidgets::triggerAction(e, "删除"));
@@ -512,7 +512,7 @@ private Q_SLOTS:
         QVERIFY(member > 1);
         const QString stored = QStringLiteral("1=张 三") + QChar(0x18) + QString::number(member) + "=旧名" + QChar(0x18);
         const qint64 k = addContact("甲", 0, {{"linkuser", stored}});
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         const QVector<ContactCircleMember> members = e->circlePage->members();
         QCOMPARE(members.size(), 2);
         QCOMPARE(members[0].name, QStringLiteral("张 三")); // no such row: the stored name
@@ -526,7 +526,7 @@ private Q_SLOTS:
 
         // 新建人脉 in a nested editor adds the new contact.
         {
-            WhenShown<Tfrmuseredit> nested([](Tfrmuseredit* n) {
+            WhenShown<ContactEditor> nested([](ContactEditor* n) {
                 QVERIFY(!n->isModeless());
                 QVERIFY(!n->actSave->isVisible());
                 QVERIFY(!n->actSaveNew->isVisible());
@@ -544,7 +544,7 @@ private Q_SLOTS:
         // A member deleted in its nested editor leaves the circle.
         e->circlePage->list()->setCurrentIndex(e->circlePage->model()->index(1, 0));
         {
-            WhenShown<Tfrmuseredit> nested([](Tfrmuseredit* n) { n->actDelete->trigger(); }, e);
+            WhenShown<ContactEditor> nested([](ContactEditor* n) { n->actDelete->trigger(); }, e);
             e->circlePage->openMember();
             QVERIFY(nested.fired());
         }
@@ -564,7 +564,7 @@ private Q_SLOTS:
     void customCaptions()
     {
         startProgram();
-        Tfrmuseredit* e = editorOf(0);
+        ContactEditor* e = editorOf(0);
         ContactCaptionLabel* label = e->customCaption(1);
         QVERIFY(label);
         QCOMPARE(label->objectName(), QStringLiteral("mylab1"));
@@ -592,7 +592,7 @@ private Q_SLOTS:
         QCOMPARE(label->text(), QStringLiteral("爱好"));
         QCOMPARE(IniFile(ConfigIniPath()).readString("USERLABLE", "mylab1"), QStringLiteral("爱好"));
         QCOMPARE(Settings().userFieldCaption("field1"), QStringLiteral("爱好"));
-        Tfrmuseredit* next = editorOf(addContact("乙"));
+        ContactEditor* next = editorOf(addContact("乙"));
         QCOMPARE(next->customCaption(1)->text(), QStringLiteral("爱好"));
         QCOMPARE(next->customCaption(2)->text(), QStringLiteral("自定义2"));
     }
@@ -600,7 +600,7 @@ private Q_SLOTS:
     void placeLists()
     {
         startProgram();
-        Tfrmuseredit* e = editorOf(0);
+        ContactEditor* e = editorOf(0);
         QComboBox* country = combo(e, "ugj2");
         QComboBox* province = combo(e, "usf2");
         QComboBox* city = combo(e, "text2");
@@ -621,7 +621,7 @@ private Q_SLOTS:
         QCOMPARE(column(e->keyid(), "usf2").toString(), QStringLiteral("东京都"));
         // A stored province lists its cities when the contact opens.
         const qint64 k = addContact("乙", 0, {{"ugj2", "中国"}, {"usf2", "四川省"}, {"text2", "成都市"}});
-        Tfrmuseredit* f = editorOf(k);
+        ContactEditor* f = editorOf(k);
         QCOMPARE(combo(f, "text2")->currentText(), QStringLiteral("成都市"));
         QVERIFY(comboItems(combo(f, "text2")).contains("绵阳市"));
     }
@@ -634,7 +634,7 @@ private Q_SLOTS:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("not a database");
         bad.close();
-        Tfrmuseredit* e = editorOf(0);
+        ContactEditor* e = editorOf(0);
         QCOMPARE(comboItems(combo(e, "ugj2")), QStringList({"中国"}));
         QCOMPARE(combo(e, "usf2")->count(), 0);
         QCOMPARE(combo(e, "text2")->count(), 0);
@@ -648,7 +648,7 @@ private Q_SLOTS:
             opened << u;
             return true;
         });
-        Tfrmuseredit* e = editorOf(0);
+        ContactEditor* e = editorOf(0);
         auto click = [e](const char* name) {
             e->findChild<QToolButton*>(QString::fromLatin1(name))->click();
         };
@@ -681,7 +681,7 @@ private Q_SLOTS:
         const QString file = writePicture("face.png", QColor(0, 128, 255), QSize(60, 30));
         ContactFileDialogs::openPicture = [file](QWidget*) { return file; };
         const qint64 k = addContact("甲");
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         QVERIFY(!e->hasPortrait());
         QVERIFY(e->addPortraitButton->isVisibleTo(e));
         e->addPortraitButton->click();
@@ -738,7 +738,7 @@ private Q_SLOTS:
             return answer;
         });
         const qint64 k = addContact("甲", 0, {{"srtxsj", -1}, {"jnrtxsj", 2}});
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         QVERIFY(e->birthdayButton->isVisibleTo(e));
         e->birthdayButton->click();
         QCOMPARE(asked.daysAhead, -1); // the dialog opens with its box unticked
@@ -801,7 +801,7 @@ private Q_SLOTS:
         Fields f{{"udtfmt", kind}, {"uhsr", uhsr}, {"srmd", "06-16"}, {"srtxsj", -1}};
         if (!glrq.isEmpty()) f.insert("glrq", glrq);
         const qint64 k = addContact("甲", 0, f);
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         lineEdit(e, "unc")->setText("x");
         QVERIFY(TestWidgets::triggerAction(e, "保存"));
         QTEST(column(k, "uhsr").toString(), "savedUhsr");
@@ -824,7 +824,7 @@ private Q_SLOTS:
             return answer;
         });
         const qint64 k = addContact("新婚");
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         e->anniversaryButton->click();
         QCOMPARE(e->anniversaryText->text(), QStringLiteral("阳历2001年05月20日"));
         QVERIFY(TestWidgets::triggerAction(e, "保存"));
@@ -833,7 +833,7 @@ private Q_SLOTS:
         QCOMPARE(column(k, "jnrfmt").toString(), QStringLiteral("阳历"));
         // An older row keeps its "mm-dd", and both are announced on the day.
         const qint64 old = addContact("旧婚", 0, {{"ujhjnr", "05-20"}, {"jnrfmt", "阳历"}, {"jnrtxsj", 0}});
-        Tfrmuseredit* o = editorOf(old);
+        ContactEditor* o = editorOf(old);
         lineEdit(o, "unc")->setText("x");
         QVERIFY(TestWidgets::triggerAction(o, "保存"));
         QCOMPARE(column(old, "ujhjnr").toString(), QStringLiteral("05-20"));
@@ -852,7 +852,7 @@ private Q_SLOTS:
         Db().exec("insert into usertable (groupid,title) values (?,'old')", {k});
         // Without the dialog the button is not offered and saves leave the
         // occurrences alone.
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         QVERIFY(!e->reminderButton->isVisibleTo(e));
         for (int i = 0; i < 2; ++i) {
             lineEdit(e, "unc")->setText(QString::number(i));
@@ -911,13 +911,13 @@ private Q_SLOTS:
         const qint64 k = addContact("甲");
         Db().exec("insert into useraction (useruid,flag,titlemsg,typestr,createdate) values (?,2,'旧的','出差','2026-01-02 08:00:00')",
                   {k});
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         ContactRecordsPage* records = e->recordsPage;
         QCOMPARE(records->model()->rowCount(), 1);
         QCOMPARE(records->model()->index(0, 2).data().toString(), QStringLiteral("2026-01-02 08:00:00"));
         // Added, then closed without saving: no row.
         {
-            WhenShown<Tfrmuseractmsg> dlg([](Tfrmuseractmsg* d) {
+            WhenShown<ContactRecordDialog> dlg([](ContactRecordDialog* d) {
                 QCOMPARE(d->windowTitle(), QStringLiteral("添加联系记录"));
                 QCOMPARE(d->ComboBox1->count(), 1); // 出差
                 d->Memo1->setPlainText("吃饭");
@@ -940,7 +940,7 @@ private Q_SLOTS:
         e = editorOf(k);
         records = e->recordsPage;
         {
-            WhenShown<Tfrmuseractmsg> dlg([](Tfrmuseractmsg* d) {
+            WhenShown<ContactRecordDialog> dlg([](ContactRecordDialog* d) {
                 d->Memo1->setPlainText("吃饭");
                 d->DateTimePicker1->setDate(QDate(2026, 5, 30));
                 d->DateTimePicker2->setTime(QTime(19, 15));
@@ -955,7 +955,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from useraction where useruid=? and flag=2", {k}), 2);
         records->list()->setCurrentIndex(records->model()->index(1, 0));
         {
-            WhenShown<Tfrmuseractmsg> dlg([](Tfrmuseractmsg* d) {
+            WhenShown<ContactRecordDialog> dlg([](ContactRecordDialog* d) {
                 QCOMPARE(d->Memo1->toPlainText(), QStringLiteral("吃饭"));
                 QCOMPARE(d->DateTimePicker1->date(), QDate(2026, 5, 30));
                 d->DateTimePicker1->setDate(QDate(2026, 7, 1));
@@ -992,7 +992,7 @@ private Q_SLOTS:
         const qint64 k = addContact("甲", g);
         Db().exec("insert into useraction (useruid,flag,typestr) values (?,2,'出差'),(?,2,'出差'),(?,2,' '),(?,1,'工作 ')",
                   {k, k, k, k});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(g);
@@ -1001,7 +1001,7 @@ private Q_SLOTS:
         QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, row);
         QTest::mouseDClick(p->list()->viewport(), Qt::LeftButton, {}, row);
         QTRY_COMPARE(openEditors().size(), 1);
-        Tfrmuseredit* e = openEditors().first();
+        ContactEditor* e = openEditors().first();
         e->PageControl1->setCurrentWidget(e->recordsPage);
         QVERIFY(e->recordsPage->isVisible());
         auto* add = e->recordsPage->findChild<QPushButton*>("addRecordButton");
@@ -1009,7 +1009,7 @@ private Q_SLOTS:
         QCOMPARE(add->text(), QStringLiteral("联系记录"));
         const int listed = e->recordsPage->model()->rowCount();
         {
-            WhenShown<Tfrmuseractmsg> dlg([this](Tfrmuseractmsg* d) {
+            WhenShown<ContactRecordDialog> dlg([this](ContactRecordDialog* d) {
                 QCOMPARE(comboItems(d->ComboBox1), QStringList({"出差", "工作 "}));
                 d->ComboBox1->setCurrentIndex(0);
                 boxes_->queue(QMessageBox::Yes);
@@ -1026,7 +1026,7 @@ private Q_SLOTS:
         // Canceled: no record; the label stays deleted in the next dialog.
         QCOMPARE(e->recordsPage->model()->rowCount(), listed);
         {
-            WhenShown<Tfrmuseractmsg> again([](Tfrmuseractmsg* d) {
+            WhenShown<ContactRecordDialog> again([](ContactRecordDialog* d) {
                 QCOMPARE(comboItems(d->ComboBox1), QStringList({"工作 "}));
                 d->cancelButton->click();
             });
@@ -1040,10 +1040,10 @@ private Q_SLOTS:
     {
         startProgram();
         const qint64 k = addContact("甲");
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         ContactLinksPage* links = e->linksPage;
         {
-            WhenShown<TForm8> task([](TForm8* t) {
+            WhenShown<TaskEditor> task([](TaskEditor* t) {
                 t->Edit1->setText("拜访客户");
                 t->actSaveClose->trigger();
             });
@@ -1069,7 +1069,7 @@ private Q_SLOTS:
 
         // 新日程: the schedule item editor; the link is written by the save.
         {
-            WhenShown<TrcForm8> item([](TrcForm8* t) {
+            WhenShown<ScheduleItemEditor> item([](ScheduleItemEditor* t) {
                 t->Edit1->setText("约见");
                 t->actSaveClose->trigger();
             });
@@ -1102,12 +1102,12 @@ private Q_SLOTS:
         const QString jpg = writePicture("one.jpg", Qt::green);
         const QString png = writePicture("two.png", Qt::blue);
         const qint64 k = addContact("甲");
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         e->PageControl1->setCurrentWidget(e->photosPage);
         ContactPhotosPage* photos = e->photosPage;
         ContactFileDialogs::openPicture = [jpg](QWidget*) { return jpg; };
         {
-            WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) {
+            WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
                 QCOMPARE(d->windowTitle(), QStringLiteral("添加照片"));
                 QCOMPARE(d->RadioButton1->text(), QStringLiteral("添加照片文件链接"));
                 QCOMPARE(d->RadioButton2->text(), QStringLiteral("添加到墨舟照片文件夹"));
@@ -1127,7 +1127,7 @@ private Q_SLOTS:
         const QString text = TestHome::path() + "notes.txt";
         QFile(text).open(QIODevice::WriteOnly);
         {
-            WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) {
+            WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
                 d->RadioButton2->setChecked(true);
                 d->accept();
             });
@@ -1166,7 +1166,7 @@ private Q_SLOTS:
             f.write(QByteArray(64, '\x01'));
         }
         {
-            WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) { d->accept(); });
+            WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) { d->accept(); });
             photos->addFiles({emf});
             QVERIFY(kind.fired());
         }
@@ -1200,10 +1200,10 @@ private Q_SLOTS:
         const QString mine = writePicture("face.png", Qt::blue);
         const QString vanishing = writePicture("gone.png", Qt::green);
         const qint64 k = addContact("甲");
-        Tfrmuseredit* e = editorOf(k);
+        ContactEditor* e = editorOf(k);
         e->PageControl1->setCurrentWidget(e->photosPage);
         {
-            WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) {
+            WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
                 d->RadioButton2->setChecked(true);
                 d->accept();
             });

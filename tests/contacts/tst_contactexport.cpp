@@ -16,14 +16,14 @@
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfuserfrm.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "contacts/ContactsPage.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/Gbk.h"
 #include "platform/TempDir.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>

@@ -52,7 +52,7 @@ void fillTree()
 class TestContactFirstOpen : public QObject, public ContactsPageProgram {
     Q_OBJECT
 
-    int savedLimit_ = Tfuserfrm::treeRowsReadInSlices;
+    int savedLimit_ = ContactsPage::treeRowsReadInSlices;
 
 private Q_SLOTS:
     void init()
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        Tfuserfrm::treeRowsReadInSlices = savedLimit_;
+        ContactsPage::treeRowsReadInSlices = savedLimit_;
         main_.reset();
         account_.reset();
         services_.reset();
@@ -94,10 +94,10 @@ private Q_SLOTS:
     {
         QFETCH(int, limit);
         QFETCH(bool, sliced);
-        Tfuserfrm::treeRowsReadInSlices = limit;
+        ContactsPage::treeRowsReadInSlices = limit;
         const QStringList whole = described(ContactTreeReader(Db()).load().get());
         QVERIFY(clickContacts());
-        Tfuserfrm* p = page();
+        ContactsPage* p = page();
         // Right after the click, before the event loop has turned again.
         QCOMPARE(p->loading(), sliced);
         QCOMPARE(p->showsBusySign(), sliced);
@@ -120,7 +120,7 @@ private Q_SLOTS:
     // it is read.
     void changeWhileReadingIsShown()
     {
-        Tfuserfrm::treeRowsReadInSlices = 1;
+        ContactsPage::treeRowsReadInSlices = 1;
         QVERIFY(clickContacts());
         QVERIFY(page()->loading());
         const qint64 added = addContact(QStringLiteral("新来的"), 0, {{"nodeindex", 3}});
@@ -136,9 +136,9 @@ private Q_SLOTS:
     // nothing of it runs on afterwards.
     void accountClosingStopsTheRead()
     {
-        Tfuserfrm::treeRowsReadInSlices = 1;
+        ContactsPage::treeRowsReadInSlices = 1;
         QVERIFY(clickContacts());
-        QPointer<Tfuserfrm> p = page();
+        QPointer<ContactsPage> p = page();
         QVERIFY(p->loading());
         ChangeNotices::announceAccountClosing();
         QTest::qWait(100);

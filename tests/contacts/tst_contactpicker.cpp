@@ -15,21 +15,21 @@
 #include "contacts/ContactPickerStore.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmselectuser.h"
-#include "contacts/Tfrmuseredit.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "contacts/ContactPickerDialog.h"
+#include "contacts/ContactEditor.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/IniFile.h"
 #include "platform/AppDir.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/TaskDetailsPanel.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -70,13 +70,13 @@ QStringList itemTexts(QListWidget* list)
     return out;
 }
 
-void selectCandidates(Tfrmselectuser* d, const QStringList& wanted)
+void selectCandidates(ContactPickerDialog* d, const QStringList& wanted)
 {
     for (int i = 0; i < d->candidateList()->count(); ++i)
         d->candidateList()->item(i)->setSelected(wanted.contains(d->candidateList()->item(i)->text()));
 }
 
-QPushButton* button(Tfrmselectuser* d, const char* name) { return d->findChild<QPushButton*>(QString::fromLatin1(name)); }
+QPushButton* button(ContactPickerDialog* d, const char* name) { return d->findChild<QPushButton*>(QString::fromLatin1(name)); }
 
 void insertRecord(qint64 contact, const QDate& day)
 {
@@ -90,19 +90,19 @@ class TestContactPicker : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
     void startProgram()
     {
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("picker");
         main_->resize(1100, 760);
     }
-    Tfrmtaskfrm* openTaskView()
+    TasksPage* openTaskView()
     {
         main_->show();
         for (int i = 1; i <= 8; ++i) {
@@ -112,7 +112,7 @@ class TestContactPicker : public QObject {
             if (main_->visibleView() == main_->view(ViewKind::Task)) break;
         }
         if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
-        return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task));
+        return qobject_cast<TasksPage*>(main_->view(ViewKind::Task));
     }
     // The details panel's delegates menu item, as a right click offers it.
     static bool triggerDelegateItem(TaskDetailsPanel* panel, const QString& text)
@@ -128,10 +128,10 @@ class TestContactPicker : public QObject {
         }
         return false;
     }
-    static TForm8* taskEditor()
+    static TaskEditor* taskEditor()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = qobject_cast<TForm8*>(w); t && t->isVisible()) return t;
+            if (auto* t = qobject_cast<TaskEditor*>(w); t && t->isVisible()) return t;
         return nullptr;
     }
     static QStringList delegateNames(QStandardItemModel* model)
@@ -150,12 +150,12 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (TForm8* t = taskEditor()) {
+        if (TaskEditor* t = taskEditor()) {
             t->clearModified();
             t->close();
         }
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<Tfrmuseredit*>(w); e && e->isVisible()) {
+            if (auto* e = qobject_cast<ContactEditor*>(w); e && e->isVisible()) {
                 e->setAttribute(Qt::WA_DeleteOnClose, true);
                 if (e->isModified()) boxes_->queue(QMessageBox::No);
                 e->close();
@@ -264,7 +264,7 @@ private Q_SLOTS:
         addContact("王五", g, {{"kzfield1", "WW"}});
         Db().exec("insert into mytask (rctitle,parentid,nodeindex,progress,nodelevel) values ('委派任务',0,0,0,0)");
         const int task = Db().lastInsertId();
-        Tfrmtaskfrm* view = openTaskView();
+        TasksPage* view = openTaskView();
         QVERIFY(view);
         view->showPage(0);
         view->tree()->expandAll();
@@ -272,7 +272,7 @@ private Q_SLOTS:
         TaskDetailsPanel* panel = view->listPages()->details();
         QCOMPARE(panel->shownTaskId(), task);
         bool ok = false;
-        WhenShown<Tfrmselectuser> picker([&](Tfrmselectuser* d) {
+        WhenShown<ContactPickerDialog> picker([&](ContactPickerDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("选择"));
             QCOMPARE(d->size(), QSize(718, 563));
             QCOMPARE(d->chosenList()->count(), 0);
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(count("select wprnum from mytask where id=?", {task}), 2);
 
         // Cancelled: the delegates stay.
-        WhenShown<Tfrmselectuser> cancelled([&](Tfrmselectuser* d) {
+        WhenShown<ContactPickerDialog> cancelled([&](ContactPickerDialog* d) {
             QCOMPARE(itemTexts(d->chosenList()), QStringList({"李四", "张三"}));
             button(d, "removeAllButton")->click();
             button(d, "cancelButton")->click();
@@ -312,12 +312,12 @@ private Q_SLOTS:
         addContact("李四", 0, {{"uxb", "女"}, {"kzfield1", "LS"}});
         main_->show();
         Tasks::OpenTaskEditor(0);
-        TForm8* editor = taskEditor();
+        TaskEditor* editor = taskEditor();
         QVERIFY(editor);
         QVERIFY(editor->addDelegateButton->isVisible());
         editor->Edit1->setText("新任务");
 
-        WhenShown<Tfrmselectuser> picker([&](Tfrmselectuser* d) {
+        WhenShown<ContactPickerDialog> picker([&](ContactPickerDialog* d) {
             // Seeds without key or caption add nothing.
             d->AddChosenContact(QString(), QStringLiteral("无键"), 0);
             d->AddChosenContact(QString::number(zs), QString(), 0);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(editor->isModified());
 
         // Esc: the editor's list stays.
-        WhenShown<Tfrmselectuser> escaped([&](Tfrmselectuser* d) {
+        WhenShown<ContactPickerDialog> escaped([&](ContactPickerDialog* d) {
             QCOMPARE(itemTexts(d->chosenList()), QStringList({"张三丰", "张三"}));
             d->chosenList()->item(0)->setSelected(true);
             button(d, "removeButton")->click();
@@ -370,11 +370,11 @@ private Q_SLOTS:
         addContact("李小三", 0, {{"kzfield1", "LXS"}, {"umtel", "13912345678"}});
         main_->show();
         Tasks::OpenTaskEditor(0);
-        TForm8* editor = taskEditor();
+        TaskEditor* editor = taskEditor();
         QVERIFY(editor);
-        WhenShown<Tfrmselectuser> picker([&](Tfrmselectuser* d) {
+        WhenShown<ContactPickerDialog> picker([&](ContactPickerDialog* d) {
             QCOMPARE(d->searchScope(), ContactSearchScope::Basic);
-            QCOMPARE(d->findBox()->text(), Tfrmselectuser::placeholderText());
+            QCOMPARE(d->findBox()->text(), ContactPickerDialog::placeholderText());
             button(d, "Button1")->click();
             const int all = d->candidateList()->count();
             QCOMPARE(all, 4);
@@ -412,24 +412,24 @@ private Q_SLOTS:
         insertRecord(a, QDate(2026, 6, 28));
         main_->show();
         Tasks::OpenTaskEditor(0);
-        TForm8* editor = taskEditor();
+        TaskEditor* editor = taskEditor();
         QVERIFY(editor);
-        WhenShown<Tfrmselectuser> picker([&](Tfrmselectuser* d) {
-            d->chooseMode(Tfrmselectuser::ByLabel);
+        WhenShown<ContactPickerDialog> picker([&](ContactPickerDialog* d) {
+            d->chooseMode(ContactPickerDialog::ByLabel);
             QCOMPARE(d->labelList()->topLevelItemCount(), 1);
             QCOMPARE(d->labelList()->topLevelItem(0)->text(1), QStringLiteral("1"));
             d->labelList()->setCurrentItem(d->labelList()->topLevelItem(0));
             QCOMPARE(itemTexts(d->candidateList()), QStringList({"甲"}));
-            d->chooseMode(Tfrmselectuser::ByPlace);
+            d->chooseMode(ContactPickerDialog::ByPlace);
             QTreeWidgetItem* province = d->categoryTree()->topLevelItem(0)->child(0);
             QCOMPARE(province->text(0), QStringLiteral("浙江"));
             QCOMPARE(province->childCount(), 2);
             d->categoryTree()->setCurrentItem(province);
             QCOMPARE(itemTexts(d->candidateList()).size(), 2);
-            d->chooseMode(Tfrmselectuser::ByStars);
+            d->chooseMode(ContactPickerDialog::ByStars);
             d->starTree()->setCurrentItem(d->starTree()->topLevelItem(0)->child(5));
             QCOMPARE(itemTexts(d->candidateList()), QStringList({"甲"}));
-            d->chooseMode(Tfrmselectuser::ByRecords);
+            d->chooseMode(ContactPickerDialog::ByRecords);
             QCOMPARE(d->categoryTree()->topLevelItem(0)->child(0)->text(0), QStringLiteral("最近联系(1)"));
             d->categoryTree()->setCurrentItem(d->categoryTree()->topLevelItem(0)->child(6));
             QCOMPARE(itemTexts(d->candidateList()), QStringList({"乙"}));
@@ -444,9 +444,9 @@ private Q_SLOTS:
         startProgram();
         const qint64 self = addContact("本人", 0, {{"kzfield1", "BR"}});
         const qint64 friendKey = addContact("朋友", 0, {{"uxb", "女"}, {"kzfield1", "PY"}});
-        auto* e = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(self));
+        auto* e = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(self));
         QVERIFY(e);
-        WhenShown<Tfrmselectuser> picker([&](Tfrmselectuser* d) {
+        WhenShown<ContactPickerDialog> picker([&](ContactPickerDialog* d) {
             button(d, "Button1")->click();
             button(d, "addAllButton")->click();
             QCOMPARE(d->chosenList()->count(), 2);

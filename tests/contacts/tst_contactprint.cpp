@@ -17,13 +17,13 @@
 #include "contacts/ContactRecordsPage.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/TempDir.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QHeaderView>
 #include <QMenu>

@@ -18,7 +18,7 @@
 #include "contacts/PlaceNames.h"
 #include "core/AccountState.h"
 #include "core/Attachments.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 
 #include <QDir>

@@ -12,19 +12,19 @@
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmselectuser.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactPickerDialog.h"
+#include "contacts/ContactsPage.h"
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/FileRoutines.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/Tfrmsetfile.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/AttachmentKeepDialog.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -85,19 +85,19 @@ class TestContactTabs : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
     QStringList opened_;
 
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
+    ContactsPage* page() const { return qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact)); }
     ContactDetailPane* pane() const { return page()->detailPane(); }
 
     ContactDetailPane* startProgram()
     {
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("tabs");
         main_->resize(1000, 760);
         main_->show();
@@ -119,7 +119,7 @@ class TestContactTabs : public QObject {
     void addPhoto(const QString& file, int choice)
     {
         ContactFileDialogs::openPicture = [file](QWidget*) { return file; };
-        WhenShown<Tfrmsetfile> kind([choice](Tfrmsetfile* d) {
+        WhenShown<AttachmentKeepDialog> kind([choice](AttachmentKeepDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("添加照片"));
             QCOMPARE(d->RadioButton1->text(), QStringLiteral("添加照片文件链接"));
             QCOMPARE(d->RadioButton2->text(), QStringLiteral("添加到墨舟照片文件夹"));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         // Three photos read before, so the tab shows four afterwards.
         showContact(k);
         pane()->setCurrentIndex(ContactDetailPane::General);
-        WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) { d->accept(); });
+        WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) { d->accept(); });
         dropFiles(pane()->photoList()->viewport(), {text, picture, more});
         QTRY_VERIFY(kind.fired());
         QTRY_COMPARE(cell("select count(*) from userpic where useruid=?", {k}).toInt(), 2);
@@ -303,7 +303,7 @@ private Q_SLOTS:
         const qint64 friendKey = addContact("朋友", 0, {{"uxb", "女"}, {"kzfield1", "PY"}});
         showContact(self);
         pane()->setCurrentIndex(ContactDetailPane::Circle);
-        WhenShown<Tfrmselectuser> picker([](Tfrmselectuser* d) {
+        WhenShown<ContactPickerDialog> picker([](ContactPickerDialog* d) {
             d->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
             d->findChild<QPushButton*>(QStringLiteral("addAllButton"))->click();
             QCOMPARE(d->chosenList()->count(), 2);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(pane()->tabText(ContactDetailPane::Circle), QStringLiteral("人脉圈（1）"));
 
         // Cancel changes nothing.
-        WhenShown<Tfrmselectuser> cancelled([](Tfrmselectuser* d) { d->reject(); });
+        WhenShown<ContactPickerDialog> cancelled([](ContactPickerDialog* d) { d->reject(); });
         menuAction(pane()->circlePopup(), QStringLiteral("选择人脉"))->trigger();
         QVERIFY(cancelled.fired());
         QCOMPARE(circleNames(), QStringList({"朋友"}));
@@ -367,7 +367,7 @@ private Q_SLOTS:
 
         const QString folder = TempDir() + QStringLiteral("/dropped folder");
         QVERIFY(QDir().mkpath(folder));
-        WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) {
+        WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
             d->RadioButton1->setChecked(true);
             d->accept();
         });

@@ -13,15 +13,15 @@
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfuserfrm.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "contacts/ContactsPage.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QDropEvent>
 #include <QLineEdit>
@@ -87,7 +87,7 @@ class TestContactTree : public QObject, protected ContactsPageProgram {
     ContactListModel* list() const { return page()->listModel(); }
 
     void startProgram() { makeProgram("tree", QSize(1000, 700)); }
-    Tfuserfrm* openPage()
+    ContactsPage* openPage()
     {
         if (!showPage()) return nullptr;
         QApplication::setActiveWindow(main_.get());

@@ -17,14 +17,14 @@
 #include "contacts/ContactTreeModel.h"
 #include "contacts/ContactViewLayout.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmselfields.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/FieldChooserDialog.h"
+#include "contacts/ContactsPage.h"
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/HelpWindow.h"
-#include "core/TForm1.h"
-#include "core/Tfrminputpsd.h"
+#include "core/SharedServices.h"
+#include "core/PasswordPromptDialog.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/GlobalHotKeys.h"
@@ -32,10 +32,10 @@
 #include "platform/Shell.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmnewdataform.h"
-#include "shell/Tfrmsysset.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/AccountDialog.h"
+#include "shell/SettingsDialog.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -97,24 +97,24 @@ class TestContactView : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
+    ContactsPage* page() const { return qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact)); }
     ContactListModel* list() const { return page()->listModel(); }
     ContactTreeModel* tree() const { return page()->treeModel(); }
 
     // The running program on an account; the rows go in before the page opens.
     void startProgram()
     {
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("contacts");
         main_->resize(1000, 700);
     }
     // The 人脉 button of the navigation bar.
-    Tfuserfrm* openPage()
+    ContactsPage* openPage()
     {
         main_->show();
         QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar06"));
@@ -187,7 +187,7 @@ private Q_SLOTS:
     {
         startProgram();
         QVERIFY(ModuleRegistry::has(ViewKind::Contact));
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QVERIFY(p->isVisible());
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
@@ -214,7 +214,7 @@ private Q_SLOTS:
     void layoutWithoutConfig()
     {
         startProgram();
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QCOMPARE(p->leftPaneWidth(), 180);
         QCOMPARE(p->listPaneHeight(), 232);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         writeIni("UForm", "LEFTWidth", "250");
         writeIni("UForm", "VIEWFIELDS", EncryptHex("uname,uqq,lxtime,glrq,ujhjnr,uemail,text1"));
         startProgram();
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QCOMPARE(p->viewStyle(), int(ContactViewLayout::LargeIcons));
         QVERIFY(p->iconList()->isVisible());
@@ -277,7 +277,7 @@ private Q_SLOTS:
         addContact("alice", g, {{"ulevel", 3}, {"uxb", "女"}});
         addContact("张三", g, {{"ulevel", 0}, {"udtfmt", "阴历"}, {"uhsr", "5-3"}, {"glrq", "1980-06-16 00:00:00"}});
         addContact("Carl", g, {{"ulevel", 4}});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(g);
@@ -325,7 +325,7 @@ private Q_SLOTS:
         addContact("乙", g, {{"ulevel", 1}, {"uemail", "z@example.com"}});
         addContact("丙", g, {{"ulevel", 2}, {"uemail", "m@example.com"}});
         addContact("丁", g, {{"ulevel", 0}, {"uemail", "b@example.com"}});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(g);
@@ -345,11 +345,11 @@ private Q_SLOTS:
     // (900), when the window narrows further, and against the splitter.
     void leftPaneKeepsItsMinimum()
     {
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("contacts");
         QCOMPARE(main_->width(), 900);
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         // The window stays as wide as it was made; the list gives way.
         QCOMPARE(main_->width(), 900);
@@ -395,7 +395,7 @@ private Q_SLOTS:
         const qint64 a = addContact("甲", g, {{"umtel", "13900000001"}});
         addContact("乙", g, {{"umtel", "13900000002"}});
         addContact("丙", 0);
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(g);
@@ -404,13 +404,13 @@ private Q_SLOTS:
         QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(row).center());
         QCOMPARE(p->detailPane()->currentContactId(), QString::number(a));
 
-        Q_EMIT main_->globalHotKeys()->activated(Tfrmmain::HotKeySysClose);
+        Q_EMIT main_->globalHotKeys()->activated(MainWindow::HotKeySysClose);
         QVERIFY(main_->isContentLocked());
         // The window comes back; the password prompt is answered.
         QTimer answer;
         answer.setInterval(10);
         connect(&answer, &QTimer::timeout, this, [] {
-            Tfrminputpsd* d = Tfrminputpsd::shared();
+            PasswordPromptDialog* d = PasswordPromptDialog::shared();
             if (!d || !d->isVisible()) return;
             d->Edit1->setText(QStringLiteral("pw"));
             d->accept();
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(tree()->nodeOf(p->tree()->currentIndex())->keyid, g);
         QCOMPARE(list()->rowCount(), 2);
         QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
-        QCOMPARE(p->findBox()->text(), Tfuserfrm::placeholderText());
+        QCOMPARE(p->findBox()->text(), ContactsPage::placeholderText());
         // Back into the tree with the mouse: still the group's members.
         clickTree(g);
         QCOMPARE(list()->rowCount(), 2);
@@ -441,7 +441,7 @@ private Q_SLOTS:
         const qint64 g = addGroup("同事");
         const qint64 a = addContact("甲", g);
         addContact("乙", g);
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(g);
@@ -464,7 +464,7 @@ private Q_SLOTS:
         startProgram();
         const qint64 g = addGroup("组");
         for (const char* name : {"甲", "乙", "丙"}) addContact(QString::fromUtf8(name), g);
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         clickTree(g);
         QCOMPARE(list()->rowCount(), 3);
@@ -489,7 +489,7 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i) addContact(QStringLiteral("李%1").arg(i));
         addContact("Wang");
         addContact("王小明");
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QToolButton* all = p->letterButton("全部");
         QVERIFY(all);
@@ -511,7 +511,7 @@ private Q_SLOTS:
         startProgram();
         addContact("张三", 0, {{"kzfield1", "ZS"}, {"umtel", "13912345678"}});
         addContact("李四", 0, {{"kzfield1", "LS"}});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QCOMPARE(p->findBox()->text(), QStringLiteral("搜索人脉"));
         typeInFindBox("zs");
@@ -539,7 +539,7 @@ private Q_SLOTS:
         startProgram();
         addContact("生日人", 0, {{"glrq", "1980-06-16 00:00:00"}, {"udtfmt", "阳历"}, {"ulevel", 2}});
         addContact("别人", 0, {{"glrq", "1981-06-16 00:00:00"}});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QCOMPARE(p->searchScope(), ContactSearchScope::Basic);
         typeInFindBox("1980-6-16");
@@ -562,7 +562,7 @@ private Q_SLOTS:
         startProgram();
         addContact("生日人", 0, {{"glrq", "1980-06-16 00:00:00"}, {"ufz", "老同学"}});
         addContact("别人");
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->findBox()->setFocus();
         p->findBox()->setText("同学");
@@ -606,7 +606,7 @@ private Q_SLOTS:
         startProgram();
         const qint64 g = addGroup("组");
         addContact("甲", g, {{"umtel", "1"}, {"uqq", "12345"}});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         clickTree(g);
         QAction* choose = menuAction(p->listPopup(), "定制“详细信息”列表头");
@@ -616,7 +616,7 @@ private Q_SLOTS:
         // Cancel changes nothing; 上移 on the first entry does nothing.
         QStringList offered;
         {
-            WhenShown<Tfrmselfields> act([&](Tfrmselfields* dlg) {
+            WhenShown<FieldChooserDialog> act([&](FieldChooserDialog* dlg) {
                 QCOMPARE(dlg->windowTitle(), QStringLiteral("定制“详细信息”列表头"));
                 for (int i = 0; i < dlg->entryCount(); ++i) offered << dlg->entryCaption(i);
                 dlg->CheckListBox1->setCurrentRow(0);
@@ -638,7 +638,7 @@ private Q_SLOTS:
 
         // A new set in a new order: the list is read again with it.
         {
-            WhenShown<Tfrmselfields> act([&](Tfrmselfields* dlg) {
+            WhenShown<FieldChooserDialog> act([&](FieldChooserDialog* dlg) {
                 for (int i = 0; i < dlg->entryCount(); ++i)
                     if (dlg->entryKey(i) == QLatin1String("uqq")) {
                         dlg->CheckListBox1->item(i)->setCheckState(Qt::Checked);
@@ -657,7 +657,7 @@ private Q_SLOTS:
 
         // Unticking every entry restores the five default columns.
         {
-            WhenShown<Tfrmselfields> act([&](Tfrmselfields* dlg) {
+            WhenShown<FieldChooserDialog> act([&](FieldChooserDialog* dlg) {
                 for (int i = 0; i < dlg->entryCount(); ++i) dlg->CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
                 dlg->btnOK->click();
             });
@@ -673,7 +673,7 @@ private Q_SLOTS:
     {
         startProgram();
         addContact("甲");
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QCOMPARE(menuTexts(p->viewMenu()), QStringList({"大图标", "小图标", "列表", "详细信息"}));
         menuAction(p->viewMenu(), "大图标")->trigger();
@@ -696,7 +696,7 @@ private Q_SLOTS:
         addGroup("子组", g, 2, 0);
         addContact("A", g, {{"keyid", 7}});
         addContact("B", g, {{"keyid", 8}});
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(7);
@@ -735,7 +735,7 @@ private Q_SLOTS:
         const qint64 g = addGroup("组");
         const qint64 a = addContact("A&B?#", g, {{"uemail", ""}, {"text1", "second@example.com"}});
         const QString name = QStringLiteral("A&B?#");
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(g);
@@ -803,8 +803,8 @@ private Q_SLOTS:
         QToolButton* superSearch = TestWidgets::findByText<QToolButton>(p, "超级搜索");
         QVERIFY(superSearch);
         superSearch->click();
-        QVERIFY(TForm6::shared() && TForm6::shared()->isVisible());
-        TForm6::shared()->hide();
+        QVERIFY(GlobalSearchWindow::shared() && GlobalSearchWindow::shared()->isVisible());
+        GlobalSearchWindow::shared()->hide();
     }
 
     void changesMadeElsewhere()
@@ -813,7 +813,7 @@ private Q_SLOTS:
         const qint64 g = addGroup("组");
         const qint64 other = addGroup("别组", 0, 1, 1);
         const qint64 a = addContact("甲", g);
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         p->tree()->expandAll();
         clickTree(g);
@@ -855,7 +855,7 @@ private Q_SLOTS:
     void refreshAndAnotherAccount()
     {
         startProgram();
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         const qint64 g = addGroup("后来的组");
         // F5 (刷新数据) frees the views; the page comes back with the new tree.
@@ -870,7 +870,7 @@ private Q_SLOTS:
         // Another account, opened from the account dialog, frees the page.
         TestAccount second("second", false);
         {
-            WhenShown<Tfrmnewdataform> act([&](Tfrmnewdataform* dlg) {
+            WhenShown<AccountDialog> act([&](AccountDialog* dlg) {
                 for (int i = 0; i < dlg->ListBox1->count(); ++i)
                     if (dlg->ListBox1->item(i)->text().contains("second")) dlg->ListBox1->setCurrentRow(i);
                 dlg->btnOpen->click();
@@ -894,7 +894,7 @@ private Q_SLOTS:
         QStringList items;
         QString shown;
         {
-            WhenShown<Tfrmsysset> act([&](Tfrmsysset* dlg) {
+            WhenShown<SettingsDialog> act([&](SettingsDialog* dlg) {
                 QVERIFY(dlg->selectNode(QStringLiteral("人脉")));
                 for (int i = 0; i < dlg->cbContactQuery->count(); ++i) items << dlg->cbContactQuery->itemText(i);
                 shown = dlg->cbContactQuery->currentText();
@@ -908,7 +908,7 @@ private Q_SLOTS:
                                      "所有信息项"}));
         QCOMPARE(shown, QStringLiteral("Veskar66-个人详情"));
         QCOMPARE(readIni("USERSET", "qvname"), QStringLiteral("Veskar66-客户关系"));
-        Tfuserfrm* p = openPage();
+        ContactsPage* p = openPage();
         QVERIFY(p);
         QCOMPARE(p->searchScope(), ContactSearchScope::Customer);
     }

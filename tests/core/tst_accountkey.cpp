@@ -15,7 +15,7 @@
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/RememberedPassword.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
@@ -127,7 +127,7 @@ int runKeyChangeChild(int argc, char** argv)
     MsgBoxAnswerer boxes;
     FakeKeyring keyring;
     keyring.available = false;
-    TCustomerData data;
+    DataModule data;
     TestAccountUi ui;
     const QString path = qEnvironmentVariable("QM_KEY_CHANGE_PATH");
     ui.passwords = QStringList{qEnvironmentVariable("QM_KEY_CHANGE_OLD")};

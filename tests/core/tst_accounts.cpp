@@ -9,7 +9,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"

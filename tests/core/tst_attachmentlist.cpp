@@ -10,9 +10,9 @@
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
-#include "core/Tfrmselpant.h"
-#include "core/Tfrmsetfile.h"
-#include "core/TCustomerData.h"
+#include "core/AttachmentFolderDialog.h"
+#include "core/AttachmentKeepDialog.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Shell.h"
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(int, kind);
         QFETCH(bool, sub);
-        Tfrmsetfile dlg;
+        AttachmentKeepDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("添加附件"));
         QVERIFY(dlg.RadioButton1->isChecked());
         QCOMPARE(dlg.RadioButton4->text(), QStringLiteral("添加到墨舟附件文件夹子目录"));
@@ -139,11 +139,11 @@ private Q_SLOTS:
         int kind = 99;
         bool sub = true;
         QTimer::singleShot(0, [] {
-            QWidget* w = TestWidgets::waitForTopLevel("Tfrmsetfile");
+            QWidget* w = TestWidgets::waitForTopLevel("AttachmentKeepDialog");
             QVERIFY(w);
             QVERIFY(TestWidgets::clickButton(w, "取消"));
         });
-        QVERIFY(!Tfrmsetfile::choose(nullptr, kind, sub));
+        QVERIFY(!AttachmentKeepDialog::choose(nullptr, kind, sub));
         QCOMPARE(kind, 99);
     }
 
@@ -152,7 +152,7 @@ private Q_SLOTS:
         TestAccount acc("work");
         QDir().mkpath(Account().AttachDir + "二级/三级");
         QDir().mkpath(Account().AttachDir + "other");
-        Tfrmselpant dlg;
+        AttachmentFolderDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("附件文件夹"));
         auto* model = qobject_cast<QStandardItemModel*>(dlg.TreeView1->model());
         QStandardItem* root = model->item(0);
@@ -167,7 +167,7 @@ private Q_SLOTS:
 
         // A new folder below the selected one becomes the selection.
         QStringList names = {"  新的  ", "../outside", "新的"};
-        Tfrmselpant::askFolderName = [&](QWidget*, QString& name) {
+        AttachmentFolderDialog::askFolderName = [&](QWidget*, QString& name) {
             name = names.takeFirst();
             return true;
         };
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(AppDir() + "data/outside"));
         QVERIFY(TestWidgets::clickButton(&dlg, "确定"));
         QCOMPARE(dlg.SubFolder(), QStringLiteral("二级/三级/新的/"));
-        Tfrmselpant::askFolderName = nullptr;
+        AttachmentFolderDialog::askFolderName = nullptr;
     }
 
     void dropAsksTheSubFolderOnceAndStoresOnApply()

@@ -8,7 +8,7 @@
 
 #include "core/AccountState.h"
 #include "core/Attachments.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 #include "platform/Shell.h"

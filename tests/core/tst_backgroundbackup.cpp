@@ -16,7 +16,7 @@
 #include "core/Backup.h"
 #include "core/FollowCopies.h"
 #include "core/InstallSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/PendingFollow.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -102,7 +102,7 @@ private Q_SLOTS:
                                       kMoment.addDays(-1));
         BackgroundBackup background(*acc.data());
         QSignalSpy running(&background, &BackgroundBackup::runningChanged);
-        QSignalSpy made(acc.data(), &TCustomerData::autoBackupMade);
+        QSignalSpy made(acc.data(), &DataModule::autoBackupMade);
         {
             SlowCopy slow(16, 0);
             background.tick();
@@ -151,11 +151,11 @@ private Q_SLOTS:
         QFETCH(QString, change);
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
-        auto data = std::make_unique<TCustomerData>();
+        auto data = std::make_unique<DataModule>();
         TestAccount acc("work");
         addNames(2000);
         auto* background = new BackgroundBackup(*data);
-        QSignalSpy failed(data.get(), &TCustomerData::autoBackupFailed);
+        QSignalSpy failed(data.get(), &DataModule::autoBackupFailed);
         const QString part = Backup::DefaultBackupDir() + "1213221530_work.lmz.part";
         std::unique_ptr<TestAccount> other;
         {
@@ -205,7 +205,7 @@ private Q_SLOTS:
         TestAccount acc("work");
         addNames(2000);
         BackgroundBackup background(*acc.data());
-        QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
+        QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
         // A commit after every step of the copy.
         int writes = 0, stepsSeen = 0;
         QTimer writer;

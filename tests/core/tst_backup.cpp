@@ -10,7 +10,7 @@
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/DirtyPages.h"
 #include "platform/IniFile.h"
@@ -359,7 +359,7 @@ private Q_SLOTS:
         TestAccount acc("work");
         addName("committed");
         const int committed = rowsOf(Db(), "moneyuser");
-        QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
+        QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
         {
             Transaction t(Db());
             QVERIFY(t.isActive());
@@ -521,7 +521,7 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addManyNames();
-        QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
+        QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
         int asks = 0;
         QVERIFY(!Backup::AutoBackupTick([&asks] { return ++asks < 3; }));
         QCOMPARE(asks, 3);
@@ -547,8 +547,8 @@ private Q_SLOTS:
         QVERIFY(Backup::AutoBackupTick());
         const QStringList before = listedNames();
         QCOMPARE(before, QStringList{"1213221530_work.lmz"});
-        QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
-        QSignalSpy made(acc.data(), &TCustomerData::autoBackupMade);
+        QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
+        QSignalSpy made(acc.data(), &DataModule::autoBackupMade);
 
         Database writer;
         QVERIFY(writer.open(acc.path(), DbPassword()));
@@ -642,7 +642,7 @@ private Q_SLOTS:
         const qint64 sizeBefore = QFileInfo(acc.path()).size();
 
         bool changed = false;
-        connect(acc.data(), &TCustomerData::connectionChanged, this, [&] { changed = true; });
+        connect(acc.data(), &DataModule::connectionChanged, this, [&] { changed = true; });
         QVERIFY(Backup::Compact());
         QVERIFY(changed);
         QVERIFY(Db().isOpen());

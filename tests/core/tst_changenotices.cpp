@@ -4,7 +4,7 @@
 #include "support/TestMain.h"
 
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 
 #include <QSignalSpy>
 

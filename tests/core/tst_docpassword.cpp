@@ -8,7 +8,7 @@
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/RunSql.h"
 
 class TestDocPassword : public QObject {

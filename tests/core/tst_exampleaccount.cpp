@@ -6,26 +6,26 @@
 #include "support/WhenShown.h"
 #include "support/TestMain.h"
 
-#include "contacts/Tfrmselectuser.h"
+#include "contacts/ContactPickerDialog.h"
 #include "core/AccountService.h"
 #include "core/ExampleAccount.h"
 #include "core/InstallSettings.h"
 #include "core/ModuleRegistry.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "core/TaskFileDialogs.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/SqlCursor.h"
 #include "shell/Install.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 #include "tasks/DelegatedListPage.h"
-#include "tasks/TForm8.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TodoListView.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -69,11 +69,11 @@ class TestExampleAccount : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<TCustomerData> data_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<DataModule> data_;
+    std::unique_ptr<MainWindow> main_;
 
-    Tfrmtaskfrm* taskView() const { return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task)); }
+    TasksPage* taskView() const { return qobject_cast<TasksPage*>(main_->view(ViewKind::Task)); }
 
     void clickTab(const QString& caption)
     {
@@ -90,7 +90,7 @@ class TestExampleAccount : public QObject {
     void openExample()
     {
         QVERIFY(ExampleAccount::installIfNoAccount(kToday));
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         QVERIFY(main_->OpenAccount(examplePath(), false));
         main_->resize(1200, 760);
         main_->show();
@@ -105,8 +105,8 @@ private Q_SLOTS:
         TestHome::reset();
         clock_ = std::make_unique<FixedClock>(QDateTime(kToday, QTime(9, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        data_ = std::make_unique<TCustomerData>();
+        services_ = std::make_unique<SharedServices>();
+        data_ = std::make_unique<DataModule>();
         InstallModules();
     }
     void cleanup()
@@ -150,13 +150,13 @@ private Q_SLOTS:
             if (a->text() == QStringLiteral("新建任务")) newTask = a;
         QVERIFY(newTask);
         newTask->trigger();
-        TForm8* editor = nullptr;
+        TaskEditor* editor = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = qobject_cast<TForm8*>(w); t && t->isVisible()) editor = t;
+            if (auto* t = qobject_cast<TaskEditor*>(w); t && t->isVisible()) editor = t;
         QVERIFY(editor);
         QVERIFY(editor->addDelegateButton->isVisible());
         QStringList shown;
-        WhenShown<Tfrmselectuser> picker([&shown](Tfrmselectuser* d) {
+        WhenShown<ContactPickerDialog> picker([&shown](ContactPickerDialog* d) {
             QAbstractItemModel* m = d->groupTree()->model();
             std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
                 for (int r = 0; r < m->rowCount(parent); ++r) {

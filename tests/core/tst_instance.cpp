@@ -6,9 +6,9 @@
 #include "support/TestMain.h"
 
 #include "core/InstanceGuard.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "shell/Install.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -127,9 +127,9 @@ private Q_SLOTS:
     {
         const QString home = TestHome::reset();
         MsgBoxAnswerer boxes;
-        TForm1 services;
+        SharedServices services;
         InstallModules();
-        Tfrmmain main;
+        MainWindow main;
         InstanceGuard guard;
         QVERIFY(guard.acquire());
         ConnectInstanceGuard(guard, main);

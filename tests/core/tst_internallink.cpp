@@ -3,7 +3,7 @@
 #include "support/TestMain.h"
 
 #include "core/InternalLink.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 
 class TestInternalLink : public QObject {
     Q_OBJECT
@@ -31,7 +31,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, link);
         QFETCH(QString, opened);
-        TForm1 services;
+        SharedServices services;
         QString got;
         services.setLinkOpener("Task", [&](qint64 id) { got = QStringLiteral("task %1").arg(id); });
         services.OpenInternalLink(link);
@@ -40,7 +40,7 @@ private Q_SLOTS:
 
     void anOpenerThatFailsIsSwallowed()
     {
-        TForm1 services;
+        SharedServices services;
         int tries = 0;
         services.setLinkOpener("goal", [&](qint64 id) {
             ++tries;

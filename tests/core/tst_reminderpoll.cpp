@@ -7,7 +7,7 @@
 #include "support/TestMain.h"
 
 #include "core/ReminderPoller.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"

@@ -5,7 +5,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
 #include "core/RepeatRule.h"

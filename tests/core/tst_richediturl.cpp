@@ -4,7 +4,7 @@
 #include "support/FixedClock.h"
 
 #include "core/PlainTextBox.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Shell.h"
 
 #include <QClipboard>
@@ -13,7 +13,7 @@
 
 namespace {
 // Clicks the middle of the n-th link of the memo.
-void clickLink(TRichEditUrl& memo, int n)
+void clickLink(LinkTextEdit& memo, int n)
 {
     const auto link = memo.links().at(n);
     QTextCursor c(memo.document());
@@ -52,7 +52,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, links);
-        TRichEditUrl memo;
+        LinkTextEdit memo;
         memo.setPlainText(text);
         QStringList got;
         for (const auto& l : memo.links()) got << l.text;
@@ -63,7 +63,7 @@ private Q_SLOTS:
 
     void clickingAWebAddressOpensIt()
     {
-        TRichEditUrl memo;
+        LinkTextEdit memo;
         memo.resize(400, 200);
         memo.show();
         QTest::keyClicks(&memo, "go to http://example.org/x now");
@@ -76,7 +76,7 @@ private Q_SLOTS:
 
     void internalLinksGoToTheHandler()
     {
-        TRichEditUrl memo;
+        LinkTextEdit memo;
         memo.resize(400, 200);
         memo.show();
         memo.setPlainText("{任务}A \\\\Quillmarch:Task_12 ");
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void handCursorOverALink()
     {
-        TRichEditUrl memo;
+        LinkTextEdit memo;
         memo.resize(400, 200);
         memo.show();
         memo.setPlainText("x http://example.org y");
@@ -132,15 +132,15 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(int, removed);
         QFETCH(QString, inserted);
-        TRichEditUrl memo;
+        LinkTextEdit memo;
         memo.setPlainText(start);
         QTextCursor c(memo.document());
         c.setPosition(position);
         c.setPosition(position + removed, QTextCursor::KeepAnchor);
         c.insertText(inserted);
-        TRichEditUrl fresh;
+        LinkTextEdit fresh;
         fresh.setPlainText(memo.toPlainText());
-        auto asText = [](const QVector<TRichEditUrl::Link>& links) {
+        auto asText = [](const QVector<LinkTextEdit::Link>& links) {
             QStringList out;
             for (const auto& l : links) out << QStringLiteral("%1+%2 %3 %4").arg(l.start).arg(l.length).arg(l.text).arg(l.internal);
             return out;
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QString text;
         const QString line = QStringLiteral("第%1行 http://example.org/%1 和更多的字\n");
         for (int i = 0; i < 20000; ++i) text += line.arg(i);
-        TRichEditUrl memo;
+        LinkTextEdit memo;
         memo.setPlainText(text);
         QCOMPARE(memo.links().size(), 20000);
         QTextCursor c(memo.document());
@@ -186,7 +186,7 @@ private Q_SLOTS:
     void insertDateAndTime()
     {
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
-        TRichEditUrl memo;
+        LinkTextEdit memo;
         memo.insertDate();
         memo.insertPlainText(" ");
         memo.insertTime();
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QFETCH(bool, bold);
-        TRichEditUrl memo;
+        LinkTextEdit memo;
         memo.setAcceptRichText(rich);
         memo.resize(400, 200);
         memo.show();

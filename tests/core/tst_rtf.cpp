@@ -3,7 +3,7 @@
 #include "support/TestMain.h"
 
 #include "core/RtfCodec.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"

@@ -2,7 +2,7 @@
 // Rows of dydoc as the documents view tests set them up, written straight
 // into the account, and what they read back.
 #include "core/DocPassword.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/SqlCursor.h"
 

@@ -9,28 +9,28 @@
 #include "core/Bundle.h"
 #include "core/GlobalSearch.h"
 #include "core/LabelStore.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "documents/DocumentStore.h"
 #include "documents/DocListModel.h"
 #include "documents/Documents.h"
 #include "documents/EditorMarkup.h"
 #include "documents/HtmlCommandSet.h"
-#include "documents/TEditCommander.h"
-#include "documents/TForm10.h"
-#include "documents/TInsertTable.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfdoctextfrm.h"
-#include "documents/Tfrmface.h"
-#include "documents/Tfrmgetdatetohtml.h"
-#include "documents/Tfrmhtmledit.h"
-#include "documents/Tfrminserturl.h"
+#include "documents/EditCommandSender.h"
+#include "documents/DocumentLabelDialog.h"
+#include "documents/InsertTableDialog.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/DocumentsPage.h"
+#include "documents/EmoticonPicker.h"
+#include "documents/DateTextDialog.h"
+#include "documents/ArticleEditor.h"
+#include "documents/InsertLinkDialog.h"
 #include "platform/AppDir.h"
 #include "platform/DocConverter.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
+#include "shell/GlobalSearchWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,15 +86,15 @@ inline QString picture(const QString& path, const QColor& colour, int width)
 // page after a script sent later. pageSaw() counts the events of a kind
 // (mouseup, keyup) the page has seen so far; sendToPage() sends input and
 // waits until the page has seen it, so what follows acts on its result.
-inline int pageSaw(TMyHtmlEdit* w, const QString& type)
+inline int pageSaw(HtmlEditControl* w, const QString& type)
 {
     return w->evaluate(QStringLiteral("(function(t){var q=window.__qmSeen;if(!q){q=window.__qmSeen={};"
                                       "['mouseup','keyup'].forEach(function(k){window.addEventListener(k,function(){"
                                       "q[k]=(q[k]||0)+1;},true);});}return q[t]||0;})(%1)")
-                           .arg(TMyHtmlEdit::quoted(type)))
+                           .arg(HtmlEditControl::quoted(type)))
         .toInt();
 }
-inline bool sendToPage(TMyHtmlEdit* w, const QString& type, const std::function<void()>& send)
+inline bool sendToPage(HtmlEditControl* w, const QString& type, const std::function<void()>& send)
 {
     const int before = pageSaw(w, type);
     send();
@@ -106,41 +106,41 @@ protected:
     QTemporaryDir outside_;
     std::unique_ptr<WhenShown<QFileDialog>> fileAnswer_;
 
-    Tfrmhtmledit* newFromMenu()
+    ArticleEditor* newFromMenu()
     {
-        const int before = Tfrmhtmledit::openEditors().size();
+        const int before = ArticleEditor::openEditors().size();
         QAction* a = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
         if (!a || !a->isVisible()) return nullptr;
         a->trigger();
-        const QList<Tfrmhtmledit*> open = Tfrmhtmledit::openEditors();
+        const QList<ArticleEditor*> open = ArticleEditor::openEditors();
         if (open.size() != before + 1) return nullptr;
-        Tfrmhtmledit* e = open.last();
+        ArticleEditor* e = open.last();
         if (!e->HtmlEdit1->waitLoaded()) return nullptr;
         e->SetModified(false);
         return e;
     }
-    static QVariant js(Tfrmhtmledit* e, const QString& script) { return e->HtmlEdit1->evaluate(script); }
-    static QString body(Tfrmhtmledit* e) { return js(e, QStringLiteral("document.body.innerHTML")).toString(); }
-    static void write(Tfrmhtmledit* e, const QString& text)
+    static QVariant js(ArticleEditor* e, const QString& script) { return e->HtmlEdit1->evaluate(script); }
+    static QString body(ArticleEditor* e) { return js(e, QStringLiteral("document.body.innerHTML")).toString(); }
+    static void write(ArticleEditor* e, const QString& text)
     {
         e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), text);
     }
     // Selects the text of the body's first element, or the contents of the
     // node a script expression gives.
-    static void select(Tfrmhtmledit* e, const QString& node = QStringLiteral("document.body"))
+    static void select(ArticleEditor* e, const QString& node = QStringLiteral("document.body"))
     {
         js(e, QStringLiteral("(function(){var n=%1;var r=document.createRange();r.selectNodeContents(n);"
                              "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()")
                   .arg(node));
     }
-    static void caretIn(Tfrmhtmledit* e, const QString& node)
+    static void caretIn(ArticleEditor* e, const QString& node)
     {
         js(e, QStringLiteral("(function(){var n=%1;var r=document.createRange();r.selectNodeContents(n);r.collapse(true);"
                              "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()")
                   .arg(node));
     }
     // Whether the caret (the selection's start) lies inside the node.
-    static bool caretInside(Tfrmhtmledit* e, const QString& node)
+    static bool caretInside(ArticleEditor* e, const QString& node)
     {
         return js(e, QStringLiteral("(function(){var n=%1;var s=getSelection();return !!n&&s.rangeCount>0&&"
                                     "n.contains(s.getRangeAt(0).startContainer);})()")
@@ -191,8 +191,8 @@ protected:
     void stopEditorProgram()
     {
         fileAnswer_.reset();
-        if (Tfrmface* f = Tfrmface::existing()) delete f;
-        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
+        if (EmoticonPicker* f = EmoticonPicker::existing()) delete f;
+        for (ArticleEditor* e : ArticleEditor::openEditors()) {
             e->discardWork();
             delete e;
         }

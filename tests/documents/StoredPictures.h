@@ -2,7 +2,7 @@
 // The pictures a stored document's bundle (dydoc.imgfiles) holds, by file
 // name, read back through the program's own bundle reader.
 #include "core/Bundle.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 
 #include <QDir>
 #include <QFile>

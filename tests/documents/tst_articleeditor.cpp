@@ -11,23 +11,23 @@
 #include "core/DocPassword.h"
 #include "core/PasswordDigest.h"
 #include "core/GlobalSearch.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
-#include "core/Tfrminputpsd.h"
+#include "core/PasswordPromptDialog.h"
 #include "documents/DocumentStore.h"
 #include "gtd/Gtd.h"
 #include "documents/Documents.h"
-#include "documents/TEditCommander.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrmhtmledit.h"
-#include "documents/Tfrmselectdocpath.h"
+#include "documents/EditCommandSender.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/ArticleEditor.h"
+#include "documents/DocumentGroupDialog.h"
 #include "DocViewRows.h"
 #include "platform/AppDir.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/SqlCursor.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
+#include "shell/GlobalSearchWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,27 +103,27 @@ class TestArticleEditor : public QObject, public GtdPageProgram {
 
     QTemporaryDir outside_;
 
-    Tfrmhtmledit* newFromMenu()
+    ArticleEditor* newFromMenu()
     {
-        const int before = Tfrmhtmledit::openEditors().size();
+        const int before = ArticleEditor::openEditors().size();
         QAction* a = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
         if (!a || !a->isVisible()) return nullptr;
         a->trigger();
-        const QList<Tfrmhtmledit*> open = Tfrmhtmledit::openEditors();
+        const QList<ArticleEditor*> open = ArticleEditor::openEditors();
         if (open.size() != before + 1) return nullptr;
-        Tfrmhtmledit* e = open.last();
+        ArticleEditor* e = open.last();
         return e->HtmlEdit1->waitLoaded() ? e : nullptr;
     }
-    static void write(Tfrmhtmledit* e, const QString& text)
+    static void write(ArticleEditor* e, const QString& text)
     {
         e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), text);
     }
-    static QString bodyHtml(Tfrmhtmledit* e)
+    static QString bodyHtml(ArticleEditor* e)
     {
         return e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerHTML")).toString();
     }
     // Widths of the page's pictures once they are loaded (0: not shown).
-    static QList<int> pictureWidths(Tfrmhtmledit* e)
+    static QList<int> pictureWidths(ArticleEditor* e)
     {
         QList<int> widths;
         for (int tries = 0; tries < 100; ++tries) {
@@ -156,7 +156,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
+        for (ArticleEditor* e : ArticleEditor::openEditors()) {
             e->discardWork();
             delete e;
         }
@@ -165,13 +165,13 @@ private Q_SLOTS:
 
     void endToEndFromMenuToSearch()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         QCOMPARE(e->windowTitle(), QStringLiteral("新资料260305"));
         typeText(e->dytitle, QStringLiteral("海边"));
         write(e, QStringLiteral("今天去了海边"));
         e->InsertPicture(picture(outside_.path() + QStringLiteral("/pics"), QStringLiteral("a b.jpg"), Qt::red, 30));
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         e->saveitem1->trigger(); // 保存并关闭
         QTRY_VERIFY(!guard);
         QCOMPARE(rows("select count(*) from dydoc"), 1);
@@ -184,7 +184,7 @@ private Q_SLOTS:
 
         // 综合搜索, 日记资料: found and opened with its picture.
         menuAction(main_->operationMenu(), QStringLiteral("综合搜索"))->trigger();
-        TForm6* search = TForm6::shared();
+        GlobalSearchWindow* search = GlobalSearchWindow::shared();
         QVERIFY(search);
         QCheckBox* kind = search->kindBox(SearchKind::Document);
         QVERIFY(kind && !kind->isHidden());
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QTRY_VERIFY(search->results()->rowCount() >= 1);
         search->ListView1->selectRow(0);
         search->ListView1DblClick();
-        Tfrmhtmledit* opened = Tfrmhtmledit::findEditor(id);
+        ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
         QVERIFY(opened->HtmlEdit1->waitLoaded());
         QCOMPARE(opened->dytitle->text(), QStringLiteral("海边"));
@@ -215,12 +215,12 @@ private Q_SLOTS:
         QVERIFY(put({.id = 5, .title = QStringLiteral("日记"), .mode = 1}));
         // A node type stored with blanks around it still marks a group.
         QVERIFY(Db().exec(QStringLiteral("update dydoc set nodetype=' 1 ' where id=4")));
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         typeText(e->dytitle, QStringLiteral("归档"));
         write(e, QStringLiteral("正文"));
         QStringList offered;
-        WhenShown<Tfrmselectdocpath> answer([&](Tfrmselectdocpath* d) {
+        WhenShown<DocumentGroupDialog> answer([&](DocumentGroupDialog* d) {
             QTreeWidgetItem* chosen = nullptr;
             std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
                 offered << QString(depth, QLatin1Char(' ')) + item->text(0);
@@ -245,7 +245,7 @@ private Q_SLOTS:
 
     void roundTripIsExact()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         write(e, QStringLiteral("中文😀"));
         e->HtmlEdit1->Commander->Bold();
@@ -261,15 +261,15 @@ private Q_SLOTS:
         QVERIFY(page.contains("&#128512;"));
         QCOMPARE(unpack(pictures).size(), 2);
         QCOMPARE(e->objectName(), QStringLiteral("htmledit%1").arg(id));
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         boxes_->clear();
         e->close(); // saved: no question
         QTRY_VERIFY(!guard);
         QCOMPARE(boxes_->count(), 0);
 
         // A fresh editor shows the same.
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
-        Tfrmhtmledit* again = Tfrmhtmledit::findEditor(id);
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        ArticleEditor* again = ArticleEditor::findEditor(id);
         QVERIFY(again);
         QVERIFY(again->HtmlEdit1->waitLoaded());
         const QString body = bodyHtml(again);
@@ -287,9 +287,9 @@ private Q_SLOTS:
 
     void closeQuestion()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         // Typed into the page: asked; 取消 keeps the window and its page.
         e->activateWindow();
         e->HtmlEdit1->setFocus();
@@ -332,7 +332,7 @@ private Q_SLOTS:
 
     void blankAndFailingSaves()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         boxes_->clear();
         QVERIFY(!e->SaveDocument(0));
@@ -369,8 +369,8 @@ private Q_SLOTS:
 
     void twoEditorsKeepTheirOwnPictures()
     {
-        Tfrmhtmledit* one = newFromMenu();
-        Tfrmhtmledit* two = newFromMenu();
+        ArticleEditor* one = newFromMenu();
+        ArticleEditor* two = newFromMenu();
         QVERIFY(one && two);
         QVERIFY(one->workingFolder() != two->workingFolder());
         one->InsertPicture(picture(outside_.path() + QStringLiteral("/x"), QStringLiteral("a.jpg"), Qt::red, 31));
@@ -390,7 +390,7 @@ private Q_SLOTS:
     void diaryEntryAndDelete()
     {
         QWidget* w = Documents::NewDiaryEntry();
-        auto* e = qobject_cast<Tfrmhtmledit*>(w);
+        auto* e = qobject_cast<ArticleEditor*>(w);
         QVERIFY(e && e->HtmlEdit1->waitLoaded());
         QCOMPARE(e->windowTitle(), QStringLiteral("新日记260305"));
         QVERIFY(!e->SpTBXItem28->isVisible());
@@ -402,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(e->windowTitle(), QStringLiteral("05-ab"));
         QCOMPARE(rows("select docmode from dydoc where id=?", {id}), 1);
         QCOMPARE(rows("select count(*) from doclinkplace where docid=?", {id}), 3);
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         boxes_->clear();
         boxes_->queue(QMessageBox::Yes);
         e->SpTBXItem29->trigger(); // 删除
@@ -425,8 +425,8 @@ private Q_SLOTS:
         item.labels = QStringLiteral("工作");
         item.afterSave = [&](qint64) { ++duty; };
         QVERIFY(Gtd::HandOff(Gtd::Outcome::Reference, item));
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->HtmlEdit1->waitLoaded());
         QVERIFY(bodyHtml(e).contains(QStringLiteral("收集的文字")));
         QCOMPARE(e->Edit1->currentText(), QStringLiteral("工作"));
@@ -441,7 +441,7 @@ private Q_SLOTS:
 
     void protectionAtOnceAndTheRightPassword()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("秘密"));
         QVERIFY(e->SaveDocument(0));
@@ -449,18 +449,18 @@ private Q_SLOTS:
         e->SpTBXItem41->trigger(); // 加密
         QVERIFY(e->SpTBXItem41->isChecked());
         QVERIFY(IsPasswordDigest(QString::fromUtf8(column("bhpsd", id))));
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         e->close();
         QTRY_VERIFY(!guard);
         int prompts = 0;
-        WhenShown<Tfrminputpsd> answer([&](Tfrminputpsd* d) {
+        WhenShown<PasswordPromptDialog> answer([&](PasswordPromptDialog* d) {
             ++prompts;
             d->Edit1->setText(QStringLiteral("507938"));
             d->accept();
         });
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         QCOMPARE(prompts, 1);
-        Tfrmhtmledit* opened = Tfrmhtmledit::findEditor(id);
+        ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
         QVERIFY(opened->SpTBXItem41->isChecked());
         QCOMPARE(opened->dytitle->text(), QStringLiteral("秘密"));

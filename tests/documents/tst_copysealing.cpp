@@ -19,12 +19,12 @@
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/SealKey.h"
-#include "core/TForm1.h"
-#include "core/Tfrminputpsd.h"
+#include "core/SharedServices.h"
+#include "core/PasswordPromptDialog.h"
 #include "platform/Database.h"
 #include "records/SafeStore.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeWindow.h"
+#include "records/SafeQuestionDialog.h"
 #include "shell/BackupCommands.h"
 
 #include <QTimer>
@@ -44,7 +44,7 @@ struct DocPasswordPrompts {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, &timer, [this, text] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<Tfrminputpsd*>(w);
+                auto* d = qobject_cast<PasswordPromptDialog*>(w);
                 if (!d || !d->isVisible()) continue;
                 ++asked;
                 d->Edit1->setText(text);
@@ -65,9 +65,9 @@ class TestCopySealing : public QObject, public EditorProgram {
     void setSafeQuestion(const QString& question, const QString& answer)
     {
         main_->findChild<QAction*>(QStringLiteral("safeAction"))->trigger();
-        Tfrmpassbox* w = Tfrmpassbox::instance();
+        SafeWindow* w = SafeWindow::instance();
         QVERIFY(w && w->isVisible());
-        WhenShown<Tfrmsetpsd> setting([&](Tfrmsetpsd* s) {
+        WhenShown<SafeQuestionDialog> setting([&](SafeQuestionDialog* s) {
             s->Edit1->setText(question);
             s->Edit2->setText(answer);
             QTest::mouseClick(s->okButton, Qt::LeftButton);
@@ -83,7 +83,7 @@ private Q_SLOTS:
     void init() { startEditorProgram(); }
     void cleanup()
     {
-        if (Tfrmpassbox* w = Tfrmpassbox::instance()) delete w;
+        if (SafeWindow* w = SafeWindow::instance()) delete w;
         BackupFileDialogs::reset();
         stopEditorProgram();
     }
@@ -146,8 +146,8 @@ private Q_SLOTS:
 
         // 加密 in the article editor seals the page here and in the copies.
         DocPasswordPrompts prompts(kDocPassword);
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(docId));
-        Tfrmhtmledit* e = Tfrmhtmledit::findEditor(docId);
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(docId));
+        ArticleEditor* e = ArticleEditor::findEditor(docId);
         QVERIFY(e);
         QVERIFY(e->HtmlEdit1->waitLoaded());
         e->SpTBXItem41->trigger();

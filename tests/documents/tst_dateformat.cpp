@@ -5,7 +5,7 @@
 #include "support/TestMain.h"
 
 #include "documents/FormatDateTimeCn.h"
-#include "documents/Tfrmgetdatetohtml.h"
+#include "documents/DateTextDialog.h"
 #include "platform/Gbk.h"
 
 #include <QComboBox>
@@ -47,8 +47,8 @@ private Q_SLOTS:
     {
         QFETCH(int, position);
         QFETCH(QString, text);
-        QCOMPARE(Tfrmgetdatetohtml::chinesePatterns().size(), 12);
-        QCOMPARE(FormatDateTimeCn(Tfrmgetdatetohtml::chinesePatterns()[position], fixedSettings(true), kMoment), text);
+        QCOMPARE(DateTextDialog::chinesePatterns().size(), 12);
+        QCOMPARE(FormatDateTimeCn(DateTextDialog::chinesePatterns()[position], fixedSettings(true), kMoment), text);
     }
 
     void englishPatterns_data()
@@ -65,8 +65,8 @@ private Q_SLOTS:
     {
         QFETCH(int, position);
         QFETCH(QString, text);
-        QCOMPARE(Tfrmgetdatetohtml::englishPatterns().size(), 16);
-        QCOMPARE(FormatDateTimeCn(Tfrmgetdatetohtml::englishPatterns()[position], fixedSettings(false), kMoment), text);
+        QCOMPARE(DateTextDialog::englishPatterns().size(), 16);
+        QCOMPARE(FormatDateTimeCn(DateTextDialog::englishPatterns()[position], fixedSettings(false), kMoment), text);
     }
 
     void codes_data()
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void pickerFallbacksAndLanguage()
     {
         FixedClock clock(kMoment);
-        Tfrmgetdatetohtml picker;
+        DateTextDialog picker;
         picker.ChineseSettings = fixedSettings(true);
         picker.EnglishSettings = fixedSettings(false);
         picker.FillFormatList();
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(picker.result(), int(QDialog::Accepted));
         QCOMPARE(picker.DateText, QStringLiteral("二〇〇九年五月九日星期六"));
 
-        Tfrmgetdatetohtml english;
+        DateTextDialog english;
         english.ChineseSettings = fixedSettings(true);
         english.EnglishSettings = fixedSettings(false);
         english.DateTimePicker1->setDate(QDate(2009, 5, 1));
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(FormatDateTimeCn(QStringLiteral("yyyy-mm-ddaaaa"), fixedSettings(false), kMoment),
                  QStringLiteral("2009-05-09Saturday"));
 
-        Tfrmgetdatetohtml chosen;
+        DateTextDialog chosen;
         chosen.ChineseSettings = fixedSettings(true);
         chosen.FillFormatList();
         chosen.ListBox1->setCurrentRow(1);

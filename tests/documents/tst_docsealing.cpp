@@ -13,13 +13,13 @@
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/SealKey.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "core/TextCipher.h"
-#include "core/Tfrminputpsd.h"
+#include "core/PasswordPromptDialog.h"
 #include "documents/DocPreviewPane.h"
 #include "documents/DocTreeModel.h"
 #include "platform/TempDir.h"
-#include "shell/Tfrmpsdhintdlg.h"
+#include "shell/EncryptionHintDialog.h"
 
 #include <QDirIterator>
 
@@ -71,7 +71,7 @@ struct DocPasswordAnswer {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, &timer, [this, text] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<Tfrminputpsd*>(w);
+                auto* d = qobject_cast<PasswordPromptDialog*>(w);
                 if (!d || !d->isVisible()) continue;
                 ++asked;
                 d->Edit1->setText(text);
@@ -88,12 +88,12 @@ struct DocPasswordAnswer {
 class TestDocSealing : public QObject, public EditorProgram {
     Q_OBJECT
 
-    Tfdoctextfrm* view_ = nullptr;
+    DocumentsPage* view_ = nullptr;
 
     bool openView()
     {
         if (!clickNavButton(QStringLiteral("toolbar07"))) return false;
-        view_ = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        view_ = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         return view_ && view_->isVisible();
     }
     void clickRef(qint64 id)
@@ -108,7 +108,7 @@ class TestDocSealing : public QObject, public EditorProgram {
     // editor and saved (加密 before the save).
     qint64 writeProtected(const QString& title, const QString& words, const QString& picturePath)
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         if (!e) return -1;
         e->dytitle->setText(title);
         write(e, words);
@@ -122,7 +122,7 @@ class TestDocSealing : public QObject, public EditorProgram {
         QApplication::processEvents();
         return id;
     }
-    static QString bodyText(Tfrmhtmledit* e)
+    static QString bodyText(ArticleEditor* e)
     {
         return e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString();
     }
@@ -177,9 +177,9 @@ private Q_SLOTS:
 
         // Opened again through its internal link: the password, then the
         // page as saved with its picture byte for byte, and no page file.
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         QCOMPARE(answer.asked, 2);
-        Tfrmhtmledit* e = Tfrmhtmledit::findEditor(id);
+        ArticleEditor* e = ArticleEditor::findEditor(id);
         QVERIFY(e);
         QVERIFY(e->HtmlEdit1->waitLoaded());
         QVERIFY(bodyText(e).contains(words));
@@ -205,11 +205,11 @@ private Q_SLOTS:
         QVERIFY(SealKey::isSealedBytes(docColumn("filemsg", id)));
         QVERIFY(workingFilesHolding(Gbk::encode(QStringLiteral("蓝色的海"))).isEmpty());
         QVERIFY(workingFilesHolding(picBytes).isEmpty());
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         e->close();
         QTRY_VERIFY(!guard);
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\Quillmarch:References_%1").arg(id));
-        e = Tfrmhtmledit::findEditor(id);
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\Quillmarch:References_%1").arg(id));
+        e = ArticleEditor::findEditor(id);
         QVERIFY(e && e->HtmlEdit1->waitLoaded());
         QCOMPARE(e->HtmlEdit1->evaluate(shownWidth).toInt(), 40);
         QVERIFY(workingFilesHolding(picBytes).isEmpty());
@@ -239,7 +239,7 @@ private Q_SLOTS:
         prompt.setInterval(10);
         QObject::connect(&prompt, &QTimer::timeout, &prompt, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<Tfrminputpsd*>(w);
+                auto* d = qobject_cast<PasswordPromptDialog*>(w);
                 if (!d || !d->isVisible()) continue;
                 seenAtPrompt << previewText();
                 const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
@@ -264,9 +264,9 @@ private Q_SLOTS:
         QVERIFY(previewText().contains(words));
         // Its editor from 编  辑, closed: the page is gone from the preview.
         QTest::mouseClick(pane->SpeedButton4, Qt::LeftButton);
-        Tfrmhtmledit* e = Tfrmhtmledit::findEditor(id);
+        ArticleEditor* e = ArticleEditor::findEditor(id);
         QVERIFY(e && e->HtmlEdit1->waitLoaded());
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         e->close();
         QTRY_VERIFY(!guard);
         QApplication::processEvents();
@@ -305,7 +305,7 @@ private Q_SLOTS:
     {
         IniFile(ConfigIniPath()).writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), false);
         QString note;
-        WhenShown<Tfrmpsdhintdlg> hint([&note](Tfrmpsdhintdlg* d) {
+        WhenShown<EncryptionHintDialog> hint([&note](EncryptionHintDialog* d) {
             note = d->lockedNote && d->lockedNote->isVisible() ? d->lockedNote->text() : QString();
             d->CheckBox1->setChecked(true);
             d->accept();
@@ -395,10 +395,10 @@ private Q_SLOTS:
                           {EncryptHex(QStringLiteral("旧的")), Gbk::encode(QStringLiteral("<html><body>旧的内容</body></html>")),
                            QByteArray(), DocProtectionMarker()}));
         DocPasswordAnswer answer(QStringLiteral("我的"));
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_7"));
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_7"));
         QCOMPARE(answer.asked, 1);
         QVERIFY(SealKey::isSealedBytes(docColumn("filemsg", 7)));
-        Tfrmhtmledit* e = Tfrmhtmledit::findEditor(7);
+        ArticleEditor* e = ArticleEditor::findEditor(7);
         QVERIFY(e && e->HtmlEdit1->waitLoaded());
         QVERIFY(bodyText(e).contains(QStringLiteral("旧的内容")));
     }
@@ -427,11 +427,11 @@ private Q_SLOTS:
         QVERIFY(workingFilesHolding(readFile(pic)).isEmpty());
 
         QTemporaryDir out;
-        Tfdoctextfrm::dialogs().saveFile = [&out](QWidget*, const QString&, const QString&) {
+        DocumentsPage::dialogs().saveFile = [&out](QWidget*, const QString&, const QString&) {
             return out.path() + QStringLiteral("/x.htm");
         };
         view_->ExportHtml();
-        Tfdoctextfrm::resetDialogs();
+        DocumentsPage::resetDialogs();
         QCOMPARE(answer.asked, 3);
         QVERIFY(Gbk::decode(readFile(out.path() + QStringLiteral("/x.htm"))).contains(QStringLiteral("预览的内容")));
         QCOMPARE(readFile(out.path() + QStringLiteral("/template.files/v.png")), readFile(pic));

@@ -9,8 +9,8 @@
 
 #include "core/ChangeNotices.h"
 #include "core/LabelStore.h"
-#include "core/TCustomerData.h"
-#include "documents/TForm10.h"
+#include "core/DataModule.h"
+#include "documents/DocumentLabelDialog.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
@@ -48,21 +48,21 @@ void seed()
     exec("insert into doclinkplace (docid,placename) values (9,'A')");
 }
 
-QStringList captions(const TForm10& dlg)
+QStringList captions(const DocumentLabelDialog& dlg)
 {
     QStringList out;
     for (int i = 0; i < dlg.itemCount(); ++i) out << dlg.itemCaption(i);
     return out;
 }
 
-int rowOf(const TForm10& dlg, const QString& caption) { return captions(dlg).indexOf(caption); }
+int rowOf(const DocumentLabelDialog& dlg, const QString& caption) { return captions(dlg).indexOf(caption); }
 
 void settle()
 {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-void typeCaption(TForm10& dlg, const QString& caption)
+void typeCaption(DocumentLabelDialog& dlg, const QString& caption)
 {
     QLineEdit* editor = nullptr;
     for (QLineEdit* e : dlg.ListView1->viewport()->findChildren<QLineEdit*>())
@@ -74,7 +74,7 @@ void typeCaption(TForm10& dlg, const QString& caption)
     settle();
 }
 
-void tick(TForm10& dlg, const QString& caption)
+void tick(DocumentLabelDialog& dlg, const QString& caption)
 {
     const QModelIndex index = dlg.ListView1->model()->index(rowOf(dlg, caption), 0);
     dlg.ListView1->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
@@ -86,7 +86,7 @@ struct Picker {
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     }
-    TForm10 dlg;
+    DocumentLabelDialog dlg;
 };
 
 } // namespace
@@ -255,12 +255,12 @@ private Q_SLOTS:
         // The same through PickDocumentLabels, left with 取消: the labels text stays.
         QTimer::singleShot(0, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<TForm10*>(w)) {
+                if (auto* d = qobject_cast<DocumentLabelDialog*>(w)) {
                     d->CheckLabels(QStringLiteral("C"));
                     d->cancelButton->click();
                 }
         });
-        picked = TForm10::PickDocumentLabels(nullptr, labels);
+        picked = DocumentLabelDialog::PickDocumentLabels(nullptr, labels);
         QVERIFY(!picked);
         QCOMPARE(labels, QStringLiteral("A B "));
     }

@@ -4,7 +4,7 @@
 
 #include "core/Bundle.h"
 #include "documents/DocumentPage.h"
-#include "documents/TInsertTable.h"
+#include "documents/InsertTableDialog.h"
 #include "platform/Gbk.h"
 
 #include <QBuffer>
@@ -256,7 +256,7 @@ private Q_SLOTS:
 
     void tableDialog()
     {
-        TInsertTable dialog;
+        InsertTableDialog dialog;
         // A border of 0 is a table without lines.
         dialog.SpinEdit3->setValue(0);
         QCOMPARE(dialog.SpinEdit3->value(), 0);
@@ -268,7 +268,7 @@ private Q_SLOTS:
         dialog.SpinEdit1->selectAll();
         QTest::keyClicks(dialog.SpinEdit1, QStringLiteral("0"));
         QVERIFY(dialog.SpinEdit1->value() >= 1);
-        QCOMPARE(TInsertTable::TableHtml(2, 3, 1, 50).count(QStringLiteral("<td>")), 6);
+        QCOMPARE(InsertTableDialog::TableHtml(2, 3, 1, 50).count(QStringLiteral("<td>")), 6);
         // Esc cancels.
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -10,9 +10,9 @@
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
-#include "core/Tfrminputpsd.h"
+#include "core/PasswordPromptDialog.h"
 #include "documents/DocumentStore.h"
 #include "documents/Documents.h"
 #include "platform/SqlCursor.h"
@@ -217,13 +217,13 @@ private Q_SLOTS:
         QVERIFY(VerifyDocPassword(QStringLiteral("507938")));
         if (changePassword) QVERIFY(ChangeDocPassword(QStringLiteral("n3w")));
         int prompts = 0;
-        WhenShown<Tfrminputpsd> answer([&](Tfrminputpsd* d) {
+        WhenShown<PasswordPromptDialog> answer([&](PasswordPromptDialog* d) {
             ++prompts;
             d->Edit1->setText(typed);
             d->accept();
         });
         boxes_->clear();
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         QCOMPARE(prompts, 1);
         QCOMPARE(boxes_->last(), QStringLiteral("密码不正确！"));
         QCOMPARE(boxes_->requests().last().icon, QMessageBox::Warning);

@@ -14,16 +14,16 @@
 #include "core/Attachments.h"
 #include "core/HelpWindow.h"
 #include "core/AttachmentList.h"
-#include "core/TForm1.h"
-#include "core/Tfrminputpsd.h"
+#include "core/SharedServices.h"
+#include "core/PasswordPromptDialog.h"
 #include "documents/DocListModel.h"
 #include "documents/DocPreviewPane.h"
 #include "documents/DocTreeModel.h"
 #include "documents/Documents.h"
-#include "documents/TEditCommander.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfdoctextfrm.h"
-#include "documents/Tfrmhtmledit.h"
+#include "documents/EditCommandSender.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/DocumentsPage.h"
+#include "documents/ArticleEditor.h"
 #include "platform/AppDir.h"
 #include "platform/DocConverter.h"
 #include "platform/IniFile.h"
@@ -71,7 +71,7 @@ struct PasswordAnswers {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<Tfrminputpsd*>(w);
+                auto* d = qobject_cast<PasswordPromptDialog*>(w);
                 if (!d || !d->isVisible()) continue;
                 ++asked;
                 const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
@@ -117,12 +117,12 @@ QStringList childCaptions(const DocNode* n)
 class TestDocumentView : public QObject, public GtdPageProgram {
     Q_OBJECT
 
-    Tfdoctextfrm* view_ = nullptr;
+    DocumentsPage* view_ = nullptr;
 
     bool openView()
     {
         if (!clickNavButton(QStringLiteral("toolbar07"))) return false;
-        view_ = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        view_ = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         return view_ && view_->isVisible();
     }
     void start(const std::function<void()>& rows = {})
@@ -217,7 +217,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     }
     void closeEditors()
     {
-        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
+        for (ArticleEditor* e : ArticleEditor::openEditors()) {
             e->discardWork();
             delete e;
         }
@@ -228,7 +228,7 @@ private slots:
     void cleanup()
     {
         closeEditors();
-        Tfdoctextfrm::resetDialogs();
+        DocumentsPage::resetDialogs();
         DocConverter::setFakeForTests({});
         view_ = nullptr;
         stopProgram();
@@ -285,7 +285,7 @@ private slots:
         pw.answers = {QString(), QString(), QStringLiteral("wrong")};
         doubleClickRef(3); // the click previews (取消), the double-click opens (取消)
         QCOMPARE(pw.asked, 2);
-        QVERIFY(Tfrmhtmledit::openEditors().isEmpty());
+        QVERIFY(ArticleEditor::openEditors().isEmpty());
         QVERIFY(!view_->selectedReference()); // a cancelled preview selects no node
         view_->DyTreeView1->setCurrentIndex(view_->referenceModel()->indexOf(ref(3)));
         QCOMPARE(pw.asked, 3);
@@ -585,7 +585,7 @@ private slots:
         ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1);
         ini.save();
         QVERIFY(openView());
-        TMyCalendar* cal = view_->MyCalendar1;
+        MiniMonthCalendar* cal = view_->MyCalendar1;
         QCOMPARE(cal->StartWeek(), 1);
         QCOMPARE(cal->FirstGridDay(), QDate(2026, 2, 23));
         // The week column of the second row: 2 to 8 March.
@@ -596,7 +596,7 @@ private slots:
         QCOMPARE(ids, (QList<qint64>{1, 2}));
         // 25 February in the first row: the calendar turns to February and marks it.
         QVERIFY(!cal->IsMarked(QDate(2026, 2, 25)));
-        const QPoint feb25(TMyCalendar::WeekColumnWidth + 2 * cal->ColumnWidth() + cal->ColumnWidth() / 2,
+        const QPoint feb25(MiniMonthCalendar::WeekColumnWidth + 2 * cal->ColumnWidth() + cal->ColumnWidth() / 2,
                            cal->TopHeight() + cal->RowHeight() / 2);
         QTest::mouseClick(cal, Qt::LeftButton, {}, feb25);
         QCOMPARE(cal->Month(), 2);
@@ -694,7 +694,7 @@ private slots:
         PasswordAnswers pw;
         view_->OpenListItem(0);
         QCOMPARE(pw.asked, 1);
-        QVERIFY(Tfrmhtmledit::openEditors().isEmpty());
+        QVERIFY(ArticleEditor::openEditors().isEmpty());
     }
 
     void openingTwiceRaisesTheOpenEditor()
@@ -702,9 +702,9 @@ private slots:
         start([] { QVERIFY(put({.id = 2, .title = QStringLiteral("a")})); });
         QVERIFY(openView());
         doubleClickRef(2);
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
         doubleClickRef(2);
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
     }
 
     void exportAndImport()
@@ -714,7 +714,7 @@ private slots:
             QVERIFY(put({.id = 2, .title = QStringLiteral("a"), .index = 1}));
         });
         QTemporaryDir out;
-        Tfdoctextfrm::dialogs().saveFile = [&out](QWidget*, const QString& title, const QString&) {
+        DocumentsPage::dialogs().saveFile = [&out](QWidget*, const QString& title, const QString&) {
             return title == QStringLiteral("导出HTML") ? out.path() + QStringLiteral("/x.txt") : QString();
         };
         QVERIFY(openView());
@@ -733,10 +733,10 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("<html><body>imported</body></html>");
         f.close();
-        Tfdoctextfrm::dialogs().openFile = [&page](QWidget*, const QString&, const QString&) { return page; };
+        DocumentsPage::dialogs().openFile = [&page](QWidget*, const QString&, const QString&) { return page; };
         QVERIFY(treeMenu(2, "importHtml"));
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->HtmlEdit1->waitLoaded());
         boxes_->queue(QMessageBox::Cancel);
         e->close();
@@ -758,8 +758,8 @@ private slots:
             return outDir + QStringLiteral("/w.html");
         });
         QVERIFY(treeMenu(2, "importWord"));
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* w = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* w = ArticleEditor::openEditors().first();
         QVERIFY(w->HtmlEdit1->waitLoaded());
         QTRY_VERIFY(w->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("词")));
     }
@@ -794,12 +794,12 @@ private slots:
                 "<img src=\"file:///etc/passwd\"><img src=\"../../../../../../../../../../etc/group\"></body></html>");
         f.close();
         QVERIFY(openView());
-        Tfdoctextfrm::dialogs().openFile = [&page](QWidget*, const QString&, const QString&) { return page; };
+        DocumentsPage::dialogs().openFile = [&page](QWidget*, const QString&, const QString&) { return page; };
         boxes_->clear();
         boxes_->queue(agree ? QMessageBox::Yes : QMessageBox::No);
         QVERIFY(treeMenu(2, "importHtml"));
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->HtmlEdit1->waitLoaded());
         QTRY_COMPARE(boxes_->count(), 1);
         QVERIFY2(boxes_->last().startsWith(QStringLiteral("这一页还用到它所在文件夹以外的 1 个图片：")), qPrintable(boxes_->last()));
@@ -855,12 +855,12 @@ private slots:
         QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
         QVERIFY(QFileInfo::exists(docx));
 
-        Tfdoctextfrm::dialogs().openFile = [&docx](QWidget*, const QString&, const QString&) { return docx; };
+        DocumentsPage::dialogs().openFile = [&docx](QWidget*, const QString&, const QString&) { return docx; };
         QVERIFY(openView());
         QVERIFY(treeMenu(2, "importWord"));
         QCOMPARE(boxes_->count(), 0);
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->HtmlEdit1->waitLoaded());
         QTRY_VERIFY(e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("春天的来信 Word")));
         const QString src = e->HtmlEdit1->evaluate(QStringLiteral("document.images.length ? document.images[0].getAttribute('src') : ''")).toString();
@@ -936,8 +936,8 @@ private slots:
         QVERIFY(openView());
         QVERIFY(main_->findChildren<QWebEngineView*>().isEmpty());
         view_->newDiaryAction->trigger();
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->HtmlEdit1->waitLoaded());
         e->dytitle->setText(QStringLiteral("晴"));
         e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));

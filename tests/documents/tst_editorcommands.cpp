@@ -15,7 +15,7 @@ private Q_SLOTS:
 
     void formattingAndBackground()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         HtmlCommandSet* c = e->Commands;
         write(e, QStringLiteral("格式"));
@@ -39,7 +39,7 @@ private Q_SLOTS:
                                         "var n;while((n=w.nextNode()))if(n.data.indexOf('格式')>=0)break;"
                                         "var el=n?n.parentElement:null,v='';while(el){v=getComputedStyle(el)[%1];"
                                         "if(v!=='rgba(0, 0, 0, 0)')break;el=el.parentElement;}return v;})()")
-                                .arg(TMyHtmlEdit::quoted(QLatin1String(property))))
+                                .arg(HtmlEditControl::quoted(QLatin1String(property))))
                 .toString();
         };
         const auto rgb = [](const QColor& c) {
@@ -109,11 +109,11 @@ private Q_SLOTS:
 
     void tablesAndTheirCommands()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         HtmlCommandSet* c = e->Commands;
         {
-            WhenShown<TInsertTable> answer([](TInsertTable* d) {
+            WhenShown<InsertTableDialog> answer([](InsertTableDialog* d) {
                 d->SpinEdit1->setValue(3);
                 d->SpinEdit2->setValue(2);
                 d->SpinEdit3->setValue(1);
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(body(e), before);
         // Cancelled: nothing pasted.
         {
-            WhenShown<TInsertTable> answer([](TInsertTable* d) { d->reject(); });
+            WhenShown<InsertTableDialog> answer([](InsertTableDialog* d) { d->reject(); });
             e->SetModified(false);
             c->action(QStringLiteral("insertTable"))->trigger();
         }
@@ -183,7 +183,7 @@ private Q_SLOTS:
     // cell, also below a table already there; typing goes into that cell.
     void insertedTableTakesTheCaret()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         // The page has the keys once clicked (the caret then in its body).
         e->activateWindow();
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("mouseup"),
                            [keys] { QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(1, 1)); }));
         const auto insert = [e] {
-            WhenShown<TInsertTable> answer([](TInsertTable* d) {
+            WhenShown<InsertTableDialog> answer([](InsertTableDialog* d) {
                 d->SpinEdit1->setValue(2);
                 d->SpinEdit2->setValue(3);
                 d->accept();
@@ -218,11 +218,11 @@ private Q_SLOTS:
 
     void linksPicturesMediaDatesAndTime()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         HtmlCommandSet* c = e->Commands;
         const auto link = [e, c](const QString& address, const QString& text) {
-            WhenShown<Tfrminserturl> answer([&](Tfrminserturl* d) {
+            WhenShown<InsertLinkDialog> answer([&](InsertLinkDialog* d) {
                 d->Edit1->setText(address);
                 d->Edit2->setText(text);
                 d->accept();
@@ -261,7 +261,7 @@ private Q_SLOTS:
 
         // 插入日期: the chosen format.
         {
-            WhenShown<Tfrmgetdatetohtml> answer([](Tfrmgetdatetohtml* d) {
+            WhenShown<DateTextDialog> answer([](DateTextDialog* d) {
                 d->ListBox1->setCurrentRow(1);
                 d->okButton->click();
             });
@@ -280,7 +280,7 @@ private Q_SLOTS:
 
     void findBar()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         HtmlCommandSet* c = e->Commands;
         write(e, QStringLiteral("海鸥飞过海面"));

@@ -11,7 +11,7 @@
 #include "core/PasswordDigest.h"
 #include "core/TextCipher.h"
 #include "documents/DocumentPage.h"
-#include "documents/Tfrmhtmlmyedit.h"
+#include "documents/TemplateManagerWindow.h"
 #include "platform/SqlCursor.h"
 #include "platform/WindowPlacement.h"
 
@@ -46,25 +46,25 @@ class TestEditorFidelity : public QObject, public EditorProgram {
     Q_OBJECT
 
     // The page's own widget, which takes keys and input method text.
-    static QWidget* keys(Tfrmhtmledit* e)
+    static QWidget* keys(ArticleEditor* e)
     {
         return e->HtmlEdit1->focusProxy() ? e->HtmlEdit1->focusProxy() : e->HtmlEdit1;
     }
-    static void commit(Tfrmhtmledit* e, const QString& text)
+    static void commit(ArticleEditor* e, const QString& text)
     {
         QInputMethodEvent ev;
         ev.setCommitString(text);
         QApplication::sendEvent(keys(e), &ev);
     }
-    Tfrmhtmledit* reopen(qint64 id)
+    ArticleEditor* reopen(qint64 id)
     {
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
-        Tfrmhtmledit* e = Tfrmhtmledit::findEditor(id);
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        ArticleEditor* e = ArticleEditor::findEditor(id);
         return e && e->HtmlEdit1->waitLoaded() ? e : nullptr;
     }
-    static void closeEditor(Tfrmhtmledit* e)
+    static void closeEditor(ArticleEditor* e)
     {
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         e->close();
         QTRY_VERIFY(!guard);
     }
@@ -82,7 +82,7 @@ private Q_SLOTS:
             QStringLiteral("⺁⺄⻳"),          QStringLiteral("⿰⿻"), QStringLiteral("👨‍👩‍👧‍👦🇨🇳👍🏽"),
             QStringLiteral("𠮷野家"),        QStringLiteral("한국어"), QStringLiteral("€100"),
             QStringLiteral("镕堃喆犇"),      QStringLiteral("中文，标点。"), QStringLiteral("a&b<c>\"d\"")};
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->activateWindow();
         QTest::mouseClick(keys(e), Qt::LeftButton, {}, QPoint(20, 20));
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(strictCp936Error(first), QString());
         closeEditor(e);
 
-        Tfrmhtmledit* again = reopen(id);
+        ArticleEditor* again = reopen(id);
         QVERIFY(again);
         const QString text = js(again, QStringLiteral("document.body.innerText")).toString();
         for (const QString& t : typed) QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" in ") + text));
@@ -155,7 +155,7 @@ private Q_SLOTS:
                                          "indexnum,nodetype,bhdoc,bhpsd,docmode,tagid,tagpath) values "
                                          "(7,?,'2026-03-01 09:00:00','2026-03-01 09:00:00',?,1,0,1,'2',0,'',0,0,'')"),
                           {EncryptHex(QStringLiteral("全部字符")), bytes}));
-        Tfrmhtmledit* e = reopen(7);
+        ArticleEditor* e = reopen(7);
         QVERIFY(e);
         const QString back = js(e, QStringLiteral("document.getElementById('all').textContent")).toString();
         QCOMPARE(back.size(), all.size());
@@ -186,7 +186,7 @@ private Q_SLOTS:
             QVERIFY(Db().exec(QStringLiteral("insert into docplaces (placesname,subplaces,indexnum) values (?,'',0)"), {l}));
             QVERIFY(Db().exec(QStringLiteral("insert into doclinkplace (docid,placename) values (3,?)"), {l}));
         }
-        Tfrmhtmledit* e = reopen(3);
+        ArticleEditor* e = reopen(3);
         QVERIFY(e);
         QCOMPARE(e->Edit1->currentText(), LabelStore::joinLabels(links));
         // The label box's list offers each label as one.
@@ -205,7 +205,7 @@ private Q_SLOTS:
     // again: the same links, and no label made from part of a quoted name.
     void labelsTypedInTheBoxKeepTheirLinks()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         QTest::keyClicks(e->dytitle, QStringLiteral("trip"));
         e->Edit1->lineEdit()->clear();
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(links(), typed);
         closeEditor(e);
 
-        Tfrmhtmledit* again = reopen(id);
+        ArticleEditor* again = reopen(id);
         QVERIFY(again);
         QCOMPARE(again->Edit1->currentText(), QStringLiteral("a b \"c d\" 旅行 "));
         again->SetModified(true);
@@ -239,7 +239,7 @@ private Q_SLOTS:
     // 加密 on a stored document writes bhdoc and bhpsd together, both ways.
     void protectionWritesBothColumns()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("密"));
         click(e->SpTBXToolbar4, e->saveitem3);
@@ -261,7 +261,7 @@ private Q_SLOTS:
     // one before; Tab in the last cell adds a row.
     void tabMovesBetweenCells()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->activateWindow();
         e->HtmlEdit1->Commander->InsertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr>"
@@ -301,7 +301,7 @@ private Q_SLOTS:
         writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"),
                   "XDG_PICTURES_DIR=\"" + pictures.toUtf8() + "\"\n");
         QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), pictures);
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         HtmlCommandSet* c = e->Commands;
         QString opened;
@@ -334,7 +334,7 @@ private Q_SLOTS:
     // their own size where it fits, smaller where it does not.
     void windowsOpenWholeOnTheScreen()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         QVERIFY(QTest::qWaitForWindowExposed(e));
         const QRect screen = e->screen()->availableGeometry();
@@ -357,10 +357,10 @@ private Q_SLOTS:
         QVERIFY(screen.contains(big.frameGeometry()));
 
         main_->showView(ViewKind::Document);
-        auto* manager = Tfdoctextfrm::instance()->findChild<QAction*>(QStringLiteral("templateManagerAction"));
+        auto* manager = DocumentsPage::instance()->findChild<QAction*>(QStringLiteral("templateManagerAction"));
         QVERIFY(manager);
         manager->trigger();
-        QWidget* m = Tfrmhtmlmyedit::existing();
+        QWidget* m = TemplateManagerWindow::existing();
         QVERIFY(m && m->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(m));
         QVERIFY(screen.contains(m->frameGeometry()));

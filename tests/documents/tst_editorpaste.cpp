@@ -39,14 +39,14 @@ QString plain(QString s) { return s.replace(QChar(0xA0), QLatin1Char(' ')); }
 class TestEditorPaste : public QObject, public EditorProgram {
     Q_OBJECT
 
-    static QWidget* keys(Tfrmhtmledit* e)
+    static QWidget* keys(ArticleEditor* e)
     {
         return e->HtmlEdit1->focusProxy() ? e->HtmlEdit1->focusProxy() : e->HtmlEdit1;
     }
     // The editor with one paragraph "前后", the caret between the two.
-    Tfrmhtmledit* editorWithCaret()
+    ArticleEditor* editorWithCaret()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         if (!e) return nullptr;
         e->activateWindow();
         // The caret is placed once the click has reached the page.
@@ -65,11 +65,11 @@ private Q_SLOTS:
 
     void pasteAppearsSavesAndReopensWhole()
     {
-        Tfrmhtmledit* e = editorWithCaret();
+        ArticleEditor* e = editorWithCaret();
         QVERIFY(e);
         const QString text = pastedText(1024 * 1024);
         QGuiApplication::clipboard()->setText(text);
-        QSignalSpy done(e->HtmlEdit1, &TMyHtmlEdit::largePasteDone);
+        QSignalSpy done(e->HtmlEdit1, &HtmlEditControl::largePasteDone);
         ProgressWatch watch(60000); // only a dialog shown from the start counts
         click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("paste")));
         QVERIFY(done.count() == 1 || done.wait(120000));
@@ -93,11 +93,11 @@ private Q_SLOTS:
         QVERIFY(watch.labels.contains(QStringLiteral("正在保存……")));
         const qint64 id = e->DocId;
         QVERIFY(id > 0);
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         e->close();
         QTRY_VERIFY(!guard);
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
-        Tfrmhtmledit* again = Tfrmhtmledit::findEditor(id);
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        ArticleEditor* again = ArticleEditor::findEditor(id);
         // A page of megabytes takes the engine a while on a busy machine.
         QVERIFY(again && again->HtmlEdit1->waitLoaded(120000));
         bool ok = false;
@@ -117,12 +117,12 @@ private Q_SLOTS:
     void cancelTakesThePasteBack()
     {
         QFETCH(bool, selection);
-        Tfrmhtmledit* e = editorWithCaret();
+        ArticleEditor* e = editorWithCaret();
         QVERIFY(e);
         if (selection) select(e, QStringLiteral("document.querySelector('p')"));
         const QString before = body(e);
         QGuiApplication::clipboard()->setText(pastedText(3 * 1024 * 1024));
-        QSignalSpy done(e->HtmlEdit1, &TMyHtmlEdit::largePasteDone);
+        QSignalSpy done(e->HtmlEdit1, &HtmlEditControl::largePasteDone);
         // 取消 once a few blocks are in.
         QTimer cancel;
         cancel.setInterval(5);

@@ -16,7 +16,7 @@ private Q_SLOTS:
 
     void weatherIcons()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         HtmlCommandSet* c = e->Commands;
         // The drawn icons are there from the first use.
@@ -57,12 +57,12 @@ private Q_SLOTS:
 
     void emoticonsFromThePicker()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->SetModified(false);
         QCursor::setPos(QPoint(300, 200));
         click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
-        Tfrmface* face = Tfrmface::existing();
+        EmoticonPicker* face = EmoticonPicker::existing();
         QVERIFY(face && face->isVisible());
         QCOMPARE(face->TargetEditor.data(), e->Commands);
         QCOMPARE(face->pos(), QPoint(300, 202)); // at the cursor, 2 pixels lower
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(face->imgpanel->isVisible());
         const QString chosen = face->CurrentEmoticon;
         QCOMPARE(chosen, face->Emoticons.at(1));
-        QPointer<Tfrmface> guard(face);
+        QPointer<EmoticonPicker> guard(face);
         QTest::mouseClick(face->Image1, Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QCOMPARE(js(e, QStringLiteral("document.querySelector('img').getAttribute('src')")).toString(), chosen);
@@ -84,7 +84,7 @@ private Q_SLOTS:
         const QRect avail = e->screen()->availableGeometry();
         QCursor::setPos(avail.bottomRight() - QPoint(4, 4));
         click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
-        face = Tfrmface::existing();
+        face = EmoticonPicker::existing();
         QVERIFY(face && face->isVisible());
         QVERIFY2(avail.contains(face->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                                    .arg(face->x())
@@ -97,7 +97,7 @@ private Q_SLOTS:
 
     void exportAndImport()
     {
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         write(e, QStringLiteral("导出的页"));
         const QString base = outside_.path() + QStringLiteral("/out/page");
@@ -181,11 +181,11 @@ private Q_SLOTS:
     {
         // The documents view is open on its label tab while the editor works.
         QVERIFY(clickNavButton(QStringLiteral("toolbar07")));
-        auto* view = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        auto* view = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         QVERIFY(view && view->isVisible());
         view->PageControl4->setCurrentIndex(2);
         QCOMPARE(view->labelModel()->rowCount(), 0);
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("周末"));
         write(e, QStringLiteral("阳光明媚"));
@@ -197,7 +197,7 @@ private Q_SLOTS:
         // 确定 gives without a choice.
         QString chosenDate;
         {
-            WhenShown<Tfrmgetdatetohtml> answer([&chosenDate](Tfrmgetdatetohtml* d) {
+            WhenShown<DateTextDialog> answer([&chosenDate](DateTextDialog* d) {
                 d->ListBox1->setCurrentRow(2);
                 chosenDate = d->ListBox1->currentItem()->text();
                 d->okButton->click();
@@ -207,14 +207,14 @@ private Q_SLOTS:
         }
         QCOMPARE(chosenDate, QStringLiteral("2026年3月5日星期四"));
         click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
-        Tfrmface* face = Tfrmface::existing();
+        EmoticonPicker* face = EmoticonPicker::existing();
         QVERIFY(face);
         QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), QPoint(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(face->findChild<QWidget*>(QStringLiteral("StringGrid1")), &move);
         const QString emoticon = face->CurrentEmoticon;
         QTest::mouseClick(face->Image1, Qt::LeftButton);
         {
-            WhenShown<TForm10> answer([](TForm10* d) {
+            WhenShown<DocumentLabelDialog> answer([](DocumentLabelDialog* d) {
                 QTest::mouseClick(d->newButton, Qt::LeftButton);
                 QLineEdit* editor = nullptr;
                 for (QLineEdit* l : d->ListView1->viewport()->findChildren<QLineEdit*>())
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(view->labelModel()->rowCount(), 1);
         QCOMPARE(view->labelModel()->item(0, 0)->text(), QStringLiteral("旅行"));
         QCOMPARE(view->labelModel()->item(0, 1)->text(), QStringLiteral("0"));
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         e->saveitem1->trigger();
         QTRY_VERIFY(!guard);
 
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(view->listModel()->item(0).rec.Id.toLongLong(), id);
 
         menuAction(main_->operationMenu(), QStringLiteral("综合搜索"))->trigger();
-        TForm6* search = TForm6::shared();
+        GlobalSearchWindow* search = GlobalSearchWindow::shared();
         QVERIFY(search);
         search->kindBox(SearchKind::Document)->setChecked(true);
         search->Edit1->setText(QStringLiteral("周末"));
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QTRY_VERIFY(search->results()->rowCount() >= 1);
         search->ListView1->selectRow(0);
         search->ListView1DblClick();
-        Tfrmhtmledit* opened = Tfrmhtmledit::findEditor(id);
+        ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
         QVERIFY(opened->HtmlEdit1->waitLoaded());
         const QString html = body(opened);
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(store.saveLinks(2, QStringLiteral("工作")));
 
         QVERIFY(clickNavButton(QStringLiteral("toolbar07")));
-        auto* view = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        auto* view = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         QVERIFY(view && view->isVisible());
         view->PageControl4->setCurrentIndex(2);
         QStandardItemModel* tab = view->labelModel();
@@ -302,11 +302,11 @@ private Q_SLOTS:
         };
         QCOMPARE(rows(), (QStringList{QStringLiteral("工作=2"), QStringLiteral("家=1")}));
 
-        Tfrmhtmledit* e = newFromMenu();
+        ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         QStringList afterRename, afterMerge, afterDelete;
         {
-            WhenShown<TForm10> answer([&](TForm10* d) {
+            WhenShown<DocumentLabelDialog> answer([&](DocumentLabelDialog* d) {
                 const auto rowOf = [d](const QString& caption) {
                     for (int i = 0; i < d->itemCount(); ++i)
                         if (d->itemCaption(i) == caption) return i;

@@ -5,7 +5,7 @@
 #include "documents/EditorProgram.h"
 #include "support/TestMain.h"
 
-#include "documents/Tfrmhtmlmyedit.h"
+#include "documents/TemplateManagerWindow.h"
 #include "shell/Install.h"
 
 namespace {
@@ -56,8 +56,8 @@ private Q_SLOTS:
         QAction* a = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
         QVERIFY(a);
         a->trigger();
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         // The command is back, the window shown, the page still on its way.
         QVERIFY(e->isVisible());
         QVERIFY(e->HtmlEdit1->isLoading());
@@ -65,10 +65,10 @@ private Q_SLOTS:
         QVERIFY(js(e, QStringLiteral("document.designMode")).toString() == QStringLiteral("on"));
 
         main_->showView(ViewKind::Document);
-        auto* manager = Tfdoctextfrm::instance()->findChild<QAction*>(QStringLiteral("templateManagerAction"));
+        auto* manager = DocumentsPage::instance()->findChild<QAction*>(QStringLiteral("templateManagerAction"));
         QVERIFY(manager);
         manager->trigger();
-        Tfrmhtmlmyedit* m = Tfrmhtmlmyedit::existing();
+        TemplateManagerWindow* m = TemplateManagerWindow::existing();
         QVERIFY(m && m->isVisible());
         QVERIFY(m->HtmlEdit1->isLoading());
         QVERIFY(m->HtmlEdit1->waitLoaded());

@@ -2,7 +2,7 @@
 // folder res/Emotions/ of a fresh home.
 #include "support/TestMain.h"
 
-#include "documents/Tfrmface.h"
+#include "documents/EmoticonPicker.h"
 #include "platform/AppDir.h"
 
 #include <QAction>
@@ -36,13 +36,13 @@ void moveOver(QWidget* grid, const QPoint& at)
 class TestEmoticonPicker : public QObject {
     Q_OBJECT
 
-    QWidget* grid(Tfrmface* f) { return f->findChild<QWidget*>(QStringLiteral("StringGrid1")); }
+    QWidget* grid(EmoticonPicker* f) { return f->findChild<QWidget*>(QStringLiteral("StringGrid1")); }
 
 private Q_SLOTS:
     void init() { TestHome::reset(); }
     void cleanup()
     {
-        if (Tfrmface* f = Tfrmface::existing()) delete f;
+        if (EmoticonPicker* f = EmoticonPicker::existing()) delete f;
     }
 
     void pagesOf_data()
@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         QFETCH(int, files);
         QFETCH(int, pages);
-        QCOMPARE(Tfrmface::PageCount(files), pages);
+        QCOMPARE(EmoticonPicker::PageCount(files), pages);
     }
 
     void picturesFitTheirCell_data()
@@ -75,8 +75,8 @@ private Q_SLOTS:
     {
         QFETCH(QSize, picture);
         QFETCH(QRect, drawn);
-        QCOMPARE(Tfrmface::PictureRect(picture), drawn);
-        QVERIFY(QRect(0, 0, 30, 30).contains(Tfrmface::PictureRect(picture)));
+        QCOMPARE(EmoticonPicker::PictureRect(picture), drawn);
+        QVERIFY(QRect(0, 0, 30, 30).contains(EmoticonPicker::PictureRect(picture)));
     }
 
     // A picture larger than a cell is drawn shrunk inside its own cell,
@@ -84,7 +84,7 @@ private Q_SLOTS:
     void largePictureDrawnInsideItsCell()
     {
         pictures(1, 64);
-        Tfrmface* f = Tfrmface::open();
+        EmoticonPicker* f = EmoticonPicker::open();
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
         const QImage shot = grid(f)->grab().toImage();
@@ -98,7 +98,7 @@ private Q_SLOTS:
     void seventyEightFilesGiveTwoPages()
     {
         pictures(78);
-        Tfrmface* f = Tfrmface::open();
+        EmoticonPicker* f = EmoticonPicker::open();
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
         QCOMPARE(f->size(), QSize(344, 243));
@@ -139,14 +139,14 @@ private Q_SLOTS:
         QVERIFY(hidden.open(QIODevice::WriteOnly));
         hidden.close();
         QStringList names;
-        for (const QString& p : Tfrmface::ListEmoticonFiles(folder())) names << QFileInfo(p).fileName();
+        for (const QString& p : EmoticonPicker::ListEmoticonFiles(folder())) names << QFileInfo(p).fileName();
         QCOMPARE(names, (QStringList{QStringLiteral("p000.png"), QStringLiteral("p001.png")}));
-        QVERIFY(Tfrmface::ListEmoticonFiles(folder() + QStringLiteral("none")).isEmpty());
+        QVERIFY(EmoticonPicker::ListEmoticonFiles(folder() + QStringLiteral("none")).isEmpty());
 
         // An empty folder gives one empty page; a file gone is not previewed.
         QDir(folder()).removeRecursively();
         pictures(1);
-        Tfrmface* f = Tfrmface::open();
+        EmoticonPicker* f = EmoticonPicker::open();
         f->show();
         QFile::remove(folder() + QStringLiteral("p000.png"));
         moveOver(grid(f), QPoint(5, 5));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QDir().mkpath(folder());
         QVERIFY(QFile::copy(QStringLiteral(":/editor/Emotions/wink.gif"), folder() + QStringLiteral("a.gif")));
         pictures(1, 64);
-        Tfrmface* f = Tfrmface::open();
+        EmoticonPicker* f = EmoticonPicker::open();
         f->show();
         moveOver(grid(f), QPoint(5, 5));
         QVERIFY(f->Image1->movie());
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(!f->Image1->pixmap().isNull());
         QVERIFY(f->Image1->pixmap().width() <= 58);
         // No target: a click closes without inserting.
-        QPointer<Tfrmface> guard(f);
+        QPointer<EmoticonPicker> guard(f);
         QTest::mouseClick(f->Image1, Qt::LeftButton);
         QTRY_VERIFY(!guard);
     }

@@ -8,15 +8,15 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
-#include "core/TRichEditUrl.h"
-#include "documents/TEditCommander.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrmhtmledit.h"
+#include "core/LinkTextEdit.h"
+#include "documents/EditCommandSender.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/ArticleEditor.h"
 #include "gtd/Gtd.h"
-#include "gtd/TfrmTarget.h"
-#include "gtd/Tfrmkj.h"
-#include "gtd/Tfrmtagmain.h"
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/GoalEditor.h"
+#include "gtd/CollectorWindow.h"
+#include "gtd/GoalsPage.h"
+#include "gtd/TodayPage.h"
 #include "platform/SqlCursor.h"
 
 #include <QLineEdit>
@@ -59,36 +59,36 @@ class TestGtdOpeners : public QObject, public GtdPageProgram {
     Q_OBJECT
 
     // The editor an action opened: the one more than before, loaded.
-    static Tfrmhtmledit* editorOpenedBy(const std::function<void()>& act)
+    static ArticleEditor* editorOpenedBy(const std::function<void()>& act)
     {
-        const QList<Tfrmhtmledit*> before = Tfrmhtmledit::openEditors();
+        const QList<ArticleEditor*> before = ArticleEditor::openEditors();
         act();
-        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors())
+        for (ArticleEditor* e : ArticleEditor::openEditors())
             if (!before.contains(e)) return e->HtmlEdit1->waitLoaded() ? e : nullptr;
         return nullptr;
     }
-    static void write(Tfrmhtmledit* e, const QString& text)
+    static void write(ArticleEditor* e, const QString& text)
     {
         e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), text);
     }
 
     // The goal editor of goal id, opened by a double-click in the goal tree.
-    TfrmTarget* goalEditorFromTree(qint64 id)
+    GoalEditor* goalEditorFromTree(qint64 id)
     {
         if (!clickNavButton(QStringLiteral("toolbar03"))) return nullptr;
-        auto* page = qobject_cast<Tfrmtagmain*>(main_->view(ViewKind::Goal));
+        auto* page = qobject_cast<GoalsPage*>(main_->view(ViewKind::Goal));
         if (!page) return nullptr;
         const QModelIndex node = page->FindGoalNode(id);
         page->tree->scrollTo(node);
         const QPoint at = page->tree->visualRect(node).center();
         QTest::mouseClick(page->tree->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(page->tree->viewport(), Qt::LeftButton, {}, at);
-        TfrmTarget* e = TfrmTarget::findEditor(id);
+        GoalEditor* e = GoalEditor::findEditor(id);
         if (!e || !QTest::qWaitForWindowExposed(e)) return nullptr;
         e->tabs->setCurrentIndex(2); // 日记&&资料
         return e;
     }
-    static QPushButton* button(TfrmTarget* e, const char* name)
+    static QPushButton* button(GoalEditor* e, const char* name)
     {
         return e->findChild<QPushButton*>(QLatin1String(name));
     }
@@ -110,16 +110,16 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
+        for (ArticleEditor* e : ArticleEditor::openEditors()) {
             e->discardWork();
             delete e;
         }
-        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+        for (GoalEditor* e : GoalEditor::openEditors()) {
             e->Modified = false;
             delete e;
         }
         Gtd::CloseCollectors();
-        for (const char* name : {"TForm8", "TrcForm8", "Tfrmuseredit", "Tfrmtime"})
+        for (const char* name : {"TaskEditor", "ScheduleItemEditor", "ContactEditor", "StopwatchWindow"})
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (QLatin1String(w->metaObject()->className()) == QLatin1String(name)) w->hide();
         dropTaskEditor();
@@ -131,7 +131,7 @@ private Q_SLOTS:
     void goalEditorNewAndOpen()
     {
         addGoal(1, 0, QStringLiteral("学会游泳"), 0, 0);
-        TfrmTarget* g = goalEditorFromTree(1);
+        GoalEditor* g = goalEditorFromTree(1);
         QVERIFY(g);
         QPushButton* newReference = button(g, "newReference");
         QPushButton* newDiary = button(g, "newDiary");
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(newDiary->text(), QStringLiteral("新日记"));
         QVERIFY(newReference->isVisible() && newDiary->isVisible());
 
-        Tfrmhtmledit* ref = editorOpenedBy([&] { QTest::mouseClick(newReference, Qt::LeftButton); });
+        ArticleEditor* ref = editorOpenedBy([&] { QTest::mouseClick(newReference, Qt::LeftButton); });
         QVERIFY(ref);
         QCOMPARE(ref->DocMode, 0);
         QCOMPARE(ref->windowTitle(), QStringLiteral("新资料260305"));
@@ -152,14 +152,14 @@ private Q_SLOTS:
         QCOMPARE(storedGoalOf(refId), qMakePair(qint64(1), QStringLiteral("学会游泳")));
         QCOMPARE(g->documentModel->rowCount(), 1);
         QCOMPARE(g->documentModel->item(0, 0)->text(), QStringLiteral("泳姿要点"));
-        QCOMPARE(g->documentModel->item(0, 0)->data(TfrmTarget::KindRole).toInt(), 3);
+        QCOMPARE(g->documentModel->item(0, 0)->data(GoalEditor::KindRole).toInt(), 3);
         // Saved again under another title: the same row follows.
         ref->dytitle->setText(QStringLiteral("泳姿"));
         QVERIFY(ref->SaveDocument(0));
         QCOMPARE(g->documentModel->rowCount(), 1);
         QCOMPARE(g->documentModel->item(0, 0)->text(), QStringLiteral("泳姿"));
 
-        Tfrmhtmledit* diary = editorOpenedBy([&] { QTest::mouseClick(newDiary, Qt::LeftButton); });
+        ArticleEditor* diary = editorOpenedBy([&] { QTest::mouseClick(newDiary, Qt::LeftButton); });
         QVERIFY(diary);
         QCOMPARE(diary->DocMode, 1);
         QCOMPARE(diary->windowTitle(), QStringLiteral("新日记260305"));
@@ -168,17 +168,17 @@ private Q_SLOTS:
         const qint64 diaryId = diary->DocId;
         QCOMPARE(storedGoalOf(diaryId).first, qint64(1));
         QCOMPARE(g->documentModel->rowCount(), 2);
-        QCOMPARE(g->documentModel->item(1, 0)->data(TfrmTarget::KindRole).toInt(), 4);
-        QCOMPARE(g->documentModel->item(1, 0)->data(TfrmTarget::RecordIdRole).toLongLong(), diaryId);
+        QCOMPARE(g->documentModel->item(1, 0)->data(GoalEditor::KindRole).toInt(), 4);
+        QCOMPARE(g->documentModel->item(1, 0)->data(GoalEditor::RecordIdRole).toLongLong(), diaryId);
 
         // 打开: both closed, a double-click on the reference's row opens it.
-        for (Tfrmhtmledit* e : {ref, diary}) {
-            QPointer<Tfrmhtmledit> gone(e);
+        for (ArticleEditor* e : {ref, diary}) {
+            QPointer<ArticleEditor> gone(e);
             e->close();
             QTRY_VERIFY(!gone);
         }
         doubleClickRow(g->documentList, 0);
-        Tfrmhtmledit* opened = Tfrmhtmledit::findEditor(refId);
+        ArticleEditor* opened = ArticleEditor::findEditor(refId);
         QVERIFY(opened);
         QVERIFY(opened->HtmlEdit1->waitLoaded());
         QCOMPARE(opened->dytitle->text(), QStringLiteral("泳姿"));
@@ -192,13 +192,13 @@ private Q_SLOTS:
         QAction* newGoal = menuAction(main_->operationMenu(), QStringLiteral("新建目标"));
         QVERIFY(newGoal && newGoal->isVisible());
         newGoal->trigger();
-        QList<TfrmTarget*> goals = TfrmTarget::openEditors();
+        QList<GoalEditor*> goals = GoalEditor::openEditors();
         QCOMPARE(goals.size(), 1);
-        TfrmTarget* g = goals.first();
+        GoalEditor* g = goals.first();
         g->tabs->setCurrentIndex(2);
         QPushButton* newDiary = button(g, "newDiary");
         QVERIFY(newDiary && newDiary->isVisible());
-        Tfrmhtmledit* diary = editorOpenedBy([&] { QTest::mouseClick(newDiary, Qt::LeftButton); });
+        ArticleEditor* diary = editorOpenedBy([&] { QTest::mouseClick(newDiary, Qt::LeftButton); });
         QVERIFY(diary);
         write(diary, QStringLiteral("定下目标的一天"));
         QVERIFY(diary->SaveDocument(0));
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QFETCH(int, docMode);
         QFETCH(QString, caption);
         QVERIFY(clickNavButton(QStringLiteral("toolbar01")));
-        auto* today = qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today));
+        auto* today = qobject_cast<TodayPage*>(main_->view(ViewKind::Today));
         QVERIFY(today);
         QAction* action = nullptr;
         for (QAction* a : today->toolbar->actions())
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(action && action->isVisible());
         QWidget* button = today->toolbar->widgetForAction(action);
         QVERIFY(button && button->isVisible());
-        Tfrmhtmledit* e = editorOpenedBy([&] { QTest::mouseClick(button, Qt::LeftButton); });
+        ArticleEditor* e = editorOpenedBy([&] { QTest::mouseClick(button, Qt::LeftButton); });
         QVERIFY(e);
         QCOMPARE(e->DocMode, docMode);
         QCOMPARE(e->windowTitle(), caption);
@@ -250,14 +250,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("window");
         QTest::newRow("新建资料 Ctrl+Shift+J") << int(Qt::Key_J) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                           << "Tfrmhtmledit";
+                                           << "ArticleEditor";
         QTest::newRow("新建任务 Ctrl+Shift+K") << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                           << "TForm8";
+                                           << "TaskEditor";
         QTest::newRow("新建日程 Ctrl+Shift+A") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                           << "TrcForm8";
+                                           << "ScheduleItemEditor";
         QTest::newRow("新建人脉 Ctrl+Shift+C") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                           << "Tfrmuseredit";
-        QTest::newRow("计时器 Alt+F9") << int(Qt::Key_F9) << int(Qt::AltModifier) << "Tfrmtime";
+                                           << "ContactEditor";
+        QTest::newRow("计时器 Alt+F9") << int(Qt::Key_F9) << int(Qt::AltModifier) << "StopwatchWindow";
     }
     void programWideKeysInTheCollector()
     {
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QAction* newMessage = menuAction(main_->operationMenu(), QStringLiteral("新信息"));
         QVERIFY(newMessage);
         newMessage->trigger();
-        auto* collector = qobject_cast<Tfrmkj*>(Gtd::FirstCollector());
+        auto* collector = qobject_cast<CollectorWindow*>(Gtd::FirstCollector());
         QVERIFY(collector && collector->isVisible());
         QApplication::setActiveWindow(collector);
         collector->notetext->setFocus();
@@ -289,7 +289,7 @@ private Q_SLOTS:
         ModuleView* shown = main_->view(ViewKind::Today);
         QVERIFY(shown && shown->isVisible());
         menuAction(main_->operationMenu(), QStringLiteral("新信息"))->trigger();
-        auto* collector = qobject_cast<Tfrmkj*>(Gtd::FirstCollector());
+        auto* collector = qobject_cast<CollectorWindow*>(Gtd::FirstCollector());
         QVERIFY(collector);
         QApplication::setActiveWindow(collector);
         collector->notetext->setFocus();

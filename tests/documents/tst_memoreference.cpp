@@ -3,9 +3,9 @@
 #include "records/MemoProgram.h"
 #include "support/TestMain.h"
 
-#include "core/TRichEditUrl.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrmhtmledit.h"
+#include "core/LinkTextEdit.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/ArticleEditor.h"
 #include "platform/Gbk.h"
 
 #include <QComboBox>
@@ -20,7 +20,7 @@ const bool kMemoReferenceSharesGl = [] {
     return true;
 }();
 
-void typeMemo(Tfrmnote* e, const QString& subject, const QString& text)
+void typeMemo(MemoEditor* e, const QString& subject, const QString& text)
 {
     e->Edit1->setFocus();
     e->Edit1->setText(subject);
@@ -35,7 +35,7 @@ private Q_SLOTS:
     void init() { TestHome::reset(); }
     void cleanup()
     {
-        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
+        for (ArticleEditor* e : ArticleEditor::openEditors()) {
             e->discardWork();
             delete e;
         }
@@ -48,7 +48,7 @@ private Q_SLOTS:
     void referenceTakesTheMemoOver()
     {
         MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
+        MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e);
         QVERIFY(e->actReference->isVisible());
         typeMemo(e, "摘录", "第一行\n<b>第二行</b>");
@@ -57,8 +57,8 @@ private Q_SLOTS:
         QVERIFY(key > 0);
 
         e->actReference->trigger();
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* doc = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* doc = ArticleEditor::openEditors().first();
         QVERIFY(doc->HtmlEdit1->waitLoaded());
         QVERIFY2(doc->windowTitle().startsWith("新资料"), qPrintable(doc->windowTitle()));
         QVERIFY(doc->isModified());
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the reference is saved
 
         doc->dytitle->setText("摘录");
-        QPointer<Tfrmhtmledit> guard(doc);
+        QPointer<ArticleEditor> guard(doc);
         doc->saveitem1->trigger();
         QTRY_VERIFY(!guard);
         QCOMPARE(p.number("select count(*) from dydoc"), 1);

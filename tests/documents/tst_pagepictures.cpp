@@ -10,13 +10,13 @@
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "documents/DocFileTransfer.h"
 #include "documents/HtmlCommandSet.h"
-#include "documents/TEditCommander.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrmhtmledit.h"
+#include "documents/EditCommandSender.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/ArticleEditor.h"
 #include "platform/AppDir.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
@@ -59,13 +59,13 @@ class TestPagePictures : public QObject, public GtdPageProgram {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    Tfrmhtmledit* newArticle(const QString& title)
+    ArticleEditor* newArticle(const QString& title)
     {
         QAction* newArticle = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
         if (!newArticle || !newArticle->isVisible()) return nullptr;
         newArticle->trigger();
-        if (Tfrmhtmledit::openEditors().size() != 1) return nullptr;
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        if (ArticleEditor::openEditors().size() != 1) return nullptr;
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         if (!e->HtmlEdit1->waitLoaded()) return nullptr;
         e->dytitle->setText(title);
         return e;
@@ -81,7 +81,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
+        for (ArticleEditor* e : ArticleEditor::openEditors()) {
             e->discardWork();
             delete e;
         }
@@ -116,8 +116,8 @@ private Q_SLOTS:
         QAction* newArticle = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
         QVERIFY(newArticle && newArticle->isVisible());
         newArticle->trigger();
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->HtmlEdit1->waitLoaded());
         e->dytitle->setText(QStringLiteral("天空"));
         QVERIFY(e->SaveDocument(0));
@@ -130,14 +130,14 @@ private Q_SLOTS:
                                    QStringLiteral("url(\"template.files/lines.png\")"),
                                    QStringLiteral("src=\"template.files\\pic.png\"")})
             QVERIFY2(stored.contains(ref, Qt::CaseInsensitive), qPrintable(ref + "\n" + stored));
-        QPointer<Tfrmhtmledit> gone(e);
+        QPointer<ArticleEditor> gone(e);
         e->close();
         QTRY_VERIFY(!gone);
 
         // Reopened from its link: every picture is in the editor's folder,
         // and the page shows them from there.
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
-        Tfrmhtmledit* opened = Tfrmhtmledit::findEditor(id);
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
         QVERIFY(opened->HtmlEdit1->waitLoaded());
         const QString pictures = opened->workingFolder() + "template.files/";
@@ -174,7 +174,7 @@ private Q_SLOTS:
     // rest is saved.
     void aPictureGoneBeforeTheSaveIsDroppedWithANote()
     {
-        Tfrmhtmledit* e = newArticle(QStringLiteral("花"));
+        ArticleEditor* e = newArticle(QStringLiteral("花"));
         QVERIFY(e);
         e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), QStringLiteral("一朵花 "));
         const QString kept = outside_.path() + "/flower.png";
@@ -195,11 +195,11 @@ private Q_SLOTS:
         boxes_->clear();
         QVERIFY(e->SaveDocument(0));
         QVERIFY(boxes_->texts().isEmpty());
-        QPointer<Tfrmhtmledit> closed(e);
+        QPointer<ArticleEditor> closed(e);
         e->close();
         QTRY_VERIFY(!closed);
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
-        Tfrmhtmledit* opened = Tfrmhtmledit::findEditor(id);
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
         QVERIFY(opened->HtmlEdit1->waitLoaded());
         QCOMPARE(opened->HtmlEdit1
@@ -217,7 +217,7 @@ private Q_SLOTS:
     // answer holds for the later saves.
     void pastedPagesBringNothingPrivate()
     {
-        Tfrmhtmledit* e = newArticle(QStringLiteral("粘贴"));
+        ArticleEditor* e = newArticle(QStringLiteral("粘贴"));
         QVERIFY(e);
         const QString fake = outside_.path() + "/notes.png";
         {

@@ -8,9 +8,9 @@
 #include "support/HangWatch.h"
 #include "support/TestHome.h"
 
-#include "documents/Tfdoctextfrm.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrmhtmledit.h"
+#include "documents/DocumentsPage.h"
+#include "documents/HtmlEditControl.h"
+#include "documents/ArticleEditor.h"
 #include "platform/WebSandbox.h"
 
 #include <QApplication>
@@ -36,11 +36,11 @@ private Q_SLOTS:
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("root"), QSize(1000, 700));
         newDocumentsStartBlank();
         QVERIFY(clickNavButton(QStringLiteral("toolbar07")));
-        auto* view = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        auto* view = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         QVERIFY(view && view->newDocAction);
         view->newDocAction->trigger();
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->HtmlEdit1->waitLoaded());
         QCOMPARE(e->HtmlEdit1->evaluate(QStringLiteral("document.body ? 'body' : ''")).toString(), QStringLiteral("body"));
         e->discardWork();

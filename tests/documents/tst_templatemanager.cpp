@@ -11,11 +11,11 @@
 #include "support/ViewDrag.h"
 #include "support/Widgets.h"
 
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "documents/TemplateTreeModel.h"
-#include "documents/Tfdoctextfrm.h"
-#include "documents/Tfrmhtmlmyedit.h"
-#include "documents/Tfrmsettem.h"
+#include "documents/DocumentsPage.h"
+#include "documents/TemplateManagerWindow.h"
+#include "documents/TemplatePickerDialog.h"
 
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -25,7 +25,7 @@ class TestTemplateManager : public QObject, public EditorProgram {
     Q_OBJECT
     QString root_;
     QString thumbs_;
-    Tfrmhtmlmyedit* m_ = nullptr;
+    TemplateManagerWindow* m_ = nullptr;
 
     void page(const QString& relative, const QString& body)
     {
@@ -47,15 +47,15 @@ class TestTemplateManager : public QObject, public EditorProgram {
         picture(thumbs_ + QStringLiteral("李四/c.jpeg"), Qt::green, 30);
         picture(thumbs_ + QStringLiteral("a.jpg"), Qt::blue, 30);
     }
-    Tfrmhtmlmyedit* openManager()
+    TemplateManagerWindow* openManager()
     {
         if (!clickNavButton(QStringLiteral("toolbar07"))) return nullptr;
-        auto* view = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        auto* view = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         if (!view) return nullptr;
         QAction* a = TestWidgets::findByText<QAction>(view->ToolBar3, QStringLiteral("模板管理"));
         if (!a || !a->isVisible()) return nullptr;
         QTest::mouseClick(view->ToolBar3->widgetForAction(a), Qt::LeftButton);
-        m_ = Tfrmhtmlmyedit::existing();
+        m_ = TemplateManagerWindow::existing();
         return m_ && m_->isVisible() ? m_ : nullptr;
     }
     QModelIndex node(const QStringList& captions) const { return m_->nodeOf(captions); }
@@ -105,7 +105,7 @@ class TestTemplateManager : public QObject, public EditorProgram {
         m_->HtmlEdit1->evaluate(QStringLiteral("(function(){var n=document.getElementById(%1);var r=document.createRange();"
                                                "r.selectNodeContents(n);r.collapse(false);var s=getSelection();"
                                                "s.removeAllRanges();s.addRange(r);return true;})()")
-                                    .arg(TMyHtmlEdit::quoted(id)));
+                                    .arg(HtmlEditControl::quoted(id)));
     }
     void key(int k, Qt::KeyboardModifiers mods = {})
     {
@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        delete Tfrmhtmlmyedit::existing();
+        delete TemplateManagerWindow::existing();
         m_ = nullptr;
         stopEditorProgram();
     }
@@ -286,7 +286,7 @@ private Q_SLOTS:
         boxes_->queue(QMessageBox::Yes);
         m_->close();
         QVERIFY(!m_->isVisible());
-        Tfrmhtmlmyedit* before = m_;
+        TemplateManagerWindow* before = m_;
         QCOMPARE(openManager(), before);
         QCOMPARE(fileText(QStringLiteral("b.htm")).contains(QStringLiteral("root b")), true);
     }
@@ -391,7 +391,7 @@ private Q_SLOTS:
         QTRY_COMPARE(js("document.getElementsByTagName('li').length").toInt(), 2);
 
         // 插入表格 from the toolbar.
-        WhenShown<TInsertTable> table([](TInsertTable* d) { d->accept(); });
+        WhenShown<InsertTableDialog> table([](InsertTableDialog* d) { d->accept(); });
         caretAtEnd(QStringLiteral("p1"));
         EditorProgram::click(m_->SpTBXToolbar2, m_->Commands->action(QStringLiteral("insertTable")));
         QTRY_VERIFY(table.fired());
@@ -444,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(m_->RadioButton[4]->isChecked());
         m_->RadioButton[3]->click();
         m_->RadioButton[5]->click();
-        WhenShown<Tfrmsettem> pick([this](Tfrmsettem* p) {
+        WhenShown<TemplatePickerDialog> pick([this](TemplatePickerDialog* p) {
             const QModelIndex b = m_->nodeOf({QStringLiteral("张三"), QStringLiteral("b")});
             const bool expanded = p->TreeView1->isExpanded(b.parent());
             p->TreeView1->setCurrentIndex(b);
@@ -467,14 +467,14 @@ private Q_SLOTS:
         QAction* newArticle = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
         QVERIFY(newArticle);
         newArticle->trigger();
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QCOMPARE(ArticleEditor::openEditors().size(), 1);
+        ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->HtmlEdit1->waitLoaded());
         QVERIFY(e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerHTML")).toString().contains(QStringLiteral("bee")));
 
         // Stored modes outside 1 to 3: 不使用模板创建资料 checked, no diary
         // button, and 保存设置 leaves NewMode2 alone.
-        delete Tfrmhtmlmyedit::existing();
+        delete TemplateManagerWindow::existing();
         {
             IniFile ini(ConfigIniPath());
             ini.writeInteger(QStringLiteral("DForm"), QStringLiteral("NewMode1"), 7);

@@ -9,8 +9,8 @@
 #include "support/Widgets.h"
 
 #include "documents/DocTreeModel.h"
-#include "documents/Tfdoctextfrm.h"
-#include "documents/Tfrmnewdoc.h"
+#include "documents/DocumentsPage.h"
+#include "documents/TemplateWizard.h"
 
 #include <QListView>
 #include <QStandardItemModel>
@@ -19,7 +19,7 @@
 class TestTemplateWizard : public QObject, public EditorProgram {
     Q_OBJECT
     QString root_;
-    Tfdoctextfrm* view_ = nullptr;
+    DocumentsPage* view_ = nullptr;
 
     void page(const QString& relative, const QString& body)
     {
@@ -28,25 +28,25 @@ class TestTemplateWizard : public QObject, public EditorProgram {
                                              "charset=GB2312\"></head><body>%1</body></html>")
                                   .arg(body)));
     }
-    static QStringList tabs(Tfrmnewdoc* w)
+    static QStringList tabs(TemplateWizard* w)
     {
         QStringList out;
         for (int i = 0; i < w->SpTBXTabSet1->count(); ++i) out << w->SpTBXTabSet1->tabText(i);
         return out;
     }
-    static QStringList items(Tfrmnewdoc* w)
+    static QStringList items(TemplateWizard* w)
     {
         QStringList out;
         for (int r = 0; r < w->items->rowCount(); ++r) out << w->items->item(r)->text();
         return out;
     }
-    static void clickTab(Tfrmnewdoc* w, const QString& caption)
+    static void clickTab(TemplateWizard* w, const QString& caption)
     {
         for (int i = 0; i < w->SpTBXTabSet1->count(); ++i)
             if (w->SpTBXTabSet1->tabText(i) == caption)
                 QTest::mouseClick(w->SpTBXTabSet1, Qt::LeftButton, {}, w->SpTBXTabSet1->tabRect(i).center());
     }
-    static void clickItem(Tfrmnewdoc* w, const QString& caption, bool twice = false)
+    static void clickItem(TemplateWizard* w, const QString& caption, bool twice = false)
     {
         for (int r = 0; r < w->items->rowCount(); ++r) {
             if (w->items->item(r)->text() != caption) continue;
@@ -59,19 +59,19 @@ class TestTemplateWizard : public QObject, public EditorProgram {
     }
     // Runs a command that shows the wizard; act drives it (the wizard is
     // closed afterwards whatever happened). The editor the command opened.
-    Tfrmhtmledit* throughWizard(const std::function<void()>& command, const std::function<void(Tfrmnewdoc*)>& act,
+    ArticleEditor* throughWizard(const std::function<void()>& command, const std::function<void(TemplateWizard*)>& act,
                                 bool* shown = nullptr)
     {
-        const int before = Tfrmhtmledit::openEditors().size();
-        WhenShown<Tfrmnewdoc> answer([&](Tfrmnewdoc* w) {
+        const int before = ArticleEditor::openEditors().size();
+        WhenShown<TemplateWizard> answer([&](TemplateWizard* w) {
             act(w);
             if (w->isVisible()) w->reject();
         });
         command();
         if (shown) *shown = answer.fired();
-        const QList<Tfrmhtmledit*> open = Tfrmhtmledit::openEditors();
+        const QList<ArticleEditor*> open = ArticleEditor::openEditors();
         if (open.size() != before + 1) return nullptr;
-        Tfrmhtmledit* e = open.last();
+        ArticleEditor* e = open.last();
         return e->HtmlEdit1->waitLoaded() ? e : nullptr;
     }
     void newArticle()
@@ -80,11 +80,11 @@ class TestTemplateWizard : public QObject, public EditorProgram {
         QVERIFY(a && a->isVisible());
         a->trigger();
     }
-    static QString body(Tfrmhtmledit* e) { return e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
+    static QString body(ArticleEditor* e) { return e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
     bool openView()
     {
         if (!clickNavButton(QStringLiteral("toolbar07"))) return false;
-        view_ = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        view_ = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         return view_ && view_->isVisible();
     }
 
@@ -118,7 +118,7 @@ private Q_SLOTS:
 
         QStringList firstTabs;
         bool shown = false;
-        Tfrmhtmledit* e = throughWizard([this] { newArticle(); }, [&](Tfrmnewdoc* w) {
+        ArticleEditor* e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("选择模板"));
             firstTabs = tabs(w);
             QCOMPARE(w->SpTBXTabSet1->currentIndex(), 0);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(body(e).contains(QStringLiteral("upper")));
 
         // Shown again: the same tabs; 不使用模板 starts blank.
-        e = throughWizard([this] { newArticle(); }, [&](Tfrmnewdoc* w) {
+        e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) {
             QCOMPARE(tabs(w), firstTabs);
             QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
         });
@@ -155,18 +155,18 @@ private Q_SLOTS:
         QVERIFY(!body(e).contains(QStringLiteral("bee")));
 
         // A double click uses the item; 取消 opens nothing.
-        e = throughWizard([this] { newArticle(); }, [&](Tfrmnewdoc* w) {
+        e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) {
             clickTab(w, QStringLiteral("未分组"));
             clickItem(w, QStringLiteral("r"), true);
         });
         QVERIFY(e);
         QVERIFY(body(e).contains(QStringLiteral("rooted")));
         shown = false;
-        e = throughWizard([this] { newArticle(); }, [&](Tfrmnewdoc* w) { QTest::mouseClick(w->BitBtn2, Qt::LeftButton); },
+        e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) { QTest::mouseClick(w->BitBtn2, Qt::LeftButton); },
                           &shown);
         QVERIFY(shown);
         QVERIFY(!e);
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 3);
+        QCOMPARE(ArticleEditor::openEditors().size(), 3);
     }
 
     // From 新日记 the article is a diary entry with or without a template;
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(openView());
         QWidget* diaryButton = view_->ToolBar3->widgetForAction(view_->newDiaryAction);
         QVERIFY(diaryButton);
-        Tfrmhtmledit* e = throughWizard([&] { QTest::mouseClick(diaryButton, Qt::LeftButton); }, [&](Tfrmnewdoc* w) {
+        ArticleEditor* e = throughWizard([&] { QTest::mouseClick(diaryButton, Qt::LeftButton); }, [&](TemplateWizard* w) {
             QCOMPARE(tabs(w), QStringList{QStringLiteral("未分组")});
             clickItem(w, QStringLiteral("r"));
             QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(e->DocMode, 1);
         QVERIFY(body(e).contains(QStringLiteral("rooted")));
         e = throughWizard([&] { QTest::mouseClick(diaryButton, Qt::LeftButton); },
-                          [&](Tfrmnewdoc* w) { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); });
+                          [&](TemplateWizard* w) { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); });
         QVERIFY(e);
         QCOMPARE(e->DocMode, 1);
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
             QAction* a = TestWidgets::findByText<QAction>(menu, caption);
             QVERIFY(a && a->isVisible());
             bool shown = false;
-            e = throughWizard([a] { a->trigger(); }, [&](Tfrmnewdoc* w) { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); },
+            e = throughWizard([a] { a->trigger(); }, [&](TemplateWizard* w) { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); },
                               &shown);
             QVERIFY(shown);
             QVERIFY(e);
@@ -210,7 +210,7 @@ private Q_SLOTS:
     // document opens again from the documents view with the picture.
     void aTemplateWithAPictureFromStartToReopening()
     {
-        Tfrmhtmledit* e = throughWizard([this] { newArticle(); }, [&](Tfrmnewdoc* w) {
+        ArticleEditor* e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) {
             QCOMPARE(tabs(w), (QStringList{QStringLiteral("工作"), QStringLiteral("生活"), QStringLiteral("未分组")}));
             clickTab(w, QStringLiteral("生活"));
             clickItem(w, QStringLiteral("旅行日记"));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QTRY_COMPARE(e->HtmlEdit1->evaluate(width).toInt(), 240);
         e->dytitle->setText(QStringLiteral("游记"));
         const qint64 id = DocumentStore(Db()).nextId();
-        QPointer<Tfrmhtmledit> guard(e);
+        QPointer<ArticleEditor> guard(e);
         click(e->SpTBXToolbar4, e->saveitem1);
         QTRY_VERIFY(!guard);
         const std::optional<DocumentRecord> r = DocumentStore(Db()).load(id);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         const QPoint at = view_->DyTreeView1->visualRect(i).center();
         QTest::mouseClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, at);
-        Tfrmhtmledit* again = Tfrmhtmledit::findEditor(id);
+        ArticleEditor* again = ArticleEditor::findEditor(id);
         QVERIFY(again);
         QVERIFY(again->HtmlEdit1->waitLoaded());
         QTRY_COMPARE(again->HtmlEdit1->evaluate(width).toInt(), 240);

@@ -4,9 +4,9 @@
 #include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "platform/TempDir.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,17 +17,17 @@
 class CsvProgram {
 protected:
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
     // The services, the modules, the main window (shown) and an account.
     void startProgram(const QString& accountName, bool openAccount = true)
     {
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         main_->resize(1000, 760);
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));

@@ -2,7 +2,7 @@
 // The File menu's 导入 and 导出 commands of the running main window, found by
 // their object names and triggered where the user finds them.
 #include "support/WhenShown.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QDialog>
@@ -21,7 +21,7 @@ inline QAction* exportMenuAction(QMenu* menu, const QString& objectName)
 }
 
 // Triggers the command of that name; act drives the dialog it opens.
-inline void runFileMenuCommand(Tfrmmain* main, const QString& name, const std::function<void(QDialog*)>& act)
+inline void runFileMenuCommand(MainWindow* main, const QString& name, const std::function<void(QDialog*)>& act)
 {
     WhenShown<QDialog> dialog([&](QDialog* d) { act(d); });
     QAction* a = exportMenuAction(main->importMenu(), name);

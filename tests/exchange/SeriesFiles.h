@@ -3,7 +3,7 @@
 // data files' moment, a data file put into the store's calendar, python-icalendar writing an event with a rule
 // and dateutil expanding it, and the program's series and its rows.
 #include "VdirClients.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/SyncPasses.h"
 #include "exchange/VdirItemStore.h"
 #include "platform/DbTime.h"

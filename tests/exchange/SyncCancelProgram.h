@@ -6,8 +6,8 @@
 #include "VdirClients.h"
 #include "support/TestHome.h"
 
-#include "core/TCustomerData.h"
-#include "exchange/Tfrmupoutlook.h"
+#include "core/DataModule.h"
+#include "exchange/SyncWindow.h"
 #include "platform/SqlCursor.h"
 
 #include <QDir>
@@ -94,9 +94,9 @@ protected:
             if (fd.symLinkTarget() == target) return true;
         return false;
     }
-    static Tfrmupoutlook* runningWindow()
+    static SyncWindow* runningWindow()
     {
-        Tfrmupoutlook* w = Tfrmupoutlook::existing();
+        SyncWindow* w = SyncWindow::existing();
         return w && w->isVisible() && w->Button1->isEnabled() ? w : nullptr;
     }
     // Runs the command while the connection's statements are watched; at
@@ -118,7 +118,7 @@ protected:
             if (w->clicked) {
                 w->after << text;
             } else if (text.contains(w->clickAt)) {
-                if (Tfrmupoutlook* window = runningWindow()) {
+                if (SyncWindow* window = runningWindow()) {
                     w->clicked = true;
                     QTest::mouseClick(window->Button1, Qt::LeftButton);
                 }

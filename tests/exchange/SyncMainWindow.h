@@ -5,7 +5,7 @@
 #include "contacts/ContactsPageProgram.h"
 #include "exchange/SyncPasses.h"
 #include "platform/AppDir.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "support/TestHome.h"
 
 #include <QAction>
@@ -24,7 +24,7 @@ protected:
     // too (a test's cleanup).
     void closeProgram()
     {
-        if (TrcForm8* e = TrcForm8::sharedEditor(false)) delete e;
+        if (ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false)) delete e;
         main_.reset();
         account_.reset();
         services_.reset();
@@ -41,9 +41,9 @@ protected:
 
     bool openProgram(const QString& accountName, bool withContactsPage)
     {
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         main_->resize(1000, 760);
         account_ = std::make_unique<TestAccount>(accountName, false);
         if (!main_->OpenAccount(account_->path(), false)) return false;

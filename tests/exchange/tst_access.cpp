@@ -10,11 +10,11 @@
 #include "contacts/ContactRows.h"
 #include "contacts/ContactsPageProgram.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/AccessExport.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/TableSource.h"
-#include "exchange/Tfrminputaccess.h"
+#include "exchange/AccessImportWizard.h"
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
 
@@ -120,9 +120,9 @@ class TestAccess : public QObject, protected ContactsPageProgram {
         a->trigger();
     }
     // 导入 › kind › Access文件: act drives the wizard.
-    void importWith(const QString& menuName, const std::function<void(Tfrminputaccess*)>& act)
+    void importWith(const QString& menuName, const std::function<void(AccessImportWizard*)>& act)
     {
-        WhenShown<Tfrminputaccess> wizard([&](Tfrminputaccess* w) {
+        WhenShown<AccessImportWizard> wizard([&](AccessImportWizard* w) {
             act(w);
             if (w->isVisible()) w->cancelButton->isEnabled() ? w->cancelButton->click() : w->nextButton->click();
         });
@@ -136,7 +136,7 @@ class TestAccess : public QObject, protected ContactsPageProgram {
     QString importFile(const QString& menuName, const QString& file, QStringList* unmapped = nullptr)
     {
         QString result;
-        importWith(menuName, [&](Tfrminputaccess* w) {
+        importWith(menuName, [&](AccessImportWizard* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("导入 Access 文件"));
             w->fileEdit->setText(file);
             w->nextButton->click();
@@ -338,7 +338,7 @@ private Q_SLOTS:
         fake.close();
         QVERIFY(makeSqliteFile(path("notables.db"), {"create table t (a integer)", "drop table t"}));
         const QString target = file == QLatin1String("<account>") ? account_->path() : path(file);
-        importWith(QStringLiteral("importContactsAccess"), [&](Tfrminputaccess* w) {
+        importWith(QStringLiteral("importContactsAccess"), [&](AccessImportWizard* w) {
             w->fileEdit->setText(target);
             w->nextButton->click();
             QCOMPARE(w->step(), 1);
@@ -356,7 +356,7 @@ private Q_SLOTS:
                                {"create table a (parentid integer, 主题 text, NodeLevel integer, nodeindex integer)",
                                 "create table b (parentid integer, nodelevel integer, nodeindex integer)",
                                 "insert into a values (1, '甲', 2, 3)"}));
-        importWith(QStringLiteral("importTasksAccess"), [&](Tfrminputaccess* w) {
+        importWith(QStringLiteral("importTasksAccess"), [&](AccessImportWizard* w) {
             w->fileEdit->setText(path("tree.db"));
             w->nextButton->click();
             QCOMPARE(w->step(), 2);

@@ -11,8 +11,8 @@
 #include "support/Widgets.h"
 
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmuseredit.h"
-#include "core/TCustomerData.h"
+#include "contacts/ContactEditor.h"
+#include "core/DataModule.h"
 #include "exchange/VcardCodec.h"
 #include "platform/AppDir.h"
 #include "platform/TempDir.h"
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QVERIFY2(key > 0, qPrintable(boxes_->last()));
 
         // The user changes the field in the contact editor and saves.
-        auto* editor = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(key));
+        auto* editor = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(key));
         QVERIFY(editor);
         QWidget* field = editor->columnControl(column);
         QVERIFY(field);

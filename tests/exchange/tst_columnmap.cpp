@@ -7,7 +7,7 @@
 #include "support/Widgets.h"
 
 #include "exchange/Exchange.h"
-#include "exchange/Tfrmselectfield.h"
+#include "exchange/ColumnMapDialog.h"
 
 #include <QRadioButton>
 #include <QScrollArea>
@@ -28,7 +28,7 @@ class TestColumnMap : public QObject {
     // 映射 on row, choosing column (empty: 取消).
     static bool mapWith(ColumnMapPage& page, int row, const QString& column, QString* preselected = nullptr)
     {
-        WhenShown<Tfrmselectfield> dialog([&](Tfrmselectfield* d) {
+        WhenShown<ColumnMapDialog> dialog([&](ColumnMapDialog* d) {
             if (preselected) *preselected = d->chosenColumn();
             if (column.isEmpty()) {
                 TestWidgets::clickButton(d, QStringLiteral("取消"));
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(page.isTicked(1));
         // Ticking an unmapped row asks at once; cancelling unticks it.
         {
-            WhenShown<Tfrmselectfield> dialog([](Tfrmselectfield* d) { TestWidgets::clickButton(d, QStringLiteral("取消")); });
+            WhenShown<ColumnMapDialog> dialog([](ColumnMapDialog* d) { TestWidgets::clickButton(d, QStringLiteral("取消")); });
             auto* model = static_cast<QStandardItemModel*>(page.view->model());
             model->item(2, 0)->setCheckState(Qt::Checked);
             QVERIFY(dialog.fired());
@@ -92,7 +92,7 @@ private Q_SLOTS:
 
     void chosenEntryIsScrolledIntoSight()
     {
-        Tfrmselectfield d;
+        ColumnMapDialog d;
         d.resize(300, 200);
         d.setChoices(manyEntries(17), QStringLiteral("col17"));
         QCOMPARE(d.buttons().size(), 17);

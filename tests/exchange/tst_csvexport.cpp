@@ -6,7 +6,7 @@
 
 #include "core/CsvReader.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TaskFileDialogs.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"

@@ -10,21 +10,21 @@
 
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 #include "core/ChangeNotices.h"
 #include "core/CsvImportRun.h"
 #include "core/LongWork.h"
 #include "core/ModuleRegistry.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TaskFileDialogs.h"
 #include "exchange/ColumnMapPage.h"
-#include "exchange/Tfrminputcsv.h"
-#include "exchange/Tfrmselectfield.h"
+#include "exchange/CsvImportWizard.h"
+#include "exchange/ColumnMapDialog.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/SqlCursor.h"
 #include "tasks/TaskTreeModel.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -53,7 +53,7 @@ class TestCsvImport : public QObject, protected CsvProgram {
     Q_OBJECT
 
     // The visible title of the wizard's page.
-    static QString pageTitle(Tfrminputcsv* d)
+    static QString pageTitle(CsvImportWizard* d)
     {
         auto* pages = d->findChild<QStackedWidget*>();
         auto* title = pages->currentWidget()->findChild<QLabel*>(QStringLiteral("pageTitle"));
@@ -61,7 +61,7 @@ class TestCsvImport : public QObject, protected CsvProgram {
     }
     static void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     // The last page as read: the summary, then each row left out on a line.
-    static QString resultOf(Tfrminputcsv* d)
+    static QString resultOf(CsvImportWizard* d)
     {
         QString s = d->resultLabel->text();
         if (d->resultList->isVisibleTo(d))
@@ -82,17 +82,17 @@ class TestCsvImport : public QObject, protected CsvProgram {
     // 文件 › 导入 › kind › CSV with the file: 浏览, the mapping as read (or
     // as mapping changes it), the duplicate option, 下一步; the result line.
     QString importFile(const QString& kind, const QString& path, DuplicateRule rule = DuplicateRule::Skip,
-                       const std::function<void(Tfrminputcsv*)>& mapping = {})
+                       const std::function<void(CsvImportWizard*)>& mapping = {})
     {
         return importWith(csvCommand(QStringLiteral("导入"), kind), path, rule, mapping);
     }
     // The same through another command that opens the wizard.
     QString importWith(QAction* command, const QString& path, DuplicateRule rule = DuplicateRule::Skip,
-                       const std::function<void(Tfrminputcsv*)>& mapping = {})
+                       const std::function<void(CsvImportWizard*)>& mapping = {})
     {
         QString result;
-        Tfrminputcsv::chooseFile = [path](QWidget*) { return path; };
-        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+        CsvImportWizard::chooseFile = [path](QWidget*) { return path; };
+        WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
             if (d->step() != 2) {
                 d->reject();
@@ -154,8 +154,8 @@ private Q_SLOTS:
         const QString file = csvFile(QStringLiteral("people.csv"), {QStringLiteral("名,电话,姓名,Email,备注,"),
                                                                      QStringLiteral("三,1,张三,a@b,x")});
         bool checked = false;
-        Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
-        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+        CsvImportWizard::chooseFile = [file](QWidget*) { return file; };
+        WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("导入 CSV 文件"));
             QCOMPARE(pageTitle(d), QStringLiteral("第 1 步：选择要导入的文件名"));
             QVERIFY(!d->backButton->isVisible());
@@ -174,7 +174,7 @@ private Q_SLOTS:
             QCOMPARE(d->KeyColumn, 2);
             QCOMPARE(page->view->currentIndex().row(), 0);
             // Two rows may map to 姓名.
-            WhenShown<Tfrmselectfield> choose([](Tfrmselectfield* s) {
+            WhenShown<ColumnMapDialog> choose([](ColumnMapDialog* s) {
                 QCOMPARE(s->windowTitle(), QStringLiteral("请选择"));
                 s->findChild<QRadioButton*>(QStringLiteral("uname"))->setChecked(true);
                 TestWidgets::clickButton(s, QStringLiteral("确定"));
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(runCsv(QStringLiteral("导入"), QStringLiteral("人脉")));
         QVERIFY(wizard.fired());
         QVERIFY(checked);
-        QVERIFY(!TestWidgets::topLevel<Tfrminputcsv>() || !TestWidgets::topLevel<Tfrminputcsv>()->isVisible());
+        QVERIFY(!TestWidgets::topLevel<CsvImportWizard>() || !TestWidgets::topLevel<CsvImportWizard>()->isVisible());
         // The second 姓名 column (电话's "1") came later and wins.
         QCOMPARE(contacts().size(), 1);
         QCOMPARE(contacts().first().uname, QStringLiteral("张三"));
@@ -212,9 +212,9 @@ private Q_SLOTS:
     {
         startProgram(QStringLiteral("choices"));
         const QString file = csvFile(QStringLiteral("t.csv"), {QStringLiteral("标题,状态,其他"), QStringLiteral("a,b,c")});
-        Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
+        CsvImportWizard::chooseFile = [file](QWidget*) { return file; };
         bool checked = false;
-        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+        WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
             ColumnMapPage* page = d->columns;
             QCOMPARE(page->tickedTargets(), (QStringList{"", "txxxmsg", ""}));
@@ -226,7 +226,7 @@ private Q_SLOTS:
             int choices = 0;
             bool inSight = false;
             {
-                WhenShown<Tfrmselectfield> choose([&](Tfrmselectfield* s) {
+                WhenShown<ColumnMapDialog> choose([&](ColumnMapDialog* s) {
                     choices = int(s->buttons().size());
                     QRadioButton* last = s->findChild<QRadioButton*>(QStringLiteral("txxxmsg"));
                     const int top = last->y() - s->scrollBox->verticalScrollBar()->value();
@@ -242,7 +242,7 @@ private Q_SLOTS:
             QVERIFY(page->isTicked(1));
             // Ticking an unmapped row asks at once; 取消 unticks it.
             {
-                WhenShown<Tfrmselectfield> choose([](Tfrmselectfield* s) { TestWidgets::clickButton(s, QStringLiteral("取消")); });
+                WhenShown<ColumnMapDialog> choose([](ColumnMapDialog* s) { TestWidgets::clickButton(s, QStringLiteral("取消")); });
                 static_cast<QStandardItemModel*>(page->view->model())->item(2, 0)->setCheckState(Qt::Checked);
                 QVERIFY(choose.fired());
                 QVERIFY(!page->isTicked(2));
@@ -462,7 +462,7 @@ private Q_SLOTS:
         QAction* command = csvCommand(QStringLiteral("导入"), kind);
         if (fromPage) {
             main_->FindNavButton(QStringLiteral("toolbar06"))->click();
-            auto* page = qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact));
+            auto* page = qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact));
             QVERIFY(page);
             page->LoadGroupTree();
             page->popupTreeMenu(page->tree()->mapToGlobal(QPoint(5, 5)));
@@ -780,11 +780,11 @@ private Q_SLOTS:
         QStringList lines{QStringLiteral("主题,结束日期")};
         for (int i = 1; i <= 2000; ++i) lines << QStringLiteral("任务%1,某天").arg(i);
         const QString file = csvFile(QStringLiteral("unreadable.csv"), lines);
-        Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
+        CsvImportWizard::chooseFile = [file](QWidget*) { return file; };
         QString summary;
         int listed = -1;
         bool fits = false, scrolls = false, done = false;
-        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+        WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
             click(d->nextButton);
             click(d->nextButton);
@@ -812,8 +812,8 @@ private Q_SLOTS:
         QVERIFY(Db().exec(QStringLiteral("create temp trigger no_tasks before insert on mytask "
                                          "begin select raise(abort, 'full'); end")));
         const QString good = csvFile(QStringLiteral("good.csv"), {QStringLiteral("主题"), QStringLiteral("一"), QStringLiteral("二")});
-        Tfrminputcsv::chooseFile = [good](QWidget*) { return good; };
-        WhenShown<Tfrminputcsv> failing([&](Tfrminputcsv* d) {
+        CsvImportWizard::chooseFile = [good](QWidget*) { return good; };
+        WhenShown<CsvImportWizard> failing([&](CsvImportWizard* d) {
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
             click(d->nextButton);
             click(d->nextButton);
@@ -957,11 +957,11 @@ private Q_SLOTS:
     {
         startProgram(QStringLiteral("view"));
         QVERIFY(main_->showView(ViewKind::Task));
-        auto* view = qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task));
+        auto* view = qobject_cast<TasksPage*>(main_->view(ViewKind::Task));
         QVERIFY(view);
         const int before = view->model()->rowCount();
-        QSignalSpy refreshed(view, &Tfrmtaskfrm::tasksRefreshed);
-        QSignalSpy reloaded(view, &Tfrmtaskfrm::tasksReloaded);
+        QSignalSpy refreshed(view, &TasksPage::tasksRefreshed);
+        QSignalSpy reloaded(view, &TasksPage::tasksReloaded);
         QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
         QSignalSpy inserted(view->model(), &QAbstractItemModel::rowsInserted);
         const QString file = csvFile(QStringLiteral("three.csv"), {QStringLiteral("主题,结束日期"), QStringLiteral("甲,2026-1-1"),
@@ -982,21 +982,21 @@ private Q_SLOTS:
     {
         startProgram(QStringLiteral("cancel"));
         QVERIFY(main_->showView(ViewKind::Task));
-        auto* view = qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task));
+        auto* view = qobject_cast<TasksPage*>(main_->view(ViewKind::Task));
         QVERIFY(view);
         const int viewRows = view->model()->rowCount();
         const int before = count(QStringLiteral("select count(*) from mytask"));
         QStringList lines{QStringLiteral("主题,结束日期")};
         for (int i = 1; i <= 200; ++i) lines << QStringLiteral("导入%1,2026-1-1").arg(i);
         const QString file = csvFile(QStringLiteral("many.csv"), lines);
-        Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
+        CsvImportWizard::chooseFile = [file](QWidget*) { return file; };
         const int delay = LongWork::delayMs;
         LongWork::delayMs = 0; // the progress window shows from the first row
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         int cancelledAt = -1;
         QString result, finish, title;
         bool cancelEnabled = true;
-        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+        WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
             QCOMPARE(d->step(), 2);
             click(d->nextButton);
@@ -1043,7 +1043,7 @@ private Q_SLOTS:
                                          "values ('同事',1,0,1,0,'2')")));
         const qint64 group = Db().lastInsertId();
         main_->FindNavButton(QStringLiteral("toolbar06"))->click();
-        auto* page = qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact));
+        auto* page = qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact));
         QVERIFY(page);
         page->LoadGroupTree();
         page->tree()->expandAll();
@@ -1067,10 +1067,10 @@ private Q_SLOTS:
 
         // 导入人脉到此组 › CSV starts the same wizard into the group.
         const QString more = csvFile(QStringLiteral("more.csv"), {QStringLiteral("姓名"), QStringLiteral("李四")});
-        Tfrminputcsv::chooseFile = [more](QWidget*) { return more; };
+        CsvImportWizard::chooseFile = [more](QWidget*) { return more; };
         qint64 seenGroup = -1;
         {
-            WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+            WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
                 seenGroup = d->ParentGroupKey;
                 QCOMPARE(d->ImportMode, ImportMode::Contacts);
                 d->reject();

@@ -11,9 +11,9 @@
 #include "support/TestMain.h"
 
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/ICalWriter.h"
-#include "exchange/Tfrmexport.h"
+#include "exchange/VcardExportWizard.h"
 #include "exchange/VcardCodec.h"
 #include "exchange/VcardRows.h"
 
@@ -51,7 +51,7 @@ QStringList entriesIn(const QString& folder)
 // cancelAt (never when negative).
 class RunWatch {
 public:
-    RunWatch(Tfrmexport* d, int cancelAt) : d_(d), cancelAt_(cancelAt)
+    RunWatch(VcardExportWizard* d, int cancelAt) : d_(d), cancelAt_(cancelAt)
     {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
@@ -80,7 +80,7 @@ private:
             QTest::mouseClick(d_->BitBtn3, Qt::LeftButton);
         }
     }
-    Tfrmexport* d_;
+    VcardExportWizard* d_;
     int cancelAt_;
     QTimer timer_;
 };
@@ -114,7 +114,7 @@ private Q_SLOTS:
     void cleanup()
     {
         LongWork::eventsEveryMs = eventsEvery_;
-        Tfrmexport::resetPicker();
+        VcardExportWizard::resetPicker();
         main_.reset();
         account_.reset();
         services_.reset();
@@ -150,7 +150,7 @@ private Q_SLOTS:
         const QStringList before = entriesIn(out);
 
         runFileMenuCommand(main_.get(), QStringLiteral("exportContactsVCard"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmexport*>(w);
+            auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
             const QModelIndex i = d->folders->index(out);
             d->ShellTreeView1->scrollTo(i);
@@ -234,10 +234,10 @@ private Q_SLOTS:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
         }
-        Tfrmexport::pickSave = [&](QWidget*, const QString&, const QString&) { return cal; };
+        VcardExportWizard::pickSave = [&](QWidget*, const QString&, const QString&) { return cal; };
         boxes_->queue(QMessageBox::Yes);  // 文件已经存在，确认覆盖吗？
 
-        auto startRun = [&](Tfrmexport* d) {
+        auto startRun = [&](VcardExportWizard* d) {
             clickOn(d->BitBtn4);
             clickOn(d->BitBtn2);
             d->allRecords->setChecked(true);
@@ -245,7 +245,7 @@ private Q_SLOTS:
             QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
         };
         runFileMenuCommand(main_.get(), QStringLiteral("exportScheduleICalendar"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmexport*>(w);
+            auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
             startRun(d);
             {
@@ -270,7 +270,7 @@ private Q_SLOTS:
 
         boxes_->queue(QMessageBox::Yes);
         runFileMenuCommand(main_.get(), QStringLiteral("exportScheduleICalendar"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmexport*>(w);
+            auto* d = qobject_cast<VcardExportWizard*>(w);
             startRun(d);
             RunWatch watch(d, -1);
             clickOn(d->BitBtn2);
@@ -317,8 +317,8 @@ private Q_SLOTS:
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
         const QString cal = folder + QStringLiteral("/cal.ics");
-        Tfrmexport::pickSave = [&](QWidget*, const QString&, const QString&) { return cal; };
-        auto toExport = [&](Tfrmexport* d) {
+        VcardExportWizard::pickSave = [&](QWidget*, const QString&, const QString&) { return cal; };
+        auto toExport = [&](VcardExportWizard* d) {
             if (vcard) {
                 const QModelIndex i = d->folders->index(folder);
                 d->ShellTreeView1->scrollTo(i);
@@ -334,7 +334,7 @@ private Q_SLOTS:
         };
         runFileMenuCommand(main_.get(), vcard ? QStringLiteral("exportContactsVCard") : QStringLiteral("exportScheduleICalendar"),
                            [&](QDialog* w) {
-                               auto* d = qobject_cast<Tfrmexport*>(w);
+                               auto* d = qobject_cast<VcardExportWizard*>(w);
                                QVERIFY(d);
                                toExport(d);
                                ProgressWatch watch(kNeverMs);

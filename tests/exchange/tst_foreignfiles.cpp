@@ -18,7 +18,7 @@
 #include "support/LocalZone.h"
 #include "support/TestMain.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/VcardCodec.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -344,7 +344,7 @@ private Q_SLOTS:
     void init() { freshHome(); }
     void cleanup()
     {
-        Tfrmimport::resetPicker();
+        VcardImportDialog::resetPicker();
         closeProgram();
     }
 

@@ -8,7 +8,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/ICalWriter.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"

@@ -14,12 +14,12 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
-#include "exchange/Tfrminputcsv.h"
+#include "core/DataModule.h"
+#include "exchange/CsvImportWizard.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
-#include "records/TfrmMoney.h"
-#include "records/Tfrminputmoney.h"
+#include "records/AccountBookMainWindow.h"
+#include "records/BookCsvImportWizard.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -155,7 +155,7 @@ class TestImportKill : public QObject, protected CsvProgram {
     {
         int n = -1;
         {
-            TCustomerData data;
+            DataModule data;
             AccountUi none;
             if (AccountService::OpenAccount(path, false, none)) n = Db().scalar(KillCountSql(kind)).toInt();
         }
@@ -171,7 +171,7 @@ private Q_SLOTS:
         if (kind.isEmpty()) return;
         const QString account = qEnvironmentVariable("QM_IMPORT_ACCOUNT");
         const QString file = qEnvironmentVariable("QM_IMPORT_FILE");
-        TCustomerData data;
+        DataModule data;
         startProgram(QString(), false);
         QVERIFY(main_->OpenAccount(account, false));
         // Every step lets the events through, so the count below is told
@@ -187,9 +187,9 @@ private Q_SLOTS:
         tell.start();
         if (kind == QStringLiteral("记帐本")) {
             QVERIFY(TestWidgets::triggerAction(main_.get(), QStringLiteral("墨舟记帐本")));
-            TfrmMoney* book = TfrmMoney::instance();
+            AccountBookMainWindow* book = AccountBookMainWindow::instance();
             QVERIFY(book);
-            WhenShown<Tfrminputmoney> wizard([&file](Tfrminputmoney* d) {
+            WhenShown<BookCsvImportWizard> wizard([&file](BookCsvImportWizard* d) {
                 d->fileEdit->setText(file);
                 d->nextButton->click(); // columns
                 d->nextButton->click(); // items (both found by name)
@@ -200,8 +200,8 @@ private Q_SLOTS:
             QVERIFY(TestWidgets::triggerAction(book->contextMenu, QStringLiteral("导入")));
             QVERIFY(wizard.fired());
         } else {
-            Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
-            WhenShown<Tfrminputcsv> wizard([](Tfrminputcsv* d) {
+            CsvImportWizard::chooseFile = [file](QWidget*) { return file; };
+            WhenShown<CsvImportWizard> wizard([](CsvImportWizard* d) {
                 TestWidgets::clickButton(d, QStringLiteral("浏览"));
                 d->nextButton->click(); // options: 不导入重复项目
                 d->nextButton->click(); // the import
@@ -213,7 +213,7 @@ private Q_SLOTS:
         tell.stop();
         std::printf("IMPORT-ROWS %d\n", Db().scalar(sql).toInt());
         std::fflush(stdout);
-        if (TfrmMoney* w = TfrmMoney::instance()) delete w;
+        if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) delete w;
         stopProgram();
     }
 

@@ -12,22 +12,22 @@
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfuserfrm.h"
+#include "contacts/ContactsPage.h"
 #include "core/ModuleRegistry.h"
-#include "core/TCustomerData.h"
-#include "exchange/Tfrminputcsv.h"
+#include "core/DataModule.h"
+#include "exchange/CsvImportWizard.h"
 #include "gtd/TodayListModel.h"
 #include "gtd/TodayStore.h"
-#include "gtd/Tfrmtagmain.h"
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/GoalsPage.h"
+#include "gtd/TodayPage.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
-#include "schedule/TQMPlannerSource.h"
-#include "schedule/Tfrmtasktable.h"
+#include "schedule/ScheduleItemSource.h"
+#include "schedule/SchedulePage.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -59,8 +59,8 @@ class TestImportRefresh : public QObject, protected CsvProgram {
     QString importFile(const QString& kind, const QString& path)
     {
         QString result;
-        Tfrminputcsv::chooseFile = [path](QWidget*) { return path; };
-        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+        CsvImportWizard::chooseFile = [path](QWidget*) { return path; };
+        WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
             if (d->step() != 2) {
                 d->reject();
@@ -106,7 +106,7 @@ private Q_SLOTS:
             QVERIFY(exec(QStringLiteral("insert into mytask (id,rctitle,parentid,nodelevel,nodeindex,progress) values (?,?,0,0,?,0)"),
                          {i, QStringLiteral("已有%1").arg(i), i}));
         QVERIFY(main_->showView(ViewKind::Task));
-        auto* view = qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task));
+        auto* view = qobject_cast<TasksPage*>(main_->view(ViewKind::Task));
         QVERIFY(view);
         TaskTreeModel* model = view->model();
         QTreeView* tree = view->tree();
@@ -120,8 +120,8 @@ private Q_SLOTS:
 
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
-        QSignalSpy reloaded(view, &Tfrmtaskfrm::tasksReloaded);
-        QSignalSpy refreshed(view, &Tfrmtaskfrm::tasksRefreshed);
+        QSignalSpy reloaded(view, &TasksPage::tasksReloaded);
+        QSignalSpy refreshed(view, &TasksPage::tasksRefreshed);
         QSignalSpy current(tree->selectionModel(), &QItemSelectionModel::currentChanged);
         // At every turn of the event loop while the page reads: the old
         // tree stays shown whole.
@@ -174,7 +174,7 @@ private Q_SLOTS:
                                         "values (?,2,?,2,?,'2')"),
                          {QStringLiteral("联系人%1").arg(i, 3, 10, QLatin1Char('0')), i < 50 ? 1 : 2, i}));
         main_->FindNavButton(QStringLiteral("toolbar06"))->click();
-        auto* page = qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact));
+        auto* page = qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact));
         QVERIFY(page);
         QTreeView* tree = page->tree();
         ContactTreeModel* treeModel = page->treeModel();
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QSignalSpy treeInserted(treeModel, &QAbstractItemModel::rowsInserted);
         QSignalSpy listReset(listModel, &QAbstractItemModel::modelReset);
         QSignalSpy listInserted(listModel, &QAbstractItemModel::rowsInserted);
-        QSignalSpy reloaded(page, &Tfuserfrm::contactsReloaded);
+        QSignalSpy reloaded(page, &ContactsPage::contactsReloaded);
         // At every turn of the event loop while the page reads: the old
         // rows stay shown, the tree and the list whole.
         int turnsReading = 0;
@@ -249,12 +249,12 @@ private Q_SLOTS:
                          {QStringLiteral("已有%1").arg(i), first.addDays(i % 28).toString(QStringLiteral("yyyy-MM-dd 08:00:00")),
                           first.addDays(i % 28).toString(QStringLiteral("yyyy-MM-dd 09:00:00"))}));
         QVERIFY(main_->showView(ViewKind::Schedule));
-        auto* view = qobject_cast<Tfrmtasktable*>(main_->view(ViewKind::Schedule));
+        auto* view = qobject_cast<SchedulePage*>(main_->view(ViewKind::Schedule));
         QVERIFY(view);
-        TQMPlannerSource* items = view->plannerSource();
+        ScheduleItemSource* items = view->plannerSource();
         const int before = items->Count();
         QVERIFY(before >= 30);
-        QSignalSpy loaded(view, &Tfrmtasktable::scheduleLoaded);
+        QSignalSpy loaded(view, &SchedulePage::scheduleLoaded);
         int turnsReading = 0;
         QList<int> halfShown;
         bool written = false;
@@ -316,11 +316,11 @@ private Q_SLOTS:
         QVERIFY(main_->showView(ViewKind(page)));
         QAbstractItemModel* probe = nullptr;
         if (ViewKind(page) == ViewKind::Today) {
-            auto* today = qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today));
+            auto* today = qobject_cast<TodayPage*>(main_->view(ViewKind::Today));
             QVERIFY(today);
             probe = today->model(TodayListTag::Task);
         } else {
-            auto* goals = qobject_cast<Tfrmtagmain*>(main_->view(ViewKind::Goal));
+            auto* goals = qobject_cast<GoalsPage*>(main_->view(ViewKind::Goal));
             QVERIFY(goals);
             const QModelIndex goal = goals->FindGoalNode(1);
             QVERIFY(goal.isValid());

@@ -9,7 +9,7 @@
 #include "VdirClients.h"
 #include "support/TestMain.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "support/Widgets.h"
 
 #include "exchange/SyncPasses.h"
@@ -17,7 +17,7 @@
 #include "platform/DbTime.h"
 #include "platform/SqlQuery.h"
 #include "schedule/Schedule.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -251,7 +251,7 @@ private Q_SLOTS:
         // later second than the pass.
         QTest::qWait(1100);
         OpenScheduleOccurrenceAlone(id);
-        TrcForm8* e = TrcForm8::sharedEditor(false);
+        ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
         QVERIFY(e->isalarm->isChecked());
@@ -261,7 +261,7 @@ private Q_SLOTS:
         e->endtime->setTime(QTime(11, 0));
         e->starttime->setTime(QTime(10, 0));
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
-        QTRY_VERIFY(!TrcForm8::sharedEditor(false));
+        QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
         QCOMPARE(DbTime::fromDb(Db().scalar("select startdate from rctable where rctitle='开会'")),
                  QDateTime(day(2), QTime(10, 0)));
 

@@ -6,7 +6,7 @@
 #include "SyncCancelProgram.h"
 #include "support/TestMain.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -31,7 +31,7 @@ private Q_SLOTS:
         QTimer watch;
         watch.setInterval(2);
         connect(&watch, &QTimer::timeout, [&] {
-            Tfrmupoutlook* w = Tfrmupoutlook::existing();
+            SyncWindow* w = SyncWindow::existing();
             if (clicked || !w || !w->isVisible()) return;
             shownWithCancel = shownWithCancel || (w->Button1->isVisible() && w->Button1->isEnabled());
             if (w->Label1->text() != QStringLiteral("正在同步人脉到OutLook...") || w->progressBar->value() < 1000) return;
@@ -54,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(VdirClients::files("contacts").size(), sent);
         QCOMPARE(recorded(), sent);
         // The window is gone, and takes no click or key of the next run.
-        QVERIFY(!Tfrmupoutlook::existing()->isVisible());
+        QVERIFY(!SyncWindow::existing()->isVisible());
 
         boxes_->clear();
         QVERIFY(runSync("人脉", "双向同步"));

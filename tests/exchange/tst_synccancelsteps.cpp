@@ -53,7 +53,7 @@ private Q_SLOTS:
         watch.setInterval(1);
         connect(&watch, &QTimer::timeout, [&] {
             if (clicked) return;
-            Tfrmupoutlook* w = runningWindow();
+            SyncWindow* w = runningWindow();
             if (w && folderOpen(folder)) {
                 clicked = true;
                 QTest::mouseClick(w->Button1, Qt::LeftButton);

@@ -13,7 +13,7 @@
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/SyncPasses.h"
 #include "exchange/VdirItemStore.h"
 #include "platform/IniFile.h"
@@ -121,11 +121,11 @@ private Q_SLOTS:
             ini.writeString(QStringLiteral("SYNC"), QStringLiteral("StoreFolder"), store);
             QVERIFY(ini.save());
         }
-        TCustomerData data;
+        DataModule data;
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         QVERIFY(main_->OpenAccount(account, false));
         main_->show();
         QTimer tell;
@@ -171,7 +171,7 @@ private Q_SLOTS:
         qInfo("killed at %d files (mark %d)", int(written.size()), mark);
         QVERIFY(!written.isEmpty());
 
-        TCustomerData data;
+        DataModule data;
         AccountUi none;
         QVERIFY(AccountService::OpenAccount(path, false, none));
         const QStringList before = contactRows();

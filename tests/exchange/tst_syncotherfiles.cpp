@@ -13,13 +13,13 @@
 #include "support/Typing.h"
 #include "support/Widgets.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/SyncPasses.h"
 #include "exchange/VdirItemStore.h"
 #include "platform/DbTime.h"
 #include "platform/SqlQuery.h"
 #include "schedule/Schedule.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -302,7 +302,7 @@ private Q_SLOTS:
 
         clock.advance(60);
         OpenScheduleOccurrenceAlone(row.value("id").toLongLong());
-        TrcForm8* e = TrcForm8::sharedEditor(false);
+        ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
         e->Edit1->setFocus();
@@ -310,7 +310,7 @@ private Q_SLOTS:
         TestWidgets::typeText(e->Edit1, QStringLiteral("（改）"));
         QCOMPARE(e->Edit1->text(), QStringLiteral("开始后提醒（改）"));
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
-        QTRY_VERIFY(!TrcForm8::sharedEditor(false));
+        QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
         QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
         QByteArray now = VdirClients::read(path);
         QVERIFY2(now.contains("SUMMARY:开始后提醒（改）"), now.constData());

@@ -9,7 +9,7 @@
 #include "support/TestMain.h"
 
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "exchange/ICalWriter.h"
 #include "exchange/SyncPasses.h"

@@ -15,7 +15,7 @@
 #include "support/Widgets.h"
 
 #include "core/RepeatRulePage.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "exchange/ICalWriter.h"
 #include "exchange/SyncPasses.h"
 #include "exchange/VdirItemStore.h"
@@ -23,7 +23,7 @@
 #include "platform/SqlQuery.h"
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleItemStore.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(openProgram(QStringLiteral("editor"), false));
         emptySchedule();
         NewScheduleItem();
-        TrcForm8* e = TrcForm8::sharedEditor(false);
+        ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
         const QDate first = QDate::currentDate().addDays(3);
@@ -83,7 +83,7 @@ private Q_SLOTS:
         p->countRadio->click();
         p->Edit2->setValue(10);
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
-        QTRY_VERIFY(!TrcForm8::sharedEditor(false));
+        QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
         const qint64 series = onlySeries();
         QVERIFY(series > 0);
         QCOMPARE(Db().scalar("select count(*) from rctable where groupid=?", {series}).toInt(), 10);
@@ -168,13 +168,13 @@ private Q_SLOTS:
         // Moved to 08:00 in the schedule editor, as a whole.
         clock.advance(3600);
         OpenScheduleItem(series, -1);
-        TrcForm8* e = TrcForm8::sharedEditor(false);
+        ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
         e->starttime->setTime(QTime(8, 0));
         e->endtime->setTime(QTime(9, 0));
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
-        QTRY_VERIFY(!TrcForm8::sharedEditor(false));
+        QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
         QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
         QCOMPARE(VdirClients::files("calendar").size(), 1);
         const QString listed = khalList(day, 30, &err);
@@ -229,13 +229,13 @@ private Q_SLOTS:
 
         clock.advance(3600);
         OpenScheduleItem(series, -1);
-        TrcForm8* e = TrcForm8::sharedEditor(false);
+        ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
         e->endtime->setTime(moved.addSecs(3600));
         e->starttime->setTime(moved);
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
-        QTRY_VERIFY(!TrcForm8::sharedEditor(false));
+        QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
         QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
         QByteArray dtstart, rule;
         for (const QByteArray& line : VdirClients::read(path).split('\n')) {

@@ -11,10 +11,10 @@
 
 #include "contacts/ContactListModel.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmuseredit.h"
-#include "core/TCustomerData.h"
+#include "contacts/ContactEditor.h"
+#include "core/DataModule.h"
 #include "exchange/SyncPasses.h"
-#include "exchange/Tfrmupoutlook.h"
+#include "exchange/SyncWindow.h"
 #include "exchange/VdirItemStore.h"
 #include "platform/AppDir.h"
 #include "platform/DbTime.h"
@@ -640,7 +640,7 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         QVERIFY(runSync("人脉", "从outlook同步到墨舟"));
         const qint64 k = Db().scalar("select keyid from userinfo where uname='寿星'").toLongLong();
         QVERIFY(k > 0);
-        auto* e = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(k));
+        auto* e = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(k));
         QVERIFY(e);
         QVERIFY2(e->birthdayText->text().contains("1980"), qPrintable(e->birthdayText->text()));
         auto* mobile = qobject_cast<QLineEdit*>(e->columnControl("umtel"));

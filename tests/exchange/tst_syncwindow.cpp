@@ -10,7 +10,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
-#include "exchange/Tfrmupoutlook.h"
+#include "exchange/SyncWindow.h"
 #include "platform/DbTime.h"
 #include "platform/SqlQuery.h"
 
@@ -54,11 +54,11 @@ private Q_SLOTS:
         clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2008, 4, 20), QTime(10, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         store_ = std::make_unique<MemoryItemStore>();
-        Tfrmupoutlook::setStoreFactory([this] { return std::make_unique<MemoryStoreHandle>(*store_); });
+        SyncWindow::setStoreFactory([this] { return std::make_unique<MemoryStoreHandle>(*store_); });
     }
     void cleanup()
     {
-        Tfrmupoutlook::setStoreFactory({});
+        SyncWindow::setStoreFactory({});
         main_.reset();
         account_.reset();
         services_.reset();
@@ -70,9 +70,9 @@ private Q_SLOTS:
 
     void menuOfferedWhileAnAccountIsOpen()
     {
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>(QStringLiteral("menu"), false);
         QMenu* sync = main_->syncMenu();
         QVERIFY(sync);
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page()->treeModel()->indexOfKey(a).isValid());
         QVERIFY(page()->treeModel()->indexOfKey(b).isValid());
         // The window was shown with the kind's text and is hidden again.
-        Tfrmupoutlook* w = Tfrmupoutlook::existing();
+        SyncWindow* w = SyncWindow::existing();
         QVERIFY(w);
         QVERIFY(!w->isVisible());
         QCOMPARE(w->Label1->text(), QStringLiteral("正在同步人脉..."));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QMap<QString, bool> shown;
         auto watch = [&shown](MemoryFolder& f, const char* name) {
             f.onAdd = [&shown, name] {
-                Tfrmupoutlook* w = Tfrmupoutlook::existing();
+                SyncWindow* w = SyncWindow::existing();
                 shown.insert(QString::fromLatin1(name), w && w->isVisible());
             };
         };
@@ -172,7 +172,7 @@ private Q_SLOTS:
         watch(store_->notes, "notes");
         QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
         QCOMPARE(shown, (QMap<QString, bool>{{"contacts", true}, {"tasks", true}, {"calendar", true}, {"notes", true}}));
-        QVERIFY(!Tfrmupoutlook::existing()->isVisible());
+        QVERIFY(!SyncWindow::existing()->isVisible());
         // One message at the end says what each kind did.
         QCOMPARE(boxes_->texts(), QStringList{"同步全部信息完成。\n人脉：写入OutLook 1 条。\n任务：写入OutLook 1 条。\n"
                                               "日程：写入OutLook 1 条。\n便签：写入OutLook 1 条。"});
@@ -195,13 +195,13 @@ private Q_SLOTS:
                           "('日程甲','2008-04-21 09:00:00','2008-04-21 10:00:00','2008-04-10 00:00:00')"));
         QVERIFY(Db().exec("insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,'便签甲','2','2008-04-10 00:00:00')"));
         // The automatic backup is on: it waits while the routine runs.
-        TCustomerData* data = TCustomerData::instance();
+        DataModule* data = DataModule::instance();
         data->setAutoBackup(true);
         bool backupWaited = true;
         store_->contacts.onAdd = [&] { backupWaited = backupWaited && !data->dbbakTimer.isActive(); };
         store_->tasks.onAdd = [&] {
             backupWaited = backupWaited && !data->dbbakTimer.isActive();
-            Tfrmupoutlook* w = Tfrmupoutlook::existing();
+            SyncWindow* w = SyncWindow::existing();
             if (w && w->isVisible() && w->Button1->isEnabled()) QTest::mouseClick(w->Button1, Qt::LeftButton);
         };
         QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(store_->calendar.items.size(), 0);
         QCOMPARE(store_->notes.items.size(), 0);
         QCOMPARE(boxes_->texts(), QStringList{"同步已取消。取消前已处理 2 条。\n人脉：写入OutLook 1 条。\n任务：写入OutLook 1 条。"});
-        QVERIFY(!Tfrmupoutlook::existing()->isVisible());
+        QVERIFY(!SyncWindow::existing()->isVisible());
         // The next run sends the rest.
         boxes_->clear();
         store_->contacts.onAdd = {};

@@ -13,10 +13,10 @@
 
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
-#include "contacts/Tfrmuseredit.h"
-#include "core/TCustomerData.h"
-#include "exchange/Tfrmexport.h"
-#include "exchange/Tfrmimport.h"
+#include "contacts/ContactEditor.h"
+#include "core/DataModule.h"
+#include "exchange/VcardExportWizard.h"
+#include "exchange/VcardImportDialog.h"
 #include "exchange/VcardCodec.h"
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
@@ -77,11 +77,11 @@ QByteArray vobjectCard()
     return p.readAllStandardOutput();
 }
 
-QList<Tfrmuseredit*> shownEditors()
+QList<ContactEditor*> shownEditors()
 {
-    QList<Tfrmuseredit*> out;
+    QList<ContactEditor*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* e = qobject_cast<Tfrmuseredit*>(w); e && e->isVisible()) out << e;
+        if (auto* e = qobject_cast<ContactEditor*>(w); e && e->isVisible()) out << e;
     return out;
 }
 
@@ -94,7 +94,7 @@ class TestVcardDialogs : public QObject, protected ContactsPageProgram {
 
     // The folder tree of the dialog shows the home folder; a click on one of
     // its folders makes it the target.
-    static void chooseFolder(Tfrmexport* d, const QString& folder)
+    static void chooseFolder(VcardExportWizard* d, const QString& folder)
     {
         const QModelIndex i = d->folders->index(folder);
         d->ShellTreeView1->scrollTo(i);
@@ -139,7 +139,7 @@ class TestVcardDialogs : public QObject, protected ContactsPageProgram {
             QTest::mouseClick(page()->list()->viewport(), Qt::LeftButton, {}, r.center());
             QTest::mouseDClick(page()->list()->viewport(), Qt::LeftButton, {}, r.center());
             QTRY_COMPARE(shownEditors().size(), 1);
-            Tfrmuseredit* e = shownEditors().first();
+            ContactEditor* e = shownEditors().first();
             QCOMPARE(e->birthdayText->text(), shown);
             if (pass == 0) QVERIFY(TestWidgets::triggerAction(e, "保存"));
             e->close();
@@ -157,8 +157,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        Tfrmimport::resetPicker();
-        Tfrmexport::resetPicker();
+        VcardImportDialog::resetPicker();
+        VcardExportWizard::resetPicker();
         main_.reset();
         account_.reset();
         services_.reset();
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(out));
 
         runMenu(QStringLiteral("exportContactsVCard"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmexport*>(w);
+            auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
             QCOMPARE(d->windowTitle(), QStringLiteral("导出..."));
             QVERIFY(!d->BitBtn1->isEnabled());
@@ -189,14 +189,14 @@ private Q_SLOTS:
             // Nothing chosen: Next says what to choose and stays on page1.
             d->BitBtn2->click();
             QCOMPARE(boxes_->last(), QStringLiteral("请选择导出名片的文件夹：在路径框中输入，或者按“文件...”选择。"));
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page1));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page1));
             chooseFolder(d, out);
             QCOMPARE(d->Edit1->text(), out);
             d->BitBtn2->click();
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page4));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page4));
             QVERIFY(d->allContacts->isChecked());
             d->BitBtn2->click();
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
             QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
             d->BitBtn2->click();
             QCOMPARE(d->BitBtn2->text(), QStringLiteral("完成"));
@@ -228,14 +228,14 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(out));
         auto exportSelected = [&](bool expectDone) {
             runMenu(QStringLiteral("exportContactsVCard"), [&](QDialog* w) {
-                auto* d = qobject_cast<Tfrmexport*>(w);
+                auto* d = qobject_cast<VcardExportWizard*>(w);
                 chooseFolder(d, out);
                 d->BitBtn2->click();
                 d->selectedOnly->setChecked(true);
                 d->BitBtn2->click();
                 d->BitBtn2->click();
                 QCOMPARE(d->BitBtn2->text(), expectDone ? QStringLiteral("完成") : QStringLiteral("导出"));
-                QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+                QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
                 QVERIFY(!d->BitBtn1->isEnabled());
                 d->BitBtn3->click();
             });
@@ -267,21 +267,21 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(VcardCodec::write21(c));
         f.close();
-        Tfrmimport::pickOpen = [&](QWidget*, const QString& title, const QString& filter) {
+        VcardImportDialog::pickOpen = [&](QWidget*, const QString& title, const QString& filter) {
             return title == QStringLiteral("选择文件...") && filter == QStringLiteral("名片|*.vcf") ? file : QString();
         };
         auto importOnce = [&](bool skipSame) {
             runMenu(QStringLiteral("importContactsVCard"), [&](QDialog* w) {
-                auto* d = qobject_cast<Tfrmimport*>(w);
+                auto* d = qobject_cast<VcardImportDialog*>(w);
                 QVERIFY(d);
                 QCOMPARE(d->windowTitle(), QStringLiteral("导入..."));
                 QVERIFY(!d->BitBtn1->isEnabled());
                 d->BitBtn2->click();  // no file yet: stays
-                QCOMPARE(d->pages->currentIndex(), int(Tfrmimport::Page1));
+                QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page1));
                 QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
                 QCOMPARE(d->Edit1->text(), file);
                 d->BitBtn2->click();
-                QCOMPARE(d->pages->currentIndex(), int(Tfrmimport::Page3));
+                QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page3));
                 QVERIFY(d->importAll->isChecked());
                 if (skipSame) d->skipSameName->setChecked(true);
                 d->BitBtn2->click();
@@ -339,10 +339,10 @@ private Q_SLOTS:
         const qint64 g = addGroup("同学");
         addContact("已有", g);
         clickTree(g);
-        Tfrmimport::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
+        VcardImportDialog::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
         QAction* item = pageImportItem();
         QVERIFY(item && item->isVisible());
-        WhenShown<Tfrmimport> dialog([](Tfrmimport* d) {
+        WhenShown<VcardImportDialog> dialog([](VcardImportDialog* d) {
             QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
             d->BitBtn2->click();
             d->BitBtn2->click();
@@ -413,9 +413,9 @@ private Q_SLOTS:
                                    "END:VCARD\r\n")
                         .toUtf8());
         }
-        Tfrmimport::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
+        VcardImportDialog::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
         runMenu(QStringLiteral("importContactsVCard"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmimport*>(w);
+            auto* d = qobject_cast<VcardImportDialog*>(w);
             QVERIFY(d);
             QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
             d->BitBtn2->click();
@@ -435,7 +435,7 @@ private Q_SLOTS:
         const QString cal = home_.path() + QStringLiteral("/cal.ics");
         QFile::remove(cal);
         QStringList asked;
-        Tfrmexport::pickSave = [&](QWidget*, const QString& title, const QString& filter) {
+        VcardExportWizard::pickSave = [&](QWidget*, const QString& title, const QString& filter) {
             asked << title + QLatin1Char('|') + filter;
             return home_.path() + QStringLiteral("/cal");
         };
@@ -445,7 +445,7 @@ private Q_SLOTS:
         };
         auto clickOn = [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
         runMenu(QStringLiteral("exportScheduleICalendar"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmexport*>(w);
+            auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
             QVERIFY(d->BitBtn4->isVisible());
             QVERIFY(!d->ShellTreeView1->isVisible());
@@ -466,7 +466,7 @@ private Q_SLOTS:
             QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在，确认覆盖吗？"));
             QVERIFY(d->Edit1->text().isEmpty());
             clickOn(d->BitBtn2);
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page1));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page1));
             boxes_->queue(QMessageBox::Yes);
             clickOn(d->BitBtn4);
             QCOMPARE(boxes_->count(), 2);
@@ -474,28 +474,28 @@ private Q_SLOTS:
 
             // The period, then the progress page; back once.
             clickOn(d->BitBtn2);
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page2));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page2));
             QVERIFY(d->BitBtn1->isEnabled());
             QVERIFY(!d->allRecords->isChecked());
             d->startDate->setDate(QDate(2024, 6, 2));
             d->endDate->setDate(QDate(2024, 6, 1));
             clickOn(d->BitBtn2);
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
             QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
             clickOn(d->BitBtn1);
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page2));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page2));
             QVERIFY(!d->BitBtn1->isEnabled());
             QCOMPARE(d->BitBtn2->text(), QStringLiteral("下一步(&N)"));
             clickOn(d->BitBtn1);
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page2));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page2));
 
             // End before start: the message, no file written, still there.
             clickOn(d->BitBtn2);
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
             clickOn(d->BitBtn2);
             QCOMPARE(boxes_->last(), QStringLiteral("时间选择错误！"));
             QCOMPARE(readCal(), QByteArray("old"));
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
             QVERIFY(d->BitBtn2->isEnabled());
 
             d->endDate->setDate(QDate(2024, 6, 2));
@@ -518,7 +518,7 @@ private Q_SLOTS:
         clickTree(g);
         QAction* item = pageImportItem();
         QVERIFY(item && item->isVisible());
-        WhenShown<Tfrmimport> dialog([](Tfrmimport* d) { d->BitBtn3->click(); });
+        WhenShown<VcardImportDialog> dialog([](VcardImportDialog* d) { d->BitBtn3->click(); });
         item->trigger();
         QVERIFY(dialog.fired());
     }

@@ -13,9 +13,9 @@
 #include "contacts/ContactsPageProgram.h"
 
 #include "contacts/ContactDates.h"
-#include "core/TCustomerData.h"
-#include "exchange/Tfrmexport.h"
-#include "exchange/Tfrmimport.h"
+#include "core/DataModule.h"
+#include "exchange/VcardExportWizard.h"
+#include "exchange/VcardImportDialog.h"
 #include "exchange/VcardCodec.h"
 
 #include <QDialogButtonBox>
@@ -55,7 +55,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        Tfrmimport::resetPicker();
+        VcardImportDialog::resetPicker();
         main_.reset();
         account_.reset();
         services_.reset();
@@ -134,17 +134,17 @@ private Q_SLOTS:
         QVERIFY(!target.startsWith(QDir::homePath()));
         bool dialogSeen = false;
         runFileMenuCommand(main_.get(), QStringLiteral("exportContactsVCard"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmexport*>(w);
+            auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
             QVERIFY(d->BitBtn4->isVisible());
             QVERIFY(!d->Edit1->isReadOnly());
             d->BitBtn2->click();
             QCOMPARE(boxes_->last(), QStringLiteral("请选择导出名片的文件夹：在路径框中输入，或者按“文件...”选择。"));
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page1));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page1));
             QTest::keyClicks(d->Edit1, outside_.path() + QStringLiteral("/nowhere"));
             d->BitBtn2->click();
             QCOMPARE(boxes_->last(), QStringLiteral("文件夹不存在：") + outside_.path() + QStringLiteral("/nowhere"));
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page1));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page1));
 
             WhenShown<QFileDialog> folderDialog(
                 [&](QFileDialog* fd) {
@@ -166,7 +166,7 @@ private Q_SLOTS:
             QVERIFY(folderDialog.fired());
             QCOMPARE(d->Edit1->text(), target);
             d->BitBtn2->click();
-            QCOMPARE(d->currentPage(), int(Tfrmexport::Page4));
+            QCOMPARE(d->currentPage(), int(VcardExportWizard::Page4));
             d->BitBtn2->click();
             d->BitBtn2->click();
             QCOMPARE(d->BitBtn2->text(), QStringLiteral("完成"));

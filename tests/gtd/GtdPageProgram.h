@@ -7,10 +7,10 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestHome.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +24,8 @@ class GtdPageProgram {
 protected:
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
     // A fresh home at now; installs run after the services, before the
@@ -37,9 +37,9 @@ protected:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(now);
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         if (installs) installs();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>(accountName);
         main_->resize(size);
     }
@@ -68,7 +68,7 @@ protected:
     // The shared task editor, if open, closed without its edits.
     static void dropTaskEditor()
     {
-        if (TForm8* e = TForm8::sharedEditor(false)) {
+        if (TaskEditor* e = TaskEditor::sharedEditor(false)) {
             e->discardWork();
             delete e;
         }

@@ -1,6 +1,6 @@
 #pragma once
 // Rows of the in-basket tables written and read straight in the test account.
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
 

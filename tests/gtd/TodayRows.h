@@ -2,7 +2,7 @@
 // Rows of the tables the today page lists, written straight into the test
 // account: schedule series and occurrences, contact reminders, contacts,
 // tasks and in-basket items.
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
 

@@ -17,21 +17,21 @@
 #include "core/AttachmentModel.h"
 #include "core/ChangeNotices.h"
 #include "core/PasswordDigest.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "core/TextCipher.h"
 #include "gtd/CollectorDocker.h"
 #include "gtd/CollectorItemPicker.h"
 #include "gtd/Gtd.h"
 #include "gtd/InboxStore.h"
-#include "gtd/Tfrmkj.h"
+#include "gtd/CollectorWindow.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "core/Tfrminputpsd.h"
-#include "shell/Tfrmsysset.h"
-#include "shell/Tfrmmain.h"
+#include "core/PasswordPromptDialog.h"
+#include "shell/SettingsDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -64,7 +64,7 @@ void flushDeletes()
 QString txtime(qint64 key) { return value("select txtime from usernote where keyid=?", {key}).toString(); }
 
 // The entries of the 列表 submenu as it shows when opened.
-QList<QAction*> openItemList(Tfrmkj* w)
+QList<QAction*> openItemList(CollectorWindow* w)
 {
     QMenu* menu = w->SpTBXSubmenuItem1;
     menu->popup(w->mapToGlobal(QPoint(10, 10)));
@@ -78,14 +78,14 @@ class TestCollector : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FixedClock> clock_;
-    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<SharedServices> services_;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
     QPoint cursor_;
 
-    Tfrmkj* open()
+    CollectorWindow* open()
     {
-        auto* w = new Tfrmkj;
+        auto* w = new CollectorWindow;
         w->Timer1->stop(); // the ticks run by hand here
         w->show();
         QApplication::setActiveWindow(w);
@@ -97,18 +97,18 @@ private Q_SLOTS:
     {
         TestHome::reset();
         clock_ = std::make_unique<FixedClock>(kNow);
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         account_ = std::make_unique<TestAccount>("collect");
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         Settings().SubjectLength = 10;
         cursor_ = QPoint(600, 600);
         CollectorDocker::setCursorSource([this] { return std::optional<QPoint>(cursor_); });
         CollectorDocker::setScreenSource([](const QRect&) { return std::optional<QRect>(kScreen); });
-        Tfrmkj::quoteRandom() = [](int) { return 0; };
+        CollectorWindow::quoteRandom() = [](int) { return 0; };
     }
     void cleanup()
     {
-        for (Tfrmkj* w : Tfrmkj::all()) {
+        for (CollectorWindow* w : CollectorWindow::all()) {
             w->saveIfChanged();
             delete w;
         }
@@ -119,14 +119,14 @@ private Q_SLOTS:
         clock_.reset();
         CollectorDocker::setCursorSource(nullptr);
         CollectorDocker::setScreenSource(nullptr);
-        Tfrmkj::quoteRandom() = nullptr;
+        CollectorWindow::quoteRandom() = nullptr;
     }
 
     // ---- saving --------------------------------------------------------------
 
     void typedItemIsSavedOnceAndEditedAfterwards()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         QCOMPARE(w->objectName(), QString("frmkj"));
         QCOMPARE(w->windowTitle(), QString("GTD 信息收集器"));
         QVERIFY(w->windowFlags() & Qt::Tool);
@@ -154,13 +154,13 @@ private Q_SLOTS:
 
     void blankTextIsRefused()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         typeText(w->notetext, "  \n \n  ");
         QVERIFY(!w->SaveItem());
         QCOMPARE(boxes_->last(), QString("请输入内容！"));
         QCOMPARE(count("select count(*) from usernote"), 0);
         // 保存并关闭 still closes.
-        QPointer<Tfrmkj> guard(w);
+        QPointer<CollectorWindow> guard(w);
         boxes_->clear();
         w->SpTBXItem3->trigger();
         QCOMPARE(boxes_->texts(), QStringList{"请输入内容！"});
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QFETCH(QString, preset);
         QFETCH(QString, stored);
         clock_->set(now);
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         w->isalarm->setChecked(true); // "无" clears it
         typeText(w->notetext, "提醒我");
         menuEntry(w->SpTBXSubmenuItem4, preset)->trigger();
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
     void presetOnAnEmptyWindowStoresNothing()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         menuEntry(w->SpTBXSubmenuItem4, "5分钟后")->trigger();
         QCOMPARE(count("select count(*) from usernote"), 0);
         QVERIFY(boxes_->texts().isEmpty());
@@ -208,7 +208,7 @@ private Q_SLOTS:
 
     void deleteEmptiesTheWindowAndTheNextSaveTakesANewKey()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         // A never-saved item: nothing stored, nothing deleted.
         addItem(5, "别的条目");
         typeText(w->notetext, "草稿");
@@ -234,7 +234,7 @@ private Q_SLOTS:
 
     void autosaveStoresOnlyAChangedItem()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         typeText(w->notetext, "自动保存");
         w->Timer3Timer(); // not yet 30 seconds
         QCOMPARE(count("select count(*) from usernote"), 0);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         clock_->advance(30);
         w->Timer3Timer();
         QCOMPARE(value("select updatedate from usernote").toString(), saved);
-        QVERIFY(TForm1::DeleteInboxItem(1));
+        QVERIFY(SharedServices::DeleteInboxItem(1));
         clock_->advance(30);
         w->Timer3Timer();
         QCOMPARE(count("select count(*) from usernote"), 0);
@@ -257,12 +257,12 @@ private Q_SLOTS:
     // makes a new item the user is told about, without the old reminder.
     void itemGoneElsewhereIsNeverRevived()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         typeText(w->notetext, "买牛奶");
         menuEntry(w->SpTBXSubmenuItem4, "30分钟后")->trigger();
         QCOMPARE(w->ItemKey(), QString("1"));
         QCOMPARE(txtime(1), QString("2024-05-20 09:30:00"));
-        QVERIFY(TForm1::DeleteInboxItem(1));
+        QVERIFY(SharedServices::DeleteInboxItem(1));
         QVERIFY(w->notetext->toPlainText().isEmpty());
         QVERIFY(!w->isalarm->isChecked());
         QVERIFY(!w->isChanged());
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QVERIFY(w->isalarm->isChecked());
         w->notetext->moveCursor(QTextCursor::End);
         typeText(w->notetext, "，今天");
-        QVERIFY(TForm1::DeleteInboxItem(2));
+        QVERIFY(SharedServices::DeleteInboxItem(2));
         QCOMPARE(w->notetext->toPlainText(), QString("别的条目，今天"));
         QVERIFY(!w->isalarm->isChecked());
         QVERIFY(boxes_->texts().isEmpty());
@@ -297,9 +297,9 @@ private Q_SLOTS:
 
     void closingSavesAChangedItem()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         typeText(w->notetext, "关窗前写的");
-        QPointer<Tfrmkj> guard(w);
+        QPointer<CollectorWindow> guard(w);
         w->close();
         flushDeletes();
         QVERIFY(guard.isNull());
@@ -310,7 +310,7 @@ private Q_SLOTS:
 
     void itemChangedElsewhereIsShownUnlessEditedHere()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         typeText(w->notetext, "原文");
         QVERIFY(w->SaveItem());
         InboxItemSave s;
@@ -336,7 +336,7 @@ private Q_SLOTS:
         exec("update usernote set placenames='缓存', txtime='2024-05-21 08:30:00', soundfile='' where keyid=3");
         exec("insert into notelinkplace (noteid,placename) values (3,'工作')");
         addDoc(3, 3, "a.txt", 1, "A");
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         w->LoadItem("3");
         QCOMPARE(w->ItemKey(), QString("3"));
         QCOMPARE(w->notetext->toPlainText(), QString("旧的条目"));
@@ -358,7 +358,7 @@ private Q_SLOTS:
     {
         addItem(1, "短的");
         addItem(2, "一二三四五六七八九十甲乙", "2", QDateTime(QDate(2024, 2, 1), QTime(8, 0)));
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         const QList<QAction*> entries = openItemList(w);
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0]->text(), QString("刷新"));
@@ -378,20 +378,20 @@ private Q_SLOTS:
     // one the submenu left out.
     void itemListHoldsTheNewestAndMoreListsEveryItem()
     {
-        const int n = Tfrmkj::kItemListEntries + 5;
+        const int n = CollectorWindow::kItemListEntries + 5;
         {
             Transaction t(Db());
             for (int i = 1; i <= n; ++i)
                 addItem(i, QStringLiteral("第%1条").arg(i), "2", QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addSecs(60 * i));
             QVERIFY(t.commit());
         }
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         QCOMPARE(w->SpTBXSubmenuItem1->actions().size(), 1); // 刷新 alone until it opens
         const QList<QAction*> entries = openItemList(w);
-        QCOMPARE(entries.size(), 1 + Tfrmkj::kItemListEntries + 2);
+        QCOMPARE(entries.size(), 1 + CollectorWindow::kItemListEntries + 2);
         QCOMPARE(entries[1]->text(), QStringLiteral("第%1条").arg(n));
-        QCOMPARE(entries[Tfrmkj::kItemListEntries]->text(), QStringLiteral("第%1条").arg(n - Tfrmkj::kItemListEntries + 1));
-        QVERIFY(entries[Tfrmkj::kItemListEntries + 1]->isSeparator());
+        QCOMPARE(entries[CollectorWindow::kItemListEntries]->text(), QStringLiteral("第%1条").arg(n - CollectorWindow::kItemListEntries + 1));
+        QVERIFY(entries[CollectorWindow::kItemListEntries + 1]->isSeparator());
         QAction* more = entries.last();
         QCOMPARE(more->text(), QStringLiteral("更多…"));
         // 更多…: every item; the first one left out is selected; Enter opens it.
@@ -399,7 +399,7 @@ private Q_SLOTS:
         WhenShown<CollectorItemPicker> picker([&](CollectorItemPicker* p) {
             QCOMPARE(p->list->model()->rowCount(), n);
             QCOMPARE(p->list->model()->index(0, 0).data().toString(), QStringLiteral("第%1条").arg(n));
-            QCOMPARE(p->list->currentIndex().row(), Tfrmkj::kItemListEntries);
+            QCOMPARE(p->list->currentIndex().row(), CollectorWindow::kItemListEntries);
             QTest::keyClick(p->list, Qt::Key_Down);
             QTest::keyClick(p->list, Qt::Key_Return);
             listed = true;
@@ -416,7 +416,7 @@ private Q_SLOTS:
         // As many items as the submenu holds: no 更多….
         exec("delete from usernote where keyid<=5");
         const QList<QAction*> all = openItemList(w);
-        QCOMPARE(all.size(), 1 + Tfrmkj::kItemListEntries);
+        QCOMPARE(all.size(), 1 + CollectorWindow::kItemListEntries);
         QVERIFY(!menuEntry(w->SpTBXSubmenuItem1, "更多…"));
     }
 
@@ -432,7 +432,7 @@ private Q_SLOTS:
             big += QStringLiteral("line %1 http://example.org/%1 some words to fill the line up\n").arg(lines);
             ++lines;
         }
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         QApplication::clipboard()->setText(big);
         w->notetext->setFocus();
         QTest::keyClick(w->notetext, Qt::Key_V, Qt::ControlModifier);
@@ -458,18 +458,18 @@ private Q_SLOTS:
 
     void newWindowOpensBelowRightAndOnlyTheFirstKeepsItsGeometry()
     {
-        Tfrmkj* first = open();
+        CollectorWindow* first = open();
         QCOMPARE(first->geometry(), QRect(300, 30, 300, 300));
-        Tfrmkj* second = first->NewWindow();
+        CollectorWindow* second = first->NewWindow();
         second->Timer1->stop();
         QCOMPARE(second->pos(), QPoint(330, 60));
         QCOMPARE(second->size(), first->size());
         QVERIFY(second->objectName() != "frmkj");
         QCOMPARE(services_->collectors().size(), 2);
-        QCOMPARE(Tfrmkj::first(), first);
+        QCOMPARE(CollectorWindow::first(), first);
         // Ctrl+N is 新信息 too.
         QTest::keyClick(second, Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(Tfrmkj::all().size(), 3);
+        QCOMPARE(CollectorWindow::all().size(), 3);
 
         second->resize(250, 260);
         second->move(500, 400);
@@ -486,8 +486,8 @@ private Q_SLOTS:
         QCOMPARE(after.readInteger("GTDFrame", "FormTop", 0), 120);
         QCOMPARE(after.readInteger("GTDFrame", "FormWidth", 0), 320);
         QCOMPARE(after.readInteger("GTDFrame", "FormHeight", 0), 310);
-        QVERIFY(Tfrmkj::first() == nullptr);
-        Tfrmkj* again = open();
+        QVERIFY(CollectorWindow::first() == nullptr);
+        CollectorWindow* again = open();
         QCOMPARE(again->objectName(), QString("frmkj"));
     }
 
@@ -495,7 +495,7 @@ private Q_SLOTS:
 
     void dockedWindowHidesAndDropsDown()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         w->setGeometry(300, 1, 300, 300);
         cursor_ = QPoint(800, 500); // outside, far from every edge line
         w->Timer1Timer();
@@ -540,7 +540,7 @@ private Q_SLOTS:
         QFETCH(int, top);
         QFETCH(QPoint, cursor);
         QFETCH(int, after);
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         w->setGeometry(300, top, 300, 300);
         cursor_ = cursor;
         w->Timer1Timer();
@@ -549,7 +549,7 @@ private Q_SLOTS:
 
     void anOpenMenuKeepsTheWindowDown()
     {
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         w->setGeometry(300, 0, 300, 300);
         cursor_ = QPoint(800, 500);
         w->SpTBXSubmenuItem4->popup(QPoint(310, 60));
@@ -565,7 +565,7 @@ private Q_SLOTS:
     void withoutCursorPositionDockingIsOff()
     {
         CollectorDocker::setCursorSource([] { return std::optional<QPoint>(); });
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         w->setGeometry(300, 0, 300, 300);
         w->Timer1Timer();
         QCOMPARE(w->y(), 0);
@@ -578,13 +578,13 @@ private Q_SLOTS:
         exec("delete from mz_mrmy");
         for (int k = 1; k <= 3; ++k)
             exec("insert into mz_mrmy (keyid,nodetitle,nodetype) values (?,?,'2')", {k, EncryptHex(QString("名言%1").arg(k))});
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         QVERIFY(!w->Panel2->isHidden());
         QCOMPARE(w->LastSayingId, qint64(1));
         QCOMPARE(w->mrmy1->text(), QString("名言1"));
         QVERIFY(w->LastTipId > 0); // the template's tips
         QVERIFY(!w->mrmy2->text().isEmpty());
-        Tfrmkj::quoteRandom() = [](int n) { return n - 1; };
+        CollectorWindow::quoteRandom() = [](int n) { return n - 1; };
         w->Timer2Timer();
         QCOMPARE(w->LastSayingId, qint64(2));
         w->Timer2Timer();
@@ -598,7 +598,7 @@ private Q_SLOTS:
         IniFile ini(ConfigIniPath());
         ini.writeBool("SYS", "ShowInfoGrid", false);
         ini.save();
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         QVERIFY(w->Panel2->isHidden());
         w->Timer2Timer();
         QCOMPARE(w->LastSayingId, qint64(0));
@@ -608,25 +608,25 @@ private Q_SLOTS:
 
     void settingsDialogHidesTheInformationBarAndSetsTheFont()
     {
-        Tfrmkj* w = open();
-        Tfrmkj* second = w->NewWindow();
+        CollectorWindow* w = open();
+        CollectorWindow* second = w->NewWindow();
         QVERIFY(!w->Panel2->isHidden());
         SysSetPickers::font = [](QWidget*, QFont& f) {
             f.setFamily("DejaVu Sans");
             f.setPointSize(14);
             return true;
         };
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         dlg.cbShowInfoGrid->setChecked(false);
         dlg.btInboxFont->click();
         dlg.btOk->click();
         SysSetPickers::reset();
-        for (Tfrmkj* c : {w, second}) {
+        for (CollectorWindow* c : {w, second}) {
             QVERIFY(c->Panel2->isHidden());
             QCOMPARE(c->notetext->font().pointSize(), 14);
         }
         // A collector made afterwards reads the stored values.
-        Tfrmkj* third = open();
+        CollectorWindow* third = open();
         QVERIFY(third->Panel2->isHidden());
         QCOMPARE(third->notetext->font().pointSize(), 14);
     }
@@ -636,9 +636,9 @@ private Q_SLOTS:
     void viewsMenuOffersBuiltViewsAndSwitchesTheMainWindow()
     {
         InstallModules();
-        Tfrmmain main;
+        MainWindow main;
         QVERIFY(Account().AccountOpen);
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         const QList<QPair<QString, ViewKind>> views{
             {"墨舟今日", ViewKind::Today}, {"工作篮", ViewKind::Inbox},   {"日程表", ViewKind::Schedule},
             {"任务", ViewKind::Task},      {"人脉", ViewKind::Contact},   {"日记资料", ViewKind::Document},
@@ -658,16 +658,16 @@ private Q_SLOTS:
     void lockedMainWindowAsksAndNeverSwitches()
     {
         InstallModules();
-        Tfrmmain main;
+        MainWindow main;
         main.show(); // the start view opens at the first showing
         main.FreeModuleViews();
         main.hide();
         Account().AccountPasswordDigest = MakePasswordDigest("secret");
         Account().WindowLocked = true;
-        Tfrmkj* w = open();
+        CollectorWindow* w = open();
         // Wrong password: the message, the main window stays hidden.
         QTimer::singleShot(0, [] {
-            Tfrminputpsd* d = Tfrminputpsd::shared();
+            PasswordPromptDialog* d = PasswordPromptDialog::shared();
             QVERIFY(d && d->isVisible());
             d->Edit1->setText("wrong");
             d->accept();
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QVERIFY(!main.view(ViewKind::Task));
         // Right password: the main window shows, the view does not switch.
         QTimer::singleShot(0, [] {
-            Tfrminputpsd* d = Tfrminputpsd::shared();
+            PasswordPromptDialog* d = PasswordPromptDialog::shared();
             d->Edit1->setText("secret");
             d->accept();
         });
@@ -693,8 +693,8 @@ private Q_SLOTS:
 
     void collectorsSaveIntoTheirAccountAndCloseBeforeAnotherOpens()
     {
-        Tfrmkj* w = open();
-        QPointer<Tfrmkj> guard(w);
+        CollectorWindow* w = open();
+        QPointer<CollectorWindow> guard(w);
         typeText(w->notetext, "旧账户里的");
         const QString oldFile = account_->path();
         TestAccount other("other");

@@ -18,22 +18,22 @@
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/CollectorDocker.h"
-#include "gtd/Tfrmkj.h"
+#include "gtd/CollectorWindow.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
-#include "core/Tfrminputpsd.h"
-#include "shell/Tfrmhfdb.h"
-#include "shell/Tfrmsysset.h"
-#include "shell/Tfrmmain.h"
+#include "shell/GlobalSearchWindow.h"
+#include "core/PasswordPromptDialog.h"
+#include "shell/RestoreDialog.h"
+#include "shell/SettingsDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -56,7 +56,7 @@ void flushDeletes()
 void answerPassword(const QString& entry)
 {
     QTimer::singleShot(0, [entry] {
-        Tfrminputpsd* d = Tfrminputpsd::shared();
+        PasswordPromptDialog* d = PasswordPromptDialog::shared();
         QVERIFY(d && d->isVisible());
         d->Edit1->setText(entry);
         d->accept();
@@ -68,7 +68,7 @@ class TestCollectorCommands : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<SharedServices> services_;
 
 private Q_SLOTS:
     void init()
@@ -76,12 +76,12 @@ private Q_SLOTS:
         TestHome::reset();
         InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         CollectorDocker::setCursorSource([] { return std::optional<QPoint>(); });
     }
     void cleanup()
     {
-        for (Tfrmkj* w : Tfrmkj::all()) delete w;
+        for (CollectorWindow* w : CollectorWindow::all()) delete w;
         flushDeletes();
         ReleaseAlarmWindow();
         services_.reset();
@@ -92,7 +92,7 @@ private Q_SLOTS:
     void capturedItemRemindsAndReopens()
     {
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
-        Tfrmmain w;
+        MainWindow w;
         TestAccount acc("e2e");
         InstallReminderPolls(acc.data());
         w.show();
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(newMessage);
         QCOMPARE(newMessage->shortcut(), QKeySequence(Qt::Key_F9));
         newMessage->trigger();
-        Tfrmkj* c = Tfrmkj::first();
+        CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c && c->isVisible());
         typeText(c->notetext, "给房东打电话");
         menuEntry(c->SpTBXSubmenuItem4, "5分钟后")->trigger();
@@ -116,7 +116,7 @@ private Q_SLOTS:
             clock.advance(15);
         }
         acc.data()->alarmTimerTimer();
-        Tfrmalarmwin* pop = AlarmWindow(false);
+        ReminderPopup* pop = AlarmWindow(false);
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
         QCOMPARE(pop->model()->entry(0).caption, QString("给房东打电话"));
@@ -130,14 +130,14 @@ private Q_SLOTS:
         typeText(c->notetext, "另一条");
         pop->selectRow(0);
         pop->Button3Click();
-        QCOMPARE(Tfrmkj::first(), c);
+        QCOMPARE(CollectorWindow::first(), c);
         QCOMPARE(c->ItemKey(), QString::number(key));
         QCOMPARE(c->notetext->toPlainText(), QString("给房东打电话"));
         QCOMPARE(value("select nodetitle from usernote where keyid=?", {key + 1}).toString(), QString("另一条"));
 
         // The global search lists it as 收集器 and opens it in the first collector.
         c->SpTBXItem4->trigger();
-        TForm6* search = TForm6::showShared();
+        GlobalSearchWindow* search = GlobalSearchWindow::showShared();
         search->CheckBox9->setChecked(false);
         search->CheckBox9Click();
         search->kindBox(SearchKind::Inbox)->setChecked(true);
@@ -161,11 +161,11 @@ private Q_SLOTS:
     void fullDiskIsSaidOnceAndMarkedUntilSaved()
     {
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
-        Tfrmmain w;
+        MainWindow w;
         TestAccount acc("full");
         w.show();
         menuEntry(w.operationMenu(), "新信息")->trigger();
-        Tfrmkj* c = Tfrmkj::first();
+        CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c && c->isVisible());
         QVERIFY(!c->saveFailedMark->isVisible());
         typeText(c->notetext, "磁盘满时记下的");
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void trayAndHotKeyShowAndHideTheCollectors()
     {
-        Tfrmmain w;
+        MainWindow w;
         TestAccount acc("tray");
         QMenu* tray = w.icoPopupMenu();
         QAction* newMessage = menuEntry(tray, "新信息");
@@ -202,14 +202,14 @@ private Q_SLOTS:
         QVERIFY(newMessage && toggle);
         // None yet: the toggle makes one.
         toggle->trigger();
-        QCOMPARE(Tfrmkj::all().size(), 1);
-        Tfrmkj* first = Tfrmkj::first();
+        QCOMPARE(CollectorWindow::all().size(), 1);
+        CollectorWindow* first = CollectorWindow::first();
         QVERIFY(first->isVisible());
-        Tfrmkj* second = first->NewWindow();
-        w.HandleHotKey(Tfrmmain::HotKeyShowHide);
+        CollectorWindow* second = first->NewWindow();
+        w.HandleHotKey(MainWindow::HotKeyShowHide);
         QVERIFY(first->isHidden());
         QVERIFY(second->isHidden());
-        w.HandleHotKey(Tfrmmain::HotKeyShowHide);
+        w.HandleHotKey(MainWindow::HotKeyShowHide);
         QVERIFY(first->isVisible());
         QVERIFY(second->isVisible());
         // Tray 新信息: every collector shown with its top at 2.
@@ -219,12 +219,12 @@ private Q_SLOTS:
         QVERIFY(second->isVisible());
         QCOMPARE(first->y(), 2);
         QCOMPARE(second->y(), 2);
-        QCOMPARE(Tfrmkj::all().size(), 2);
+        QCOMPARE(CollectorWindow::all().size(), 2);
         // 操作 › 新信息: the first, dropped down.
         first->hideAtTop();
         menuEntry(w.operationMenu(), "新信息")->trigger();
         QCOMPARE(first->y(), 2);
-        QCOMPARE(Tfrmkj::all().size(), 2);
+        QCOMPARE(CollectorWindow::all().size(), 2);
     }
 
     // The collectors bring their hot key, the in-basket's settings page (the
@@ -234,14 +234,14 @@ private Q_SLOTS:
         QVERIFY(ModuleRegistry::hasTool(ModuleTool::Collector));
         TestAccount acc("offered");
         {
-            Tfrmsysset dlg;
+            SettingsDialog dlg;
             QVERIFY(dlg.selectNode(QStringLiteral("工作篮")));
             QCOMPARE(dlg.currentPageName(), QStringLiteral("工作蓝"));
             QStringList keys = dlg.hotKeyNodeTexts();
             for (QString& k : keys) k = k.section(QStringLiteral("："), 0, 0);
             QVERIFY(keys.contains(QStringLiteral("显示/隐藏收集器")));
         }
-        TForm6 search;
+        GlobalSearchWindow search;
         QVERIFY(search.kindBox(SearchKind::Inbox));
         QVERIFY(search.kindBox(SearchKind::Inbox)->isChecked());
         QCOMPARE(search.kindBox(SearchKind::Inbox)->text(), QStringLiteral("工作篮"));
@@ -249,17 +249,17 @@ private Q_SLOTS:
 
     void lockedMainWindowAsksBeforeTheToggle()
     {
-        Tfrmmain w;
+        MainWindow w;
         TestAccount acc("locked");
-        auto* c = static_cast<Tfrmkj*>(Gtd::NewCollector());
+        auto* c = static_cast<CollectorWindow*>(Gtd::NewCollector());
         Account().AccountPasswordDigest = MakePasswordDigest("secret");
         Account().WindowLocked = true;
         answerPassword("wrong");
-        w.HandleHotKey(Tfrmmain::HotKeyShowHide);
+        w.HandleHotKey(MainWindow::HotKeyShowHide);
         QCOMPARE(boxes_->last(), QString("密码错误,不能取消保护!"));
         QVERIFY(c->isVisible());
         answerPassword("secret");
-        w.HandleHotKey(Tfrmmain::HotKeyShowHide);
+        w.HandleHotKey(MainWindow::HotKeyShowHide);
         QVERIFY(c->isHidden());
         QVERIFY(Account().WindowLocked);
         QVERIFY(!w.isVisible());
@@ -269,31 +269,31 @@ private Q_SLOTS:
 
     void accountOpeningShowsACollectorAndAnotherAccountClosesIt()
     {
-        Tfrmmain w;
+        MainWindow w;
         TestAccount first("first", false);
         TestAccount second("second", false);
         Settings().ShowTopCollector = true;
         QVERIFY(w.OpenAccount(first.path(), false));
-        QCOMPARE(Tfrmkj::all().size(), 1);
-        Tfrmkj* c = Tfrmkj::first();
+        QCOMPARE(CollectorWindow::all().size(), 1);
+        CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c->isVisible());
         typeText(c->notetext, "第一个账户的");
-        QPointer<Tfrmkj> guard(c);
+        QPointer<CollectorWindow> guard(c);
         QVERIFY(w.OpenAccount(second.path(), false));
         flushDeletes();
         QVERIFY(guard.isNull());
         QCOMPARE(count("select count(*) from usernote"), 0);
-        QCOMPARE(Tfrmkj::all().size(), 1); // the new account's own
+        QCOMPARE(CollectorWindow::all().size(), 1); // the new account's own
         Database old;
         QVERIFY(old.open(first.path(), DbPassword()));
         QCOMPARE(old.scalar("select nodetitle from usernote").toString(), QString("第一个账户的"));
 
         // Without showTopfrm no collector comes.
-        for (Tfrmkj* k : Tfrmkj::all()) k->close();
+        for (CollectorWindow* k : CollectorWindow::all()) k->close();
         flushDeletes();
         Settings().ShowTopCollector = false;
         QVERIFY(w.OpenAccount(first.path(), false));
-        QCOMPARE(Tfrmkj::all().size(), 0);
+        QCOMPARE(CollectorWindow::all().size(), 0);
     }
 
     // 文件 › 恢复数据库 reopens the account: the collector is as it was
@@ -309,22 +309,22 @@ private Q_SLOTS:
     {
         QFETCH(QString, before);
         FixedClock clock(QDateTime(QDate(2024, 12, 13), QTime(22, 15, 30)));
-        Tfrmmain w;
+        MainWindow w;
         TestAccount acc("work", false);
         Settings().ShowTopCollector = true;
         QVERIFY(w.OpenAccount(acc.path(), false));
         QVERIFY(Backup::AutoBackupTick());
-        QCOMPARE(Tfrmkj::all().size(), 1);
-        QVERIFY(Tfrmkj::first()->isVisible());
+        QCOMPARE(CollectorWindow::all().size(), 1);
+        QVERIFY(CollectorWindow::first()->isVisible());
         if (before == "hidden") w.ToggleCollectors();
-        if (before == "closed") Tfrmkj::first()->close();
+        if (before == "closed") CollectorWindow::first()->close();
         flushDeletes();
 
         QAction* restore = menuEntry(w.fileMenu(), "恢复数据库");
         QVERIFY(restore && restore->isVisible());
         bool driven = false;
         QTimer::singleShot(0, [&] {
-            Tfrmhfdb* dlg = Tfrmhfdb::shared();
+            RestoreDialog* dlg = RestoreDialog::shared();
             if (!dlg->isVisible()) return;
             driven = true;
             dlg->selectEntry("1213221530_work");
@@ -335,17 +335,17 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QString("数据恢复完成！"));
         flushDeletes();
         int shown = 0;
-        for (Tfrmkj* k : Tfrmkj::all()) shown += k->isVisible() ? 1 : 0;
+        for (CollectorWindow* k : CollectorWindow::all()) shown += k->isVisible() ? 1 : 0;
         QCOMPARE(shown, before == "shown" ? 1 : 0);
-        delete Tfrmhfdb::shared();
+        delete RestoreDialog::shared();
     }
 
     void programEndSavesTheCollectors()
     {
-        Tfrmmain w;
+        MainWindow w;
         TestAccount acc("end");
-        auto* c = static_cast<Tfrmkj*>(Gtd::NewCollector());
-        QPointer<Tfrmkj> guard(c);
+        auto* c = static_cast<CollectorWindow*>(Gtd::NewCollector());
+        QPointer<CollectorWindow> guard(c);
         typeText(c->notetext, "下班前记下的");
         w.quitProgram();
         flushDeletes();

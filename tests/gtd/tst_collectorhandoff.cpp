@@ -10,13 +10,13 @@
 
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
-#include "gtd/Tfrmkj.h"
+#include "gtd/CollectorWindow.h"
 #include "core/ProgramSettings.h"
-#include "schedule/TrcForm8.h"
-#include "tasks/TForm8.h"
+#include "schedule/ScheduleItemEditor.h"
+#include "tasks/TaskEditor.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -48,10 +48,10 @@ class TestCollectorHandOff : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FixedClock> clock_;
-    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<SharedServices> services_;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    QPointer<Tfrmkj> w_;
+    QPointer<CollectorWindow> w_;
 
     // A stored item with two label links and an attachment of each kind.
     qint64 prepareItem(const QString& text)
@@ -75,20 +75,20 @@ private Q_SLOTS:
     {
         TestHome::reset();
         clock_ = std::make_unique<FixedClock>(kNow);
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         account_ = std::make_unique<TestAccount>("handoff");
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         Settings().SubjectLength = 20;
-        w_ = new Tfrmkj;
+        w_ = new CollectorWindow;
         w_->show();
     }
     void cleanup()
     {
-        if (TForm8* e = TForm8::sharedEditor(false)) {
+        if (TaskEditor* e = TaskEditor::sharedEditor(false)) {
             e->discardWork();
             delete e;
         }
-        if (TrcForm8* e = TrcForm8::sharedEditor(false)) {
+        if (ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false)) {
             e->discardWork();
             delete e;
         }
@@ -116,7 +116,7 @@ private Q_SLOTS:
         const QString text = QString(100, QChar(0x6C49));
         const qint64 key = prepareItem(text);
         w_->SpTBXItem13->trigger();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->Edit1->text(), QString(20, QChar(0x6C49)));
         QCOMPARE(e->taskremark->toPlainText(), text);
@@ -134,7 +134,7 @@ private Q_SLOTS:
     {
         const qint64 key = prepareItem("给房东打电话\n问暖气");
         w_->SpTBXItem13->trigger();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         e->actSave->trigger();
         const qint64 task = value("select id from mytask where rctitle='给房东打电话\n问暖气'").toLongLong();
@@ -167,7 +167,7 @@ private Q_SLOTS:
         const qint64 key = prepareItem("开会讨论预算\n带上报表");
         QVERIFY(Gtd::CanHandOff(Gtd::Outcome::Schedule));
         w_->SpTBXItem14->trigger();
-        QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+        QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->Edit1->text(), QString("开会讨论预算\n带上报表"));
         QCOMPARE(e->taskremark->toPlainText(), QString("开会讨论预算\n带上报表"));
@@ -183,7 +183,7 @@ private Q_SLOTS:
     void savedScheduleItemTakesTheItemAndKeepsTheEditorsOwn()
     {
         // The shared editor holds an unsaved item of its own.
-        TrcForm8* e = TrcForm8::sharedEditor(true);
+        ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(true);
         e->OpenScheduleItem("-1", "-1");
         e->show();
         QTest::keyClicks(e->Edit1, "own meeting");
@@ -218,7 +218,7 @@ private Q_SLOTS:
         w_->notetext->setPlainText(" \n ");
         w_->SpTBXItem13->trigger();
         QCOMPARE(boxes_->last(), QString("请输入内容！"));
-        QVERIFY(!TForm8::sharedEditor(false));
+        QVERIFY(!TaskEditor::sharedEditor(false));
         w_->SpTBXItem17->trigger();
         QCOMPARE(count("select count(*) from rcmytask"), 0);
     }

@@ -9,13 +9,13 @@
 #include "support/TestMain.h"
 #include "support/Typing.h"
 
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/CollectorDocker.h"
 #include "gtd/InboxStore.h"
-#include "gtd/Tfrmkj.h"
-#include "shell/Tfrmmain.h"
+#include "gtd/CollectorWindow.h"
+#include "shell/MainWindow.h"
 
 #include <QClipboard>
 #include <QImage>
@@ -57,7 +57,7 @@ void fillClipboard(const QString& kind)
     QApplication::clipboard()->setMimeData(m);
 }
 
-void paste(Tfrmkj* c, const QString& how)
+void paste(CollectorWindow* c, const QString& how)
 {
     if (how == QLatin1String("Ctrl+V")) {
         c->notetext->setFocus();
@@ -75,17 +75,17 @@ class TestCollectorPaste : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<SharedServices> services_;
     std::unique_ptr<TestAccount> account_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<MainWindow> main_;
 
     // 操作 › 新信息 in the main window.
-    Tfrmkj* openCollector()
+    CollectorWindow* openCollector()
     {
         QAction* newMessage = menuEntry(main_->operationMenu(), QStringLiteral("新信息"));
         if (!newMessage) return nullptr;
         newMessage->trigger();
-        Tfrmkj* c = Tfrmkj::first();
+        CollectorWindow* c = CollectorWindow::first();
         if (c) QApplication::setActiveWindow(c);
         return c;
     }
@@ -96,15 +96,15 @@ private Q_SLOTS:
         TestHome::reset();
         InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         CollectorDocker::setCursorSource([] { return std::optional<QPoint>(); });
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("paste");
         main_->show();
     }
     void cleanup()
     {
-        for (Tfrmkj* w : Tfrmkj::all()) delete w;
+        for (CollectorWindow* w : CollectorWindow::all()) delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         main_.reset();
         account_.reset();
@@ -126,7 +126,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(QString, kind);
-        Tfrmkj* c = openCollector();
+        CollectorWindow* c = openCollector();
         QVERIFY(c && c->isVisible());
         fillClipboard(kind);
         paste(c, how);
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, added);
         QFETCH(int, links);
-        Tfrmkj* c = openCollector();
+        CollectorWindow* c = openCollector();
         QVERIFY(c && c->isVisible());
         typeText(c->notetext, QStringLiteral("已写的字"));
         QTest::keyClick(c, Qt::Key_S, Qt::AltModifier);

@@ -9,11 +9,11 @@
 
 #include "core/ChangeNotices.h"
 #include "core/HelpWindow.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/DreamBoard.h"
 #include "gtd/DreamBoardPanel.h"
 #include "gtd/GoalStore.h"
-#include "gtd/TfrmTarget.h"
+#include "gtd/GoalEditor.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
@@ -90,7 +90,7 @@ private Q_SLOTS:
     {
         DreamBoardPanel::setRandomPick(nullptr);
         Shell::setHandler(nullptr);
-        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+        for (GoalEditor* e : GoalEditor::openEditors()) {
             e->Modified = false;
             delete e;
         }
@@ -565,13 +565,13 @@ private Q_SLOTS:
 
         // 打开 and a double-click in the list raise the one editor of the goal.
         b->openCurrentGoal();
-        QCOMPARE(TfrmTarget::openEditors().size(), 1);
-        QCOMPARE(TfrmTarget::openEditors().first()->CurrentGoalId, qint64(12));
-        QVERIFY(TfrmTarget::openEditors().first()->isVisible());
+        QCOMPARE(GoalEditor::openEditors().size(), 1);
+        QCOMPARE(GoalEditor::openEditors().first()->CurrentGoalId, qint64(12));
+        QVERIFY(GoalEditor::openEditors().first()->isVisible());
         QTreeView* list = qobject_cast<QTreeView*>(b->goalList());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                            list->visualRect(list->model()->index(0, 0)).center());
-        QCOMPARE(TfrmTarget::openEditors().size(), 1);
+        QCOMPARE(GoalEditor::openEditors().size(), 1);
     }
 
     void followsGoalsChangedElsewhere()

@@ -10,18 +10,18 @@
 #include "GoalRows.h"
 #include "GtdPageProgram.h"
 
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "gtd/DreamBoard.h"
 #include "gtd/DreamBoardPanel.h"
 #include "gtd/GoalTreeModel.h"
 #include "gtd/Gtd.h"
-#include "gtd/TfrmTarget.h"
-#include "gtd/Tfrmtagmain.h"
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/GoalEditor.h"
+#include "gtd/GoalsPage.h"
+#include "gtd/TodayPage.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -55,8 +55,8 @@ QByteArray boardPicture(int w, int h, const QColor& colour)
 class TestDreamBoardPage : public QObject, public GtdPageProgram {
     Q_OBJECT
 
-    Tfworklistfrm* page() const { return qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today)); }
-    Tfrmtagmain* goalPage() const { return qobject_cast<Tfrmtagmain*>(main_->view(ViewKind::Goal)); }
+    TodayPage* page() const { return qobject_cast<TodayPage*>(main_->view(ViewKind::Today)); }
+    GoalsPage* goalPage() const { return qobject_cast<GoalsPage*>(main_->view(ViewKind::Goal)); }
     DreamBoardPanel* board() const { return page() ? page()->findChild<DreamBoardPanel*>() : nullptr; }
 
     // The program's window with the account open, on its start view.
@@ -100,7 +100,7 @@ private Q_SLOTS:
     {
         DreamBoardPanel::setRandomPick(nullptr);
         Shell::setHandler(nullptr);
-        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+        for (GoalEditor* e : GoalEditor::openEditors()) {
             e->Modified = false;
             delete e;
         }
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(b);
         // The goal page exists beside the today page.
         main_->FindNavButton(QStringLiteral("toolbar03"))->click();
-        Tfrmtagmain* goals = goalPage();
+        GoalsPage* goals = goalPage();
         QVERIFY(goals && goals->model->indexOf(12).isValid());
         QCOMPARE(goals->model->indexOf(12).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
         main_->FindNavButton(QStringLiteral("toolbar01"))->click();
@@ -253,7 +253,7 @@ private Q_SLOTS:
         DreamBoardPanel* b = start();
         QVERIFY(b);
         main_->FindNavButton(QStringLiteral("toolbar03"))->click();
-        Tfrmtagmain* goals = goalPage();
+        GoalsPage* goals = goalPage();
         QVERIFY(goals && goals->model->indexOf(12).isValid());
         main_->FindNavButton(QStringLiteral("toolbar01"))->click();
         QVERIFY(Db().exec("pragma query_only=1"));

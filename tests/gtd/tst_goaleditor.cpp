@@ -9,12 +9,12 @@
 #include "support/Widgets.h"
 #include "GoalRows.h"
 
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "gtd/Gtd.h"
-#include "gtd/TfrmTarget.h"
+#include "gtd/GoalEditor.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,33 +35,33 @@ class TestGoalEditor : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
-    TfrmTarget* openEditor(qint64 id)
+    GoalEditor* openEditor(qint64 id)
     {
         Gtd::OpenGoalEditor(id);
-        TfrmTarget* e = TfrmTarget::findEditor(id);
+        GoalEditor* e = GoalEditor::findEditor(id);
         if (!e || !QTest::qWaitForWindowExposed(e)) return nullptr;
         QApplication::setActiveWindow(e);
         return e;
     }
-    TfrmTarget* newEditor()
+    GoalEditor* newEditor()
     {
-        auto* e = qobject_cast<TfrmTarget*>(Gtd::NewGoalEditor(0));
+        auto* e = qobject_cast<GoalEditor*>(Gtd::NewGoalEditor(0));
         if (!e || !QTest::qWaitForWindowExposed(e)) return nullptr;
         QApplication::setActiveWindow(e);
         return e;
     }
-    static void typePercent(TfrmTarget* e, const QString& text)
+    static void typePercent(GoalEditor* e, const QString& text)
     {
         e->percentBox->setFocus();
         e->percentBox->setText(text);
         e->subject->setFocus(); // leaving the box
         QApplication::processEvents();
     }
-    static bool press(TfrmTarget* e, const QString& command) { return TestWidgets::triggerAction(e->toolbar, command); }
+    static bool press(GoalEditor* e, const QString& command) { return TestWidgets::triggerAction(e->toolbar, command); }
 
 private Q_SLOTS:
     void init()
@@ -70,18 +70,18 @@ private Q_SLOTS:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2024, 5, 22), QTime(10, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("goaleditor");
     }
     void cleanup()
     {
-        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+        for (GoalEditor* e : GoalEditor::openEditors()) {
             e->Modified = false;
             delete e;
         }
-        if (TForm8* t = TForm8::sharedEditor(false)) {
+        if (TaskEditor* t = TaskEditor::sharedEditor(false)) {
             t->discardWork();
             delete t;
         }
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, shownPercent);
         QFETCH(QString, message);
         addGoal(1, 0, "目标", 0, 0, 50, state);
-        TfrmTarget* e = openEditor(1);
+        GoalEditor* e = openEditor(1);
         QVERIFY(e);
         typePercent(e, typed);
         QCOMPARE(e->stateBox->currentText(), shownState);
@@ -137,7 +137,7 @@ private Q_SLOTS:
     void outOfRangePercentIsSaidOnce()
     {
         addGoal(1, 0, "目标", 0, 0, 50, "进行中");
-        TfrmTarget* e = openEditor(1);
+        GoalEditor* e = openEditor(1);
         QVERIFY(e);
         e->percentBox->setFocus();
         e->percentBox->selectAll();
@@ -168,7 +168,7 @@ private Q_SLOTS:
     void choosingAStateSetsThePercent()
     {
         addGoal(1, 0, "目标", 0, 0, 25, "进行中");
-        TfrmTarget* e = openEditor(1);
+        GoalEditor* e = openEditor(1);
         QVERIFY(e);
         QTest::keyClick(e->stateBox, Qt::Key_End); // 已完成
         QCOMPARE(e->stateBox->currentText(), QString("已完成"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         addGoal(1, 0, "父目标", 0, 0);
         addGoal(2, 1, "子目标", 0, 1);
-        TfrmTarget* e = openEditor(2);
+        GoalEditor* e = openEditor(2);
         QVERIFY(e);
         e->subject->setText("子目标（改）");
         QVERIFY(press(e, "保存并新增"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
 
     void blankSubjectAndStartDate()
     {
-        TfrmTarget* e = newEditor();
+        GoalEditor* e = newEditor();
         QVERIFY(e);
         boxes_->queue(QMessageBox::No);
         QVERIFY(press(e, "保存"));
@@ -232,7 +232,7 @@ private Q_SLOTS:
     void closingAChangedEditorAsks()
     {
         addGoal(1, 0, "原来的", 0, 0);
-        TfrmTarget* e = openEditor(1);
+        GoalEditor* e = openEditor(1);
         QVERIFY(e);
         e->subject->setText("改过的");
         e->levelBox->setCurrentIndex(2);
@@ -250,21 +250,21 @@ private Q_SLOTS:
         QCOMPARE(e->subject->text(), QString("改过的"));
         QCOMPARE(count("select count(*) from target"), 1);
         // No closes without saving.
-        QPointer<TfrmTarget> guard(e);
+        QPointer<GoalEditor> guard(e);
         boxes_->queue(QMessageBox::No);
         QVERIFY(press(e, "关闭"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
         QCOMPARE(goalValue(1, "tagname").toString(), QString("原来的"));
-        QVERIFY(!TfrmTarget::findEditor(1));
+        QVERIFY(!GoalEditor::findEditor(1));
     }
 
     void taskMadeInAnUnsavedGoalIsLinkedByItsFirstSave()
     {
-        TfrmTarget* e = newEditor();
+        GoalEditor* e = newEditor();
         QVERIFY(e);
         QVERIFY(TestWidgets::clickButton(e, "新任务"));
-        TForm8* t = TForm8::sharedEditor(false);
+        TaskEditor* t = TaskEditor::sharedEditor(false);
         QVERIFY(t);
         t->Edit1->setText("第一次的主题");
         QVERIFY(t->SaveTask());
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(press(e, "保存"));
         QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->CurrentGoalId);
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("考取驾照"));
-        QCOMPARE(e->taskModel->item(0, 0)->data(TfrmTarget::GoalIdRole).toLongLong(), e->CurrentGoalId);
+        QCOMPARE(e->taskModel->item(0, 0)->data(GoalEditor::GoalIdRole).toLongLong(), e->CurrentGoalId);
         // The open task editor shows the goal now, and its own next save keeps it.
         QCOMPARE(t->Edit3->text(), QString("考取驾照"));
         t->Edit1->setText("第三次的主题");
@@ -308,10 +308,10 @@ private Q_SLOTS:
     void taskMadeInASavedGoalShowsItsGoal()
     {
         addGoal(1, 0, "学会游泳", 0, 0);
-        TfrmTarget* e = openEditor(1);
+        GoalEditor* e = openEditor(1);
         QVERIFY(e);
         QVERIFY(TestWidgets::clickButton(e, "新任务"));
-        TForm8* t = TForm8::sharedEditor(false);
+        TaskEditor* t = TaskEditor::sharedEditor(false);
         QVERIFY(t);
         QCOMPARE(t->Edit3->text(), QString("学会游泳"));
         t->Edit1->setText("每周两次");
@@ -328,7 +328,7 @@ private Q_SLOTS:
         img.fill(Qt::red);
         const QString file = dir.filePath("dream.PNG");
         QVERIFY(img.save(file, "PNG"));
-        TfrmTarget* e = newEditor();
+        GoalEditor* e = newEditor();
         QVERIFY(e);
         e->subject->setText("去看极光");
         QVERIFY(!e->dreamBoard->isVisible());
@@ -360,7 +360,7 @@ private Q_SLOTS:
         exec("insert into moneylist (tagid,xmname,szrq,srje,zcje) values (1,'奖金','2024-05-02',2,0)");
         exec("insert into moneylist (tagid,xmname,szrq,srje,zcje) values (1,'午饭','2024-05-03',0,3.25)");
         exec("insert into moneylist (tagid,xmname,szrq,srje,zcje) values (2,'别的目标','2024-05-03',0,99)");
-        TfrmTarget* e = openEditor(1);
+        GoalEditor* e = openEditor(1);
         QVERIFY(e);
         QCOMPARE(e->incomeLabel->text(), QString("收入：12.50￥"));
         QCOMPARE(e->expenseLabel->text(), QString("支出：3.25￥"));

@@ -8,7 +8,7 @@
 
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "gtd/GoalStore.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
@@ -75,12 +75,12 @@ private Q_SLOTS:
         SqlQuery q(&Db());
         QVERIFY(RunSql(q, "select id from target order by nodelevel,nodeindex,id"));
         for (; !q.eof(); q.next()) expected << q.toInt64(QStringLiteral("id"));
-        QList<TTag> kept;
+        QList<GoalNode> kept;
         QList<qint64> read;
-        GoalStore(Db()).readTree([&](TTag&& t) { kept << std::move(t); },
+        GoalStore(Db()).readTree([&](GoalNode&& t) { kept << std::move(t); },
                                  [&](qsizetype number) {
                                      QVERIFY(number >= 0 && number < kept.size());
-                                     const TTag& t = kept[number];
+                                     const GoalNode& t = kept[number];
                                      read << t.id;
                                      QCOMPARE(t.tagname, QStringLiteral("目标") + QString::number(t.id));
                                      QCOMPARE(t.tagjd, int(t.id) * 10);

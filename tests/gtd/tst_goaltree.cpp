@@ -13,19 +13,19 @@
 #include "GoalRows.h"
 #include "GtdPageProgram.h"
 
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "gtd/GoalPrint.h"
 #include "gtd/GoalTreeModel.h"
 #include "gtd/Gtd.h"
-#include "gtd/Tfrmseltagpath.h"
-#include "gtd/Tfrmtagmain.h"
-#include "gtd/TfrmTarget.h"
+#include "gtd/GoalPickerDialog.h"
+#include "gtd/GoalsPage.h"
+#include "gtd/GoalEditor.h"
 #include "core/ModuleRegistry.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,10 +79,10 @@ void whenDialogShows(std::function<void(T*)> action)
 class TestGoalTree : public QObject, public GtdPageProgram {
     Q_OBJECT
 
-    Tfrmtagmain* page() const { return qobject_cast<Tfrmtagmain*>(main_->view(ViewKind::Goal)); }
+    GoalsPage* page() const { return qobject_cast<GoalsPage*>(main_->view(ViewKind::Goal)); }
 
     // The 目标 button of the navigation bar.
-    Tfrmtagmain* openPage() { return clickNavButton(QStringLiteral("toolbar03")) ? page() : nullptr; }
+    GoalsPage* openPage() { return clickNavButton(QStringLiteral("toolbar03")) ? page() : nullptr; }
 
     QModelIndex node(qint64 id) const { return page()->FindGoalNode(id); }
 
@@ -106,7 +106,7 @@ class TestGoalTree : public QObject, public GtdPageProgram {
     QStringList shownTree() const
     {
         QStringList out;
-        for (const TTag& t : page()->printRows()) out << QString(2 * t.level, QLatin1Char(' ')) + t.tagname;
+        for (const GoalNode& t : page()->printRows()) out << QString(2 * t.level, QLatin1Char(' ')) + t.tagname;
         return out;
     }
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
     void init() { startProgram(kNow, "goals", QSize(1100, 700), [] { InstallModules(); }); }
     void cleanup()
     {
-        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+        for (GoalEditor* e : GoalEditor::openEditors()) {
             e->Modified = false;
             delete e;
         }
@@ -127,7 +127,7 @@ private Q_SLOTS:
         addGoal(1, 0, "年度计划", 0, 0);
         addGoal(2, 1, "第一季度", 0, 1);
         QVERIFY(ModuleRegistry::has(ViewKind::Goal));
-        Tfrmtagmain* p = openPage();
+        GoalsPage* p = openPage();
         QVERIFY(p && p->isVisible());
         QCOMPARE(shownTree(), QStringList({"年度计划", "  第一季度"}));
         QCOMPARE(p->GetGoalName(2), QString("第一季度"));
@@ -145,8 +145,8 @@ private Q_SLOTS:
         QVERIFY(newGoal && newGoal->isVisible());
         QCOMPARE(newGoal->shortcut(), QKeySequence("Ctrl+Shift+G"));
         newGoal->trigger();
-        QCOMPARE(TfrmTarget::openEditors().size(), 1);
-        TfrmTarget* e = TfrmTarget::openEditors().first();
+        QCOMPARE(GoalEditor::openEditors().size(), 1);
+        GoalEditor* e = GoalEditor::openEditors().first();
         QVERIFY(e->isVisible());
         QCOMPARE(e->CurrentGoalId, qint64(0));
         QVERIFY(e->subject->text().isEmpty());
@@ -199,7 +199,7 @@ private Q_SLOTS:
         addGoal(3, 1, "第二季度", 1, 1);
         addGoal(4, 0, "读书", 1, 0, 100, "已完成");
         GtdRows::exec("update target set startdate='2024-05-01 00:00:00', enddate='2024-06-30 00:00:00' where id in (1,2)", {});
-        Tfrmtagmain* p = openPage();
+        GoalsPage* p = openPage();
         QVERIFY(p);
         clickGoal(3);
         clickGoal(4, Qt::ControlModifier);
@@ -303,7 +303,7 @@ private Q_SLOTS:
         page()->SortByColumn(GoalTreeModel::ColSubject);
         page()->manualSortButton->click();
         clickGoal(5);
-        page()->DropFocusedOn(2, Tfrmtagmain::DropPlace::On);
+        page()->DropFocusedOn(2, GoalsPage::DropPlace::On);
         QVERIFY(!isLeaf(2));
         QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "    丁", "乙", "丙"}));
         // Reopened, the page shows the same.
@@ -324,9 +324,9 @@ private Q_SLOTS:
         // no drag manager to deliver it).
         auto drop = [&](qint64 dragged, qint64 onto, int dy) {
             clickGoal(dragged);
-            page()->DropFocusedOn(onto, dy < 0 ? Tfrmtagmain::DropPlace::Above
-                                    : dy > 0 ? Tfrmtagmain::DropPlace::Below
-                                             : Tfrmtagmain::DropPlace::On);
+            page()->DropFocusedOn(onto, dy < 0 ? GoalsPage::DropPlace::Above
+                                    : dy > 0 ? GoalsPage::DropPlace::Below
+                                             : GoalsPage::DropPlace::On);
         };
         // Onto a goal: its first sub-goal.
         drop(4, 2, 0);
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(links.size(), 2);
         for (int i = 0; i < 2; ++i) {
             services_->OpenInternalLink(links[i]);
-            TfrmTarget* e = TfrmTarget::findEditor(i + 1);
+            GoalEditor* e = GoalEditor::findEditor(i + 1);
             QVERIFY2(e && e->isVisible(), qPrintable(links[i]));
             QCOMPARE(e->subject->text(), QString(i == 0 ? "A" : "B"));
         }
@@ -517,7 +517,7 @@ private Q_SLOTS:
         QTreeView* t = page()->tree;
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(node(1)).center());
         QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(node(1)).center());
-        TfrmTarget* e = TfrmTarget::findEditor(1);
+        GoalEditor* e = GoalEditor::findEditor(1);
         QVERIFY(e && e->isVisible());
         e->subject->setText("改过的主题");
         QCOMPARE(e->levelBox->currentText(), QString("普通"));
@@ -537,7 +537,7 @@ private Q_SLOTS:
         exec("insert into doc (dbid,dbtype,filename,filesize) values (1,7,'/tmp/单词表.txt','-1')");
         QVERIFY(openPage());
         QVERIFY(TestWidgets::triggerAction(page()->toolbar, "超级搜索"));
-        auto* w = qobject_cast<TForm6*>(TestWidgets::waitForTopLevel("TForm6"));
+        auto* w = qobject_cast<GlobalSearchWindow*>(TestWidgets::waitForTopLevel("GlobalSearchWindow"));
         QVERIFY(w);
         w->Edit1->setText("单词表");
         QTest::keyClick(w->Edit1, Qt::Key_Return);
@@ -549,7 +549,7 @@ private Q_SLOTS:
         const QRect r = w->ListView1->visualRect(w->results()->index(row, 0));
         QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, r.center());
-        TfrmTarget* e = TfrmTarget::findEditor(1);
+        GoalEditor* e = GoalEditor::findEditor(1);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->subject->text(), QString("学外语"));
         w->close();
@@ -566,7 +566,7 @@ private Q_SLOTS:
         auto* dialog = qobject_cast<QPrintPreviewDialog*>(TestWidgets::waitForTopLevel("QPrintPreviewDialog"));
         QVERIFY(dialog);
         dialog->close();
-        const QVector<TTag> rows = page()->printRows();
+        const QVector<GoalNode> rows = page()->printRows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(GoalPrint::titleText(rows[2]), QString("     第三层"));
         const std::unique_ptr<QTextDocument> doc = GoalPrint::report(rows, GoalPrint::defaultTitle()).document();
@@ -615,7 +615,7 @@ private Q_SLOTS:
         addGoal(4, 3, "未完成的子目标", 0, 1);
         QStringList topLevel;
         bool closedByDoubleClick = false;
-        whenDialogShows<Tfrmseltagpath>([&](Tfrmseltagpath* d) {
+        whenDialogShows<GoalPickerDialog>([&](GoalPickerDialog* d) {
             for (int r = 0; r < d->model->rowCount(); ++r) topLevel << d->model->item(r)->text();
             const QModelIndex b = d->model->index(0, 0, d->model->index(0, 0));
             if (action == "double") {
@@ -647,8 +647,8 @@ private Q_SLOTS:
         QVERIFY(openPage());
         // 新目标 of the page's toolbar, a subject, 保存.
         QVERIFY(TestWidgets::triggerAction(page()->toolbar, "新目标"));
-        QCOMPARE(TfrmTarget::openEditors().size(), 1);
-        TfrmTarget* e = TfrmTarget::openEditors().first();
+        QCOMPARE(GoalEditor::openEditors().size(), 1);
+        GoalEditor* e = GoalEditor::openEditors().first();
         e->subject->setText("学会游泳");
         QVERIFY(TestWidgets::triggerAction(e->toolbar, "保存"));
         const qint64 goal = e->CurrentGoalId;
@@ -663,10 +663,10 @@ private Q_SLOTS:
         QAction* newTask = menuAction(main_->operationMenu(), "新建任务");
         QVERIFY(newTask);
         newTask->trigger();
-        TForm8* t = TForm8::sharedEditor(false);
+        TaskEditor* t = TaskEditor::sharedEditor(false);
         QVERIFY(t);
         t->Edit1->setText("每周去两次游泳馆");
-        whenDialogShows<Tfrmseltagpath>([](Tfrmseltagpath* d) {
+        whenDialogShows<GoalPickerDialog>([](GoalPickerDialog* d) {
             d->tree->setCurrentIndex(d->model->index(0, 0));
             TestWidgets::clickButton(d, "确定");
         });
@@ -682,7 +682,7 @@ private Q_SLOTS:
         QCOMPARE(page()->relatedModel->item(0, 1)->text(), QString("每周去两次游泳馆"));
         // So does the goal's editor.
         Gtd::OpenGoalEditor(goal);
-        TfrmTarget* again = TfrmTarget::findEditor(goal);
+        GoalEditor* again = GoalEditor::findEditor(goal);
         QVERIFY(again);
         QCOMPARE(again->taskModel->rowCount(), 1);
         QCOMPARE(again->taskModel->item(0, 0)->text(), QString("每周去两次游泳馆"));
@@ -698,11 +698,11 @@ private Q_SLOTS:
         QAction* newTask = menuAction(main_->operationMenu(), "新建任务");
         QVERIFY(newTask);
         newTask->trigger();
-        TForm8* t = TForm8::sharedEditor(false);
+        TaskEditor* t = TaskEditor::sharedEditor(false);
         QVERIFY(t);
         t->Edit1->setText("B 的第一步");
         bool closed = false;
-        whenDialogShows<Tfrmseltagpath>([&](Tfrmseltagpath* d) {
+        whenDialogShows<GoalPickerDialog>([&](GoalPickerDialog* d) {
             const QModelIndex b = d->model->index(0, 0, d->model->index(0, 0));
             d->tree->scrollTo(b);
             // Press, release, press, release, as the window system delivers them.

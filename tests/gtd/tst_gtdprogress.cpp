@@ -15,8 +15,8 @@
 #include "core/ReportPreview.h"
 #include "gtd/InboxCsvExport.h"
 #include "gtd/TodayPrint.h"
-#include "gtd/Tfgtdfrm.h"
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/InBasketPage.h"
+#include "gtd/TodayPage.h"
 #include "platform/Database.h"
 
 #include <QContextMenuEvent>
@@ -75,7 +75,7 @@ class TestGtdProgress : public QObject, public GtdPageProgram {
     {
         switch (page) {
         case Page::Inbox: {
-            auto* p = qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox));
+            auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
             if (!p || !p->printAction->isEnabled()) return false;
             p->printAction->trigger();
             return true;
@@ -85,7 +85,7 @@ class TestGtdProgress : public QObject, public GtdPageProgram {
             main_->printPreviewAction()->trigger();
             return true;
         case Page::Today: {
-            auto* p = qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today));
+            auto* p = qobject_cast<TodayPage*>(main_->view(ViewKind::Today));
             QTreeView* v = p ? p->list(TodayListTag::Task) : nullptr;
             if (!v || v->model()->rowCount() == 0) return false;
             const QPoint at = v->visualRect(v->model()->index(0, 0)).center();
@@ -213,7 +213,7 @@ private slots:
     {
         addRows(Page::Inbox, 300);
         QVERIFY(openPage(Page::Inbox));
-        auto* p = qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox));
+        auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
         QTemporaryDir dir;
         const QString file = dir.filePath("收集.csv");
         InboxCsvExport::pickFile() = [&](QWidget*) { return file; };
@@ -241,7 +241,7 @@ private slots:
     {
         addRows(Page::Inbox, LongWork::kLongRows);
         QVERIFY(openPage(Page::Inbox));
-        auto* p = qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox));
+        auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
         QTemporaryDir dir;
         const QString file = dir.filePath("收集.csv");
         InboxCsvExport::pickFile() = [&](QWidget*) { return file; };

@@ -14,21 +14,21 @@
 
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
 #include "gtd/InboxCsvExport.h"
 #include "gtd/InboxDateGroups.h"
 #include "gtd/InboxListModel.h"
 #include "gtd/InboxPrint.h"
-#include "gtd/Tfgtdfrm.h"
-#include "gtd/Tfrmkj.h"
+#include "gtd/InBasketPage.h"
+#include "gtd/CollectorWindow.h"
 #include "platform/Gbk.h"
 #include "platform/Report.h"
 #include "core/ModuleRegistry.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,11 +73,11 @@ void addLabel(const QString& name, int indexnum = 0)
 class TestInboxPage : public QObject, public GtdPageProgram {
     Q_OBJECT
 
-    Tfgtdfrm* page() const { return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox)); }
+    InBasketPage* page() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox)); }
     InboxListModel* model() const { return page()->model(); }
 
     // The 工作篮 button of the navigation bar.
-    Tfgtdfrm* openPage() { return clickNavButton(QStringLiteral("toolbar02")) ? page() : nullptr; }
+    InBasketPage* openPage() { return clickNavButton(QStringLiteral("toolbar02")) ? page() : nullptr; }
 
     // The list as the user reads it: "caption" for a header, "  text" for an item.
     QStringList shownRows() const
@@ -161,7 +161,7 @@ private Q_SLOTS:
         addItem(7, "明天的事", "2", at(5, 23));
         addItem(8, "上上周六", "2", at(5, 11));
         QVERIFY(ModuleRegistry::has(ViewKind::Inbox));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p && p->isVisible());
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
         QCOMPARE(shownRows(), QStringList({"今天", "  明天的事", "昨天", "  周二晚上", "  周二早上", "前天", "  周一的事",
@@ -183,10 +183,10 @@ private Q_SLOTS:
     void itemsSavedElsewhereComeAndGo()
     {
         addItem(1, "旧的", "2", at(5, 1));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         // A collector saves a new item: it appears under a new (collapsed) header.
-        Tfrmkj* c = static_cast<Tfrmkj*>(Gtd::FirstCollector(true));
+        CollectorWindow* c = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
         c->notetext->setPlainText("新收集的");
         QVERIFY(c->SaveItem());
         const qint64 key = c->ItemKey().toLongLong();
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(c->SaveItem());
         QCOMPARE(p->FindItemNode(key).data().toString(), QString("新收集的（改）"));
         // Deleted elsewhere: the row goes, the header stays.
-        QVERIFY(TForm1::DeleteInboxItem(key));
+        QVERIFY(SharedServices::DeleteInboxItem(key));
         QVERIFY(!p->FindItemNode(key).isValid());
         QVERIFY(headerRow("今天").isValid());
         delete c;
@@ -218,7 +218,7 @@ private Q_SLOTS:
         link(3, "工作");
         link(2, "家庭");
         link(99, "空闲"); // the item is gone: no entry
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         QStringList captions;
         for (QAction* a : p->labelMenu->actions()) captions << a->text();
@@ -230,9 +230,9 @@ private Q_SLOTS:
         QCOMPARE(p->labelHeader->text(), QString("标签：全部>>"));
         QCOMPARE(model()->itemsInTreeOrder().size(), 3);
         // The counts follow items saved and deleted anywhere.
-        QVERIFY(TForm1::DeleteInboxItem(3));
+        QVERIFY(SharedServices::DeleteInboxItem(3));
         QVERIFY(menuAction(p->labelMenu, "工作(1)"));
-        Tfrmkj* c = static_cast<Tfrmkj*>(Gtd::FirstCollector(true));
+        CollectorWindow* c = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
         c->LoadItem("2");
         c->newplaces->setEditText("家庭 工作");
         QVERIFY(c->SaveItem());
@@ -262,7 +262,7 @@ private Q_SLOTS:
         addItem(2, "打折500元", "2", at(5, 22, 8));
         addItem(3, "a_b", "2", at(5, 22, 7));
         addItem(4, "axb", "2", at(5, 22, 6));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         QCOMPARE(p->Edit1->placeholderText(), QString("输入关键字"));
         p->Edit1->setText(typed);
@@ -284,7 +284,7 @@ private Q_SLOTS:
         link(1, "甲");
         link(1, "乙");
         addDoc(3, 1, "a.txt", 2);
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         // A header hides the panel; an item shows its text and labels.
         clickRow(headerRow("今天"));
@@ -327,7 +327,7 @@ private Q_SLOTS:
     {
         addItem(1, "第一条", "2", at(5, 22, 9));
         addItem(2, "第二条", "2", at(5, 22, 8));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         clickKey(1);
         p->notetext->setFocus();
@@ -380,7 +380,7 @@ private Q_SLOTS:
         addDoc(3, 1, "a.txt", 2);
         addDoc(3, 2, "b.txt", 2);
         addDoc(2, 1, "keep.txt", 2); // another owner's attachment with the same id
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         clickRow(headerRow("今天"));
         clickKey(1, Qt::ControlModifier);
@@ -407,7 +407,7 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         addItem(1, "一", "2", at(5, 22, 9));
         addItem(2, "二", "2", at(5, 22, 8));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         clickKey(1);
         clickKey(2, Qt::ControlModifier); // focused: 2
@@ -422,7 +422,7 @@ private Q_SLOTS:
     void processingAHeaderIsRefused()
     {
         addItem(1, "一", "2", at(5, 22, 9));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         clickRow(headerRow("今天"));
         for (QAction* a : {p->taskAction, p->doItNowAction}) {
@@ -438,7 +438,7 @@ private Q_SLOTS:
     {
         addItem(1, "  顺手回了邮件 ", "2", at(5, 22, 9));
         addDoc(3, 1, "a.txt", 2);
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         clickKey(1);
         p->doItNowAction->trigger();
@@ -458,7 +458,7 @@ private Q_SLOTS:
         addItem(2, "有,逗号", "2", at(5, 21, 9));
         addItem(3, "两行\r\n第二行", "2", at(5, 1, 9));
         addItem(4, "说\"好\"", "2", at(4, 1, 9));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         p->vtNote->collapse(headerRow("更早")); // collapsed groups are written too
         QTemporaryDir dir;
@@ -518,7 +518,7 @@ private Q_SLOTS:
     void printSelectionOfOneHeaderPrintsOneBoldLine()
     {
         addItem(1, "买菜", "2", at(5, 22, 9));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         clickRow(headerRow("今天"));
         menuAction(p->popupMenu, "打印当前选择多条信息")->trigger();
@@ -540,7 +540,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
         addItem(1, "买菜", "2", at(5, 22, 9));
         addItem(2, "修自行车", "2", at(4, 2, 9));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         p->printAction->trigger();
         if (QWidget* w = TestWidgets::waitForTopLevel("QPrintPreviewDialog")) w->close();
@@ -555,12 +555,12 @@ private Q_SLOTS:
     void popupAndToolbarReachTheCollectorsAndTheSearch()
     {
         addItem(1, "在收集器里改", "2", at(5, 22, 9));
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         clickKey(1);
         // 在收集器窗口打开: the first collector shows the item.
         menuAction(p->popupMenu, "在收集器窗口打开")->trigger();
-        Tfrmkj* c = Tfrmkj::first();
+        CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c && c->isVisible());
         QCOMPARE(c->ItemKey(), QString("1"));
         QCOMPARE(c->notetext->toPlainText(), QString("在收集器里改"));
@@ -568,22 +568,22 @@ private Q_SLOTS:
         c->hide();
         p->newInfoAction->trigger();
         QVERIFY(c->isVisible());
-        QCOMPARE(Tfrmkj::all().size(), 1);
+        QCOMPARE(CollectorWindow::all().size(), 1);
         // 超级搜索: the global search window.
         p->searchAllAction->trigger();
-        QVERIFY(TForm6::shared() && TForm6::shared()->isVisible());
-        TForm6::shared()->hide();
+        QVERIFY(GlobalSearchWindow::shared() && GlobalSearchWindow::shared()->isVisible());
+        GlobalSearchWindow::shared()->hide();
     }
 
     // ---- end to end
 
     void collectedItemBecomesATask()
     {
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         // Ctrl+N on the page: the collector shows.
         QTest::keyClick(main_.get(), Qt::Key_N, Qt::ControlModifier);
-        Tfrmkj* c = Tfrmkj::first();
+        CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c && c->isVisible());
         c->notetext->setPlainText("给客户回电话");
         c->newplaces->setEditText("工作");
@@ -596,7 +596,7 @@ private Q_SLOTS:
         clickKey(key);
         QVERIFY(p->taskAction->isVisible());
         p->taskAction->trigger();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->Edit1->text(), QString("给客户回电话"));
         QCOMPARE(e->taskremark->toPlainText(), QString("给客户回电话"));

@@ -8,7 +8,7 @@
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "core/TextCipher.h"
 #include "gtd/GtdHandOff.h"
 #include "gtd/InboxListReader.h"
@@ -334,7 +334,7 @@ private Q_SLOTS:
 
         // The receiver stores them under its record; the item's rows go.
         AttachmentStore::StoreAll(docs, 42, OwnerTask);
-        QVERIFY(TForm1::DeleteInboxItem(key));
+        QVERIFY(SharedServices::DeleteInboxItem(key));
         QCOMPARE(count("select count(*) from doc where dbtype=1 and dbid=42"), 5);
         QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
         const QList<TDoc> stored = AttachmentStore::Load(42, OwnerTask);

@@ -11,14 +11,14 @@
 #include "GtdRows.h"
 
 #include "core/MindSweepLine.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
-#include "gtd/Tfgtdfrm.h"
-#include "gtd/Tfrmgtdnote.h"
+#include "gtd/InBasketPage.h"
+#include "gtd/MindSweepWindow.h"
 #include "platform/Gbk.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -39,28 +39,28 @@ class TestMindSweep : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
     QTemporaryDir files_;
 
-    Tfgtdfrm* inbox() const { return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox)); }
+    InBasketPage* inbox() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox)); }
 
     // 工作篮 from the navigation bar, then its 大脑清理器.
-    Tfrmgtdnote* openList()
+    MindSweepWindow* openList()
     {
         main_->show();
         QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar02"));
         if (!nav) return nullptr;
         nav->click();
         if (!inbox() || !TestWidgets::triggerAction(inbox()->toolbar, "大脑清理器")) return nullptr;
-        Tfrmgtdnote* w = Tfrmgtdnote::instance();
+        MindSweepWindow* w = MindSweepWindow::instance();
         if (!w || !QTest::qWaitForWindowExposed(w)) return nullptr;
         return w;
     }
 
     // Selects a trigger of the professional tab by its id.
-    static void selectTrigger(Tfrmgtdnote* w, qint64 id)
+    static void selectTrigger(MindSweepWindow* w, qint64 id)
     {
         QStandardItem* item = w->triggerItem(id);
         QVERIFY(item);
@@ -70,7 +70,7 @@ class TestMindSweep : public QObject {
 
     // A right click in the list of triggers shown and a click on the pop-up
     // menu's item captioned caption.
-    static void popupCommand(Tfrmgtdnote* w, const QString& caption)
+    static void popupCommand(MindSweepWindow* w, const QString& caption)
     {
         QTreeView* t = w->activeTree();
         const QPoint at(10, 10);
@@ -85,7 +85,7 @@ class TestMindSweep : public QObject {
         QVERIFY(!w->tbpmn1->isVisible());
     }
 
-    static void typeEntry(Tfrmgtdnote* w, const QString& text, const QString& labels = QString())
+    static void typeEntry(MindSweepWindow* w, const QString& text, const QString& labels = QString())
     {
         if (!labels.isEmpty()) w->edt3->setText(labels);
         w->edt2->setPlainText(text);
@@ -96,7 +96,7 @@ class TestMindSweep : public QObject {
         QStringList out;
         std::function<void(QStandardItem*, int)> walk = [&](QStandardItem* p, int level) {
             for (int r = 0; r < p->rowCount(); ++r) {
-                out << QString(level, QLatin1Char('-')) + p->child(r)->text() + "#" + p->child(r)->data(Tfrmgtdnote::NoteIdRole).toString();
+                out << QString(level, QLatin1Char('-')) + p->child(r)->text() + "#" + p->child(r)->data(MindSweepWindow::NoteIdRole).toString();
                 walk(p->child(r), level + 1);
             }
         };
@@ -118,16 +118,16 @@ private Q_SLOTS:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2024, 5, 22), QTime(10, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("mindsweep");
         main_->resize(1000, 700);
     }
     void cleanup()
     {
         Gtd::CloseMindSweep();
-        Tfrmgtdnote::pickExportFile = nullptr;
-        Tfrmgtdnote::pickImportFile = nullptr;
+        MindSweepWindow::pickExportFile = nullptr;
+        MindSweepWindow::pickImportFile = nullptr;
         main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         account_.reset();
@@ -138,7 +138,7 @@ private Q_SLOTS:
 
     void seedListOfANewAccount()
     {
-        Tfrmgtdnote* w = openList();
+        MindSweepWindow* w = openList();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QString("GTD 大脑清理“启动器”"));
         QVERIFY(w->isWindow() && !w->parentWidget());
@@ -155,7 +155,7 @@ private Q_SLOTS:
 
     void entryLeftFifteenSecondsIsStored()
     {
-        Tfrmgtdnote* w = openList();
+        MindSweepWindow* w = openList();
         QVERIFY(w);
         selectTrigger(w, 9); // 需要进行的沟通/反馈 › 接打电话、收发电邮
         QCOMPARE(w->edt1->text(), QString("需要进行的沟通/反馈...接打电话、收发电邮..."));
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
     void newEntryStaysWithTheTriggerItWasTypedUnder()
     {
-        Tfrmgtdnote* w = openList();
+        MindSweepWindow* w = openList();
         QVERIFY(w);
         selectTrigger(w, 2);
         typeEntry(w, "准备季度汇报");
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(w->edt2->toPlainText().isEmpty());
         // The in-basket page going closes the list, saving what it holds.
         typeEntry(w, "关门前写下的");
-        QPointer<Tfrmgtdnote> guard(w);
+        QPointer<MindSweepWindow> guard(w);
         main_->FreeModuleViews();
         QVERIFY(!guard);
         QCOMPARE(value("select pid from gtdnote where field1='关门前写下的'").toInt(), 2);
@@ -211,7 +211,7 @@ private Q_SLOTS:
     // was typed under.
     void entryThatCannotBeSavedStaysAndIsSaid()
     {
-        Tfrmgtdnote* w = openList();
+        MindSweepWindow* w = openList();
         QVERIFY(w);
         selectTrigger(w, 2);
         typeEntry(w, "写下来的事", "工作");
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
     void movesStoreTheirPositions()
     {
-        Tfrmgtdnote* w = openList();
+        MindSweepWindow* w = openList();
         QVERIFY(w);
         // 对别人的承诺 (4) has 5, 6, 7.
         selectTrigger(w, 5);
@@ -287,7 +287,7 @@ private Q_SLOTS:
 
     void exportAndImportKeepTheTree()
     {
-        Tfrmgtdnote* w = openList();
+        MindSweepWindow* w = openList();
         QVERIFY(w);
         selectTrigger(w, 2);
         typeEntry(w, "导出前的条目");
@@ -296,7 +296,7 @@ private Q_SLOTS:
         w->LoadTriggers();
         const QStringList tree1 = captions(w->model1), tree2 = captions(w->model2);
         const QString base = files_.filePath("triggers");
-        Tfrmgtdnote::pickExportFile = [&](QWidget*) { return base; };
+        MindSweepWindow::pickExportFile = [&](QWidget*) { return base; };
         popupCommand(w, "导出清单");
         QCOMPARE(boxes_->last(), QString("导出完成！"));
         QVERIFY(QFile::exists(base + ".dat"));
@@ -306,12 +306,12 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith(Gbk::encode("\"1\",\"0\",\"正在进行的工作\",\"\",\"0\",\"0\"\r\n")));
         QCOMPARE(bytes.count("\r\n"), 83);
         // "name." gets "dat"; an existing file asks first.
-        Tfrmgtdnote::pickExportFile = [&](QWidget*) { return base + "."; };
+        MindSweepWindow::pickExportFile = [&](QWidget*) { return base + "."; };
         boxes_->queue(QMessageBox::No);
         popupCommand(w, "导出清单");
         QCOMPARE(boxes_->last(), QString("文件存在是否覆盖？"));
         // Imported back: the same tree with the same ids, no entries.
-        Tfrmgtdnote::pickImportFile = [&](QWidget*) { return base + ".dat"; };
+        MindSweepWindow::pickImportFile = [&](QWidget*) { return base + ".dat"; };
         popupCommand(w, "导入清单");
         QCOMPARE(captions(w->model1), tree1);
         QCOMPARE(captions(w->model2), tree2);
@@ -322,13 +322,13 @@ private Q_SLOTS:
 
     void importReadsOnlyWholeLines()
     {
-        Tfrmgtdnote* w = openList();
+        MindSweepWindow* w = openList();
         QVERIFY(w);
         const QString path = files_.filePath("mine.dat");
         writeFile(path, {"\"1\",\"0\",\"五个值\",\"\",\"0\"", "\"2\",\"0\",\"七个值\",\"\",\"1\",\"3\",\"多余\"",
                          "\"3\",\"2\",\"子项\",\"标签\",\"1\",\"0\"", "\"x\",\"0\",\"不是数字\",\"\",\"0\",\"0\"",
                          "\"3\",\"0\",\"重复的号\",\"\",\"0\",\"0\""});
-        Tfrmgtdnote::pickImportFile = [&](QWidget*) { return path; };
+        MindSweepWindow::pickImportFile = [&](QWidget*) { return path; };
         popupCommand(w, "导入清单");
         QCOMPARE(count("select count(*) from gtdnotemain"), 2);
         QCOMPARE(w->model1->rowCount(), 0);
@@ -367,7 +367,7 @@ private Q_SLOTS:
 
     void entriesGoToTheInBasketEachTime()
     {
-        Tfrmgtdnote* w = openList();
+        MindSweepWindow* w = openList();
         QVERIFY(w);
         selectTrigger(w, 2);
         typeEntry(w, "第一条", "工作");

@@ -9,18 +9,18 @@
 #include "support/Widgets.h"
 #include "GtdRows.h"
 
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
 #include "gtd/InboxListModel.h"
 #include "gtd/InboxStore.h"
-#include "gtd/TForm7.h"
-#include "gtd/Tfgtdfrm.h"
-#include "gtd/Tfrmkj.h"
+#include "gtd/InBasketLabelDialog.h"
+#include "gtd/InBasketPage.h"
+#include "gtd/CollectorWindow.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,12 +89,12 @@ void tick(LabelPickerDialog& dlg, const QString& caption)
 }
 
 // Runs act on the picker as soon as it shows modally.
-void whenPickerShows(const std::function<void(TForm7*)>& act)
+void whenPickerShows(const std::function<void(InBasketLabelDialog*)>& act)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dlg = qobject_cast<TForm7*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<InBasketLabelDialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible()) return;
         timer->stop();
         timer->deleteLater();
@@ -109,17 +109,17 @@ class TestNoteLabelPicker : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
-    Tfgtdfrm* openPage()
+    InBasketPage* openPage()
     {
         main_->show();
         main_->FindNavButton("toolbar02")->click();
-        return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox));
+        return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
     }
-    QStringList labelMenu(Tfgtdfrm* p) const
+    QStringList labelMenu(InBasketPage* p) const
     {
         QStringList out;
         for (QAction* a : p->labelMenu->actions()) out << a->text();
@@ -132,8 +132,8 @@ private Q_SLOTS:
         TestHome::reset();
         InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("notelabels");
         main_->resize(1000, 700);
         seedNoteLabels();
@@ -149,14 +149,14 @@ private Q_SLOTS:
 
     void pageLabelButtonTicksAndReturnsLabels()
     {
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         p->vtNote->expandAll();
         const QModelIndex item = p->FindItemNode(1);
         QTest::mouseClick(p->vtNote->viewport(), Qt::LeftButton, {}, p->vtNote->visualRect(item).center());
         QCOMPARE(p->placesnames->currentText(), QString("工作 家庭 "));
         bool seen = false;
-        whenPickerShows([&](TForm7* dlg) {
+        whenPickerShows([&](InBasketLabelDialog* dlg) {
             seen = true;
             QCOMPARE(dlg->windowTitle(), QString("管理/选择标签"));
             QVERIFY(dlg->isItemChecked(rowOf(*dlg, "工作")));
@@ -174,17 +174,17 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from notelinkplace where noteid=1"), 3);
 
         // 取消 keeps the label box as it was.
-        whenPickerShows([](TForm7* dlg) { dlg->cancelButton->click(); });
+        whenPickerShows([](InBasketLabelDialog* dlg) { dlg->cancelButton->click(); });
         QVERIFY(TestWidgets::clickButton(p, "标签"));
         QCOMPARE(p->placesnames->currentText(), QString("家庭 工作 学习 "));
     }
 
     void collectorLabelButtonFillsTheLabelBox()
     {
-        Tfrmkj* c = static_cast<Tfrmkj*>(Gtd::FirstCollector(true));
+        CollectorWindow* c = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
         c->show();
         c->newplaces->setEditText("学习");
-        whenPickerShows([](TForm7* dlg) {
+        whenPickerShows([](InBasketLabelDialog* dlg) {
             QVERIFY(dlg->isItemChecked(rowOf(*dlg, "学习")));
             tick(*dlg, "工作");
             dlg->okButton->click();
@@ -198,7 +198,7 @@ private Q_SLOTS:
     void ordersByUsageOrByHand()
     {
         {
-            TForm7 dlg;
+            InBasketLabelDialog dlg;
             QVERIFY(dlg.CheckBox1->isChecked()); // default
             QCOMPARE(captions(dlg), QStringList({"家庭", "工作", "学习"}));
             QCOMPARE(dlg.itemUsage(0), 3);
@@ -219,7 +219,7 @@ private Q_SLOTS:
             QCOMPARE(count("select indexnum from noteplaces where placesname='工作'"), 2);
             QCOMPARE(count("select indexnum from noteplaces where placesname='学习'"), 1);
         }
-        TForm7 again;
+        InBasketLabelDialog again;
         QVERIFY(!again.CheckBox1->isChecked());
         QCOMPARE(captions(again), QStringList({"家庭", "工作", "学习"}));
     }
@@ -236,17 +236,17 @@ private Q_SLOTS:
     {
         QFETCH(QString, given);
         QFETCH(QString, ticked);
-        TForm7 dlg;
+        InBasketLabelDialog dlg;
         dlg.CheckLabels(given);
         QCOMPARE(dlg.GetCheckedLabels(), ticked);
     }
 
     void newLabelsAndCancel()
     {
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
         {
-            TForm7 dlg;
+            InBasketLabelDialog dlg;
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
             // Left as 新标签: gone, not stored.
@@ -275,9 +275,9 @@ private Q_SLOTS:
 
     void renameAndMergeRebuildTheItems()
     {
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
-        TForm7 dlg;
+        InBasketLabelDialog dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         rename(dlg, "工作", "办公");
@@ -305,9 +305,9 @@ private Q_SLOTS:
 
     void deleteAsksOnlyForTickedLabels()
     {
-        Tfgtdfrm* p = openPage();
+        InBasketPage* p = openPage();
         QVERIFY(p);
-        TForm7 dlg;
+        InBasketLabelDialog dlg;
         dlg.setCurrentRow(0);
         QVERIFY(TestWidgets::clickButton(&dlg, "删除")); // nothing ticked: nothing asked
         QCOMPARE(boxes_->count(), 0);

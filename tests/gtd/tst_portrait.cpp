@@ -7,11 +7,11 @@
 #include "GtdRows.h"
 
 #include "core/AccountState.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "gtd/PortraitGridModel.h"
 #include "gtd/PortraitStore.h"
-#include "gtd/Tfrmkj.h"
-#include "gtd/Tfrmportrait.h"
+#include "gtd/CollectorWindow.h"
+#include "gtd/PortraitDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,10 +41,10 @@ QByteArray fileBytes(const QString& path)
 }
 
 // Answers the next picker shown modally.
-void onPicker(std::function<void(Tfrmportrait*)> fn)
+void onPicker(std::function<void(PortraitDialog*)> fn)
 {
     QTimer::singleShot(0, [fn] {
-        Tfrmportrait* p = Tfrmportrait::shared();
+        PortraitDialog* p = PortraitDialog::shared();
         if (!p->isVisible()) {
             onPicker(fn);
             return;
@@ -57,7 +57,7 @@ void onPicker(std::function<void(Tfrmportrait*)> fn)
 class TestPortrait : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<SharedServices> services_;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
 
@@ -65,14 +65,14 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         account_ = std::make_unique<TestAccount>("portrait");
         boxes_ = std::make_unique<MsgBoxAnswerer>();
     }
     void cleanup()
     {
-        Tfrmportrait::releaseShared();
-        for (Tfrmkj* w : Tfrmkj::all()) delete w;
+        PortraitDialog::releaseShared();
+        for (CollectorWindow* w : CollectorWindow::all()) delete w;
         boxes_.reset();
         account_.reset();
         services_.reset();
@@ -158,7 +158,7 @@ private Q_SLOTS:
         makePicture(dir + ".hidden.bmp", QSize(20, 20));
         makePicture(dir + "c.png", QSize(20, 20));
         QDir().mkpath(dir + "folder.jpg");
-        Tfrmportrait* p = Tfrmportrait::shared();
+        PortraitDialog* p = PortraitDialog::shared();
         QCOMPARE(p->windowTitle(), QString("自定义个人形象管理"));
         QStringList names;
         for (const QString& path : p->model()->paths()) names << QFileInfo(path).fileName();
@@ -176,7 +176,7 @@ private Q_SLOTS:
     {
         PortraitStore::PrepareFolder();
         const QString pic = makePicture(PortraitStore::PortraitDir() + "a.jpg", QSize(20, 20));
-        Tfrmportrait* p = Tfrmportrait::shared();
+        PortraitDialog* p = PortraitDialog::shared();
         // Nothing selected: nothing deleted, nothing asked.
         p->Button2->click();
         QCOMPARE(boxes_->count(), 0);
@@ -198,8 +198,8 @@ private Q_SLOTS:
         PortraitStore::PrepareFolder();
         QTemporaryDir outside;
         const QString pic = makePicture(outside.path() + "/me.jpg", QSize(30, 20));
-        Tfrmportrait* p = Tfrmportrait::shared();
-        Tfrmportrait::openPictureDialog() = [&](QWidget*) { return pic; };
+        PortraitDialog* p = PortraitDialog::shared();
+        PortraitDialog::openPictureDialog() = [&](QWidget*) { return pic; };
         p->Button1->click();
         QVERIFY(QFile::exists(PortraitStore::PortraitDir() + "me.jpg"));
         QCOMPARE(p->model()->paths().size(), 2);
@@ -207,26 +207,26 @@ private Q_SLOTS:
         p->Button1->click();
         QCOMPARE(p->model()->paths().size(), 3);
         // A picture of the folder itself is not added again.
-        Tfrmportrait::openPictureDialog() = [](QWidget*) { return PortraitStore::DefaultPortrait(); };
+        PortraitDialog::openPictureDialog() = [](QWidget*) { return PortraitStore::DefaultPortrait(); };
         p->Button1->click();
         QCOMPARE(p->model()->paths().size(), 3);
-        Tfrmportrait::openPictureDialog() = nullptr;
+        PortraitDialog::openPictureDialog() = nullptr;
     }
 
     void collectorClickStoresTheChosenPortrait()
     {
-        auto* w = new Tfrmkj;
+        auto* w = new CollectorWindow;
         w->show();
         QVERIFY(QFile::exists(PortraitStore::DefaultPortrait()));
         // 确定 at the first opening, nothing chosen: the default picture.
-        onPicker([](Tfrmportrait* p) { p->Button3->click(); });
+        onPicker([](PortraitDialog* p) { p->Button3->click(); });
         w->Image1->click();
         QCOMPARE(value("select portrait_type from usermsg").toString(), QString("bmp"));
         QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(PortraitStore::DefaultPortrait()));
         // A chosen picture.
         const QString pic = makePicture(PortraitStore::PortraitDir() + "blue.jpg", QSize(40, 40), Qt::blue);
-        Tfrmportrait::releaseShared(); // listed when the picker is made
-        onPicker([pic](Tfrmportrait* p) {
+        PortraitDialog::releaseShared(); // listed when the picker is made
+        onPicker([pic](PortraitDialog* p) {
             const int i = int(p->model()->paths().indexOf(QFileInfo(pic).absoluteFilePath()));
             p->selectCell(i / 5, i % 5);
             p->Button3->click();
@@ -235,11 +235,11 @@ private Q_SLOTS:
         QCOMPARE(value("select portrait_type from usermsg").toString(), QString("jpg"));
         QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(pic));
         // 取消 changes nothing.
-        onPicker([](Tfrmportrait* p) { p->Button4->click(); });
+        onPicker([](PortraitDialog* p) { p->Button4->click(); });
         w->Image1->click();
         QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(pic));
         // The next collector writes the account's copy and shows it.
-        auto* second = new Tfrmkj;
+        auto* second = new CollectorWindow;
         QVERIFY(QFile::exists(PortraitStore::PortraitDir() + "portrait.jpg"));
         QVERIFY(!second->Image1->icon().isNull());
         delete second;

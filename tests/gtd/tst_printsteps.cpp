@@ -32,9 +32,9 @@ QString makeHtml(Maker maker, const std::function<bool(int)>& step)
         return InboxPrint::report(rows, step).html();
     }
     case Maker::Goal: {
-        QVector<TTag> rows;
+        QVector<GoalNode> rows;
         for (int i = 0; i < kPrintRows; ++i) {
-            TTag g;
+            GoalNode g;
             g.tagname = QStringLiteral("目标 %1").arg(i);
             g.level = i % 3;
             g.enddate = LocalMoment(QDateTime(QDate(2025, 1, 1).addDays(i), QTime(0, 0)));

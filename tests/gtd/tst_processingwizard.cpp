@@ -11,19 +11,19 @@
 #include "GtdRows.h"
 
 #include "core/AttachmentList.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
 #include "gtd/InboxListModel.h"
-#include "gtd/Tfgtdfrm.h"
-#include "gtd/Tfrmgtd.h"
+#include "gtd/InBasketPage.h"
+#include "gtd/ProcessingWizard.h"
 #include "platform/AppDir.h"
 #include "platform/DbTime.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -43,28 +43,28 @@ const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 30));
 class TestProcessingWizard : public QObject, public GtdPageProgram {
     Q_OBJECT
 
-    Tfgtdfrm* page() const { return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox)); }
+    InBasketPage* page() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox)); }
 
     // Item 1 ("整理书架", labels 甲 乙, one attachment) and the wizard opened on
     // it from the page's processing bar.
-    Tfrmgtd* openWizard()
+    ProcessingWizard* openWizard()
     {
         addItem(1, "整理书架", "2", QDateTime(kNow.date(), QTime(8, 0)));
         exec("insert into notelinkplace (noteid,placename) values (1,'甲'),(1,'乙')");
         addDoc(3, 1, "a.txt", 2);
         main_->show();
         main_->FindNavButton("toolbar02")->click();
-        Tfgtdfrm* p = page();
+        InBasketPage* p = page();
         if (!p) return nullptr;
         QTreeView* v = p->vtNote;
         const QModelIndex item = p->FindItemNode(1);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(item).center());
         if (!p->wizardAction->isVisible()) return nullptr;
         p->wizardAction->trigger();
-        return Tfrmgtd::shared();
+        return ProcessingWizard::shared();
     }
 
-    bool clickPageButton(Tfrmgtd* w, const QString& text)
+    bool clickPageButton(ProcessingWizard* w, const QString& text)
     {
         for (QPushButton* b : w->pages->currentWidget()->findChildren<QPushButton*>())
             if (b->text() == text && b->isVisible()) {
@@ -74,7 +74,7 @@ class TestProcessingWizard : public QObject, public GtdPageProgram {
         return false;
     }
 
-    void clickChart(Tfrmgtd* w, const QRect& area)
+    void clickChart(ProcessingWizard* w, const QRect& area)
     {
         QTest::mouseClick(w->chart, Qt::LeftButton, {}, area.topLeft() + QPoint(3, 3));
     }
@@ -88,17 +88,17 @@ private Q_SLOTS:
     void cleanup()
     {
         dropTaskEditor();
-        if (TrcForm8* e = TrcForm8::sharedEditor(false)) {
+        if (ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false)) {
             e->discardWork();
             delete e;
         }
-        if (Tfrmgtd* w = Tfrmgtd::shared()) delete w;
+        if (ProcessingWizard* w = ProcessingWizard::shared()) delete w;
         stopProgram();
     }
 
     void opensOnTheFocusedItemBesideThePage()
     {
-        Tfrmgtd* w = openWizard();
+        ProcessingWizard* w = openWizard();
         QVERIFY(w && w->isVisible());
         QVERIFY(w->isWindow());
         QVERIFY(!w->parentWidget());
@@ -115,12 +115,12 @@ private Q_SLOTS:
         // One wizard: opening again reuses it on page1.
         clickPageButton(w, "否");
         page()->wizardAction->trigger();
-        QCOMPARE(Tfrmgtd::shared(), w);
+        QCOMPARE(ProcessingWizard::shared(), w);
         QCOMPARE(w->currentPage(), 1);
         // A double click on the row opens it too; on a header it is refused.
         w->close();
         flushDeletes();
-        QVERIFY(!Tfrmgtd::shared());
+        QVERIFY(!ProcessingWizard::shared());
         QTreeView* v = page()->vtNote;
         // A double click as the window system delivers it: a click, then the second press.
         auto doubleClick = [v](const QModelIndex& i) {
@@ -129,30 +129,30 @@ private Q_SLOTS:
             QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
         };
         doubleClick(page()->FindItemNode(1));
-        QPointer<Tfrmgtd> again = Tfrmgtd::shared();
+        QPointer<ProcessingWizard> again = ProcessingWizard::shared();
         QVERIFY(again && again->isVisible());
         QCOMPARE(again->ItemKey, QString("1"));
         QCOMPARE(again->memoText->toPlainText(), QString("整理书架"));
         again->close();
         flushDeletes();
-        QVERIFY(!Tfrmgtd::shared());
+        QVERIFY(!ProcessingWizard::shared());
         const QModelIndex header = page()->FindItemNode(1).parent();
         doubleClick(header);
         QCOMPARE(boxes_->texts(), QStringList{"请选择您要加工处理的信息！"});
-        QVERIFY(!Tfrmgtd::shared());
+        QVERIFY(!ProcessingWizard::shared());
     }
 
     // Page 3 shows only buttons that act: 存为备忘 and 存为资料 show since
     // the memo editor and the article editor receive items.
     void everyShownButtonOfPage3Acts()
     {
-        auto shownButtons = [](Tfrmgtd* w) {
+        auto shownButtons = [](ProcessingWizard* w) {
             QStringList out;
             for (QPushButton* b : w->pages->currentWidget()->findChildren<QPushButton*>())
                 if (b->isVisible()) out << b->text();
             return out;
         };
-        QPointer<Tfrmgtd> w = openWizard();
+        QPointer<ProcessingWizard> w = openWizard();
         QVERIFY(w);
         QVERIFY(clickPageButton(w, "否"));
         QCOMPARE(shownButtons(w), QStringList({"上一步", "删除", "存为备忘", "存为资料"}));
@@ -204,7 +204,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, clicks);
         QFETCH(int, page);
-        Tfrmgtd* w = openWizard();
+        ProcessingWizard* w = openWizard();
         QVERIFY(w);
         for (const QString& c : clicks) QVERIFY2(clickPageButton(w, c), qPrintable(c));
         QCOMPARE(w->currentPage(), page);
@@ -213,7 +213,7 @@ private Q_SLOTS:
 
     void deleteAsksAndEscKeeps()
     {
-        QPointer<Tfrmgtd> w = openWizard();
+        QPointer<ProcessingWizard> w = openWizard();
         QVERIFY(w);
         QVERIFY(clickPageButton(w, "否"));
         boxes_->queue(QMessageBox::No);
@@ -246,7 +246,7 @@ private Q_SLOTS:
 
     void deleteWithoutAnItemIsRefused()
     {
-        Tfrmgtd* w = Tfrmgtd::openOn(0, "无主的", "");
+        ProcessingWizard* w = ProcessingWizard::openOn(0, "无主的", "");
         QVERIFY(w->ItemKey.isEmpty());
         w->DeleteItem();
         QCOMPARE(boxes_->texts(), QStringList{"选择信息无效，无法删除！"});
@@ -269,13 +269,13 @@ private Q_SLOTS:
         QFETCH(QStringList, clicks);
         QFETCH(QString, question);
         QFETCH(bool, schedule);
-        QPointer<Tfrmgtd> w = openWizard();
+        QPointer<ProcessingWizard> w = openWizard();
         QVERIFY(w);
         // No: nothing opens.
         boxes_->queue(QMessageBox::No);
         for (const QString& c : clicks) QVERIFY(clickPageButton(w, c));
         QCOMPARE(boxes_->texts(), QStringList{question});
-        QVERIFY(!TForm8::sharedEditor(false) && !TrcForm8::sharedEditor(false));
+        QVERIFY(!TaskEditor::sharedEditor(false) && !ScheduleItemEditor::sharedEditor(false));
         // Yes: the editor opens filled from the wizard's boxes.
         w->memoText->setPlainText("整理书架（向导里改过）");
         boxes_->clear();
@@ -284,14 +284,14 @@ private Q_SLOTS:
         QCOMPARE(boxes_->texts(), QStringList{question});
         QVERIFY(w && w->isVisible());
         if (schedule) {
-            QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+            QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
             QVERIFY(e && e->isVisible());
             QCOMPARE(e->taskremark->toPlainText(), QString("整理书架（向导里改过）"));
             QCOMPARE(e->fileListView->count(), 1);
             e->actSave->trigger();
             QCOMPARE(count("select count(*) from rcmytask where rctitle=?", {QString("整理书架（向导里改过）")}), 1);
         } else {
-            QPointer<TForm8> e = TForm8::sharedEditor(false);
+            QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
             QVERIFY(e && e->isVisible());
             QCOMPARE(e->Edit1->text(), QString("整理书架（向导里改过）"));
             QCOMPARE(e->placesnames->currentText(), QString("甲 乙 "));
@@ -307,12 +307,12 @@ private Q_SLOTS:
 
     void editorStaysUsableWhileTheWizardIsOpen()
     {
-        QPointer<Tfrmgtd> w = openWizard();
+        QPointer<ProcessingWizard> w = openWizard();
         QVERIFY(w);
         // A chart click starts the outcome without a question.
         clickChart(w, QRect(47, 242, 89, 34));
         QVERIFY(boxes_->texts().isEmpty());
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QVERIFY(w && w->isVisible());
         QVERIFY(!QApplication::activeModalWidget());
@@ -332,7 +332,7 @@ private Q_SLOTS:
 
     void doItNowRecordsAFinishedScheduleItem()
     {
-        QPointer<Tfrmgtd> w = openWizard();
+        QPointer<ProcessingWizard> w = openWizard();
         QVERIFY(w);
         QVERIFY(clickPageButton(w, "是"));
         QVERIFY(clickPageButton(w, "否"));
@@ -357,7 +357,7 @@ private Q_SLOTS:
 
     void closesWithTheAccount()
     {
-        QPointer<Tfrmgtd> w = openWizard();
+        QPointer<ProcessingWizard> w = openWizard();
         QVERIFY(w);
         main_->FreeModuleViews();
         flushDeletes();

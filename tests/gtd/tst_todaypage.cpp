@@ -16,28 +16,28 @@
 #include "TodayRows.h"
 
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmuseredit.h"
+#include "contacts/ContactEditor.h"
 #include "core/ChangeNotices.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "gtd/DreamBoardPanel.h"
 #include "gtd/Gtd.h"
-#include "gtd/TfrmTarget.h"
+#include "gtd/GoalEditor.h"
 #include "gtd/TodayPrint.h"
-#include "gtd/Tfrmkj.h"
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/CollectorWindow.h"
+#include "gtd/TodayPage.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "schedule/Schedule.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "core/ModuleRegistry.h"
 #include "core/SettingsEvents.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -74,11 +74,11 @@ QDateTime on(int month, int day, int hour = 0, int minute = 0) { return QDateTim
 class TestTodayPage : public QObject, public GtdPageProgram {
     Q_OBJECT
 
-    Tfworklistfrm* page() const { return qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today)); }
-    Tfrmtaskfrm* taskView() const { return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task)); }
+    TodayPage* page() const { return qobject_cast<TodayPage*>(main_->view(ViewKind::Today)); }
+    TasksPage* taskView() const { return qobject_cast<TasksPage*>(main_->view(ViewKind::Task)); }
 
     // The program's window shown with the account open: its start view.
-    Tfworklistfrm* start()
+    TodayPage* start()
     {
         main_->show();
         if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
@@ -159,11 +159,11 @@ private Q_SLOTS:
         dropTaskEditor();
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TrcForm8*>(w) || qobject_cast<QPrintPreviewDialog*>(w)) windows << w;
+            if (qobject_cast<ScheduleItemEditor*>(w) || qobject_cast<QPrintPreviewDialog*>(w)) windows << w;
         for (const QPointer<QWidget>& w : windows) delete w.data();
         Gtd::CloseCollectors();
         DreamBoardPanel::setRandomPick(nullptr);
-        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+        for (GoalEditor* e : GoalEditor::openEditors()) {
             e->Modified = false;
             delete e;
         }
@@ -175,7 +175,7 @@ private Q_SLOTS:
     void startViewNavigationAndViewMenu()
     {
         QVERIFY(ModuleRegistry::has(ViewKind::Today));
-        Tfworklistfrm* p = start();
+        TodayPage* p = start();
         QVERIFY(p && p->isVisible());
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
         QVERIFY(main_->FindNavButton("toolbar01")->isChecked());
@@ -206,7 +206,7 @@ private Q_SLOTS:
         // The article and memo editors exist: 新建资料, 新日记 and 新建备忘录 have their target.
         QVERIFY(tools.contains("新建资料") && tools.contains("新日记") && tools.contains("新建备忘录"));
         p->newTaskAction->trigger();
-        QVERIFY(TForm8::sharedEditor(false) && TForm8::sharedEditor(false)->isVisible());
+        QVERIFY(TaskEditor::sharedEditor(false) && TaskEditor::sharedEditor(false)->isVisible());
     }
 
     void tabsListTheirPeriods()
@@ -243,7 +243,7 @@ private Q_SLOTS:
         }
         addInboxItem(1, "上周二", on(12, 10, 8));
         addInboxItem(2, "本周三", on(12, 11, 8));
-        Tfworklistfrm* p = start();
+        TodayPage* p = start();
         QVERIFY(p);
         QCOMPARE(p->currentTab(), 3);
         QCOMPARE(p->weekStart(), 3);
@@ -269,7 +269,7 @@ private Q_SLOTS:
 
     void emptyListsAndSizes()
     {
-        Tfworklistfrm* p = start();
+        TodayPage* p = start();
         QVERIFY(p);
         QScrollArea* overview = p->overview;
         QCOMPARE(p->scheduleList->height(), 50);
@@ -304,7 +304,7 @@ private Q_SLOTS:
         }
         main_->FindNavButton("toolbar05")->click();
         main_->FindNavButton("toolbar01")->click();
-        Tfworklistfrm* p = page();
+        TodayPage* p = page();
         QCOMPARE(p->model(TodayListTag::Schedule)->rowCount(), 60);
         QCOMPARE(p->scheduleList->height(), 60 * (p->rowHeight() + 1) + 20);
         const QWidget* column = p->overview->widget();
@@ -331,7 +331,7 @@ private Q_SLOTS:
         exec("update mytask set progress=100 where id=?", {done});
         addTask("买书", on(12, 10, 9), on(12, 11, 18));
         QVERIFY(start());
-        Tfworklistfrm* p = page();
+        TodayPage* p = page();
         // What the style draws, over the list colour on every other row, in
         // rows of the page's height.
         struct StyleRows : QStyledItemDelegate {
@@ -494,9 +494,9 @@ private Q_SLOTS:
             InstallModules();
         }
         QVERIFY(popup(TodayListTag::Schedule, 0, "打开"));
-        Tfrmuseredit* editor = nullptr;
+        ContactEditor* editor = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<Tfrmuseredit*>(w); e && e->isVisible()) editor = e;
+            if (auto* e = qobject_cast<ContactEditor*>(w); e && e->isVisible()) editor = e;
         QVERIFY(editor);
         QCOMPARE(editor->keyid(), key);
         delete editor;
@@ -527,22 +527,22 @@ private Q_SLOTS:
         QVERIFY(start());
         // 打开 on an occurrence: the whole series.
         QVERIFY(popup(TodayListTag::Schedule, 0, "打开"));
-        TrcForm8* e = TrcForm8::sharedEditor(false);
+        ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->seriesId(), series);
         delete e;
         flushDeletes();
         // A double-click: that occurrence only.
         doubleClick(TodayListTag::Schedule, 0);
-        e = TrcForm8::sharedEditor(false);
+        e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->occurrenceId(), occurrence);
         // Tasks in the task editor.
         doubleClick(TodayListTag::Task, 0);
-        QVERIFY(TForm8::sharedEditor(false) && TForm8::sharedEditor(false)->isVisible());
-        QCOMPARE(TForm8::sharedEditor(false)->curid(), QString::number(task));
+        QVERIFY(TaskEditor::sharedEditor(false) && TaskEditor::sharedEditor(false)->isVisible());
+        QCOMPARE(TaskEditor::sharedEditor(false)->curid(), QString::number(task));
         // In-basket items in the collector, moved down to 10 on a double-click.
-        auto* kj = static_cast<Tfrmkj*>(Gtd::FirstCollector(true));
+        auto* kj = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
         kj->move(kj->x(), 0);
         doubleClick(TodayListTag::Inbox, 0);
         QVERIFY(kj->isVisible());
@@ -813,7 +813,7 @@ private Q_SLOTS:
     {
         GoalRows::addDreamGoal(12, "写一本书", {}, "png", {}, 30);
         GoalRows::addGoal(13, 0, "不上板的", 13, 0);
-        Tfworklistfrm* p = start();
+        TodayPage* p = start();
         QVERIFY(p);
         DreamBoardPanel* board = p->dreamBoard;
         QVERIFY(board && board->isVisible());
@@ -831,8 +831,8 @@ private Q_SLOTS:
         QVERIFY(popup(TodayListTag::Goal, 0, "复制链接地址"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString(" {目标}写一本书 \\\\Quillmarch:Goal_12 "));
         QVERIFY(popup(TodayListTag::Goal, 0, "打开"));
-        QCOMPARE(TfrmTarget::openEditors().size(), 1);
-        QCOMPARE(TfrmTarget::openEditors().first()->CurrentGoalId, qint64(12));
+        QCOMPARE(GoalEditor::openEditors().size(), 1);
+        QCOMPARE(GoalEditor::openEditors().first()->CurrentGoalId, qint64(12));
         // 刷新 on the board reloads the board, not the lists.
         GoalRows::addDreamGoal(14, "跑马拉松");
         QSignalSpy resets(p->model(TodayListTag::Task), &QAbstractItemModel::modelReset);
@@ -851,7 +851,7 @@ private Q_SLOTS:
     void startViewToAFinishedTask()
     {
         const qint64 id = addTask("给房东打电话", on(12, 9, 9), on(12, 11, 18));
-        Tfworklistfrm* p = start();
+        TodayPage* p = start();
         QVERIFY(p && p->isVisible());
         QCOMPARE(shown(TodayListTag::Task), QStringList({"(12月11日 截止) 给房东打电话"}));
         QVERIFY(popup(TodayListTag::Task, 0, "已完成"));

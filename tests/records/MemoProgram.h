@@ -5,12 +5,12 @@
 #include "support/TestAccount.h"
 #include "support/Widgets.h"
 
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/RunSql.h"
-#include "records/Tfbignotefrm.h"
-#include "records/Tfrmnote.h"
-#include "shell/Tfrmmain.h"
+#include "records/MemosPage.h"
+#include "records/MemoEditor.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,14 +20,14 @@
 
 struct MemoProgram {
     std::unique_ptr<MsgBoxAnswerer> boxes = std::make_unique<MsgBoxAnswerer>();
-    std::unique_ptr<TForm1> services = std::make_unique<TForm1>();
-    std::unique_ptr<Tfrmmain> main;
+    std::unique_ptr<SharedServices> services = std::make_unique<SharedServices>();
+    std::unique_ptr<MainWindow> main;
     std::unique_ptr<TestAccount> account;
 
     explicit MemoProgram(const QString& name = QStringLiteral("memo"))
     {
         InstallModules();
-        main = std::make_unique<Tfrmmain>();
+        main = std::make_unique<MainWindow>();
         account = std::make_unique<TestAccount>(name);
         main->resize(1200, 800);
         main->show();
@@ -35,7 +35,7 @@ struct MemoProgram {
     }
     ~MemoProgram()
     {
-        for (Tfrmnote* e : editors()) {
+        for (MemoEditor* e : editors()) {
             e->Modified = false;
             e->close();
         }
@@ -47,26 +47,26 @@ struct MemoProgram {
     }
 
     // The 备忘录 button of the navigation bar.
-    Tfbignotefrm* openView()
+    MemosPage* openView()
     {
         main->FindNavButton(QStringLiteral("toolbar08"))->click();
-        return qobject_cast<Tfbignotefrm*>(main->view(ViewKind::Memo));
+        return qobject_cast<MemosPage*>(main->view(ViewKind::Memo));
     }
     // 操作 › 新建备忘录.
-    Tfrmnote* newMemoFromMenu()
+    MemoEditor* newMemoFromMenu()
     {
         auto* a = main->findChild<QAction*>(QStringLiteral("newMemo"));
         if (!a || !a->isVisible()) return nullptr;
         a->trigger();
-        QList<Tfrmnote*> open = editors();
+        QList<MemoEditor*> open = editors();
         return open.isEmpty() ? nullptr : open.last();
     }
     // The visible memo editor windows, oldest first.
-    static QList<Tfrmnote*> editors()
+    static QList<MemoEditor*> editors()
     {
-        QList<Tfrmnote*> out;
+        QList<MemoEditor*> out;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<Tfrmnote*>(w); e && e->isVisible()) out << e;
+            if (auto* e = qobject_cast<MemoEditor*>(w); e && e->isVisible()) out << e;
         return out;
     }
     static int number(const QString& sql, const QVariantList& params = {})

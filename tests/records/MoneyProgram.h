@@ -10,14 +10,14 @@
 #include "support/WhenShown.h"
 #include "support/Widgets.h"
 
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/Tfrminputpsd.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/PasswordPromptDialog.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "platform/SqlQuery.h"
-#include "records/TfrmMoney.h"
-#include "shell/Tfrmmain.h"
+#include "records/AccountBookMainWindow.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,8 +30,8 @@ class MoneyProgram {
 protected:
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
     void startProgram(const QDateTime& now = QDateTime(QDate(2024, 3, 10), QTime(10, 0)))
@@ -40,8 +40,8 @@ protected:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(now);
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>(QStringLiteral("book"));
         main_->resize(1000, 700);
         main_->show();
@@ -49,7 +49,7 @@ protected:
     }
     void stopProgram()
     {
-        if (TfrmMoney* w = TfrmMoney::instance()) delete w;
+        if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) delete w;
         main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -60,10 +60,10 @@ protected:
     }
     // 工具 › 墨舟记帐本 (statusLine: the status line's button), typing password
     // into the prompt when one shows. The window, or null when none opened.
-    TfrmMoney* openBook(const std::optional<QString>& password = std::nullopt, bool statusLine = false,
+    AccountBookMainWindow* openBook(const std::optional<QString>& password = std::nullopt, bool statusLine = false,
                         bool* prompted = nullptr)
     {
-        WhenShown<Tfrminputpsd> prompt([password](Tfrminputpsd* d) {
+        WhenShown<PasswordPromptDialog> prompt([password](PasswordPromptDialog* d) {
             if (!password) {
                 d->reject();
                 return;
@@ -78,7 +78,7 @@ protected:
         } else if (!TestWidgets::triggerAction(main_.get(), QStringLiteral("墨舟记帐本")))
             return nullptr;
         if (prompted) *prompted = prompt.fired();
-        TfrmMoney* w = TfrmMoney::instance();
+        AccountBookMainWindow* w = AccountBookMainWindow::instance();
         if (!w || !QTest::qWaitForWindowExposed(w)) return nullptr;
         return w;
     }

@@ -7,7 +7,7 @@
 
 #include "core/GlobalSearch.h"
 #include "core/RtfCodec.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "core/TextCipher.h"
 #include "core/TextRoutines.h"
 #include "platform/AppDir.h"
@@ -15,8 +15,8 @@
 #include "records/InfoListModel.h"
 #include "records/InfoStore.h"
 #include "records/InfoTreeModel.h"
-#include "records/Tfpubinfofrm.h"
-#include "shell/TForm6.h"
+#include "records/SayingsPage.h"
+#include "shell/GlobalSearchWindow.h"
 
 #include <QCheckBox>
 #include <QFontDialog>
@@ -37,21 +37,21 @@ class TestInfoView : public QObject {
     std::unique_ptr<MemoProgram> p;
 
     // 工具 › 墨舟资讯 (Ctrl+9) of the main window.
-    Tfpubinfofrm* openView()
+    SayingsPage* openView()
     {
         QAction* a = p->main->findChild<QAction*>(QStringLiteral("infoAction"));
         if (!a || !a->isVisible() || a->shortcut() != QKeySequence(QStringLiteral("Ctrl+9"))) return nullptr;
         a->trigger();
-        auto* v = qobject_cast<Tfpubinfofrm*>(p->main->view(ViewKind::Info));
+        auto* v = qobject_cast<SayingsPage*>(p->main->view(ViewKind::Info));
         return v && v->isVisible() ? v : nullptr;
     }
     // The view of a fresh start on the same account.
-    Tfpubinfofrm* reopenView()
+    SayingsPage* reopenView()
     {
         p->main->FreeModuleViews();
         return openView();
     }
-    static void select(Tfpubinfofrm* v, InfoNode* n)
+    static void select(SayingsPage* v, InfoNode* n)
     {
         const QModelIndex i = v->treeModel_->indexOf(n);
         v->DyTreeView1->scrollTo(i);
@@ -63,7 +63,7 @@ class TestInfoView : public QObject {
         for (const auto& c : n->children) out << c->caption();
         return out;
     }
-    static QStringList listColumn(Tfpubinfofrm* v, int column)
+    static QStringList listColumn(SayingsPage* v, int column)
     {
         QStringList out;
         for (int r = 0; r < v->listModel_->rowCount(); ++r) out << v->listModel_->index(r, column).data().toString();
@@ -74,7 +74,7 @@ class TestInfoView : public QObject {
         InfoStore store(Db());
         return store.insert(kind, parent, level, group, title, 1, QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
     }
-    static void toolbar(Tfpubinfofrm* v, const QString& text) { QVERIFY(TestWidgets::triggerAction(v->toolbar_, text)); }
+    static void toolbar(SayingsPage* v, const QString& text) { QVERIFY(TestWidgets::triggerAction(v->toolbar_, text)); }
     // A drag as it arrives: entering where it first crosses the view, moving over rows, dropping on the target.
     static void drag(QAbstractItemView* view, QMimeData* mime, const QModelIndex& target)
     {
@@ -107,7 +107,7 @@ private Q_SLOTS:
         // A group added after items still lists before them.
         const qint64 g = MemoProgram::number("select keyid from mz_mrmy where nodetype='1' order by keyid limit 1");
         insertRow(InfoStore::Sayings, g, 2, true, QStringLiteral("后加的组"));
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         InfoNode* sayings = v->treeModel_->root(InfoStore::Sayings);
         InfoNode* articles = v->treeModel_->root(InfoStore::Articles);
@@ -138,7 +138,7 @@ private Q_SLOTS:
                           {key, EncryptHex(QStringLiteral("同号资料"))});
         MemoProgram::exec("insert into mz_mrmy (keyid,nodetitle,nodelevel,nodeparentkey,nodetype,nodeindex) values (?,?,1,0,'2',1)",
                           {key, EncryptHex(QStringLiteral("同号名言"))});
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         QVERIFY(captions(v->treeModel_->root(InfoStore::Sayings)).contains(QStringLiteral("孤儿名言")));
         QCOMPARE(v->FindNode(QString::number(key), InfoStore::Sayings)->caption(), QStringLiteral("同号名言"));
@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(9, 30)));
         const qint64 max = MemoProgram::number("select max(keyid) from quillmarchinfo");
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         InfoNode* group = v->treeModel_->root(InfoStore::Articles)->children.front().get();
         const qint64 groupKey = group->key;
@@ -196,7 +196,7 @@ private Q_SLOTS:
     void leavingAnEditedArticleAsks()
     {
         FixedClock clock(QDateTime(QDate(2026, 4, 1), QTime(10, 0)));
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         InfoNode* group = v->treeModel_->root(InfoStore::Articles)->children.front().get();
         InfoNode* a = group->children.front().get();
@@ -236,7 +236,7 @@ private Q_SLOTS:
 
     void fontDialogAppliesToTheSelection()
     {
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         InfoNode* a = v->treeModel_->root(InfoStore::Articles)->children.front()->children.front().get();
         select(v, a);
@@ -263,7 +263,7 @@ private Q_SLOTS:
 
     void deleteAsksAndRemovesTheSubtree()
     {
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         InfoNode* group = v->treeModel_->root(InfoStore::Sayings)->children.front().get();
         const qint64 gk = group->key;
@@ -298,7 +298,7 @@ private Q_SLOTS:
 
     void listRowsDeleteFromTheToolbar()
     {
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         InfoNode* group = v->treeModel_->root(InfoStore::Sayings)->children.front().get();
         select(v, group);
@@ -313,7 +313,7 @@ private Q_SLOTS:
 
     void dropsAskAndRefuseLoops()
     {
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         InfoNode* root = v->treeModel_->root(InfoStore::Sayings);
         InfoNode* g1 = root->children[0].get();
@@ -365,7 +365,7 @@ private Q_SLOTS:
 
     void firstHeaderClickSortsDescending()
     {
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         select(v, v->treeModel_->root(InfoStore::Articles));
         QCOMPARE(v->listModel_->headerData(0, Qt::Horizontal).toString(), QStringLiteral("主题"));
@@ -388,7 +388,7 @@ private Q_SLOTS:
 
     void autoExpandIsKept()
     {
-        Tfpubinfofrm* v = openView();
+        SayingsPage* v = openView();
         QVERIFY(v);
         v->setAutoExpand(true);
         QCOMPARE(IniFile(ConfigIniPath()).readString("TREEVIEW", "AUTOEXPAND"), QStringLiteral("1"));
@@ -400,7 +400,7 @@ private Q_SLOTS:
     void searchWindowSelectsTheSaying()
     {
         const qint64 key = insertRow(InfoStore::Sayings, 0, 1, false, QStringLiteral("独一无二的名言XYZ"));
-        TForm6* search = TForm6::showShared();
+        GlobalSearchWindow* search = GlobalSearchWindow::showShared();
         QVERIFY(search);
         search->Edit1->setText(QStringLiteral("独一无二的名言XYZ"));
         QCheckBox* box = search->kindBox(SearchKind::Info);
@@ -412,7 +412,7 @@ private Q_SLOTS:
         const QPoint at = search->ListView1->visualRect(hit).center();
         QTest::mouseClick(search->ListView1->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(search->ListView1->viewport(), Qt::LeftButton, {}, at);
-        auto* v = qobject_cast<Tfpubinfofrm*>(p->main->view(ViewKind::Info));
+        auto* v = qobject_cast<SayingsPage*>(p->main->view(ViewKind::Info));
         QVERIFY(v && v->isVisible());
         QVERIFY(v->selectedNode());
         QCOMPARE(v->selectedNode()->key, key);

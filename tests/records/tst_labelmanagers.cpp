@@ -10,16 +10,16 @@
 #include "support/Widgets.h"
 
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmseluplaces.h"
-#include "contacts/Tfrmuseredit.h"
+#include "contacts/ContactLabelDialog.h"
+#include "contacts/ContactEditor.h"
 #include "core/LabelStore.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
-#include "records/Tfrmnotepl.h"
-#include "records/Tfrmpsdplace.h"
+#include "records/MemoLabelDialog.h"
+#include "records/SafeLabelDialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -122,7 +122,7 @@ private Q_SLOTS:
         seedMemos();
         exec("insert into newnoteplaces (id,placesname,indexnum) values (0,'work',0)");
         IniFile(ConfigIniPath()).writeBool("NForm", "ISAllPX", false);  // rows in table order
-        Tfrmnotepl dlg;
+        MemoLabelDialog dlg;
         showDialog(dlg);
         // Every distinct name once, whatever its rows.
         QCOMPARE(dlg.itemCount(), 6);
@@ -141,7 +141,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("new");
         seedMemos();
-        Tfrmnotepl dlg;
+        MemoLabelDialog dlg;
         showDialog(dlg);
         const int rows = number("select count(*) from newnoteplaces");
 
@@ -169,7 +169,7 @@ private Q_SLOTS:
         TestAccount acc("merge");
         seedMemos();
         exec("update newnote set placenames='甲 乙 ' where keyid=1");
-        Tfrmnotepl dlg;
+        MemoLabelDialog dlg;
         showDialog(dlg);
 
         rename(dlg, "丙", "丁");
@@ -196,7 +196,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("delete");
         seedMemos();
-        Tfrmnotepl dlg;
+        MemoLabelDialog dlg;
         showDialog(dlg);
         dlg.setCurrentRow(0);
         QVERIFY(TestWidgets::clickButton(&dlg, "删除"));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         exec("update newnoteplaces set indexnum=4 where placesname='丙'");
         exec("insert into newnoteplaces (id,placesname,indexnum) values (0,'丁',1)");
         {
-            Tfrmnotepl dlg;
+            MemoLabelDialog dlg;
             showDialog(dlg);
             QVERIFY(dlg.CheckBox1->isChecked());  // by use, the default
             QCOMPARE(captions(dlg).mid(0, 2), QStringList({"甲", "乙"}));  // two memos each
@@ -243,7 +243,7 @@ private Q_SLOTS:
             QCOMPARE(number("select max(indexnum) from newnoteplaces where placesname='丙'"), 3);
             QCOMPARE(number("select min(indexnum) from newnoteplaces where placesname='丙'"), 3);
         }
-        Tfrmnotepl again;
+        MemoLabelDialog again;
         showDialog(again);
         QVERIFY(!again.CheckBox1->isChecked());
         QCOMPARE(again.itemCaption(1), QString("丙"));
@@ -256,8 +256,8 @@ private Q_SLOTS:
         exec("insert into psdboxpls (plname,indexnum) values ('网站',0),('银行',1),('邮箱',2),('BANK',3)");
         exec("insert into psdboxplace (psdboxid,placename) values (1,'银行'),(2,'银行'),(0,'邮箱')");
         int refreshed = 0;
-        Tfrmpsdplace::setLabelsChangedHandler([&] { ++refreshed; });
-        Tfrmpsdplace dlg;
+        SafeLabelDialog::setLabelsChangedHandler([&] { ++refreshed; });
+        SafeLabelDialog dlg;
         dlg.LoadLabels();
         showDialog(dlg);
         QVERIFY(!dlg.CheckBox1->isVisible());
@@ -276,21 +276,21 @@ private Q_SLOTS:
         typeCaption(dlg, "论坛");
         QCOMPARE(number("select indexnum from psdboxpls where plname='论坛'"), 4);
         QVERIFY(refreshed >= 2);
-        Tfrmpsdplace::setLabelsChangedHandler({});
+        SafeLabelDialog::setLabelsChangedHandler({});
     }
 
     void contactEditorPicksLabels()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
+        SharedServices services;
         InstallModules();
         TestAccount acc("contacts");
         exec("insert into userplaces (placename,indexnum) values ('同事',0),('老 同学',0),('家人',0)");
-        auto* editor = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(0));
+        auto* editor = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(0));
         QVERIFY(editor);
         QVERIFY(editor->labelsButton->isVisibleTo(editor));
         editor->labelsEdit->setText("同事");
-        WhenShown<Tfrmseluplaces> pick([](Tfrmseluplaces* dlg) {
+        WhenShown<ContactLabelDialog> pick([](ContactLabelDialog* dlg) {
             QCOMPARE(dlg->windowTitle(), QString("管理/选择标签"));
             QVERIFY(dlg->isItemChecked(rowOf(*dlg, "同事")));
             tick(*dlg, "老 同学");
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(editor->labelsEdit->text(), QString("\"老 同学\" 同事 "));  // list order
         // The contact member keeps its sort choice under [UForm].
         IniFile(ConfigIniPath()).writeBool("UForm", "ISAllPX", false);
-        Tfrmseluplaces dlg;
+        ContactLabelDialog dlg;
         QVERIFY(!dlg.CheckBox1->isChecked());
         editor->setAttribute(Qt::WA_DeleteOnClose, true);
         boxes.queue(QMessageBox::No);

@@ -10,13 +10,13 @@
 #include "core/AttachmentList.h"
 #include "core/ChangeNotices.h"
 #include "core/ProgramSettings.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "records/Records.h"
-#include "records/Tfrmsettime.h"
-#include "schedule/TrcForm8.h"
-#include "tasks/TForm8.h"
+#include "records/MemoReminderDialog.h"
+#include "schedule/ScheduleItemEditor.h"
+#include "tasks/TaskEditor.h"
 #include "gtd/Gtd.h"
-#include "gtd/TfrmTarget.h"
+#include "gtd/GoalEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +36,7 @@ QStringList memoLabelTexts(QWidget* w)
     return out;
 }
 
-void type(Tfrmnote* e, const QString& subject, const QString& text)
+void type(MemoEditor* e, const QString& subject, const QString& text)
 {
     e->Edit1->setFocus();
     e->Edit1->setText(subject);
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void newMemoSavesAndStaysOnePerMemo()
     {
         MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
+        MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e);
         QCOMPARE(e->windowTitle(), QString("新备忘录"));
         QVERIFY(!e->actDelete->isEnabled());
@@ -72,9 +72,9 @@ private Q_SLOTS:
         QVERIFY(e->actDelete->isEnabled());
         QCOMPARE(p.number("select count(*) from newnoteplaces where id=?", {key}), 2);
         // Registered at its first save: every opener raises this window.
-        QCOMPARE(p.services->editorNamed(Tfrmnote::windowNameOf(key)), e);
+        QCOMPARE(p.services->editorNamed(MemoEditor::windowNameOf(key)), e);
         Records::OpenMemo(key);
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
         QCOMPARE(MemoProgram::editors().size(), 1);
 
         // Closing with changes asks; No keeps the stored row as it was.
@@ -84,12 +84,12 @@ private Q_SLOTS:
         QCOMPARE(p.boxes->last(), QString("信息已经修改是否保存？"));
         QCOMPARE(p.text("select remark from newnote where keyid=?", {key}), QString("每天八杯"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!p.services->editorNamed(Tfrmnote::windowNameOf(key)));
+        QVERIFY(!p.services->editorNamed(MemoEditor::windowNameOf(key)));
 
         // Opened again from its link: a new window loads it.
-        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
+        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
         QCOMPARE(MemoProgram::editors().size(), 1);
-        Tfrmnote* again = MemoProgram::editors().first();
+        MemoEditor* again = MemoProgram::editors().first();
         QCOMPARE(again->Edit1->text(), QString("喝水"));
         QCOMPARE(again->placesnames->currentText(), QString("健康 \"生 活\" "));
 
@@ -104,12 +104,12 @@ private Q_SLOTS:
     void reminderDialogAndSaveAndNew()
     {
         MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
+        MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e);
         QCOMPARE(e->intervalText, QString("0"));
         QCOMPARE(e->reminderButton->text(), QString("提醒"));
         QVERIFY(e->reminderButton->icon().isNull());
-        WhenShown<Tfrmsettime> set([&p](Tfrmsettime* d) {
+        WhenShown<MemoReminderDialog> set([&p](MemoReminderDialog* d) {
             QCOMPARE(d->windowTitle(), QString("设置提醒时间"));
             QVERIFY(memoLabelTexts(d).contains(QString("重复截止日期")));
             d->CheckBox1->setChecked(true);
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(MemoProgram::editors().size(), 1);
 
         // Cancel leaves the state alone.
-        WhenShown<Tfrmsettime> cancel([](Tfrmsettime* d) {
+        WhenShown<MemoReminderDialog> cancel([](MemoReminderDialog* d) {
             d->CheckBox1->click();
             QVERIFY(TestWidgets::clickButton(d, "取消"));
         });
@@ -169,11 +169,11 @@ private Q_SLOTS:
     {
         Settings().SubjectLength = 10;
         MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
+        MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e);
         const QString text = QStringLiteral("\n  买菜：牛奶、鸡蛋  \n面包");
         e->notetext->setPlainText(text);
-        QPointer<Tfrmnote> watch(e);
+        QPointer<MemoEditor> watch(e);
         p.boxes->queue(QMessageBox::Yes);
         e->actClose->trigger();
         QCOMPARE(p.boxes->texts(), QStringList{"信息已经修改是否保存？"});
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(p.text("select remark from newnote"), text);
 
         // A first line longer than the hint's 10 characters is cut there.
-        Tfrmnote* longer = p.newMemoFromMenu();
+        MemoEditor* longer = p.newMemoFromMenu();
         longer->notetext->setPlainText(QStringLiteral("一二三四五六七八九十十一十二\n下一行"));
         p.boxes->queue(QMessageBox::Yes);
         longer->actClose->trigger();
@@ -191,7 +191,7 @@ private Q_SLOTS:
 
         // A full disk: the window and its text stay; once there is room, the
         // same close saves.
-        Tfrmnote* full = p.newMemoFromMenu();
+        MemoEditor* full = p.newMemoFromMenu();
         type(full, "存不下", "磁盘满了");
         p.boxes->clear();
         p.boxes->queue(QMessageBox::Yes);
@@ -213,9 +213,9 @@ private Q_SLOTS:
     {
         Settings().SubjectLength = 10;
         MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
+        MemoEditor* e = p.newMemoFromMenu();
         e->notetext->setPlainText("换帐户之前的话");
-        QPointer<Tfrmnote> watch(e);
+        QPointer<MemoEditor> watch(e);
         Q_EMIT ChangeNotices::instance()->accountClosing();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!watch);
@@ -227,12 +227,12 @@ private Q_SLOTS:
         MemoProgram p;
         p.exec("insert into target (id,pid,nodelevel,nodeindex,tagname) values (7,0,1,0,'减肥')");
         Gtd::OpenGoalEditor(7);
-        TfrmTarget* goal = TestWidgets::topLevel<TfrmTarget>();
+        GoalEditor* goal = TestWidgets::topLevel<GoalEditor>();
         QVERIFY(goal);
         auto* button = goal->findChild<QPushButton*>("newMemo");
         QVERIFY(button);
         button->click();
-        Tfrmnote* e = MemoProgram::editors().last();
+        MemoEditor* e = MemoProgram::editors().last();
         QCOMPARE(e->goalEdit->text(), QString("减肥"));
         type(e, "跑步", "五公里");
         e->actSave->trigger();
@@ -259,7 +259,7 @@ private Q_SLOTS:
     {
         FixedClock clock(QDateTime(QDate(2025, 5, 6), QTime(9, 0)));
         MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
+        MemoEditor* e = p.newMemoFromMenu();
         type(e, "", "   ");
         e->actDone->trigger();  // blank text: nothing
         QCOMPARE(p.number("select count(*) from rcmytask"), 0);
@@ -280,7 +280,7 @@ private Q_SLOTS:
     void toDoTaskTakesTheMemoOver()
     {
         MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
+        MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e->actTask->isVisible());
         type(e, "买票", "周五前");
         e->actSave->trigger();
@@ -294,7 +294,7 @@ private Q_SLOTS:
         TDoc doc = NewAttachment(file, AttachCopy);
         QVERIFY(AttachmentStore::Store(doc, key, OwnerMemo));
         e->actTask->trigger();
-        TForm8* task = TestWidgets::topLevel<TForm8>();
+        TaskEditor* task = TestWidgets::topLevel<TaskEditor>();
         QVERIFY(task && task->isVisible());
         QCOMPARE(task->subject(), QString("买票"));
         QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the task is saved
@@ -313,7 +313,7 @@ private Q_SLOTS:
     void scheduleItemTakesTheMemoOver()
     {
         MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
+        MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e);
         QVERIFY(e->actSchedule->isVisible());
         type(e, "开会", "带上报表\n十点");
@@ -330,14 +330,14 @@ private Q_SLOTS:
         TDoc doc = NewAttachment(file, AttachCopy);
         QVERIFY(AttachmentStore::Store(doc, key, OwnerMemo));
         e->actSchedule->trigger();
-        QPointer<TrcForm8> item = TrcForm8::sharedEditor(false);
+        QPointer<ScheduleItemEditor> item = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(item && item->isVisible());
         QCOMPARE(item->Edit1->text(), QString("开会"));
         QCOMPARE(item->taskremark->toPlainText(), QString("带上报表\n十点"));
         QCOMPARE(item->placesnames->currentText(), QString("工作"));
         QCOMPARE(item->fileListView->count(), 1);
         QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the item is saved
-        QCOMPARE(MemoProgram::editors(), QList<Tfrmnote*>{e});
+        QCOMPARE(MemoProgram::editors(), QList<MemoEditor*>{e});
         QVERIFY(item->SaveScheduleItem());
         const int series = p.number("select id from rcmytask where rctitle='开会'");
         QVERIFY(series > 0);

@@ -6,7 +6,7 @@
 
 #include "platform/Shell.h"
 #include "platform/SoundPlayer.h"
-#include "records/Tfrmsettime.h"
+#include "records/MemoReminderDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -35,12 +35,12 @@ private Q_SLOTS:
     {
         SoundPlayer::setHook(nullptr);
         Shell::setHandler({});
-        Tfrmsettime::setFilePicker({});
+        MemoReminderDialog::setFilePicker({});
     }
 
     void switchesExcludeEachOther()
     {
-        Tfrmsettime d(nullptr);
+        MemoReminderDialog d(nullptr);
         QVERIFY(d.CheckBox1->isChecked());
         QVERIFY(!d.CheckBox2->isChecked());
         QVERIFY(!d.SpinEdit1->isEnabled());
@@ -69,8 +69,8 @@ private Q_SLOTS:
         const QString sound = touchFile(TestHome::path() + "s/ding.wav");
         const QString program = touchFile(TestHome::path() + "bin/remind.sh");
         QString next = sound;
-        Tfrmsettime::setFilePicker([&](QWidget*, const QString&, const QString&) { return next; });
-        Tfrmsettime d(nullptr);
+        MemoReminderDialog::setFilePicker([&](QWidget*, const QString&, const QString&) { return next; });
+        MemoReminderDialog d(nullptr);
         QVERIFY(TestWidgets::clickButton(&d, "..."));
         QCOMPARE(d.SoundPath, sound);
         QCOMPARE(d.Edit1->text(), QString("ding.wav"));

@@ -7,7 +7,7 @@
 
 #include "core/Attachments.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/RunSql.h"
 #include "records/MemoStore.h"
 #include "records/Records.h"

@@ -13,17 +13,17 @@
 #include "platform/SqlCursor.h"
 #include "platform/DbTime.h"
 #include "platform/Database.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Report.h"
 #include "records/MemoListModel.h"
 #include "records/MemoTreeModel.h"
-#include "records/Tfrmsettime.h"
+#include "records/MemoReminderDialog.h"
 #include "schedule/Schedule.h"
-#include "schedule/TMyCalendar.h"
+#include "schedule/MiniMonthCalendar.h"
 #include "schedule/AlarmListModel.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
+#include "shell/GlobalSearchWindow.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -58,21 +58,21 @@ void addRow(qint64 key, const QString& title, int type, qint64 parent, int level
                       {key, title, type, parent, level, index, created, created, remark, labels});
 }
 
-QStringList childTitles(Tfbignotefrm* v, int node)
+QStringList childTitles(MemosPage* v, int node)
 {
     QStringList out;
     for (int c : v->treeModel()->node(node).children) out << v->treeModel()->node(c).title;
     return out;
 }
 
-QStringList listTitles(Tfbignotefrm* v)
+QStringList listTitles(MemosPage* v)
 {
     QStringList out;
     for (const MemoListModel::Row& r : v->listModel()->rows()) out << r.title;
     return out;
 }
 
-void clickNode(Tfbignotefrm* v, qint64 key)
+void clickNode(MemosPage* v, qint64 key)
 {
     const QModelIndex i = v->treeModel()->indexOf(v->treeModel()->findByKey(key));
     v->DyTreeView1->expandAll();
@@ -80,10 +80,10 @@ void clickNode(Tfbignotefrm* v, qint64 key)
     QTest::mouseClick(v->DyTreeView1->viewport(), Qt::LeftButton, {}, v->DyTreeView1->visualRect(i).center());
 }
 
-void action(Tfbignotefrm* v, const char* name) { v->toolbar->findChild<QAction*>(QLatin1String(name))->trigger(); }
+void action(MemosPage* v, const char* name) { v->toolbar->findChild<QAction*>(QLatin1String(name))->trigger(); }
 
 // A drag arriving at the tree: it enters at the top, crosses to the target and drops there.
-void dragToTree(Tfbignotefrm* v, QMimeData* data, qint64 targetKey)
+void dragToTree(MemosPage* v, QMimeData* data, qint64 targetKey)
 {
     QWidget* vp = v->DyTreeView1->viewport();
     const QModelIndex target = v->treeModel()->indexOf(v->treeModel()->findByKey(targetKey));
@@ -98,7 +98,7 @@ void dragToTree(Tfbignotefrm* v, QMimeData* data, qint64 targetKey)
 
 // A drag of list rows arriving at the list: it enters at the top, crosses
 // to the row and drops on its middle.
-bool dragToListRow(Tfbignotefrm* v, QMimeData* data, int row)
+bool dragToListRow(MemosPage* v, QMimeData* data, int row)
 {
     QAbstractItemView* view = v->ListView1;
     QWidget* vp = view->viewport();
@@ -112,7 +112,7 @@ bool dragToListRow(Tfbignotefrm* v, QMimeData* data, int row)
     return move.isAccepted();
 }
 
-QMimeData* listRowsData(Tfbignotefrm* v, const QList<qint64>& keys)
+QMimeData* listRowsData(MemosPage* v, const QList<qint64>& keys)
 {
     QModelIndexList rows;
     for (qint64 k : keys) rows << v->listModel()->index(v->listModel()->rowOfKey(k), 0);
@@ -133,7 +133,7 @@ private Q_SLOTS:
         addRow(2, "周报", 2, 1, 2, 0);
         addRow(3, "孤儿", 2, 99, 2, 0);
         addRow(4, "家", 1, 0, 0, 1);
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         QVERIFY(v && v->isVisible());
         QCOMPARE(v->treeModel()->node(0).title, QString("分类"));
         QCOMPARE(childTitles(v, 0), QStringList({"家", "工作", "孤儿"}));  // level 0 and a lost parent: the root
@@ -176,7 +176,7 @@ private Q_SLOTS:
             addRow(r.key, QString::fromUtf8(r.title), r.type, r.parent, r.level, i, QString::fromUtf8(r.created));
         }
         MemoProgram::exec("update newnote set createdate=null where keyid=70000");
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         QVERIFY(v);
         const MemoTreeModel* m = v->treeModel();
         QCOMPARE(childTitles(v, 0), QStringList({"小", "负", "大"}));
@@ -217,7 +217,7 @@ private Q_SLOTS:
         addRow(2, "B", 1, 0, 1, 1);
         addRow(3, "m", 2, 1, 2, 0);
         p.exec("insert into newnoteplaces (id,placesname,indexnum) values (3,'工作',0)");
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         action(v, "newGroupAction");
         QCOMPARE(childTitles(v, 0).first(), QString("备忘录"));
         QCOMPARE(p.number("select count(*) from newnote where nodetitle='备忘录' and nodetype=1 and nodelevel=1"), 1);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         addRow(1, "A", 1, 0, 1, 0);
         addRow(2, "A1", 1, 1, 2, 0);
         addRow(3, "m", 2, 0, 1, 2);
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
 
         // A group onto its own descendant: nothing.
         clickNode(v, 1);
@@ -293,7 +293,7 @@ private Q_SLOTS:
         addRow(4, "m1", 2, 0, 1, 2);
         addRow(5, "m2", 2, 0, 1, 3);
         addRow(6, "m3", 2, 0, 1, 4);
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         v->setViewStyle(3);
         clickNode(v, 0);
         QCOMPARE(listTitles(v), QStringList({"A", "B", "m1", "m2", "m3"}));
@@ -347,7 +347,7 @@ private Q_SLOTS:
         addRow(14, "运动", 2, 0, 1, 2, "2025-05-14 10:00:00", "记得喝水");
         addRow(15, "周报", 2, 0, 1, 3, "2025-05-20 10:00:00", "100% 完成", "喝水 ");
         p.exec("insert into newnoteplaces (id,placesname) values (15,'喝水')");
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
 
         v->findEdit1->setText("喝水");
         QTest::keyClick(v->findEdit1, Qt::Key_Return);
@@ -366,11 +366,11 @@ private Q_SLOTS:
         QCOMPARE(listTitles(v), QStringList({"周报"}));
 
         // A week-number click lists seven days from the day picked.
-        TMyCalendar* cal = v->MyCalendar1;
+        MiniMonthCalendar* cal = v->MyCalendar1;
         cal->SetDate(QDate(2025, 5, 12));
         int col = 0, row = 0;
         cal->GetSelectedCell(col, row);
-        const QPoint week(TMyCalendar::WeekColumnWidth / 2, cal->TopHeight() + row * cal->RowHeight() + cal->RowHeight() / 2);
+        const QPoint week(MiniMonthCalendar::WeekColumnWidth / 2, cal->TopHeight() + row * cal->RowHeight() + cal->RowHeight() / 2);
         QTest::mouseClick(cal, Qt::LeftButton, {}, week);
         const QDate first = cal->GetSelectedDate();
         QStringList expected;
@@ -414,7 +414,7 @@ private Q_SLOTS:
         MemoProgram p;
         addRow(1, "八月的", 2, 0, 1, 0, "2025-08-01 09:00:00");
         addRow(2, "也是八月", 2, 0, 1, 1, "2025-08-20 09:00:00");
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         QCOMPARE(v->Label1->text(), QString("2025-05-14"));
         QTest::mousePress(v->Label1, Qt::LeftButton);
         QTRY_VERIFY(v->monthMenu->isVisible());
@@ -440,7 +440,7 @@ private Q_SLOTS:
     void listColumnsFollowTheWidth()
     {
         MemoProgram p;
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         v->setViewStyle(3);
         QHeaderView* h = v->ListView1->header();
         for (int width : {700, 900, 380}) {
@@ -467,7 +467,7 @@ private Q_SLOTS:
                 addRow(100 + i, QStringLiteral("备忘%1").arg(i, 3, 10, QLatin1Char('0')), 2, 0, 1, i);
             QVERIFY(t.commit());
         }
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         clickNode(v, 0);
         QCOMPARE(v->listModel()->rowCount(), 400);
         ProgressWatch watch;
@@ -493,7 +493,7 @@ private Q_SLOTS:
     {
         MemoProgram p;
         QStringList plan;
-        SqlCursor c(Db(), QStringLiteral("explain query plan ") + Tfbignotefrm::memoDaysQuery(),
+        SqlCursor c(Db(), QStringLiteral("explain query plan ") + MemosPage::memoDaysQuery(),
                     {QStringLiteral("2025-05-01"), QStringLiteral("2025-06-01")});
         const int cDetail = c.column(QLatin1StringView("detail"));
         while (c.next()) plan << c.textOr(cDetail);
@@ -508,7 +508,7 @@ private Q_SLOTS:
         MemoProgram p;
         addRow(1, "组", 1, 0, 1, 0);
         addRow(2, "旧", 2, 1, 2, 0);
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         clickNode(v, 2);
         QVERIFY(v->viewer() && v->viewer()->isVisible());
         QCOMPARE(v->viewer()->Edit1->text(), QString("旧"));
@@ -527,14 +527,14 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2025, 5, 6), QTime(7, 0)));
         MemoProgram p;
         InstallReminderPolls(p.account->data());
-        Tfbignotefrm* v = p.openView();
+        MemosPage* v = p.openView();
         action(v, "newGroupAction");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         action(v, "newMemoAction");
-        Tfrmnote* e = MemoProgram::editors().last();
+        MemoEditor* e = MemoProgram::editors().last();
         e->Edit1->setText("喝水");
         Q_EMIT e->Edit1->textEdited("喝水");
-        WhenShown<Tfrmsettime> set([](Tfrmsettime* d) {
+        WhenShown<MemoReminderDialog> set([](MemoReminderDialog* d) {
             d->CheckBox2->click();
             d->DateTimePicker3->setTime(QTime(8, 0));
             d->DateTimePicker4->setTime(QTime(18, 0));
@@ -550,7 +550,7 @@ private Q_SLOTS:
         QCOMPARE(p.number("select nodeparentkey from newnote where keyid=?", {key}), group);  // the new group's
         QCOMPARE(MemoProgram::editors().size(), 0);
 
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         int fired = 0;
         for (const QTime& t : {QTime(8, 30), QTime(8, 45), QTime(9, 0)}) {
             clock.set(QDateTime(QDate(2025, 5, 6), t));
@@ -563,11 +563,11 @@ private Q_SLOTS:
         w->selectRow(0);
         QVERIFY(TestWidgets::clickButton(w, "打开项目"));
         QCOMPARE(MemoProgram::editors().size(), 1);
-        Tfrmnote* opened = MemoProgram::editors().first();
+        MemoEditor* opened = MemoProgram::editors().first();
         QCOMPARE(opened->Edit1->text(), QString("喝水"));
 
         // 综合搜索 raises that window instead of a second one.
-        TForm6* search = TForm6::showShared();
+        GlobalSearchWindow* search = GlobalSearchWindow::showShared();
         search->Edit1->setText("喝水");
         QVERIFY(TestWidgets::clickButton(search, "搜索"));
         QVERIFY(search->results()->rowCount() >= 1);

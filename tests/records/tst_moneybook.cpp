@@ -6,7 +6,7 @@
 #include "support/TestMain.h"
 
 #include "core/CsvReader.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/TempDir.h"

@@ -3,10 +3,10 @@
 #include "MoneyProgram.h"
 #include "support/TestMain.h"
 
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
-#include "gtd/TfrmTarget.h"
-#include "records/Tfrmmoneyedit.h"
+#include "gtd/GoalEditor.h"
+#include "records/BookRecordDialog.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -24,9 +24,9 @@ class TestMoneyEditor : public QObject, public MoneyProgram {
     Q_OBJECT
 
     // Runs the book's 新增记录 (or 编辑 of row) with act on the editor.
-    void runEditor(TfrmMoney* w, const std::function<void(Tfrmmoneyedit*)>& act, int row = -1)
+    void runEditor(AccountBookMainWindow* w, const std::function<void(BookRecordDialog*)>& act, int row = -1)
     {
-        WhenShown<Tfrmmoneyedit> editor([act](Tfrmmoneyedit* e) {
+        WhenShown<BookRecordDialog> editor([act](BookRecordDialog* e) {
             act(e);
             if (e->isVisible()) e->reject();
         });
@@ -42,7 +42,7 @@ private Q_SLOTS:
     void init() { startProgram(); }
     void cleanup()
     {
-        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+        for (GoalEditor* e : GoalEditor::openEditors()) {
             e->Modified = false;
             delete e;
         }
@@ -51,10 +51,10 @@ private Q_SLOTS:
 
     void checksComeInOrderAndBadAmountsKeepTheInput()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QString amountAfter;
-        runEditor(w, [&](Tfrmmoneyedit* e) {
+        runEditor(w, [&](BookRecordDialog* e) {
             QCOMPARE(e->datePicker->displayFormat(), QStringLiteral("yyyy-MM-dd dddd"));
             QCOMPARE(e->datePicker->text(), QStringLiteral("2024-03-10 星期日"));
             QVERIFY(e->expenseRadio->isChecked());
@@ -97,11 +97,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(double, stored);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QString kept;
         bool open = false;
-        runEditor(w, [&](Tfrmmoneyedit* e) {
+        runEditor(w, [&](BookRecordDialog* e) {
             e->expenseItems->setCurrentIndex(e->expenseItems->findText(QStringLiteral("  汽油费")));
             QTest::keyClicks(e->amountEdit, typed);
             TestWidgets::clickButton(e, QStringLiteral("保存并关闭"));
@@ -121,9 +121,9 @@ private Q_SLOTS:
 
     void saveAndNewTwiceMakesTwoRows()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
-        runEditor(w, [](Tfrmmoneyedit* e) {
+        runEditor(w, [](BookRecordDialog* e) {
             for (const QString& amount : {QStringLiteral("1"), QStringLiteral("2")}) {
                 e->incomeRadio->setChecked(true);
                 e->incomeItems->setCurrentIndex(e->incomeItems->findText(QStringLiteral("奖金")));
@@ -143,16 +143,16 @@ private Q_SLOTS:
     {
         const qint64 id = addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-09 08:30:00"), 88, QStringLiteral("加满"),
                                     QString());
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
-        runEditor(w, [](Tfrmmoneyedit* e) {
+        runEditor(w, [](BookRecordDialog* e) {
             QCOMPARE(e->expenseItems->currentText(), QStringLiteral("  汽油费"));
             QCOMPARE(e->amountEdit->text(), QStringLiteral("88"));
             QCOMPARE(e->remarkEdit->toPlainText(), QStringLiteral("加满"));
             TestWidgets::clickButton(e, QStringLiteral("保存并关闭"));
         }, 0);
         QCOMPARE(cell("select xmname from moneylist where id=?", {id}).toString(), QStringLiteral("汽油费"));
-        runEditor(w, [](Tfrmmoneyedit* e) {
+        runEditor(w, [](BookRecordDialog* e) {
             e->incomeRadio->setChecked(true);
             e->incomeItems->setCurrentIndex(e->incomeItems->findText(QStringLiteral("工资")));
             TestWidgets::clickButton(e, QStringLiteral("保存并关闭"));
@@ -167,9 +167,9 @@ private Q_SLOTS:
     void goalEditorFilesNewRecordsUnderItsGoalWithTheBookClosed()
     {
         exec("insert into target (id,pid,nodelevel,nodeindex,tagname) values (7,0,1,0,'买房')");
-        QVERIFY(!TfrmMoney::instance());
+        QVERIFY(!AccountBookMainWindow::instance());
         Gtd::OpenGoalEditor(7);
-        TfrmTarget* goal = TfrmTarget::findEditor(7);
+        GoalEditor* goal = GoalEditor::findEditor(7);
         QVERIFY(goal);
         QVERIFY(QTest::qWaitForWindowExposed(goal));
         for (QTabWidget* tabs : goal->findChildren<QTabWidget*>())
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QTRY_VERIFY(goal->moneyList->isVisible());
         QString goalShown;
         QString itemShown;
-        WhenShown<Tfrmmoneyedit> editor([&](Tfrmmoneyedit* e) {
+        WhenShown<BookRecordDialog> editor([&](BookRecordDialog* e) {
             goalShown = e->goalEdit->text();
             e->expenseItems->setCurrentIndex(e->expenseItems->findText(QStringLiteral("  房租")));
             itemShown = e->expenseItems->currentText();
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(goal->expenseLabel->text(), QStringLiteral("支出：3000.00￥"));
         // 打开 (a double-click) opens that record.
         QString amountShown;
-        WhenShown<Tfrmmoneyedit> again([&](Tfrmmoneyedit* e) {
+        WhenShown<BookRecordDialog> again([&](BookRecordDialog* e) {
             amountShown = e->amountEdit->text();
             e->reject();
         });

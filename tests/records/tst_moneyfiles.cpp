@@ -7,13 +7,13 @@
 
 #include "core/TaskFileDialogs.h"
 #include "exchange/Exchange.h"
-#include "exchange/Tfrmselectfield.h"
+#include "exchange/ColumnMapDialog.h"
 #include "platform/Gbk.h"
 #include "records/MoneyCharts.h"
 #include "records/MoneyCsv.h"
 #include "records/MoneyReports.h"
-#include "records/Tfrminputmoney.h"
-#include "records/Tfrmsetxm.h"
+#include "records/BookCsvImportWizard.h"
+#include "records/ItemMappingDialog.h"
 #include "platform/RunSql.h"
 #include "platform/SqlQuery.h"
 
@@ -42,7 +42,7 @@ class TestMoneyFiles : public QObject, public MoneyProgram {
     QTemporaryDir dir_;
     QString answer_;
 
-    static bool menu(TfrmMoney* w, const QString& command) { return TestWidgets::triggerAction(w->contextMenu, command); }
+    static bool menu(AccountBookMainWindow* w, const QString& command) { return TestWidgets::triggerAction(w->contextMenu, command); }
     static QString fileText(const QString& path)
     {
         QFile f(path);
@@ -65,10 +65,10 @@ class TestMoneyFiles : public QObject, public MoneyProgram {
         bool doneShown = false;
         bool listFits = false;
     };
-    ImportSeen importThroughTheWizard(TfrmMoney* w, const QString& path)
+    ImportSeen importThroughTheWizard(AccountBookMainWindow* w, const QString& path)
     {
         ImportSeen seen;
-        WhenShown<Tfrminputmoney> wizard([&](Tfrminputmoney* d) {
+        WhenShown<BookCsvImportWizard> wizard([&](BookCsvImportWizard* d) {
             d->fileEdit->setText(path);
             d->nextButton->click();
             if (d->step() != 2) return d->reject();
@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2023-01-02 08:00:00"), 0, QStringLiteral("他说\"好\""));
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5, QString(), QStringLiteral("妈妈"));
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         answer_ = dir_.filePath(QStringLiteral("a"));
         QVERIFY(menu(w, QStringLiteral("导出全部数据")));
@@ -139,7 +139,7 @@ private Q_SLOTS:
     {
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5);
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-05 08:00:00"), 100);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         ProgressWatch watch;
         answer_ = dir_.filePath(QStringLiteral("shown"));
@@ -164,7 +164,7 @@ private Q_SLOTS:
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-01 08:00:00"), 5000, QStringLiteral("他说\"好\", 对"));
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5, QStringLiteral("a b"), QStringLiteral("妈妈"));
         addRecord(1, QStringLiteral("早已删除"), QStringLiteral("2024-03-05 08:00:00"), 3);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         answer_ = dir_.filePath(QStringLiteral("book.csv"));
         QVERIFY(menu(w, QStringLiteral("导出全部数据")));
@@ -173,7 +173,7 @@ private Q_SLOTS:
         int written = -1;
         QString done;
         bool backDisabled = false;
-        WhenShown<Tfrminputmoney> wizard([&](Tfrminputmoney* d) {
+        WhenShown<BookCsvImportWizard> wizard([&](BookCsvImportWizard* d) {
             d->fileEdit->setText(dir_.filePath(QStringLiteral("none.csv")));
             d->nextButton->click();
             QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
@@ -236,7 +236,7 @@ private Q_SLOTS:
             return out;
         };
         const QStringList before = rows();
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         answer_ = dir_.filePath(QStringLiteral("all.csv"));
         QVERIFY(menu(w, QStringLiteral("导出全部数据")));
@@ -276,7 +276,7 @@ private Q_SLOTS:
                                        "工资,2026-12-07,\"跨\r\n两行\",3.456,\r\n" // 9-10
                                        "工资,2026-12-08,最后,4,\r\n"),           // 11
                   true);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         const ImportSeen seen = importThroughTheWizard(w, path);
         QVERIFY(seen.reached);
@@ -307,7 +307,7 @@ private Q_SLOTS:
                                      "        ['饮食', '2026-12-02', '午饭', '22.5', '爸爸']])\n"),
                       path});
         QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         const ImportSeen seen = importThroughTheWizard(w, path);
         QVERIFY(seen.reached);
@@ -325,7 +325,7 @@ private Q_SLOTS:
         const QString path = dir_.filePath(QStringLiteral("three.csv"));
         writeText(path, QStringLiteral("收支项目,日期,说明,金额,家庭成员\r\n工资,2026-1-1,一,1,\r\n工资,2026-1-2,二,2,\r\n"
                                        "工资,2026-1-3,三,3,\r\n"));
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         const ImportSeen seen = importThroughTheWizard(w, path);
         exec("drop trigger book_full");
@@ -344,7 +344,7 @@ private Q_SLOTS:
                             "with recursive k(i) as (select 1 union all select i+1 from k where i<?) "
                             "select 0, 1, '汽油费', '2024-03-01 08:00:00', '说明' || i, 0, i % 90 + 0.5, '' from k"),
              {LongWork::kLongRows});
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         ProgressWatch watch(60000); // only a dialog shown from the start is seen
         watch.restart(true);
@@ -364,10 +364,10 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(Gbk::encode(QStringLiteral("用途, 钱\r\n打车,15\r\n打车,20\r\n")));
         f.close();
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         int written = -1;
-        WhenShown<Tfrminputmoney> wizard([&](Tfrminputmoney* d) {
+        WhenShown<BookCsvImportWizard> wizard([&](BookCsvImportWizard* d) {
             d->fileEdit->setText(path);
             d->nextButton->click();
             QCOMPARE(d->columns->rowCount(), 2);
@@ -377,7 +377,7 @@ private Q_SLOTS:
             QCOMPARE(d->step(), 2);
             // 映射 through the column map dialog.
             for (const auto& [row, target] : {std::pair{0, QStringLiteral("xmname")}, std::pair{1, QStringLiteral("money")}}) {
-                WhenShown<Tfrmselectfield> choose([target](Tfrmselectfield* s) {
+                WhenShown<ColumnMapDialog> choose([target](ColumnMapDialog* s) {
                     for (QRadioButton* b : s->buttons())
                         if (b->objectName() == target) b->setChecked(true);
                     TestWidgets::clickButton(s, QStringLiteral("确定"));
@@ -390,7 +390,7 @@ private Q_SLOTS:
             QCOMPARE(d->step(), 3);
             QCOMPARE(d->itemView->model()->index(0, 1).data().toString(), QStringLiteral("双击映射"));
             // One of the two rows of 打车 mapped serves both.
-            WhenShown<Tfrmsetxm> xm([](Tfrmsetxm* s) {
+            WhenShown<ItemMappingDialog> xm([](ItemMappingDialog* s) {
                 QVERIFY(s->expenseRadio->isChecked());
                 s->expenseItems->setCurrentIndex(s->expenseItems->findText(QStringLiteral("  公共交通")));
                 TestWidgets::clickButton(s, QStringLiteral("确定"));
@@ -436,7 +436,7 @@ private Q_SLOTS:
                             "select 0, 1, '汽油费', datetime('2024-03-01 08:00:00', '+' || (i % 600) || ' minutes'), "
                             "'说明' || i, 0, i % 90 + 0.5, '' from k"),
              {LongWork::kLongRows});
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         // Only a dialog shown from the start is seen: the usual one waits a minute.
         ProgressWatch watch(60000);
@@ -459,7 +459,7 @@ private Q_SLOTS:
     {
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-01 08:00:00"), 5000);
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QStringList asked;
         const auto oldAsk = MoneyReports::askTitle;
@@ -503,7 +503,7 @@ private Q_SLOTS:
     {
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-02 08:00:00"), 1000);
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 300);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QString pdf;
         int asked = 0;

@@ -5,8 +5,8 @@
 
 #include "core/AccountService.h"
 #include "records/MoneyPassword.h"
-#include "records/Tfrmmoneytype.h"
-#include "records/Tfrmsetmoneypwd.h"
+#include "records/BookItemDialog.h"
+#include "records/BookPasswordDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,10 +37,10 @@ private Q_SLOTS:
 
     void itemChecksAndDuplicates()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         w->pages->setCurrentIndex(1);
-        runDialog<Tfrmmoneytype>(w, QStringLiteral("新增收支项目"), [this](Tfrmmoneytype* d) {
+        runDialog<BookItemDialog>(w, QStringLiteral("新增收支项目"), [this](BookItemDialog* d) {
             QVERIFY(d->incomeRadio->isChecked());
             QVERIFY(d->topRadio->isChecked());
             TestWidgets::clickButton(d, QStringLiteral("保存并关闭"));
@@ -77,7 +77,7 @@ private Q_SLOTS:
 
     void anItemWithSubItemsKeepsItsTypeAndLevel()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         w->pages->setCurrentIndex(1);
         QTreeView* tree = w->expenseTree;
@@ -85,7 +85,7 @@ private Q_SLOTS:
         tree->setCurrentIndex(tree->model()->index(0, 0));  // 交通, with sub-items
         bool typeFixed = false;
         QStringList parents;
-        runDialog<Tfrmmoneytype>(w, QStringLiteral("itemEdit"), [&](Tfrmmoneytype* d) {
+        runDialog<BookItemDialog>(w, QStringLiteral("itemEdit"), [&](BookItemDialog* d) {
             QCOMPARE(d->nameEdit->text(), QStringLiteral("交通"));
             QVERIFY(d->expenseRadio->isChecked());
             typeFixed = !d->incomeRadio->isEnabled() && !d->subRadio->isEnabled();
@@ -117,10 +117,10 @@ private Q_SLOTS:
         QFETCH(QString, confirmation);
         QFETCH(bool, protect);
         QFETCH(bool, enabled);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         bool okEnabled = !enabled;
-        runDialog<Tfrmsetmoneypwd>(w, QStringLiteral("设置账本密码"), [&](Tfrmsetmoneypwd* d) {
+        runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), [&](BookPasswordDialog* d) {
             QVERIFY(!d->okButton->isEnabled());
             QTest::keyClicks(d->passwordEdit, password);
             QTest::keyClicks(d->confirmEdit, confirmation);
@@ -134,28 +134,28 @@ private Q_SLOTS:
     // password only locks the book and that 密码保护 encrypts the file.
     void passwordDialogPointsToAccountProtection()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         bool shown = false;
         QString text;
-        const auto look = [&](Tfrmsetmoneypwd* d) {
+        const auto look = [&](BookPasswordDialog* d) {
             shown = d->accountNote->isVisible();
             text = d->accountNote->text();
         };
-        runDialog<Tfrmsetmoneypwd>(w, QStringLiteral("设置账本密码"), look);
+        runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), look);
         QVERIFY(shown);
         QVERIFY(text.contains(QStringLiteral("文件 › 密码保护")));
         QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
-        runDialog<Tfrmsetmoneypwd>(w, QStringLiteral("设置账本密码"), look);
+        runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), look);
         QVERIFY(!shown);
     }
 
     void passwordSetChangedAndRemoved()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         // No password yet: the dialog opens without a prompt.
-        runDialog<Tfrmsetmoneypwd>(w, QStringLiteral("设置账本密码"), [](Tfrmsetmoneypwd* d) {
+        runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), [](BookPasswordDialog* d) {
             QTest::keyClicks(d->passwordEdit, QStringLiteral(" pw "));
             QTest::keyClicks(d->confirmEdit, QStringLiteral(" pw "));
             TestWidgets::clickButton(d, QStringLiteral("确定"));
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(VerifyBookPassword(Db(), QStringLiteral("pw")));
         // Set: the prompt asks first; a wrong one opens nothing.
         {
-            WhenShown<Tfrminputpsd> prompt([](Tfrminputpsd* p) {
+            WhenShown<PasswordPromptDialog> prompt([](PasswordPromptDialog* p) {
                 p->Edit1->setText(QStringLiteral("nope"));
                 p->accept();
             });
@@ -175,11 +175,11 @@ private Q_SLOTS:
             QCOMPARE(boxes_->last(), QStringLiteral("密码错误,不能取消保护!"));
         }
         // The right one opens it; unticking removes the password.
-        WhenShown<Tfrminputpsd> prompt([](Tfrminputpsd* p) {
+        WhenShown<PasswordPromptDialog> prompt([](PasswordPromptDialog* p) {
             p->Edit1->setText(QStringLiteral("pw"));
             p->accept();
         });
-        runDialog<Tfrmsetmoneypwd>(w, QStringLiteral("设置账本密码"), [](Tfrmsetmoneypwd* d) {
+        runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), [](BookPasswordDialog* d) {
             d->protectBox->setChecked(false);
             TestWidgets::clickButton(d, QStringLiteral("确定"));
         });
@@ -189,11 +189,11 @@ private Q_SLOTS:
 
     void aFailedPasswordStoreSaysSoAndStays()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         exec("drop table usermsg");
         bool stayed = false;
-        runDialog<Tfrmsetmoneypwd>(w, QStringLiteral("设置账本密码"), [&](Tfrmsetmoneypwd* d) {
+        runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), [&](BookPasswordDialog* d) {
             QTest::keyClicks(d->passwordEdit, QStringLiteral("pw"));
             QTest::keyClicks(d->confirmEdit, QStringLiteral("pw"));
             TestWidgets::clickButton(d, QStringLiteral("确定"));

@@ -4,7 +4,7 @@
 #include "MoneyProgram.h"
 #include "support/TestMain.h"
 
-#include "records/Tfrmmoneyjtcy.h"
+#include "records/FamilyMembersDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,9 +35,9 @@ class TestMoneyMembers : public QObject, public MoneyProgram {
         settle();
     }
     // Runs 设置家庭成员 with act on the dialog, then 确定.
-    void runMembers(TfrmMoney* w, const std::function<void(Tfrmmoneyjtcy*)>& act)
+    void runMembers(AccountBookMainWindow* w, const std::function<void(FamilyMembersDialog*)>& act)
     {
-        WhenShown<Tfrmmoneyjtcy> dialog([act](Tfrmmoneyjtcy* d) {
+        WhenShown<FamilyMembersDialog> dialog([act](FamilyMembersDialog* d) {
             act(d);
             TestWidgets::clickButton(d, QStringLiteral("确定"));
         });
@@ -57,12 +57,12 @@ private Q_SLOTS:
 
     void listsMembersHighestFirstWithoutCounts()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QStringList shown;
         QString count;
         QString title;
-        runMembers(w, [&](Tfrmmoneyjtcy* d) {
+        runMembers(w, [&](FamilyMembersDialog* d) {
             shown = captions(d);
             title = d->windowTitle();
             count = d->ListView1->model()->index(0, 1).data().toString();
@@ -88,9 +88,9 @@ private Q_SLOTS:
 
     void renameMergeDeleteAndMove()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
-        runMembers(w, [&](Tfrmmoneyjtcy* d) {
+        runMembers(w, [&](FamilyMembersDialog* d) {
             // A renamed to an existing B, answered Yes: one B, A's records move.
             d->setCurrentRow(int(captions(d).indexOf(QStringLiteral("A"))));
             TestWidgets::clickButton(d, QStringLiteral("重命名"));
@@ -115,9 +115,9 @@ private Q_SLOTS:
 
     void movingInFourWritesFourAndThree()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
-        runMembers(w, [&](Tfrmmoneyjtcy* d) {
+        runMembers(w, [&](FamilyMembersDialog* d) {
             d->setCurrentRow(1);  // A
             TestWidgets::clickButton(d, QStringLiteral("上移"));
             QCOMPARE(captions(d), (QStringList{"A", "妈妈", "B", "爸爸"}));

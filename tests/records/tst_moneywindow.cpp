@@ -8,7 +8,7 @@
 
 #include "core/ChangeNotices.h"
 #include "records/MoneyPassword.h"
-#include "records/Tfrmmoneyedit.h"
+#include "records/BookRecordDialog.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -28,7 +28,7 @@
 class TestMoneyWindow : public QObject, public MoneyProgram {
     Q_OBJECT
 
-    static QString label(TfrmMoney* w, const QString& name) { return w->findChild<QLabel*>(name)->text(); }
+    static QString label(AccountBookMainWindow* w, const QString& name) { return w->findChild<QLabel*>(name)->text(); }
     static QStringList column(QTreeView* view, int c)
     {
         QStringList out;
@@ -40,7 +40,7 @@ class TestMoneyWindow : public QObject, public MoneyProgram {
         return TestWidgets::clickButton(w, button);
     }
     // Clicks the tab of 分析报表, then the tab of the sheet, as the user does.
-    static void showSheet(TfrmMoney* w, int sheet)
+    static void showSheet(AccountBookMainWindow* w, int sheet)
     {
         QTabBar* pages = w->pages->tabBar();
         QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(2).center());
@@ -56,7 +56,7 @@ private Q_SLOTS:
 
     void opensFromToolsMenuWithEmptyTotals()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("墨舟记帐本"));
         QCOMPARE(w->size(), QSize(870, 640));
@@ -74,14 +74,14 @@ private Q_SLOTS:
         QCOMPARE(openBook(), w);
         // Closing frees it.
         w->close();
-        QTRY_VERIFY(!TfrmMoney::instance());
+        QTRY_VERIFY(!AccountBookMainWindow::instance());
     }
 
     void newRecordIsListedAndCounted()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
-        WhenShown<Tfrmmoneyedit> editor([](Tfrmmoneyedit* e) {
+        WhenShown<BookRecordDialog> editor([](BookRecordDialog* e) {
             e->expenseItems->setCurrentIndex(e->expenseItems->findText(QStringLiteral("  汽油费")));
             QTest::keyClicks(e->amountEdit, QStringLiteral("12.5"));
             TestWidgets::clickButton(e, QStringLiteral("保存并关闭"));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QStringLiteral("密码错误!"));
         QVERIFY(!openBook(std::nullopt));  // 取消: nothing, no message
         QCOMPARE(boxes_->count(), 1);
-        TfrmMoney* w = openBook(QStringLiteral("pw"), true, &prompted);
+        AccountBookMainWindow* w = openBook(QStringLiteral("pw"), true, &prompted);
         QVERIFY(prompted);
         QVERIFY(w);
         QCOMPARE(boxes_->count(), 1);
@@ -117,7 +117,7 @@ private Q_SLOTS:
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-01 09:00:00"), 5000);
         exec("insert into moneytype (pid,nodelevel,indexnum,xmtype,xmname) values (10,1,9,1,'午餐')");
         exec("insert into moneyuser (indexnum,xmname) values (1,'爸爸')");
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QCOMPARE(column(w->recordsView, 0), (QStringList{"午餐", "晚餐", "工资"}));
         QCOMPARE(label(w, "topTotal1"), QStringLiteral("收入：5000.00￥"));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         const qint64 a = addRecord(1, QStringLiteral("B"), QStringLiteral("2024-03-05 08:00:00"), 10.9);
         const qint64 b = addRecord(1, QStringLiteral("a"), QStringLiteral("2024-03-05 20:00:00"), 10.1);
         const qint64 c = addRecord(1, QStringLiteral("c"), QStringLiteral("2024-03-06 08:00:00"), 3);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         auto ids = [w] {
             QList<qint64> out;
@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-05 08:00:00"), 12345678.9);
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-06 08:00:00"), 98765432.1);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QCOMPARE(column(w->recordsView, 3).last(), QStringLiteral("12345678.90￥"));
         QHeaderView* header = w->recordsView->header();
@@ -200,7 +200,7 @@ private Q_SLOTS:
         exec("delete from moneylist");
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-06 08:00:00"), 12.5);
         w->close();
-        QTRY_VERIFY(!TfrmMoney::instance());
+        QTRY_VERIFY(!AccountBookMainWindow::instance());
         w = openBook();
         QVERIFY(w);
         QCOMPARE(w->recordsView->header()->sectionSize(4), 80);
@@ -210,7 +210,7 @@ private Q_SLOTS:
     {
         const qint64 keep = addRecord(1, QStringLiteral("午餐"), QStringLiteral("2024-03-05 08:00:00"), 1);
         addRecord(1, QStringLiteral("晚餐"), QStringLiteral("2024-03-06 08:00:00"), 2);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         w->recordsView->setFocus();
         w->recordsView->setCurrentIndex(w->recordsView->model()->index(0, 0));
@@ -228,7 +228,7 @@ private Q_SLOTS:
     {
         const qint64 own = addRecord(1, QStringLiteral("交通"), QStringLiteral("2024-03-05 08:00:00"), 1);
         const qint64 child = addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-05 08:00:00"), 1);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         w->pages->setCurrentIndex(1);
         QTreeView* tree = w->expenseTree;
@@ -261,7 +261,7 @@ private Q_SLOTS:
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-02 08:00:00"), 1000);
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 300);
         addRecord(1, QStringLiteral("交通"), QStringLiteral("2024-03-05 08:00:00"), 20);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         showSheet(w, 0);
         QCOMPARE(column(w->incomeSums, 0), QStringList{"工资合计"});
@@ -287,7 +287,7 @@ private Q_SLOTS:
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 300, QStringLiteral("加满\n第二行"));
         addRecord(1, QStringLiteral("工作餐"), QStringLiteral("2024-03-05 12:00:00"), 20, QStringLiteral("午餐"));
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-06 08:00:00"), 200);
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         showSheet(w, 2);
         QTreeView* view = w->compositionViews[1];
@@ -327,7 +327,7 @@ private Q_SLOTS:
 
     void analysesReadTheRecordsWhenTheirSheetIsFirstShown()
     {
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         // Saved after the window opened: each sheet shown afterwards counts it.
         addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 300);
@@ -355,7 +355,7 @@ private Q_SLOTS:
                                          "select 0, 1, '汽油费', datetime('2024-03-01 08:00:00', '+' || (i % 600) || ' minutes'), "
                                          "'说明' || i, 0, 1, '' from k"),
                           {LongWork::kLongRows}));
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         // Only a dialog shown from the start is seen: the usual one waits a minute.
         ProgressWatch watch(60000);
@@ -391,7 +391,7 @@ private Q_SLOTS:
                       i % 3 == 0 ? longRemark : (i % 3 == 1 ? QStringLiteral("第一行\n第二行") : QString()),
                       i % 4 ? QString() : QStringLiteral("妈妈"));
         }
-        TfrmMoney* w = openBook();
+        AccountBookMainWindow* w = openBook();
         QVERIFY(w);
         QTreeView* records = w->recordsView;
         QTest::mouseClick(records->viewport(), Qt::LeftButton, {}, records->visualRect(records->model()->index(1, 2)).center());
@@ -417,8 +417,8 @@ private Q_SLOTS:
         TestHome::reset();
         InstallModules();
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* button = w.findChild<QToolButton*>(QStringLiteral("accountBookButton"));
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(w.OpenAccount(acc.path(), false));
         QVERIFY(button->isVisible());
         button->click();
-        TfrmMoney* book = TfrmMoney::instance();
+        AccountBookMainWindow* book = AccountBookMainWindow::instance();
         QVERIFY(book);
         QVERIFY(QTest::qWaitForWindowExposed(book));
         delete book;
@@ -440,7 +440,7 @@ private Q_SLOTS:
     {
         QVERIFY(openBook());
         ChangeNotices::announceAccountClosing();
-        QTRY_VERIFY(!TfrmMoney::instance());
+        QTRY_VERIFY(!AccountBookMainWindow::instance());
     }
 };
 

@@ -11,9 +11,9 @@
 #include "platform/Shell.h"
 #include "records/SafeEntryModel.h"
 #include "records/SafeStore.h"
-#include "records/Tfrmaddpassbox.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeEntryEditor.h"
+#include "records/SafeWindow.h"
+#include "records/SafeQuestionDialog.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -38,7 +38,7 @@ struct SafeFields {
 
 // Fills the editor as a user types and presses 保存; a dialog that stays
 // open is closed with 取消 and reported.
-void fillAndSave(Tfrmaddpassbox* d, const SafeFields& f, bool* stayedOpen)
+void fillAndSave(SafeEntryEditor* d, const SafeFields& f, bool* stayedOpen)
 {
     d->Edit1->setText(f.title);
     d->ComboBox1->setEditText(f.user);
@@ -77,28 +77,28 @@ class TestSafe : public QObject {
     std::unique_ptr<MemoProgram> p;
 
     // 工具 › 密码箱 of the main window; the safe when it opened.
-    Tfrmpassbox* openSafe()
+    SafeWindow* openSafe()
     {
         QAction* a = p->main->findChild<QAction*>(QStringLiteral("safeAction"));
         if (!a || !a->isVisible() || a->shortcut() != QKeySequence(QStringLiteral("Ctrl+8"))) return nullptr;
         a->trigger();
-        Tfrmpassbox* w = Tfrmpassbox::instance();
+        SafeWindow* w = SafeWindow::instance();
         return w && w->isVisible() ? w : nullptr;
     }
-    static QStringList column(Tfrmpassbox* w, int c)
+    static QStringList column(SafeWindow* w, int c)
     {
         QStringList out;
         for (int r = 0; r < w->entries_->rowCount(); ++r) out << w->entries_->index(r, c).data().toString();
         return out;
     }
-    static QStringList labelRows(Tfrmpassbox* w)
+    static QStringList labelRows(SafeWindow* w)
     {
         QStringList out;
         for (int r = 0; r < w->labels_->rowCount(); ++r)
             out << w->labels_->item(r, 0)->text() + QLatin1Char('=') + w->labels_->item(r, 1)->text();
         return out;
     }
-    static void clickLabel(Tfrmpassbox* w, const QString& name)
+    static void clickLabel(SafeWindow* w, const QString& name)
     {
         for (int r = 0; r < w->labels_->rowCount(); ++r) {
             if (w->labels_->item(r, 0)->text() != name) continue;
@@ -106,18 +106,18 @@ class TestSafe : public QObject {
             QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, rect.center());
         }
     }
-    static void clickRow(Tfrmpassbox* w, int row)
+    static void clickRow(SafeWindow* w, int row)
     {
         const QRect rect = w->ListView2->visualRect(w->entries_->index(row, 0));
         QTest::mouseClick(w->ListView2->viewport(), Qt::LeftButton, {}, rect.center());
     }
-    static void clickHeader(Tfrmpassbox* w, int section)
+    static void clickHeader(SafeWindow* w, int section)
     {
         QHeaderView* h = w->ListView2->header();
         const int x = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
     }
-    static void toolbar(Tfrmpassbox* w, const QString& text)
+    static void toolbar(SafeWindow* w, const QString& text)
     {
         QVERIFY(TestWidgets::triggerAction(w->findChild<QToolBar*>(QStringLiteral("ToolBar1")), text));
     }
@@ -132,18 +132,18 @@ private Q_SLOTS:
     void cleanup()
     {
         Shell::setHandler({});
-        if (Tfrmpassbox* w = Tfrmpassbox::instance()) delete w;
+        if (SafeWindow* w = SafeWindow::instance()) delete w;
         p.reset();
     }
 
     void newEntryFromTheMainWindowIsListedUnderItsFirstLabel()
     {
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("密码保险箱"));
         QCOMPARE(w->totalButton_->text(), QStringLiteral("记录总数 0 条"));
         bool stayed = true;
-        WhenShown<Tfrmaddpassbox> editor([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
             fillAndSave(d, {QStringLiteral("邮箱"), QStringLiteral("me"), QStringLiteral("Pa55 "), QStringLiteral("Pa55 "),
                             QStringLiteral("二号"), QStringLiteral("mail.a.com"), QStringLiteral("备注"),
                             QStringLiteral("x y")},
@@ -173,10 +173,10 @@ private Q_SLOTS:
     // over the safe.
     void closingTheEditorLeavesTheSafeInFront()
     {
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        WhenShown<Tfrmaddpassbox> saved([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> saved([&](SafeEntryEditor* d) {
             QVERIFY(QTest::qWaitForWindowActive(d));
             fillAndSave(d, {QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("p"), {}, {}, {},
                             QStringLiteral("x")},
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
 
         clickRow(w, 0);
-        WhenShown<Tfrmaddpassbox> cancelled([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> cancelled([&](SafeEntryEditor* d) {
             QVERIFY(QTest::qWaitForWindowActive(d));
             QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         });
@@ -219,10 +219,10 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, confirm);
         QFETCH(QString, message);
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         bool stayed = false;
-        WhenShown<Tfrmaddpassbox> editor([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
             fillAndSave(d, {QStringLiteral("t"), user, password, confirm, {}, {}, {}, labels}, &stayed);
         });
         toolbar(w, QStringLiteral("新建"));
@@ -233,10 +233,10 @@ private Q_SLOTS:
 
     void tooLongSecondPasswordKeepsTheDialog()
     {
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         bool stayed = false;
-        WhenShown<Tfrmaddpassbox> editor([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
             // 60 Chinese characters are 120 bytes, one more letter 121.
             fillAndSave(d, {QStringLiteral("t"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("p"),
                             QString(60, QChar(0x554A)) + QLatin1Char('a'), {}, {}, QStringLiteral("x")},
@@ -255,12 +255,12 @@ private Q_SLOTS:
 
     void aFailedSaveSaysSoAndKeepsTheDialog()
     {
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         // The links cannot be written: neither the row nor any link stays.
         MemoProgram::exec("alter table psdboxplace rename to psdboxplace_gone");
         bool stayed = false;
-        WhenShown<Tfrmaddpassbox> editor([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
             fillAndSave(d, {QStringLiteral("t"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("p"), {}, {}, {},
                             QStringLiteral("x")},
                         &stayed);
@@ -278,11 +278,11 @@ private Q_SLOTS:
     {
         const qint64 id = addEntry({QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("p"), {}, {}, {}, {},
                                     QStringLiteral("x y")});
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         clickRow(w, 0);
         QString labelsShown;
-        WhenShown<Tfrmaddpassbox> editor([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
             labelsShown = d->Edit6->text();
             fillAndSave(d, {QStringLiteral("b"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("p"), {}, {}, {},
                             QStringLiteral("y")},
@@ -297,7 +297,7 @@ private Q_SLOTS:
         // The row goes elsewhere while the editor is open: its save makes a new row.
         clickLabel(w, QStringLiteral("y"));
         clickRow(w, 0);
-        WhenShown<Tfrmaddpassbox> again([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> again([&](SafeEntryEditor* d) {
             MemoProgram::exec("delete from psdbox");
             fillAndSave(d, {QStringLiteral("c"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("p"), {}, {}, {},
                             QStringLiteral("z")},
@@ -319,7 +319,7 @@ private Q_SLOTS:
                   QStringLiteral("x")});
         addEntry({QStringLiteral("t5"), QStringLiteral("u5"), QStringLiteral("abc"), {}, QStringLiteral("abc"), {}, {},
                   QStringLiteral("abc")});
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         // The untouched box lists nothing.
         QCOMPARE(w->keywordEdit_->placeholderText(), QStringLiteral("关键字"));
@@ -343,7 +343,7 @@ private Q_SLOTS:
         addEntry({QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("pw1"), {}, QStringLiteral("s1"), {}, {},
                   QStringLiteral("one")});
         addEntry({QStringLiteral("b"), QStringLiteral("u"), QStringLiteral("pw2"), {}, {}, {}, {}, QStringLiteral("two")});
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         QCOMPARE(column(w, 2), QStringList{QStringLiteral("********")});
         QTest::mouseClick(w->passwordsButton_, Qt::LeftButton);
@@ -374,7 +374,7 @@ private Q_SLOTS:
         addEntry({QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("pw1"), {}, QStringLiteral("s1"), {}, {},
                   QStringLiteral("x")});
         addEntry({QStringLiteral("b"), QStringLiteral("u"), QStringLiteral("pw2"), {}, {}, {}, {}, QStringLiteral("x")});
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         QCOMPARE(column(w, 0), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(column(w, 2), (QStringList{QStringLiteral("********"), QStringLiteral("********")}));
@@ -386,7 +386,7 @@ private Q_SLOTS:
     void hidingTheSafeEmptiesItsLists()
     {
         addEntry({QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("secret1"), {}, {}, {}, {}, QStringLiteral("x")});
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         QCOMPARE(w->entries_->rowCount(), 1);
         QTest::keyClick(w, Qt::Key_Escape);
@@ -402,7 +402,7 @@ private Q_SLOTS:
         for (const char* t : {"b", "C", "a"})
             addEntry({QString::fromLatin1(t), QStringLiteral("u"), QString::fromLatin1(t) + QStringLiteral("pw"), {}, {}, {}, {},
                       QStringLiteral("x")});
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         clickHeader(w, 0);
         QCOMPARE(column(w, 0), (QStringList{QStringLiteral("C"), QStringLiteral("b"), QStringLiteral("a")}));
@@ -417,7 +417,7 @@ private Q_SLOTS:
     {
         const qint64 id = addEntry({QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("p"), {}, {}, {}, {},
                                     QStringLiteral("\"it's \"\"q\"\"\"")});
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         QCOMPARE(labelRows(w), QStringList{QStringLiteral("it's \"q\"=1")});
         QCOMPARE(column(w, 0), QStringList{QStringLiteral("a")});
@@ -456,7 +456,7 @@ private Q_SLOTS:
             seen << u.toString();
             return true;
         });
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         clickRow(w, 0);
         toolbar(w, QStringLiteral("打开网址"));
@@ -466,10 +466,10 @@ private Q_SLOTS:
     void questionIsSetAskedAndChecked()
     {
         FixedClock clock(QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         // 设置 with the box ticked and a blank question is refused.
-        WhenShown<Tfrmsetpsd> blank([&](Tfrmsetpsd* d) {
+        WhenShown<SafeQuestionDialog> blank([&](SafeQuestionDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("设置密码箱问答"));
             QVERIFY(d->CheckBox1->isChecked());
             d->Edit1->setText(QStringLiteral("   "));
@@ -492,7 +492,7 @@ private Q_SLOTS:
         // The question now guards the safe: wrong case or a blank is refused, the right answer opens.
         p->boxes->clear();
         QStringList refused;
-        WhenShown<Tfrmsetpsd> ask([&](Tfrmsetpsd* d) {
+        WhenShown<SafeQuestionDialog> ask([&](SafeQuestionDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("问题验证"));
             QVERIFY(d->CheckBox1->isHidden());
             QCOMPARE(d->Edit1->text(), QStringLiteral("我的猫？"));
@@ -503,7 +503,7 @@ private Q_SLOTS:
                 if (d->isVisible()) refused << QString::fromLatin1(wrong);
                 // Each wrong answer makes the next try wait.
                 QVERIFY(!d->okButton->isEnabled());
-                clock.advance(Tfrmsetpsd::waitSeconds(Tfrmsetpsd::wrongAnswers()));
+                clock.advance(SafeQuestionDialog::waitSeconds(SafeQuestionDialog::wrongAnswers()));
                 QVERIFY(d->okButton->isEnabled());
             }
             d->Edit2->setText(QStringLiteral("Mimi"));
@@ -515,24 +515,24 @@ private Q_SLOTS:
         QTest::keyClick(w, Qt::Key_Escape);
 
         // 取消 keeps the safe closed.
-        WhenShown<Tfrmsetpsd> cancel([](Tfrmsetpsd* d) { QTest::mouseClick(d->cancelButton, Qt::LeftButton); });
+        WhenShown<SafeQuestionDialog> cancel([](SafeQuestionDialog* d) { QTest::mouseClick(d->cancelButton, Qt::LeftButton); });
         QVERIFY(!openSafe());
         QVERIFY(cancel.fired());
 
         // Unticked in setting mode: both columns empty, the safe opens unasked.
-        WhenShown<Tfrmsetpsd> verify([](Tfrmsetpsd* d) {
+        WhenShown<SafeQuestionDialog> verify([](SafeQuestionDialog* d) {
             d->Edit2->setText(QStringLiteral("Mimi"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
-        Tfrmpassbox* again = openSafe();
+        SafeWindow* again = openSafe();
         QVERIFY(again);
         // 设置 asks the question first, then shows the setting dialog.
-        std::unique_ptr<WhenShown<Tfrmsetpsd>> off;
-        WhenShown<Tfrmsetpsd> first([&off](Tfrmsetpsd* d) {
+        std::unique_ptr<WhenShown<SafeQuestionDialog>> off;
+        WhenShown<SafeQuestionDialog> first([&off](SafeQuestionDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("问题验证"));
             d->Edit2->setText(QStringLiteral("Mimi"));
-            off = std::make_unique<WhenShown<Tfrmsetpsd>>(
-                [](Tfrmsetpsd* s) {
+            off = std::make_unique<WhenShown<SafeQuestionDialog>>(
+                [](SafeQuestionDialog* s) {
                     QCOMPARE(s->windowTitle(), QStringLiteral("设置密码箱问答"));
                     QCOMPARE(s->Edit1->text(), QStringLiteral("我的猫？"));
                     QTest::mouseClick(s->CheckBox1, Qt::LeftButton);
@@ -556,7 +556,7 @@ private Q_SLOTS:
     {
         MemoProgram::exec("update usermsg set boxtext1=?,boxtext2=?",
                           {EncryptHex(QStringLiteral("问题")), EncryptHex(QStringLiteral("Old Answer"))});
-        WhenShown<Tfrmsetpsd> ask([](Tfrmsetpsd* d) {
+        WhenShown<SafeQuestionDialog> ask([](SafeQuestionDialog* d) {
             d->Edit2->setText(QStringLiteral("Old Answer"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
@@ -569,7 +569,7 @@ private Q_SLOTS:
     void anotherAccountShowsOnlyItsOwnEntries()
     {
         addEntry({QStringLiteral("first"), QStringLiteral("u"), QStringLiteral("p"), {}, {}, {}, {}, QStringLiteral("x")});
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         QCOMPARE(column(w, 0), QStringList{QStringLiteral("first")});
         TestAccount other(QStringLiteral("other"));
@@ -586,7 +586,7 @@ private Q_SLOTS:
         auto* b = p->main->findChild<QToolButton*>(QStringLiteral("safeButton"));
         QVERIFY(b && b->isVisible());
         QTest::mouseClick(b, Qt::LeftButton);
-        QVERIFY(Tfrmpassbox::instance() && Tfrmpassbox::instance()->isVisible());
+        QVERIFY(SafeWindow::instance() && SafeWindow::instance()->isVisible());
     }
 };
 

@@ -21,9 +21,9 @@
 #include "platform/SqlCursor.h"
 #include "records/SafeEntryModel.h"
 #include "records/SafeStore.h"
-#include "records/Tfrmaddpassbox.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeEntryEditor.h"
+#include "records/SafeWindow.h"
+#include "records/SafeQuestionDialog.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -132,7 +132,7 @@ int runResealChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
     MsgBoxAnswerer boxes;
-    TCustomerData data;
+    DataModule data;
     TestAccountUi ui;
     if (!AccountService::OpenAccount(qEnvironmentVariable("QM_RESEAL_PATH"), false, ui)) return 2;
     SafeStore store(Db());
@@ -164,29 +164,29 @@ class TestSafeSealing : public QObject {
     }
 
     // 工具 › 密码箱, the question answered with answer when it is asked.
-    Tfrmpassbox* openSafe(const QString& answer = QString())
+    SafeWindow* openSafe(const QString& answer = QString())
     {
-        std::unique_ptr<WhenShown<Tfrmsetpsd>> ask;
+        std::unique_ptr<WhenShown<SafeQuestionDialog>> ask;
         if (!answer.isEmpty())
-            ask = std::make_unique<WhenShown<Tfrmsetpsd>>([answer](Tfrmsetpsd* d) {
+            ask = std::make_unique<WhenShown<SafeQuestionDialog>>([answer](SafeQuestionDialog* d) {
                 d->Edit2->setText(answer);
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
                 if (d->isVisible()) d->reject();
             });
         p->main->findChild<QAction*>(QStringLiteral("safeAction"))->trigger();
-        Tfrmpassbox* w = Tfrmpassbox::instance();
+        SafeWindow* w = SafeWindow::instance();
         return w && w->isVisible() ? w : nullptr;
     }
-    static void toolbar(Tfrmpassbox* w, const QString& text)
+    static void toolbar(SafeWindow* w, const QString& text)
     {
         QVERIFY(TestWidgets::triggerAction(w->findChild<QToolBar*>(QStringLiteral("ToolBar1")), text));
     }
     // 设置: the current answer (when a question is set), then the setting
     // dialog with the question and the new answer (an empty answer unticks
     // the box).
-    void setQuestion(Tfrmpassbox* w, const QString& current, const QString& question, const QString& answer)
+    void setQuestion(SafeWindow* w, const QString& current, const QString& question, const QString& answer)
     {
-        const auto setting = [question, answer](Tfrmsetpsd* s) {
+        const auto setting = [question, answer](SafeQuestionDialog* s) {
             QCOMPARE(s->windowTitle(), QStringLiteral("设置密码箱问答"));
             if (answer.isEmpty()) {
                 QTest::mouseClick(s->CheckBox1, Qt::LeftButton);
@@ -197,22 +197,22 @@ class TestSafeSealing : public QObject {
             QTest::mouseClick(s->okButton, Qt::LeftButton);
             if (s->isVisible()) s->reject();
         };
-        std::unique_ptr<WhenShown<Tfrmsetpsd>> second;
-        WhenShown<Tfrmsetpsd> first([&](Tfrmsetpsd* d) {
+        std::unique_ptr<WhenShown<SafeQuestionDialog>> second;
+        WhenShown<SafeQuestionDialog> first([&](SafeQuestionDialog* d) {
             if (current.isEmpty()) {
                 setting(d);
                 return;
             }
             d->Edit2->setText(current);
-            second = std::make_unique<WhenShown<Tfrmsetpsd>>(setting, d);
+            second = std::make_unique<WhenShown<SafeQuestionDialog>>(setting, d);
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         toolbar(w, QStringLiteral("设置"));
         QVERIFY(first.fired());
     }
-    static void newEntry(Tfrmpassbox* w, const SafeItem& e)
+    static void newEntry(SafeWindow* w, const SafeItem& e)
     {
-        WhenShown<Tfrmaddpassbox> editor([e](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> editor([e](SafeEntryEditor* d) {
             d->Edit1->setText(e.title);
             d->ComboBox1->setEditText(e.user);
             d->Edit2->setText(e.password);
@@ -227,19 +227,19 @@ class TestSafeSealing : public QObject {
         toolbar(w, QStringLiteral("新建"));
         QVERIFY(editor.fired());
     }
-    static QStringList column(Tfrmpassbox* w, int c)
+    static QStringList column(SafeWindow* w, int c)
     {
         QStringList out;
         for (int r = 0; r < w->entries_->rowCount(); ++r) out << w->entries_->index(r, c).data().toString();
         return out;
     }
     // 显示所有记录 of the status line: every entry.
-    static QStringList allTitles(Tfrmpassbox* w)
+    static QStringList allTitles(SafeWindow* w)
     {
         QTest::mouseClick(w->showAllButton_, Qt::LeftButton);
         return column(w, 0);
     }
-    static void clickRow(Tfrmpassbox* w, int row)
+    static void clickRow(SafeWindow* w, int row)
     {
         const QRect rect = w->ListView2->visualRect(w->entries_->index(row, 0));
         QTest::mouseClick(w->ListView2->viewport(), Qt::LeftButton, {}, rect.center());
@@ -248,7 +248,7 @@ class TestSafeSealing : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
-        if (Tfrmpassbox* w = Tfrmpassbox::instance()) delete w;
+        if (SafeWindow* w = SafeWindow::instance()) delete w;
         p.reset();
         QApplication::clipboard()->clear();
     }
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QFETCH(QString, accountPassword);
         start();
         if (!accountPassword.isEmpty()) QVERIFY(AccountService::SetAccountPassword(accountPassword));
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         const QString answer = QStringLiteral("Mimi 猫");
         setQuestion(w, {}, QStringLiteral("我的猫叫什么？"), answer);
@@ -326,7 +326,7 @@ private Q_SLOTS:
     void sealedEntriesWorkInEveryCommand()
     {
         start();
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
         newEntry(w, {QStringLiteral("Bank"), QStringLiteral("me"), QStringLiteral("pw-1"), QStringLiteral("two"),
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList{QStringLiteral("http://www.bank.com")});
         // The editor shows the entry and one user name for two equal ones.
         QStringList shown, names;
-        WhenShown<Tfrmaddpassbox> editor([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
             shown << d->Edit1->text() << d->ComboBox1->currentText() << d->Edit2->text() << d->Edit4->text();
             for (int i = 0; i < d->ComboBox1->count(); ++i) names << d->ComboBox1->itemText(i);
             d->Edit1->setText(QStringLiteral("Bank 2"));
@@ -384,7 +384,7 @@ private Q_SLOTS:
     {
         FixedClock clock(QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
         start();
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("旧答案"));
         const QList<SafeItem> items = {item(1, QStringLiteral("a1")), item(2, QStringLiteral("b2")), item(3, QStringLiteral("c3"))};
@@ -434,7 +434,7 @@ private Q_SLOTS:
         QFETCH(bool, accountPassword);
         QFETCH(QString, question);
         start();
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         if (accountPassword) QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
         setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
@@ -462,7 +462,7 @@ private Q_SLOTS:
     void aFailedResealChangesNothing()
     {
         start();
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
         for (int i = 1; i <= 3; ++i) newEntry(w, item(i, QStringLiteral("pw")));
@@ -572,7 +572,7 @@ private Q_SLOTS:
         QVERIFY(Db().exec(QStringLiteral("update usermsg set boxtext1=?,boxtext2=?"),
                           {EncryptHex(QStringLiteral("问题")), digestAnswer ? MakePasswordDigest(answer) : EncryptHex(answer)}));
 
-        Tfrmpassbox* w = openSafe(answer);
+        SafeWindow* w = openSafe(answer);
         QVERIFY(w);
         QVERIFY(p->boxes->texts().isEmpty());
         QVERIFY(IsPasswordDigest(usermsgText("boxtext2")));
@@ -590,7 +590,7 @@ private Q_SLOTS:
         QVERIFY(SafeStore(Db()).setQuestion(true, QStringLiteral("问题"), QStringLiteral("答案"), nullptr));
         QList<int> waits;
         bool opened = false;
-        WhenShown<Tfrmsetpsd> ask([&](Tfrmsetpsd* d) {
+        WhenShown<SafeQuestionDialog> ask([&](SafeQuestionDialog* d) {
             for (int i = 0; i < 7; ++i) {
                 QVERIFY(d->okButton->isEnabled());
                 d->Edit2->setText(QStringLiteral("错"));
@@ -616,18 +616,18 @@ private Q_SLOTS:
         QVERIFY(opened);
         QCOMPARE(waits, (QList<int>{1, 2, 4, 8, 16, 30, 30}));
         QCOMPARE(p->boxes->count(), 7);
-        QCOMPARE(Tfrmsetpsd::wrongAnswers(), 0);
-        QTest::keyClick(Tfrmpassbox::instance(), Qt::Key_Escape);
+        QCOMPARE(SafeQuestionDialog::wrongAnswers(), 0);
+        QTest::keyClick(SafeWindow::instance(), Qt::Key_Escape);
 
         // A wait goes on in the next dialog: closing it does not skip it.
-        WhenShown<Tfrmsetpsd> wrong([](Tfrmsetpsd* d) {
+        WhenShown<SafeQuestionDialog> wrong([](SafeQuestionDialog* d) {
             d->Edit2->setText(QStringLiteral("错"));
             QTest::keyClick(d->Edit2, Qt::Key_Return);
             d->reject();
         });
         QVERIFY(!openSafe());
         bool waitingAgain = false;
-        WhenShown<Tfrmsetpsd> again([&](Tfrmsetpsd* d) {
+        WhenShown<SafeQuestionDialog> again([&](SafeQuestionDialog* d) {
             waitingAgain = !d->okButton->isEnabled();
             clock.advance(1);
             d->Edit2->setText(QStringLiteral("答案"));
@@ -643,7 +643,7 @@ private Q_SLOTS:
     {
         FixedClock clock(QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
         start();
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         newEntry(w, {QStringLiteral("a"), QStringLiteral("user-a"), QStringLiteral("secret-a"), {}, {}, {}, QStringLiteral("x")});
         newEntry(w, {QStringLiteral("b"), QStringLiteral("user-b"), QStringLiteral("secret-b"), {}, {}, {}, QStringLiteral("x")});
@@ -677,7 +677,7 @@ private Q_SLOTS:
         toolbar(w, QStringLiteral("复制用户名"));
         clock.advance(kSecretClipboardSeconds);
         QCOMPARE(clipboard->text(), QStringLiteral("user-b"));
-        WhenShown<Tfrmaddpassbox> editor([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
             QTest::mouseClick(d->copyPasswordButton, Qt::LeftButton);
             QCOMPARE(clipboard->text(), QStringLiteral("secret-b"));
             clock.advance(kSecretClipboardSeconds);
@@ -695,14 +695,14 @@ private Q_SLOTS:
     void settingDialogSaysWhatTheAnswerDoes()
     {
         start();
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         struct Seen {
             bool answerNote = false, plainTicked = false, plainUnticked = false, accountNote = false;
             QString answerText, plainText, accountText;
         };
         const auto look = [](Seen& seen) {
-            return [&seen](Tfrmsetpsd* d) {
+            return [&seen](SafeQuestionDialog* d) {
                 seen.answerNote = d->answerNote->isVisible();
                 seen.answerText = d->answerNote->text();
                 seen.plainTicked = d->plainNote->isVisible();
@@ -716,7 +716,7 @@ private Q_SLOTS:
         };
         Seen none;
         {
-            WhenShown<Tfrmsetpsd> dialog(look(none));
+            WhenShown<SafeQuestionDialog> dialog(look(none));
             toolbar(w, QStringLiteral("设置"));
             QVERIFY(dialog.fired());
         }
@@ -732,10 +732,10 @@ private Q_SLOTS:
         QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
         Seen set;
         {
-            std::unique_ptr<WhenShown<Tfrmsetpsd>> setting;
-            WhenShown<Tfrmsetpsd> verify([&](Tfrmsetpsd* d) {
+            std::unique_ptr<WhenShown<SafeQuestionDialog>> setting;
+            WhenShown<SafeQuestionDialog> verify([&](SafeQuestionDialog* d) {
                 d->Edit2->setText(QStringLiteral("答案"));
-                setting = std::make_unique<WhenShown<Tfrmsetpsd>>(look(set), d);
+                setting = std::make_unique<WhenShown<SafeQuestionDialog>>(look(set), d);
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
             });
             toolbar(w, QStringLiteral("设置"));
@@ -753,11 +753,11 @@ private Q_SLOTS:
     void dialogLaysOutTheSameEveryTime()
     {
         start();
-        Tfrmpassbox* w = openSafe();
+        SafeWindow* w = openSafe();
         QVERIFY(w);
         setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
         QList<QList<int>> seen;
-        const auto measure = [&seen](Tfrmsetpsd* d) {
+        const auto measure = [&seen](SafeQuestionDialog* d) {
             QCoreApplication::processEvents();
             seen << QList<int>{d->Edit1->height(), d->Edit2->height(), d->height()};
             const int want = d->Edit1->sizeHint().height();
@@ -766,12 +766,12 @@ private Q_SLOTS:
             QVERIFY(d->height() >= d->minimumSizeHint().height());
         };
         for (int open = 0; open < 2; ++open) {
-            std::unique_ptr<WhenShown<Tfrmsetpsd>> setting;
-            WhenShown<Tfrmsetpsd> verify([&](Tfrmsetpsd* d) {
+            std::unique_ptr<WhenShown<SafeQuestionDialog>> setting;
+            WhenShown<SafeQuestionDialog> verify([&](SafeQuestionDialog* d) {
                 measure(d);
                 d->Edit2->setText(QStringLiteral("答案"));
-                setting = std::make_unique<WhenShown<Tfrmsetpsd>>(
-                    [&](Tfrmsetpsd* s) {
+                setting = std::make_unique<WhenShown<SafeQuestionDialog>>(
+                    [&](SafeQuestionDialog* s) {
                         measure(s);
                         s->reject();
                     },

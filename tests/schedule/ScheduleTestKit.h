@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the schedule tests: statements on the test account and the
 // dialogs a command runs modally.
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/RunSql.h"
 
 #include <QApplication>

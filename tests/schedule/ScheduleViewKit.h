@@ -9,18 +9,18 @@
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/DbTime.h"
 #include "platform/IniFile.h"
 #include "schedule/Schedule.h"
-#include "schedule/TQMDayPlanner.h"
-#include "schedule/TQMMonthPlanner.h"
-#include "schedule/TQMPlannerSource.h"
-#include "schedule/Tfrmtasktable.h"
+#include "schedule/DayPlanner.h"
+#include "schedule/MonthPlanner.h"
+#include "schedule/ScheduleItemSource.h"
+#include "schedule/SchedulePage.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 #include "tasks/Tasks.h"
 
 #include <QMenuBar>
@@ -81,8 +81,8 @@ public:
         : clock(now)
     {
         InstallModules();
-        services = std::make_unique<TForm1>();
-        main = std::make_unique<Tfrmmain>();
+        services = std::make_unique<SharedServices>();
+        main = std::make_unique<MainWindow>();
         static int serial = 0;
         acc = std::make_unique<TestAccount>(account.isEmpty() ? QStringLiteral("sched%1").arg(++serial) : account);
         InstallModules();
@@ -100,7 +100,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // 视图 › 日程表.
-    Tfrmtasktable* showSchedule()
+    SchedulePage* showSchedule()
     {
         QAction* a = menuItem(*main, "视图", "日程表");
         if (!a) return nullptr;
@@ -108,20 +108,20 @@ public:
         // Rows the test wrote straight into the account come in as after an editor's save.
         RefreshScheduleViews();
         QCoreApplication::processEvents();
-        return qobject_cast<Tfrmtasktable*>(main->view(ViewKind::Schedule));
+        return qobject_cast<SchedulePage*>(main->view(ViewKind::Schedule));
     }
 
     MsgBoxAnswerer boxes;
     FixedClock clock;
-    std::unique_ptr<TForm1> services;
-    std::unique_ptr<Tfrmmain> main;
+    std::unique_ptr<SharedServices> services;
+    std::unique_ptr<MainWindow> main;
     std::unique_ptr<TestAccount> acc;
 };
 
 // The planner items of the view's source with that caption.
-inline QList<TQMPlanItem*> itemsNamed(Tfrmtasktable* v, const QString& caption)
+inline QList<PlannerItem*> itemsNamed(SchedulePage* v, const QString& caption)
 {
-    QList<TQMPlanItem*> out;
+    QList<PlannerItem*> out;
     for (int i = 0; i < v->plannerSource()->Count(); ++i)
         if (v->plannerSource()->GetItem(i)->Caption() == caption) out << v->plannerSource()->GetItem(i);
     return out;

@@ -7,7 +7,7 @@
 #include "support/Widgets.h"
 
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
@@ -15,8 +15,8 @@
 #include "schedule/AlarmListModel.h"
 #include "schedule/ReminderAction.h"
 #include "schedule/Schedule.h"
-#include "schedule/TfrmFormfile.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderActionDialog.h"
+#include "schedule/ReminderPopup.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -94,7 +94,7 @@ private Q_SLOTS:
         ReleaseAlarmWindow();
         SoundPlayer::setHook(nullptr);
         ReminderAction::SetRunner(nullptr);
-        TfrmFormfile::setFileChooser(nullptr);
+        ReminderActionDialog::setFileChooser(nullptr);
         OnReminderTaskDone() = nullptr;
         OnReminderOccurrenceDone() = nullptr;
     }
@@ -113,7 +113,7 @@ private Q_SLOTS:
         InstallReminderPolls(acc.data());
         QVERIFY(!AlarmWindow(false));
         acc.data()->alarmTimerTimer();
-        Tfrmalarmwin* w = AlarmWindow(false);
+        ReminderPopup* w = AlarmWindow(false);
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("2 个提醒"));
@@ -151,7 +151,7 @@ private Q_SLOTS:
              "values ('周会','2024-05-06 08:18:00','2024-05-06 08:13:00',1,0,1,10,60,9,0)");
         InstallReminderPolls(acc.data());
         acc.data()->alarmTimerTimer();
-        Tfrmalarmwin* w = AlarmWindow(false);
+        ReminderPopup* w = AlarmWindow(false);
         QVERIFY(w && w->isVisible());
         AlarmListModel* m = w->model();
         QCOMPARE(m->rowCount(), 1);
@@ -182,7 +182,7 @@ private Q_SLOTS:
         FixedClock clock(Morning);
         exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,nodetype) values ('王五','2','阳历',0,'1990-05-06',2)");
         SetLunarMonthDay([](const QDate& d) { return d.toString("MM-dd"); });
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         w->addReminder(entry(TIQTask, "1", "任务"), true);
         w->setReminderCaption("1 个提醒");
         QCOMPARE(CheckBirthdays(), 1);
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, seconds);
         InstallDefaultSounds();
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         QCOMPARE(w->ComboBox1->count(), 9);
         QCOMPARE(w->ComboBox1->currentIndex(), -1);
         QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("5分钟"));
@@ -254,7 +254,7 @@ private Q_SLOTS:
         exec("insert into rwtable (rctitle,groupid,rwjindw) values ('other',?,20)", {task + 1});
         qint64 refreshed = -1;
         OnReminderTaskDone() = [&](qint64 id) { refreshed = id; };
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         w->addReminder(entry(TIQTask, QString::number(task)), true);
         w->selectRow(0);
         QPushButton* done = button(w, "标记完成");
@@ -294,7 +294,7 @@ private Q_SLOTS:
         exec("insert into rctable (rctitle,groupid,rwjindw) values ('二',?,0)", {series});
         qint64 refreshed = -1;
         OnReminderOccurrenceDone() = [&](qint64 id) { refreshed = id; };
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         ReminderEntry e = entry(TIQSchedule, QString::number(first));
         e.record.GroupId = QString::number(series);
         w->addReminder(e, true);
@@ -318,7 +318,7 @@ private Q_SLOTS:
     void accountClosingDropsTheEntries()
     {
         TestAccount acc;
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         w->addReminder(entry(TIQTask, "1", "旧账户的任务", AppDir() + "res/sound/Bell.wav"), true);
         w->showReminders();
         w->Button1Click(); // snoozed
@@ -346,7 +346,7 @@ private Q_SLOTS:
         exec("insert into rwtable (rctitle,groupid,rwjindw) values ('r',1,0)");
         exec("insert into rctable (rctitle,groupid,rwjindw) values ('o',1,0)");
         exec("insert into mytask (id,rctitle,progress) values (1,'t',0)");
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         w->addReminder(entry(kind, "1"), true);
         w->selectRow(0);
         QVERIFY(!button(w, "标记完成")->isEnabled());
@@ -360,7 +360,7 @@ private Q_SLOTS:
     // 清除, 全部清除 and closing.
     void clearingAndClosing()
     {
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         w->addReminder(entry(TIQTask, "1", "a"), true);
         w->addReminder(entry(TIQMemo, "2", "b"), true);
         w->addReminder(entry(TIQContact, "3", "c"), false);
@@ -413,7 +413,7 @@ private Q_SLOTS:
         QStringList opened;
         SetReminderOpener(TIQTask, [&](const QString& id) { opened << "task " + id; });
         SetReminderOpener(TIQInbasket, [&](const QString& id) { opened << "inbasket " + id; });
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
         w->addReminder(entry(TIQMemo, "9"), true);
         w->addReminder(entry(TIQInbasket, "8"), true);
         w->addReminder(entry(TIQTask, "7"), true);
@@ -442,7 +442,7 @@ private Q_SLOTS:
         touch(folder + "A.WAV");
         const QString program = touch(TestHome::path() + "bin/remind.sh");
         const QString text = touch(TestHome::path() + "notes.txt");
-        Tfrmalarmwin* w = AlarmWindow();
+        ReminderPopup* w = AlarmWindow();
 
         w->SoundPath = "/gone/folder/A.WAV"; // moved: found by name, capitals count as sound
         w->PlayReminderSound();
@@ -526,7 +526,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(bool, sound);
         const QString path = file.isEmpty() ? TestHome::path() + "nowhere/x.wav" : touch(TestHome::path() + file);
-        TfrmFormfile d;
+        ReminderActionDialog d;
         QCOMPARE(d.windowTitle(), QStringLiteral("提醒设置"));
         QVERIFY(!d.RadioButton1->isChecked() && !d.RadioButton2->isChecked());
         d.PresetReminderAction("  " + path + " ");
@@ -550,7 +550,7 @@ private Q_SLOTS:
         const QString program = touch(TestHome::path() + "tools/alarm-tool");
         QString offered;
         QString folderSeen;
-        TfrmFormfile::setFileChooser([&](QWidget*, const QString&, const QString& folder, const QString& filter) {
+        ReminderActionDialog::setFileChooser([&](QWidget*, const QString&, const QString& folder, const QString& filter) {
             folderSeen = folder;
             return filter.contains("*.wav") ? sound : program;
         });
@@ -558,7 +558,7 @@ private Q_SLOTS:
         // 浏览 chooses no radio button: a program picked while nothing is
         // chosen is returned, a sound picked that way is not.
         {
-            TfrmFormfile d;
+            ReminderActionDialog d;
             d.BrowseSound();
             QCOMPARE(folderSeen, AppDir() + "res/sound/");
             QCOMPARE(d.Edit1->text(), sound);
@@ -571,7 +571,7 @@ private Q_SLOTS:
             QVERIFY(ReminderAction::IsAllowedProgram(program)); // the user's choice on this machine
         }
         {
-            TfrmFormfile d;
+            ReminderActionDialog d;
             d.BrowseSound();
             d.RadioButton1->setChecked(true);
             QCOMPARE(d.ChosenPath(), sound);
@@ -589,7 +589,7 @@ private Q_SLOTS:
             // A program preset from the data and not chosen here is not run
             // and not allowed by 确定.
             const QString other = touch(TestHome::path() + "tools/other-tool");
-            TfrmFormfile d;
+            ReminderActionDialog d;
             d.PresetReminderAction(other);
             d.Run();
             QVERIFY(ran.isEmpty());

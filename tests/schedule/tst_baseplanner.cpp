@@ -9,11 +9,11 @@
 #include "schedule/PlannerError.h"
 #include "schedule/PlannerPaint.h"
 #include "schedule/Schedule.h"
-#include "schedule/TQMBasePlanner.h"
-#include "schedule/TQMImageList.h"
-#include "schedule/TQMPlanIcons.h"
-#include "schedule/TQMPlanItem.h"
-#include "schedule/TQMPlannerSource.h"
+#include "schedule/BasePlanner.h"
+#include "schedule/PlannerImageList.h"
+#include "schedule/PlannerItemIcons.h"
+#include "schedule/PlannerItem.h"
+#include "schedule/ScheduleItemSource.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,9 +25,9 @@
 namespace {
 
 // The smallest grid: a number of columns over the body, painted by a hook.
-class ProbePlanner : public TQMBasePlanner {
+class ProbePlanner : public BasePlanner {
 public:
-    explicit ProbePlanner(int columns, QWidget* parent = nullptr) : TQMBasePlanner(parent), count(columns)
+    explicit ProbePlanner(int columns, QWidget* parent = nullptr) : BasePlanner(parent), count(columns)
     {
         SetBorderStyle(bsNone);
         ProbePlanner::UpdateColumns();
@@ -37,7 +37,7 @@ public:
     {
         Columns().SetCount(count);
         UpdateLayout();
-        TQMBasePlanner::UpdateColumns();
+        BasePlanner::UpdateColumns();
     }
 
     void setColumnCount(int n)
@@ -52,7 +52,7 @@ protected:
     void PaintBody(QPainter& p, const QRect& rect) override
     {
         if (bodyPainter) bodyPainter(p, rect);
-        else TQMBasePlanner::PaintBody(p, rect);
+        else BasePlanner::PaintBody(p, rect);
     }
 
 private:
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QList<int> got;
         int expectedLeft = 0;
         for (int i = 0; i < planner.Columns().Count(); ++i) {
-            const TQMPlannerColumn* c = planner.Columns()[i];
+            const PlannerColumn* c = planner.Columns()[i];
             QCOMPARE(c->Left, expectedLeft);
             got << c->Right - c->Left;
             expectedLeft = c->Right;
@@ -167,25 +167,25 @@ private Q_SLOTS:
         planner.SetRowCount(10);
         showSized(planner, 300, 300);
         const auto fail = [] { throw PlannerError("End time cannot be earlier than start time"); };
-        const auto pressConn = connect(&planner, &TQMBasePlanner::OnMouseDown, &planner, fail);
-        const auto keyConn = connect(&planner, &TQMBasePlanner::OnKeyDown, &planner, fail);
+        const auto pressConn = connect(&planner, &BasePlanner::OnMouseDown, &planner, fail);
+        const auto keyConn = connect(&planner, &BasePlanner::OnKeyDown, &planner, fail);
         const auto cellPoint = [&planner](int col, int row) {
             return QPoint(planner.Columns()[col]->Left + 5, planner.BodyRect().top() + row * 22 + 5);
         };
 
         QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
         QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, cellPoint(1, 2));
-        QCOMPARE(planner.CurrentCell(), (TQMCell{1, 2})); // handled before the owner's hook
+        QCOMPARE(planner.CurrentCell(), (PlannerCell{1, 2})); // handled before the owner's hook
         planner.setFocus();
         QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
         QTest::keyClick(&planner, Qt::Key_Down);
-        QCOMPARE(planner.CurrentCell(), (TQMCell{1, 3}));
+        QCOMPARE(planner.CurrentCell(), (PlannerCell{1, 3}));
 
         disconnect(pressConn);
         disconnect(keyConn);
         QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, cellPoint(2, 5));
-        QCOMPARE(planner.CurrentCell(), (TQMCell{2, 5}));
-        QCOMPARE(planner.Selection(), (TQMSelection{2, 5, 2, 5}));
+        QCOMPARE(planner.CurrentCell(), (PlannerCell{2, 5}));
+        QCOMPARE(planner.Selection(), (PlannerSelection{2, 5, 2, 5}));
     }
 
     void topRow_data()
@@ -254,7 +254,7 @@ private Q_SLOTS:
         planner.SetAllDayLines(1);
         planner.SetRowCount(10);
         showSized(planner, 700, 320);
-        const TQMCell cell = planner.GetCellAt(point.x(), point.y());
+        const PlannerCell cell = planner.GetCellAt(point.x(), point.y());
         QTEST(cell.Col, "col");
         QTEST(cell.Row, "row");
     }
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("timed");
         QTest::addColumn<bool>("allDay");
         QTest::addColumn<bool>("privateTimed");
-        QTest::newRow("all") << int(TQMFilterAll) << true << true << true;
+        QTest::newRow("all") << int(PlannerFilterAll) << true << true << true;
         QTest::newRow("all-day only") << int(flAllDay) << false << true << false;
         QTest::newRow("timed, not private") << int(flNormal) << true << false << false;
         QTest::newRow("timed and private") << int(flNormal | flPrivate) << true << false << true;
@@ -289,12 +289,12 @@ private Q_SLOTS:
     void filter()
     {
         QFETCH(int, filter);
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         const PlanTime s = PlanTime::at(2024, 5, 6, 9, 0);
         const PlanTime e = PlanTime::at(2024, 5, 6, 10, 0);
-        TQMPlanItem* timed = source.AddItem({}, "t", s, e, false, false, QColor(), 2);
-        TQMPlanItem* allDay = source.AddItem({}, "a", s, e, true, false, QColor(), 2);
-        TQMPlanItem* priv = source.AddItem({}, "p", s, e, false, true, QColor(), 2);
+        PlannerItem* timed = source.AddItem({}, "t", s, e, false, false, QColor(), 2);
+        PlannerItem* allDay = source.AddItem({}, "a", s, e, true, false, QColor(), 2);
+        PlannerItem* priv = source.AddItem({}, "p", s, e, false, true, QColor(), 2);
         ProbePlanner planner(1);
         planner.SetSource(&source);
         planner.SetFilter(filter);
@@ -306,10 +306,10 @@ private Q_SLOTS:
 
     void groupingNeedsAResourceName()
     {
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         const PlanTime s = PlanTime::at(2024, 5, 6, 9, 0);
-        TQMPlanItem* a = source.AddItem("Anna", "x", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
-        TQMPlanItem* b = source.AddItem("anna", "y", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
+        PlannerItem* a = source.AddItem("Anna", "x", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
+        PlannerItem* b = source.AddItem("anna", "y", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
         ProbePlanner planner(1);
         QVERIFY(planner.AcceptsItem(b)); // no resources: no grouping
         planner.Resources().Add()->SetName("Anna");
@@ -330,7 +330,7 @@ private Q_SLOTS:
             const bool work[3] = {true, false, false};
             const bool inRange[3] = {true, true, false};
             for (int i = 0; i < 3; ++i) {
-                const TQMPlannerColumn* c = planner.Columns()[i];
+                const PlannerColumn* c = planner.Columns()[i];
                 PlannerPaint::CellFill(p, PlannerPaint::Box(c->Left, rect.top(), c->Right, rect.bottom() + 1),
                                        work[i], inRange[i], planner.BackgroundColor());
             }
@@ -424,14 +424,14 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QList<int>, icons);
         QFETCH(QList<QPoint>, boxes);
-        TQMImageList images;
+        PlannerImageList images;
         const QColor colors[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
         for (const QColor& c : colors) {
             QPixmap pm(16, 16);
             pm.fill(c);
             images.Add(pm);
         }
-        TQMPlanIcons list;
+        PlannerItemIcons list;
         for (int index : icons) list.Add(index);
         QImage img(140, 70, QImage::Format_RGB32);
         img.fill(Qt::white);
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QWidget window;
         auto* layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* calendar = new TMyCalendar;
+        auto* calendar = new MiniMonthCalendar;
         calendar->setFixedSize(185, 160);
         auto* planner = new ProbePlanner(3);
         planner->SetHeaderLines(1);
@@ -499,19 +499,19 @@ private Q_SLOTS:
         QCOMPARE(planner->TopRow(), 0);
 
         // A click selects the cell under it.
-        const TQMPlannerColumn* col2 = planner->Columns()[2];
+        const PlannerColumn* col2 = planner->Columns()[2];
         QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, QPoint(col2->Left + 5, planner->BodyRect().top() + 3 * 22 + 5));
-        QCOMPARE(planner->CurrentCell(), (TQMCell{2, 3}));
-        QCOMPARE(planner->Selection(), (TQMSelection{2, 3, 2, 3}));
+        QCOMPARE(planner->CurrentCell(), (PlannerCell{2, 3}));
+        QCOMPARE(planner->Selection(), (PlannerSelection{2, 3, 2, 3}));
 
         // The calendar reports a picked day and a picked week.
         calendar->SetDate(QDate(2024, 5, 15));
-        QSignalSpy picks(calendar, &TMyCalendar::OnDateChange);
+        QSignalSpy picks(calendar, &MiniMonthCalendar::OnDateChange);
         const int colW = calendar->ColumnWidth();
         const int rowH = calendar->RowHeight();
         // May 2024 starts on a Wednesday: the grid starts on Sunday 28 April.
         QTest::mouseClick(calendar, Qt::LeftButton, {},
-                          QPoint(TMyCalendar::WeekColumnWidth + 5 * colW + 3, calendar->TopHeight() + 2 * rowH + 3));
+                          QPoint(MiniMonthCalendar::WeekColumnWidth + 5 * colW + 3, calendar->TopHeight() + 2 * rowH + 3));
         QCOMPARE(picks.count(), 1);
         QCOMPARE(picks.at(0).at(1).toInt(), 1);
         QCOMPARE(calendar->GetSelectedDate(), QDate(2024, 5, 17));

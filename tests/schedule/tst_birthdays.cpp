@@ -6,10 +6,10 @@
 #include "support/TestAccount.h"
 
 #include "core/LunarCalendar.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 
 namespace {
 QString lunarMonthDay(const QDate& d)
@@ -19,7 +19,7 @@ QString lunarMonthDay(const QDate& d)
 QStringList captions()
 {
     QStringList out;
-    Tfrmalarmwin* w = AlarmWindow(false);
+    ReminderPopup* w = AlarmWindow(false);
     if (!w) return out;
     for (int r = 0; r < w->model()->rowCount(); ++r) out << w->model()->entry(r).caption;
     return out;

@@ -9,16 +9,16 @@
 #include "ScheduleTestKit.h"
 
 #include "core/AccountState.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "schedule/CalendarTypeModel.h"
 #include "schedule/CalendarTypeStore.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmrltype.h"
-#include "schedule/Tfrmsetsytle.h"
-#include "schedule/TrcForm8.h"
-#include "tasks/TForm8.h"
+#include "schedule/CalendarTypesDialog.h"
+#include "schedule/CalendarStyleDialog.h"
+#include "schedule/ScheduleItemEditor.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QComboBox>
@@ -80,19 +80,19 @@ class TestCalendarTypes : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestAccount> account_;
-    std::unique_ptr<Tfrmrltype> dialog_;
+    std::unique_ptr<CalendarTypesDialog> dialog_;
 
-    Tfrmrltype* showTypes()
+    CalendarTypesDialog* showTypes()
     {
-        dialog_ = std::make_unique<Tfrmrltype>();
+        dialog_ = std::make_unique<CalendarTypesDialog>();
         dialog_->show();
         if (!QTest::qWaitForWindowExposed(dialog_.get())) qWarning("types dialog not exposed");
         return dialog_.get();
     }
     // Runs the style editor from the dialog's button, doing `fill` in it.
-    void runStyleEditor(QPushButton* button, std::function<void(Tfrmsetsytle*)> fill)
+    void runStyleEditor(QPushButton* button, std::function<void(CalendarStyleDialog*)> fill)
     {
-        whenShown("Tfrmsetsytle", [fill](QWidget* w) { fill(static_cast<Tfrmsetsytle*>(w)); });
+        whenShown("CalendarStyleDialog", [fill](QWidget* w) { fill(static_cast<CalendarStyleDialog*>(w)); });
         button->click();
     }
 
@@ -107,11 +107,11 @@ private Q_SLOTS:
     void cleanup()
     {
         dialog_.reset();
-        Tfrmsetsytle::colorChooser() = nullptr;
-        Tfrmsetsytle::pictureChooser() = nullptr;
+        CalendarStyleDialog::colorChooser() = nullptr;
+        CalendarStyleDialog::pictureChooser() = nullptr;
         QList<QPointer<QWidget>> editors;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TrcForm8*>(w) || qobject_cast<TForm8*>(w)) editors << w;
+            if (qobject_cast<ScheduleItemEditor*>(w) || qobject_cast<TaskEditor*>(w)) editors << w;
         for (const QPointer<QWidget>& w : editors) delete w.data();
         flushDeletes();
         Tasks::SetCalendarTypesEditor({});
@@ -123,7 +123,7 @@ private Q_SLOTS:
     void listsInOrderAndRenumbers()
     {
         QVERIFY(run("update daystyle set indexnum=5 where id=1"));
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         const int n = count("select count(*) from daystyle");
         QCOMPARE(d->model->rowCount(), n);
         QCOMPARE(d->model->type(n - 1).id, 1);  // the highest place last
@@ -136,7 +136,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         QVERIFY(run("update daystyle set systemdef=1 where id=2"));
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         const int n = d->model->rowCount();
         d->selectRow(d->model->rowOf(2));
         d->deleteButton->click();
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
     void moving()
     {
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         const QStringList before = namesInOrder();
         const int last = d->model->rowCount() - 1;
         // 上移 on the first and 下移 on the last change nothing.
@@ -191,7 +191,7 @@ private Q_SLOTS:
     {
         picture(CalendarTypeStore::styleFolder() + "green.png", QColor(0, 200, 0), "PNG");
         QVERIFY(run("update daystyle set myimg='green.png',mycolor='$000000FF',indexnum=0 where id=1"));
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         d->Stylelist->clearSelection();
         const QModelIndex first = d->model->index(0);
         QCOMPARE(first.data(CalendarTypeModel::IdRole).toInt(), 1);
@@ -217,7 +217,7 @@ private Q_SLOTS:
     {
         picture(CalendarTypeStore::styleFolder() + "green.png", QColor(0, 200, 0), "PNG");
         QVERIFY(run("update daystyle set myimg='green.png',mycolor='$000000FF' where id=1"));
-        auto* e = new TrcForm8;
+        auto* e = new ScheduleItemEditor;
         e->OpenScheduleItem("-1", "-1");
         e->show();
         QVERIFY(QTest::qWaitForWindowExposed(e));
@@ -257,11 +257,11 @@ private Q_SLOTS:
         // Written after the program loaded its types: the check reads the table.
         QVERIFY(run("insert into daystyle (id,myname,mycolor,indexnum) values (100,?,'clRed',100)",
                     {EncryptHex("后加的")}));
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         const int rows = d->model->rowCount();
         bool stayed = false;
         if (editedId) d->selectRow(d->model->rowOf(editedId));
-        runStyleEditor(editedId ? d->editButton : d->newButton, [&](Tfrmsetsytle* e) {
+        runStyleEditor(editedId ? d->editButton : d->newButton, [&](CalendarStyleDialog* e) {
             e->Edit1->setText(name);
             e->BitBtn1->click();
             stayed = e->isVisible();
@@ -276,17 +276,17 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         const QString source = picture(TestHome::path() + "A.PNG", QColor(10, 20, 200), "PNG");
-        Tfrmsetsytle::pictureChooser() = [source](QWidget*, const QString& folder) {
+        CalendarStyleDialog::pictureChooser() = [source](QWidget*, const QString& folder) {
             return folder == CalendarTypeStore::styleFolder() ? source : QString();
         };
-        Tfrmsetsytle::colorChooser() = [](QWidget*, QColor& c) {
+        CalendarStyleDialog::colorChooser() = [](QWidget*, QColor& c) {
             c = Qt::red;
             return true;
         };
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         const int maxId = scalar("select max(id) from daystyle").toInt();
         const int maxIndex = scalar("select max(indexnum) from daystyle").toInt();
-        runStyleEditor(d->newButton, [](Tfrmsetsytle* e) {
+        runStyleEditor(d->newButton, [](CalendarStyleDialog* e) {
             QCOMPARE(e->Edit1->text(), QString("新日历"));
             QTest::mouseClick(e->Image1, Qt::LeftButton);
             QTest::mouseClick(e->Edit2, Qt::LeftButton);
@@ -311,8 +311,8 @@ private Q_SLOTS:
     void newTypeWithoutPicture()
     {
         MsgBoxAnswerer boxes;
-        Tfrmrltype* d = showTypes();
-        runStyleEditor(d->newButton, [](Tfrmsetsytle* e) {
+        CalendarTypesDialog* d = showTypes();
+        runStyleEditor(d->newButton, [](CalendarStyleDialog* e) {
             e->Edit1->setText("无图");
             e->BitBtn1->click();
         });
@@ -326,9 +326,9 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         QVERIFY(run("delete from daystyle"));
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         QCOMPARE(d->model->rowCount(), 0);
-        runStyleEditor(d->newButton, [](Tfrmsetsytle* e) { e->BitBtn1->click(); });
+        runStyleEditor(d->newButton, [](CalendarStyleDialog* e) { e->BitBtn1->click(); });
         QCOMPARE(count("select count(*) from daystyle"), 1);
         QCOMPARE(scalar("select id from daystyle").toInt(), 1);
         QCOMPARE(scalar("select indexnum from daystyle").toInt(), 1);
@@ -357,9 +357,9 @@ private Q_SLOTS:
         const QByteArray defaultIcon = bytesOf(CalendarTypeStore::styleFolder() + "默认日历.ico");
         const QString source =
             picture(TestHome::path() + "pick." + suffix, QColor(1, 2, 3), suffix == "ico" ? "ICO" : "PNG");
-        Tfrmsetsytle::pictureChooser() = [source](QWidget*, const QString&) { return source; };
-        Tfrmrltype* d = showTypes();
-        runStyleEditor(d->newButton, [name](Tfrmsetsytle* e) {
+        CalendarStyleDialog::pictureChooser() = [source](QWidget*, const QString&) { return source; };
+        CalendarTypesDialog* d = showTypes();
+        runStyleEditor(d->newButton, [name](CalendarStyleDialog* e) {
             e->Edit1->setText(name);
             e->pickPicture();
             e->BitBtn1->click();
@@ -374,13 +374,13 @@ private Q_SLOTS:
     void changingAType()
     {
         MsgBoxAnswerer boxes;
-        Tfrmsetsytle::colorChooser() = [](QWidget*, QColor& c) {
+        CalendarStyleDialog::colorChooser() = [](QWidget*, QColor& c) {
             c = QColor(0x12, 0x34, 0x56);
             return true;
         };
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         d->selectRow(d->model->rowOf(4));
-        runStyleEditor(d->editButton, [](Tfrmsetsytle* e) {
+        runStyleEditor(d->editButton, [](CalendarStyleDialog* e) {
             QCOMPARE(e->Edit1->text(), QString("电话"));
             e->pickColor();
             e->Edit1->setText("电话会议");
@@ -395,9 +395,9 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         QVERIFY(run("create trigger no_types before insert on daystyle begin select raise(abort,'locked'); end"));
-        Tfrmrltype* d = showTypes();
+        CalendarTypesDialog* d = showTypes();
         bool stayed = false;
-        runStyleEditor(d->newButton, [&](Tfrmsetsytle* e) {
+        runStyleEditor(d->newButton, [&](CalendarStyleDialog* e) {
             e->Edit1->setText("新类型");
             e->BitBtn1->click();
             stayed = e->isVisible();
@@ -415,15 +415,15 @@ private Q_SLOTS:
     void editorsOpenTheDialog()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
+        SharedServices services;
         InstallModules();
-        auto* e = new TrcForm8;
+        auto* e = new ScheduleItemEditor;
         e->OpenScheduleItem("-1", "-1");
         e->show();
         e->styletype->setCurrentIndex(e->typeModel->rowOf(4));
         QString title;
-        whenShown("Tfrmrltype", [&](QWidget* w) {
-            auto* d = static_cast<Tfrmrltype*>(w);
+        whenShown("CalendarTypesDialog", [&](QWidget* w) {
+            auto* d = static_cast<CalendarTypesDialog*>(w);
             title = d->windowTitle();
             d->selectRow(d->model->rowOf(4));
             d->upButton->click();
@@ -438,14 +438,14 @@ private Q_SLOTS:
         QCOMPARE(box, namesInOrder());
         QCOMPARE(e->styletype->currentIndex(), namesInOrder().indexOf("电话"));
 
-        auto* task = new TForm8;
+        auto* task = new TaskEditor;
         task->OpenTask(QString());
         task->show();
         QVERIFY(task->typesLink->isVisible());
         title.clear();
-        whenShown("Tfrmrltype", [&](QWidget* w) {
+        whenShown("CalendarTypesDialog", [&](QWidget* w) {
             title = w->windowTitle();
-            static_cast<Tfrmrltype*>(w)->reject();
+            static_cast<CalendarTypesDialog*>(w)->reject();
         });
         emit task->typesLink->linkActivated("#");
         QCOMPARE(title, QString("日历类型"));

@@ -10,17 +10,17 @@
 #include "ScheduleViewKit.h"
 
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmuseredit.h"
+#include "contacts/ContactEditor.h"
 #include "core/LunarCalendar.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/SqlQuery.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/ContactReminderRule.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
-#include "schedule/TfrmDateForm.h"
-#include "schedule/Tfrmsetuseralarm.h"
+#include "schedule/ReminderPopup.h"
+#include "schedule/AnniversaryReminderDialog.h"
+#include "schedule/ContactReminderDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QFETCH(QStringList, days);
         QFETCH(int, shownCount);
         FixedClock clock(at("2025-01-01 08:00"));
-        Tfrmsetuseralarm d;
+        ContactReminderDialog d;
         d.ResetControls();
         ContactRecurrence r{count, kind, start, end, rule};
         r.heldMonth = heldMonth;
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void countAndEndFollowEachOther()
     {
         FixedClock clock(at("2025-03-01 08:00"));
-        Tfrmsetuseralarm d;
+        ContactReminderDialog d;
         d.ResetControls();
         d.LoadRecurrenceRule({1, 1, at("2025-03-01 11:00"), at("2025-03-10 00:00"), "2"});
         QCOMPARE(d.Edit2->value(), 5);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, rule);
         QFETCH(QString, checked);
-        Tfrmsetuseralarm d;
+        ContactReminderDialog d;
         d.ResetControls();
         d.LoadRecurrenceRule({10, kind, at("2025-01-01 11:00"), QDateTime(), rule});
         QRadioButton* box = checked.startsWith("month") ? (checked.endsWith('2') ? d.monthRadioButton2 : d.monthRadioButton1)
@@ -220,7 +220,7 @@ private Q_SLOTS:
     {
         // Choosing 每周 with no weekday ticks the start's (a Monday).
         FixedClock clock(at("2025-03-03 08:00"));
-        Tfrmsetuseralarm d;
+        ContactReminderDialog d;
         d.ResetControls();
         d.CheckBox5->setChecked(true);
         d.RadioButton6->setChecked(true);
@@ -272,7 +272,7 @@ private Q_SLOTS:
     void birthdayValues()
     {
         FixedClock clock(at("2025-03-03 12:00"));
-        TfrmDateForm d;
+        AnniversaryReminderDialog d;
         QCOMPARE(d.ComboBox1->count(), 96);
         QCOMPARE(d.ComboBox1->itemText(0), QStringLiteral("1936"));
         QCOMPARE(d.ComboBox1->itemText(95), QStringLiteral("2031"));
@@ -335,9 +335,9 @@ private Q_SLOTS:
         request.value = "1980-8-15";
         request.daysAhead = 3;
         // 删除 closes with Yes, nothing changed.
-        onModal<TfrmDateForm>([](TfrmDateForm* d) { d->Button2->click(); });
+        onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) { d->Button2->click(); });
         QCOMPARE(RunBirthdayDialog(nullptr, request).result, ContactDateAnswer::Deleted);
-        onModal<TfrmDateForm>([](TfrmDateForm* d) {
+        onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("设置纪念日提醒"));
             QCOMPARE(d->SpinEdit1->value(), 3);
             QVERIFY(d->CheckBox1->isChecked());
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(a.dayText, QStringLiteral("十五"));
         QCOMPARE(a.solar, LunarToSolar(1980, 8, 15));
         QCOMPARE(a.days, 3);
-        onModal<TfrmDateForm>([](TfrmDateForm* d) { d->BitBtn1->click(); });
+        onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) { d->BitBtn1->click(); });
         QCOMPARE(RunBirthdayDialog(nullptr, request).result, ContactDateAnswer::Cancelled);
     }
 
@@ -364,13 +364,13 @@ private Q_SLOTS:
         Program p(at("2025-03-10 08:00"));
         InstallModules();
         const qint64 k = addPlainContact("王五");
-        auto* e = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(k));
+        auto* e = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(k));
         QVERIFY(e);
         QVERIFY(e->reminderButton->isVisibleTo(e));
         QVERIFY(e->birthdayButton->isVisibleTo(e));
 
         // 人脉提醒: daily at 09:30, three times from today.
-        onModal<Tfrmsetuseralarm>([](Tfrmsetuseralarm* d) {
+        onModal<ContactReminderDialog>([](ContactReminderDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("提醒设置"));
             QCOMPARE(d->Edit1->text(), QStringLiteral("请联系:王五"));
             QVERIFY(!d->CheckBox5->isChecked());
@@ -383,7 +383,7 @@ private Q_SLOTS:
         });
         e->reminderButton->click();
         // The birthday: lunar 1980 八月十五.
-        onModal<TfrmDateForm>([](TfrmDateForm* d) {
+        onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("设置生日提醒"));
             d->LoadBirthday("阴历", "1980-8-15");
             d->Button1->click();
@@ -398,7 +398,7 @@ private Q_SLOTS:
                  QStringList{"1|1|3"});
 
         // The month view shows them as contact items.
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QTRY_COMPARE(itemsNamed(v, "请联系:王五").size(), 3);
         QCOMPARE(itemsNamed(v, "请联系:王五").first()->Kind(), QStringLiteral("人脉"));

@@ -6,7 +6,7 @@
 #include "support/TestMain.h"
 
 #include "schedule/ContactReminderRule.h"
-#include "schedule/Tfrmsetuseralarm.h"
+#include "schedule/ContactReminderDialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -57,7 +57,7 @@ private Q_SLOTS:
     void typedIntervalsAreBounded()
     {
         FixedClock clock(QDateTime(QDate(2025, 3, 3), QTime(8, 0)));
-        Tfrmsetuseralarm d;
+        ContactReminderDialog d;
         d.ResetControls();
         d.LoadRecurrenceRule({10, 2, QDateTime(QDate(2025, 3, 3), QTime(11, 0)), {}, "1,1,0,0,0,0,0,0"});
         QVERIFY(d.RadioButton6->isChecked());

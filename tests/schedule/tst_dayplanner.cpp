@@ -7,17 +7,17 @@
 #include "core/LunarCalendar.h"
 #include "schedule/PlannerError.h"
 #include "schedule/PlannerPaint.h"
-#include "schedule/TQMDayPlanner.h"
-#include "schedule/TQMDisplayItems.h"
-#include "schedule/TQMPlanItem.h"
-#include "schedule/TQMPlannerSource.h"
+#include "schedule/DayPlanner.h"
+#include "schedule/PlannerLayout.h"
+#include "schedule/PlannerItem.h"
+#include "schedule/ScheduleItemSource.h"
 
 #include <QPainter>
 #include <QSignalSpy>
 
-Q_DECLARE_METATYPE(TQMDayViewMode)
-Q_DECLARE_METATYPE(TQMWeekStart)
-Q_DECLARE_METATYPE(TQMTimeScale)
+Q_DECLARE_METATYPE(DayViewMode)
+Q_DECLARE_METATYPE(PlannerWeekStart)
+Q_DECLARE_METATYPE(PlannerTimeScale)
 
 namespace {
 
@@ -25,15 +25,15 @@ const QDateTime kNow(QDate(2024, 5, 15), QTime(8, 0)); // a Wednesday
 
 PlanTime at(const QDate& day, int hour, int minute) { return PlanTime::of(day, QTime(hour, minute)); }
 
-TQMPlanItem* addTimed(TQMCustomSource& s, const QString& caption, PlanTime start, PlanTime end)
+PlannerItem* addTimed(PlannerItemSource& s, const QString& caption, PlanTime start, PlanTime end)
 {
     return s.AddItem(QString(), caption, start, end, false, false, QColor(), 2);
 }
 
 // A day planner on a source, shown at a size whose body holds `rows` rows.
 struct DayGrid {
-    TQMPlannerSource source;
-    TQMDayPlanner planner;
+    ScheduleItemSource source;
+    DayPlanner planner;
     explicit DayGrid(int rows = 20, int width = 500)
     {
         planner.SetBorderStyle(bsNone);
@@ -44,7 +44,7 @@ struct DayGrid {
         QTest::qWaitForWindowExposed(&planner);
     }
     QImage grab() { return planner.viewport()->grab().toImage(); }
-    QRect rectOf(TQMPlanItem* item, int col, int row)
+    QRect rectOf(PlannerItem* item, int col, int row)
     {
         bool before = false, after = false;
         QRect r;
@@ -63,8 +63,8 @@ class TestDayPlanner : public QObject {
 private Q_SLOTS:
     void viewModes_data()
     {
-        QTest::addColumn<TQMDayViewMode>("mode");
-        QTest::addColumn<TQMWeekStart>("weekStart");
+        QTest::addColumn<DayViewMode>("mode");
+        QTest::addColumn<PlannerWeekStart>("weekStart");
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QDate>("first");
         QTest::addColumn<int>("days");
@@ -85,12 +85,12 @@ private Q_SLOTS:
 
     void viewModes()
     {
-        QFETCH(TQMDayViewMode, mode);
-        QFETCH(TQMWeekStart, weekStart);
+        QFETCH(DayViewMode, mode);
+        QFETCH(PlannerWeekStart, weekStart);
         QFETCH(QDate, date);
         QFETCH(int, days);
         FixedClock clock(kNow);
-        TQMDayPlanner planner;
+        DayPlanner planner;
         planner.SetWeekStart(weekStart);
         planner.SetViewMode(mode);
         planner.SetDate(date);
@@ -103,7 +103,7 @@ private Q_SLOTS:
     void dayCountSwitchesToDays()
     {
         FixedClock clock(kNow);
-        TQMDayPlanner planner;
+        DayPlanner planner;
         planner.SetViewMode(vmWeek);
         planner.SetDayCount(3);
         QCOMPARE(planner.ViewMode(), vmDays);
@@ -113,7 +113,7 @@ private Q_SLOTS:
     void firstDayOfWeek()
     {
         FixedClock clock(kNow);
-        TQMDayPlanner planner;
+        DayPlanner planner;
         planner.SetViewMode(vmWeek);
         planner.SetFirstDayOfWeek(7); // 7 mod 7: Sunday
         QCOMPARE(planner.WeekStart(), wsSunday);
@@ -127,11 +127,11 @@ private Q_SLOTS:
     void shownRangeIsRequested()
     {
         FixedClock clock(kNow);
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         QList<QPair<int, int>> asked;
-        connect(&source, &TQMCustomSource::OnRequestItems,
+        connect(&source, &PlannerItemSource::OnRequestItems,
                 [&asked](PlanTime s, PlanTime e) { asked.append({s.date().day(), e.date().day()}); });
-        TQMDayPlanner planner;
+        DayPlanner planner;
         planner.SetSource(&source);
         planner.SetViewMode(vmWeek);
         // The day shown first, then the rest of its week, in the parts not
@@ -144,15 +144,15 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayGrid grid;
         const QDate day = kNow.date();
-        TQMPlanItem* late = addTimed(grid.source, "late", at(day, 23, 0), at(day.addDays(1), 0, 0));
-        TQMPlanItem* a = addTimed(grid.source, "a", at(day, 9, 0), at(day, 10, 0));
-        TQMPlanItem* b = addTimed(grid.source, "b", at(day, 9, 30), at(day, 11, 0));
-        TQMPlanItem* c = addTimed(grid.source, "c", at(day, 10, 0), at(day, 10, 30));
+        PlannerItem* late = addTimed(grid.source, "late", at(day, 23, 0), at(day.addDays(1), 0, 0));
+        PlannerItem* a = addTimed(grid.source, "a", at(day, 9, 0), at(day, 10, 0));
+        PlannerItem* b = addTimed(grid.source, "b", at(day, 9, 30), at(day, 11, 0));
+        PlannerItem* c = addTimed(grid.source, "c", at(day, 10, 0), at(day, 10, 30));
         // Ending at midnight of the next day: the band, not the column.
         QVERIFY(grid.planner.AllDayItems(0)->Find(late));
         QVERIFY(!grid.planner.ColumnItems(0)->Find(late));
         // a and b in two lanes of half the column width; c back in lane 0.
-        const TQMPlannerColumn* col = grid.planner.Columns()[0];
+        const PlannerColumn* col = grid.planner.Columns()[0];
         const int lane = (col->Right - col->Left - 2) / 2;
         const QRect ra = grid.rectOf(a, 0, 18);
         const QRect rb = grid.rectOf(b, 0, 19);
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
     void timeScaleLabels_data()
     {
-        QTest::addColumn<TQMTimeScale>("scale");
+        QTest::addColumn<PlannerTimeScale>("scale");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("sideChars");
         QTest::addColumn<QStringList>("firstLabels");
@@ -204,17 +204,17 @@ private Q_SLOTS:
 
     void timeScaleLabels()
     {
-        QFETCH(TQMTimeScale, scale);
+        QFETCH(PlannerTimeScale, scale);
         QFETCH(QStringList, firstLabels);
         FixedClock clock(kNow);
-        TQMDayPlanner planner;
+        DayPlanner planner;
         planner.SetTimeScale(scale);
         QTEST(planner.RowCount(), "rows");
         QTEST(planner.SideChars(), "sideChars");
         QStringList got;
         for (int row = 0; row < 5; ++row) got << planner.SideLabel(row);
         QCOMPARE(got, firstLabels);
-        QCOMPARE(planner.SideLabel(8 * 60 / TQMDayPlanner::SlotMinutes(scale)),
+        QCOMPARE(planner.SideLabel(8 * 60 / DayPlanner::SlotMinutes(scale)),
                  scale == ts1Hour ? QStringLiteral("08:00") : QStringLiteral("00"));
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayGrid grid(20, 400);
         const QDate day = kNow.date();
-        TQMPlanItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
+        PlannerItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
         QCOMPARE(item->BusyStatus(), 2);
         grid.planner.SetTopRow(16);
         QCOMPARE(grid.planner.TopRow(), 16);
@@ -328,20 +328,20 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayGrid grid(20, 400);
         const QDate day = kNow.date();
-        TQMPlanItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
+        PlannerItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
         grid.planner.SetTopRow(16);
         const QRect r = grid.rectOf(item, 0, 18);
         const QPoint strip(r.left() + 2, r.center().y());
-        QList<TQMPlanItem*> asked;
+        QList<PlannerItem*> asked;
         bool drawIt = true;
-        grid.planner.OnDrawItem = [&](TQMBasePlanner*, TQMPlanItem* it, QPainter& p, const QRect& itemRect, bool, bool,
+        grid.planner.OnDrawItem = [&](BasePlanner*, PlannerItem* it, QPainter& p, const QRect& itemRect, bool, bool,
                                       bool, bool, const QRect&, bool& drawn) {
             asked << it;
             p.fillRect(itemRect, Qt::green);
             drawn = drawIt;
         };
         QCOMPARE(rgb(grid.grab().pixelColor(strip)), QStringLiteral("(0,255,0)"));
-        QCOMPARE(asked, QList<TQMPlanItem*>{item});
+        QCOMPARE(asked, QList<PlannerItem*>{item});
         drawIt = false; // the handler leaves the drawing to the grid after all
         QCOMPARE(rgb(grid.grab().pixelColor(strip)), QStringLiteral("(0,0,255)"));
     }
@@ -352,7 +352,7 @@ private Q_SLOTS:
         DayGrid grid(20, 400);
         addTimed(grid.source, "meeting", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         grid.planner.SetTopRow(16);
-        grid.planner.OnDrawItem = [](TQMBasePlanner*, TQMPlanItem*, QPainter&, const QRect&, bool, bool, bool, bool,
+        grid.planner.OnDrawItem = [](BasePlanner*, PlannerItem*, QPainter&, const QRect&, bool, bool, bool, bool,
                                      const QRect&, bool&) { throw PlannerError("Value must be 0 or larger"); };
         QTest::ignoreMessage(QtWarningMsg, "planner: Value must be 0 or larger");
         grid.grab();
@@ -374,8 +374,8 @@ private Q_SLOTS:
     {
         QFETCH(int, charsPerColumn);
         FixedClock clock(kNow);
-        TQMPlannerSource source;
-        TQMDayPlanner planner;
+        ScheduleItemSource source;
+        DayPlanner planner;
         planner.SetBorderStyle(bsNone);
         planner.SetDayCount(2);
         planner.SetDate(QDate(2024, 5, 15));
@@ -390,11 +390,11 @@ private Q_SLOTS:
     void groupedColumnsByResource()
     {
         FixedClock clock(kNow);
-        TQMPlannerSource source;
-        TQMDayPlanner planner;
+        ScheduleItemSource source;
+        DayPlanner planner;
         planner.SetSource(&source);
         planner.SetDayCount(2);
-        TQMPlannerResource* anna = planner.Resources().Add();
+        PlannerResource* anna = planner.Resources().Add();
         anna->SetName("Anna");
         anna->SetColor(Qt::green);
         planner.Resources().Add()->SetName("Ben");
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(planner.ColumnDate(2), QDate(2024, 5, 15));
         QCOMPARE(planner.Columns()[0]->BackColor(), QColor(Qt::green));
         const QDate day = kNow.date();
-        TQMPlanItem* benItem = source.AddItem("Ben", "b", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
+        PlannerItem* benItem = source.AddItem("Ben", "b", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
         source.AddItem("Nobody", "n", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
         QVERIFY(planner.ColumnItems(2)->Find(benItem));
         QCOMPARE(planner.ColumnItems(0)->Count(), 0);

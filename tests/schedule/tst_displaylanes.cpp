@@ -7,9 +7,9 @@
 #include "support/TestMain.h"
 
 #include "platform/Gbk.h"
-#include "schedule/TQMDisplayItems.h"
-#include "schedule/TQMPlanItem.h"
-#include "schedule/TQMPlannerSource.h"
+#include "schedule/PlannerLayout.h"
+#include "schedule/PlannerItem.h"
+#include "schedule/ScheduleItemSource.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -147,9 +147,9 @@ private slots:
         QFETCH(int, longShare);
         QFETCH(int, allDayShare);
         QRandomGenerator rng(20240520u + quint32(items));
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         const PlanTime origin = PlanTime::at(2024, 5, 6);
-        TQMDisplayItems list;
+        PlannerLayout list;
         list.SetOrigin(origin);
         list.SetSlotLength(slot);
         list.BeginUpdate();
@@ -166,7 +166,7 @@ private slots:
                 end = start.addDays(1 + rng.bounded(3));
             }
             if (i % 17 == 0) start = start.addDays(-2); // starts before the stretch
-            TQMPlanItem* item =
+            PlannerItem* item =
                 source.AddItem(QString(), QStringLiteral("项目%1").arg(i), start, end, allDay, false, QColor(), 2);
             list.Add(item);
         }
@@ -182,7 +182,7 @@ private slots:
         laneReference(expected);
         int widened = 0;
         for (int i = 0; i < list.Count(); ++i) {
-            const TQMDisplayItem* d = list.Get(i);
+            const PlannerDisplayItem* d = list.Get(i);
             const LaneCase& c = expected[size_t(i)];
             const QByteArray where = QByteArray::number(i);
             QVERIFY2(d->Column == c.column, where);
@@ -215,17 +215,17 @@ private slots:
         QFETCH(int, items);
         QFETCH(qint64, slot);
         QRandomGenerator rng(20240611u + quint32(items));
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         const PlanTime origin = PlanTime::at(2024, 5, 6);
         const QString captions[] = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("项目"), QStringLiteral("项目b"),
                                     QStringLiteral("Ab"), QStringLiteral("ab"), QString()};
         struct Added {
-            TQMPlanItem* item;
+            PlannerItem* item;
             qint64 offset;
             int order; // position of adding
         };
         std::vector<Added> added;
-        TQMDisplayItems list;
+        PlannerLayout list;
         list.SetOrigin(origin);
         list.SetSlotLength(slot);
         list.BeginUpdate();
@@ -234,7 +234,7 @@ private slots:
             const PlanTime end = start.addMs(qint64(rng.bounded(3)) * PlanTime::MsPerHour);
             const bool allDay = rng.bounded(4) == 0;
             const qint64 offset = rng.bounded(5) == 0 ? qint64(rng.bounded(3)) * PlanTime::MsPerHour : 0;
-            TQMPlanItem* item = source.AddItem(QString(), captions[rng.bounded(int(std::size(captions)))], start, end,
+            PlannerItem* item = source.AddItem(QString(), captions[rng.bounded(int(std::size(captions)))], start, end,
                                                allDay, false, QColor(), 2);
             list.Add(item, offset);
             added.push_back({item, offset, i});
@@ -280,8 +280,8 @@ private slots:
         };
         int plain = 0, mended = 0;
         for (int code = 0; code < 5 * 5 * 5 * 5; ++code) {
-            TQMPlannerSource source;
-            TQMDisplayItems list;
+            ScheduleItemSource source;
+            PlannerLayout list;
             list.SetOrigin(monday);
             list.SetSlotLength(PlanTime::MsPerDay);
             list.BeginUpdate();
@@ -303,7 +303,7 @@ private slots:
             (laneReference(expected) ? mended : plain)++;
             std::vector<LaneCase> got;
             for (int i = 0; i < list.Count(); ++i) {
-                const TQMDisplayItem* d = list.Get(i);
+                const PlannerDisplayItem* d = list.Get(i);
                 const LaneCase& c = expected[size_t(i)];
                 const QByteArray where = QByteArray::number(code) + "/" + QByteArray::number(i);
                 QVERIFY2(d->Column == c.column, where);
@@ -325,22 +325,22 @@ private slots:
     void timedItemsKeepOffTheAllDayLines()
     {
         const PlanTime monday = PlanTime::at(2024, 5, 6);
-        TQMPlannerSource source;
-        TQMDisplayItems list;
+        ScheduleItemSource source;
+        PlannerLayout list;
         list.SetOrigin(monday);
         list.SetSlotLength(PlanTime::MsPerDay);
         const PlanTime wed = monday.addDays(2);
         list.BeginUpdate();
-        TQMPlanItem* a = source.AddItem(QString(), QStringLiteral("乙"), wed, wed.addDays(1), true, false, QColor(), 2);
-        TQMPlanItem* b = source.AddItem(QString(), QStringLiteral("甲"), wed, wed.addDays(1), true, false, QColor(), 2);
-        TQMPlanItem* fri = source.AddItem(QString(), QStringLiteral("丙"), wed.addDays(2), wed.addDays(3), true, false, QColor(), 2);
-        TQMPlanItem* x = source.AddItem(QString(), QStringLiteral("会"), wed.addMs(9 * 3600000), wed.addMs(10 * 3600000), false, false,
+        PlannerItem* a = source.AddItem(QString(), QStringLiteral("乙"), wed, wed.addDays(1), true, false, QColor(), 2);
+        PlannerItem* b = source.AddItem(QString(), QStringLiteral("甲"), wed, wed.addDays(1), true, false, QColor(), 2);
+        PlannerItem* fri = source.AddItem(QString(), QStringLiteral("丙"), wed.addDays(2), wed.addDays(3), true, false, QColor(), 2);
+        PlannerItem* x = source.AddItem(QString(), QStringLiteral("会"), wed.addMs(9 * 3600000), wed.addMs(10 * 3600000), false, false,
                                         QColor(), 2);
-        TQMPlanItem* y = source.AddItem(QString(), QStringLiteral("谈"), wed.addMs(11 * 3600000), wed.addMs(12 * 3600000), false, false,
+        PlannerItem* y = source.AddItem(QString(), QStringLiteral("谈"), wed.addMs(11 * 3600000), wed.addMs(12 * 3600000), false, false,
                                         QColor(), 2);
-        for (TQMPlanItem* it : {a, b, fri, x, y}) list.Add(it);
+        for (PlannerItem* it : {a, b, fri, x, y}) list.Add(it);
         list.EndUpdate();
-        auto line = [&](TQMPlanItem* it) { return list.Find(it)->Column; };
+        auto line = [&](PlannerItem* it) { return list.Find(it)->Column; };
         QCOMPARE(QSet<int>({line(a), line(b)}), QSet<int>({0, 1}));
         QCOMPARE(line(fri), 0);
         QCOMPARE(line(x), 2);

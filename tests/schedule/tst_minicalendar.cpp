@@ -12,9 +12,9 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(9, 30)); // a Wednesday
 
-QPoint cellPoint(const TMyCalendar& c, int col, int row)
+QPoint cellPoint(const MiniMonthCalendar& c, int col, int row)
 {
-    return QPoint(TMyCalendar::WeekColumnWidth + col * c.ColumnWidth() + 4, c.TopHeight() + row * c.RowHeight() + 4);
+    return QPoint(MiniMonthCalendar::WeekColumnWidth + col * c.ColumnWidth() + 4, c.TopHeight() + row * c.RowHeight() + 4);
 }
 
 // Whether some pixel of the rectangle has exactly this colour.
@@ -55,7 +55,7 @@ private Q_SLOTS:
         QFETCH(QDate, shown);
         QFETCH(int, startWeek);
         QFETCH(QList<int>, numbers);
-        TMyCalendar c;
+        MiniMonthCalendar c;
         c.SetStartWeek(startWeek);
         c.SetDate(shown);
         QTEST(c.FirstGridDay(), "firstDay");
@@ -79,14 +79,14 @@ private Q_SLOTS:
     {
         QFETCH(int, startWeek);
         QFETCH(QDate, date);
-        TMyCalendar c;
+        MiniMonthCalendar c;
         c.SetStartWeek(startWeek);
         QTEST(c.WeekStartOf(date), "expected");
     }
 
     void startWeekAndTopHeightBounds()
     {
-        TMyCalendar c;
+        MiniMonthCalendar c;
         c.SetStartWeek(8);
         QCOMPARE(c.StartWeek(), 1);
         c.SetStartWeek(-3);
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void constructedOnToday()
     {
         FixedClock clock(kNow);
-        TMyCalendar c;
+        MiniMonthCalendar c;
         QCOMPARE(c.Date(), kNow.date());
         QCOMPARE(c.GetSelectedDate(), kNow.date());
         QCOMPARE(c.Year(), 2024);
@@ -115,8 +115,8 @@ private Q_SLOTS:
     void setDate()
     {
         FixedClock clock(kNow);
-        TMyCalendar c;
-        QSignalSpy changes(&c, &TMyCalendar::OnDateChange);
+        MiniMonthCalendar c;
+        QSignalSpy changes(&c, &MiniMonthCalendar::OnDateChange);
         // Within the shown month: Date stays, the selection moves.
         c.SetDate(QDate(2024, 5, 20));
         QCOMPARE(c.Date(), QDate(2024, 5, 15));
@@ -139,9 +139,9 @@ private Q_SLOTS:
     void setSelectedDateAndSelectCell()
     {
         FixedClock clock(kNow);
-        TMyCalendar c;
+        MiniMonthCalendar c;
         c.SetDate(QDate(2024, 5, 15));
-        QSignalSpy changes(&c, &TMyCalendar::OnDateChange);
+        QSignalSpy changes(&c, &MiniMonthCalendar::OnDateChange);
         c.SetSelectedDate(QDate(2024, 5, 15));
         QCOMPARE(changes.count(), 0);
         c.SetSelectedDate(QDate(2024, 6, 2)); // in the grid's last rows
@@ -166,11 +166,11 @@ private Q_SLOTS:
     void mousePicks()
     {
         FixedClock clock(kNow);
-        TMyCalendar c;
+        MiniMonthCalendar c;
         c.SetDate(QDate(2024, 5, 15));
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
-        QSignalSpy changes(&c, &TMyCalendar::OnDateChange);
+        QSignalSpy changes(&c, &MiniMonthCalendar::OnDateChange);
 
         // The selected day (Wednesday 15 May, column 3, row 2): nothing.
         QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 3, 2));
@@ -202,17 +202,17 @@ private Q_SLOTS:
     void hostHandlerErrorsStopAtTheEventBoundary()
     {
         FixedClock clock(kNow);
-        TMyCalendar c;
+        MiniMonthCalendar c;
         c.SetDate(QDate(2024, 5, 15));
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
-        const auto conn = connect(&c, &TMyCalendar::OnDateChange, &c,
+        const auto conn = connect(&c, &MiniMonthCalendar::OnDateChange, &c,
                                   [] { throw std::logic_error("Value must be 0 or larger"); });
         QTest::ignoreMessage(QtWarningMsg, "calendar: Value must be 0 or larger");
         QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 1, 1)); // Monday 6 May
         QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 6));
         disconnect(conn);
-        QSignalSpy changes(&c, &TMyCalendar::OnDateChange);
+        QSignalSpy changes(&c, &MiniMonthCalendar::OnDateChange);
         QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 2, 1));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 7));
@@ -220,7 +220,7 @@ private Q_SLOTS:
 
     void markedDays()
     {
-        TMyCalendar c;
+        MiniMonthCalendar c;
         c.MarkDay(false, QDate(2024, 5, 3));
         c.MarkDay(false, QDate(2024, 5, 9));
         QVERIFY(c.IsMarked(QDate(2024, 5, 3)));
@@ -234,7 +234,7 @@ private Q_SLOTS:
     void rendered()
     {
         FixedClock clock(kNow);
-        TMyCalendar c;
+        MiniMonthCalendar c;
         c.resize(185, 160);
         c.SetDate(QDate(2024, 5, 10)); // a Friday, column 5, row 1
         QCOMPARE(c.ColumnWidth(), 23);
@@ -280,7 +280,7 @@ private Q_SLOTS:
     {
         QFETCH(int, change);
         FixedClock clock(kNow);
-        auto apply = [change](TMyCalendar& c) {
+        auto apply = [change](MiniMonthCalendar& c) {
             QFont f = c.font();
             switch (change) {
             case 0:
@@ -303,7 +303,7 @@ private Q_SLOTS:
                 break;
             }
         };
-        TMyCalendar painted;
+        MiniMonthCalendar painted;
         painted.resize(185, 160);
         painted.SetDate(QDate(2024, 5, 10));
         painted.MarkDay(false, QDate(2024, 5, 3));
@@ -311,7 +311,7 @@ private Q_SLOTS:
         apply(painted);
         const QImage after = painted.grab().toImage();
 
-        TMyCalendar fresh;
+        MiniMonthCalendar fresh;
         fresh.resize(185, 160);
         fresh.SetDate(QDate(2024, 5, 10));
         fresh.MarkDay(false, QDate(2024, 5, 3));

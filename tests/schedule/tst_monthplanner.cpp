@@ -5,10 +5,10 @@
 
 #include "core/LunarCalendar.h"
 #include "schedule/PlannerPaint.h"
-#include "schedule/TQMDisplayItems.h"
-#include "schedule/TQMMonthPlanner.h"
-#include "schedule/TQMPlanItem.h"
-#include "schedule/TQMPlannerSource.h"
+#include "schedule/PlannerLayout.h"
+#include "schedule/MonthPlanner.h"
+#include "schedule/PlannerItem.h"
+#include "schedule/ScheduleItemSource.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ PlanTime dayAt(int month, int day) { return PlanTime::fromDate(QDate(2024, month
 
 // A month grid of 100 x 100 pixel cells on a source.
 struct MonthGrid {
-    TQMPlannerSource source;
-    TQMMonthPlanner planner;
+    ScheduleItemSource source;
+    MonthPlanner planner;
     MonthGrid()
     {
         planner.SetBorderStyle(bsNone);
@@ -30,11 +30,11 @@ struct MonthGrid {
         planner.show();
         QTest::qWaitForWindowExposed(&planner);
     }
-    TQMPlanItem* allDay(const QString& caption, PlanTime start, PlanTime end)
+    PlannerItem* allDay(const QString& caption, PlanTime start, PlanTime end)
     {
         return source.AddItem({}, caption, start, end, true, false, QColor(), 2);
     }
-    QRect bar(TQMPlanItem* item, int col, int row, bool& before, bool& after)
+    QRect bar(PlannerItem* item, int col, int row, bool& before, bool& after)
     {
         QRect r;
         planner.GetItemRect(item, col, row, before, after, r);
@@ -51,7 +51,7 @@ private Q_SLOTS:
     void gridDates()
     {
         FixedClock clock(kNow);
-        TQMMonthPlanner planner;
+        MonthPlanner planner;
         QCOMPARE(planner.WeekStart(), wsSunday);
         QCOMPARE(planner.StartDate(), QDate(2024, 4, 28));
         planner.ShowMonthOf(QDate(2009, 2, 10));
@@ -79,7 +79,7 @@ private Q_SLOTS:
     void cellOfDate()
     {
         FixedClock clock(kNow);
-        TQMMonthPlanner planner;
+        MonthPlanner planner;
         planner.ShowMonthOf(QDate(2009, 2, 1));
         int col = 9, row = 9;
         QVERIFY(planner.GetCellOfDate(col, row, QDate(2009, 2, 18)));
@@ -97,9 +97,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("day");
         QTest::addColumn<int>("added");
-        QTest::newRow("0 is Sunday") << 0 << int(TQMWorkDayBit(wSunday));
-        QTest::newRow("7 is Sunday") << 7 << int(TQMWorkDayBit(wSunday));
-        QTest::newRow("6 is Saturday") << 6 << int(TQMWorkDayBit(wSatday));
+        QTest::newRow("0 is Sunday") << 0 << int(WorkDayBit(wSunday));
+        QTest::newRow("7 is Sunday") << 7 << int(WorkDayBit(wSunday));
+        QTest::newRow("6 is Saturday") << 6 << int(WorkDayBit(wSatday));
         QTest::newRow("8 is nothing") << 8 << 0;
         QTest::newRow("-1 is nothing") << -1 << 0;
     }
@@ -108,12 +108,12 @@ private Q_SLOTS:
     {
         QFETCH(int, day);
         QFETCH(int, added);
-        TQMMonthPlanner planner;
-        QCOMPARE(planner.WorkWeeks(), TQMMondayToFriday);
+        MonthPlanner planner;
+        QCOMPARE(planner.WorkWeeks(), MondayToFriday);
         planner.AddWorkDay(day);
-        QCOMPARE(planner.WorkWeeks(), TQMMondayToFriday | added);
+        QCOMPARE(planner.WorkWeeks(), MondayToFriday | added);
         planner.RemoveWorkDay(day);
-        QCOMPARE(planner.WorkWeeks(), TQMMondayToFriday & ~added);
+        QCOMPARE(planner.WorkWeeks(), MondayToFriday & ~added);
     }
 
     void renderedCells()
@@ -141,7 +141,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MonthGrid grid;
         // Friday 10 May to Tuesday 14 May: two pieces.
-        TQMPlanItem* long1 = grid.allDay("trip", dayAt(5, 10), dayAt(5, 15));
+        PlannerItem* long1 = grid.allDay("trip", dayAt(5, 10), dayAt(5, 15));
         bool before = false, after = false;
         const QRect first = grid.bar(long1, 5, 1, before, after);
         QVERIFY(!before);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(img.pixelColor(PlannerPaint::RightOf(second) - 1, second.center().y()), teal);
 
         // Wednesday 15 to Saturday 18 May ends on the row's last day.
-        TQMPlanItem* ends = grid.allDay("course", dayAt(5, 15), dayAt(5, 19));
+        PlannerItem* ends = grid.allDay("course", dayAt(5, 15), dayAt(5, 19));
         const QRect bar = grid.bar(ends, 6, 2, before, after);
         QVERIFY(!after);
         QCOMPARE(PlannerPaint::RightOf(bar), grid.planner.Columns()[6]->Right - 4);
@@ -180,9 +180,9 @@ private Q_SLOTS:
         // Monday-Tuesday and Tuesday all-day, a later all-day Friday, and a
         // timed item on Tuesday: the timed bar gets a line of its own.
         grid.allDay("a", dayAt(5, 13), dayAt(5, 15));
-        TQMPlanItem* b = grid.allDay("b", dayAt(5, 14), dayAt(5, 15));
+        PlannerItem* b = grid.allDay("b", dayAt(5, 14), dayAt(5, 15));
         grid.allDay("c", dayAt(5, 17), dayAt(5, 18));
-        TQMPlanItem* t = grid.source.AddItem({}, "t", PlanTime::at(2024, 5, 14, 9, 0), PlanTime::at(2024, 5, 14, 10, 0),
+        PlannerItem* t = grid.source.AddItem({}, "t", PlanTime::at(2024, 5, 14, 9, 0), PlanTime::at(2024, 5, 14, 10, 0),
                                              false, false, QColor(), 2);
         bool before = false, after = false;
         const QRect rb = grid.bar(b, 2, 2, before, after);
@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MonthGrid grid;
-        QList<TQMPlanItem*> items;
+        QList<PlannerItem*> items;
         for (int i = 0; i < 5; ++i) items << grid.allDay(QString::number(i), dayAt(5, 21), dayAt(5, 22));
         QVERIFY(!grid.planner.CellHasMore(2, 3));
         const QImage img = grid.planner.viewport()->grab().toImage();
@@ -208,7 +208,7 @@ private Q_SLOTS:
         const int rowBottom = bodyTop + 400;
         bool before = false, after = false;
         int drawn = 0;
-        for (TQMPlanItem* item : items) {
+        for (PlannerItem* item : items) {
             const QRect r = grid.bar(item, 2, 3, before, after);
             if (PlannerPaint::BottomOf(r) < rowBottom) ++drawn;
         }
@@ -255,7 +255,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MonthGrid grid;
-        TQMPlanItem* item = grid.source.AddItem({}, "dentist", PlanTime::at(2024, 5, 21, 9, 30),
+        PlannerItem* item = grid.source.AddItem({}, "dentist", PlanTime::at(2024, 5, 21, 9, 30),
                                                 PlanTime::at(2024, 5, 21, 10, 0), false, false, QColor(), 2);
         const int ave = grid.planner.AveCharWidth();
         QCOMPARE(grid.planner.BarCaption(item, 9 * ave + 1), QStringLiteral("09:30 dentist"));
@@ -296,7 +296,7 @@ private Q_SLOTS:
         // From Tuesday 21 May (third column of the fourth row).
         const PlanTime start = allDay ? dayAt(5, 21) : PlanTime::at(2024, 5, 21, 9, 0);
         const PlanTime end = allDay ? dayAt(5, 21 + days) : PlanTime::at(2024, 5, 20 + days, 10, 0);
-        TQMPlanItem* item = grid.source.AddItem({}, caption, start, end, allDay, false, QColor(), 2);
+        PlannerItem* item = grid.source.AddItem({}, caption, start, end, allDay, false, QColor(), 2);
         bool before = false, after = false;
         const QRect bar = grid.bar(item, 2, 3, before, after);
         QVERIFY(bar.width() > 0);
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QFETCH(int, weekStart);
         QFETCH(QStringList, names);
         FixedClock clock(kNow);
-        TQMMonthPlanner planner;
+        MonthPlanner planner;
         planner.SetBorderStyle(bsNone);
         planner.SetFirstDayOfWeek(weekStart);
         planner.resize(7 * charsPerColumn * planner.AveCharWidth(), 400);

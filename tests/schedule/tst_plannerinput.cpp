@@ -6,12 +6,12 @@
 #include "support/TestMain.h"
 
 #include "schedule/PlannerPaint.h"
-#include "schedule/TQMDayPlanner.h"
-#include "schedule/TQMDisplayItems.h"
-#include "schedule/TQMInplaceEdit.h"
-#include "schedule/TQMMonthPlanner.h"
-#include "schedule/TQMPlanItem.h"
-#include "schedule/TQMPlannerSource.h"
+#include "schedule/DayPlanner.h"
+#include "schedule/PlannerLayout.h"
+#include "schedule/PlannerCaptionEditor.h"
+#include "schedule/MonthPlanner.h"
+#include "schedule/PlannerItem.h"
+#include "schedule/ScheduleItemSource.h"
 
 #include <QDrag>
 #include <QLineEdit>
@@ -31,9 +31,9 @@ PlanTime at(const QDate& day, int hour, int minute) { return PlanTime::of(day, Q
 // What reached the owner's OnItemSave: caption and times.
 struct SavedLog {
     QStringList entries;
-    void watch(TQMCustomSource& source)
+    void watch(PlannerItemSource& source)
     {
-        QObject::connect(&source, &TQMCustomSource::OnItemSave, [this](TQMPlanItem* item) {
+        QObject::connect(&source, &PlannerItemSource::OnItemSave, [this](PlannerItem* item) {
             entries << QStringLiteral("%1 %2-%3")
                            .arg(item->Caption(),
                                 item->StartTime().toDateTime().toString(QStringLiteral("MM-dd hh:mm")),
@@ -46,10 +46,10 @@ void waitPastDoubleClick() { QTest::qWait(kDoubleClick * 2 + 50); }
 
 // A time grid of one or more days on a source, in its own window.
 struct DayWindow {
-    TQMPlannerSource source;
-    TQMDayPlanner planner;
+    ScheduleItemSource source;
+    DayPlanner planner;
     SavedLog saved;
-    explicit DayWindow(TQMDayViewMode mode = vmOneDay)
+    explicit DayWindow(DayViewMode mode = vmOneDay)
     {
         saved.watch(source);
         planner.SetBorderStyle(bsNone);
@@ -65,7 +65,7 @@ struct DayWindow {
         planner.SetTopRow(16);
     }
     QWidget* view() { return planner.viewport(); }
-    QRect rectOf(TQMPlanItem* item, int col = 0, int row = 18)
+    QRect rectOf(PlannerItem* item, int col = 0, int row = 18)
     {
         bool before = false, after = false;
         QRect r;
@@ -74,11 +74,11 @@ struct DayWindow {
     }
     QPoint cellPoint(int col, int row)
     {
-        const TQMPlannerColumn* c = planner.Columns()[col];
+        const PlannerColumn* c = planner.Columns()[col];
         if (row < 0) return QPoint(c->Left + (c->Right - c->Left) / 2, planner.AllDayRect().top() + 4);
         return QPoint(c->Left + (c->Right - c->Left) / 2, planner.BodyRect().top() + (row - planner.TopRow()) * 22 + 11);
     }
-    TQMPlanItem* add(const QString& caption, PlanTime start, PlanTime end)
+    PlannerItem* add(const QString& caption, PlanTime start, PlanTime end)
     {
         return source.AddItem({}, caption, start, end, false, false, QColor(), 2);
     }
@@ -124,7 +124,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayWindow w;
-        TQMPlanItem* item = w.add("old", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        PlannerItem* item = w.add("old", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         const QPoint middle = w.rectOf(item).center();
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
         QCOMPARE(w.planner.SelectedCount(), 1);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
         QVERIFY(!w.planner.InplaceEditing()); // not before the double-click time
         QTRY_VERIFY(w.planner.InplaceEditing());
-        TQMInplaceEdit* editor = w.planner.InplaceEditor();
+        PlannerCaptionEditor* editor = w.planner.InplaceEditor();
         QCOMPARE(editor->toPlainText(), QStringLiteral("old"));
         editor->selectAll();
         QTest::keyClicks(editor, "new");
@@ -157,8 +157,8 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayWindow w;
-        TQMPlanItem* a = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
-        TQMPlanItem* b = w.add("b", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        PlannerItem* a = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        PlannerItem* b = w.add("b", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         const QPoint inA = w.rectOf(a).center();
         const QPoint inB = w.rectOf(b).center();
         // A click on another item keeps what was typed.
@@ -188,8 +188,8 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayWindow w(vmWeek);
         const QDate mon(2024, 5, 13);
-        TQMPlanItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
-        TQMPlanItem* bar = w.source.AddItem({}, "trip", PlanTime::fromDate(mon.addDays(2)),
+        PlannerItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
+        PlannerItem* bar = w.source.AddItem({}, "trip", PlanTime::fromDate(mon.addDays(2)),
                                             PlanTime::fromDate(mon.addDays(4)), true, false, QColor(), 2);
         const QRect r = w.rectOf(item);
         const QRect b = w.rectOf(bar, 2, -1);
@@ -217,8 +217,8 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayWindow w;
-        TQMPlanItem* item = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
-        QSignalSpy doubles(&w.planner, &TQMBasePlanner::OnDblClick);
+        PlannerItem* item = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        QSignalSpy doubles(&w.planner, &BasePlanner::OnDblClick);
         const QPoint middle = w.rectOf(item).center();
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
         waitPastDoubleClick();
@@ -235,7 +235,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayWindow w;
-        TQMPlanItem* item = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        PlannerItem* item = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         const QRect r = w.rectOf(item);
         const QPoint grip(r.left() + 2, r.center().y());
         QCOMPARE(w.planner.GetHitZone(item, grip), 5);
@@ -250,8 +250,8 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayWindow w;
-        TQMPlanItem* a = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
-        TQMPlanItem* b = w.add("b", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        PlannerItem* a = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        PlannerItem* b = w.add("b", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         const QRect ra = w.rectOf(a);
         const QRect rb = w.rectOf(b);
         QVERIFY(!ra.intersects(rb));
@@ -275,21 +275,21 @@ private Q_SLOTS:
         QCOMPARE(w.saved.entries.size(), 1); // a resize saves once, even unchanged
         // A click on an empty cell drops the item selection; the owner hears
         // the press and the release where they happened.
-        QSignalSpy downs(&w.planner, &TQMBasePlanner::OnMouseDown);
-        QSignalSpy ups(&w.planner, &TQMBasePlanner::OnMouseUp);
+        QSignalSpy downs(&w.planner, &BasePlanner::OnMouseDown);
+        QSignalSpy ups(&w.planner, &BasePlanner::OnMouseUp);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(0, 25));
         QCOMPARE(downs.count(), 1);
         QCOMPARE(ups.count(), 1);
         QCOMPARE(ups.at(0).at(2).toPoint(), w.cellPoint(0, 25));
         QCOMPARE(w.planner.SelectedCount(), 0);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{0, 25}));
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 25}));
     }
 
     void resizing()
     {
         FixedClock clock(kNow);
         DayWindow w;
-        TQMPlanItem* item = w.add("a", at(kNow.date(), 9, 10), at(kNow.date(), 9, 40));
+        PlannerItem* item = w.add("a", at(kNow.date(), 9, 10), at(kNow.date(), 9, 40));
         const QRect r = w.rectOf(item);
         const QPoint bottom(r.center().x(), PlannerPaint::BottomOf(r) - 2);
         const QPoint top(r.center().x(), r.top() + 1);
@@ -331,12 +331,12 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayWindow w(vmWeek);
         const QDate mon(2024, 5, 13);
-        TQMPlanItem* item = w.source.AddItem({}, "trip", PlanTime::fromDate(mon), PlanTime::fromDate(mon.addDays(2)), true,
+        PlannerItem* item = w.source.AddItem({}, "trip", PlanTime::fromDate(mon), PlanTime::fromDate(mon.addDays(2)), true,
                                              false, QColor(), 2);
         const QRect r = w.rectOf(item, 0, -1);
         const QPoint right(PlannerPaint::RightOf(r) - 1, r.center().y());
         QCOMPARE(w.planner.GetHitZone(item, right), 3);
-        const TQMPlannerColumn* next = w.planner.Columns()[3];
+        const PlannerColumn* next = w.planner.Columns()[3];
         QTest::mousePress(w.view(), Qt::LeftButton, {}, right);
         QTest::mouseMove(w.view(), QPoint(next->Left + 10, right.y()));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(next->Left + 10, right.y()));
@@ -348,9 +348,9 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayWindow w;
-        QSignalSpy deletes(&w.source, &TQMCustomSource::OnItemDelete);
+        QSignalSpy deletes(&w.source, &PlannerItemSource::OnItemDelete);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(0, -1));
-        QCOMPARE(w.planner.Selection(), (TQMSelection{0, -1, 0, -1}));
+        QCOMPARE(w.planner.Selection(), (PlannerSelection{0, -1, 0, -1}));
         // Keys that type no character create nothing: Delete (the window
         // system gives it the DEL character as text) and Ctrl or Alt with a
         // letter.
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(!w.planner.InplaceEditing());
         QTest::keyClick(&w.planner, 'a');
         QCOMPARE(w.source.Count(), 1);
-        TQMPlanItem* item = w.source.GetItem(0);
+        PlannerItem* item = w.source.GetItem(0);
         QVERIFY(item->AllDay());
         QCOMPARE(item->StartTime(), PlanTime::fromDate(kNow.date()));
         QCOMPARE(item->EndTime(), PlanTime::fromDate(kNow.date().addDays(1)));
@@ -391,17 +391,17 @@ private Q_SLOTS:
     void typingInTheMonthGridMakesAllDayItems()
     {
         FixedClock clock(kNow);
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         SavedLog saved;
         saved.watch(source);
-        TQMMonthPlanner planner;
+        MonthPlanner planner;
         planner.SetSource(&source);
         planner.resize(700, 622);
         planner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&planner));
-        const TQMPlannerColumn* c = planner.Columns()[2];
+        const PlannerColumn* c = planner.Columns()[2];
         QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, QPoint(c->Left + 20, planner.BodyRect().top() + 250));
-        QCOMPARE(planner.CurrentCell(), (TQMCell{2, 2}));
+        QCOMPARE(planner.CurrentCell(), (PlannerCell{2, 2}));
         QTest::keyClick(&planner, 'a');
         QVERIFY(planner.InplaceEditing());
         QTest::keyClicks(planner.InplaceEditor(), "Holiday");
@@ -416,25 +416,25 @@ private Q_SLOTS:
         DayWindow w;
         w.planner.SetDayCount(2);
         w.planner.SelectCell(0, 47);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{0, 47}));
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Down);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{1, -1})); // the next column's band
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, -1})); // the next column's band
         QTest::keyClick(&w.planner, Qt::Key_Up);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{0, 47}));
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Right);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{1, 47}));
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Right); // past the last column: nothing
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{1, 47}));
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Up, Qt::ShiftModifier);
-        QCOMPARE(w.planner.Selection(), (TQMSelection{1, 46, 1, 47}));
+        QCOMPARE(w.planner.Selection(), (PlannerSelection{1, 46, 1, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Home);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{0, 0}));
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 0}));
         QCOMPARE(w.planner.TopRow(), 0); // scrolled to show it
         QTest::keyClick(&w.planner, Qt::Key_PageDown);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{0, 19}));
-        QSignalSpy keys(&w.planner, &TQMBasePlanner::OnKeyDown);
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 19}));
+        QSignalSpy keys(&w.planner, &BasePlanner::OnKeyDown);
         QTest::keyClick(&w.planner, Qt::Key_End);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{1, 47}));
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, 47}));
         QCOMPARE(w.planner.TopRow(), 28);
         QTest::keyClick(&w.planner, Qt::Key_Delete); // no cell move; the owner hears it
         QCOMPARE(keys.count(), 2);
@@ -444,19 +444,19 @@ private Q_SLOTS:
         w.planner.SetAllDayLines(0);
         w.planner.SelectCell(0, 47);
         QTest::keyClick(&w.planner, Qt::Key_Down);
-        QCOMPARE(w.planner.CurrentCell(), (TQMCell{1, 0}));
+        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, 0}));
 
-        TQMMonthPlanner month;
+        MonthPlanner month;
         month.SelectCell(3, 5);
         QTest::keyClick(&month, Qt::Key_Down);
-        QCOMPARE(month.CurrentCell(), (TQMCell{3, 5}));
+        QCOMPARE(month.CurrentCell(), (PlannerCell{3, 5}));
         QTest::keyClick(&month, Qt::Key_Right);
-        QCOMPARE(month.CurrentCell(), (TQMCell{4, 5}));
+        QCOMPARE(month.CurrentCell(), (PlannerCell{4, 5}));
         month.SelectCell(6, 2);
         QTest::keyClick(&month, Qt::Key_Right); // wraps to the next row
-        QCOMPARE(month.CurrentCell(), (TQMCell{0, 3}));
+        QCOMPARE(month.CurrentCell(), (PlannerCell{0, 3}));
         QTest::keyClick(&month, Qt::Key_Left);
-        QCOMPARE(month.CurrentCell(), (TQMCell{6, 2}));
+        QCOMPARE(month.CurrentCell(), (PlannerCell{6, 2}));
     }
 
     void dragToTheNextDay()
@@ -464,16 +464,16 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayWindow w(vmWeek);
         const QDate mon(2024, 5, 13);
-        TQMPlanItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
+        PlannerItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
         const QPoint from = w.rectOf(item).center();
-        const TQMPlannerColumn* tue = w.planner.Columns()[1];
+        const PlannerColumn* tue = w.planner.Columns()[1];
         const QPoint to(tue->Left + 30, from.y());
         bool previewed = false;
         QVERIFY(dragMouse(w.view(), from, w.view(), to, [&] {
             // While over Tuesday the item shows there, moved, and no longer on Monday.
             QCOMPARE(w.planner.DragSourcePlanner(), &w.planner);
             QCOMPARE(w.planner.DragOffset(), PlanTime::MsPerDay);
-            TQMDisplayItem* preview = w.planner.ColumnItems(1)->Find(item);
+            PlannerDisplayItem* preview = w.planner.ColumnItems(1)->Find(item);
             QVERIFY(preview);
             QCOMPARE(preview->Offset, PlanTime::MsPerDay);
             QVERIFY(!w.planner.ColumnItems(0)->Find(item));
@@ -499,7 +499,7 @@ private Q_SLOTS:
         DayWindow from(vmWeek);
         DayWindow to(vmWeek);
         const QDate mon(2024, 5, 13);
-        TQMPlanItem* item = from.add("a", at(mon, 9, 0), at(mon, 10, 0));
+        PlannerItem* item = from.add("a", at(mon, 9, 0), at(mon, 10, 0));
         item->SetColor(Qt::green);
         const QPoint start = from.rectOf(item).center();
         QVERIFY(dragMouse(from.view(), start, to.view(), QPoint(to.planner.Columns()[2]->Left + 30, start.y())));
@@ -516,7 +516,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayWindow w(vmWeek);
         const QDate mon(2024, 5, 13);
-        TQMPlanItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
+        PlannerItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
         const QPoint from = w.rectOf(item).center();
         const QPoint to(w.planner.Columns()[1]->Left + 30, from.y());
         // The owner reloads while the items are dragged: the drop moves nothing.
@@ -534,7 +534,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayWindow w;
         const QString caption = QString(120, QLatin1Char('c'));
-        TQMPlanItem* item = w.add(caption, at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        PlannerItem* item = w.add(caption, at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         const QPoint middle = w.rectOf(item).center();
         QHelpEvent help(QEvent::ToolTip, middle, w.view()->mapToGlobal(middle));
         QApplication::sendEvent(w.view(), &help);
@@ -570,7 +570,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayWindow w(vmWeek);
         const QDate mon(2024, 5, 13);
-        TQMPlanItem* item = w.add("locked", at(mon, 9, 0), at(mon, 10, 0));
+        PlannerItem* item = w.add("locked", at(mon, 9, 0), at(mon, 10, 0));
         if (which == 0) w.planner.SetReadOnly(true);
         if (which == 1) w.source.SetReadOnly(true);
         if (which == 2) item->SetReadOnly(true);
@@ -610,7 +610,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayWindow w;
-        TQMPlanItem* item = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        PlannerItem* item = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         const QPoint middle = w.rectOf(item).center();
         // A pending edit: the reload stops it.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
@@ -636,14 +636,14 @@ private Q_SLOTS:
     void dayAndMonthGridsOnOneSource()
     {
         FixedClock clock(kNow);
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         SavedLog saved;
         saved.watch(source);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        auto* day = new TQMDayPlanner;
-        auto* month = new TQMMonthPlanner;
-        for (TQMBasePlanner* p : {static_cast<TQMBasePlanner*>(day), static_cast<TQMBasePlanner*>(month)}) {
+        auto* day = new DayPlanner;
+        auto* month = new MonthPlanner;
+        for (BasePlanner* p : {static_cast<BasePlanner*>(day), static_cast<BasePlanner*>(month)}) {
             p->SetSource(&source);
             p->SetCopyOnDrop(true);
             layout->addWidget(p);
@@ -658,7 +658,7 @@ private Q_SLOTS:
         day->SetTopRow(16);
         QWidget* dayView = day->viewport();
         auto dayCell = [day](int col, int row) {
-            const TQMPlannerColumn* c = day->Columns()[col];
+            const PlannerColumn* c = day->Columns()[col];
             return QPoint(c->Left + 30, day->BodyRect().top() + (row - day->TopRow()) * day->RowHeight(0) + 11);
         };
 
@@ -669,7 +669,7 @@ private Q_SLOTS:
         QTest::keyClicks(day->InplaceEditor(), "all");
         QTest::keyClick(day->InplaceEditor(), Qt::Key_Return);
         QCOMPARE(source.Count(), 1);
-        TQMPlanItem* item = source.GetItem(0);
+        PlannerItem* item = source.GetItem(0);
 
         // Make it an hour long by its bottom edge.
         bool before = false, after = false;

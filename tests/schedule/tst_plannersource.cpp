@@ -5,11 +5,11 @@
 
 #include "core/TextRoutines.h"
 #include "schedule/PlannerError.h"
-#include "schedule/TQMDisplayItems.h"
-#include "schedule/TQMImageList.h"
-#include "schedule/TQMPlanItem.h"
-#include "schedule/TQMPlannerLink.h"
-#include "schedule/TQMPlannerSource.h"
+#include "schedule/PlannerLayout.h"
+#include "schedule/PlannerImageList.h"
+#include "schedule/PlannerItem.h"
+#include "schedule/PlannerSourceLink.h"
+#include "schedule/ScheduleItemSource.h"
 
 #include <QPixmap>
 #include <QSignalSpy>
@@ -24,12 +24,12 @@ PlanTime at(int hour, int minute, int day = 6)
     return PlanTime::at(2024, 5, day, hour, minute);
 }
 
-TQMPlanItem* addTimed(TQMCustomSource& s, const QString& caption, PlanTime start, PlanTime end)
+PlannerItem* addTimed(PlannerItemSource& s, const QString& caption, PlanTime start, PlanTime end)
 {
     return s.AddItem(QString(), caption, start, end, false, false, QColor(), 2);
 }
 
-QStringList captionsOf(const TQMCustomSource& s)
+QStringList captionsOf(const PlannerItemSource& s)
 {
     QStringList out;
     for (int i = 0; i < s.Count(); ++i) out << s.GetItem(i)->Caption();
@@ -60,14 +60,14 @@ PlanTime timeOfText(const QString& hhmm)
 
 // A planner stand-in for the source's links: counts the notices.
 struct CountingLink {
-    TQMPlannerLink link;
+    PlannerSourceLink link;
     int changes = 0;
-    QList<TQMPlanItem*> freed;
+    QList<PlannerItem*> freed;
     bool destroyed = false;
     CountingLink()
     {
         link.SourceChanged = [this] { ++changes; };
-        link.ItemFreed = [this](TQMPlanItem* item) { freed << item; };
+        link.ItemFreed = [this](PlannerItem* item) { freed << item; };
         link.SourceDestroyed = [this] { destroyed = true; };
     }
 };
@@ -125,7 +125,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<OrderEntry>, added);
         QFETCH(QStringList, expected);
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         const PlanTime day = PlanTime::fromDate(QDate(2024, 5, 6));
         for (const OrderEntry& e : added)
             source.AddItem(QString(), e.caption, day.addMs(e.startMin * PlanTime::MsPerMinute),
@@ -135,9 +135,9 @@ private Q_SLOTS:
 
     void changedItemsMoveToTheirPlace()
     {
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         addTimed(source, "a", at(8, 0), at(9, 0));
-        TQMPlanItem* b = addTimed(source, "b", at(10, 0), at(11, 0));
+        PlannerItem* b = addTimed(source, "b", at(10, 0), at(11, 0));
         addTimed(source, "c", at(12, 0), at(13, 0));
         b->SetStartTime(at(7, 0));
         QCOMPARE(captionsOf(source), (QStringList{"b", "a", "c"}));
@@ -153,20 +153,20 @@ private Q_SLOTS:
     // where it is, any other goes after the last item not after it.
     void placementKeepsSourceOrder()
     {
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         quint32 seed = 20240506;
         auto next = [&seed](int n) {
             seed = seed * 1103515245u + 12345u;
             return int((seed >> 16) % quint32(n));
         };
-        auto before = [](const TQMPlanItem* a, const TQMPlanItem* b) {
+        auto before = [](const PlannerItem* a, const PlannerItem* b) {
             if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
             if (a->EndTime() != b->EndTime()) return a->EndTime() < b->EndTime();
             if (a->AllDay() != b->AllDay()) return a->AllDay();
             return a->Caption() > b->Caption();
         };
         auto itemsOf = [&source] {
-            QList<TQMPlanItem*> out;
+            QList<PlannerItem*> out;
             for (int i = 0; i < source.Count(); ++i) out << source.GetItem(i);
             return out;
         };
@@ -176,20 +176,20 @@ private Q_SLOTS:
             const PlanTime start = at(8, 0).addMs(next(24) * 15 * PlanTime::MsPerMinute);
             const PlanTime end = start.addMs(next(3) * kHalfHour);
             source.AddItem(QString(), QString::number(next(4)), start, end, next(5) == 0, false, QColor(), 2,
-                           [i](TQMPlanItem* it) { it->SetKind(QString::number(i)); });
+                           [i](PlannerItem* it) { it->SetKind(QString::number(i)); });
         }
         source.EndUpdate();
         QCOMPARE(source.Count(), count);
         for (int i = 1; i < count; ++i) {
-            const TQMPlanItem* a = source.GetItem(i - 1);
-            const TQMPlanItem* b = source.GetItem(i);
+            const PlannerItem* a = source.GetItem(i - 1);
+            const PlannerItem* b = source.GetItem(i);
             QVERIFY2(!before(b, a), qPrintable(QString::number(i)));
             if (!before(a, b)) QVERIFY2(a->Kind().toInt() < b->Kind().toInt(), qPrintable(QString::number(i)));
         }
 
         for (int round = 0; round < 200; ++round) {
-            QList<TQMPlanItem*> expected = itemsOf();
-            TQMPlanItem* changed = expected.at(next(count));
+            QList<PlannerItem*> expected = itemsOf();
+            PlannerItem* changed = expected.at(next(count));
             switch (next(3)) {
             case 0: changed->MoveBy((next(17) - 8) * 15 * PlanTime::MsPerMinute); break;
             case 1: changed->SetCaption(QString::number(next(4))); break;
@@ -241,22 +241,22 @@ private Q_SLOTS:
         QList<Shape> bulk = shapes(400);
         if (byStart)
             std::stable_sort(bulk.begin(), bulk.end(), [](const Shape& a, const Shape& b) { return a.startQuarter < b.startQuarter; });
-        auto add = [](TQMCustomSource& s, const Shape& e, int tag) {
+        auto add = [](PlannerItemSource& s, const Shape& e, int tag) {
             const PlanTime start = at(8, 0).addMs(e.startQuarter * 15 * PlanTime::MsPerMinute);
             s.AddItem(QString(), e.caption, start, start.addMs(e.halfHours * kHalfHour), e.allDay, false, QColor(), 2,
-                      [tag](TQMPlanItem* it) { it->SetKind(QString::number(tag)); });
+                      [tag](PlannerItem* it) { it->SetKind(QString::number(tag)); });
         };
-        auto tagsOf = [](const TQMCustomSource& s, int count) {
+        auto tagsOf = [](const PlannerItemSource& s, int count) {
             QStringList out;
             for (int i = 0; i < count; ++i) out << s.GetItem(i)->Kind();
             return out;
         };
 
-        TQMPlannerSource single;
+        ScheduleItemSource single;
         for (int i = 0; i < before.size(); ++i) add(single, before[i], i);
         for (int i = 0; i < bulk.size(); ++i) add(single, bulk[i], 1000 + i);
 
-        TQMPlannerSource bulked;
+        ScheduleItemSource bulked;
         CountingLink planner;
         bulked.RegisterLink(&planner.link);
         for (int i = 0; i < before.size(); ++i) add(bulked, before[i], i);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         for (int i = 0; i < half; ++i) add(bulked, bulk[i], 1000 + i);
         {
             // Read halfway: the items so far, in order.
-            TQMPlannerSource partial;
+            ScheduleItemSource partial;
             for (int i = 0; i < before.size(); ++i) add(partial, before[i], i);
             for (int i = 0; i < half; ++i) add(partial, bulk[i], 1000 + i);
             QCOMPARE(bulked.Count(), partial.Count());
@@ -286,11 +286,11 @@ private Q_SLOTS:
 
     void updatesNotifyOnce()
     {
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         CountingLink planner;
         source.RegisterLink(&planner.link);
-        QSignalSpy changes(&source, &TQMCustomSource::OnChange);
-        QSignalSpy itemChanges(&source, &TQMCustomSource::OnItemChange);
+        QSignalSpy changes(&source, &PlannerItemSource::OnChange);
+        QSignalSpy itemChanges(&source, &PlannerItemSource::OnItemChange);
 
         source.EndUpdate(); // without BeginUpdate: nothing
         QCOMPARE(source.UpdateCount(), 0);
@@ -323,18 +323,18 @@ private Q_SLOTS:
 
     void clearAndDelete()
     {
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         CountingLink planner;
         source.RegisterLink(&planner.link);
-        QSignalSpy deletes(&source, &TQMCustomSource::OnItemDelete);
+        QSignalSpy deletes(&source, &PlannerItemSource::OnItemDelete);
         for (int i = 0; i < 3; ++i) addTimed(source, QString::number(i), at(8, 0), at(9, 0));
-        TQMPlanItem* first = source.GetItem(0);
+        PlannerItem* first = source.GetItem(0);
         const int before = planner.changes;
 
         first->Delete();
         QCOMPARE(deletes.count(), 1);
         QCOMPARE(source.Count(), 2);
-        QCOMPARE(planner.freed, QList<TQMPlanItem*>{first});
+        QCOMPARE(planner.freed, QList<PlannerItem*>{first});
 
         source.Clear();
         QCOMPARE(deletes.count(), 1);
@@ -345,10 +345,10 @@ private Q_SLOTS:
 
     void deleteHandlerMayClearTheSource()
     {
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         addTimed(source, "a", at(8, 0), at(9, 0));
         addTimed(source, "b", at(9, 0), at(10, 0));
-        connect(&source, &TQMCustomSource::OnItemDelete, &source, [&source] { source.Clear(); });
+        connect(&source, &PlannerItemSource::OnItemDelete, &source, [&source] { source.Clear(); });
         source.GetItem(0)->Delete();
         QCOMPARE(source.Count(), 0);
     }
@@ -356,13 +356,13 @@ private Q_SLOTS:
     void destroyingTheSourceUnlinksAndFreesSilently()
     {
         CountingLink planner;
-        TQMItemRef item;
+        PlannerItemRef item;
         int deletes = 0;
         {
-            TQMPlannerSource source;
+            ScheduleItemSource source;
             source.RegisterLink(&planner.link);
             item = addTimed(source, "a", at(8, 0), at(9, 0));
-            connect(&source, &TQMCustomSource::OnItemDelete, [&deletes] { ++deletes; });
+            connect(&source, &PlannerItemSource::OnItemDelete, [&deletes] { ++deletes; });
         }
         QVERIFY(planner.destroyed);
         QVERIFY(!planner.link.Source);
@@ -372,8 +372,8 @@ private Q_SLOTS:
 
     void endTimeBeforeStartIsRefused()
     {
-        TQMPlannerSource source;
-        TQMPlanItem* item = addTimed(source, "a", at(9, 0), at(10, 0));
+        ScheduleItemSource source;
+        PlannerItem* item = addTimed(source, "a", at(9, 0), at(10, 0));
         try {
             item->SetEndTime(at(8, 0));
             QFAIL("no exception");
@@ -404,10 +404,10 @@ private Q_SLOTS:
             {"long", longText, longText.left(kDisplayPrefixChars) + QChar(0x2026)},
             {"never half a character", cutPair, cutPair.left(kDisplayPrefixChars - 1) + QChar(0x2026)},
         };
-        TQMPlannerSource source;
-        TQMPlanItem* other = addTimed(source, "other", at(8, 0), at(9, 0));
+        ScheduleItemSource source;
+        PlannerItem* other = addTimed(source, "other", at(8, 0), at(9, 0));
         for (const auto& c : cases) {
-            TQMPlanItem* item = addTimed(source, c.caption, at(9, 0), at(10, 0));
+            PlannerItem* item = addTimed(source, c.caption, at(9, 0), at(10, 0));
             QCOMPARE(item->DisplayCaption(), c.shown);
             item->SetCaption("edited");
             QCOMPARE(item->DisplayCaption(), QStringLiteral("edited"));
@@ -424,9 +424,9 @@ private Q_SLOTS:
 
     void snapshotCancelAndSave()
     {
-        TQMPlannerSource source;
-        QSignalSpy saves(&source, &TQMCustomSource::OnItemSave);
-        TQMPlanItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1);
+        ScheduleItemSource source;
+        QSignalSpy saves(&source, &PlannerItemSource::OnItemSave);
+        PlannerItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1);
         item->SetCaption("second");
         item->SetEndTime(at(12, 0));
         item->SetAllDay(true);
@@ -440,7 +440,7 @@ private Q_SLOTS:
         item->SetCaption("third");
         item->Save();
         QCOMPARE(saves.count(), 1);
-        QCOMPARE(saves.at(0).at(0).value<TQMPlanItem*>(), item);
+        QCOMPARE(saves.at(0).at(0).value<PlannerItem*>(), item);
         item->SetCaption("fourth");
         item->Cancel();
         QCOMPARE(item->Caption(), QStringLiteral("third"));
@@ -450,9 +450,9 @@ private Q_SLOTS:
     // to; changes the owner makes after the add are edits like any other.
     void snapshotIsTheStateAsAddedOrSaved()
     {
-        TQMPlannerSource source;
-        TQMPlanItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1,
-                                           [](TQMPlanItem* it) {
+        ScheduleItemSource source;
+        PlannerItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1,
+                                           [](PlannerItem* it) {
                                                it->SetCaption("filled");
                                                it->SetBusyStatus(3);
                                            });
@@ -487,7 +487,7 @@ private Q_SLOTS:
         QCOMPARE(item->StartTime(), at(11, 0));
         QCOMPARE(item->EndTime(), at(11, 0));
         // Cancelling with nothing changed still tells the planners.
-        QSignalSpy itemChanges(&source, &TQMCustomSource::OnItemChange);
+        QSignalSpy itemChanges(&source, &PlannerItemSource::OnItemChange);
         item->Cancel();
         QCOMPARE(itemChanges.count(), 1);
         QCOMPARE(item->Caption(), QStringLiteral("filled"));
@@ -499,37 +499,37 @@ private Q_SLOTS:
     {
         const struct {
             const char* how;
-            std::function<void(std::unique_ptr<TQMPlannerSource>&, TQMPlanItem*)> free;
+            std::function<void(std::unique_ptr<ScheduleItemSource>&, PlannerItem*)> free;
             bool otherStays = true;
         } cases[] = {
-            {"Delete", [](auto&, TQMPlanItem* item) { item->Delete(); }},
-            {"delete", [](auto&, TQMPlanItem* item) { delete item; }},
-            {"Clear", [](auto& source, TQMPlanItem*) { source->Clear(); }, false},
-            {"source freed", [](auto& source, TQMPlanItem*) { source.reset(); }, false},
-            {"save handler", [](auto& source, TQMPlanItem* item) {
-                 QObject::connect(source.get(), &TQMCustomSource::OnItemSave, source.get(),
-                                  [](TQMPlanItem* saved) { delete saved; });
+            {"Delete", [](auto&, PlannerItem* item) { item->Delete(); }},
+            {"delete", [](auto&, PlannerItem* item) { delete item; }},
+            {"Clear", [](auto& source, PlannerItem*) { source->Clear(); }, false},
+            {"source freed", [](auto& source, PlannerItem*) { source.reset(); }, false},
+            {"save handler", [](auto& source, PlannerItem* item) {
+                 QObject::connect(source.get(), &PlannerItemSource::OnItemSave, source.get(),
+                                  [](PlannerItem* saved) { delete saved; });
                  item->Save();
              }},
-            {"change handler", [](auto& source, TQMPlanItem* item) {
-                 QObject::connect(source.get(), &TQMCustomSource::OnItemChange, source.get(),
-                                  [](TQMPlanItem* changed) { delete changed; });
+            {"change handler", [](auto& source, PlannerItem* item) {
+                 QObject::connect(source.get(), &PlannerItemSource::OnItemChange, source.get(),
+                                  [](PlannerItem* changed) { delete changed; });
                  item->SetCaption("gone");
              }},
         };
         for (const auto& c : cases) {
-            auto source = std::make_unique<TQMPlannerSource>();
-            TQMPlanItem* item = addTimed(*source, "a", at(8, 0), at(9, 0));
-            TQMPlanItem* other = addTimed(*source, "b", at(9, 0), at(10, 0));
-            TQMItemRef first(item);
-            TQMItemRef second = first;
-            TQMItemRef moved(other);
+            auto source = std::make_unique<ScheduleItemSource>();
+            PlannerItem* item = addTimed(*source, "a", at(8, 0), at(9, 0));
+            PlannerItem* other = addTimed(*source, "b", at(9, 0), at(10, 0));
+            PlannerItemRef first(item);
+            PlannerItemRef second = first;
+            PlannerItemRef moved(other);
             moved = item; // reassigned: now on item only
-            QList<TQMItemRef> kept{item, other, item};
+            QList<PlannerItemRef> kept{item, other, item};
             kept.removeAt(0);
-            TQMItemRef onOther(other);
+            PlannerItemRef onOther(other);
             {
-                TQMItemRef gone(item); // leaves before the item does
+                PlannerItemRef gone(item); // leaves before the item does
                 QCOMPARE(gone.data(), item);
             }
             QCOMPARE(first.data(), item);
@@ -558,8 +558,8 @@ private Q_SLOTS:
 
     void saveAllSavesEveryItem()
     {
-        TQMPlannerSource source;
-        QSignalSpy saves(&source, &TQMCustomSource::OnItemSave);
+        ScheduleItemSource source;
+        QSignalSpy saves(&source, &PlannerItemSource::OnItemSave);
         for (int i = 0; i < 4; ++i) addTimed(source, QString::number(i), at(8 + i, 0), at(9 + i, 0));
         source.SaveAll();
         QCOMPARE(saves.count(), 4);
@@ -567,10 +567,10 @@ private Q_SLOTS:
 
     void iconsGrowAndShrinkInSteps()
     {
-        TQMPlannerSource source;
-        TQMPlanItem* item = addTimed(source, "a", at(8, 0), at(9, 0));
-        QSignalSpy itemChanges(&source, &TQMCustomSource::OnItemChange);
-        TQMPlanIcons& icons = item->Icons();
+        ScheduleItemSource source;
+        PlannerItem* item = addTimed(source, "a", at(8, 0), at(9, 0));
+        QSignalSpy itemChanges(&source, &PlannerItemSource::OnItemChange);
+        PlannerItemIcons& icons = item->Icons();
         QCOMPARE(icons.Capacity(), 8);
         for (int i = 0; i < 9; ++i) QCOMPARE(icons.Add(i + 10), i);
         QCOMPARE(icons.Capacity(), 16);
@@ -585,15 +585,15 @@ private Q_SLOTS:
 
     void assignCopiesStoredFieldsAndIcons()
     {
-        TQMPlannerSource source;
-        TQMPlanItem* a = source.AddItem("room", "talk", at(9, 0), at(10, 0), true, true, QColor(Qt::green), 3);
+        ScheduleItemSource source;
+        PlannerItem* a = source.AddItem("room", "talk", at(9, 0), at(10, 0), true, true, QColor(Qt::green), 3);
         a->Icons().Add(1);
         a->Icons().Add(4);
         a->Icons().Add(7);
         a->SetKind(QString::fromUtf8("日程"));
         a->SetProgress(100);
         a->SetData(42);
-        TQMPlanItem* b = source.NewItem();
+        PlannerItem* b = source.NewItem();
         b->Assign(*a);
         QCOMPARE(b->Icons().Count(), 3);
         QCOMPARE(b->Icons().Items(2), 7);
@@ -616,7 +616,7 @@ private Q_SLOTS:
     // back the same through Data and Info; any other value replaces it.
     void recordRoundTripsThroughDataAndInfo()
     {
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         TRC_Info info;
         info.Id = 7;
         info.GroupId = 3;
@@ -635,7 +635,7 @@ private Q_SLOTS:
             bool throughData;
         } cases[] = {{"SetInfo", false}, {"SetData", true}};
         for (const auto& c : cases) {
-            TQMPlanItem* item = source.AddItem("", "talk", at(9, 0), at(10, 0), false, false, QColor(), 2);
+            PlannerItem* item = source.AddItem("", "talk", at(9, 0), at(10, 0), false, false, QColor(), 2);
             QVERIFY2(!item->Info(), c.how);
             QVERIFY2(!item->Data().isValid(), c.how);
             if (c.throughData) item->SetData(QVariant::fromValue(info));
@@ -645,7 +645,7 @@ private Q_SLOTS:
             QVERIFY2(item->Data().canConvert<TRC_Info>(), c.how);
             QVERIFY2(same(item->Data().value<TRC_Info>(), info), c.how);
             // Assign leaves the record where it was.
-            TQMPlanItem* copy = source.NewItem();
+            PlannerItem* copy = source.NewItem();
             copy->Assign(*item);
             QVERIFY2(!copy->Info(), c.how);
             QVERIFY2(!copy->Data().isValid(), c.how);
@@ -665,11 +665,11 @@ private Q_SLOTS:
 
     void imageListChangesRepaintThePlanners()
     {
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         CountingLink planner;
         source.RegisterLink(&planner.link);
-        auto first = std::make_unique<TQMImageList>();
-        TQMImageList second;
+        auto first = std::make_unique<PlannerImageList>();
+        PlannerImageList second;
         source.SetImages(first.get());
         QPixmap picture(16, 16);
         picture.fill(Qt::red);
@@ -711,15 +711,15 @@ private Q_SLOTS:
         QFETCH(DayRanges, fired);
         QFETCH(DayRanges, recorded);
         const auto march = [](int day) { return PlanTime::fromDate(QDate(2024, 3, day)); };
-        TQMPlannerSource source;
+        ScheduleItemSource source;
         DayRanges got;
-        connect(&source, &TQMCustomSource::OnRequestItems, [&got](PlanTime s, PlanTime e) {
+        connect(&source, &PlannerItemSource::OnRequestItems, [&got](PlanTime s, PlanTime e) {
             got.append({s.date().day(), e.date().day()});
         });
         for (const auto& r : asked) source.RequestItems(march(r.first), march(r.second));
         QCOMPARE(got, fired);
         DayRanges list;
-        for (const TQMRequest& r : source.Requests()) list.append({r.StartTime.date().day(), r.EndTime.date().day()});
+        for (const PlannerFillRequest& r : source.Requests()) list.append({r.StartTime.date().day(), r.EndTime.date().day()});
         QCOMPARE(list, recorded);
         source.Clear(); // requests outlive a clear
         QCOMPARE(source.Requests().size(), recorded.size());
@@ -750,12 +750,12 @@ private Q_SLOTS:
         QFETCH(PlanTime, start);
         QFETCH(PlanTime, end);
         QFETCH(qint64, offset);
-        TQMPlannerSource source;
-        TQMPlanItem* item = addTimed(source, "a", start, end);
-        TQMDisplayItems list;
+        ScheduleItemSource source;
+        PlannerItem* item = addTimed(source, "a", start, end);
+        PlannerLayout list;
         list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
         list.SetSlotLength(kHalfHour);
-        TQMDisplayItem* d = list.Add(item, offset);
+        PlannerDisplayItem* d = list.Add(item, offset);
         QTEST(d->StartSlot, "startSlot");
         QTEST(d->EndSlot, "endSlot");
         QFETCH(double, startFraction);
@@ -789,8 +789,8 @@ private Q_SLOTS:
     {
         QFETCH(QList<LaneEntry>, items);
         QFETCH(QStringList, expected);
-        TQMPlannerSource source;
-        TQMDisplayItems list;
+        ScheduleItemSource source;
+        PlannerLayout list;
         list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
         list.SetSlotLength(kHalfHour);
         list.BeginUpdate();
@@ -798,7 +798,7 @@ private Q_SLOTS:
         list.EndUpdate();
         QStringList got;
         for (const LaneEntry& e : items) {
-            TQMDisplayItem* d = nullptr;
+            PlannerDisplayItem* d = nullptr;
             for (int i = 0; i < list.Count(); ++i)
                 if (list.Get(i)->Item->Caption() == e.caption) d = list.Get(i);
             QVERIFY(d);
@@ -809,8 +809,8 @@ private Q_SLOTS:
 
     void displayOrderPutsAllDayFirst()
     {
-        TQMPlannerSource source;
-        TQMDisplayItems list;
+        ScheduleItemSource source;
+        PlannerLayout list;
         list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
         list.BeginUpdate();
         list.Add(addTimed(source, "timed", at(0, 0), at(1, 0)));
@@ -822,8 +822,8 @@ private Q_SLOTS:
 
     void freedItemsLeaveDisplayLists()
     {
-        auto source = std::make_unique<TQMPlannerSource>();
-        TQMDisplayItems list;
+        auto source = std::make_unique<ScheduleItemSource>();
+        PlannerLayout list;
         list.SetSlotLength(kHalfHour);
         list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
         list.BeginUpdate();

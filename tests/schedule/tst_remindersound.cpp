@@ -10,18 +10,18 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 #include "platform/SoundPlayer.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/TfrmFormfile.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderActionDialog.h"
+#include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -50,20 +50,20 @@ private Q_SLOTS:
     void listenPlaysTheFileToItsEnd()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("listen");
         InstallModules();
         Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
         w.show();
         Tasks::NewTask();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
 
         // 设置 beside the reminder opens 提醒设置 with the default sound; 试听 plays it.
         bool seen = false, played = false, ended = false;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<TfrmFormfile*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ReminderActionDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             seen = true;
             QCOMPARE(dialog->Edit1->text(), AppDir() + "res/sound/DefaultAlarm.wav");
@@ -90,13 +90,13 @@ private Q_SLOTS:
         ReminderProgram p(start, "sound");
         QVERIFY(p.main.showView(ViewKind::Task));
 
-        QPointer<TForm8> e = p.saveTaskWithReminder(QStringLiteral("取快递"), start.addSecs(120));
+        QPointer<TaskEditor> e = p.saveTaskWithReminder(QStringLiteral("取快递"), start.addSecs(120));
         QVERIFY(e);
         e->close();
 
         p.clock.advance(180);
         p.account.data()->alarmTimerTimer();
-        Tfrmalarmwin* pop = AlarmWindow(false);
+        ReminderPopup* pop = AlarmWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);

@@ -13,16 +13,16 @@
 #include "core/SaveFailure.h"
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
-#include "gtd/Tfrmseltagpath.h"
+#include "gtd/GoalPickerDialog.h"
 #include "platform/DbTime.h"
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleItemStore.h"
 #include "schedule/ScheduleRecurrence.h"
-#include "schedule/TfrmFormfile.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ReminderActionDialog.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "core/RepeatRulePage.h"
 #include "tasks/Tasks.h"
 
@@ -106,31 +106,31 @@ class TestScheduleEditor : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestAccount> account_;
-    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<SharedServices> services_;
 
-    TrcForm8* openEditor(const QString& series, const QString& occurrence)
+    ScheduleItemEditor* openEditor(const QString& series, const QString& occurrence)
     {
-        auto* e = new TrcForm8;
+        auto* e = new ScheduleItemEditor;
         e->setAttribute(Qt::WA_DeleteOnClose, true);
         e->OpenScheduleItem(series, occurrence);
         e->show();
         if (!QTest::qWaitForWindowExposed(e)) qWarning("editor not exposed");
         return e;
     }
-    TrcForm8* openNew() { return openEditor("-1", "-1"); }
+    ScheduleItemEditor* openNew() { return openEditor("-1", "-1"); }
 
 private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         account_ = std::make_unique<TestAccount>("editor");
     }
     void cleanup()
     {
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TrcForm8*>(w)) windows << w;
+            if (qobject_cast<ScheduleItemEditor*>(w)) windows << w;
         for (const QPointer<QWidget>& w : windows) delete w.data();
         flushDeletes();
         Tasks::SetContactPicker({});
@@ -150,13 +150,13 @@ private Q_SLOTS:
         const ScheduleSaveResult single = addItem("一次", QDateTime(QDate(2024, 5, 22), QTime(9, 0)));
         QVERIFY(repeating.ok && single.ok);
 
-        auto* fresh = new TrcForm8;
+        auto* fresh = new ScheduleItemEditor;
         fresh->setAttribute(Qt::WA_DeleteOnClose, true);
         QVERIFY(!fresh->actDelete->isEnabled());
         QVERIFY(!fresh->actComplete->isEnabled());
         delete fresh;
 
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         e->OpenScheduleItem("-1", "-1");
         QVERIFY(e->Edit1->text().isEmpty());
         QVERIFY(e->curid().isEmpty());
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(run("insert into rctasklinkplace (taskid,placename) values (?,'工作')", {id}));
         QVERIFY(run("insert into rctable (groupid,rctitle,startdate) values (?,'周报','2024-05-21 09:15:00')", {id}));
 
-        TrcForm8* e = openEditor(QString::number(id), "-1");
+        ScheduleItemEditor* e = openEditor(QString::number(id), "-1");
         QCOMPARE(e->Edit1->text(), QString("周报"));
         QCOMPARE(e->Edit4->text(), QString("工作/汇报"));
         QCOMPARE(e->goalId(), 7);
@@ -265,7 +265,7 @@ private Q_SLOTS:
                                                     r.leadUnit = 3600;
                                                 });
         QVERIFY(item.ok);
-        TrcForm8* e = openEditor(QString::number(item.id), "-1");
+        ScheduleItemEditor* e = openEditor(QString::number(item.id), "-1");
         QVERIFY(e->isalarm->isChecked());
         // Unticked: no reminder date; the amount and unit stay as stored.
         e->isalarm->click();
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QFETCH(int, level);
         QFETCH(QString, shown);
         FixedClock clock(kNow);
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         type(e->Edit1, "看牙");
         e->ComboBox2->setCurrentIndex(index);
         QVERIFY(e->styletype->count() > 1);
@@ -328,12 +328,12 @@ private Q_SLOTS:
     void reminderActionPath()
     {
         FixedClock clock(kNow);
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         const QString before = e->reminderActionPath();
         const QString sound = tempFile("chime.wav");
         for (const QString& chosen : {QString("/no/such/file.wav"), sound}) {
-            whenShown("TfrmFormfile", [chosen](QWidget* w) {
-                auto* d = static_cast<TfrmFormfile*>(w);
+            whenShown("ReminderActionDialog", [chosen](QWidget* w) {
+                auto* d = static_cast<ReminderActionDialog*>(w);
                 d->RadioButton1->setChecked(true);
                 d->Edit1->setText(chosen);
                 d->accept();
@@ -352,7 +352,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         const qint64 zhang = insert("insert into userinfo (uname,uxb,kzfield2) values ('张三','男','2')");
         const qint64 li = insert("insert into userinfo (uname,uxb,kzfield2) values ('李四','女','2')");
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         QVERIFY(!e->addContactButton->isVisible());  // no contact picker yet
         Tasks::SetContactPicker([&](QWidget*, QVector<Tasks::PickedContact>& chosen) {
             chosen.append({zhang, "张三", 0});
@@ -390,7 +390,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         e->Edit3->setValue(5);  // something changed
         // 保存: yes or no.
         boxes.queue(QMessageBox::Yes);
@@ -406,7 +406,7 @@ private Q_SLOTS:
         boxes.queue(QMessageBox::Cancel);
         e->actSaveClose->trigger();
         QVERIFY(e->isVisible());
-        QPointer<TrcForm8> guard(e);
+        QPointer<ScheduleItemEditor> guard(e);
         boxes.queue(QMessageBox::No);
         e->actSaveClose->trigger();
         flushDeletes();
@@ -419,7 +419,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         type(e->Edit1, "买票");
         QVERIFY(e->isModified());
         boxes.queue(QMessageBox::Cancel);
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from rcmytask"), 0);
         // 是 with a subject saves and closes.
         type(e->Edit1, "买票");
-        QPointer<TrcForm8> guard(e);
+        QPointer<ScheduleItemEditor> guard(e);
         boxes.queue(QMessageBox::Yes);
         e->actClose->trigger();
         flushDeletes();
@@ -450,7 +450,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         e->setGoal(12, "人生/健康", true);
         type(e->Edit1, "跑步");
         type(e->placesnames, "运动");
@@ -515,7 +515,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         if (slotStart.isValid()) e->setTimes(slotStart, slotEnd);
         if (typedStart.isValid()) {
             e->startdate->setDate(typedStart.date());
@@ -579,11 +579,11 @@ private Q_SLOTS:
         QVERIFY(rows > 1);
         QCOMPARE(count("select count(*) from rctable where groupid=? and tagid=3 and tagpath='C'", {item.id}), rows);
 
-        TrcForm8* e = openEditor(QString::number(item.id), "-1");
+        ScheduleItemEditor* e = openEditor(QString::number(item.id), "-1");
         QCOMPARE(e->goalId(), 3);
         bool picked = false;
-        whenShown("Tfrmseltagpath", [&](QWidget* w) {
-            auto* d = static_cast<Tfrmseltagpath*>(w);
+        whenShown("GoalPickerDialog", [&](QWidget* w) {
+            auto* d = static_cast<GoalPickerDialog*>(w);
             const QModelIndex b = d->model->index(0, 0, d->model->index(0, 0));
             QCOMPARE(b.data().toString(), QString("B"));
             if (choice == "double") {
@@ -613,7 +613,7 @@ private Q_SLOTS:
         // Opened again, the editor shows what was stored.
         e->close();
         flushDeletes();
-        TrcForm8* again = openEditor(QString::number(item.id), "-1");
+        ScheduleItemEditor* again = openEditor(QString::number(item.id), "-1");
         QCOMPARE(again->goalId(), goalId);
         QCOMPARE(again->Edit4->text(), goalPath);
     }
@@ -638,7 +638,7 @@ private Q_SLOTS:
                                  "activedate,cfnum,cffs) values ('规则','2024-05-20 08:00:00','2024-05-20 09:00:00',"
                                  "?,?,'2024-05-20 08:00:00','2024-12-31 00:00:00',5,0)",
                                  {kind, rule});
-        TrcForm8* e = openEditor(QString::number(id), "-1");
+        ScheduleItemEditor* e = openEditor(QString::number(id), "-1");
         QVERIFY(e->isxhalarm->isChecked());
         if (kind == 2) {
             QVERIFY(e->TabSheet2->weekBoxes[0]->isChecked());
@@ -662,7 +662,7 @@ private Q_SLOTS:
     void recurrencePageInput()
     {
         FixedClock clock(kNow);
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         RepeatRulePage* p = e->TabSheet2;
         e->PageControl3->setCurrentIndex(1);
         e->isxhalarm->click();
@@ -697,7 +697,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         type(e->Edit1, "晨跑");
         RepeatRulePage* p = e->TabSheet2;
         e->PageControl3->setCurrentIndex(1);
@@ -752,7 +752,7 @@ private Q_SLOTS:
                                  "activedate,cfnum,cffs) values ('坏规则','2024-05-20 08:00:00','2024-05-20 09:00:00',"
                                  "?,?,'2024-05-20 08:00:00','2024-12-31 00:00:00',?,0)",
                                  {kind, rule, cfnum});
-        TrcForm8* e = openEditor(QString::number(id), "-1");
+        ScheduleItemEditor* e = openEditor(QString::number(id), "-1");
         QVERIFY(e->isxhalarm->isChecked());
         e->actSave->trigger();
         QCOMPARE(boxes.count(), 0);
@@ -780,13 +780,13 @@ private Q_SLOTS:
         QVERIFY(run("insert into doc (dbid,dbtype,filename,filesize) values (?,2,?,'-1')", {item.id, file}));
 
         // The schedule view's 是: the series with the occurrence picked.
-        TrcForm8* e = openEditor(QString::number(item.id), QString::number(item.rowIds[0]));
+        ScheduleItemEditor* e = openEditor(QString::number(item.id), QString::number(item.rowIds[0]));
         boxes.queue(QMessageBox::No);
         e->actDelete->trigger();
         QCOMPARE(boxes.last(), QString("确定删除该日程以及与之有关的所有数据吗？"));
         QVERIFY(e->isVisible());
         QCOMPARE(count("select count(*) from rctable"), 2);
-        QPointer<TrcForm8> guard(e);
+        QPointer<ScheduleItemEditor> guard(e);
         e->actDelete->trigger();
         flushDeletes();
         QVERIFY(!guard);
@@ -813,7 +813,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         const ScheduleSaveResult item = addItem("五次", QDateTime(QDate(2024, 5, 21), QTime(9, 0)), 5);
         QVERIFY(item.ok);
-        TrcForm8* e = openEditor(QString::number(item.id), QString::number(item.rowIds[3]));
+        ScheduleItemEditor* e = openEditor(QString::number(item.id), QString::number(item.rowIds[3]));
         type(e->Edit1, "五次（改）");
         e->actSave->trigger();
         QCOMPARE(e->occurrenceId(), item.rowIds[3]);
@@ -835,7 +835,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         const ScheduleSaveResult item = addItem("三次", QDateTime(QDate(2024, 5, 21), QTime(9, 0)), 3);
-        TrcForm8* e = openEditor(QString::number(item.id), "-1");
+        ScheduleItemEditor* e = openEditor(QString::number(item.id), "-1");
         e->actDelete->trigger();
         flushDeletes();
         QCOMPARE(count("select count(*) from rctable"), 0);
@@ -873,7 +873,7 @@ private Q_SLOTS:
         insert("insert into doc (dbid,dbtype,filename,filesize) values (?,2,?,'-1')", {item.id, b});
         QVERIFY(run("insert into userinfo (keyid,uname,kzfield2) values (5,'王五','2')"));
 
-        TrcForm8* e = openEditor("-1", QString::number(item.rowIds[1]));
+        ScheduleItemEditor* e = openEditor("-1", QString::number(item.rowIds[1]));
         QCOMPARE(e->fileListView->count(), 2);
         QCOMPARE(e->contactModel->rowCount(), 1);
         // One of the series' files taken off here.
@@ -905,7 +905,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         const ScheduleSaveResult item = addItem("原来的", QDateTime(QDate(2024, 5, 21), QTime(9, 0)));
-        TrcForm8* e = openEditor(QString::number(item.id), "-1");
+        ScheduleItemEditor* e = openEditor(QString::number(item.id), "-1");
         auto saveElsewhere = [&](const QString& subject) {
             std::optional<ScheduleItemRecord> r = ScheduleItemStore(Db()).loadSeries(item.id);
             QVERIFY(r);
@@ -932,7 +932,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         QVERIFY(run("create trigger no_rows before insert on rctable begin select raise(abort,'disk full'); end"));
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         type(e->Edit1, "不会丢");
         e->taskremark->setPlainText("备注还在");
         e->actSaveClose->trigger();
@@ -958,7 +958,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TrcForm8* e = openNew();
+        ScheduleItemEditor* e = openNew();
         e->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(e));
         type(e->Edit1, "快捷键");
@@ -967,7 +967,7 @@ private Q_SLOTS:
         QTest::keyClick(e, Qt::Key_N, Qt::AltModifier);
         QVERIFY(e->curid().isEmpty());
         type(e->Edit1, "第二个");
-        QPointer<TrcForm8> guard(e);
+        QPointer<ScheduleItemEditor> guard(e);
         QTest::keyClick(e, Qt::Key_Q, Qt::AltModifier);
         flushDeletes();
         QVERIFY(!guard);
@@ -988,8 +988,8 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         const ScheduleSaveResult item = addItem("会客", QDateTime(QDate(2024, 5, 21), QTime(9, 0)));
         bool savesOff = false;
-        whenShown("TrcForm8", [&savesOff](QWidget* w) {
-            auto* e = static_cast<TrcForm8*>(w);
+        whenShown("ScheduleItemEditor", [&savesOff](QWidget* w) {
+            auto* e = static_cast<ScheduleItemEditor*>(w);
             // Modal: 保存 and 保存并新增 are off.
             savesOff = !e->actSave->isEnabled() && !e->actSaveNew->isEnabled();
             e->Edit1->setText("会客（改）");
@@ -1005,7 +1005,7 @@ private Q_SLOTS:
         QCOMPARE(result.end, QDateTime(QDate(2024, 5, 21), QTime(10, 0)));
         QCOMPARE(text(item.id, "rctitle"), QString("会客（改）"));
         // 关闭 ends the run without a result.
-        whenShown("TrcForm8", [](QWidget* w) { static_cast<TrcForm8*>(w)->actClose->trigger(); });
+        whenShown("ScheduleItemEditor", [](QWidget* w) { static_cast<ScheduleItemEditor*>(w)->actClose->trigger(); });
         QVERIFY(!RunScheduleEditor(nullptr, item.id, {}, &result));
     }
 
@@ -1018,7 +1018,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         const qint64 inbox = insert("insert into usernote (nodetitle) values ('想法')");
         NewScheduleItem();
-        QPointer<TrcForm8> shared = TrcForm8::sharedEditor(false);
+        QPointer<ScheduleItemEditor> shared = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(shared);
         QVERIFY(shared->isVisible());
         type(shared->Edit1, "未保存的");
@@ -1040,7 +1040,7 @@ private Q_SLOTS:
         QCOMPARE(shared->Edit1->text(), QString("未保存的"));  // cancelled: nothing overwritten
         boxes.queue(QMessageBox::No);
         NewScheduleItemWith(p);
-        QCOMPARE(TrcForm8::sharedEditor(false), shared.data());
+        QCOMPARE(ScheduleItemEditor::sharedEditor(false), shared.data());
         QCOMPARE(shared->Edit1->text(), QString("去银行"));
         QCOMPARE(shared->taskremark->toPlainText(), QString("带上身份证"));
         QCOMPARE(shared->placesnames->currentText(), QString("办事 "));

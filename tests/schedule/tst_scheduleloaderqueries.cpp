@@ -7,7 +7,7 @@
 
 #include "core/AccountState.h"
 #include "core/LunarCalendar.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "schedule/ScheduleLoader.h"

@@ -13,20 +13,20 @@
 
 #include "core/AccountState.h"
 #include "core/InternalLink.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/CalendarTypeModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
-#include "schedule/Tfrmrltype.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ReminderPopup.h"
+#include "schedule/CalendarTypesDialog.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "core/GlobalSearch.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmsysset.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsDialog.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -73,8 +73,8 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         const QDateTime start(QDate(2026, 12, 14), QTime(9, 0, 5));
         FixedClock clock(start);
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("e2e");
         InstallReminderPolls(acc.data());
         InstallModules();
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(newItem);
         QCOMPARE(newItem->shortcut(), QKeySequence("Ctrl+Shift+A"));
         newItem->trigger();
-        QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+        QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QVERIFY(e->isVisible());
         QVERIFY(e->Edit1->text().isEmpty());
@@ -119,7 +119,7 @@ private Q_SLOTS:
         }
         QVERIFY(ticks >= 7);
         acc.data()->alarmTimerTimer();
-        Tfrmalarmwin* pop = AlarmWindow(false);
+        ReminderPopup* pop = AlarmWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
@@ -129,7 +129,7 @@ private Q_SLOTS:
         // 打开项目 opens that occurrence.
         pop->selectRow(0);
         QVERIFY(TestWidgetsClick(pop, "打开项目"));
-        e = TrcForm8::sharedEditor(false);
+        e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QVERIFY(e->singleOccurrence());
         QCOMPARE(e->occurrenceId(), occurrence);
@@ -144,9 +144,9 @@ private Q_SLOTS:
         QAction* newTask = menuItem(w, "操作", "新建任务");
         QVERIFY(newTask);
         newTask->trigger();
-        QPointer<TForm8> task;
+        QPointer<TaskEditor> task;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* t = qobject_cast<TForm8*>(top); t && t->isVisible()) task = t;
+            if (auto* t = qobject_cast<TaskEditor*>(top); t && t->isVisible()) task = t;
         QVERIFY(task);
         QVERIFY(QTest::qWaitForWindowExposed(task));
         task->taskremark->setPlainText("见 " + InternalLink::token("Schedule", occurrence) + " 。");
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTextCursor c(task->taskremark->document());
         c.setPosition(5);
         QTest::mouseClick(task->taskremark->viewport(), Qt::LeftButton, {}, task->taskremark->cursorRect(c).center());
-        e = TrcForm8::sharedEditor(false);
+        e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->occurrenceId(), occurrence);
         QVERIFY(e->curid().isEmpty());
@@ -167,13 +167,13 @@ private Q_SLOTS:
 
         // Search hits: an occurrence, and a series (its attachment).
         GlobalSearch::opener(SearchTarget::ScheduleItem)(series);
-        e = TrcForm8::sharedEditor(false);
+        e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->curid(), QString::number(series));
         e->actClose->trigger();
         flushDeletes();
         GlobalSearch::opener(SearchTarget::ScheduleOccurrence)(occurrence);
-        e = TrcForm8::sharedEditor(false);
+        e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->singleOccurrence());
         QVERIFY(e->PageControl3->isTabVisible(1));
         e->actClose->trigger();
@@ -185,7 +185,7 @@ private Q_SLOTS:
             if (a->text() == "新建日程") trayItem = a;
         QVERIFY(trayItem);
         trayItem->trigger();
-        e = TrcForm8::sharedEditor(false);
+        e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         e->actClose->trigger();
         flushDeletes();
@@ -195,17 +195,17 @@ private Q_SLOTS:
         QVERIFY(options);
         QString typesTitle;
         int typeRows = -1;
-        whenShown("Tfrmsysset", [&](QWidget* dlgWidget) {
-            auto* dlg = static_cast<Tfrmsysset*>(dlgWidget);
+        whenShown("SettingsDialog", [&](QWidget* dlgWidget) {
+            auto* dlg = static_cast<SettingsDialog*>(dlgWidget);
             auto* model = static_cast<QStandardItemModel*>(dlg->pageTree->model());
             const QList<QStandardItem*> found = model->findItems("日程表", Qt::MatchRecursive);
             if (!found.isEmpty()) dlg->pageTree->setCurrentIndex(found.first()->index());
             QPushButton* button = dlg->btCalendarTypes;
             if (button->isVisibleTo(dlg) && button->isEnabled()) {
-                whenShown("Tfrmrltype", [&](QWidget* types) {
+                whenShown("CalendarTypesDialog", [&](QWidget* types) {
                     typesTitle = types->windowTitle();
-                    typeRows = static_cast<Tfrmrltype*>(types)->model->rowCount();
-                    static_cast<Tfrmrltype*>(types)->reject();
+                    typeRows = static_cast<CalendarTypesDialog*>(types)->model->rowCount();
+                    static_cast<CalendarTypesDialog*>(types)->reject();
                 });
                 button->click();
             }

@@ -152,7 +152,7 @@ private Q_SLOTS:
     {
         Program p(at("2025-03-05 10:00"));
         addOccurrence("三月的会", at("2025-03-05 09:00"), at("2025-03-05 10:00"));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         // 文件 › 打印预览 (Ctrl+P) in the month view.
         QAction* preview = p.main->printPreviewAction();
@@ -214,9 +214,9 @@ private Q_SLOTS:
         for (int i = 0; i < 9; ++i)
             addOccurrence(QString("会议%1").arg(i), QDateTime(QDate(2025, 3, 12), QTime(8 + i, 0)),
                           QDateTime(QDate(2025, 3, 12), QTime(8 + i, 30)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         m->viewport()->repaint();
         int col = -1, row = -1;
         QVERIFY(m->GetCellOfDate(col, row, QDate(2025, 3, 12)));
@@ -272,7 +272,7 @@ private:
 
     // The preview just opened: its dialog is there, then closed; the HTML of
     // the report it showed.
-    static QString takePreview(Tfrmtasktable* v)
+    static QString takePreview(SchedulePage* v)
     {
         auto* dialog = v->findChild<QPrintPreviewDialog*>();
         if (!dialog || !dialog->isVisible()) return QStringLiteral("(no preview shown)");

@@ -69,14 +69,14 @@ Q_DECLARE_METATYPE(View)
 class TestSchedulePrintProgress : public QObject {
     Q_OBJECT
 
-    static void showView(Tfrmtasktable* v, View view)
+    static void showView(SchedulePage* v, View view)
     {
         const char* name = view == View::Month ? "monthview" : view == View::Week ? "weekview" : "ToolButton10";
         v->findChild<QAction*>(QLatin1String(name))->trigger();
         QCoreApplication::processEvents();
     }
 
-    static QPrintPreviewDialog* shownPreview(Tfrmtasktable* v)
+    static QPrintPreviewDialog* shownPreview(SchedulePage* v)
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (QPrintPreviewDialog* d : v->findChildren<QPrintPreviewDialog*>())
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QFETCH(View, view);
         Program p(at("2025-03-05 10:00"));
         addItems(40);
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         showView(v, view);
         QAction* button = v->findChild<QAction*>("printButton");
@@ -148,7 +148,7 @@ private Q_SLOTS:
     {
         Program p(at("2025-03-05 10:00"));
         addItems(kLongPreviewRows);
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         showView(v, View::Week);
         ProgressWatch watch(kNeverMs);
@@ -167,7 +167,7 @@ private Q_SLOTS:
     {
         Program p(at("2025-03-05 10:00"));
         addItems(40);
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         showView(v, View::Week);
         QAction* print = menuItem(*p.main, "文件", "打印");

@@ -9,12 +9,12 @@
 #include "core/AttachmentList.h"
 #include "core/ChangeNotices.h"
 #include "core/Attachments.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Gbk.h"
 #include "platform/SqlQuery.h"
 #include "schedule/ScheduleReviewPanel.h"
 #include "schedule/ScheduleReviewStore.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "core/CheckedDateEdit.h"
 #include "core/TaskCharts.h"
 #include "core/TaskFileDialogs.h"
@@ -100,7 +100,7 @@ class TestScheduleReview : public QObject {
     // through the toolbar's 回顾&&搜索.
     static ScheduleReviewPanel* openTable(Program& p)
     {
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         if (!v) return nullptr;
         QAction* button = v->findChild<QAction*>("ToolButton10");
         if (!button || !v->toolbar()->actions().contains(button)) return nullptr;
@@ -235,7 +235,7 @@ private Q_SLOTS:
         {
             Program p(at("2025-01-15 10:00"));
             addRow({"一月初", "2025-01-02 09:00", "2025-01-02 10:00"});
-            Tfrmtasktable* v = p.showSchedule();
+            SchedulePage* v = p.showSchedule();
             QVERIFY(v && !v->tableShown());
             // 全局 › 搜索视图 (Ctrl+E).
             QAction* key = nullptr;
@@ -255,7 +255,7 @@ private Q_SLOTS:
         TestHome::reset();
         writeConfig({{"SYS", "ViewType", "3"}, {"TASK", "ListGridValue", "cp0=1,cw0=150,cp1=0,cw1=90,"}});
         Program p(at("2025-01-15 10:00"));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v && v->tableShown());
         QHeaderView* header = v->reviewPanel()->table()->header();
         QCOMPARE(header->visualIndex(0), 1);
@@ -356,8 +356,8 @@ private Q_SLOTS:
         QString chosen = dir.filePath("long");
         TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) { return chosen; };
         auto exportAll = [&p] {
-            p.main->findChild<Tfrmtasktable*>()->tablePopupMenuPopup();
-            p.main->findChild<Tfrmtasktable*>()->plannerMenu()->findChild<QAction*>("N31")->trigger();
+            p.main->findChild<SchedulePage*>()->tablePopupMenuPopup();
+            p.main->findChild<SchedulePage*>()->plannerMenu()->findChild<QAction*>("N31")->trigger();
         };
         // Only a dialog shown from the start is seen: the usual one waits a minute.
         ProgressWatch watch(60000);
@@ -402,8 +402,8 @@ private Q_SLOTS:
             filtersSeen = filters;
             return chosen;
         };
-        QMenu* menu = p.main->findChild<Tfrmtasktable*>()->plannerMenu();
-        p.main->findChild<Tfrmtasktable*>()->tablePopupMenuPopup();
+        QMenu* menu = p.main->findChild<SchedulePage*>()->plannerMenu();
+        p.main->findChild<SchedulePage*>()->tablePopupMenuPopup();
         QAction* all = menu->findChild<QAction*>("N31");
         QVERIFY(all && all->isVisible() && all->isEnabled());
         all->trigger();
@@ -447,7 +447,7 @@ private Q_SLOTS:
         const QModelIndex allDay = rowNamed(panel, "全天");
         panel->table()->selectionModel()->select(allDay, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         chosen = dir.filePath("sel");
-        p.main->findChild<Tfrmtasktable*>()->tablePopupMenuPopup();
+        p.main->findChild<SchedulePage*>()->tablePopupMenuPopup();
         menu->findChild<QAction*>("N37")->trigger();
         QFile h(dir.filePath("sel.csv"));
         QVERIFY(h.open(QIODevice::ReadOnly));
@@ -466,7 +466,7 @@ private Q_SLOTS:
         const qint64 other = addRow({"另一个", "2025-01-09 09:00", "2025-01-09 10:00"});
         ScheduleReviewPanel* panel = openTable(p);
         QVERIFY(panel);
-        Tfrmtasktable* v = p.main->findChild<Tfrmtasktable*>();
+        SchedulePage* v = p.main->findChild<SchedulePage*>();
         auto command = [&](const QString& text) {
             v->tablePopupMenuPopup();
             for (QAction* a : v->plannerMenu()->actions())
@@ -668,7 +668,7 @@ private Q_SLOTS:
         writeConfig({{"TASK", "ListGridValue", "cp0=1,cw0=150,cp1=0,cw1=90,"}});
         Program p(at("2025-01-15 10:00"));
         addRow({"开始前", "2025-01-05 09:00", "2025-01-05 10:00"});
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v && !v->tableShown());
         QVERIFY(v->monthPlanner()->isVisible());
         QVERIFY(!v->findChild<ScheduleReviewPanel*>());
@@ -711,7 +711,7 @@ private Q_SLOTS:
     {
         writeConfig({{"TASK", "ListGridValue", "cp0=1,cw0=150,cp1=0,cw1=90,"}});
         Program p(at("2025-01-15 10:00"));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v && !v->tableShown());
         v->saveLayout();
         const QString saved = IniFile(ConfigIniPath()).readString("TASK", "ListGridValue", "");
@@ -727,11 +727,11 @@ private Q_SLOTS:
     void editorItemFoundAndExported()
     {
         Program p(at("2025-01-15 10:00"));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         // An item saved in the schedule item editor.
         QVERIFY(TestWidgets::triggerAction(v->toolbar(), "新日程"));
-        QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+        QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         e->Edit1->setText("编辑器里的日程");
         e->startdate->setDate(QDate(2025, 1, 16));

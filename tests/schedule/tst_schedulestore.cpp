@@ -8,7 +8,7 @@
 #include "support/TestMain.h"
 
 #include "core/ChangeNotices.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
 #include "schedule/ScheduleItemStore.h"

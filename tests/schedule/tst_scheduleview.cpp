@@ -14,9 +14,9 @@
 #include "schedule/DayTreeDelegate.h"
 #include "schedule/PlannerArt.h"
 #include "schedule/PlannerPaint.h"
-#include "schedule/TQMDisplayItems.h"
+#include "schedule/PlannerLayout.h"
 #include "schedule/ScheduleLoader.h"
-#include "schedule/TMyCalendar.h"
+#include "schedule/MiniMonthCalendar.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -30,13 +30,13 @@ using namespace ScheduleViewKit;
 
 namespace {
 
-QPoint calendarDayPoint(TMyCalendar* c, int col, int row)
+QPoint calendarDayPoint(MiniMonthCalendar* c, int col, int row)
 {
-    return QPoint(TMyCalendar::WeekColumnWidth + col * c->ColumnWidth() + c->ColumnWidth() / 2,
+    return QPoint(MiniMonthCalendar::WeekColumnWidth + col * c->ColumnWidth() + c->ColumnWidth() / 2,
                   c->TopHeight() + row * c->RowHeight() + c->RowHeight() / 2);
 }
 
-QStringList treeCaptions(Tfrmtasktable* v)
+QStringList treeCaptions(SchedulePage* v)
 {
     QStringList out;
     QStandardItemModel* m = v->dayTreeModel();
@@ -77,7 +77,7 @@ QStringList treeNodes(const QList<QPair<QString, TRC_Info>>& nodes)
     return out;
 }
 
-QStringList shownTreeNodes(Tfrmtasktable* v)
+QStringList shownTreeNodes(SchedulePage* v)
 {
     QList<QPair<QString, TRC_Info>> nodes;
     QStandardItemModel* m = v->dayTreeModel();
@@ -115,12 +115,12 @@ private Q_SLOTS:
     void defaultsWithoutConfig()
     {
         Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QVERIFY(v->isVisible());
         QCOMPARE(p.main->visibleView(), static_cast<ModuleView*>(v));
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
-        QCOMPARE(v->CurrentPlanner(), static_cast<TQMBasePlanner*>(v->monthPlanner()));
+        QCOMPARE(v->currentView(), SchedulePage::View::Month);
+        QCOMPARE(v->CurrentPlanner(), static_cast<BasePlanner*>(v->monthPlanner()));
         QVERIFY(v->monthPlanner()->isVisible());
         QCOMPARE(v->leftPanel()->width(), 170);
         QCOMPARE(v->monthPlanner()->BackgroundColor(), VclColor::decode("$0055D3FD"));
@@ -148,13 +148,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("scale");
         QTest::addColumn<int>("view");
         QTest::newRow("4 gives 10 px, 25 keeps the scale") << "4" << "25" << "2" << 10 << int(ts30Minutes)
-                                                          << int(Tfrmtasktable::View::Month);
+                                                          << int(SchedulePage::View::Month);
         QTest::newRow("5 px, 15 minutes, day view") << "5" << "15" << "0" << 5 << int(ts15Minutes)
-                                                     << int(Tfrmtasktable::View::Day);
+                                                     << int(SchedulePage::View::Day);
         QTest::newRow("200 px, an hour, week view") << "200" << "60" << "1" << 200 << int(ts1Hour)
-                                                     << int(Tfrmtasktable::View::Week);
+                                                     << int(SchedulePage::View::Week);
         QTest::newRow("other view types open the month") << "170" << "5" << "7" << 170 << int(ts5Minutes)
-                                                          << int(Tfrmtasktable::View::Month);
+                                                          << int(SchedulePage::View::Month);
     }
     void settingsOfTheView()
     {
@@ -167,7 +167,7 @@ private Q_SLOTS:
         writeConfig({{"TASK", "LEFTWidth", leftWidth}, {"TASK", "TimeScale", timeScale}, {"SYS", "ViewType", viewType},
                      {"TASK", "bgColor", "$00FF0000"}, {"TASK", "WeekStart", "0"}});
         Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QCOMPARE(v->leftPanel()->width(), panel);
         QCOMPARE(int(v->dayPlanner()->TimeScale()), scale);
@@ -186,7 +186,7 @@ private Q_SLOTS:
     void monthMenuAndDateLabel()
     {
         Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QMenu* menu = v->monthMenu();
         QMetaObject::invokeMethod(menu, "aboutToShow");
@@ -219,17 +219,17 @@ private Q_SLOTS:
     void calendarDrivesTheViews()
     {
         Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TMyCalendar* cal = v->calendar();
+        MiniMonthCalendar* cal = v->calendar();
         // December 2024 with Monday first: row 0 starts 2024-11-25.
         QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->TopHeight() + 2 * cal->RowHeight() + 3));
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Week);
+        QCOMPARE(v->currentView(), SchedulePage::View::Week);
         QCOMPARE(v->dayPlanner()->ViewMode(), vmWeek);
         QCOMPARE(cal->GetSelectedDate(), QDate(2024, 12, 9));
         QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 9));
         QTest::mouseClick(cal, Qt::LeftButton, {}, calendarDayPoint(cal, 3, 3));
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Day);
+        QCOMPARE(v->currentView(), SchedulePage::View::Day);
         QCOMPARE(cal->GetSelectedDate(), QDate(2024, 12, 19));
         QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 19));
         QCOMPARE(v->dayPlanner()->DayCount(), 1);
@@ -245,7 +245,7 @@ private Q_SLOTS:
     void sameMonthRunsNoReload()
     {
         Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         // A row written behind the view's back (no notice) shows only after a reload.
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,groupid) values ('后加',?,?,0)",
@@ -284,10 +284,10 @@ private Q_SLOTS:
         const qint64 meeting = addOccurrence("例会", QDateTime(QDate(2024, 12, 18), QTime(9, 0)),
                                              QDateTime(QDate(2024, 12, 18), QTime(10, 0)));
         addOccurrence("复盘", QDateTime(QDate(2024, 12, 19), QTime(14, 0)), QDateTime(QDate(2024, 12, 19), QTime(15, 0)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QCOMPARE(itemsNamed(v, "复盘").size(), 1);
-        const TQMItemRef before = itemsNamed(v, "复盘").first();
+        const PlannerItemRef before = itemsNamed(v, "复盘").first();
 
         if (change == "insert") {
             QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,groupid) values ('后加',?,?,0)",
@@ -315,14 +315,14 @@ private Q_SLOTS:
         QAction* week = v->toolbar()->findChild<QAction*>("weekview");
         QVERIFY(week);
         QTest::mouseClick(v->toolbar()->widgetForAction(week), Qt::LeftButton);
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Week);
+        QCOMPARE(v->currentView(), SchedulePage::View::Week);
         QCOMPARE(before.isNull(), reloaded);
         for (const QString& title : {"例会", "晨会", "复盘", "后加", "别处"})
             QCOMPARE(itemsNamed(v, title).size(), shown.contains(title) ? 1 : 0);
         // The day and month planners chosen next show the same rows.
         QTest::mouseClick(v->toolbar()->widgetForAction(v->toolbar()->findChild<QAction*>("dayview")), Qt::LeftButton);
         QTest::mouseClick(v->toolbar()->widgetForAction(v->toolbar()->findChild<QAction*>("monthview")), Qt::LeftButton);
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
+        QCOMPARE(v->currentView(), SchedulePage::View::Month);
         for (const QString& title : shown) QCOMPARE(itemsNamed(v, title).size(), 1);
     }
 
@@ -332,11 +332,11 @@ private Q_SLOTS:
         for (int i = 0; i < 9; ++i)
             addOccurrence(QString("会议%1").arg(i), QDateTime(QDate(2024, 12, 18), QTime(8 + i, 0)),
                           QDateTime(QDate(2024, 12, 18), QTime(8 + i, 30)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         v->weekviewClick();
         v->monthviewClick();
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         m->viewport()->repaint();
         int col = -1, row = -1;
         QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
@@ -346,10 +346,10 @@ private Q_SLOTS:
         // The mark counts what it stands for: every item not drawn in the cell.
         int drawn = 0;
         for (int i = 0; i < 9; ++i)
-            for (TQMPlanItem* item : itemsNamed(v, QString("会议%1").arg(i))) {
+            for (PlannerItem* item : itemsNamed(v, QString("会议%1").arg(i))) {
                 bool before = false, after = false;
                 QRect bar;
-                if (TQMDisplayItem* d = m->GetDisplayItem(item, col, row)) m->GetDisplayItemRect(d, col, row, before, after, bar);
+                if (PlannerDisplayItem* d = m->GetDisplayItem(item, col, row)) m->GetDisplayItemRect(d, col, row, before, after, bar);
                 const int rowBottom = m->BodyRect().top() + m->RowTop(row) + m->RowHeight(row);
                 if (bar.width() > 0 && PlannerPaint::BottomOf(bar) < rowBottom) ++drawn;
             }
@@ -362,10 +362,10 @@ private Q_SLOTS:
         m->GetCellAt(mark.center().x(), mark.center().y(), cellRect);
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(cellRect.center().x(), cellRect.top() + 4));
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
+        QCOMPARE(v->currentView(), SchedulePage::View::Month);
         // On the mark's count: that day alone.
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, onCount);
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Day);
+        QCOMPARE(v->currentView(), SchedulePage::View::Day);
         QCOMPARE(v->dayPlanner()->ViewMode(), vmOneDay);
         QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 18));
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
@@ -386,11 +386,11 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             addOccurrence(QString("午会%1").arg(i), QDateTime(QDate(2024, 12, 18), QTime(10, 0)),
                           QDateTime(QDate(2024, 12, 18), QTime(11, 0)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         v->weekviewClick();
         v->monthviewClick();
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         const QImage& art = PlannerArt::MoreLtr();
         int covered = 0;
         for (int height = 640; height <= 900; height += 2) {
@@ -404,12 +404,12 @@ private Q_SLOTS:
             QCOMPARE(mark.size(), art.size());
             // Whether a bar drawn in the cell runs under the mark.
             const int rowBottom = m->BodyRect().top() + m->RowTop(row) + m->RowHeight(row);
-            for (TQMPlanItem* item : itemsNamed(v, "早会0") + itemsNamed(v, "早会1") + itemsNamed(v, "早会2") +
+            for (PlannerItem* item : itemsNamed(v, "早会0") + itemsNamed(v, "早会1") + itemsNamed(v, "早会2") +
                                          itemsNamed(v, "早会3") + itemsNamed(v, "午会0") + itemsNamed(v, "午会1") +
                                          itemsNamed(v, "午会2") + itemsNamed(v, "午会3")) {
                 bool before = false, after = false;
                 QRect bar;
-                if (TQMDisplayItem* d = m->GetDisplayItem(item, col, row)) m->GetDisplayItemRect(d, col, row, before, after, bar);
+                if (PlannerDisplayItem* d = m->GetDisplayItem(item, col, row)) m->GetDisplayItemRect(d, col, row, before, after, bar);
                 if (bar.width() > 0 && PlannerPaint::BottomOf(bar) < rowBottom && bar.intersects(mark)) {
                     ++covered;
                     break;
@@ -430,7 +430,7 @@ private Q_SLOTS:
         const QRect mark = m->MoreMarkRect(col, row);
         QVERIFY(!mark.isEmpty());
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, mark.center());
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Day);
+        QCOMPARE(v->currentView(), SchedulePage::View::Day);
         QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 18));
         QCOMPARE(m->SelectedCount(), 0);
     }
@@ -526,12 +526,12 @@ private Q_SLOTS:
         addOccurrence("一月五日", QDateTime(QDate(2025, 1, 5), QTime(8, 0)), QDateTime(QDate(2025, 1, 5), QTime(9, 0)));
         addOccurrence("一月六日", QDateTime(QDate(2025, 1, 6), QTime(8, 0)), QDateTime(QDate(2025, 1, 6), QTime(9, 0)));
         QVERIFY(run("update rctable set tasklevel=3,isalarm=1,fjnum=1,activelevel=2,rwjindw=100 where id=?", {allDay}));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         for (const char* shown : {"全天", "一分钟", "十一月底", "跨入", "一月五日"}) QCOMPARE(itemsNamed(v, shown).size(), 1);
         QVERIFY(itemsNamed(v, "窗外").isEmpty());
         QVERIFY(itemsNamed(v, "一月六日").isEmpty());
-        TQMPlanItem* a = itemsNamed(v, "全天").first();
+        PlannerItem* a = itemsNamed(v, "全天").first();
         QCOMPARE(a->StartTime().toDateTime(), QDateTime(QDate(2024, 12, 3), QTime(0, 0)));
         QCOMPARE(a->EndTime().toDateTime(), QDateTime(QDate(2024, 12, 4), QTime(0, 0)));
         QVERIFY(a->AllDay());
@@ -544,7 +544,7 @@ private Q_SLOTS:
         const TRC_Info info = a->Data().value<TRC_Info>();
         QCOMPARE(qint64(info.Id), allDay);
         QVERIFY(info.Recurring);
-        TQMPlanItem* b = itemsNamed(v, "一分钟").first();
+        PlannerItem* b = itemsNamed(v, "一分钟").first();
         QCOMPARE(b->EndTime() - b->StartTime(), qint64(60000));
         QVERIFY(v->calendar()->IsMarked(QDate(2024, 12, 4)));
         // 隐藏已完成 hides the done item; a reload keeps it hidden; unticked shows it.
@@ -570,14 +570,14 @@ private Q_SLOTS:
         const qint64 cut = addOccurrence(longTitle, at.addDays(1), at.addDays(1).addSecs(1800));
         const qint64 friendKey = addContact("腊月生", false, {{"glrq", "1990-12-20 00:00:00"}, {"udtfmt", "阳历"},
                                                              {"uisalart", 1}, {"srtxsj", 0}, {"text1", "dec@example.org"}});
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         auto unsetTextsEmpty = [](const TRC_Info& i) {
             return i.Labels.isEmpty() && i.TypeName.isEmpty() && i.Contacts.isEmpty() && i.Extra.isEmpty();
         };
 
         QCOMPARE(itemsNamed(v, "倒置").size(), 1);
-        TQMPlanItem* b = itemsNamed(v, "倒置").first();
+        PlannerItem* b = itemsNamed(v, "倒置").first();
         QCOMPARE(b->StartTime().toDateTime(), at);
         QCOMPARE(b->EndTime().toDateTime(), at.addSecs(60));
         const TRC_Info r = b->Data().value<TRC_Info>();
@@ -598,7 +598,7 @@ private Q_SLOTS:
         QCOMPARE(c.End, at.addDays(1).addSecs(1800));
 
         QCOMPARE(itemsNamed(v, "腊月生-阳历生日").size(), 1);
-        TQMPlanItem* f = itemsNamed(v, "腊月生-阳历生日").first();
+        PlannerItem* f = itemsNamed(v, "腊月生-阳历生日").first();
         QCOMPARE(f->Kind(), QString("人脉"));
         const TRC_Info k = f->Data().value<TRC_Info>();
         QCOMPARE(k.Kind, QString("人脉"));
@@ -627,10 +627,10 @@ private Q_SLOTS:
         const qint64 reminderOf = addContact("提醒人", false, {});
         const qint64 reminder = insert("insert into usertable (title,startdate,groupid) values ('回电话',?,?)",
                                        {"2024-12-18 10:00:00", reminderOf});
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QCOMPARE(itemsNamed(v, "元月生-阳历生日").size(), 1);
-        TQMPlanItem* j = itemsNamed(v, "元月生-阳历生日").first();
+        PlannerItem* j = itemsNamed(v, "元月生-阳历生日").first();
         QCOMPARE(j->StartTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(8, 0)));
         QCOMPARE(j->EndTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(20, 0)));
         QVERIFY(j->ReadOnly() && j->AllDay());
@@ -643,7 +643,7 @@ private Q_SLOTS:
         QCOMPARE(itemsNamed(v, "婚-婚纪念日").first()->StartTime().date(), QDate(2024, 12, 24));
         QCOMPARE(itemsNamed(v, "阴历-阴历生日").first()->StartTime().date(), QDate(2024, 12, 20));
         QVERIFY(itemsNamed(v, "坏阴历-阴历生日").isEmpty());
-        TQMPlanItem* r = itemsNamed(v, "回电话").first();
+        PlannerItem* r = itemsNamed(v, "回电话").first();
         QCOMPARE(qint64(r->Data().value<TRC_Info>().Id), reminder);
         QCOMPARE(r->EndTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(16, 0)));
         // 29 February falls on the 28th in a common year.
@@ -668,7 +668,7 @@ private Q_SLOTS:
         addOccurrence("整天", QDateTime(QDate(2024, 12, 16), QTime(0, 0)), QDateTime(QDate(2024, 12, 16), QTime(23, 59)), 0, true);
         addContact("老王", true, {{"glrq", "1980-12-16 00:00:00"}, {"udtfmt", "阳历"}, {"srtxsj", 0}});
         addContact("老李", false, {{"glrq", "1980-12-16 00:00:00"}, {"udtfmt", "阳历"}, {"srtxsj", -1}});
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         // Set from the clock (11:00): the morning meeting has ended.
         QCOMPARE(treeCaptions(v), QStringList({"星期一 2024-12-16", "全天事件  老王-阳历生日", "全天事件  整天",
@@ -745,7 +745,7 @@ private Q_SLOTS:
         addStoredOccurrence("后一天", at(d.addDays(1), " 00:00:00"), at(d.addDays(1), " 11:00:00"));
         addStoredOccurrence(QString(3000, QChar(u'长')), at(d, " 16:00:00"), at(d, " 23:59:00"));
         addContact("老王", false, {{"glrq", at(d.addYears(-40), " 00:00:00")}, {"udtfmt", "阳历"}, {"srtxsj", 0}});
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QCOMPARE(v->calendar()->GetSelectedDate(), d);
         QVERIFY(v->dayTreeFromLoad());
@@ -778,7 +778,7 @@ private Q_SLOTS:
         const qint64 done = addOccurrence("已完的事情", QDateTime(QDate(2024, 12, 16), QTime(11, 0)),
                                           QDateTime(QDate(2024, 12, 16), QTime(12, 0)));
         QVERIFY(run("update rctable set rwjindw=100 where id=?", {done}));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QTreeView* tree = v->dayTree();
         tree->clearSelection();

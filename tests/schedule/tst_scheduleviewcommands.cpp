@@ -11,12 +11,12 @@
 #include "core/TextRoutines.h"
 #include "platform/Shell.h"
 #include "schedule/DayTreeDelegate.h"
-#include "schedule/TMyCalendar.h"
-#include "schedule/TQMInplaceEdit.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/MiniMonthCalendar.h"
+#include "schedule/PlannerCaptionEditor.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "gtd/Gtd.h"
-#include "gtd/Tfrmkj.h"
-#include "core/TRichEditUrl.h"
+#include "gtd/CollectorWindow.h"
+#include "core/LinkTextEdit.h"
 
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -46,7 +46,7 @@ void flushDeletes()
 
 // Where an item shows in a planner: the centre of the first piece of it
 // found scanning the viewport.
-QPoint pointOf(TQMBasePlanner* p, TQMPlanItem* item)
+QPoint pointOf(BasePlanner* p, PlannerItem* item)
 {
     QRect box;
     for (int y = 1; y < p->viewport()->height(); y += 2)
@@ -58,7 +58,7 @@ QPoint pointOf(TQMBasePlanner* p, TQMPlanItem* item)
     return box.isNull() ? QPoint(-1, -1) : box.center();
 }
 
-void clickItem(TQMBasePlanner* p, TQMPlanItem* item, Qt::KeyboardModifiers mods = {})
+void clickItem(BasePlanner* p, PlannerItem* item, Qt::KeyboardModifiers mods = {})
 {
     const QPoint at = pointOf(p, item);
     QVERIFY2(at.x() >= 0, qPrintable(item->Caption()));
@@ -66,20 +66,20 @@ void clickItem(TQMBasePlanner* p, TQMPlanItem* item, Qt::KeyboardModifiers mods 
 }
 
 // The centre of a cell of the day planner (row: a time slot; -1 the band).
-QPoint cellPoint(TQMDayPlanner* p, int col, int row)
+QPoint cellPoint(DayPlanner* p, int col, int row)
 {
-    const TQMPlannerColumn* c = p->Columns()[col];
+    const PlannerColumn* c = p->Columns()[col];
     if (row < 0) return QPoint(c->Left + (c->Right - c->Left) / 2, p->AllDayRect().top() + 4);
     return QPoint(c->Left + (c->Right - c->Left) / 2, p->BodyRect().top() + p->RowTop(row) - p->RowTop(p->TopRow()) + p->RowHeight(row) / 2);
 }
 
-QPoint monthCellPoint(TQMMonthPlanner* m, const QDate& d)
+QPoint monthCellPoint(MonthPlanner* m, const QDate& d)
 {
     int col = -1, row = -1;
     m->GetCellOfDate(col, row, d);
     for (int y = 2; y < m->viewport()->height(); y += 4)
         for (int x = 2; x < m->viewport()->width(); x += 4) {
-            const TQMCell c = m->GetCellAt(x, y);
+            const PlannerCell c = m->GetCellAt(x, y);
             if (c.Col == col && c.Row == row) return QPoint(x + 20, y + 4);
         }
     return {};
@@ -107,23 +107,23 @@ bool dragItem(QWidget* view, const QPoint& start, const QPoint& end)
     return drop.isAccepted();
 }
 
-QPointer<TrcForm8> shownEditor()
+QPointer<ScheduleItemEditor> shownEditor()
 {
-    QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
-    return e && e->isVisible() ? e : QPointer<TrcForm8>();
+    QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
+    return e && e->isVisible() ? e : QPointer<ScheduleItemEditor>();
 }
 
 void closeEditor()
 {
-    if (TrcForm8* e = TrcForm8::sharedEditor(false)) e->actClose->trigger();
+    if (ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false)) e->actClose->trigger();
     flushDeletes();
 }
 
 // The week view on 2024-12-16 .. 22, scrolled to 08:00.
-TQMDayPlanner* weekView(Tfrmtasktable* v)
+DayPlanner* weekView(SchedulePage* v)
 {
     v->weekviewClick();
-    TQMDayPlanner* d = v->dayPlanner();
+    DayPlanner* d = v->dayPlanner();
     d->SetTopRow(16);
     QApplication::processEvents();
     return d;
@@ -133,7 +133,7 @@ QDateTime dt(int d, int h, int m = 0) { return QDateTime(QDate(2024, 12, d), QTi
 
 // A command of the planners' menu as the user picks it: the menu opens
 // (its entries take their states), then the entry is chosen.
-bool menuCommand(Tfrmtasktable* v, const QString& text)
+bool menuCommand(SchedulePage* v, const QString& text)
 {
     v->taskPopupMenuPopup();
     QAction* a = action(v->plannerMenu(), text);
@@ -160,15 +160,15 @@ private Q_SLOTS:
     void newItemsFromCells()
     {
         Program p(dt(16, 7, 45));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMDayPlanner* d = weekView(v);
+        DayPlanner* d = weekView(v);
         // Dragging over three cells: the editor with that range.
         QTest::mousePress(d->viewport(), Qt::LeftButton, {}, cellPoint(d, 2, 18));
         QTest::mouseMove(d->viewport(), cellPoint(d, 2, 19));
         QTest::mouseMove(d->viewport(), cellPoint(d, 2, 20));
         QTest::mouseRelease(d->viewport(), Qt::LeftButton, {}, cellPoint(d, 2, 20));
-        QPointer<TrcForm8> e = shownEditor();
+        QPointer<ScheduleItemEditor> e = shownEditor();
         QVERIFY(e);
         QCOMPARE(e->startdate->date(), QDate(2024, 12, 18));
         QCOMPARE(e->starttime->time(), QTime(9, 0));
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(!shownEditor());
         // The month calendar: one cell gives its day from 9:00 to 18:00.
         v->monthviewClick();
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         const QPoint cell = monthCellPoint(m, QDate(2024, 12, 11));
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, cell);
         QTest::mouseDClick(m->viewport(), Qt::LeftButton, {}, cell);
@@ -216,18 +216,18 @@ private Q_SLOTS:
         const qint64 series = addSeries("晨跑", dt(17, 7), dt(17, 8), 1);
         const qint64 first = addOccurrence("晨跑", dt(17, 7), dt(17, 8), series, false, 1);
         addOccurrence("晨跑", dt(18, 7), dt(18, 8), series, false, 1);
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMMonthPlanner* m = v->monthPlanner();
-        TQMPlanItem* item = nullptr;
-        for (TQMPlanItem* it : itemsNamed(v, "晨跑"))
+        MonthPlanner* m = v->monthPlanner();
+        PlannerItem* item = nullptr;
+        for (PlannerItem* it : itemsNamed(v, "晨跑"))
             if (it->Data().value<TRC_Info>().Id == first) item = it;
         QVERIFY(item);
         clickItem(m, item);
         p.boxes.queue(QMessageBox::StandardButton(answer));
         QVERIFY(menuCommand(v, "编辑"));
         QCOMPARE(p.boxes.last(), QString("打开定期循环日程吗？\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程"));
-        QPointer<TrcForm8> e = shownEditor();
+        QPointer<ScheduleItemEditor> e = shownEditor();
         QVERIFY(e);
         QCOMPARE(e->curid(), whole ? QString::number(series) : QString());
         QCOMPARE(e->PageControl3->isTabVisible(1), whole);
@@ -244,12 +244,12 @@ private Q_SLOTS:
         const qint64 single = addSeries("看牙", dt(19, 14), dt(19, 15));
         const qint64 singleOcc = addOccurrence("看牙", dt(19, 14), dt(19, 15), single);
         QVERIFY(run("update rctable set alarmdate=? where id=?", {DbTime::toDb(dt(19, 13, 50)), singleOcc}));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMDayPlanner* d = weekView(v);
+        DayPlanner* d = weekView(v);
         // Moving one occurrence a day on rewrites only its row and takes it out of the series.
-        TQMPlanItem* weekly = nullptr;
-        for (TQMPlanItem* it : itemsNamed(v, "周会"))
+        PlannerItem* weekly = nullptr;
+        for (PlannerItem* it : itemsNamed(v, "周会"))
             if (it->Data().value<TRC_Info>().Id == occ) weekly = it;
         QVERIFY(weekly);
         const QPoint from = pointOf(d, weekly);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(scalar("select startdate from rctable where id=?", {other}).toString(), QString("2024-12-24 09:00:00"));
         QCOMPARE(scalar("select startdtime from rcmytask where id=?", {series}).toString(), QString("2024-12-17 09:00:00"));
         // A single item's series row follows, and its reminder moves with it.
-        TQMPlanItem* dentist = itemsNamed(v, "看牙").first();
+        PlannerItem* dentist = itemsNamed(v, "看牙").first();
         const QPoint at = pointOf(d, dentist);
         QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->Columns()[3]->Left - d->Columns()[4]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {singleOcc}).toString(), QString("2024-12-18 14:00:00"));
@@ -309,7 +309,7 @@ private Q_SLOTS:
     void dayTreeShowsTypedItems()
     {
         Program p(dt(16, 8));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         auto tree = [v] {
             QStringList out;
@@ -318,7 +318,7 @@ private Q_SLOTS:
             for (int i = 0; i < m->item(0)->rowCount(); ++i) out << m->item(0)->child(i)->text();
             return out;
         };
-        auto type = [](TQMBasePlanner* planner, const QPoint& at, const QString& text) {
+        auto type = [](BasePlanner* planner, const QPoint& at, const QString& text) {
             QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, at);
             planner->setFocus();
             QTest::keyClick(planner, Qt::Key_X);
@@ -327,7 +327,7 @@ private Q_SLOTS:
             QTest::keyClick(planner->InplaceEditor(), Qt::Key_Return);
             return !planner->InplaceEditing();
         };
-        TQMDayPlanner* d = weekView(v);
+        DayPlanner* d = weekView(v);
         QVERIFY(type(d, cellPoint(d, 0, 22), "今天打电话"));
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
         QVERIFY2(tree().contains("11:00-11:30     今天打电话"), qPrintable(tree().join('|')));
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
         QVERIFY2(tree().contains("10:00-10:30     周三开会"), qPrintable(tree().join('|')));
         v->monthviewClick();
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         QVERIFY(type(m, monthCellPoint(m, QDate(2024, 12, 26)), "月里记一笔"));
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 26));
         QVERIFY2(tree().join('|').contains("月里记一笔"), qPrintable(tree().join('|')));
@@ -359,17 +359,17 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, rest);
         Program p(dt(16, 8));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMBasePlanner* planner = nullptr;
+        BasePlanner* planner = nullptr;
         QPoint at;
         if (month) {
             v->monthviewClick();
-            TQMMonthPlanner* m = v->monthPlanner();
+            MonthPlanner* m = v->monthPlanner();
             planner = m;
             at = monthCellPoint(m, QDate(2024, 12, 26));
         } else {
-            TQMDayPlanner* d = weekView(v);
+            DayPlanner* d = weekView(v);
             planner = d;
             at = cellPoint(d, 3, 20);
         }
@@ -416,10 +416,10 @@ private Q_SLOTS:
         Program p(dt(16, 8));
         const qint64 point = addOccurrence("打卡", dt(17, 9), dt(17, 9));
         const qint64 day = addOccurrence("纪念", dt(17, 0), dt(17, 0), 0, true);
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMDayPlanner* d = weekView(v);
-        TQMPlanItem* item = itemsNamed(v, "打卡").value(0);
+        DayPlanner* d = weekView(v);
+        PlannerItem* item = itemsNamed(v, "打卡").value(0);
         QVERIFY(item);
         QCOMPARE(item->EndTime().toDateTime(), dt(17, 9, 1));
         QPoint from = pointOf(d, item);
@@ -459,15 +459,15 @@ private Q_SLOTS:
         Program p(dt(16, 8));
         const QString title = "长标题" + QString(6000, QChar(0x5B57)) + "\n第二行" + QString(3000, QLatin1Char('x'));
         const qint64 id = addOccurrence(title, dt(17, 9), dt(17, 10));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMDayPlanner* d = weekView(v);
+        DayPlanner* d = weekView(v);
         auto itemOf = [&] {
             for (int i = 0; i < v->plannerSource()->Count(); ++i)
                 if (v->plannerSource()->GetItem(i)->Data().value<TRC_Info>().Id == id) return v->plannerSource()->GetItem(i);
-            return static_cast<TQMPlanItem*>(nullptr);
+            return static_cast<PlannerItem*>(nullptr);
         };
-        TQMPlanItem* item = itemOf();
+        PlannerItem* item = itemOf();
         QVERIFY(item);
         QVERIFY2(item->Caption().size() <= kDisplayReadChars, qPrintable(QString::number(item->Caption().size())));
         QVERIFY(title.startsWith(item->Caption()));
@@ -507,12 +507,12 @@ private Q_SLOTS:
     void newItemsStartOnTheChosenDayNow()
     {
         Program p(QDateTime(QDate(2024, 12, 16), QTime(14, 25, 40)));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         v->calendar()->SetSelectedDate(QDate(2024, 12, 19));
         QCOMPARE(menuItem(*p.main, "操作", "新建日程")->shortcut(), QKeySequence("Ctrl+Shift+A"));
         QTest::keyClick(p.main.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-        QPointer<TrcForm8> e = shownEditor();
+        QPointer<ScheduleItemEditor> e = shownEditor();
         QVERIFY(e);
         QCOMPARE(e->startdate->date(), QDate(2024, 12, 19));
         QCOMPARE(e->starttime->time().toString("HH:mm"), QString("14:25"));
@@ -525,13 +525,13 @@ private Q_SLOTS:
         QCOMPARE(e->starttime->time(), QTime(9, 0));
         p.boxes.queue(QMessageBox::No); // not saved
         closeEditor();
-        QVERIFY(!TrcForm8::sharedEditor(false));
+        QVERIFY(!ScheduleItemEditor::sharedEditor(false));
 
         // The collector (F9) hands its text over with 日程安排.
         p.clock.set(QDateTime(QDate(2024, 12, 16), QTime(16, 5)));
         v->calendar()->SetSelectedDate(QDate(2024, 12, 20));
         Gtd::ShowFirstCollector();
-        auto* collector = qobject_cast<Tfrmkj*>(Gtd::FirstCollector());
+        auto* collector = qobject_cast<CollectorWindow*>(Gtd::FirstCollector());
         QVERIFY(collector);
         collector->notetext->setPlainText("订会议室");
         QVERIFY(collector->SaveItem());
@@ -564,9 +564,9 @@ private Q_SLOTS:
         addOccurrence("例会", dt(25, 9), dt(25, 10), weekly, false, 1);
         const qint64 contact = insert("insert into userinfo (uname,kzfield2,glrq,udtfmt,uisalart,srtxsj) values "
                                       "('小张','2','1990-12-19','阳历',1,0)");
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         m->setFocus();
         // Nothing selected: the warning.
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, monthCellPoint(m, QDate(2024, 12, 10)));
@@ -619,9 +619,9 @@ private Q_SLOTS:
         const qint64 first = addOccurrence("例会", dt(18, 9), dt(18, 10), weekly, false, 1);
         addOccurrence("例会", dt(25, 9), dt(25, 10), weekly, false, 1);
         const qint64 typed = addOccurrence("随手记", dt(20, 9), dt(20, 10));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         m->setFocus();
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, monthCellPoint(m, QDate(2024, 12, 10)));
         v->DeleteSelectedScheduleItem();
@@ -657,15 +657,15 @@ private Q_SLOTS:
         const qint64 weekly = addSeries("例会", dt(18, 9), dt(18, 10), 1);
         const qint64 w1 = addOccurrence("例会", dt(18, 9), dt(18, 10), weekly, false, 1);
         const qint64 w2 = addOccurrence("例会", dt(25, 9), dt(25, 10), weekly, false, 1);
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMMonthPlanner* m = v->monthPlanner();
-        auto icons = [](TQMPlanItem* it) {
+        MonthPlanner* m = v->monthPlanner();
+        auto icons = [](PlannerItem* it) {
             QList<int> out;
             for (int i = 0; i < it->Icons().Count(); ++i) out << it->Icons().Get(i);
             return out;
         };
-        TQMPlanItem* report = itemsNamed(v, "写报告").first();
+        PlannerItem* report = itemsNamed(v, "写报告").first();
         QCOMPARE(icons(report), QList<int>({3}));
         clickItem(m, report);
         QVERIFY(menuCommand(v, "重要且紧急"));
@@ -680,14 +680,14 @@ private Q_SLOTS:
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {occ}).toInt(), 75);
         QCOMPARE(report->Progress(), 75);
         // A recurring item, 是: the whole series.
-        TQMPlanItem* first = itemsNamed(v, "例会").first();
+        PlannerItem* first = itemsNamed(v, "例会").first();
         clickItem(m, first);
         p.boxes.queue(QMessageBox::Yes);
         QVERIFY(menuCommand(v, "已完成"));
         QCOMPARE(p.boxes.last(), QString("修改整个循环日程序列吗？\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程"));
         QCOMPARE(count("select count(*) from rctable where groupid=? and rwjindw=100", {weekly}), 2);
         QCOMPARE(scalar("select progress from rcmytask where id=?", {weekly}).toInt(), 100);
-        for (TQMPlanItem* it : itemsNamed(v, "例会")) QCOMPARE(it->Progress(), 100);
+        for (PlannerItem* it : itemsNamed(v, "例会")) QCOMPARE(it->Progress(), 100);
         // 未完成 answered 否: 50 on that occurrence, which leaves its series.
         clickItem(m, itemsNamed(v, "例会").first());
         const qint64 picked = v->CurrentPlanner()->GetSelected(0)->Data().value<TRC_Info>().Id;
@@ -712,9 +712,9 @@ private Q_SLOTS:
             opened << u;
             return true;
         });
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         QMenu* menu = v->plannerMenu();
         auto enabled = [&](const char* text) { return action(menu, text)->isEnabled(); };
         // Nothing selected.
@@ -776,9 +776,9 @@ private Q_SLOTS:
         const qint64 c = addOccurrence("丙", dt(18, 9), dt(18, 10));
         QVERIFY(run("update rctable set isalarm=1,alarmdate=?,tasklevel=2,qvtext4='备注',activelevel=3,fjnum=1 where id=?",
                     {DbTime::toDb(dt(17, 8, 50)), a}));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMDayPlanner* d = weekView(v);
+        DayPlanner* d = weekView(v);
         clickItem(d, itemsNamed(v, "甲").first());
         QVERIFY(menuCommand(v, "复制"));
         QCOMPARE(QApplication::clipboard()->text(), QString("Calendar=%1").arg(a));
@@ -809,15 +809,15 @@ private Q_SLOTS:
         // Links of three selected items.
         clickItem(d, itemsNamed(v, "乙").first());
         clickItem(d, itemsNamed(v, "丙").first(), Qt::ControlModifier);
-        TQMPlanItem* first = nullptr;
-        for (TQMPlanItem* it : itemsNamed(v, "甲"))
+        PlannerItem* first = nullptr;
+        for (PlannerItem* it : itemsNamed(v, "甲"))
             if (it->Data().value<TRC_Info>().Id == a) first = it;
         clickItem(d, first, Qt::ControlModifier);
         QCOMPARE(d->SelectedCount(), 3);
         QVERIFY(menuCommand(v, "复制内部链接地址"));
         QString expected;
         for (int i = 0; i < 3; ++i) {
-            TQMPlanItem* it = d->GetSelected(i);
+            PlannerItem* it = d->GetSelected(i);
             expected += "\r\n{日程}" + it->Caption() + " " + InternalLink::token("Schedule", it->Data().value<TRC_Info>().Id);
         }
         expected += "\r\n ";
@@ -835,9 +835,9 @@ private Q_SLOTS:
         const qint64 contact = insert("insert into userinfo (uname,kzfield2) values ('小李','2')");
         QVERIFY(run("insert into useraction (useruid,linkid,flag,typestr,titlemsg) values (?,?,5,'日程','小李')", {contact, series}));
         QVERIFY(run("insert into doc (dbid,dbtype,filename,filesize) values (?,2,'/tmp/a.txt','-1')", {series}));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        TQMMonthPlanner* m = v->monthPlanner();
+        MonthPlanner* m = v->monthPlanner();
         clickItem(m, itemsNamed(v, "季度复盘").first());
         QVERIFY(menuCommand(v, "另存为任务"));
         QCOMPARE(p.boxes.last(), QString("完成！"));
@@ -884,7 +884,7 @@ private Q_SLOTS:
             opened << u;
             return true;
         });
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QTreeView* tree = v->dayTree();
         auto node = [&](const QString& title) {
@@ -938,7 +938,7 @@ private Q_SLOTS:
         tree->setCurrentIndex(node("双"));
         p.boxes.queue(QMessageBox::No);
         QMetaObject::invokeMethod(tree, "doubleClicked", Q_ARG(QModelIndex, tree->currentIndex()));
-        QPointer<TrcForm8> e = shownEditor();
+        QPointer<ScheduleItemEditor> e = shownEditor();
         QVERIFY(e);
         QVERIFY(!e->PageControl3->isTabVisible(1));
         closeEditor();
@@ -948,16 +948,16 @@ private Q_SLOTS:
     void mainWindowKeys()
     {
         Program p(dt(16, 8));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QMenu* global = p.main->globalMenu();
         QVERIFY(global);
         TestWidgets::triggerAction(global, "天视图");
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Day);
+        QCOMPARE(v->currentView(), SchedulePage::View::Day);
         TestWidgets::triggerAction(global, "周视图");
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Week);
+        QCOMPARE(v->currentView(), SchedulePage::View::Week);
         TestWidgets::triggerAction(global, "月视图");
-        QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
+        QCOMPARE(v->currentView(), SchedulePage::View::Month);
         v->ShiftMonths(2);
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2025, 2, 16));
         TestWidgets::triggerAction(global, "到今日");
@@ -971,7 +971,7 @@ private Q_SLOTS:
             if (a->text() == "日期转到") QCOMPARE(a->shortcut(), QKeySequence("Ctrl+Shift+D"));
         }
         // 日期转到: the date dialog.
-        whenShown("Tfrmselectdate", [](QWidget* dlg) {
+        whenShown("DatePickerDialog", [](QWidget* dlg) {
             auto* cal = dlg->findChild<QCalendarWidget*>();
             if (cal) cal->setSelectedDate(QDate(2025, 3, 8));
             TestWidgets::clickButton(dlg, "确定");
@@ -983,11 +983,11 @@ private Q_SLOTS:
     void endToEnd()
     {
         Program p(dt(16, 8));
-        Tfrmtasktable* v = p.showSchedule();
+        SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         // An item saved in the editor shows on its day.
         QVERIFY(TestWidgets::triggerAction(v->toolbar(), "新日程"));
-        QPointer<TrcForm8> e = shownEditor();
+        QPointer<ScheduleItemEditor> e = shownEditor();
         QVERIFY(e);
         e->Edit1->setText("年终聚餐");
         e->startdate->setDate(QDate(2024, 12, 20));
@@ -999,10 +999,10 @@ private Q_SLOTS:
         QCOMPARE(itemsNamed(v, "年终聚餐").size(), 1);
         QCOMPARE(itemsNamed(v, "年终聚餐").first()->StartTime().toDateTime(), dt(20, 18));
         // Dragged a day on in the week view: stored.
-        TQMDayPlanner* d = weekView(v);
+        DayPlanner* d = weekView(v);
         d->SetTopRow(30);
         QApplication::processEvents();
-        TQMPlanItem* it = itemsNamed(v, "年终聚餐").first();
+        PlannerItem* it = itemsNamed(v, "年终聚餐").first();
         const QPoint at = pointOf(d, it);
         QVERIFY(at.x() >= 0);
         QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->Columns()[5]->Left - d->Columns()[4]->Left, 0)));

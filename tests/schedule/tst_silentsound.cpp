@@ -8,18 +8,18 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 #include "platform/SoundPlayer.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/TfrmFormfile.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderActionDialog.h"
+#include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -64,8 +64,8 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         const QDateTime start(QDate(2026, 12, 14), QTime(9, 0, 5));
         FixedClock clock(start);
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("silent");
         InstallReminderPolls(acc.data());
         InstallModules();
@@ -74,12 +74,12 @@ private Q_SLOTS:
         QVERIFY(w.showView(ViewKind::Task));
 
         Tasks::NewTask();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         // 试听 in 提醒设置 on this machine: silence, the editor stays.
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<TfrmFormfile*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ReminderActionDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             seen = true;
             QVERIFY(TestWidgets::clickButton(dialog, "试听"));
@@ -101,7 +101,7 @@ private Q_SLOTS:
 
         clock.advance(180);
         acc.data()->alarmTimerTimer();
-        Tfrmalarmwin* pop = AlarmWindow(false);
+        ReminderPopup* pop = AlarmWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);

@@ -9,12 +9,12 @@
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/RunSql.h"
 #include "core/PasswordCommands.h"
-#include "core/Tfrminputpsd.h"
-#include "shell/Tfrmnewdataform.h"
-#include "core/Tfrmsetnewpwd.h"
+#include "core/PasswordPromptDialog.h"
+#include "shell/AccountDialog.h"
+#include "core/NewPasswordDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void nameFieldRefusesFileNameCharacters()
     {
         TestAccount acc("x", false);
-        Tfrmnewdataform dlg(acc.ui);
+        AccountDialog dlg(acc.ui);
         QTest::keyClicks(dlg.Edit2, "a\"b/c:d<e>f\\g|h");
         QCOMPARE(dlg.Edit2->text(), QStringLiteral("abcdefgh"));
         dlg.Edit2->clear();
@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount first("first");
-        Tfrmnewdataform* dlg = new Tfrmnewdataform(first.ui);
+        AccountDialog* dlg = new AccountDialog(first.ui);
         dlg->btnCreate->click();
         QCOMPARE(boxes.last(), QStringLiteral("请输入账户名称!"));
         QTest::keyClicks(dlg->Edit2, "second");
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(q.str("field1"), QStringLiteral("520"));
 
         // An existing name asks first; Cancel writes nothing.
-        auto* again = new Tfrmnewdataform(first.ui);
+        auto* again = new AccountDialog(first.ui);
         QTest::keyClicks(again->Edit2, "first");
         boxes.queue(QMessageBox::Cancel);
         again->btnCreate->click();
@@ -124,7 +124,7 @@ private Q_SLOTS:
         kept.write("x");
         kept.close();
 
-        auto* dlg = new Tfrmnewdataform(open.ui);
+        auto* dlg = new AccountDialog(open.ui);
         for (const QString& name : {QStringLiteral("空的"), QStringLiteral("有附件")}) {
             const auto items = dlg->ListBox1->findItems(name, Qt::MatchExactly);
             QCOMPARE(items.size(), 1);
@@ -144,7 +144,7 @@ private Q_SLOTS:
     void setPasswordButtonFollowsTheEdits()
     {
         TestAccount acc("pw");
-        Tfrmsetnewpwd dlg;
+        NewPasswordDialog dlg;
         QVERIFY(!dlg.Button1->isEnabled());
         QTest::keyClicks(dlg.Edit1, "Abc");
         QTest::keyClicks(dlg.Edit2, "abc");
@@ -160,7 +160,7 @@ private Q_SLOTS:
     void enterTwiceInTheConfirmationStores()
     {
         TestAccount acc("enter");
-        Tfrmsetnewpwd dlg;
+        NewPasswordDialog dlg;
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -185,7 +185,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("full");
         bool stayed = false, typedKept = false;
-        onNextDialog<Tfrmsetnewpwd>([&](Tfrmsetnewpwd* d) {
+        onNextDialog<NewPasswordDialog>([&](NewPasswordDialog* d) {
             d->Edit1->setText("pw");
             d->Edit2->setText("pw");
             {
@@ -227,7 +227,7 @@ private Q_SLOTS:
         const qint64 large = QFileInfo(copy).size();
         QVERIFY(large > 4 * small);
 
-        onNextDialog<Tfrmsetnewpwd>([&](Tfrmsetnewpwd* d) {
+        onNextDialog<NewPasswordDialog>([&](NewPasswordDialog* d) {
             d->Edit1->setText("pw");
             d->Edit2->setText("pw");
             FileSizeLimit room(rlim_t(small + (large - small) / 2));
@@ -249,7 +249,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("cmd");
         // No password yet: the set-password dialog comes at once.
-        onNextDialog<Tfrmsetnewpwd>([](Tfrmsetnewpwd* d) {
+        onNextDialog<NewPasswordDialog>([](NewPasswordDialog* d) {
             d->Edit1->setText("pw");
             d->Edit2->setText("pw");
             d->Button1->click();
@@ -257,14 +257,14 @@ private Q_SLOTS:
         ProtectWithPassword(nullptr);
         QVERIFY(!Account().AccountPasswordDigest.isEmpty());
         // Removing it with a wrong password changes nothing.
-        onNextDialog<Tfrminputpsd>([](Tfrminputpsd* d) {
+        onNextDialog<PasswordPromptDialog>([](PasswordPromptDialog* d) {
             d->Edit1->setText("nope");
             d->accept();
         });
         RemovePasswordProtection(nullptr);
         QCOMPARE(boxes.last(), QStringLiteral("密码错误,不能取消保护!"));
         QVERIFY(!Account().AccountPasswordDigest.isEmpty());
-        onNextDialog<Tfrminputpsd>([](Tfrminputpsd* d) {
+        onNextDialog<PasswordPromptDialog>([](PasswordPromptDialog* d) {
             d->Edit1->setText("pw");
             d->accept();
         });

@@ -13,21 +13,21 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/InstallSettings.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmnewdataform.h"
-#include "records/Tfrmaddpassbox.h"
-#include "records/Tfrmpassbox.h"
-#include "tasks/TForm8.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/AccountDialog.h"
+#include "records/SafeEntryEditor.h"
+#include "records/SafeWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -57,9 +57,9 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 30)));
-        TCustomerData data;
-        TForm1 services;
-        Tfrmmain w;
+        DataModule data;
+        SharedServices services;
+        MainWindow w;
         InstallReminderPolls(&data);
         InstallModules();
         SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toInt(), 0); });
@@ -77,18 +77,18 @@ private Q_SLOTS:
         QVERIFY(Db().exec("insert into rwtable (rctitle,alarmdate,rwjindw,gqwtx,groupid,isalarm) "
                           "values ('甲的任务','2026-03-02 09:00:00',0,0,1,1)"));
         data.alarmTimerTimer();
-        Tfrmalarmwin* pop = AlarmWindow(false);
+        ReminderPopup* pop = AlarmWindow(false);
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
 
         // An editor holds an unsaved change of A's task; the search lists A's hits.
         Tasks::OpenTaskEditor(1, 0);
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
         QCOMPARE(editor->Edit1->text(), QStringLiteral("甲的任务"));
         editor->Edit1->setText(QStringLiteral("甲的任务（改）"));
         QVERIFY(editor->isModified());
-        TForm6* search = TForm6::showShared();
+        GlobalSearchWindow* search = GlobalSearchWindow::showShared();
         if (!search->CheckBox9->isChecked()) search->CheckBox9->click(); // 全选
         search->Edit1->setText(QStringLiteral("甲"));
         search->Button1Click();
@@ -97,14 +97,14 @@ private Q_SLOTS:
         // 新建/打开帐户: B from the list, 打开.
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<Tfrmnewdataform*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             const auto items = dialog->ListBox1->findItems(QStringLiteral("乙"), Qt::MatchExactly);
             if (items.isEmpty()) return;
             dialog->ListBox1->setCurrentItem(items.first());
             opened = TestWidgets::clickButton(dialog, "打开");
         });
-        Tfrmnewdataform::showShared(w, &w);
+        AccountDialog::showShared(w, &w);
         QVERIFY(opened);
         QVERIFY(AccountService::SamePath(Account().CurrentDbFile, b));
 
@@ -151,9 +151,9 @@ private Q_SLOTS:
         QFETCH(bool, complete);
         QFETCH(QStringList, said);
         MsgBoxAnswerer boxes;
-        TCustomerData data;
-        TForm1 services;
-        Tfrmmain w;
+        DataModule data;
+        SharedServices services;
+        MainWindow w;
         InstallModules();
         const QString a = AccountService::PathForName(complete ? "丙" : "丁");
         const QString b = AccountService::PathForName(complete ? "戊" : "己");
@@ -164,12 +164,12 @@ private Q_SLOTS:
         QAction* safeCommand = w.findChild<QAction*>(QStringLiteral("safeAction"));
         QVERIFY(safeCommand);
         safeCommand->trigger();
-        Tfrmpassbox* safe = Tfrmpassbox::instance();
+        SafeWindow* safe = SafeWindow::instance();
         QVERIFY(safe && safe->isVisible());
 
         bool stayed = false;
         QString titleAfter;
-        WhenShown<Tfrmaddpassbox> entry([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> entry([&](SafeEntryEditor* d) {
             d->Edit1->setText(QStringLiteral("网上银行"));
             d->ComboBox1->setEditText(QStringLiteral("me"));
             d->Edit2->setText(QStringLiteral("pw"));
@@ -179,7 +179,7 @@ private Q_SLOTS:
             boxes.queue(QMessageBox::Cancel);
             // 文件 › 新建/打开帐户: the other account from the list, 打开.
             QTimer::singleShot(0, [&] {
-                auto* dialog = qobject_cast<Tfrmnewdataform*>(QApplication::activeModalWidget());
+                auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
                 if (!dialog) return;
                 const auto items = dialog->ListBox1->findItems(QFileInfo(b).completeBaseName(), Qt::MatchExactly);
                 if (items.isEmpty()) return;
@@ -187,7 +187,7 @@ private Q_SLOTS:
                 TestWidgets::clickButton(dialog, "打开");
                 if (dialog->isVisible()) dialog->reject();
             });
-            Tfrmnewdataform::showShared(w, &w);
+            AccountDialog::showShared(w, &w);
             stayed = d->isVisible();
             titleAfter = d->Edit1->text();
             if (stayed) d->reject();

@@ -16,18 +16,18 @@
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "shell/BackupCommands.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmhfdb.h"
-#include "shell/Tfrmmain.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
-#include "gtd/Tfrmkj.h"
+#include "shell/RestoreDialog.h"
+#include "shell/MainWindow.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
+#include "gtd/CollectorWindow.h"
 #include "tasks/Tasks.h"
 
 #include <QDir>
@@ -67,7 +67,7 @@ bool isAccountCopy(const QString& path) { return Backup::TestOpenBackup(path); }
 // background (none started: at once).
 bool backgroundCopyDone()
 {
-    BackgroundBackup* b = TCustomerData::instance()->findChild<BackgroundBackup*>();
+    BackgroundBackup* b = DataModule::instance()->findChild<BackgroundBackup*>();
     return !b || b->waitUntilDone(60000);
 }
 
@@ -106,11 +106,11 @@ void addManyNames()
 }
 
 // Runs the restore dialog; drive() gets it once it is up and must close it.
-void runRestoreDialog(AccountUi& ui, const std::function<void(Tfrmhfdb*)>& drive)
+void runRestoreDialog(AccountUi& ui, const std::function<void(RestoreDialog*)>& drive)
 {
     bool driven = false;
     QTimer::singleShot(0, [&] {
-        Tfrmhfdb* dlg = Tfrmhfdb::shared();
+        RestoreDialog* dlg = RestoreDialog::shared();
         QVERIFY(dlg->isVisible());
         driven = true;
         drive(dlg);
@@ -133,7 +133,7 @@ private Q_SLOTS:
     void cleanup()
     {
         BackupFileDialogs::reset();
-        delete Tfrmhfdb::shared();
+        delete RestoreDialog::shared();
     }
 
     void manualBackupName_data()
@@ -223,7 +223,7 @@ private Q_SLOTS:
         addName("after the copy");
         writeJunk(Backup::DefaultBackupDir() + "junk.lmz");
 
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("恢复账户数据"));
             QCOMPARE(dlg->entries(), (QStringList{"1213221530_work", "junk"}));
             dlg->selectEntry("junk");
@@ -236,7 +236,7 @@ private Q_SLOTS:
 
         boxes.clear();
         boxes.queue(QMessageBox::Cancel);
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             dlg->selectEntry("1213221530_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
             QVERIFY(!dlg->isVisible());
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(names(Db(), "after the copy"), 1);
 
         boxes.clear();
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             // The kept copy of the first try is not there: nothing was restored.
             QCOMPARE(dlg->entries(), (QStringList{"1213221530_work", "junk"}));
             dlg->selectEntry("1213221530_work");
@@ -312,7 +312,7 @@ private Q_SLOTS:
         stamp(mine, QDateTime(QDate(2023, 12, 13), QTime(22, 15, 30)));
         stamp(others, QDateTime(QDate(2024, 12, 13), QTime(22, 15, 30)));
 
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             QCOMPARE(dlg->entries(), (QStringList{"1213221530_work", "1213221530_other"}));
             const QStringList texts = dlg->shownTexts();
             QVERIFY2(texts.value(0).contains("2023-12-13 22:15:30"), qPrintable(texts.value(0)));
@@ -331,7 +331,7 @@ private Q_SLOTS:
 
         // This account's own copy asks only the usual question.
         boxes.clear();
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             dlg->selectEntry("1213221530_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
         });
@@ -343,7 +343,7 @@ private Q_SLOTS:
         // A file of unknown naming from 恢复其它备份 asks too; yes, then OK, restores.
         boxes.clear();
         BackupFileDialogs::open = [&](QWidget*, const QString&, const QString&, const QString&) { return loose; };
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) { QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份")); });
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) { QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份")); });
         BackupFileDialogs::reset();
         QCOMPARE(boxes.count(), 3);
         QVERIFY(boxes.texts().at(0).contains(QStringLiteral("无法确认“loose.lmz”是当前账户“work”的备份")));
@@ -373,7 +373,7 @@ private Q_SLOTS:
         setAccountMark(foreign, "0123456789abcdef0123456789abcdef");
         addName("after the copy");
 
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             const QStringList entries = dlg->entries();
             const QStringList texts = dlg->shownTexts();
             QCOMPARE(entries.value(0), QStringLiteral("1217101010_bak"));
@@ -391,7 +391,7 @@ private Q_SLOTS:
 
         boxes.clear();
         BackupFileDialogs::open = [&](QWidget*, const QString&, const QString&, const QString&) { return now; };
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) { QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份")); });
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) { QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份")); });
         QCOMPARE(boxes.texts(), (QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？", "数据恢复完成！"}));
         QCOMPARE(names(Db(), "after the copy"), 0);
         QCOMPARE(names(Db(), "in the copy"), 1);
@@ -404,8 +404,8 @@ private Q_SLOTS:
         InstallModules();
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("work", false);
         QVERIFY(w.OpenAccount(acc.path(), false));
         const int before = TaskRows::add(QStringLiteral("备份前的任务"));
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(restore && restore->isVisible());
         bool driven = false;
         QTimer::singleShot(0, [&] {
-            Tfrmhfdb* dlg = Tfrmhfdb::shared();
+            RestoreDialog* dlg = RestoreDialog::shared();
             if (!dlg->isVisible()) return;
             driven = true;
             dlg->selectEntry("1213221530_work");
@@ -443,7 +443,7 @@ private Q_SLOTS:
         BackupFileDialogs::open = [&](QWidget*, const QString& title, const QString&, const QString&) {
             return title == QStringLiteral("选择墨舟数据") ? acc.path() : QString();
         };
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份"));
             QCOMPARE(boxes.texts(), QStringList{"该帐户数据已经打开!"});
             QVERIFY(dlg->isVisible());
@@ -459,7 +459,7 @@ private Q_SLOTS:
         BackupFileDialogs::open = [&](QWidget*, const QString&, const QString&, const QString&) {
             return AppDir() + "other.lmz";
         };
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份"));
             QCOMPARE(boxes.texts(), QStringList{"无法打开该帐户!"});
             QVERIFY(dlg->isVisible());
@@ -532,7 +532,7 @@ private Q_SLOTS:
         addName("after the copy");
         ProgressWatch watch;
         watch.restart(true);
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             dlg->selectEntry("1213221530_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
         });
@@ -548,7 +548,7 @@ private Q_SLOTS:
         // Not stopped: the restore runs to its end under the dialog.
         watch.restart(false);
         boxes.clear();
-        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             dlg->selectEntry("1213221530_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
         });
@@ -569,8 +569,8 @@ private Q_SLOTS:
         InstallModules();
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("work", false);
         InstallDataModule(*acc.data());
         QVERIFY(w.OpenAccount(acc.path(), false));
@@ -595,7 +595,7 @@ private Q_SLOTS:
         BackgroundBackup::pagesPerStep = 1;
         BackgroundBackup::pauseMs = 2;
         Backup::ResetAutoBackupTime();
-        TCustomerData::instance()->dbbakTimerTimer();
+        DataModule::instance()->dbbakTimerTimer();
         QVERIFY(background->isRunning());
         QVERIFY(sign->isVisible());
         QTRY_VERIFY(background->stepsSoFar() > 0);
@@ -603,7 +603,7 @@ private Q_SLOTS:
         // 操作 › 新信息, a note typed, 保存并关闭, while the copy runs.
         QVERIFY(background->isRunning());
         TestWidgets::menuEntry(w.operationMenu(), "新信息")->trigger();
-        Tfrmkj* c = Tfrmkj::first();
+        CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c && c->isVisible());
         TestWidgets::typeText(c->notetext, "备份时记下的");
         c->SpTBXItem3->trigger();
@@ -658,8 +658,8 @@ private Q_SLOTS:
         InstallModules();
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("work", false);
         InstallDataModule(*acc.data());
         QVERIFY(w.OpenAccount(acc.path(), false));
@@ -686,7 +686,7 @@ private Q_SLOTS:
             }
             std::optional<FileSizeLimit> full;
             if (trouble == "full") full.emplace();
-            TCustomerData::instance()->dbbakTimerTimer();
+            DataModule::instance()->dbbakTimerTimer();
             QVERIFY(backgroundCopyDone());
             full.reset();
             QCoreApplication::processEvents();
@@ -715,7 +715,7 @@ private Q_SLOTS:
         if (trouble == "read-only folder") QVERIFY(::chmod(QFile::encodeName(AppDir() + "locked").constData(), 0755) == 0);
         // Once the trouble is over the next tick backs up and clears the line.
         clock.advance(31 * 60);
-        TCustomerData::instance()->dbbakTimerTimer();
+        DataModule::instance()->dbbakTimerTimer();
         QVERIFY(backgroundCopyDone());
         QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).size(), 1);
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
@@ -728,8 +728,8 @@ private Q_SLOTS:
         InstallModules();
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("work", false);
         InstallDataModule(*acc.data());
         QVERIFY(w.OpenAccount(acc.path(), false));
@@ -760,7 +760,7 @@ private Q_SLOTS:
         Backup::ResetAutoBackupTime();
         ProgressWatch watch;
         look.start();
-        TCustomerData::instance()->dbbakTimerTimer();
+        DataModule::instance()->dbbakTimerTimer();
         const bool done = backgroundCopyDone();
         look.stop();
         BackgroundBackup::pagesPerStep = 0;

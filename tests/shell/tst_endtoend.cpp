@@ -10,16 +10,16 @@
 #include "support/TestAccount.h"
 #include "support/Widgets.h"
 
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/RunSql.h"
 #include "platform/SoundPlayer.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/Tasks.h"
 
@@ -41,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(p.main.showView(ViewKind::Task));
 
         const QDateTime due = start.addSecs(120);
-        QPointer<TForm8> e = p.saveTaskWithReminder(QStringLiteral("给房东打电话"), due);
+        QPointer<TaskEditor> e = p.saveTaskWithReminder(QStringLiteral("给房东打电话"), due);
         QVERIFY(e);
         const qint64 id = Db().scalar("select id from mytask where rctitle='给房东打电话'").toLongLong();
         QVERIFY(id > 0);
@@ -56,7 +56,7 @@ private Q_SLOTS:
             ++ticks;
         }
         acc.data()->alarmTimerTimer();
-        Tfrmalarmwin* pop = AlarmWindow(false);
+        ReminderPopup* pop = AlarmWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);

@@ -15,20 +15,20 @@
 #include "core/Help.h"
 #include "core/HelpWindow.h"
 #include "shell/Startup.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmnewdataform.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/AccountDialog.h"
 #include "shell/UpdateCheck.h"
 #include "tasks/Tasks.h"
 
@@ -89,7 +89,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete HelpWindow::shared();
-        delete TForm6::shared();
+        delete GlobalSearchWindow::shared();
         Account() = AccountState();
     }
 
@@ -117,9 +117,9 @@ private Q_SLOTS:
     void fileDialogsAreChinese()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        TCustomerData data;
-        Tfrmmain w;
+        SharedServices services;
+        DataModule data;
+        MainWindow w;
         w.resize(760, 580);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QStringList english, kinds;
         bool sawDialog = false;
         QTimer::singleShot(0, [&] {
-            QWidget* accounts = TestWidgets::waitForTopLevel("Tfrmnewdataform");
+            QWidget* accounts = TestWidgets::waitForTopLevel("AccountDialog");
             QVERIFY(accounts);
             QTimer::singleShot(0, [&, accounts] {
                 auto* dlg = qobject_cast<QFileDialog*>(TestWidgets::waitForTopLevel("QFileDialog"));
@@ -161,7 +161,7 @@ private Q_SLOTS:
             });
             QVERIFY(TestWidgets::clickButton(accounts, QStringLiteral("打开其它账户")));
         });
-        Tfrmnewdataform::showShared(w, &w);
+        AccountDialog::showShared(w, &w);
         QVERIFY(sawDialog);
         QVERIFY2(english.isEmpty(), qPrintable(english.join(" | ")));
         QCOMPARE(kinds, QStringList{QStringLiteral("文件夹")});
@@ -189,18 +189,18 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         FixedClock clock(QDateTime(kToday, QTime(8, 0)));
-        TForm1 services;
-        TCustomerData data;
+        SharedServices services;
+        DataModule data;
         InstallReminderPolls(&data);
         InstallModules();
-        Tfrmmain w;
+        MainWindow w;
         w.resize(760, 580);
         w.move(20, 10);
         QVERIFY(ExampleAccount::installIfNoAccount(Clock::today()));
         w.showMain();
         QString groupCaption;
         QTimer::singleShot(0, [&groupCaption] {
-            auto* dlg = qobject_cast<Tfrmnewdataform*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             groupCaption = dlg->GroupBox1->title();
             QCOMPARE(dlg->ListBox1->count(), 1);
@@ -210,7 +210,7 @@ private Q_SLOTS:
             QTest::mouseClick(dlg->ListBox1->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(dlg->ListBox1->viewport(), Qt::LeftButton, {}, at);
         });
-        Tfrmnewdataform::showShared(w, &w);
+        AccountDialog::showShared(w, &w);
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(groupCaption, QStringLiteral("当前打开帐户："));
         QVERIFY(Account().AccountOpen);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         // The example's first reminder pops up on time, centred on the main window.
         clock.set(QDateTime(kToday.addDays(1), QTime(9, 0, 5)));
         data.alarmTimerTimer();
-        Tfrmalarmwin* pop = AlarmWindow(false);
+        ReminderPopup* pop = AlarmWindow(false);
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(pop->model()->entry(0).caption, QStringLiteral("给一个任务设置提醒"));
         QVERIFY(centredOn(pop, &w));
@@ -244,12 +244,12 @@ private Q_SLOTS:
 
         // The account dialog names the open account.
         QTimer::singleShot(0, [&groupCaption] {
-            auto* dlg = qobject_cast<Tfrmnewdataform*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             groupCaption = dlg->GroupBox1->title();
             dlg->reject();
         });
-        Tfrmnewdataform::showShared(w, &w);
+        AccountDialog::showShared(w, &w);
         QCOMPARE(groupCaption, QStringLiteral("当前打开帐户：例子账户.lmz"));
     }
 
@@ -258,9 +258,9 @@ private Q_SLOTS:
     void helpIsOurOwn()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        TCustomerData data;
-        Tfrmmain w;
+        SharedServices services;
+        DataModule data;
+        MainWindow w;
         QVERIFY(ExampleAccount::installIfNoAccount(kToday));
         QVERIFY(w.OpenAccount(AccountService::PathForName(QStringLiteral("例子账户")), false));
         w.resize(760, 580);
@@ -279,12 +279,12 @@ private Q_SLOTS:
         HelpWindow::shared()->hide();
 
         QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<Tfrmnewdataform*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             QVERIFY(TestWidgets::clickButton(dlg, QStringLiteral("帮助")));
             dlg->reject();
         });
-        Tfrmnewdataform::showShared(w, &w);
+        AccountDialog::showShared(w, &w);
         QVERIFY(HelpWindow::shared()->isVisible());
         QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("墨舟帮助"));
         QCOMPARE(boxes.count(), 0);
@@ -348,10 +348,10 @@ private Q_SLOTS:
     // 自动升级 waits for the update program.
     void nothingLeadsToAnEmptyAddress()
     {
-        TForm1 services;
-        TCustomerData data;
+        SharedServices services;
+        DataModule data;
         {
-            Tfrmmain w;
+            MainWindow w;
             QVERIFY(!menuAction(w.helpMenu(), QStringLiteral("反馈和建议"))->isVisible());
             QVERIFY(!menuAction(w.helpMenu(), QStringLiteral("官方网站"))->isVisible());
             QVERIFY(!menuAction(w.helpMenu(), QStringLiteral("自动升级"))->isVisible());
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QFile updater(program + QStringLiteral("update"));
         QVERIFY(updater.open(QIODevice::WriteOnly));
         updater.close();
-        Tfrmmain w;
+        MainWindow w;
         QVERIFY(menuAction(w.helpMenu(), QStringLiteral("反馈和建议"))->isVisible());
         QVERIFY(menuAction(w.helpMenu(), QStringLiteral("官方网站"))->isVisible());
         QVERIFY(menuAction(w.helpMenu(), QStringLiteral("自动升级"))->isVisible());
@@ -388,9 +388,9 @@ private Q_SLOTS:
 
     void searchWindowOpensCentred()
     {
-        TForm1 services;
-        TCustomerData data;
-        Tfrmmain w;
+        SharedServices services;
+        DataModule data;
+        MainWindow w;
         QVERIFY(ExampleAccount::installIfNoAccount(kToday));
         QVERIFY(w.OpenAccount(AccountService::PathForName(QStringLiteral("例子账户")), false));
         // Inside the offscreen screen (800 x 600): a window is kept on the screen.
@@ -399,7 +399,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         menuAction(w.operationMenu(), QStringLiteral("综合搜索"))->trigger();
-        TForm6* search = TForm6::shared();
+        GlobalSearchWindow* search = GlobalSearchWindow::shared();
         QVERIFY(search && search->isVisible());
         QVERIFY(centredOn(search, &w));
         // The kinds of the built modules, attachments and labels, all ticked.

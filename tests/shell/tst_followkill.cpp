@@ -29,19 +29,19 @@
 #include "core/InstallSettings.h"
 #include "core/PendingFollow.h"
 #include "core/SealKey.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/Tfrminputpsd.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/PasswordPromptDialog.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "records/SafeStore.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeWindow.h"
+#include "records/SafeQuestionDialog.h"
 #include "shell/Install.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmsetbhpsd.h"
-#include "shell/Tfrmsysset.h"
+#include "shell/MainWindow.h"
+#include "shell/DocumentsPasswordDialog.h"
+#include "shell/SettingsDialog.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -95,18 +95,18 @@ QStringList filesUnder(const QString& folder)
 // services, the modules wired, the main window opening the account.
 struct StartedProgram {
     MsgBoxAnswerer boxes;
-    std::unique_ptr<TForm1> services = std::make_unique<TForm1>();
-    std::unique_ptr<TCustomerData> data = std::make_unique<TCustomerData>();
-    std::unique_ptr<Tfrmmain> main;
+    std::unique_ptr<SharedServices> services = std::make_unique<SharedServices>();
+    std::unique_ptr<DataModule> data = std::make_unique<DataModule>();
+    std::unique_ptr<MainWindow> main;
 
     StartedProgram()
     {
         InstallModules();
-        main = std::make_unique<Tfrmmain>();
+        main = std::make_unique<MainWindow>();
     }
     ~StartedProgram()
     {
-        if (Tfrmpassbox* w = Tfrmpassbox::instance()) delete w;
+        if (SafeWindow* w = SafeWindow::instance()) delete w;
         Backup::WaitForBackgroundChecks();
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -132,7 +132,7 @@ class TestFollowKill : public QObject {
         if (!AccountService::CreateAccountFile(account)) return {};
         bool filled = false;
         {
-            TCustomerData data;
+            DataModule data;
             AccountUi ui;
             filled = AccountService::OpenAccount(account, false, ui) && fill(kind, Db());
             Account() = AccountState();
@@ -199,22 +199,22 @@ private Q_SLOTS:
         QVERIFY(p.main->OpenAccount(qEnvironmentVariable("QM_FOLLOW_ACCOUNT"), false));
         if (kind == PendingFollow::kSafe) {
             p.main->findChild<QAction*>(QStringLiteral("safeAction"))->trigger();
-            Tfrmpassbox* w = Tfrmpassbox::instance();
+            SafeWindow* w = SafeWindow::instance();
             QVERIFY(w && w->isVisible());
-            WhenShown<Tfrmsetpsd> setting([](Tfrmsetpsd* s) {
+            WhenShown<SafeQuestionDialog> setting([](SafeQuestionDialog* s) {
                 s->Edit1->setText(kQuestion);
                 s->Edit2->setText(kAnswer);
                 QTest::mouseClick(s->okButton, Qt::LeftButton);
             });
             QVERIFY(TestWidgets::triggerAction(w->findChild<QToolBar*>(QStringLiteral("ToolBar1")), QStringLiteral("设置")));
         } else {
-            WhenShown<Tfrmsysset> settings([](Tfrmsysset* dlg) {
+            WhenShown<SettingsDialog> settings([](SettingsDialog* dlg) {
                 QVERIFY(dlg->selectNode(QStringLiteral("日记资料")));
-                WhenShown<Tfrminputpsd> current([](Tfrminputpsd* d) {
+                WhenShown<PasswordPromptDialog> current([](PasswordPromptDialog* d) {
                     d->Edit1->setText(DefaultDocPassword());
                     d->accept();
                 });
-                WhenShown<Tfrmsetbhpsd> next([](Tfrmsetbhpsd* d) {
+                WhenShown<DocumentsPasswordDialog> next([](DocumentsPasswordDialog* d) {
                     d->Edit1->setText(kDocPassword);
                     d->Edit2->setText(kDocPassword);
                     d->accept();
@@ -273,7 +273,7 @@ private Q_SLOTS:
         };
         if (declinedOnce) {
             StartedProgram p;
-            WhenShown<Tfrminputpsd> decline([](Tfrminputpsd* d) { d->reject(); });
+            WhenShown<PasswordPromptDialog> decline([](PasswordPromptDialog* d) { d->reject(); });
             QVERIFY(AccountService::OpenAccountAtStart(account, *p.main));
             QVERIFY(decline.fired());
             QCOMPARE(p.boxes.count(), 2);
@@ -286,12 +286,12 @@ private Q_SLOTS:
 
         {
             StartedProgram p;
-            WhenShown<Tfrmsetpsd> answer([](Tfrmsetpsd* d) {
+            WhenShown<SafeQuestionDialog> answer([](SafeQuestionDialog* d) {
                 QCOMPARE(d->Edit1->text(), kQuestion);
                 d->Edit2->setText(kAnswer);
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
             });
-            WhenShown<Tfrminputpsd> password([](Tfrminputpsd* d) {
+            WhenShown<PasswordPromptDialog> password([](PasswordPromptDialog* d) {
                 d->Edit1->setText(kDocPassword);
                 d->accept();
             });

@@ -14,15 +14,15 @@
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/Backup.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "shell/BackupCommands.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmsysset.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsDialog.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/TaskDetailsPanel.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/Tasks.h"
@@ -70,8 +70,8 @@ private Q_SLOTS:
     void everySaveSaysItFailed()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("full");
         InstallModules();
         const int id = TaskRows::add(QStringLiteral("磁盘满了"));
@@ -84,7 +84,7 @@ private Q_SLOTS:
         // 选项 › 确定.
         bool applied = true;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<Tfrmsysset*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             dialog->cbShowStatusInfo->setChecked(!dialog->cbShowStatusInfo->isChecked());
             {
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
         // A task in the editor.
         Tasks::NewTask();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         e->Edit1->setText(QStringLiteral("存不进去"));
         {
@@ -174,8 +174,8 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         FixedClock clock(QDateTime(QDate(2026, 4, 1), QTime(10, 0, 0)));
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("bak", false);
         QVERIFY(w.OpenAccount(acc.path(), false));
         IniFile(ConfigIniPath()).writeString("SYS", "BakCount", "3");

@@ -8,13 +8,13 @@
 
 #include "core/AccountState.h"
 #include "core/PasswordDigest.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "core/GlobalSearch.h"
 #include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
-#include "core/Tfrminputpsd.h"
+#include "shell/GlobalSearchWindow.h"
+#include "core/PasswordPromptDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -80,7 +80,7 @@ struct OpenLog {
 void answerPassword(const QString& entry, bool ok = true)
 {
     QTimer::singleShot(0, [entry, ok] {
-        Tfrminputpsd* dlg = Tfrminputpsd::shared();
+        PasswordPromptDialog* dlg = PasswordPromptDialog::shared();
         QVERIFY(dlg && dlg->isVisible());
         dlg->Edit1->setText(entry);
         ok ? dlg->accept() : dlg->reject();
@@ -415,14 +415,14 @@ private Q_SLOTS:
 
     void windowIsCreatedOnce()
     {
-        TForm6* first = TForm6::showShared();
+        GlobalSearchWindow* first = GlobalSearchWindow::showShared();
         QVERIFY(first->isVisible());
         QCOMPARE(first->windowTitle(), QStringLiteral("墨舟－综合搜索"));
         QVERIFY(first->isWindow() && !first->parentWidget());
         first->Edit1->setText("kept");
         first->kindBox(SearchKind::Memo)->setChecked(true);
         first->hide();
-        TForm6* second = TForm6::showShared();
+        GlobalSearchWindow* second = GlobalSearchWindow::showShared();
         QCOMPARE(second, first);
         QVERIFY(second->isVisible());
         QCOMPARE(second->Edit1->text(), QStringLiteral("kept"));
@@ -430,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(second));
         QTest::keyClick(second->Edit1, Qt::Key_Escape);
         QVERIFY(!second->isVisible());
-        QCOMPARE(TForm6::shared(), first);
+        QCOMPARE(GlobalSearchWindow::shared(), first);
         delete first;
     }
 
@@ -438,7 +438,7 @@ private Q_SLOTS:
     {
         addTask("鲸 one");
         addTask("鲸 two", {}, {}, {}, 0, "鲸");
-        TForm6 w;
+        GlobalSearchWindow w;
         w.show();
         QCOMPARE(w.ListView1->horizontalHeader()->sectionSize(0), 300);
         QCOMPARE(w.ListView1->horizontalHeader()->sectionSize(1), 100);
@@ -495,7 +495,7 @@ private Q_SLOTS:
         }
         const int delay = LongWork::delayMs;
         LongWork::delayMs = 0;
-        TForm6* w = TForm6::showShared();
+        GlobalSearchWindow* w = GlobalSearchWindow::showShared();
         w->CheckBox9->click();
         if (w->CheckBox9->isChecked()) w->CheckBox9->click();
         w->kindBox(SearchKind::Task)->click();
@@ -540,7 +540,7 @@ private Q_SLOTS:
             ModuleRegistry::setFactory(k, nullptr);
         addTask("鲸 one", {}, {}, {}, 0, "鲸");
         {
-            TForm6 w;
+            GlobalSearchWindow w;
             QVERIFY(!w.kindBox(SearchKind::Schedule));
             QVERIFY(!w.kindBox(SearchKind::Memo));
             QCOMPARE(w.checkedKinds(), SearchKind::Task | SearchKind::Attachment | SearchKind::Label);
@@ -549,14 +549,14 @@ private Q_SLOTS:
             QCOMPARE(types(w.results()->hits()), (QStringList{"任务", "任务"}));
         }
         registerEveryModule();
-        TForm6 w;
+        GlobalSearchWindow w;
         QVERIFY(w.kindBox(SearchKind::Schedule) && w.kindBox(SearchKind::Schedule)->isChecked());
     }
 
     void resultsGoWithTheAccount()
     {
         addTask("鲸 one");
-        TForm6 w;
+        GlobalSearchWindow w;
         w.kindBox(SearchKind::Task)->setChecked(true);
         w.Edit1->setText("鲸");
         w.Button1Click();
@@ -572,7 +572,7 @@ private Q_SLOTS:
         exec("insert into doc (dbid, dbtype, filename) values (12,2,?)", {"鲸.doc"});
         OpenLog log;
         log.install({SearchTarget::Task, SearchTarget::ScheduleOccurrence, SearchTarget::ScheduleItem});
-        TForm6 w;
+        GlobalSearchWindow w;
         w.show();
         QVERIFY(w.CheckBox9->isChecked()); // every kind is checked from the start
         w.Edit1->setText("鲸");
@@ -596,7 +596,7 @@ private Q_SLOTS:
     {
         OpenLog log;
         log.install({SearchTarget::Task, SearchTarget::Document});
-        TForm6 w;
+        GlobalSearchWindow w;
         SearchHit noId;
         noId.type = HitType::Task;
         QVERIFY(!w.openHit(noId));
@@ -645,7 +645,7 @@ private Q_SLOTS:
         OpenLog log;
         log.install({SearchTarget::Document});
         MsgBoxAnswerer boxes;
-        TForm6 w;
+        GlobalSearchWindow w;
         w.show();
         const QVector<SearchHit> hits = find("diary", SearchKind::Document | SearchKind::Attachment);
         QCOMPARE(types(hits), (QStringList{"日记资料", "日记资料附件"}));
@@ -664,11 +664,11 @@ private Q_SLOTS:
         exec("insert into dydoc (id, title, nodetype, bhdoc, bhpsd) values (22,?,'2',1,?)", {EncryptHex("open"), " "});
         OpenLog log;
         log.install({SearchTarget::Document});
-        TForm6 w;
+        GlobalSearchWindow w;
         const QVector<SearchHit> hits = find("open", SearchKind::Document);
         QCOMPARE(hits.size(), 1);
         QVERIFY(w.openHit(hits[0]));
-        QVERIFY(!Tfrminputpsd::shared() || !Tfrminputpsd::shared()->isVisible());
+        QVERIFY(!PasswordPromptDialog::shared() || !PasswordPromptDialog::shared()->isVisible());
         QCOMPARE(log.opened, (QList<QPair<SearchTarget, qint64>>{{SearchTarget::Document, 22}}));
     }
 

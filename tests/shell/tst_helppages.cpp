@@ -12,13 +12,13 @@
 #include "core/Help.h"
 #include "core/HelpWindow.h"
 #include "core/ModuleRegistry.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "gtd/DreamBoardPanel.h"
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/TodayPage.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/Tfrmtime.h"
+#include "shell/MainWindow.h"
+#include "tasks/StopwatchWindow.h"
 
 #include <QMenu>
 #include <QTextBrowser>
@@ -46,8 +46,8 @@ class TestHelpPages : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
 private Q_SLOTS:
@@ -57,8 +57,8 @@ private Q_SLOTS:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("help");
         main_->resize(1100, 760);
         main_->show();
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete HelpWindow::shared();
-        delete Tfrmtime::shared();
+        delete StopwatchWindow::shared();
         main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         account_.reset();
@@ -139,7 +139,7 @@ private Q_SLOTS:
             if (a->text() == QStringLiteral("计时器")) stopwatch = a;
         QVERIFY(stopwatch);
         stopwatch->trigger();
-        Tfrmtime* timer = Tfrmtime::shared();
+        StopwatchWindow* timer = StopwatchWindow::shared();
         QVERIFY(timer && timer->isVisible());
         QVERIFY(timer->btn1->isVisible());
         QTest::mouseClick(timer->btn1, Qt::LeftButton);
@@ -148,7 +148,7 @@ private Q_SLOTS:
         HelpWindow::shared()->hide();
 
         QVERIFY(main_->showView(ViewKind::Today));
-        auto* today = qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today));
+        auto* today = qobject_cast<TodayPage*>(main_->view(ViewKind::Today));
         QVERIFY(today);
         QMenu* picture = today->dreamBoard->pictureMenu();
         QAction* help = nullptr;

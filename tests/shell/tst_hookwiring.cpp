@@ -11,8 +11,8 @@
 //   - a static std::function member (a program-wide handler set by
 //     assignment) and a function returning std::function<…>& with no
 //     parameters (assigned through the call);
-//   - of the program's single objects (the data module TCustomerData, the
-//     services TForm1, the settings' events SettingsEvents, the single-copy
+//   - of the program's single objects (the data module DataModule, the
+//     services SharedServices, the settings' events SettingsEvents, the single-copy
 //     guard InstanceGuard): their set…/install… members taking a function
 //     object and their public std::function members (the data module's
 //     timers' work);
@@ -37,10 +37,10 @@ using SourceTree = QMap<QString, QString>; // path under the root -> text
 const QStringList kProgramFolders{"platform", "core",    "tasks",     "schedule", "gtd",   "contacts",
                                   "documents", "records", "exchange", "update",   "shell"};
 const QString kWiringFile = QStringLiteral("shell/Install.cpp");
-const QStringList kSingleObjects{"TCustomerData", "TForm1", "SettingsEvents", "InstanceGuard"};
+const QStringList kSingleObjects{"DataModule", "SharedServices", "SettingsEvents", "InstanceGuard"};
 // Installers that take the object they wire rather than a function object.
 // (The wiring's own routines, which start-up calls, are no setters.)
-const QStringList kInstallers{"MainWindow::install", "InstallReminderPolls", "InstallReminderPoller", "InstallAutoBackup"};
+const QStringList kInstallers{"MainWindowCommands::install", "InstallReminderPolls", "InstallReminderPoller", "InstallAutoBackup"};
 // A parameter list, with the parentheses of function types inside it.
 const QString kParams = QStringLiteral("\\(((?:[^;{()]|\\([^;{()]*\\))*)\\)");
 
@@ -274,9 +274,9 @@ SourceTree fixtureHeaders()
         {"tasks/TaskView.h", "#pragma once\nclass TaskView : public QWidget {\npublic:\n"
                              "    void setRowFilter(std::function<bool(int)> filter);\n};\n"},
         {"schedule/Schedule.h", "#pragma once\nstd::function<void(qint64 taskId)>& OnReminderTaskDone();\n"},
-        {"core/TCustomerData.h", "#pragma once\nclass TCustomerData : public QObject {\npublic:\n"
+        {"core/DataModule.h", "#pragma once\nclass DataModule : public QObject {\npublic:\n"
                                  "    std::function<void()> onAutoBackup;\n};\n"},
-        {"shell/Tfrmsetdate.h", "#pragma once\nclass Tfrmsetdate : public QDialog {\npublic:\n"
+        {"shell/TimedShutdownDialog.h", "#pragma once\nclass TimedShutdownDialog : public QDialog {\npublic:\n"
                                 "    inline static std::function<bool()> beforePowerAction;\n};\n"},
     };
 }
@@ -293,28 +293,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("found"); // the hook named, empty: none
         const QString picker = "Tasks::SetGoalPicker([](QWidget*, qint64&, QString&) { return true; });\n";
-        QTest::newRow("a setter called by a window") << "gtd/TfrmTarget.cpp" << "void f() {\n" + picker + "}\n" << "SetGoalPicker";
+        QTest::newRow("a setter called by a window") << "gtd/GoalEditor.cpp" << "void f() {\n" + picker + "}\n" << "SetGoalPicker";
         QTest::newRow("the same call in the wiring") << "shell/Install.cpp" << "void f() {\n" + picker + "}\n" << "";
-        QTest::newRow("a call in a comment") << "gtd/TfrmTarget.cpp" << "// " + picker << "";
-        QTest::newRow("a call in a text") << "gtd/TfrmTarget.cpp" << "auto s = \"" + picker.trimmed().replace('"', ' ') + "\";\n" << "";
+        QTest::newRow("a call in a comment") << "gtd/GoalEditor.cpp" << "// " + picker << "";
+        QTest::newRow("a call in a text") << "gtd/GoalEditor.cpp" << "auto s = \"" + picker.trimmed().replace('"', ' ') + "\";\n" << "";
         QTest::newRow("the setter's definition")
             << "tasks/Tasks.cpp" << "void SetGoalPicker(GoalPicker picker) { g_picker = std::move(picker); }\n" << "";
         QTest::newRow("a setter handing its value on")
             << "tasks/TaskDialogs.cpp" << "void SetGoalPicker(GoalPicker p)\n{\n    Other::SetGoalPicker(std::move(p));\n}\n" << "";
-        QTest::newRow("a setter of no function object") << "gtd/TfrmTarget.cpp" << "void f() { Tasks::SetRowCount(3); }\n" << "";
+        QTest::newRow("a setter of no function object") << "gtd/GoalEditor.cpp" << "void f() { Tasks::SetRowCount(3); }\n" << "";
         QTest::newRow("a window's own member") << "tasks/TaskView.cpp" << "void g() { view->setRowFilter([](int) { return true; }); }\n" << "";
         QTest::newRow("a hook set through its getter")
-            << "schedule/Tfrmalarmwin.cpp" << "void f() {\n    OnReminderTaskDone() = [](qint64) {};\n}\n" << "OnReminderTaskDone()";
-        QTest::newRow("a hook's getter called") << "schedule/Tfrmalarmwin.cpp"
+            << "schedule/ReminderPopup.cpp" << "void f() {\n    OnReminderTaskDone() = [](qint64) {};\n}\n" << "OnReminderTaskDone()";
+        QTest::newRow("a hook's getter called") << "schedule/ReminderPopup.cpp"
                                                 << "void f() { if (OnReminderTaskDone()) OnReminderTaskDone()(1); }\n" << "";
         QTest::newRow("the data module's work set by a window")
-            << "shell/Tfrmmain.cpp" << "void f() {\n    d->onAutoBackup = [] {};\n}\n" << "onAutoBackup";
-        QTest::newRow("the data module's work compared") << "shell/Tfrmmain.cpp" << "bool f() { return d->onAutoBackup == nullptr; }\n" << "";
+            << "shell/MainWindow.cpp" << "void f() {\n    d->onAutoBackup = [] {};\n}\n" << "onAutoBackup";
+        QTest::newRow("the data module's work compared") << "shell/MainWindow.cpp" << "bool f() { return d->onAutoBackup == nullptr; }\n" << "";
         QTest::newRow("a static handler set by a window")
-            << "shell/Tfrmmain.cpp" << "void f() {\n    Tfrmsetdate::beforePowerAction = [] { return true; };\n}\n"
+            << "shell/MainWindow.cpp" << "void f() {\n    TimedShutdownDialog::beforePowerAction = [] { return true; };\n}\n"
             << "beforePowerAction";
         QTest::newRow("a static handler's default in its class")
-            << "shell/Tfrmsetdate.cpp" << "void Tfrmsetdate::reset() { beforePowerAction = nullptr; }\n" << "";
+            << "shell/TimedShutdownDialog.cpp" << "void TimedShutdownDialog::reset() { beforePowerAction = nullptr; }\n" << "";
         QTest::newRow("an installer called by start-up") << "shell/Startup.cpp" << "void f()\n{ InstallReminderPolls(&data); }\n"
                                                          << "InstallReminderPolls";
     }
@@ -341,7 +341,7 @@ private Q_SLOTS:
         for (const char* known : {"SetGoalPicker", "SetReceiver", "setLinkOpener", "setFactory", "setOpener",
                                   "setQuitHandler", "installHooks", "setLabelsChangedHandler", "onAutoBackup",
                                   "onReminderPoll", "registerHotKeys", "beforePowerAction", "OnReminderTaskDone()",
-                                  "SetReminderOpener", "InstallReminderPolls", "MainWindow::install"})
+                                  "SetReminderOpener", "InstallReminderPolls", "MainWindowCommands::install"})
             QVERIFY2(scan.knows(QLatin1String(known)), known);
         QStringList where;
         for (const Finding& f : scan.settersOutsideTheWiring())

@@ -6,16 +6,16 @@
 #include "support/TestAccount.h"
 
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "core/HotKeyTable.h"
 #include "core/ModuleRegistry.h"
 #include "shell/ShortcutDispatcher.h"
-#include "core/Tfrminputpsd.h"
+#include "core/PasswordPromptDialog.h"
 #include "gtd/Gtd.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -38,7 +38,7 @@ QAction* actionIn(QMenu* menu, const QString& text)
 void answerPasswordPrompt(const QString& text)
 {
     QTimer::singleShot(0, [text] {
-        Tfrminputpsd* d = Tfrminputpsd::shared();
+        PasswordPromptDialog* d = PasswordPromptDialog::shared();
         if (!d) return;
         d->Edit1->setText(text);
         d->accept();
@@ -95,9 +95,9 @@ private Q_SLOTS:
     {
         writeIni("HotKey", "hotkey01", "");
         writeIni("HotKey", "hotkey28", "Ctrl+Alt+F5");
-        TForm1 services;
+        SharedServices services;
         TestAccount acc("keys", false);
-        Tfrmmain w;
+        MainWindow w;
         QCOMPARE(actionIn(w.icoPopupMenu(), "最小化/还原主窗口")->shortcut(), QKeySequence("Alt+Z"));
         QCOMPARE(actionIn(w.icoPopupMenu(), "锁定/解锁主窗口")->shortcut(), QKeySequence("Ctrl+Alt+F5"));
     }
@@ -126,8 +126,8 @@ private Q_SLOTS:
     void keysReachTheFirstCommandInTheRunningWindow()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("dispatch");
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -166,8 +166,8 @@ private Q_SLOTS:
     // so Ctrl+5 switches to 人脉 without a click first.
     void keysReachTheWindowRightAfterAMessageBox()
     {
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("focus");
         w.resize(1000, 700);
         w.show();
@@ -195,12 +195,12 @@ private Q_SLOTS:
     void lockAndUnlock()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("locked");
         QVERIFY(AccountService::SetAccountPassword("pw"));
         w.show();
-        w.HandleHotKey(Tfrmmain::HotKeySysClose); // lock and hide
+        w.HandleHotKey(MainWindow::HotKeySysClose); // lock and hide
         QVERIFY(Account().WindowLocked);
         QVERIFY(!w.isVisible() || w.isMinimized());
         answerPasswordPrompt("wrong");
@@ -211,10 +211,10 @@ private Q_SLOTS:
         w.ToggleMainWindow(); // shows, but the lock stays
         QVERIFY(w.isVisible() && !w.isMinimized());
         QVERIFY(Account().WindowLocked);
-        w.HandleHotKey(Tfrmmain::HotKeySysMin);
+        w.HandleHotKey(MainWindow::HotKeySysMin);
         QVERIFY(!w.isVisible() || w.isMinimized());
         answerPasswordPrompt("pw");
-        w.HandleHotKey(Tfrmmain::HotKeySysMin); // the hot key clears the lock
+        w.HandleHotKey(MainWindow::HotKeySysMin); // the hot key clears the lock
         QVERIFY(!Account().WindowLocked);
     }
 
@@ -224,8 +224,8 @@ private Q_SLOTS:
     void collectorOnShowIsNotUnmappedWhenTheMainWindowReturns()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("collector");
         QWidget* collector = Gtd::NewCollector();
         QVERIFY(collector && collector->isVisible());
@@ -244,10 +244,10 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
         QVERIFY(collector->isVisible());
         QCOMPARE(counter.hides, 0);
-        w.HandleHotKey(Tfrmmain::HotKeySysClose); // hidden again, collectors too
+        w.HandleHotKey(MainWindow::HotKeySysClose); // hidden again, collectors too
         QVERIFY(!collector->isVisible());
         const int hiddenWithTheWindow = counter.hides;
-        w.HandleHotKey(Tfrmmain::HotKeySysMin); // back: the collector shows again
+        w.HandleHotKey(MainWindow::HotKeySysMin); // back: the collector shows again
         QVERIFY(collector->isVisible());
         QCOMPARE(counter.hides, hiddenWithTheWindow);
         collector->removeEventFilter(&counter);
@@ -257,13 +257,13 @@ private Q_SLOTS:
     void lockWithoutPasswordAsksNothing()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("open");
         w.show();
-        w.HandleHotKey(Tfrmmain::HotKeySysClose);
+        w.HandleHotKey(MainWindow::HotKeySysClose);
         QVERIFY(!w.isVisible() || w.isMinimized());
-        w.HandleHotKey(Tfrmmain::HotKeySysMin);
+        w.HandleHotKey(MainWindow::HotKeySysMin);
         QVERIFY(w.isVisible() && !w.isMinimized());
         QVERIFY(boxes.texts().isEmpty());
     }
@@ -273,13 +273,13 @@ private Q_SLOTS:
         writeIni("SYS", "ExitSoft", "0");
         MsgBoxAnswerer boxes;
         {
-            TForm1 services;
-            Tfrmmain w;
+            SharedServices services;
+            MainWindow w;
             TestAccount acc("close");
             w.show();
             w.close();
             QVERIFY(Db().isOpen()); // only hidden
-            QVERIFY(!TForm1::quitRequested());
+            QVERIFY(!SharedServices::quitRequested());
         }
     }
 };

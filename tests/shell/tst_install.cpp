@@ -9,19 +9,19 @@
 #include "contacts/Contacts.h"
 #include "core/GlobalSearch.h"
 #include "core/InstanceGuard.h"
-#include "core/MainWindow.h"
+#include "core/MainWindowCommands.h"
 #include "core/ModuleRegistry.h"
 #include "core/SettingsEvents.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "documents/DocumentHooks.h"
 #include "documents/Documents.h"
 #include "records/Records.h"
 #include "records/RecordsHooks.h"
-#include "records/Tfrmpsdplace.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmsetdate.h"
-#include "tasks/TForm9.h"
+#include "records/SafeLabelDialog.h"
+#include "shell/MainWindow.h"
+#include "shell/TimedShutdownDialog.h"
+#include "tasks/TaskLabelDialog.h"
 #include "gtd/Gtd.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
@@ -34,15 +34,15 @@ using HookCheck = std::function<bool()>;
 Q_DECLARE_METATYPE(HookCheck)
 
 namespace {
-TForm1* services() { return TForm1::instance(); }
+SharedServices* services() { return SharedServices::instance(); }
 InstanceGuard* g_guard = nullptr;
 } // namespace
 
 class TestInstall : public QObject {
     Q_OBJECT
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<TCustomerData> data_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<DataModule> data_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<InstanceGuard> guard_;
 
     void hookTable()
@@ -82,7 +82,7 @@ class TestInstall : public QObject {
 
         // Editors, pickers and importers the modules offer each other.
         row("task editor opener", [] { return Tasks::HasTaskEditor(); });
-        row("task labels changed", [] { return TForm9::hasTaskLabelsChangedHandler(); });
+        row("task labels changed", [] { return TaskLabelDialog::hasTaskLabelsChangedHandler(); });
         row("task contact picker", [] { return Tasks::HasContactPicker(); });
         row("task goal picker", [] { return Tasks::HasGoalPicker(); });
         row("task reminder action picker", [] { return bool(Tasks::GetReminderActionPicker()); });
@@ -120,27 +120,27 @@ class TestInstall : public QObject {
         // The main window's commands and the settings dialog's hooks.
         row("settings hot keys", [] { return bool(SettingsEvents::instance()->registerHotKeys); });
         row("settings calendar types", [] { return bool(SettingsEvents::instance()->editCalendarTypes); });
-        row("main window search", [] { return MainWindow::hasSearchWindow(); });
-        row("main window views", [] { return bool(MainWindow::commands().showView); });
-        row("main window collectors", [] { return bool(MainWindow::commands().toggleCollectors); });
+        row("main window search", [] { return MainWindowCommands::hasSearchWindow(); });
+        row("main window views", [] { return bool(MainWindowCommands::commands().showView); });
+        row("main window collectors", [] { return bool(MainWindowCommands::commands().toggleCollectors); });
 
         // The data module's timers, the timed shutdown's steps, the safe's
         // label manager and the update program's "quit".
-        row("data module reminder poll", [] { return bool(TCustomerData::instance()->onReminderPoll); });
-        row("data module memo poll", [] { return bool(TCustomerData::instance()->onMemoPoll); });
-        row("data module automatic backup", [] { return bool(TCustomerData::instance()->onAutoBackup); });
-        row("timed shutdown saves first", [] { return bool(Tfrmsetdate::beforePowerAction); });
-        row("timed shutdown closes", [] { return bool(Tfrmsetdate::afterPowerAccepted); });
-        row("safe labels changed", [] { return Tfrmpsdplace::hasLabelsChangedHandler(); });
+        row("data module reminder poll", [] { return bool(DataModule::instance()->onReminderPoll); });
+        row("data module memo poll", [] { return bool(DataModule::instance()->onMemoPoll); });
+        row("data module automatic backup", [] { return bool(DataModule::instance()->onAutoBackup); });
+        row("timed shutdown saves first", [] { return bool(TimedShutdownDialog::beforePowerAction); });
+        row("timed shutdown closes", [] { return bool(TimedShutdownDialog::afterPowerAccepted); });
+        row("safe labels changed", [] { return SafeLabelDialog::hasLabelsChangedHandler(); });
         row("single copy quit request", [] { return g_guard->hasQuitHandler(); });
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        services_ = std::make_unique<TForm1>();
-        data_ = std::make_unique<TCustomerData>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        data_ = std::make_unique<DataModule>();
+        main_ = std::make_unique<MainWindow>();
         guard_ = std::make_unique<InstanceGuard>();
         g_guard = guard_.get();
     }

@@ -9,20 +9,20 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
-#include "core/TForm1.h"
-#include "core/TCustomerData.h"
+#include "core/SharedServices.h"
+#include "core/DataModule.h"
 #include "core/TextRoutines.h"
 #include "gtd/InboxCsvExport.h"
 #include "gtd/InboxListModel.h"
-#include "gtd/Tfgtdfrm.h"
-#include "gtd/Tfworklistfrm.h"
+#include "gtd/InBasketPage.h"
+#include "gtd/TodayPage.h"
 #include "platform/DbTime.h"
 #include "platform/Gbk.h"
-#include "schedule/TQMPlanItem.h"
+#include "schedule/PlannerItem.h"
 #include "schedule/TRC_Info.h"
-#include "schedule/TQMPlannerSource.h"
-#include "schedule/Tfrmtasktable.h"
-#include "shell/Tfrmmain.h"
+#include "schedule/ScheduleItemSource.h"
+#include "schedule/SchedulePage.h"
+#include "shell/MainWindow.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskTreeModel.h"
@@ -80,8 +80,8 @@ class TestLongText : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
     QString task_, item_, note_;
     qint64 taskId_ = 0, itemId_ = 0;
@@ -93,8 +93,8 @@ private Q_SLOTS:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(kNow);
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("long");
         task_ = longText(QStringLiteral("任务"));
         item_ = longText(QStringLiteral("日程"));
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void todayPage()
     {
         QVERIFY(main_->showView(ViewKind::Today));
-        auto* page = qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today));
+        auto* page = qobject_cast<TodayPage*>(main_->view(ViewKind::Today));
         QVERIFY(page);
         main_->grab();
         const struct { TodayListTag list; const QString* text; } lists[] = {
@@ -170,7 +170,7 @@ private Q_SLOTS:
     void inBasket()
     {
         QVERIFY(main_->showView(ViewKind::Inbox));
-        auto* page = qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox));
+        auto* page = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
         QVERIFY(page);
         main_->grab();
         InboxListModel* m = page->model();
@@ -240,14 +240,14 @@ private Q_SLOTS:
     void planners()
     {
         QVERIFY(main_->showView(ViewKind::Schedule));
-        auto* view = qobject_cast<Tfrmtasktable*>(main_->view(ViewKind::Schedule));
+        auto* view = qobject_cast<SchedulePage*>(main_->view(ViewKind::Schedule));
         QVERIFY(view);
         main_->grab();
-        TQMPlannerSource* source = view->plannerSource();
+        ScheduleItemSource* source = view->plannerSource();
         QVERIFY(source);
         int found = 0;
         for (int i = 0; i < source->Count(); ++i) {
-            const TQMPlanItem* it = source->GetItem(i);
+            const PlannerItem* it = source->GetItem(i);
             if (it->Data().value<TRC_Info>().Id != itemId_) continue;
             ++found;
             QVERIFY(bounded(it->DisplayCaption(), item_));

@@ -6,15 +6,15 @@
 
 #include "core/AccountState.h"
 #include "core/EditorRegistry.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "core/HelpWindow.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/TempDir.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QFile>
 #include <QMenu>
@@ -78,7 +78,7 @@ void registerAllViews()
     for (int k = 0; k < int(ViewKind::Count); ++k)
         ModuleRegistry::setFactory(ViewKind(k), [](QWidget* p) { return new CountingView(p); });
 }
-QStringList visibleOrder(Tfrmmain& w)
+QStringList visibleOrder(MainWindow& w)
 {
     QList<QToolButton*> shown;
     for (int i = 1; i <= 8; ++i) {
@@ -103,9 +103,9 @@ private Q_SLOTS:
 
     void defaultsWithoutConfig()
     {
-        TForm1 services;
-        TCustomerData data;
-        Tfrmmain w;
+        SharedServices services;
+        DataModule data;
+        MainWindow w;
         QCOMPARE(w.size(), QSize(900, 660));
         QCOMPARE(w.pos(), QPoint(70, 70));
         QVERIFY(!w.isMaximized());
@@ -154,9 +154,9 @@ private Q_SLOTS:
     void navigationOrder()
     {
         writeIni("FormMain", "ToolBar04", "0");
-        TForm1 services;
-        TCustomerData data;
-        Tfrmmain w;
+        SharedServices services;
+        DataModule data;
+        MainWindow w;
         w.moveNavButtonDown(3); // goals past the hidden schedule and the visible tasks
         QCOMPARE(readIni("FormMain", "ToolBarPos"),
                  QStringLiteral("1=toolbar01,2=toolbar02,3=toolbar04,4=toolbar05,5=toolbar03,6=toolbar06,7=toolbar07,8=toolbar08"));
@@ -166,9 +166,9 @@ private Q_SLOTS:
 
     void navigationEndsWriteNothing()
     {
-        TForm1 services;
-        TCustomerData data;
-        Tfrmmain w;
+        SharedServices services;
+        DataModule data;
+        MainWindow w;
         w.moveNavButtonUp(1);
         w.moveNavButtonDown(8);
         QCOMPARE(readIni("FormMain", "ToolBarPos"), QString());
@@ -191,17 +191,17 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, third);
         writeIni("FormMain", "ToolBarPos", stored);
-        TForm1 services;
-        TCustomerData data;
-        Tfrmmain w;
+        SharedServices services;
+        DataModule data;
+        MainWindow w;
         QCOMPARE(visibleOrder(w).value(2), third);
     }
 
     void switchingAndFreeingViews()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("views");
         w.show();
         QVERIFY(w.showView(ViewKind::Schedule));
@@ -234,8 +234,8 @@ private Q_SLOTS:
     void layoutSavedAndWorkingFilesRemovedOnClose()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("closing");
         w.show();
         w.resize(800, 600);
@@ -263,8 +263,8 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         ModuleRegistry::setFactory(ViewKind::Goal, [](QWidget* p) { return new FailingView(p); });
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("failing");
         w.show();
         QVERIFY(w.showView(ViewKind::Goal));
@@ -277,8 +277,8 @@ private Q_SLOTS:
     void unsavedEditorsAreAskedAboutInOrder()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("editors");
         w.show();
         EditorStub first("甲"), second("乙");
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts(), QStringList({"是否保存资料：甲?", "是否保存资料：乙?"}));
         QCOMPARE(first.saves, 1);
         QVERIFY(Db().isOpen());
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
         boxes.clear();
         boxes.queue(QMessageBox::No);
         w.quitProgram(); // the first was saved already; No to the second ends it
@@ -301,8 +301,8 @@ private Q_SLOTS:
     void accountMenusAndHelp()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         QVERIFY(!w.operationMenu()->menuAction()->isVisible());
         QVERIFY(!w.viewMenu()->menuAction()->isVisible());
         QVERIFY(!w.toolsMenu()->menuAction()->isVisible());
@@ -325,9 +325,9 @@ private Q_SLOTS:
 
     void noTrayMeansMinimiseNotHide()
     {
-        TForm1 services;
-        TCustomerData data;
-        Tfrmmain w;
+        SharedServices services;
+        DataModule data;
+        MainWindow w;
         QVERIFY(!services.hasTray()); // the offscreen platform has none
         w.show();
         w.hideMain();

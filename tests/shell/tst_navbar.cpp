@@ -8,8 +8,8 @@
 #include "support/TestMain.h"
 
 #include "core/ModuleRegistry.h"
-#include "core/TForm1.h"
-#include "shell/Tfrmmain.h"
+#include "core/SharedServices.h"
+#include "shell/MainWindow.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -37,8 +37,8 @@ class TestNavBar : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
     // The buttons shown pressed.
@@ -80,8 +80,8 @@ private Q_SLOTS:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         // The account is opened by the main window, as the user opens it.
         account_ = std::make_unique<TestAccount>("nav", false);
         main_->resize(1100, 760);

@@ -16,22 +16,22 @@
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 #include "shell/BackupCommands.h"
 #include "shell/Install.h"
 #include "core/ProgramSettings.h"
-#include "shell/Tfrmhfdb.h"
-#include "core/Tfrminputpsd.h"
-#include "shell/Tfrmmain.h"
-#include "core/Tfrmsetnewpwd.h"
-#include "shell/Tfrmsysset.h"
+#include "shell/RestoreDialog.h"
+#include "core/PasswordPromptDialog.h"
+#include "shell/MainWindow.h"
+#include "core/NewPasswordDialog.h"
+#include "shell/SettingsDialog.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -82,7 +82,7 @@ bool opensWith(const QString& path, const QByteArray& key)
 // window's own close would end the test's event loops as well.)
 void endProgram()
 {
-    if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+    if (DataModule* d = DataModule::instance()) d->dbConnection.close();
     Account().AccountOpen = false;
 }
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        delete Tfrmhfdb::shared();
+        delete RestoreDialog::shared();
         ReleaseAlarmWindow();
         Account() = AccountState();
     }
@@ -113,17 +113,17 @@ private Q_SLOTS:
     void setFromTheFileMenuThenStartAgain()
     {
         MsgBoxAnswerer boxes;
-        TCustomerData data;
+        DataModule data;
         QString path;
         {
-            TForm1 services;
-            Tfrmmain w;
+            SharedServices services;
+            MainWindow w;
             path = AccountService::PathForName("日常");
             QVERIFY(AccountService::CreateAccountFile(path));
             QVERIFY(w.OpenAccount(path, false));
             QVERIFY(Db().exec("insert into mytask (rctitle) values (?)", {QStringLiteral("买菜")}));
 
-            DialogAnswer<Tfrmsetnewpwd> setPassword([](Tfrmsetnewpwd* d) {
+            DialogAnswer<NewPasswordDialog> setPassword([](NewPasswordDialog* d) {
                 d->Edit1->setText(QStringLiteral("秘密1"));
                 d->Edit2->setText(QStringLiteral("秘密1"));
                 QVERIFY(TestWidgets::clickButton(d, QStringLiteral("确定")));
@@ -137,11 +137,11 @@ private Q_SLOTS:
         QVERIFY(opensWith(path, QStringLiteral("秘密1").toUtf8()));
 
         // Started again: the password comes first, before any window.
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         QString caption;
         bool windowShown = true;
-        DialogAnswer<Tfrminputpsd> prompt([&](Tfrminputpsd* d) {
+        DialogAnswer<PasswordPromptDialog> prompt([&](PasswordPromptDialog* d) {
             caption = d->GroupBox1->title();
             windowShown = w.isVisible();
             d->Edit1->setText(QStringLiteral("秘密1"));
@@ -165,12 +165,12 @@ private Q_SLOTS:
         const QDateTime start(QDate(2026, 3, 2), QTime(8, 0, 5));
         FixedClock clock(start);
         setSys("SysPsdOff", false);
-        TCustomerData data;
+        DataModule data;
         InstallReminderPolls(&data);
         const QString path = AccountService::PathForName("auto");
         {
-            TForm1 services;
-            Tfrmmain w;
+            SharedServices services;
+            MainWindow w;
             QVERIFY(AccountService::CreateAccountFile(path));
             QVERIFY(w.OpenAccount(path, false));
             QVERIFY(AccountService::SetAccountPassword("pw"));
@@ -181,9 +181,9 @@ private Q_SLOTS:
 
         // No kept password: the auto-start opens nothing and asks nothing.
         {
-            TForm1 services;
-            Tfrmmain w;
-            DialogAnswer<Tfrminputpsd> prompt([](Tfrminputpsd* d) {
+            SharedServices services;
+            MainWindow w;
+            DialogAnswer<PasswordPromptDialog> prompt([](PasswordPromptDialog* d) {
                 QTest::keyClicks(d->Edit1, "pw");
                 d->accept();
             });
@@ -204,9 +204,9 @@ private Q_SLOTS:
 
         // With it: the account opens unseen, reminders run, the window stays locked.
         {
-            TForm1 services;
-            Tfrmmain w;
-            DialogAnswer<Tfrminputpsd> prompt([](Tfrminputpsd* d) { d->reject(); });
+            SharedServices services;
+            MainWindow w;
+            DialogAnswer<PasswordPromptDialog> prompt([](PasswordPromptDialog* d) { d->reject(); });
             QVERIFY(w.OpenAccount(path, true));
             QVERIFY(Account().AccountOpen);
             QVERIFY(Account().WindowLocked);
@@ -214,7 +214,7 @@ private Q_SLOTS:
             QCOMPARE(prompt.count(), 0);
             clock.advance(60);
             data.alarmTimerTimer();
-            Tfrmalarmwin* pop = AlarmWindow(false);
+            ReminderPopup* pop = AlarmWindow(false);
             QVERIFY(pop);
             QVERIFY(pop->isVisible());
             QCOMPARE(pop->model()->entry(0).caption, QStringLiteral("交房租"));
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(keyring.entries.size(), 1);
         Settings().load();
 
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(!dlg.cbRemindAfterPassword->isChecked());
         dlg.cbRemindAfterPassword->setChecked(true);
         QVERIFY(TestWidgets::clickButton(&dlg, QStringLiteral("应用")));
@@ -259,10 +259,10 @@ private Q_SLOTS:
         InstallModules();
         MsgBoxAnswerer boxes;
         FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
-        TCustomerData data;
+        DataModule data;
         InstallDataModule(data);
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         const QString path = AccountService::PathForName(QStringLiteral("家庭"));
         QVERIFY(AccountService::CreateAccountFile(path));
         QVERIFY(w.OpenAccount(path, false));
@@ -272,12 +272,12 @@ private Q_SLOTS:
         QVERIFY(Db().exec("insert into mytask (rctitle) values (?)", {QStringLiteral("最早")}));
 
         // 自动备份, by the data module's timer, in the background.
-        TCustomerData::instance()->dbbakTimerTimer();
+        DataModule::instance()->dbbakTimerTimer();
         QVERIFY(data.findChild<BackgroundBackup*>()->waitUntilDone(60000));
         // 备份数据库 and 马上备份, each under the name it proposes.
         BackupFileDialogs::save = [](QWidget*, const QString&, const QString&, const QString& proposed) { return proposed; };
         QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("备份数据库")));
-        DialogAnswer<Tfrmsysset> settings([](Tfrmsysset* d) {
+        DialogAnswer<SettingsDialog> settings([](SettingsDialog* d) {
             QVERIFY(d->selectNode(QStringLiteral("数据备份")));
             d->btBackupNow->click();
             d->btCancel->click();
@@ -287,7 +287,7 @@ private Q_SLOTS:
         BackupFileDialogs::reset();
         // 恢复数据库 of the automatic copy keeps the account first.
         clock.advance(60);
-        DialogAnswer<Tfrmhfdb> restore([](Tfrmhfdb* d) {
+        DialogAnswer<RestoreDialog> restore([](RestoreDialog* d) {
             d->selectEntry(QStringLiteral("0304102030_家庭"));
             QVERIFY(TestWidgets::clickButton(d, QStringLiteral("恢复")));
         });
@@ -302,7 +302,7 @@ private Q_SLOTS:
                                     AppDir() + "data/old/留底.lmz"};
         for (const QString& copy : copies) QVERIFY2(opensWith(copy, DbPassword()), qPrintable(copy));
 
-        DialogAnswer<Tfrmsetnewpwd> setPassword([](Tfrmsetnewpwd* d) {
+        DialogAnswer<NewPasswordDialog> setPassword([](NewPasswordDialog* d) {
             d->Edit1->setText(QStringLiteral("秘密2"));
             d->Edit2->setText(QStringLiteral("秘密2"));
             QVERIFY(TestWidgets::clickButton(d, QStringLiteral("确定")));
@@ -353,7 +353,7 @@ private Q_SLOTS:
             acc.ui.passwords = passwords;
             bool driven = false;
             QTimer::singleShot(0, [&] {
-                Tfrmhfdb* dlg = Tfrmhfdb::shared();
+                RestoreDialog* dlg = RestoreDialog::shared();
                 driven = true;
                 dlg->selectEntry("0607080910_work");
                 QVERIFY(TestWidgets::clickButton(dlg, QStringLiteral("恢复")));
@@ -397,14 +397,14 @@ private Q_SLOTS:
         sqlite3_busy_timeout(Db().handle(), 50);
 
         bool stayedOpen = false;
-        DialogAnswer<Tfrmsetnewpwd> setPassword([&](Tfrmsetnewpwd* d) {
+        DialogAnswer<NewPasswordDialog> setPassword([&](NewPasswordDialog* d) {
             d->Edit1->setText("B");
             d->Edit2->setText("B");
             d->Button1->click();
             stayedOpen = d->isVisible();
             d->Button2->click();
         });
-        Tfrmsetnewpwd::run(nullptr);
+        NewPasswordDialog::run(nullptr);
         QCOMPARE(setPassword.count(), 1);
         QCOMPARE(boxes.texts(), QStringList{"密码保存失败！"});
         QVERIFY(stayedOpen);

@@ -11,13 +11,13 @@
 
 #include "core/AccountState.h"
 #include "core/InstallSettings.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/Database.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmsetdate.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "shell/TimedShutdownDialog.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QLineEdit>
@@ -35,14 +35,14 @@ int tasksInFile(const QString& file, const QString& title)
 }
 
 // Opens 工具 › 定时关机 and arms it for now.
-Tfrmsetdate* armShutdown(Tfrmmain& w)
+TimedShutdownDialog* armShutdown(MainWindow& w)
 {
     QAction* item = nullptr;
     for (QAction* a : w.toolsMenu()->actions())
         if (a->text() == QStringLiteral("定时关机")) item = a;
     if (!item) return nullptr;
     item->trigger();
-    Tfrmsetdate* d = Tfrmsetdate::shared();
+    TimedShutdownDialog* d = TimedShutdownDialog::shared();
     if (!d) return nullptr;
     d->DateTimePicker1->setTime(kEvening.time());
     TestWidgets::clickButton(d, "启动");
@@ -62,13 +62,13 @@ private Q_SLOTS:
         FixedClock clock(kEvening);
         FakePower power;
         power.accept = false;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("power");
         InstallModules();
         w.show();
         QVERIFY(w.showView(ViewKind::Task));
-        Tfrmsetdate* d = armShutdown(w);
+        TimedShutdownDialog* d = armShutdown(w);
         QVERIFY(d && d->isArmed());
 
         d->TimercloseTimer();
@@ -76,11 +76,11 @@ private Q_SLOTS:
         QCOMPARE(boxes.last(), QStringLiteral("系统拒绝了关机请求，计算机没有关闭，墨舟继续运行。"));
         QVERIFY(acc.data()->isConnected());
         QVERIFY(w.view(ViewKind::Task));
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
 
         // A task saved afterwards is in the account file.
         Tasks::NewTask();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         e->Edit1->setText(QStringLiteral("关机失败后保存"));
         e->actSave->trigger();
@@ -93,13 +93,13 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         FixedClock clock(kEvening);
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("power2");
         InstallModules();
         w.show();
         Tasks::NewTask();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         e->Edit1->setText(QStringLiteral("关机前未保存"));
         bool connectedAtRequest = false;
@@ -107,11 +107,11 @@ private Q_SLOTS:
             bool* connected = nullptr;
             Answer shutdown() override
             {
-                *connected = TCustomerData::instance()->isConnected();
+                *connected = DataModule::instance()->isConnected();
                 return FakePower::shutdown();
             }
         };
-        Tfrmsetdate* d = armShutdown(w);
+        TimedShutdownDialog* d = armShutdown(w);
         QVERIFY(d);
         {
             WatchingPower watching;
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(connectedAtRequest);
         QCOMPARE(tasksInFile(acc.path(), QStringLiteral("关机前未保存")), 1);
         QVERIFY(!acc.data()->isConnected());
-        QVERIFY(TForm1::quitRequested());
+        QVERIFY(SharedServices::quitRequested());
         delete d;
     }
 };

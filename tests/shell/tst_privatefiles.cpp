@@ -15,21 +15,21 @@
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactPhotosPage.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmuseredit.h"
+#include "contacts/ContactEditor.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/FileRoutines.h"
 #include "core/InstanceGuard.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/Tfrmsetfile.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/AttachmentKeepDialog.h"
 #include "platform/AppDir.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
 #include "schedule/CalendarTypeStore.h"
-#include "schedule/Tfrmrltype.h"
-#include "schedule/Tfrmsetsytle.h"
-#include "shell/Tfrmmain.h"
+#include "schedule/CalendarTypesDialog.h"
+#include "schedule/CalendarStyleDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -101,7 +101,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ::umask(umaskBefore_);
-        Tfrmsetsytle::pictureChooser() = nullptr;
+        CalendarStyleDialog::pictureChooser() = nullptr;
         ContactFileDialogs::openPicture = nullptr;
     }
 
@@ -121,9 +121,9 @@ private Q_SLOTS:
         InstanceGuard guard;
         QCOMPARE(guard.take(), InstanceGuard::Result::Acquired);
 
-        TForm1 services;
+        SharedServices services;
         InstallModules();
-        Tfrmmain w;
+        MainWindow w;
         TestAccount acc("private", false);
         QVERIFY(w.OpenAccount(acc.path(), false));
         w.resize(1000, 700);
@@ -140,11 +140,11 @@ private Q_SLOTS:
 
         // A calendar type with a picture of its own.
         const QString png = writePicture("日历图.png", Qt::red);
-        Tfrmsetsytle::pictureChooser() = [png](QWidget*, const QString&) { return png; };
+        CalendarStyleDialog::pictureChooser() = [png](QWidget*, const QString&) { return png; };
         {
-            Tfrmrltype types(&w);
+            CalendarTypesDialog types(&w);
             types.show();
-            WhenShown<Tfrmsetsytle> editor([](Tfrmsetsytle* e) {
+            WhenShown<CalendarStyleDialog> editor([](CalendarStyleDialog* e) {
                 e->Edit1->setText(QStringLiteral("私人"));
                 e->pickPicture();
                 e->BitBtn1->click();
@@ -157,12 +157,12 @@ private Q_SLOTS:
         // A contact whose photo is copied into the account's photo folder.
         const QString jpg = writePicture("照片.jpg", Qt::green);
         ContactFileDialogs::openPicture = [jpg](QWidget*) { return jpg; };
-        auto* e = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(0));
+        auto* e = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(0));
         QVERIFY(e);
         qobject_cast<QLineEdit*>(e->columnControl(QStringLiteral("uname")))->setText(QStringLiteral("甲"));
         e->PageControl1->setCurrentWidget(e->photosPage);
         {
-            WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) {
+            WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
                 d->RadioButton2->setChecked(true);
                 d->accept();
             });

@@ -18,20 +18,20 @@
 #include "core/AccountState.h"
 #include "core/EditorRegistry.h"
 #include "core/ModuleRegistry.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
-#include "gtd/Tfgtdfrm.h"
-#include "gtd/Tfrmgtdnote.h"
-#include "gtd/Tfrmkj.h"
-#include "records/Tfrmnote.h"
+#include "gtd/InBasketPage.h"
+#include "gtd/MindSweepWindow.h"
+#include "gtd/CollectorWindow.h"
+#include "records/MemoEditor.h"
 #include "platform/Database.h"
 #include "core/InstallSettings.h"
 #include "platform/RunSql.h"
 #include "platform/AppDir.h"
 #include "platform/SqlQuery.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 #include "tasks/TaskDetailsPanel.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/Tasks.h"
@@ -127,34 +127,34 @@ class TestQuitUnsaved : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> home_;  // the data module and a second account
     std::unique_ptr<SmallDisk> disk_;
     QString account_;                    // the account on the small disk
 
-    Tfgtdfrm* inbox() const { return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox)); }
+    InBasketPage* inbox() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox)); }
 
     // 操作 › 新信息, and text typed into it.
-    Tfrmkj* typeInCollector()
+    CollectorWindow* typeInCollector()
     {
         QAction* entry = TestWidgets::menuEntry(main_->operationMenu(), QStringLiteral("新信息"));
         if (!entry) return nullptr;
         entry->trigger();
-        Tfrmkj* c = Tfrmkj::first();
+        CollectorWindow* c = CollectorWindow::first();
         if (!c || !c->isVisible()) return nullptr;
         TestWidgets::typeText(c->notetext, kCollectorText);
         return c;
     }
 
     // 工作篮, its 大脑清理器, and text typed under the first trigger.
-    Tfrmgtdnote* typeInMindSweep()
+    MindSweepWindow* typeInMindSweep()
     {
         QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar02"));
         if (!nav) return nullptr;
         nav->click();
         if (!inbox() || !TestWidgets::triggerAction(inbox()->toolbar, "大脑清理器")) return nullptr;
-        Tfrmgtdnote* w = Tfrmgtdnote::instance();
+        MindSweepWindow* w = MindSweepWindow::instance();
         if (!w || !QTest::qWaitForWindowExposed(w)) return nullptr;
         if (w->edt1->text().isEmpty()) return nullptr; // no trigger selected
         TestWidgets::typeText(w->edt2, kSweepText);
@@ -174,8 +174,8 @@ private Q_SLOTS:
         TestHome::reset();
         InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         main_->resize(1000, 700);
         home_ = std::make_unique<TestAccount>(QStringLiteral("home"), false);
         // The account goes onto a disk with a little room beside it.
@@ -197,7 +197,7 @@ private Q_SLOTS:
         Gtd::CloseMindSweep();
         main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+        if (DataModule* d = DataModule::instance()) d->dbConnection.close();
         home_.reset();
         disk_.reset();
         services_.reset();
@@ -215,8 +215,8 @@ private Q_SLOTS:
     void quitStopsOnEitherWindow()
     {
         QFETCH(bool, collectorFirst);
-        QPointer<Tfrmkj> collector;
-        QPointer<Tfrmgtdnote> sweep;
+        QPointer<CollectorWindow> collector;
+        QPointer<MindSweepWindow> sweep;
         if (collectorFirst) collector = typeInCollector();
         sweep = typeInMindSweep();
         if (!collectorFirst) collector = typeInCollector();
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->texts(), QStringList({failed, abandonQuestion(caption)}));
         QCOMPARE(boxes_->requests().last().buttons, QMessageBox::Discard | QMessageBox::Cancel);
         // The program stays, with both texts in their windows.
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
         QVERIFY(main_->isVisible());
         QVERIFY(Db().isOpen());
         QVERIFY(collector && collector->isVisible());
@@ -245,7 +245,7 @@ private Q_SLOTS:
         boxes_->clear();
         QVERIFY(quitByMenu());
         QCOMPARE(boxes_->texts(), QStringList());
-        QVERIFY(TForm1::quitRequested());
+        QVERIFY(SharedServices::quitRequested());
         QVERIFY(!Db().isOpen());
         QCOMPARE(column(account_, QStringLiteral("select nodetitle as v from usernote")), QStringList{kCollectorText});
         QCOMPARE(column(account_, QStringLiteral("select field1 as v from gtdnote")), QStringList{kSweepText});
@@ -255,8 +255,8 @@ private Q_SLOTS:
     // text given up is not tried again on the way out.
     void abandonIsAskedForEachWindow()
     {
-        QPointer<Tfrmgtdnote> sweep = typeInMindSweep();
-        QPointer<Tfrmkj> collector = typeInCollector();
+        QPointer<MindSweepWindow> sweep = typeInMindSweep();
+        QPointer<CollectorWindow> collector = typeInCollector();
         QVERIFY(collector && sweep);
         QVERIFY(disk_->fill());
         boxes_->queue(QMessageBox::Ok);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(quitByMenu());
         QCOMPARE(boxes_->texts(), QStringList({kSweepFailed, abandonQuestion(QStringLiteral("GTD 大脑清理“启动器”")),
                                                kCollectorFailed, abandonQuestion(QStringLiteral("GTD 信息收集器"))}));
-        QVERIFY(TForm1::quitRequested());
+        QVERIFY(SharedServices::quitRequested());
         QVERIFY(!Db().isOpen());
         disk_->free();
         QCOMPARE(column(account_, QStringLiteral("select nodetitle as v from usernote")), QStringList());
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(quitByMenu());
         QCOMPARE(boxes_->count(), 2);
         QCOMPARE(boxes_->texts().last(), abandonQuestion(QStringLiteral("任务详细信息")));
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
         QVERIFY(panel->isModified());
         QVERIFY(panel->subjectEdit()->text().endsWith(QStringLiteral("和旧书")));
 
@@ -298,7 +298,7 @@ private Q_SLOTS:
         boxes_->clear();
         QVERIFY(quitByMenu());
         QCOMPARE(boxes_->texts(), QStringList());
-        QVERIFY(TForm1::quitRequested());
+        QVERIFY(SharedServices::quitRequested());
         QCOMPARE(column(account_, QStringLiteral("select rctitle as v from mytask")).filter(QStringLiteral("和旧书")).size(), 1);
     }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
     void oneMessagePerFailure()
     {
         FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
-        QPointer<Tfrmkj> collector = typeInCollector();
+        QPointer<CollectorWindow> collector = typeInCollector();
         QVERIFY(collector);
         QVERIFY(disk_->fill());
         QStringList said;
@@ -325,7 +325,7 @@ private Q_SLOTS:
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         QVERIFY(quit);
         QCOMPARE(said, QStringList({kCollectorFailed, abandonQuestion(QStringLiteral("GTD 信息收集器"))}));
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
         QCOMPARE(collector->notetext->toPlainText(), kCollectorText);
     }
 
@@ -335,7 +335,7 @@ private Q_SLOTS:
     {
         QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
         QVERIFY(newMemo && newMemo->isVisible());
-        Tfrmnote* memo = TestWidgets::openedTopLevel<Tfrmnote>([newMemo] { newMemo->trigger(); });
+        MemoEditor* memo = TestWidgets::openedTopLevel<MemoEditor>([newMemo] { newMemo->trigger(); });
         QVERIFY(memo);
         TestWidgets::typeText(memo->Edit1, QStringLiteral("满盘"));
         QVERIFY(disk_->fill());
@@ -347,7 +347,7 @@ private Q_SLOTS:
                                                QStringLiteral("备忘录保存失败（磁盘已满），修改仍保留在窗口中。"),
                                                abandonQuestion(memo->windowTitle())}));
         QCOMPARE(boxes_->requests().last().buttons, QMessageBox::Discard | QMessageBox::Cancel);
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
         QVERIFY(memo->isVisible());
         QCOMPARE(memo->Edit1->text(), QStringLiteral("满盘"));
         memo->Modified = false;
@@ -365,7 +365,7 @@ private Q_SLOTS:
         main_->resize(1111, 777); // a layout to write
         QVERIFY(disk_->fill());
         QVERIFY(quitByMenu());
-        QVERIFY(TForm1::quitRequested());
+        QVERIFY(SharedServices::quitRequested());
         QCOMPARE(boxes_->texts(),
                  QStringList{QStringLiteral("墨舟的设置未能写入 config.ini（磁盘已满），窗口和列表的布局这次没有保存。\n"
                                             "腾出磁盘空间或让该文件可写后，下次退出时会再保存。")});
@@ -375,7 +375,7 @@ private Q_SLOTS:
     // the account stays and so does the text; freed, the switch stores it.
     void switchingAccountsStopsToo()
     {
-        QPointer<Tfrmkj> collector = typeInCollector();
+        QPointer<CollectorWindow> collector = typeInCollector();
         QVERIFY(collector);
         QVERIFY(disk_->fill());
         boxes_->queue(QMessageBox::Ok);

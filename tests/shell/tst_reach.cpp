@@ -17,23 +17,23 @@
 #include "core/AccountState.h"
 #include "core/InternalLink.h"
 #include "core/ModuleRegistry.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "core/TextCipher.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/MainWindow.h"
 #include "contacts/Contacts.h"
-#include "contacts/Tfrmuseredit.h"
+#include "contacts/ContactEditor.h"
 #include "records/Records.h"
-#include "records/Tfrmnote.h"
-#include "tasks/TForm8.h"
-#include "tasks/Tfrmtaskfrm.h"
-#include "schedule/Tfrmtasktable.h"
+#include "records/MemoEditor.h"
+#include "tasks/TaskEditor.h"
+#include "tasks/TasksPage.h"
+#include "schedule/SchedulePage.h"
 #include <QTabWidget>
 #include "tasks/Tasks.h"
 
@@ -227,15 +227,15 @@ class TestReach : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
     // One record of every kind, each found by the keyword 鲸.
     qint64 task_ = 0, series_ = 0, occurrence_ = 0, contact_ = 0, goal_ = 0;
     const qint64 inbox_ = 301, memo_ = 302, saying_ = 303, article_ = 304, document_ = 305;
 
-    Tfrmmain* main() const { return main_.get(); }
+    MainWindow* main() const { return main_.get(); }
 
     // A top-level menu of the menu bar by caption.
     QMenu* barMenu(const QString& caption) const
@@ -323,9 +323,9 @@ private Q_SLOTS:
         // A question on closing a window (save the changes?) is answered No.
         boxes_->setFallback(QMessageBox::No);
         // As the program starts: the services, the modules wired, the window.
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         InstallModules();
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>(QStringLiteral("reach"));
         InstallReminderPolls(account_->data());
         seed();
@@ -409,42 +409,42 @@ private Q_SLOTS:
         auto row = [](const QString& name, const Path& path, const char* reaches) {
             QTest::newRow(qPrintable(name)) << path << QString::fromLatin1(reaches);
         };
-        row("操作 新信息", menuPath(op, "新信息"), "Tfrmkj");
-        row("操作 新建备忘录", menuPath(op, "新建备忘录"), "Tfrmnote");
-        row("操作 新建任务", menuPath(op, "新建任务"), "TForm8");
-        row("操作 新建日程", menuPath(op, "新建日程"), "TrcForm8");
-        row("操作 新建人脉", menuPath(op, "新建人脉"), "Tfrmuseredit");
+        row("操作 新信息", menuPath(op, "新信息"), "CollectorWindow");
+        row("操作 新建备忘录", menuPath(op, "新建备忘录"), "MemoEditor");
+        row("操作 新建任务", menuPath(op, "新建任务"), "TaskEditor");
+        row("操作 新建日程", menuPath(op, "新建日程"), "ScheduleItemEditor");
+        row("操作 新建人脉", menuPath(op, "新建人脉"), "ContactEditor");
         // A new reference starts in the template wizard (the default setting).
-        row("操作 新建文章", menuPath(op, "新建文章"), "Tfrmnewdoc");
-        row("操作 新建目标", menuPath(op, "新建目标"), "TfrmTarget");
-        row("操作 综合搜索", menuPath(op, "综合搜索"), "TForm6");
-        row("工具 密码箱", menuPath(tools, "密码箱"), "Tfrmpassbox");
-        row("工具 定时关机", menuPath(tools, "定时关机"), "Tfrmsetdate");
-        row("工具 计时器", menuPath(tools, "计时器"), "Tfrmtime");
-        row("工具 墨舟记帐本", menuPath(tools, "墨舟记帐本"), "TfrmMoney");
-        row("工具 选项", menuPath(tools, "选项"), "Tfrmsysset");
-        row("tray 新信息", trayPath("新信息"), "Tfrmkj");
-        row("tray 新建任务", trayPath("新建任务"), "TForm8");
-        row("tray 新建日程", trayPath("新建日程"), "TrcForm8");
-        row("tray 新建人脉", trayPath("新建人脉"), "Tfrmuseredit");
-        row("tray 显示/隐藏GTD收集器", trayPath("显示/隐藏GTD收集器"), "Tfrmkj");
-        row("tray 选项", trayPath("选项"), "Tfrmsysset");
+        row("操作 新建文章", menuPath(op, "新建文章"), "TemplateWizard");
+        row("操作 新建目标", menuPath(op, "新建目标"), "GoalEditor");
+        row("操作 综合搜索", menuPath(op, "综合搜索"), "GlobalSearchWindow");
+        row("工具 密码箱", menuPath(tools, "密码箱"), "SafeWindow");
+        row("工具 定时关机", menuPath(tools, "定时关机"), "TimedShutdownDialog");
+        row("工具 计时器", menuPath(tools, "计时器"), "StopwatchWindow");
+        row("工具 墨舟记帐本", menuPath(tools, "墨舟记帐本"), "AccountBookMainWindow");
+        row("工具 选项", menuPath(tools, "选项"), "SettingsDialog");
+        row("tray 新信息", trayPath("新信息"), "CollectorWindow");
+        row("tray 新建任务", trayPath("新建任务"), "TaskEditor");
+        row("tray 新建日程", trayPath("新建日程"), "ScheduleItemEditor");
+        row("tray 新建人脉", trayPath("新建人脉"), "ContactEditor");
+        row("tray 显示/隐藏GTD收集器", trayPath("显示/隐藏GTD收集器"), "CollectorWindow");
+        row("tray 选项", trayPath("选项"), "SettingsDialog");
         row("tray 新建/打开帐户", [this] {
             QAction* a = menuItem(main_->TBPopupMenu1(), QStringLiteral("新建/打开帐户"));
             QVERIFY(a && a->isVisible());
             a->trigger();
-        }, "Tfrmnewdataform");
-        row("status 密码箱", statusPath("safeButton"), "Tfrmpassbox");
-        row("status 墨舟记账本", statusPath("accountBookButton"), "TfrmMoney");
-        row("status 计时器", statusPath("stopwatchButton"), "Tfrmtime");
+        }, "AccountDialog");
+        row("status 密码箱", statusPath("safeButton"), "SafeWindow");
+        row("status 墨舟记账本", statusPath("accountBookButton"), "AccountBookMainWindow");
+        row("status 计时器", statusPath("stopwatchButton"), "StopwatchWindow");
         // The [HotKey] entries that name a command carry its key.
-        row("key 新建日程", keyPath(QKeySequence("Ctrl+Shift+A")), "TrcForm8");
-        row("key 新建任务", keyPath(QKeySequence("Ctrl+Shift+K")), "TForm8");
-        row("key 新建人脉", keyPath(QKeySequence("Ctrl+Shift+C")), "Tfrmuseredit");
-        row("key 新建资料", keyPath(QKeySequence("Ctrl+Shift+J")), "Tfrmnewdoc");
-        row("key 新建备忘录", keyPath(QKeySequence("Ctrl+Shift+M")), "Tfrmnote");
-        row("key 计时器", keyPath(QKeySequence("Alt+F9")), "Tfrmtime");
-        row("key 综合搜索", keyPath(QKeySequence("Ctrl+F")), "TForm6");
+        row("key 新建日程", keyPath(QKeySequence("Ctrl+Shift+A")), "ScheduleItemEditor");
+        row("key 新建任务", keyPath(QKeySequence("Ctrl+Shift+K")), "TaskEditor");
+        row("key 新建人脉", keyPath(QKeySequence("Ctrl+Shift+C")), "ContactEditor");
+        row("key 新建资料", keyPath(QKeySequence("Ctrl+Shift+J")), "TemplateWizard");
+        row("key 新建备忘录", keyPath(QKeySequence("Ctrl+Shift+M")), "MemoEditor");
+        row("key 计时器", keyPath(QKeySequence("Alt+F9")), "StopwatchWindow");
+        row("key 综合搜索", keyPath(QKeySequence("Ctrl+F")), "GlobalSearchWindow");
     }
     void commands()
     {
@@ -460,16 +460,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("reaches");
-        QTest::newRow("task") << "鲸 任务" << "TForm8";
-        QTest::newRow("schedule occurrence") << "鲸 日程" << "TrcForm8";
-        QTest::newRow("schedule item (its attachment)") << "鲸.doc" << "TrcForm8";
-        QTest::newRow("contact") << "鲸 人脉" << "Tfrmuseredit";
-        QTest::newRow("in-basket item") << "鲸 收集" << "Tfrmkj";
-        QTest::newRow("memo") << "鲸 备忘" << "Tfrmnote";
-        QTest::newRow("goal") << "鲸 目标" << "TfrmTarget";
+        QTest::newRow("task") << "鲸 任务" << "TaskEditor";
+        QTest::newRow("schedule occurrence") << "鲸 日程" << "ScheduleItemEditor";
+        QTest::newRow("schedule item (its attachment)") << "鲸.doc" << "ScheduleItemEditor";
+        QTest::newRow("contact") << "鲸 人脉" << "ContactEditor";
+        QTest::newRow("in-basket item") << "鲸 收集" << "CollectorWindow";
+        QTest::newRow("memo") << "鲸 备忘" << "MemoEditor";
+        QTest::newRow("goal") << "鲸 目标" << "GoalEditor";
         QTest::newRow("saying") << "鲸 名言" << "view:Info";
         QTest::newRow("recommended") << "鲸 推荐" << "view:Info";
-        QTest::newRow("document") << "鲸 资料" << "Tfrmhtmledit";
+        QTest::newRow("document") << "鲸 资料" << "ArticleEditor";
     }
     void searchHits()
     {
@@ -477,7 +477,7 @@ private Q_SLOTS:
         QFETCH(QString, reaches);
         main_->showView(ViewKind::Task);
         reach(menuPath(QStringLiteral("操作"), QStringLiteral("综合搜索")), true);
-        QPointer<TForm6> w = TForm6::shared();
+        QPointer<GlobalSearchWindow> w = GlobalSearchWindow::shared();
         QVERIFY(w && w->isVisible());
         w->Edit1->setText(QStringLiteral("鲸"));
         w->Button1->click();
@@ -507,11 +507,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("reaches");
-        QTest::newRow("1 task") << 1 << "鲸 任务" << "TForm8";
-        QTest::newRow("2 schedule") << 2 << "鲸 日程" << "TrcForm8";
-        QTest::newRow("3 contact") << 3 << "鲸 提醒" << "Tfrmuseredit";
-        QTest::newRow("4 memo") << 4 << "鲸 备忘" << "Tfrmnote";
-        QTest::newRow("5 in-basket") << 5 << "鲸 收集" << "Tfrmkj";
+        QTest::newRow("1 task") << 1 << "鲸 任务" << "TaskEditor";
+        QTest::newRow("2 schedule") << 2 << "鲸 日程" << "ScheduleItemEditor";
+        QTest::newRow("3 contact") << 3 << "鲸 提醒" << "ContactEditor";
+        QTest::newRow("4 memo") << 4 << "鲸 备忘" << "MemoEditor";
+        QTest::newRow("5 in-basket") << 5 << "鲸 收集" << "CollectorWindow";
     }
     void reminders()
     {
@@ -537,7 +537,7 @@ private Q_SLOTS:
             }
             due = true;
         }
-        Tfrmalarmwin* pop = AlarmWindow(false);
+        ReminderPopup* pop = AlarmWindow(false);
         QVERIFY(pop && pop->isVisible());
         int row = -1;
         for (int i = 0; i < pop->model()->rowCount(); ++i)
@@ -557,13 +557,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reaches");
-        QTest::newRow("task") << "Task" << "TForm8";
-        QTest::newRow("schedule") << "Schedule" << "TrcForm8";
-        QTest::newRow("contact") << "Contact" << "Tfrmuseredit";
-        QTest::newRow("note") << "Note" << "Tfrmnote";
-        QTest::newRow("references") << "References" << "Tfrmhtmledit";
-        QTest::newRow("diary") << "Diary" << "Tfrmhtmledit";
-        QTest::newRow("goal") << "Goal" << "TfrmTarget";
+        QTest::newRow("task") << "Task" << "TaskEditor";
+        QTest::newRow("schedule") << "Schedule" << "ScheduleItemEditor";
+        QTest::newRow("contact") << "Contact" << "ContactEditor";
+        QTest::newRow("note") << "Note" << "MemoEditor";
+        QTest::newRow("references") << "References" << "ArticleEditor";
+        QTest::newRow("diary") << "Diary" << "ArticleEditor";
+        QTest::newRow("goal") << "Goal" << "GoalEditor";
     }
     void links()
     {
@@ -577,14 +577,14 @@ private Q_SLOTS:
         reach(menuPath(QStringLiteral("操作"), QStringLiteral("新建备忘录")), true);
         QWidget* memo = nullptr;
         for (QWidget* w : shownTopLevels())
-            if (w->inherits("Tfrmnote")) memo = w;
+            if (w->inherits("MemoEditor")) memo = w;
         QVERIFY(memo);
-        auto* text = memo->findChild<TRichEditUrl*>(QStringLiteral("notetext"));
+        auto* text = memo->findChild<LinkTextEdit*>(QStringLiteral("notetext"));
         QVERIFY(text);
         text->setFocus();
         text->insertPlainText(QStringLiteral("见 ") + InternalLink::token(kind, ids.value(kind)) + QStringLiteral(" 。"));
         QTRY_COMPARE(text->links().size(), 1);
-        const TRichEditUrl::Link link = text->links().first();
+        const LinkTextEdit::Link link = text->links().first();
         QTextCursor c(text->document());
         c.setPosition(link.start + 2);
         const QPoint at = text->cursorRect(c).center();
@@ -631,13 +631,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("newItem");  // the editor Ctrl+N opens
         QTest::addColumn<bool>("previews");    // 打印预览 offered
-        QTest::newRow("inbox") << int(ViewKind::Inbox) << "Tfrmkj" << false;
-        QTest::newRow("goal") << int(ViewKind::Goal) << "TfrmTarget" << true;
-        QTest::newRow("schedule") << int(ViewKind::Schedule) << "TrcForm8" << true;
-        QTest::newRow("task") << int(ViewKind::Task) << "TForm8" << true;
-        QTest::newRow("contact") << int(ViewKind::Contact) << "Tfrmuseredit" << true;
-        QTest::newRow("document") << int(ViewKind::Document) << "Tfrmnewdoc" << false;
-        QTest::newRow("memo") << int(ViewKind::Memo) << "Tfrmnote" << false;
+        QTest::newRow("inbox") << int(ViewKind::Inbox) << "CollectorWindow" << false;
+        QTest::newRow("goal") << int(ViewKind::Goal) << "GoalEditor" << true;
+        QTest::newRow("schedule") << int(ViewKind::Schedule) << "ScheduleItemEditor" << true;
+        QTest::newRow("task") << int(ViewKind::Task) << "TaskEditor" << true;
+        QTest::newRow("contact") << int(ViewKind::Contact) << "ContactEditor" << true;
+        QTest::newRow("document") << int(ViewKind::Document) << "TemplateWizard" << false;
+        QTest::newRow("memo") << int(ViewKind::Memo) << "MemoEditor" << false;
     }
     void viewCommands()
     {
@@ -676,20 +676,20 @@ private Q_SLOTS:
         const QString renamed = QStringLiteral("鲸 改名 ") + kind;
         if (kind == QLatin1String("task")) {
             Tasks::OpenTaskEditor(task_);
-            QPointer<TForm8> e = TForm8::sharedEditor(false);
+            QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
             QVERIFY(e && e->isVisible());
             typeOver(e->Edit1, renamed);
             e->actSave->trigger();
             e->close();
         } else if (kind == QLatin1String("memo")) {
             Records::OpenMemo(memo_);
-            QPointer<Tfrmnote> e = Tfrmnote::openEditorOf(memo_);
+            QPointer<MemoEditor> e = MemoEditor::openEditorOf(memo_);
             QVERIFY(e && e->isVisible());
             typeOver(e->Edit1, renamed);
             e->actSave->trigger();
             e->close();
         } else {
-            QPointer<Tfrmuseredit> e = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(contact_));
+            QPointer<ContactEditor> e = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(contact_));
             QVERIFY(e && e->isVisible());
             auto* name = e->findChild<QLineEdit*>(QStringLiteral("uname"));
             QVERIFY(name);
@@ -710,16 +710,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("key");
         QTest::addColumn<HookCheck>("acted");
-        auto tasks = [this] { return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task)); };
-        auto schedule = [this] { return qobject_cast<Tfrmtasktable*>(main_->view(ViewKind::Schedule)); };
+        auto tasks = [this] { return qobject_cast<TasksPage*>(main_->view(ViewKind::Task)); };
+        auto schedule = [this] { return qobject_cast<SchedulePage*>(main_->view(ViewKind::Schedule)); };
         QTest::newRow("待办事项") << int(ViewKind::Task) << "Ctrl+L"
                               << HookCheck([tasks] { return tasks()->pages()->currentIndex() == 1; });
         QTest::newRow("天视图") << int(ViewKind::Schedule) << "Ctrl+D"
-                             << HookCheck([schedule] { return schedule()->currentView() == Tfrmtasktable::View::Day; });
+                             << HookCheck([schedule] { return schedule()->currentView() == SchedulePage::View::Day; });
         QTest::newRow("周视图") << int(ViewKind::Schedule) << "Ctrl+W"
-                             << HookCheck([schedule] { return schedule()->currentView() == Tfrmtasktable::View::Week; });
+                             << HookCheck([schedule] { return schedule()->currentView() == SchedulePage::View::Week; });
         QTest::newRow("月视图") << int(ViewKind::Schedule) << "Ctrl+M"
-                             << HookCheck([schedule] { return schedule()->currentView() == Tfrmtasktable::View::Month; });
+                             << HookCheck([schedule] { return schedule()->currentView() == SchedulePage::View::Month; });
     }
     void globalKeys()
     {

@@ -11,12 +11,12 @@
 
 #include "core/AccountState.h"
 #include "core/LongWork.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/Database.h"
 #include "shell/SearchResultModel.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/MainWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +31,8 @@ class TestSearchProgress : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
     int delayMs_ = 0;
 
@@ -50,8 +50,8 @@ private Q_SLOTS:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("search", false);
         main_->resize(1100, 760);
         QVERIFY(main_->OpenAccount(account_->path(), true));
@@ -65,7 +65,7 @@ private Q_SLOTS:
     void cleanup()
     {
         LongWork::delayMs = delayMs_;
-        delete TForm6::shared();
+        delete GlobalSearchWindow::shared();
         main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         account_.reset();
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QAction* search = operationItem(QStringLiteral("综合搜索"));
         QVERIFY(search);
         search->trigger();
-        TForm6* w = TForm6::shared();
+        GlobalSearchWindow* w = GlobalSearchWindow::shared();
         QVERIFY(w && w->isVisible());
         w->Edit1->setText(QStringLiteral("海豚"));
 

@@ -15,20 +15,20 @@
 
 #include "core/AccountState.h"
 #include "core/EditorRegistry.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "platform/Database.h"
 #include "core/InstallSettings.h"
 #include "platform/RunSql.h"
 #include "platform/SqlQuery.h"
-#include "records/Tfrmaddpassbox.h"
-#include "records/Tfrmnote.h"
-#include "records/Tfrmpassbox.h"
-#include "records/Tfrmsetpsd.h"
+#include "records/SafeEntryEditor.h"
+#include "records/MemoEditor.h"
+#include "records/SafeWindow.h"
+#include "records/SafeQuestionDialog.h"
 #include "core/SealKey.h"
 #include "shell/TerminateSignal.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -52,7 +52,7 @@ QStringList rows(const QString& path, const QString& sql)
     return out;
 }
 
-QAction* trayEntry(Tfrmmain& main, const QString& text)
+QAction* trayEntry(MainWindow& main, const QString& text)
 {
     for (QAction* a : main.icoPopupMenu()->actions())
         if (a->text() == text) return a;
@@ -65,15 +65,15 @@ class TestSessionEnd : public QObject {
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
     std::unique_ptr<TestAccount> account_; // the data module and the account file, across starts
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     bool ended_ = false;
 
     // One start of the program on the account (the first one opens it).
     void start()
     {
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         main_->resize(1000, 700);
         InstallTerminateHandler(main_.get());
         if (!account_) account_ = std::make_unique<TestAccount>(QStringLiteral("会话"));
@@ -87,11 +87,11 @@ class TestSessionEnd : public QObject {
     {
         // Windows of this start go with it (the safe window is one for the
         // whole program, memo windows delete themselves only on a close).
-        if (Tfrmpassbox* w = Tfrmpassbox::instance()) delete w;
-        QList<QPointer<Tfrmnote>> memos;
+        if (SafeWindow* w = SafeWindow::instance()) delete w;
+        QList<QPointer<MemoEditor>> memos;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<Tfrmnote*>(w)) memos << m;
-        for (const QPointer<Tfrmnote>& m : memos) delete m.data();
+            if (auto* m = qobject_cast<MemoEditor*>(w)) memos << m;
+        for (const QPointer<MemoEditor>& m : memos) delete m.data();
         main_.reset();
         services_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -101,21 +101,21 @@ class TestSessionEnd : public QObject {
     static void terminate() { QCOMPARE(::kill(::getpid(), SIGTERM), 0); }
 
     // 操作 › 新建备忘录, and a subject typed into the new memo's window.
-    Tfrmnote* typeNewMemo(const QString& subject)
+    MemoEditor* typeNewMemo(const QString& subject)
     {
         QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
         if (!newMemo || !newMemo->isVisible()) return nullptr;
-        Tfrmnote* memo = TestWidgets::openedTopLevel<Tfrmnote>([newMemo] { newMemo->trigger(); });
+        MemoEditor* memo = TestWidgets::openedTopLevel<MemoEditor>([newMemo] { newMemo->trigger(); });
         if (memo) TestWidgets::typeText(memo->Edit1, subject);
         return memo;
     }
 
-    Tfrmpassbox* openSafe()
+    SafeWindow* openSafe()
     {
         QAction* a = main_->findChild<QAction*>(QStringLiteral("safeAction"));
         if (!a || !a->isVisible()) return nullptr;
         a->trigger();
-        Tfrmpassbox* w = Tfrmpassbox::instance();
+        SafeWindow* w = SafeWindow::instance();
         return w && w->isVisible() ? w : nullptr;
     }
 
@@ -129,12 +129,12 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (main_ && !TForm1::quitRequested()) {
+        if (main_ && !SharedServices::quitRequested()) {
             boxes_->setFallback(QMessageBox::No);
             main_->quitProgram();
         }
         afterEnd();
-        if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+        if (DataModule* d = DataModule::instance()) d->dbConnection.close();
         account_.reset();
         boxes_.reset();
     }
@@ -146,15 +146,15 @@ private Q_SLOTS:
     void safeEntryKeptAndOfferedBack()
     {
         start();
-        Tfrmpassbox* safe = openSafe();
+        SafeWindow* safe = openSafe();
         QVERIFY(safe);
         bool signalled = false;
-        WhenShown<Tfrmaddpassbox> typing([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
             TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
             d->Memo1->setPlainText(QStringLiteral("周五前改密码"));
             TestWidgets::typeText(d->Edit2, QStringLiteral("secret-1"));
             terminate();
-            signalled = QTest::qWaitFor([] { return TForm1::quitRequested(); }, 10000);
+            signalled = QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
@@ -177,7 +177,7 @@ private Q_SLOTS:
         boxes_->queue(QMessageBox::Yes);
         QString titleShown, noteShown;
         bool stayed = true;
-        WhenShown<Tfrmaddpassbox> reopened([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> reopened([&](SafeEntryEditor* d) {
             titleShown = d->Edit1->text();
             noteShown = d->Memo1->toPlainText();
             d->ComboBox1->setEditText(QStringLiteral("me"));
@@ -207,10 +207,10 @@ private Q_SLOTS:
     void sealedSafeEntryKept()
     {
         start();
-        Tfrmpassbox* safe = openSafe();
+        SafeWindow* safe = openSafe();
         QVERIFY(safe);
         {
-            WhenShown<Tfrmsetpsd> setting([](Tfrmsetpsd* s) {
+            WhenShown<SafeQuestionDialog> setting([](SafeQuestionDialog* s) {
                 s->Edit1->setText(QStringLiteral("小学的名字"));
                 s->Edit2->setText(QStringLiteral("实验小学"));
                 QTest::mouseClick(s->okButton, Qt::LeftButton);
@@ -220,15 +220,15 @@ private Q_SLOTS:
                                                QStringLiteral("设置")));
             QVERIFY(setting.fired());
         }
-        WhenShown<Tfrmaddpassbox> typing([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
             TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
             TestWidgets::typeText(d->Edit2, QStringLiteral("secret-1"));
             terminate();
-            QTest::qWaitFor([] { return TForm1::quitRequested(); }, 10000);
+            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
-        QVERIFY(TForm1::quitRequested());
+        QVERIFY(SharedServices::quitRequested());
         QCOMPARE(boxes_->texts(), QStringList());
         const QString path = account_->path();
         QCOMPARE(rows(path, QStringLiteral("select sealed as v from unsaveddraft")), QStringList{"1"});
@@ -243,13 +243,13 @@ private Q_SLOTS:
         afterEnd();
 
         boxes_->queue(QMessageBox::Yes);
-        WhenShown<Tfrmsetpsd> answer([](Tfrmsetpsd* d) {
+        WhenShown<SafeQuestionDialog> answer([](SafeQuestionDialog* d) {
             d->Edit2->setText(QStringLiteral("实验小学"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
             if (d->isVisible()) d->reject();
         });
         QString titleShown, passwordShown;
-        WhenShown<Tfrmaddpassbox> reopened([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> reopened([&](SafeEntryEditor* d) {
             titleShown = d->Edit1->text();
             passwordShown = d->Edit2->text();
             d->reject();
@@ -275,22 +275,22 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(int, keptAfter);
         start();
-        Tfrmpassbox* safe = openSafe();
+        SafeWindow* safe = openSafe();
         QVERIFY(safe);
-        WhenShown<Tfrmaddpassbox> typing([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
             TestWidgets::typeText(d->Edit1, QStringLiteral("邮箱"));
             terminate();
-            QTest::qWaitFor([] { return TForm1::quitRequested(); }, 10000);
+            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
-        QVERIFY(TForm1::quitRequested());
+        QVERIFY(SharedServices::quitRequested());
         afterEnd();
         boxes_->queue(QMessageBox::StandardButton(answer));
         start();
         QTRY_COMPARE_WITH_TIMEOUT(boxes_->count(), 1, 10000);
         QTest::qWait(50);
-        QVERIFY(!Tfrmpassbox::instance() || !Tfrmpassbox::instance()->isVisible());
+        QVERIFY(!SafeWindow::instance() || !SafeWindow::instance()->isVisible());
         QCOMPARE(accountCount(QStringLiteral("select count(*) from unsaveddraft")), keptAfter);
     }
 
@@ -299,13 +299,13 @@ private Q_SLOTS:
     void memoSavedUnasked()
     {
         start();
-        Tfrmnote* memo = typeNewMemo(QStringLiteral("买菜"));
+        MemoEditor* memo = typeNewMemo(QStringLiteral("买菜"));
         QVERIFY(memo);
         memo->notetext->setFocus();
         TestWidgets::typeText(memo->notetext, QStringLiteral("葱姜蒜"));
         QVERIFY(memo->isModified());
         terminate();
-        QTRY_VERIFY_WITH_TIMEOUT(TForm1::quitRequested(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SharedServices::quitRequested(), 10000);
         QCOMPARE(boxes_->texts(), QStringList());
         QCOMPARE(rows(account_->path(), QStringLiteral("select count(*) as v from newnote where nodetitle='买菜'")),
                  QStringList{"1"});
@@ -316,7 +316,7 @@ private Q_SLOTS:
     void signalDuringTheQuestion()
     {
         start();
-        Tfrmnote* memo = typeNewMemo(QStringLiteral("会议纪要"));
+        MemoEditor* memo = typeNewMemo(QStringLiteral("会议纪要"));
         QVERIFY(memo);
         QVERIFY(memo->isModified());
         QVERIFY(EditorRegistry::editors().contains(memo));
@@ -328,7 +328,7 @@ private Q_SLOTS:
             return QMessageBox::Cancel;
         });
         QVERIFY(TestWidgets::triggerAction(main_->fileMenu(), QStringLiteral("退出")));
-        QTRY_VERIFY_WITH_TIMEOUT(TForm1::quitRequested(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SharedServices::quitRequested(), 10000);
         // The test's answerer again, for the rest of the test and its cleanup.
         boxes_.reset();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
@@ -343,7 +343,7 @@ private Q_SLOTS:
     void secondCloseDuringTheQuestion()
     {
         start();
-        Tfrmnote* memo = typeNewMemo(QStringLiteral("草稿"));
+        MemoEditor* memo = typeNewMemo(QStringLiteral("草稿"));
         QVERIFY(memo);
         QVERIFY(memo->isModified());
         QWindow* native = main_->windowHandle();
@@ -370,7 +370,7 @@ private Q_SLOTS:
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         QCOMPARE(asked, QStringList{QStringLiteral("是否保存备忘录：草稿?")});
         QVERIFY(stayedDuringTheQuestion);
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
         QVERIFY(main_->isVisible());
         QVERIFY(main_->windowHandle() && main_->windowHandle()->handle());
         QVERIFY(Db().isOpen());

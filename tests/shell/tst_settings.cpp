@@ -17,7 +17,7 @@
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/SealKey.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/Autostart.h"
@@ -29,10 +29,10 @@
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "core/Tfrminputpsd.h"
-#include "shell/Tfrmsetbhpsd.h"
-#include "core/Tfrmsetnewpwd.h"
-#include "shell/Tfrmsysset.h"
+#include "core/PasswordPromptDialog.h"
+#include "shell/DocumentsPasswordDialog.h"
+#include "core/NewPasswordDialog.h"
+#include "shell/SettingsDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,10 +79,10 @@ QString usermsg(const QString& column)
 }
 
 // The next password prompt gets text and OK, or Cancel.
-class PromptAnswer : public WhenShown<Tfrminputpsd> {
+class PromptAnswer : public WhenShown<PasswordPromptDialog> {
 public:
     explicit PromptAnswer(const QString& text, bool cancel = false)
-        : WhenShown<Tfrminputpsd>([text, cancel](Tfrminputpsd* dlg) {
+        : WhenShown<PasswordPromptDialog>([text, cancel](PasswordPromptDialog* dlg) {
               if (cancel) {
                   dlg->reject();
                   return;
@@ -111,7 +111,7 @@ void registerEveryModule()
     ModuleRegistry::setTool(ModuleTool::ArticleEditor, [] {});
 }
 
-QStringList pageNodes(const Tfrmsysset& dlg)
+QStringList pageNodes(const SettingsDialog& dlg)
 {
     QStringList out;
     const QStandardItemModel* m = dlg.pageModel();
@@ -158,7 +158,7 @@ private Q_SLOTS:
 
     void pageTreeShowsPages()
     {
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("系统"));
         QCOMPARE(dlg.currentPageName(), QStringLiteral("常规"));
         QVERIFY(dlg.selectNode(QStringLiteral("数据备份")));
@@ -186,7 +186,7 @@ private Q_SLOTS:
         ModuleRegistry::setTool(ModuleTool::ArticleEditor, nullptr);
         writeIni("HotKey", "hotkey04", "Ctrl+Alt+R"); // 新建日程
         {
-            Tfrmsysset dlg;
+            SettingsDialog dlg;
             QCOMPARE(pageNodes(dlg), (QStringList{"常规", "数据备份", "快捷键", "安全", "模块", "任务"}));
             QVERIFY(!dlg.selectNode(QStringLiteral("日程表")));
             QCOMPARE(comboTexts(dlg.cbStartView), QStringList{"任务"});
@@ -207,7 +207,7 @@ private Q_SLOTS:
 
         // Choosing the offered view stores its number.
         {
-            Tfrmsysset dlg;
+            SettingsDialog dlg;
             dlg.cbStartView->setCurrentIndex(-1);
             dlg.cbStartView->setCurrentIndex(0);
             click(dlg.btOk);
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
         // Registering a view brings its page, keys and start view back.
         registerEveryModule();
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("日程表")));
         QCOMPARE(dlg.currentPageName(), QStringLiteral("日程表"));
         QCOMPARE(dlg.cbStartView->count(), 8);
@@ -227,7 +227,7 @@ private Q_SLOTS:
 
     void entryPointOpensAndCancelKeepsValues()
     {
-        WhenShown<Tfrmsysset> cancel([](Tfrmsysset* dlg) {
+        WhenShown<SettingsDialog> cancel([](SettingsDialog* dlg) {
             dlg->edSubjectLength->setText(QStringLiteral("40"));
             dlg->btCancel->click();
         });
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, stored);
         MsgBoxAnswerer boxes;
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QCOMPARE(dlg.edSubjectLength->text(), QStringLiteral("10")); // shows SubjectLength
         dlg.edSubjectLength->setText(typed);
         click(dlg.btOk);
@@ -275,7 +275,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, closeToTray);
         writeIni("SYS", "ExitSoft", closeToTray ? "1" : "0");
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QCOMPARE(dlg.cbCloseToTray->isChecked(), !closeToTray);
         dlg.cbCloseToTray->setChecked(closeToTray);
         click(dlg.btApply);
@@ -288,7 +288,7 @@ private Q_SLOTS:
     {
         writeIni("SYS", "ViewType", "7");
         writeIni("MainWindow", "WinViewIndex", "3");
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QCOMPARE(dlg.cbScheduleView->currentIndex(), -1);
         QCOMPARE(dlg.cbStartView->currentIndex(), 3);
         dlg.cbStartView->setCurrentIndex(6);
@@ -301,7 +301,7 @@ private Q_SLOTS:
     void autostartEntryFollowsTheBox()
     {
         MsgBoxAnswerer boxes;
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(!dlg.cbAutoStart->isChecked());
         // Ticking changes nothing until 确定 or 应用; 取消 leaves no entry.
         dlg.cbAutoStart->click();
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
         QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("<missing>"));
 
-        Tfrmsysset applied;
+        SettingsDialog applied;
         applied.cbAutoStart->click();
         click(applied.btApply);
         QVERIFY(QFileInfo::exists(Autostart::entryPath()));
@@ -324,16 +324,16 @@ private Q_SLOTS:
 
         // The box shows whether the entry exists, not the stored key.
         writeIni("SYS", "SysAutStart", "0");
-        Tfrmsysset shown;
+        SettingsDialog shown;
         QVERIFY(shown.cbAutoStart->isChecked());
         QVERIFY(Autostart::setEnabled(false));
         writeIni("SYS", "SysAutStart", "1");
-        Tfrmsysset missing;
+        SettingsDialog missing;
         QVERIFY(!missing.cbAutoStart->isChecked());
         QVERIFY(Autostart::setEnabled(true));
 
         // Cleared and 确定: the entry goes.
-        Tfrmsysset again;
+        SettingsDialog again;
         QVERIFY(again.cbAutoStart->isChecked());
         again.cbAutoStart->click();
         QVERIFY(QFileInfo::exists(Autostart::entryPath()));
@@ -348,7 +348,7 @@ private Q_SLOTS:
         writeIni("SYS", "ListbgColor", "$00CAE4FF");   // one of the list's entries
         writeIni("TASK", "bgColor", "$00123456");       // none of them
         writeIni("TASK", "MybgColor", "$00123456");
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QCOMPARE(dlg.clListBg->currentIndex(), 2);
         QCOMPARE(dlg.clListBg->custom(), QStringLiteral("$00CAE4FF"));
         QCOMPARE(dlg.clScheduleBg->currentIndex(), 0);
@@ -383,7 +383,7 @@ private Q_SLOTS:
         QFETCH(QTime, start);
         QFETCH(QTime, end);
         MsgBoxAnswerer boxes;
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         dlg.edSubjectLength->setText(QStringLiteral("40"));
         dlg.cbCloseToTray->setChecked(true);
         dlg.teDayStart->setTime(start);
@@ -410,7 +410,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         dlg.edSubjectLength->setText(QStringLiteral("50"));
         dlg.cbAutoBackup->setChecked(false);
         Account().DocNeedsPassword = false;
@@ -432,7 +432,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.rbDefaultFolder->isChecked());
         QVERIFY(!dlg.edBackupFolder->isEnabled());
         QCOMPARE(dlg.spBackupCount->value(), 5);
@@ -460,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(!acc.data()->dbbakTimer.isActive());
 
         // Shown again: the other folder with its path.
-        Tfrmsysset again;
+        SettingsDialog again;
         QVERIFY(again.rbOtherFolder->isChecked());
         QCOMPARE(QDir::fromNativeSeparators(again.edBackupFolder->text()), other + "/");
         QVERIFY(!again.cbAutoBackup->isChecked());
@@ -472,7 +472,7 @@ private Q_SLOTS:
         QFile file(AppDir() + "plain.txt");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         dlg.rbOtherFolder->setChecked(true);
         dlg.edBackupFolder->setText(AppDir() + "plain.txt/inside");
         click(dlg.btOk);
@@ -510,7 +510,7 @@ private Q_SLOTS:
             return AppDir() + "out/mine"; // typed without extension
         };
         if (exists) boxes.queue(overwrite ? QMessageBox::Yes : QMessageBox::No);
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("数据备份")));
         click(dlg.btBackupNow);
         QCOMPARE(title, QStringLiteral("墨舟数据备份"));
@@ -538,7 +538,7 @@ private Q_SLOTS:
         BackupFileDialogs::save = [typed](QWidget*, const QString&, const QString&, const QString&) {
             return AppDir() + "out/" + typed;
         };
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         click(dlg.btBackupNow);
         QVERIFY(Backup::TestOpenBackup(AppDir() + "out/" + written));
         QCOMPARE(QDir(AppDir() + "out").entryList(QDir::Files), QStringList{written});
@@ -555,7 +555,7 @@ private Q_SLOTS:
         BackupFileDialogs::save = [](QWidget*, const QString&, const QString&, const QString&) {
             return AppDir() + "blocker/copy.lmz"; // below a file: cannot be written
         };
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         click(dlg.btBackupNow);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
@@ -574,7 +574,7 @@ private Q_SLOTS:
             // The registration reads what was just stored.
             QCOMPARE(iniValue("HotKey", "hotkey01"), QStringLiteral("Alt+Z"));
         };
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("快捷键")));
         const QStringList shown = dlg.hotKeyNodeTexts();
         QCOMPARE(shown.size(), 29);
@@ -631,7 +631,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
         QVERIFY(AccountService::SetAccountPassword(QStringLiteral("secret")));
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("安全")));
         QVERIFY(dlg.cbAccountPassword->isChecked());
         PromptAnswer prompt(answer, cancel);
@@ -652,9 +652,9 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(!dlg.cbAccountPassword->isChecked());
-        WhenShown<Tfrmsetnewpwd> setPassword([](Tfrmsetnewpwd* d) {
+        WhenShown<NewPasswordDialog> setPassword([](NewPasswordDialog* d) {
             d->Edit1->setText(QStringLiteral("new pw"));
             d->Edit2->setText(QStringLiteral("new pw"));
             d->Button1->click();
@@ -666,8 +666,8 @@ private Q_SLOTS:
 
         // Cancelled: the box shows that there is still no password.
         TestAccount other("other");
-        Tfrmsysset second;
-        WhenShown<Tfrmsetnewpwd> cancel([](Tfrmsetnewpwd* d) { d->Button2->click(); });
+        SettingsDialog second;
+        WhenShown<NewPasswordDialog> cancel([](NewPasswordDialog* d) { d->Button2->click(); });
         second.cbAccountPassword->click();
         QVERIFY(cancel.fired());
         QVERIFY(!second.cbAccountPassword->isChecked());
@@ -686,11 +686,11 @@ private Q_SLOTS:
         const QString old = DefaultDocPassword();
         QVERIFY(VerifyDocPassword(old));
 
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("日记资料")));
         QCOMPARE(dlg.lbDefaultDocPassword->text(), QStringLiteral("初始默认密码为") + old);
         PromptAnswer prompt(QStringLiteral(" ") + old + QStringLiteral(" ")); // the input is trimmed
-        WhenShown<Tfrmsetbhpsd> newPassword([](Tfrmsetbhpsd* d) {
+        WhenShown<DocumentsPasswordDialog> newPassword([](DocumentsPasswordDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("日记资料加密密码修改"));
             d->Edit1->setText(QStringLiteral("n3w"));
             d->Edit2->setText(QStringLiteral("n3w"));
@@ -729,12 +729,12 @@ private Q_SLOTS:
         const QString copy = AppDir() + "data/keep/copy.dat";
         QVERIFY(Backup::CopyOpenAccount(copy));
         QVERIFY(VerifyDocPassword(DefaultDocPassword()));
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("日记资料")));
         QString current = DefaultDocPassword();
         for (const QString& next : {QStringLiteral("n3w"), QStringLiteral("n4w")}) {
             PromptAnswer prompt(current);
-            WhenShown<Tfrmsetbhpsd> newPassword([next](Tfrmsetbhpsd* d) {
+            WhenShown<DocumentsPasswordDialog> newPassword([next](DocumentsPasswordDialog* d) {
                 d->Edit1->setText(next);
                 d->Edit2->setText(next);
                 d->accept();
@@ -781,9 +781,9 @@ private Q_SLOTS:
         TestAccount acc("work");
         QVERIFY(Db().exec("insert into dydoc (id, title, nodetype, bhpsd) values (1, 'a', '2', 'old marker')"));
         const QString before = usermsg("docdefpsd");
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         PromptAnswer prompt(current);
-        WhenShown<Tfrmsetbhpsd> newPassword([first, second](Tfrmsetbhpsd* d) {
+        WhenShown<DocumentsPasswordDialog> newPassword([first, second](DocumentsPasswordDialog* d) {
             d->Edit1->setText(first);
             d->Edit2->setText(second);
             d->accept();
@@ -818,7 +818,7 @@ private Q_SLOTS:
         QVERIFY(StoreDocNeedsPassword(true));
         QVERIFY(acc.open());
         QVERIFY(Account().DocNeedsPassword);
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.cbDocNeedsPassword->isChecked());
         PromptAnswer prompt(answer, cancel);
         dlg.cbDocNeedsPassword->click();
@@ -843,7 +843,7 @@ private Q_SLOTS:
         QVERIFY(Db().exec("insert into mytask (rctitle, sytime) values ('t', '1小时')"));
         QSignalSpy removed(SettingsEvents::instance(), &SettingsEvents::taskListValueRemoved);
         QSignalSpy changed(ChangeNotices::instance(), &ChangeNotices::recordChanged);
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("任务")));
         dlg.cbListKind->setCurrentIndex(1);
         QCOMPARE(dlg.listValuesModel->stringList(), QStringList{QStringLiteral("1小时")});
@@ -875,7 +875,7 @@ private Q_SLOTS:
 
     void taskOptionsAreStored()
     {
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.cbAutoCheck->isChecked());
         dlg.cbAutoCheck->setChecked(false);
         dlg.cbPrintStyle->setChecked(true);
@@ -901,7 +901,7 @@ private Q_SLOTS:
     {
         QSignalSpy reload(SettingsEvents::instance(), &SettingsEvents::scheduleReloadNeeded);
         QSignalSpy applied(SettingsEvents::instance(), &SettingsEvents::applied);
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QVERIFY(dlg.cbShowHolidays->isChecked());
         dlg.cbShowHolidays->setChecked(false);
         dlg.cbShowContactDates->setChecked(false);
@@ -918,7 +918,7 @@ private Q_SLOTS:
     {
         QSignalSpy chinaDate(SettingsEvents::instance(), &SettingsEvents::chinaDateShown);
         QSignalSpy day(SettingsEvents::instance(), &SettingsEvents::activeDayChanged);
-        Tfrmsysset dlg; // showing the stored times is no change
+        SettingsDialog dlg; // showing the stored times is no change
         QCOMPARE(day.count(), 0);
         dlg.cbShowChinaDate->click();
         QCOMPARE(chinaDate.count(), 1);
@@ -934,7 +934,7 @@ private Q_SLOTS:
     void calendarTypesRunTheScheduleDialog()
     {
         TestAccount acc("types");
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         dlg.show();
         QVERIFY(Db().exec("update daystyle set mycolor='clRed' where id=1"));
         QCOMPARE(Account().CalendarStyles.first().color, QColor(Qt::white));
@@ -971,7 +971,7 @@ private Q_SLOTS:
         SysSetPickers::openFile = [](QWidget*, const QString&, const QString& filter) {
             return filter.contains("*.wav") ? AppDir() + "ding.wav" : QString();
         };
-        Tfrmsysset dlg;
+        SettingsDialog dlg;
         QCOMPARE(dlg.edDocFont->text(), QStringLiteral("宋体 12"));
         QCOMPARE(dlg.edInboxFont->text(), QStringLiteral("宋体 9"));
         click(dlg.btMemoFont);
@@ -986,7 +986,7 @@ private Q_SLOTS:
         QCOMPARE(iniValue("USERSET", "qvname"), QStringLiteral("所有信息项"));
 
         // A sound that does not exist is stored but not used.
-        Tfrmsysset again;
+        SettingsDialog again;
         again.edAlarmSound->setText(AppDir() + "missing.wav");
         click(again.btOk);
         QCOMPARE(iniValue("USERSET", "vidfilename"), QStringLiteral("missing.wav"));

@@ -14,14 +14,14 @@
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/ModuleView.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "schedule/Schedule.h"
 #include "schedule/AlarmListModel.h"
-#include "schedule/Tfrmalarmwin.h"
-#include "shell/Tfrmmain.h"
+#include "schedule/ReminderPopup.h"
+#include "shell/MainWindow.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +45,7 @@ private:
                     return QString();
         }
         if (!made.open()) return QString();
-        TCustomerData::instance()->dbConnection.close();
+        DataModule::instance()->dbConnection.close();
         Account().AccountOpen = false;
         return made.path();
     }
@@ -56,9 +56,9 @@ private Q_SLOTS:
     void soundFileStaysTheAccountAfterItsCheck()
     {
         MsgBoxAnswerer boxes;
-        TCustomerData data;
-        TForm1 services;
-        Tfrmmain w;
+        DataModule data;
+        SharedServices services;
+        MainWindow w;
         const QString path = makeFilledAccount("sound");
         QVERIFY(!path.isEmpty());
         QVERIFY(AccountService::OpenAccountAtStart(path, w));
@@ -81,10 +81,10 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         FixedClock clock(QDateTime(QDate(2031, 7, 15), QTime(9, 0)));
-        TCustomerData data;
-        TForm1 services;
+        DataModule data;
+        SharedServices services;
         InstallReminderPolls(&data);
-        Tfrmmain w;
+        MainWindow w;
         const QString path = makeFilledAccount("birthday", 0);
         QVERIFY(!path.isEmpty());
         {
@@ -108,9 +108,9 @@ private Q_SLOTS:
     void damagedFileIsClosedAfterItsCheckUntouched()
     {
         MsgBoxAnswerer boxes;
-        TCustomerData data;
-        TForm1 services;
-        Tfrmmain w;
+        DataModule data;
+        SharedServices services;
+        MainWindow w;
         const QString path = makeFilledAccount("damaged");
         QVERIFY(!path.isEmpty());
         const QByteArray bytes = DamageMiddleOfFile(path);
@@ -140,9 +140,9 @@ private Q_SLOTS:
     void olderFileIsCheckedBeforeItOpens()
     {
         MsgBoxAnswerer boxes;
-        TCustomerData data;
-        TForm1 services;
-        Tfrmmain w;
+        DataModule data;
+        SharedServices services;
+        MainWindow w;
         const QString path = makeFilledAccount("older");
         QVERIFY(!path.isEmpty());
         {
@@ -164,8 +164,8 @@ private Q_SLOTS:
     void answerAfterTheWindowWentIsDropped()
     {
         MsgBoxAnswerer boxes;
-        TCustomerData data;
-        TForm1 services;
+        DataModule data;
+        SharedServices services;
         const QString path = makeFilledAccount("gone");
         QVERIFY(!path.isEmpty());
         {
@@ -175,7 +175,7 @@ private Q_SLOTS:
             f.write(QByteArray(600, '\x5a'));
         }
         {
-            Tfrmmain w;
+            MainWindow w;
             QVERIFY(AccountService::OpenAccountAtStart(path, w));
             w.FreeModuleViews();
         }

@@ -23,15 +23,15 @@
 
 #include "contacts/ContactCaptionDialog.h"
 #include "contacts/ContactViewLayout.h"
-#include "contacts/Tfrmselfields.h"
+#include "contacts/FieldChooserDialog.h"
 #include "core/AccountState.h"
 #include "core/ProgramSettings.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmsysset.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,9 +126,9 @@ class Program {
 public:
     MsgBoxAnswerer boxes;
     FixedClock clock{kNow};
-    TForm1 services;
-    TCustomerData data;
-    std::unique_ptr<Tfrmmain> main;
+    SharedServices services;
+    DataModule data;
+    std::unique_ptr<MainWindow> main;
     QString account; // the account's file
     bool opened = false;
 
@@ -139,7 +139,7 @@ public:
         account = created.path();
         InstallModules();
         InstallDataModule(data);
-        main = std::make_unique<Tfrmmain>();
+        main = std::make_unique<MainWindow>();
         const QString last = accountToOpen.isEmpty() ? Account().CurrentDbFile : accountToOpen;
         opened = !last.isEmpty() && AccountService::OpenAccountAtStart(last, *main);
         main->showMain();
@@ -204,10 +204,10 @@ public:
     }
 
     // 工具 › 选项: the settings dialog, changed by change, confirmed with 确定.
-    bool confirmSettings(const std::function<void(Tfrmsysset*)>& change)
+    bool confirmSettings(const std::function<void(SettingsDialog*)>& change)
     {
         bool confirmed = false;
-        WhenShown<Tfrmsysset> answer([&](Tfrmsysset* dlg) {
+        WhenShown<SettingsDialog> answer([&](SettingsDialog* dlg) {
             change(dlg);
             dlg->btOk->click();
             confirmed = !dlg->isVisible();
@@ -292,7 +292,7 @@ private Q_SLOTS:
             QVERIFY2(v, qPrintable(QString::number(int(k))));
             pages_[k] = v;
         }
-        QVERIFY(program_->confirmSettings([](Tfrmsysset*) {}));
+        QVERIFY(program_->confirmSettings([](SettingsDialog*) {}));
     }
 
     void cleanupTestCase() { program_.reset(); }
@@ -306,7 +306,7 @@ private Q_SLOTS:
         auto row = [](const char* name, const char* section, const char* key, const StoredCheck& check) {
             QTest::newRow(name) << QString::fromLatin1(section) << QString::fromLatin1(key) << check;
         };
-        Tfrmmain* main = program_->main.get();
+        MainWindow* main = program_->main.get();
         row("main window width", "FormMain", "FormMainWidth", [main](const QString& v) { QCOMPARE(main->width(), v.toInt()); });
         row("main window height", "FormMain", "FormMainHieght",
             [main](const QString& v) { QCOMPARE(main->height(), v.toInt()); });
@@ -425,7 +425,7 @@ private Q_SLOTS:
         {
             Program p(AccountService::PathForName(kAccountName));
             QVERIFY(p.opened);
-            Tfrmmain& main = *p.main;
+            MainWindow& main = *p.main;
             main.resize(1180, 820);
             main.move(40, 30);
             settle();
@@ -480,7 +480,7 @@ private Q_SLOTS:
 
 private:
     // The bar's context menu: 目标 hidden, 任务 moved up.
-    static void navigationChanged(Tfrmmain& main)
+    static void navigationChanged(MainWindow& main)
     {
         QWidget* bar = main.FindNavButton(QStringLiteral("toolbar01"))->parentWidget();
         for (const auto& [sub, item] : {std::pair{"目标", "显示"}, std::pair{"任务", "上移"}}) {
@@ -506,7 +506,7 @@ private:
     }
 
     // Several pages of the settings dialog.
-    static void settingsChanged(Tfrmsysset* dlg)
+    static void settingsChanged(SettingsDialog* dlg)
     {
         dlg->selectNode(QStringLiteral("常规"));
         dlg->cbStartView->setCurrentIndex(dlg->cbStartView->findText(QStringLiteral("任务")));
@@ -551,7 +551,7 @@ private:
         for (QAction* a : popup->actions())
             if (a->text() == QStringLiteral("定制“详细信息”列表头")) choose = a;
         QVERIFY(choose);
-        WhenShown<Tfrmselfields> chooser([](Tfrmselfields* dlg) {
+        WhenShown<FieldChooserDialog> chooser([](FieldChooserDialog* dlg) {
             for (int i = 0; i < dlg->entryCount(); ++i)
                 if (dlg->entryKey(i) == QLatin1String("uqq")) dlg->CheckListBox1->item(i)->setCheckState(Qt::Checked);
             dlg->btnOK->click();

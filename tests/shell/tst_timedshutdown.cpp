@@ -7,8 +7,8 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
-#include "shell/TfrmMyDlgMsgBox.h"
-#include "shell/Tfrmsetdate.h"
+#include "shell/ShutdownCountdownBox.h"
+#include "shell/TimedShutdownDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,10 +26,10 @@ const QDateTime kTen(QDate(2024, 5, 6), QTime(10, 0, 0));
 using Actions = QList<Power::Action>;
 
 // Answers the countdown box once it is up: drive() gets it.
-void onCountdownBox(std::function<void(TfrmMyDlgMsgBox*)> drive, bool* seen)
+void onCountdownBox(std::function<void(ShutdownCountdownBox*)> drive, bool* seen)
 {
     QTimer::singleShot(0, [drive = std::move(drive), seen] {
-        auto* box = qobject_cast<TfrmMyDlgMsgBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<ShutdownCountdownBox*>(QApplication::activeModalWidget());
         if (!box) return;
         *seen = true;
         drive(box);
@@ -45,16 +45,16 @@ private Q_SLOTS:
     {
         clock_ = std::make_unique<FixedClock>(kTen);
         power_ = std::make_unique<FakePower>();
-        Tfrmsetdate::beforePowerAction = nullptr;
-        Tfrmsetdate::afterPowerAccepted = nullptr;
-        w_ = std::make_unique<Tfrmsetdate>();
+        TimedShutdownDialog::beforePowerAction = nullptr;
+        TimedShutdownDialog::afterPowerAccepted = nullptr;
+        w_ = std::make_unique<TimedShutdownDialog>();
     }
     void cleanup()
     {
         w_.reset();
         power_.reset();
         clock_.reset();
-        Tfrmsetdate::beforePowerAction = nullptr;
+        TimedShutdownDialog::beforePowerAction = nullptr;
     }
 
     void startsWithTheDefaults()
@@ -72,7 +72,7 @@ private Q_SLOTS:
     void actsAtTheNextOccurrenceOfTheTime()
     {
         int closes = 0;
-        Tfrmsetdate::beforePowerAction = [&] {
+        TimedShutdownDialog::beforePowerAction = [&] {
             ++closes;
             return true;
         };
@@ -125,7 +125,7 @@ private Q_SLOTS:
         w_->Button2Click();
         bool seen = false;
         QString asked;
-        onCountdownBox([&](TfrmMyDlgMsgBox* box) {
+        onCountdownBox([&](ShutdownCountdownBox* box) {
             asked = box->Label1->text();
             box->BitBtn1->click();
         }, &seen);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         w_->RadioButton5->setChecked(true);
         w_->Button2Click();
         bool seen = false;
-        onCountdownBox([](TfrmMyDlgMsgBox* box) { QVERIFY(TestWidgets::clickButton(box, "取消")); }, &seen);
+        onCountdownBox([](ShutdownCountdownBox* box) { QVERIFY(TestWidgets::clickButton(box, "取消")); }, &seen);
         w_->TimercloseTimer();
         QVERIFY(seen);
         QVERIFY(power_->requests.isEmpty());
@@ -157,7 +157,7 @@ private Q_SLOTS:
         w_->Button2Click();
         bool seen = false;
         int ticks = 0;
-        onCountdownBox([&](TfrmMyDlgMsgBox* box) {
+        onCountdownBox([&](ShutdownCountdownBox* box) {
             while (box->isVisible() && ticks < 100) {
                 box->Timer1Timer();
                 ++ticks;
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     void countdownBox()
     {
-        TfrmMyDlgMsgBox box(QStringLiteral("确定关闭计算机吗？"));
+        ShutdownCountdownBox box(QStringLiteral("确定关闭计算机吗？"));
         QCOMPARE(box.windowTitle(), QStringLiteral("墨舟"));
         QCOMPARE(box.BitBtn1->text(), QStringLiteral("确定"));
         QVERIFY(box.Timer1.isActive());
@@ -199,7 +199,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, button);
         QFETCH(int, result);
-        TfrmMyDlgMsgBox box(QStringLiteral("?"));
+        ShutdownCountdownBox box(QStringLiteral("?"));
         box.show();
         QVERIFY(TestWidgets::clickButton(&box, button));
         QCOMPARE(box.result(), result);
@@ -216,7 +216,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, closes);
         Actions seenAtClose;
-        Tfrmsetdate::beforePowerAction = [&] {
+        TimedShutdownDialog::beforePowerAction = [&] {
             seenAtClose = power_->requests;
             return closes;
         };
@@ -235,7 +235,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         int closes = 0;
-        Tfrmsetdate::afterPowerAccepted = [&] { ++closes; };
+        TimedShutdownDialog::afterPowerAccepted = [&] { ++closes; };
         power_->accept = false;
         w_->Button2Click();
         w_->TimercloseTimer();
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(power_->requests.size(), 2);
         QCOMPARE(closes, 1);
         QVERIFY(!w_->isArmed());
-        Tfrmsetdate::afterPowerAccepted = nullptr;
+        TimedShutdownDialog::afterPowerAccepted = nullptr;
     }
 
     // 注销 asks the session manager for a normal log-off; where none answers,
@@ -277,7 +277,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         if (answer != QMessageBox::NoButton) boxes.queue(QMessageBox::StandardButton(answer));
         int closed = 0;
-        Tfrmsetdate::afterPowerAccepted = [&] { ++closed; };
+        TimedShutdownDialog::afterPowerAccepted = [&] { ++closed; };
         power_->sessionManager = sessionManager;
         w_->RadioButton3->setChecked(true);
         w_->Button2Click();
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(closed, closes);
         QCOMPARE(boxes.count(), sessionManager ? 0 : 1);
         if (!sessionManager) QVERIFY(boxes.requests().first().buttons & QMessageBox::No);
-        Tfrmsetdate::afterPowerAccepted = nullptr;
+        TimedShutdownDialog::afterPowerAccepted = nullptr;
     }
 
     void stopAndEsc()
@@ -309,22 +309,22 @@ private Q_SLOTS:
 
     void windowIsCreatedOnce()
     {
-        Tfrmsetdate* first = Tfrmsetdate::showShared();
+        TimedShutdownDialog* first = TimedShutdownDialog::showShared();
         QVERIFY(first->isVisible());
         first->RadioButton2->setChecked(true);
         first->Button2Click();
-        Tfrmsetdate* second = Tfrmsetdate::showShared();
+        TimedShutdownDialog* second = TimedShutdownDialog::showShared();
         QCOMPARE(second, first);
         QVERIFY(second->RadioButton2->isChecked());
         QVERIFY(second->isArmed());
         delete first;
-        QVERIFY(!Tfrmsetdate::shared());
+        QVERIFY(!TimedShutdownDialog::shared());
     }
 
 private:
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<FakePower> power_;
-    std::unique_ptr<Tfrmsetdate> w_;
+    std::unique_ptr<TimedShutdownDialog> w_;
 };
 
 QM_TEST_MAIN(TestTimedShutdown)

@@ -12,14 +12,14 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/RememberedPassword.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/IniFile.h"
 #include "core/ModuleRegistry.h"
-#include "core/Tfrminputpsd.h"
-#include "shell/Tfrmmain.h"
+#include "core/PasswordPromptDialog.h"
+#include "shell/MainWindow.h"
 #include "tasks/Tasks.h"
 
 #include <QLineEdit>
@@ -34,7 +34,7 @@ namespace {
 // notes what the main window showed at that moment.
 class PromptAnswerer : public QObject {
 public:
-    PromptAnswerer(Tfrmmain& w, QStringList answers) : w_(w), answers_(std::move(answers))
+    PromptAnswerer(MainWindow& w, QStringList answers) : w_(w), answers_(std::move(answers))
     {
         timer_.setInterval(10);
         connect(&timer_, &QTimer::timeout, this, [this] { answer(); });
@@ -47,7 +47,7 @@ public:
 private:
     void answer()
     {
-        Tfrminputpsd* d = Tfrminputpsd::shared();
+        PasswordPromptDialog* d = PasswordPromptDialog::shared();
         if (!d || !d->isVisible() || answers_.isEmpty()) return;
         ++prompts;
         contentVisibleAtPrompt = contentVisibleAtPrompt || w_.mainArea()->isVisible();
@@ -55,13 +55,13 @@ private:
         d->Edit1->setText(answers_.takeFirst());
         d->accept();
     }
-    Tfrmmain& w_;
+    MainWindow& w_;
     QStringList answers_;
     QTimer timer_;
 };
 
 // The task view's rows, as painted: the visible task trees.
-int visibleTaskRows(Tfrmmain& w)
+int visibleTaskRows(MainWindow& w)
 {
     int rows = 0;
     for (QTreeView* v : w.findChildren<QTreeView*>())
@@ -87,9 +87,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         MsgBoxAnswerer boxes;
-        TForm1 services;
+        SharedServices services;
         QVERIFY(!services.hasTray());
-        Tfrmmain w;
+        MainWindow w;
         TestAccount acc("locked");
         QVERIFY(AccountService::SetAccountPassword("pw"));
         Db().exec("insert into mytask (rctitle, parentid) values ('机密任务', 0)");
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(visibleTaskRows(w) > 0);
 
         if (how == "hotkey") {
-            Q_EMIT w.globalHotKeys()->activated(Tfrmmain::HotKeySysClose);
+            Q_EMIT w.globalHotKeys()->activated(MainWindow::HotKeySysClose);
         } else {
             QAction* lock = nullptr;
             for (QAction* a : w.icoPopupMenu()->actions())
@@ -145,13 +145,13 @@ private Q_SLOTS:
     void menuKeysDoNothingWhileLocked()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("keys");
         QVERIFY(AccountService::SetAccountPassword("pw"));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        Q_EMIT w.globalHotKeys()->activated(Tfrmmain::HotKeySysClose);
+        Q_EMIT w.globalHotKeys()->activated(MainWindow::HotKeySysClose);
         QVERIFY(w.isContentLocked());
         bool opened = false;
         QTimer::singleShot(0, [&] {
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QFETCH(bool, password);
         MsgBoxAnswerer boxes;
         FakeKeyring keyring;
-        TForm1 services;
+        SharedServices services;
         QString path;
         {
             TestAccount made("auto");
@@ -185,8 +185,8 @@ private Q_SLOTS:
         }
         // The password kept in the keyring opens the protected account silently.
         if (password) RememberedPassword::Remember(path, QStringLiteral("pw"));
-        TCustomerData data;
-        Tfrmmain w;
+        DataModule data;
+        MainWindow w;
         // What start-up does for "start" with [SYS] AutStMin.
         QVERIFY(w.OpenAccount(path, true));
         w.showAfterAutoStart();

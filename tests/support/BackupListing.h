@@ -1,7 +1,7 @@
 #pragma once
 // The open account's list of its automatic backups (databaklist), as the
 // tests of backups read and fill it.
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/RunSql.h"
 #include "platform/SqlQuery.h"
 

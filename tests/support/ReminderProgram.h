@@ -7,10 +7,10 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "schedule/Schedule.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -22,8 +22,8 @@
 struct ReminderProgram {
     MsgBoxAnswerer boxes;
     FixedClock clock;
-    TForm1 services;
-    Tfrmmain main;
+    SharedServices services;
+    MainWindow main;
     TestAccount account;
 
     ReminderProgram(const QDateTime& start, const QString& accountName) : clock(start), account(accountName)
@@ -35,10 +35,10 @@ struct ReminderProgram {
 
     // A new task typed into the task editor with a reminder at the minute of
     // `due`, and saved; the editor stays open (null when it did not open).
-    static QPointer<TForm8> saveTaskWithReminder(const QString& title, const QDateTime& due)
+    static QPointer<TaskEditor> saveTaskWithReminder(const QString& title, const QDateTime& due)
     {
         Tasks::NewTask();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         if (!e) return e;
         e->Edit1->setText(title);
         e->isalarm->setChecked(true);

@@ -2,7 +2,7 @@
 // What the account's connection runs: the statements run while some work
 // runs, with their values in place (SQLite's own trace), and the plan SQLite
 // makes for a statement, one line per step.
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/Database.h"
 
 #include <QStringList>

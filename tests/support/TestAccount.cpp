@@ -1,7 +1,7 @@
 #include "support/TestAccount.h"
 
 #include "core/AccountState.h"
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 
 bool TestAccountUi::askPassword(const QString& groupCaption, QString& entry)
 {
@@ -14,9 +14,9 @@ bool TestAccountUi::askPassword(const QString& groupCaption, QString& entry)
 
 TestAccount::TestAccount(const QString& name, bool openNow)
 {
-    data_ = TCustomerData::instance();
+    data_ = DataModule::instance();
     if (!data_) {
-        data_ = new TCustomerData;
+        data_ = new DataModule;
         ownsData_ = true;
     }
     path_ = AccountService::PathForName(name);

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-class TCustomerData;
+class DataModule;
 
 class TestAccountUi : public AccountUi {
 public:
@@ -26,11 +26,11 @@ public:
 
     QString path() const { return path_; }
     bool open();
-    TCustomerData* data() const { return data_; }
+    DataModule* data() const { return data_; }
     TestAccountUi ui;
 
 private:
     QString path_;
-    TCustomerData* data_ = nullptr;
+    DataModule* data_ = nullptr;
     bool ownsData_ = false;
 };

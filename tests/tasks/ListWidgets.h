@@ -8,15 +8,15 @@
 #include <QTreeView>
 
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 namespace ListWidgets {
 
 // A task view of its own (no main window) of the given size, shown and
 // loaded; nullptr when it never reached the screen.
-inline Tfrmtaskfrm* openTaskView(int width, int height)
+inline TasksPage* openTaskView(int width, int height)
 {
-    auto* view = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
+    auto* view = static_cast<TasksPage*>(Tasks::CreateTaskView(nullptr));
     view->resize(width, height);
     view->show();
     if (!QTest::qWaitForWindowExposed(view)) return nullptr;

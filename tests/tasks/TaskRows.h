@@ -1,6 +1,6 @@
 #pragma once
 // Rows of the task tables written straight into the test account.
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/RunSql.h"
 
 #include <QStringList>

@@ -5,9 +5,9 @@
 #include "support/Widgets.h"
 
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmselectdate.h"
-#include "tasks/Tfrmsettasktime.h"
-#include "tasks/Tfrmtimedlg.h"
+#include "tasks/DatePickerDialog.h"
+#include "tasks/CompletionTimeDialog.h"
+#include "tasks/ItemTimeDialog.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -44,7 +44,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         // Whatever the calendar held before, showing it goes to today.
         {
-            Tfrmselectdate own;
+            DatePickerDialog own;
             own.MonthCalendar1->setSelectedDate(QDate(2020, 1, 1));
             own.show();
             QCOMPARE(own.selectedDate(), kNow.date());
@@ -52,7 +52,7 @@ private Q_SLOTS:
         }
 
         QDate picked(2001, 1, 1);
-        whenShown<Tfrmselectdate>([](Tfrmselectdate* dlg) {
+        whenShown<DatePickerDialog>([](DatePickerDialog* dlg) {
             QCOMPARE(dlg->MonthCalendar1->selectedDate(), kNow.date());
             dlg->MonthCalendar1->setSelectedDate(QDate(2024, 4, 2));
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));
@@ -81,7 +81,7 @@ private Q_SLOTS:
         };
         if (dialog == "date") {
             QDate d(2001, 1, 1);
-            whenShown<Tfrmselectdate>([&](Tfrmselectdate* dlg) {
+            whenShown<DatePickerDialog>([&](DatePickerDialog* dlg) {
                 dlg->MonthCalendar1->setSelectedDate(QDate(2024, 4, 2));
                 answer(dlg);
             });
@@ -90,7 +90,7 @@ private Q_SLOTS:
         } else if (dialog == "span") {
             QDateTime s(QDate(2024, 3, 1), QTime(9, 0)), e(QDate(2024, 3, 2), QTime(18, 0));
             bool allDay = false;
-            whenShown<Tfrmtimedlg>([&](Tfrmtimedlg* dlg) {
+            whenShown<ItemTimeDialog>([&](ItemTimeDialog* dlg) {
                 dlg->starttime->setTime(QTime(7, 0));
                 dlg->CheckBox1->setChecked(true);
                 answer(dlg);
@@ -101,7 +101,7 @@ private Q_SLOTS:
             QVERIFY(!allDay);
         } else {
             QDateTime m(QDate(2024, 2, 1), QTime(8, 0));
-            whenShown<Tfrmsettasktime>([&](Tfrmsettasktime* dlg) {
+            whenShown<CompletionTimeDialog>([&](CompletionTimeDialog* dlg) {
                 dlg->DateTimePicker1->setDate(QDate(2024, 2, 9));
                 answer(dlg);
             });
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QDateTime s(QDate(2024, 3, 15), QTime(9, 0)), e(QDate(2024, 3, 16), QTime(18, 0));
         bool allDay = false;
         QDateTime shownStart, shownEnd;
-        whenShown<Tfrmtimedlg>([&](Tfrmtimedlg* dlg) {
+        whenShown<ItemTimeDialog>([&](ItemTimeDialog* dlg) {
             QCOMPARE(dlg->windowTitle(), QString("请设置时间"));
             QCOMPARE(dlg->starttime->displayFormat(), QString("HH:mm"));
             for (const QString& step : change.split(';')) {
@@ -172,7 +172,7 @@ private Q_SLOTS:
         // Missing ends are now (to the minute); an end before the start is put on it.
         QDateTime s, e(QDate(2024, 1, 1), QTime(8, 0));
         bool allDay = true;
-        whenShown<Tfrmtimedlg>([](Tfrmtimedlg* dlg) {
+        whenShown<ItemTimeDialog>([](ItemTimeDialog* dlg) {
             QVERIFY(dlg->CheckBox1->isChecked());
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));
         });
@@ -186,7 +186,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         QDateTime m(QDate(2024, 2, 1), QTime(8, 5, 40));
-        whenShown<Tfrmsettasktime>([](Tfrmsettasktime* dlg) {
+        whenShown<CompletionTimeDialog>([](CompletionTimeDialog* dlg) {
             QCOMPARE(dlg->windowTitle(), QString("设置任务完成时间"));
             QCOMPARE(dlg->DateTimePicker1->date(), QDate(2024, 2, 1));
             QCOMPARE(dlg->DateTimePicker2->time().toString("HH:mm"), QString("08:05"));
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         // No completion time yet: the dialog starts at now.
         QDateTime none;
-        whenShown<Tfrmsettasktime>([](Tfrmsettasktime* dlg) {
+        whenShown<CompletionTimeDialog>([](CompletionTimeDialog* dlg) {
             QCOMPARE(dlg->DateTimePicker1->date(), kNow.date());
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));
         });
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QWidget owner;
         owner.show();
         QDate d;
-        whenShown<Tfrmselectdate>([&owner](Tfrmselectdate* dlg) {
+        whenShown<DatePickerDialog>([&owner](DatePickerDialog* dlg) {
             QCOMPARE(dlg->parentWidget(), &owner);
             QCOMPARE(dlg->windowModality(), Qt::WindowModal);
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));

@@ -12,7 +12,7 @@
 #include "TaskRows.h"
 
 #include "core/AttachmentList.h"
-#include "core/TRichEditUrl.h"
+#include "core/LinkTextEdit.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/Gbk.h"
@@ -23,7 +23,7 @@
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 #include "tasks/TodoListModel.h"
 #include "tasks/TodoListPage.h"
 #include "tasks/TodoListView.h"
@@ -80,7 +80,7 @@ QString makeFile(const QString& path, const QByteArray& bytes)
 class TestDetailsPanel : public QObject {
     Q_OBJECT
 
-    Tfrmtaskfrm* view_ = nullptr;
+    TasksPage* view_ = nullptr;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;

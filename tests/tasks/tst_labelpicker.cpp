@@ -7,12 +7,12 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
-#include "core/TCustomerData.h"
+#include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "core/LabelStore.h"
-#include "tasks/TForm9.h"
+#include "tasks/TaskLabelDialog.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -63,14 +63,14 @@ void seed(bool schedule)
     }
 }
 
-QStringList captions(const TForm9& dlg)
+QStringList captions(const TaskLabelDialog& dlg)
 {
     QStringList out;
     for (int i = 0; i < dlg.itemCount(); ++i) out << dlg.itemCaption(i);
     return out;
 }
 
-int rowOf(const TForm9& dlg, const QString& caption) { return captions(dlg).indexOf(caption); }
+int rowOf(const TaskLabelDialog& dlg, const QString& caption) { return captions(dlg).indexOf(caption); }
 
 void settle()
 {
@@ -79,7 +79,7 @@ void settle()
 
 // Types a caption into the list's in-place editor, as the user does after
 // 新建 or 重命名, and lets the dialog handle the end of the edit.
-void typeCaption(TForm9& dlg, const QString& caption)
+void typeCaption(TaskLabelDialog& dlg, const QString& caption)
 {
     QLineEdit* editor = nullptr;
     for (QLineEdit* e : dlg.ListView1->viewport()->findChildren<QLineEdit*>())
@@ -91,14 +91,14 @@ void typeCaption(TForm9& dlg, const QString& caption)
     settle();
 }
 
-void rename(TForm9& dlg, const QString& from, const QString& to)
+void rename(TaskLabelDialog& dlg, const QString& from, const QString& to)
 {
     dlg.setCurrentRow(rowOf(dlg, from));
     QVERIFY(TestWidgets::clickButton(&dlg, "重命名"));
     typeCaption(dlg, to);
 }
 
-void tick(TForm9& dlg, const QString& caption)
+void tick(TaskLabelDialog& dlg, const QString& caption)
 {
     const QModelIndex index = dlg.ListView1->model()->index(rowOf(dlg, caption), 0);
     dlg.ListView1->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
@@ -111,7 +111,7 @@ struct Picker {
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     }
-    TForm9 dlg;
+    TaskLabelDialog dlg;
 };
 
 } // namespace
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QString labels = "工作";
 
         QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<TForm9*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<TaskLabelDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg && dlg->isVisible());
             QCOMPARE(dlg->windowTitle(), QString("管理/选择标签"));
             QVERIFY(dlg->isItemChecked(rowOf(*dlg, "工作")));
@@ -346,11 +346,11 @@ private Q_SLOTS:
         });
         QVERIFY(PickLabels(nullptr, false, labels));
         QCOMPARE(labels, QString("工作 学习 "));
-        QVERIFY(!TestWidgets::topLevel<TForm9>() || !TestWidgets::topLevel<TForm9>()->isVisible());
+        QVERIFY(!TestWidgets::topLevel<TaskLabelDialog>() || !TestWidgets::topLevel<TaskLabelDialog>()->isVisible());
 
         // Cancelled: the text stays, label edits made meanwhile stay too.
         QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<TForm9*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<TaskLabelDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             tick(*dlg, "家庭");
             rename(*dlg, "学习", "读书");

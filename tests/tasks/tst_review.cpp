@@ -19,7 +19,7 @@
 #include "tasks/ReviewSearch.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QChartView>
 #include <QCheckBox>
@@ -62,7 +62,7 @@ void label(int taskId, const QString& name)
 class TestReview : public QObject {
     Q_OBJECT
 
-    Tfrmtaskfrm* view_ = nullptr;
+    TasksPage* view_ = nullptr;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;

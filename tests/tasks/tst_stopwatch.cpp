@@ -9,13 +9,13 @@
 #include "support/TestMain.h"
 
 #include "core/HelpWindow.h"
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "schedule/Schedule.h"
-#include "schedule/TrcForm8.h"
+#include "schedule/ScheduleItemEditor.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtime.h"
+#include "tasks/StopwatchWindow.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -46,7 +46,7 @@ void flush()
 }
 
 // Moves the clock on by ms milliseconds, ticking the window's timer every 100 ms.
-void run(FixedClock& clock, Tfrmtime* w, qint64 ms)
+void run(FixedClock& clock, StopwatchWindow* w, qint64 ms)
 {
     for (qint64 done = 0; done < ms; done += 100) {
         clock.set(Clock::now().addMSecs(qMin<qint64>(100, ms - done)));
@@ -59,16 +59,16 @@ void run(FixedClock& clock, Tfrmtime* w, qint64 ms)
 class TestStopwatch : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> acc_;
 
 private Q_SLOTS:
     void initTestCase()
     {
         InstallModules();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         acc_ = std::make_unique<TestAccount>("watch");
         InstallModules();
         main_->show();
@@ -76,7 +76,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        if (Tfrmtime* w = Tfrmtime::shared()) w->close();
+        if (StopwatchWindow* w = StopwatchWindow::shared()) w->close();
         flush();
         main_->FreeModuleViews();
         acc_.reset();
@@ -85,8 +85,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (Tfrmtime* w = Tfrmtime::shared()) w->close();
-        if (TrcForm8* e = TrcForm8::sharedEditor(false)) e->actClose->trigger();
+        if (StopwatchWindow* w = StopwatchWindow::shared()) w->close();
+        if (ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false)) e->actClose->trigger();
         flush();
     }
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(item);
         QCOMPARE(item->shortcut(), QKeySequence("Alt+F9"));
         item->trigger();
-        QPointer<Tfrmtime> w = Tfrmtime::shared();
+        QPointer<StopwatchWindow> w = StopwatchWindow::shared();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->windowTitle(), QString("墨舟--计时器"));
         QVERIFY(w->isWindow());
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(button);
         QCOMPARE(button->text(), QString("计时器"));
         button->click();
-        w = Tfrmtime::shared();
+        w = StopwatchWindow::shared();
         QVERIFY(w && w->isVisible());
         QVERIFY(w->Edit4->text().isEmpty());
         QVERIFY(w->Edit1->text().isEmpty());
@@ -130,7 +130,7 @@ private Q_SLOTS:
     void pausesAreSubtracted()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(9, 0, 0)));
-        Tfrmtime* w = Tfrmtime::showShared();
+        StopwatchWindow* w = StopwatchWindow::showShared();
         w->Button1->click();
         QCOMPARE(w->Button1->text(), QString("暂停"));
         QVERIFY(w->Timer1->isActive());
@@ -142,9 +142,9 @@ private Q_SLOTS:
             w->Button1->click(); // 暂停
             QCOMPARE(w->Button1->text(), QString("开始"));
             run(clock, w, 1000);
-            QCOMPARE(w->Edit5->text(), Tfrmtime::hms((pausedSoFar + 1) * 1000));
+            QCOMPARE(w->Edit5->text(), StopwatchWindow::hms((pausedSoFar + 1) * 1000));
             run(clock, w, (p - 1) * 1000);
-            QCOMPARE(w->Edit5->text(), Tfrmtime::hms((pausedSoFar + p) * 1000));
+            QCOMPARE(w->Edit5->text(), StopwatchWindow::hms((pausedSoFar + p) * 1000));
             pausedSoFar += p;
             w->Button1->click(); // resume
             QCOMPARE(w->Button1->text(), QString("暂停"));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(w->Edit5->text(), QString("00:00:18"));
         run(clock, w, 100);
         const qint64 elapsed = QDateTime(QDate(2024, 12, 16), QTime(9, 0, 0)).msecsTo(Clock::now());
-        QCOMPARE(w->Edit1->text(), Tfrmtime::hmsh(elapsed - 18000));
+        QCOMPARE(w->Edit1->text(), StopwatchWindow::hmsh(elapsed - 18000));
         QCOMPARE(w->Edit1->text(), QString("00:01:00.10"));
         QCOMPARE(w->Edit2->text(), QString("09:00:00")); // the same timing
     }
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void resumeBeforeTheFirstTickStartsAnew()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(10, 0, 0)));
-        Tfrmtime* w = Tfrmtime::showShared();
+        StopwatchWindow* w = StopwatchWindow::showShared();
         w->Button1->click();
         run(clock, w, 5000);
         w->Button1->click(); // 暂停
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void endThenStartPauses()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(11, 0, 0)));
-        Tfrmtime* w = Tfrmtime::showShared();
+        StopwatchWindow* w = StopwatchWindow::showShared();
         w->Button1->click();
         run(clock, w, 3000);
         w->Button2->click(); // 结束
@@ -214,9 +214,9 @@ private Q_SLOTS:
     {
         QFETCH(qint64, ms);
         QFETCH(QString, shown);
-        QCOMPARE(Tfrmtime::hmsh(ms), shown);
+        QCOMPARE(StopwatchWindow::hmsh(ms), shown);
         FixedClock clock(QDateTime(QDate(2024, 12, 1), QTime(0, 0, 0)));
-        Tfrmtime* w = Tfrmtime::showShared();
+        StopwatchWindow* w = StopwatchWindow::showShared();
         w->Button1->click();
         clock.set(Clock::now().addMSecs(ms));
         w->Timer1Timer();
@@ -226,13 +226,13 @@ private Q_SLOTS:
     void saveAsScheduleItem()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(14, 20, 0)));
-        Tfrmtime* w = Tfrmtime::showShared();
+        StopwatchWindow* w = StopwatchWindow::showShared();
         w->Edit4->setText("整理合同");
         w->Button1->click();
         run(clock, w, 65000);
         // Before 结束: the start is preset, the editor keeps its end.
         w->SpeedButton1->click();
-        QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+        QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->Edit1->text(), QString("整理合同"));
         QCOMPARE(e->startdate->date(), QDate(2024, 12, 16));
@@ -245,7 +245,7 @@ private Q_SLOTS:
         // After 结束: both times.
         w->Button2->click();
         w->SpeedButton1->click();
-        e = TrcForm8::sharedEditor(false);
+        e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->starttime->time(), QTime(14, 20, 0));
         QCOMPARE(e->endtime->time(), QTime(14, 21)); // the editor keeps minutes

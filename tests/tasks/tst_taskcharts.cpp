@@ -12,7 +12,7 @@
 #include "core/TaskCharts.h"
 #include "core/TaskFileDialogs.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QBarSet>
 #include <QChartView>
@@ -48,7 +48,7 @@ QString points(const QVector<QPair<QString, int>>& list)
 class TestTaskCharts : public QObject {
     Q_OBJECT
 
-    Tfrmtaskfrm* view_ = nullptr;
+    TasksPage* view_ = nullptr;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;

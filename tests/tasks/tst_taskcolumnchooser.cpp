@@ -7,16 +7,16 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
-#include "contacts/Tfrmselfields.h"
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
+#include "contacts/FieldChooserDialog.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
 #include "core/ModuleRegistry.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskTreeView.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 #include "tasks/TodoListPage.h"
 #include "tasks/TodoListView.h"
 
@@ -32,12 +32,12 @@ namespace {
 // Acts on the chooser as soon as it shows (its own event loop runs the polling).
 class WhenChooserShown {
 public:
-    explicit WhenChooserShown(std::function<void(Tfrmselfields*)> act) : act_(std::move(act))
+    explicit WhenChooserShown(std::function<void(FieldChooserDialog*)> act) : act_(std::move(act))
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dlg = qobject_cast<Tfrmselfields*>(w);
+                auto* dlg = qobject_cast<FieldChooserDialog*>(w);
                 if (!dlg || !dlg->isVisible()) continue;
                 timer_.stop();
                 fired_ = true;
@@ -50,7 +50,7 @@ public:
     bool fired() const { return fired_; }
 
 private:
-    std::function<void(Tfrmselfields*)> act_;
+    std::function<void(FieldChooserDialog*)> act_;
     QTimer timer_;
     bool fired_ = false;
 };
@@ -74,7 +74,7 @@ QAction* headerPopupItem(QTreeView* view)
     return nullptr;
 }
 
-int entryOf(Tfrmselfields* dlg, int column)
+int entryOf(FieldChooserDialog* dlg, int column)
 {
     for (int i = 0; i < dlg->entryCount(); ++i)
         if (dlg->entryKey(i) == QString::number(column)) return i;
@@ -87,11 +87,11 @@ class TestTaskColumnChooser : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
 
-    Tfrmtaskfrm* taskView() const { return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task)); }
+    TasksPage* taskView() const { return qobject_cast<TasksPage*>(main_->view(ViewKind::Task)); }
 
     // As the user quits (the main window saves its views' layouts and
     // closes the account) and starts the program again: a new main window
@@ -107,8 +107,8 @@ class TestTaskColumnChooser : public QObject {
         QCoreApplication::exec();
         main_.reset();
         services_.reset();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         QVERIFY(main_->OpenAccount(account, false));
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
@@ -121,8 +121,8 @@ private Q_SLOTS:
         TestHome::reset();
         InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
+        services_ = std::make_unique<SharedServices>();
+        main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("columns");
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(choose);
         QStringList captions;
         {
-            WhenChooserShown act([&](Tfrmselfields* dlg) {
+            WhenChooserShown act([&](FieldChooserDialog* dlg) {
                 QCOMPARE(dlg->windowTitle(), QStringLiteral("自定义"));
                 for (int i = 0; i < dlg->entryCount(); ++i) captions << dlg->entryCaption(i);
                 // 截止日期 hidden, 完成率 one place up.
@@ -165,7 +165,7 @@ private Q_SLOTS:
 
         // Cancel changes nothing.
         {
-            WhenChooserShown act([&](Tfrmselfields* dlg) {
+            WhenChooserShown act([&](FieldChooserDialog* dlg) {
                 for (int i = 0; i < dlg->entryCount(); ++i) dlg->CheckListBox1->item(i)->setCheckState(Qt::Checked);
                 dlg->btnCancel->click();
             });
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QAction* choose = headerPopupItem(review);
         QVERIFY(choose);
         {
-            WhenChooserShown act([&](Tfrmselfields* dlg) {
+            WhenChooserShown act([&](FieldChooserDialog* dlg) {
                 for (int i = 0; i < dlg->entryCount(); ++i) dlg->CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
                 dlg->btnOK->click();
             });
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QAction* choose = headerPopupItem(todo);
         QVERIFY(choose);
         {
-            WhenChooserShown act([&](Tfrmselfields* dlg) {
+            WhenChooserShown act([&](FieldChooserDialog* dlg) {
                 QCOMPARE(dlg->entryCount(), todo->model()->columnCount());
                 dlg->CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
                 dlg->btnOK->click();

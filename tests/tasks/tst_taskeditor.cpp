@@ -13,17 +13,17 @@
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/EditorRegistry.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "core/TextCipher.h"
 #include "platform/DbTime.h"
 #include "core/RepeatRulePage.h"
-#include "tasks/TForm8.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmsettasktime.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/CompletionTimeDialog.h"
+#include "tasks/TasksPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,12 +77,12 @@ class TestTaskEditor : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestAccount> account_;
-    QPointer<Tfrmtaskfrm> view_;
+    QPointer<TasksPage> view_;
 
     // An editor of its own, freed when it closes.
-    TForm8* openEditor(const QString& id)
+    TaskEditor* openEditor(const QString& id)
     {
-        auto* e = new TForm8;
+        auto* e = new TaskEditor;
         e->setAttribute(Qt::WA_DeleteOnClose, true);
         e->OpenTask(id);
         e->show();
@@ -91,7 +91,7 @@ class TestTaskEditor : public QObject {
     }
     void openView()
     {
-        view_ = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
+        view_ = static_cast<TasksPage*>(Tasks::CreateTaskView(nullptr));
         view_->resize(900, 400);
         view_->show();
         view_->firstLoad();
@@ -112,10 +112,10 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        QList<QPointer<TForm8>> editors;
+        QList<QPointer<TaskEditor>> editors;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<TForm8*>(w)) editors << e;
-        for (const QPointer<TForm8>& e : editors) delete e.data();
+            if (auto* e = qobject_cast<TaskEditor*>(w)) editors << e;
+        for (const QPointer<TaskEditor>& e : editors) delete e.data();
         delete view_;
         flushDeletes();
         Tasks::SetTaskEditorOpener({});
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TForm8* e = openEditor(id);
+        TaskEditor* e = openEditor(id);
         QVERIFY(e->curid().isEmpty());
         QCOMPARE(e->Edit1->text(), QString());
         type(e->Edit1, "买牛奶");
@@ -174,7 +174,7 @@ private Q_SLOTS:
                             {"sytime", "2小时"}, {"xqjl", "高"}, {"tasklevel", 1}, {"txsyfs", 0}, {"txxxfs", 1},
                             {"txsjfilename", "/tmp/ring.wav"}, {"soundfile", "/tmp/repeat.wav"},
                             {"inserttime", "2024-04-01 08:00:00"}, {"updatetime", "2024-04-02 09:00:00"}});
-        TForm8* e = openEditor(QString::number(id));
+        TaskEditor* e = openEditor(QString::number(id));
         QCOMPARE(e->curid(), QString::number(id));
         QCOMPARE(e->Edit1->text(), QString("周报"));
         QCOMPARE(e->Edit4->text(), QString("写好周报"));
@@ -235,7 +235,7 @@ private Q_SLOTS:
         if (withView) openView();
 
         Tasks::NewTask(c);
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         QCOMPARE(e->parentTask(), c);
         type(e->Edit1, "丙");
@@ -249,7 +249,7 @@ private Q_SLOTS:
 
         // A top-level task comes after the top-level tasks there are.
         Tasks::NewTask(0);
-        e = TForm8::sharedEditor(false);
+        e = TaskEditor::sharedEditor(false);
         type(e->Edit1, "丁");
         e->actSaveClose->trigger();
         const QVariant top = value("select id from mytask where rctitle='丁'");
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QFETCH(int, storedProgress);
         QFETCH(int, storedLevel);
         MsgBoxAnswerer boxes;
-        TForm8* e = openEditor("");
+        TaskEditor* e = openEditor("");
         type(e->Edit1, "读书");
         type(e->Edit5, progress);
         e->ComboBox2->setCurrentIndex(importance);
@@ -298,7 +298,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         const int id = add("跑步", 0, 0, 25);
-        QPointer<TForm8> e = openEditor(QString::number(id));
+        QPointer<TaskEditor> e = openEditor(QString::number(id));
         e->ProgressBar2->stepUp();
         QVERIFY(e->isModified());
         boxes.queue(QMessageBox::Yes);
@@ -323,8 +323,8 @@ private Q_SLOTS:
         QFETCH(QString, table);
         MsgBoxAnswerer boxes;
         const int id = add("原来的", 0, 0);
-        TForm8* fresh = openEditor("");
-        TForm8* e = openEditor(QString::number(id));
+        TaskEditor* fresh = openEditor("");
+        TaskEditor* e = openEditor(QString::number(id));
         QVERIFY(exec("alter table " + table + " rename to gone_" + table));
         type(e->Edit1, "改过的");
         type(e->placesnames->lineEdit(), "新标签");
@@ -352,14 +352,14 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("plan");
         f.close();
-        TForm8* e = openEditor("");
+        TaskEditor* e = openEditor("");
         type(e->Edit1, "带附件");
         e->addAttachments({NewAttachment(file, AttachLink)});
         e->actSave->trigger();
         const int id = e->curid().toInt();
         QCOMPARE(field(id, "existfile").toInt(), 1);
         QCOMPARE(count("select count(*) from doc where dbid=? and dbtype=1", {id}), 1);
-        TForm8* again = openEditor(QString::number(id));
+        TaskEditor* again = openEditor(QString::number(id));
         QCOMPARE(again->fileListView->count(), 1);
     }
 
@@ -383,7 +383,7 @@ private Q_SLOTS:
         const int id = add("整理", 0, 0);
         exec("insert into taskplaces (placesname,subplaces,indexnum) values ('旧标签','',0)");
         exec("insert into tasklinkplace (taskid,placename) values (?,'旧标签')", {id});
-        TForm8* e = openEditor(QString::number(id));
+        TaskEditor* e = openEditor(QString::number(id));
         QCOMPARE(e->placesnames->currentText(), QString("旧标签 "));
         type(e->placesnames->lineEdit(), typed);
         e->actSave->trigger();
@@ -401,7 +401,7 @@ private Q_SLOTS:
     void labelsTextWithoutLinks()
     {
         const int id = add("旧数据", 0, 0, 0, {{"placenames", " 家庭 "}});
-        TForm8* e = openEditor(QString::number(id));
+        TaskEditor* e = openEditor(QString::number(id));
         QCOMPARE(e->placesnames->currentText(), QString("家庭"));
     }
 
@@ -426,7 +426,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, closed);
         MsgBoxAnswerer boxes;
-        QPointer<TForm8> e = openEditor("");
+        QPointer<TaskEditor> e = openEditor("");
         type(e->Edit1, "   ");
         e->ComboBox4->setEditText("家里");
         e->pages->setCurrentIndex(2);
@@ -461,7 +461,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         MsgBoxAnswerer boxes;
         const int id = add("旧", 0, 0);
-        QPointer<TForm8> e = openEditor(QString::number(id));
+        QPointer<TaskEditor> e = openEditor(QString::number(id));
         // Nothing changed: no question.
         e->hide();
         e->show();
@@ -478,7 +478,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         const int id = add("旧", 0, 0, 0, {{"txxxmsg", "正等待"}, {"startdtime", "2024-01-01 00:00:00"}});
-        QPointer<TForm8> e = openEditor(QString::number(id));
+        QPointer<TaskEditor> e = openEditor(QString::number(id));
         shortcut(e, Qt::Key_Escape, Qt::NoModifier);
         flushDeletes();
         QVERIFY(!e);
@@ -489,7 +489,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        QPointer<TForm8> e = openEditor("");
+        QPointer<TaskEditor> e = openEditor("");
         QCOMPARE(e->actSave->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
         type(e->Edit1, "一");
         shortcut(e, Qt::Key_S, Qt::AltModifier);
@@ -520,7 +520,7 @@ private Q_SLOTS:
     void statusAndProgress()
     {
         MsgBoxAnswerer boxes;
-        TForm8* e = openEditor("");
+        TaskEditor* e = openEditor("");
         auto status = [e] { return e->ComboBox1->currentText(); };
 
         e->ComboBox1->setCurrentIndex(2);  // 正等待
@@ -582,7 +582,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         const int id = add("完成的", 0, 0, 100, {{"txxxmsg", "已完成"}, {"Achievetime", "2024-01-01 10:00:00"}});
-        TForm8* e = openEditor(QString::number(id));
+        TaskEditor* e = openEditor(QString::number(id));
         QCOMPARE(e->completedLabel->text(), QString("完成时间：2024-01-01 10:00"));
         // Saved again as 已完成: the stored time stays.
         type(e->Edit1, "完成的任务");
@@ -591,7 +591,7 @@ private Q_SLOTS:
 
         // 修改 sets another time.
         QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<Tfrmsettasktime*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<CompletionTimeDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             QCOMPARE(dlg->completionTime(), QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
             dlg->setCompletionTime(QDateTime(QDate(2024, 2, 2), QTime(8, 30)));
@@ -615,7 +615,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         const int id = add("已做完", 0, 0, 100, {{"txxxmsg", "已完成"}, {"Achievetime", "2024-01-01 10:00:00"}});
-        QPointer<TForm8> e = openEditor(QString::number(id));
+        QPointer<TaskEditor> e = openEditor(QString::number(id));
         e->actComplete->trigger();
         flushDeletes();
         QVERIFY(!e);
@@ -645,7 +645,7 @@ private Q_SLOTS:
         exec("insert into rwtable (groupid,alarmdate,gqwtx) values (?,'2024-06-01 09:00:00',0)", {child});
         exec("insert into tasklinkplace (taskid,placename) values (?,'工作')", {grandchild});
         exec("insert into useraction (useruid,linkid,flag,typestr) values (3,?,1,'任务')", {id});
-        QPointer<TForm8> e = openEditor(QString::number(id));
+        QPointer<TaskEditor> e = openEditor(QString::number(id));
         type(e->Edit1, "改过的");
 
         boxes.queue(QMessageBox::No);
@@ -669,7 +669,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         add("别的", 0, 0);
-        QPointer<TForm8> e = openEditor("");
+        QPointer<TaskEditor> e = openEditor("");
         type(e->Edit1, "没保存过");
         e->actDelete->trigger();
         flushDeletes();
@@ -693,7 +693,7 @@ private Q_SLOTS:
         // Another kind of link to the task is no delegate.
         exec("insert into useraction (useruid,linkid,flag,typestr) values (?,?,2,'任务')", {wang, id});
 
-        TForm8* e = openEditor(QString::number(id));
+        TaskEditor* e = openEditor(QString::number(id));
         QCOMPARE(e->delegateModel->rowCount(), 3);
         QCOMPARE(e->delegateModel->item(0)->text(), QString("张三"));
         QCOMPARE(e->delegateModel->item(1)->text(), QString("李四"));
@@ -722,7 +722,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TForm8* e = openEditor("");
+        TaskEditor* e = openEditor("");
         type(e->Edit1, "交电费");
         e->isalarm->setChecked(true);
         QVERIFY(e->DateTimePicker3->isEnabled());
@@ -740,7 +740,7 @@ private Q_SLOTS:
             QStringList out;
             for (; !q.eof(); q.next())
                 out << QString("%1|%2|%3|%4|%5|%6").arg(q.str("rctitle"), q.str("alarmdate")).arg(q.toInt("isalarm"))
-                           .arg(q.toInt("gqwtx")).arg(q.toInt("rwjindw")).arg(q.str("soundfile") == TForm8::defaultSound());
+                           .arg(q.toInt("gqwtx")).arg(q.toInt("rwjindw")).arg(q.str("soundfile") == TaskEditor::defaultSound());
             return out;
         };
         QCOMPARE(rows(), QStringList{"交电费|2024-05-21 09:15:00|1|0|25|1"});
@@ -770,7 +770,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        TForm8* e = openEditor("");
+        TaskEditor* e = openEditor("");
         type(e->Edit1, "晨练");
         e->pages->setCurrentIndex(2);
         e->repeatPage->isrepeat->setChecked(true);
@@ -788,7 +788,7 @@ private Q_SLOTS:
         QCOMPARE(value("select min(alarmdate) from rwtable where groupid=?", {id}).toString(),
                  QString("2024-05-20 07:00:00"));
         // Loaded again: the same rule.
-        TForm8* again = openEditor(QString::number(id));
+        TaskEditor* again = openEditor(QString::number(id));
         QVERIFY(again->repeatPage->isrepeat->isChecked());
         QCOMPARE(again->repeatPage->Edit2->value(), 3);
         QVERIFY(!again->isModified());
@@ -819,7 +819,7 @@ private Q_SLOTS:
         presets.afterSave = [&](qint64 id) { handedOver = id; };
         bool checked = false;
         QTimer::singleShot(0, [&] {
-            auto* e = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+            auto* e = qobject_cast<TaskEditor*>(QApplication::activeModalWidget());
             QVERIFY(e);
             QVERIFY(e->modalMode());
             QVERIFY(!e->actSave->isEnabled());
@@ -859,13 +859,13 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         const int a = add("甲任务", 0, 0);
         const int b = add("乙任务", 0, 1);
-        TForm1 services;
+        SharedServices services;
         InstallModules();
         QVERIFY(Tasks::HasTaskEditor());
         QVERIFY(services.hasLinkOpener("task"));
 
         services.OpenInternalLink("\\\\QUILLMARCH:task_" + QString::number(a));
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         QVERIFY(e->isVisible());
         QCOMPARE(e->curid(), QString::number(a));
@@ -884,7 +884,7 @@ private Q_SLOTS:
 
         // The task view's opener: a new subtask.
         QVERIFY(Tasks::OpenTaskEditor(0, b));
-        QCOMPARE(TForm8::sharedEditor(false), e.data());
+        QCOMPARE(TaskEditor::sharedEditor(false), e.data());
         QVERIFY(e->curid().isEmpty());
         QCOMPARE(e->parentTask(), b);
 
@@ -908,7 +908,7 @@ private Q_SLOTS:
         const int c = add("下级", p, 0);
         openView();
         view_->tree()->collapseAll();
-        QPointer<TForm8> e = openEditor(QString::number(c));
+        QPointer<TaskEditor> e = openEditor(QString::number(c));
         type(e->Edit1, "下级任务");
         e->actFindInTree->trigger();
         flushDeletes();
@@ -922,7 +922,7 @@ private Q_SLOTS:
     void programCloseSavesThroughRegistry()
     {
         MsgBoxAnswerer boxes;
-        TForm8* e = openEditor("");
+        TaskEditor* e = openEditor("");
         QVERIFY(!e->isModified());
         type(e->Edit1, "关机前");
         QVERIFY(EditorRegistry::editors().contains(e));
@@ -943,7 +943,7 @@ private Q_SLOTS:
     void destroyedEditorRunsNoProgressSlot()
     {
         MsgBoxAnswerer boxes;
-        QPointer<TForm8> e = openEditor("");
+        QPointer<TaskEditor> e = openEditor("");
         e->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(e));
         e->Edit5->setFocus();

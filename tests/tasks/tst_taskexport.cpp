@@ -30,7 +30,7 @@
 #include "tasks/TaskTreeView.h"
 #include "tasks/TaskWordExport.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -145,7 +145,7 @@ QTextCharFormat formatOf(const QTextDocument& doc, const QString& text)
 class TestTaskExport : public QObject {
     Q_OBJECT
 
-    Tfrmtaskfrm* view_ = nullptr;
+    TasksPage* view_ = nullptr;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;

@@ -16,7 +16,7 @@
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -57,7 +57,7 @@ QImage paintCell(QStyledItemDelegate* delegate, const QStyleOptionViewItem& opti
 class TestTaskListPaint : public QObject {
     Q_OBJECT
 
-    Tfrmtaskfrm* view_ = nullptr;
+    TasksPage* view_ = nullptr;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;

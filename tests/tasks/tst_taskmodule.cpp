@@ -19,8 +19,8 @@
 #include "core/ChangeNotices.h"
 #include "core/HelpWindow.h"
 #include "core/ReminderPoller.h"
-#include "core/TForm1.h"
-#include "core/TRichEditUrl.h"
+#include "core/SharedServices.h"
+#include "core/LinkTextEdit.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
@@ -29,16 +29,16 @@
 #include "platform/VclColor.h"
 #include "platform/SoundPlayer.h"
 #include "schedule/Schedule.h"
-#include "schedule/Tfrmalarmwin.h"
+#include "schedule/ReminderPopup.h"
 #include "shell/ColorList.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
-#include "shell/Tfrmsysset.h"
+#include "shell/GlobalSearchWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsDialog.h"
 #include "tasks/ReviewListModel.h"
 #include "tasks/ReviewPage.h"
-#include "tasks/TForm8.h"
+#include "tasks/TaskEditor.h"
 #include "core/TaskCharts.h"
 #include "tasks/TaskDetailsPanel.h"
 #include "core/TaskFileDialogs.h"
@@ -49,7 +49,7 @@
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 #include "tasks/TodoListModel.h"
 #include "tasks/TodoListPage.h"
 #include "tasks/TodoListView.h"
@@ -142,12 +142,12 @@ class TestTaskModule : public QObject {
 
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<SharedServices> services_;
+    std::unique_ptr<MainWindow> main_;
     std::unique_ptr<TestAccount> account_;
     QStringList opened_;
 
-    Tfrmtaskfrm* view() const { return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task)); }
+    TasksPage* view() const { return qobject_cast<TasksPage*>(main_->view(ViewKind::Task)); }
     TaskListPages* pages() const { return view()->listPages(); }
     TaskDetailsPanel* panel() const { return pages()->details(); }
     TodoListView* todoList() const { return pages()->todoPage()->list(); }
@@ -157,7 +157,7 @@ class TestTaskModule : public QObject {
     // The main window with the task view shown, as the user opens it.
     void openTaskView(int width = 1200)
     {
-        main_ = std::make_unique<Tfrmmain>();
+        main_ = std::make_unique<MainWindow>();
         InstallModules();
         main_->resize(width, 760);
         main_->show();
@@ -265,7 +265,7 @@ private Q_SLOTS:
         InstallModules();
         clock_ = std::make_unique<FixedClock>(kNow);
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
+        services_ = std::make_unique<SharedServices>();
         account_ = std::make_unique<TestAccount>("module");
         opened_.clear();
         Shell::setHandler([this](const QUrl& url) {
@@ -276,9 +276,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (TForm8* e = TForm8::sharedEditor(false)) delete e;
+        if (TaskEditor* e = TaskEditor::sharedEditor(false)) delete e;
         ReleaseAlarmWindow();
-        if (TForm6* s = TForm6::shared()) delete s;
+        if (GlobalSearchWindow* s = GlobalSearchWindow::shared()) delete s;
         main_.reset();
         account_.reset();
         services_.reset();
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         openTaskView();
         QVERIFY(TestWidgets::triggerAction(main_->operationMenu(), "新建任务"));
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor && QTest::qWaitForWindowExposed(editor));
         editor->Edit1->setText(QStringLiteral("存不进去的任务"));
         // Notes long enough to need pages of their own.
@@ -508,7 +508,7 @@ private Q_SLOTS:
         auto* details = panel()->findChild<QToolButton*>("SpeedButton3");
         QVERIFY(details && details->isVisible());
         details->click();
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor && editor->isVisible());
         QCOMPARE(editor->curid(), QString::number(id));
         editor->taskremark->setPlainText("编辑器写的备注");
@@ -555,7 +555,7 @@ private Q_SLOTS:
         openTaskView();
         selectInTree(id);
         QVERIFY(todoList()->listModel()->contains(id));
-        Tfrmalarmwin* pop = AlarmWindow();
+        ReminderPopup* pop = AlarmWindow();
         ReminderEntry e;
         e.caption = "给房东打电话";
         e.timeText = "2024-05-20 10:30:00";
@@ -575,7 +575,7 @@ private Q_SLOTS:
         const Rows r = addRows();
         openTaskView();
         Tasks::OpenTaskEditor(qint64(r.delegated));
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
         editor->Edit1->setText("订大会议室");
         editor->actSave->trigger();
@@ -599,7 +599,7 @@ private Q_SLOTS:
         // 工具 › 选项, 列表间隔底色 set to another entry, 确定.
         QColor chosen;
         QTimer::singleShot(0, this, [&chosen] {
-            auto* dlg = TestWidgets::topLevel<Tfrmsysset>();
+            auto* dlg = TestWidgets::topLevel<SettingsDialog>();
             if (!dlg) return;
             dlg->clListBg->setCurrentIndex(3);
             chosen = VclColor::decode(dlg->clListBg->colorText(), QColor());
@@ -646,7 +646,7 @@ private Q_SLOTS:
         Settings().RowFontSize = 15;
         // 工具 › 选项, 确定.
         QTimer::singleShot(0, this, [] {
-            if (auto* dlg = TestWidgets::topLevel<Tfrmsysset>()) dlg->btOk->click();
+            if (auto* dlg = TestWidgets::topLevel<SettingsDialog>()) dlg->btOk->click();
         });
         QVERIFY(TestWidgets::triggerAction(main_->toolsMenu(), "选项"));
         for (const auto& [name, list] : lists) {
@@ -764,7 +764,7 @@ private Q_SLOTS:
         // 新子任务 opens the editor for a subtask of the row's task.
         selectRow(list, r.delegated);
         QVERIFY(choose(openMenu(list), "新子任务"));
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor && editor->isVisible());
         QCOMPARE(editor->parentTask(), r.delegated);
         editor->closeCommand();
@@ -811,7 +811,7 @@ private Q_SLOTS:
         QVERIFY(view()->findChild<QToolBar*>("ToolBar1")->actions().contains(search));
         QVERIFY(search->isVisible());
         search->trigger();
-        QVERIFY(TForm6::shared() && TForm6::shared()->isVisible());
+        QVERIFY(GlobalSearchWindow::shared() && GlobalSearchWindow::shared()->isVisible());
 
         QMenu* popup = view()->findChild<QMenu*>("taskPopupMenu");
         QMenu* help = popup->findChild<QMenu*>("helpMenu");
@@ -1268,7 +1268,7 @@ sys.stdout.write('\n'.join(out))
         QAction* newSub = TestWidgets::findByText<QAction>(view(), "新子任务");
         QVERIFY(newSub && view()->findChild<QToolBar*>("ToolBar1")->actions().contains(newSub));
         newSub->trigger();
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
         editor->Edit1->setText("新的子任务");
         editor->actSave->trigger();
@@ -1298,7 +1298,7 @@ sys.stdout.write('\n'.join(out))
         QCOMPARE(arrows->text(), QString());
 
         Tasks::OpenTaskEditor(qint64(id));
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
         QCOMPARE(editor->Edit5->text(), QStringLiteral("30%"));
         QCOMPARE(editor->ProgressBar2->text(), QString());
@@ -1319,7 +1319,7 @@ sys.stdout.write('\n'.join(out))
         QFETCH(QTime, expected);
         openTaskView();
         Tasks::NewTask();
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor && QTest::qWaitForWindowExposed(editor));
         editor->isalarm->setChecked(true);
         QTimeEdit* time = editor->DateTimePicker4;

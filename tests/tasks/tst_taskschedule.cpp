@@ -12,8 +12,8 @@
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
-#include "tasks/Tfrmtaskfrm.h"
-#include "tasks/Tfrmtimedlg.h"
+#include "tasks/TasksPage.h"
+#include "tasks/ItemTimeDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -30,16 +30,16 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 12, 16), QTime(10, 30));
 
-Tfrmtaskfrm* showTasks(Program& p)
+TasksPage* showTasks(Program& p)
 {
     menuItem(*p.main, "视图", "任务")->trigger();
     QCoreApplication::processEvents();
-    auto* v = qobject_cast<Tfrmtaskfrm*>(p.main->view(ViewKind::Task));
+    auto* v = qobject_cast<TasksPage*>(p.main->view(ViewKind::Task));
     if (v) v->LoadTasks();
     return v;
 }
 
-void focusTask(Tfrmtaskfrm* v, int id)
+void focusTask(TasksPage* v, int id)
 {
     v->tree()->expandAll();
     v->tree()->setCurrentIndex(v->model()->indexOf(id));
@@ -61,7 +61,7 @@ int saveTask(const QString& subject, const QDate& start, const QDate& due,
     return saved.ok ? int(saved.id) : -1;
 }
 
-QAction* treeMenuAction(Tfrmtaskfrm* v, const QString& text)
+QAction* treeMenuAction(TasksPage* v, const QString& text)
 {
     auto* menu = v->findChild<QMenu*>("taskPopupMenu");
     return menu ? action(menu, text) : nullptr;
@@ -94,13 +94,13 @@ private Q_SLOTS:
         noDialog.setInterval(20);
         connect(&noDialog, &QTimer::timeout, this, [&asked] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (!w->isVisible() || !w->inherits("Tfrmtimedlg")) continue;
+                if (!w->isVisible() || !w->inherits("ItemTimeDialog")) continue;
                 asked = true;
-                static_cast<Tfrmtimedlg*>(w)->reject();
+                static_cast<ItemTimeDialog*>(w)->reject();
             }
         });
         noDialog.start();
-        Tfrmtaskfrm* v = showTasks(p);
+        TasksPage* v = showTasks(p);
         QVERIFY(v);
         focusTask(v, task);
         // The toolbar's 另存为日程: no dialog, one item and one occurrence.
@@ -138,7 +138,7 @@ private Q_SLOTS:
         treeMenuAction(v, "另存为日程")->trigger();
         QCOMPARE(ScheduleTestKit::count("select count(*) from rcmytask where rctitle='交季度报表'"), 2);
         // The schedule view shows them on their day.
-        Tfrmtasktable* s = p.showSchedule();
+        SchedulePage* s = p.showSchedule();
         QVERIFY(s);
         QCOMPARE(itemsNamed(s, "交季度报表").size(), 2);
         QCOMPARE(itemsNamed(s, "交季度报表").first()->StartTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(0, 0)));
@@ -149,13 +149,13 @@ private Q_SLOTS:
     {
         Program p(kNow);
         const int task = saveTask("去银行", QDate(2024, 12, 15), QDate());
-        Tfrmtaskfrm* v = showTasks(p);
+        TasksPage* v = showTasks(p);
         QVERIFY(v);
         focusTask(v, task);
         // Cancel writes nothing and says nothing.
         QDateTime presetStart, presetEnd;
-        ScheduleTestKit::whenShown("Tfrmtimedlg", [&](QWidget* w) {
-            auto* dlg = static_cast<Tfrmtimedlg*>(w);
+        ScheduleTestKit::whenShown("ItemTimeDialog", [&](QWidget* w) {
+            auto* dlg = static_cast<ItemTimeDialog*>(w);
             presetStart = dlg->start();
             presetEnd = dlg->end();
             dlg->reject();
@@ -166,8 +166,8 @@ private Q_SLOTS:
         QCOMPARE(ScheduleTestKit::count("select count(*) from rcmytask"), 0);
         QCOMPARE(p.boxes.count(), 0);
         // OK, all day: the dialog's values.
-        ScheduleTestKit::whenShown("Tfrmtimedlg", [&](QWidget* w) {
-            auto* dlg = static_cast<Tfrmtimedlg*>(w);
+        ScheduleTestKit::whenShown("ItemTimeDialog", [&](QWidget* w) {
+            auto* dlg = static_cast<ItemTimeDialog*>(w);
             QCOMPARE(dlg->windowTitle(), QString("请设置时间"));
             dlg->setSpan(QDateTime(QDate(2024, 12, 17), QTime(9, 0)), QDateTime(QDate(2024, 12, 17), QTime(9, 30)));
             dlg->CheckBox1->setChecked(true);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         Program p(kNow);
         const int task = saveTask("已删", QDate(2024, 12, 17), QDate(2024, 12, 18));
-        Tfrmtaskfrm* v = showTasks(p);
+        TasksPage* v = showTasks(p);
         QVERIFY(v);
         focusTask(v, task);
         QVERIFY(ScheduleTestKit::run("delete from mytask where id=?", {task}));
@@ -226,7 +226,7 @@ private Q_SLOTS:
         const int grandChild = saveTask("买纸箱", day, day, {}, child);
         QCOMPARE(ScheduleTestKit::scalar("select nodelevel from mytask where id=?", {grandChild}).toInt(), 2);
         const int other = saveTask("别的", day, day);
-        Tfrmtaskfrm* v = showTasks(p);
+        TasksPage* v = showTasks(p);
         QVERIFY(v);
         focusTask(v, parent);
         // Answered 否: nothing happens.

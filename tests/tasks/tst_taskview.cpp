@@ -18,7 +18,7 @@
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -56,7 +56,7 @@ QString storedPositions()
 class TestTaskView : public QObject {
     Q_OBJECT
 
-    Tfrmtaskfrm* view() const { return view_; }
+    TasksPage* view() const { return view_; }
     TaskTreeModel* model() const { return view_->model(); }
     TaskTreeView* tree() const { return view_->tree(); }
     QModelIndex idx(int id, int column = 0) const { return model()->indexOf(id, column); }
@@ -149,7 +149,7 @@ private Q_SLOTS:
         InstallModules();
         QVERIFY(ModuleRegistry::has(ViewKind::Task));
         ModuleView* v = ModuleRegistry::create(ViewKind::Task, nullptr);
-        QVERIFY(qobject_cast<Tfrmtaskfrm*>(v));
+        QVERIFY(qobject_cast<TasksPage*>(v));
         QVERIFY(Tasks::TaskViewExists());
         delete v;
         QVERIFY(!Tasks::TaskViewExists());
@@ -637,7 +637,7 @@ private:
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;
-    QPointer<Tfrmtaskfrm> view_;
+    QPointer<TasksPage> view_;
 };
 
 QM_TEST_MAIN(TestTaskView)

@@ -18,7 +18,7 @@
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TasksPage.h"
 #include "tasks/TodoListModel.h"
 #include "tasks/TodoListPage.h"
 #include "tasks/TodoListView.h"
@@ -63,7 +63,7 @@ QString ids(const QVector<int>& list)
 class TestTodoList : public QObject {
     Q_OBJECT
 
-    Tfrmtaskfrm* view_ = nullptr;
+    TasksPage* view_ = nullptr;
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<MsgBoxAnswerer> boxes_;

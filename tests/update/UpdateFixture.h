@@ -10,7 +10,7 @@
 #include "core/InstanceGuard.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "update/TForm1.h"
+#include "update/UpdateWindow.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -153,19 +153,19 @@ inline bool useRealAccount()
 }
 
 // 检查新版本 against an announced build; false when no answer came.
-inline bool checkVersion(updater::TForm1& w, LocalHttpServer& server, const QByteArray& versionFile)
+inline bool checkVersion(updater::UpdateWindow& w, LocalHttpServer& server, const QByteArray& versionFile)
 {
     server.set("/soft.txt", {"200 OK", versionFile});
-    QSignalSpy checked(&w, &updater::TForm1::versionChecked);
+    QSignalSpy checked(&w, &updater::UpdateWindow::versionChecked);
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     return checked.wait(10000);
 }
 
 // 立即升级 with Yes to the question; false when the run did not end.
-inline bool runUpdate(updater::TForm1& w, MsgBoxAnswerer& boxes, int timeoutMs = 20000)
+inline bool runUpdate(updater::UpdateWindow& w, MsgBoxAnswerer& boxes, int timeoutMs = 20000)
 {
     boxes.queue(QMessageBox::Yes);
-    QSignalSpy finished(&w, &updater::TForm1::updateFinished);
+    QSignalSpy finished(&w, &updater::UpdateWindow::updateFinished);
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     return finished.count() > 0 || finished.wait(timeoutMs);
 }

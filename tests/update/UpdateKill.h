@@ -26,7 +26,7 @@
 namespace updatekill {
 
 using namespace updatetest;
-using updater::TForm1;
+using updater::UpdateWindow;
 
 const QString kBinaryDir = QStringLiteral(QM_BINARY_DIR "/");
 // The two programs, 46 replaced files and 2 added ones in a folder of their own.
@@ -60,13 +60,13 @@ inline int runChild(int argc, char** argv)
     InstallJournal::onStep = [killAt](int step) {
         if (step == killAt) ::kill(::getpid(), SIGKILL);
     };
-    TForm1 w(540, qEnvironmentVariable("QM_KILL_FOLDER"));
+    UpdateWindow w(540, qEnvironmentVariable("QM_KILL_FOLDER"));
     w.show();
-    QSignalSpy checked(&w, &TForm1::versionChecked);
+    QSignalSpy checked(&w, &UpdateWindow::versionChecked);
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     if (!checked.wait(20000) || !w.Button1->isEnabled()) return 2;
     boxes.queue(QMessageBox::Yes);
-    QSignalSpy finished(&w, &TForm1::updateFinished);
+    QSignalSpy finished(&w, &UpdateWindow::updateFinished);
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     if (!finished.count() && !finished.wait(60000)) return 3;
     if (!finished.first().first().toBool()) return 5;

@@ -24,7 +24,7 @@
 namespace randomkill {
 
 using namespace updatetest;
-using updater::TForm1;
+using updater::UpdateWindow;
 
 
 const QString kBinaryDir = QStringLiteral(QM_BINARY_DIR "/");
@@ -50,13 +50,13 @@ int runInstallChild(int argc, char** argv)
     InstallJournal::onStep = [killAt](int step) {
         if (step == killAt) ::kill(::getpid(), SIGKILL);
     };
-    TForm1 w(540, qEnvironmentVariable("QM_JOURNAL_FOLDER"));
+    UpdateWindow w(540, qEnvironmentVariable("QM_JOURNAL_FOLDER"));
     w.show();
-    QSignalSpy checked(&w, &TForm1::versionChecked);
+    QSignalSpy checked(&w, &UpdateWindow::versionChecked);
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     if (!checked.wait(20000) || !w.Button1->isEnabled()) return 2;
     boxes.queue(QMessageBox::Yes);
-    QSignalSpy finished(&w, &TForm1::updateFinished);
+    QSignalSpy finished(&w, &UpdateWindow::updateFinished);
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     if (!finished.count() && !finished.wait(60000)) return 3;
     return 4; // never killed
@@ -203,7 +203,7 @@ public:
             server_->set("/upd/extra", {"200 OK", "extra"});
             {
                 MsgBoxAnswerer boxes;
-                TForm1 w(540, folder);
+                UpdateWindow w(540, folder);
                 w.show();
                 QVERIFY2(checkVersion(w, *server_, "541"), qPrintable(tag));
                 QVERIFY2(runUpdate(w, boxes), qPrintable(tag));
@@ -221,7 +221,7 @@ public:
         QDir(folder + "added").removeRecursively();
         for (int i = 0; i < kFiles - kAdded; ++i) writeFile(folder + relativeName(i), oldBytes(i));
         MsgBoxAnswerer boxes;
-        TForm1 w(540, folder);
+        UpdateWindow w(540, folder);
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         QVERIFY(runUpdate(w, boxes, 60000));

@@ -10,12 +10,12 @@
 #include "support/Typing.h"
 #include "support/Widgets.h"
 
-#include "core/TCustomerData.h"
-#include "core/TForm1.h"
-#include "records/Tfrmaddpassbox.h"
-#include "records/Tfrmpassbox.h"
+#include "core/DataModule.h"
+#include "core/SharedServices.h"
+#include "records/SafeEntryEditor.h"
+#include "records/SafeWindow.h"
 #include "shell/Install.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 
 #include <QLineEdit>
 #include <QToolBar>
@@ -55,33 +55,33 @@ private Q_SLOTS:
         server.set("/upd/a.bin", {"200 OK", "new a"});
 
         MsgBoxAnswerer boxes;
-        TForm1 services;
+        SharedServices services;
         TestAccount account(QStringLiteral("日常"));
         InstallModules();
-        Tfrmmain main;
+        MainWindow main;
         main.show();
         InstanceGuard guard;
         QCOMPARE(guard.take(), InstanceGuard::Result::Acquired);
         ConnectInstanceGuard(guard, main); // the program's own answer to "quit"
 
-        updater::TForm1 w(540, AppDir());
+        updater::UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(checkVersion(w, server, "541"));
 
         QAction* safeCommand = main.findChild<QAction*>(QStringLiteral("safeAction"));
         QVERIFY(safeCommand);
         safeCommand->trigger();
-        Tfrmpassbox* safe = Tfrmpassbox::instance();
+        SafeWindow* safe = SafeWindow::instance();
         QVERIFY(safe && safe->isVisible());
 
         bool ran = false, stayed = false;
         QString titleAfter;
-        WhenShown<Tfrmaddpassbox> entry([&](Tfrmaddpassbox* d) {
+        WhenShown<SafeEntryEditor> entry([&](SafeEntryEditor* d) {
             TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
             // 立即升级 (its own question answered 是), then the program's boxes.
             boxes.queue(QMessageBox::Yes);
             for (int a : answers) boxes.queue(QMessageBox::StandardButton(a));
-            QSignalSpy finished(&w, &updater::TForm1::updateFinished);
+            QSignalSpy finished(&w, &updater::UpdateWindow::updateFinished);
             QTest::mouseClick(w.Button1, Qt::LeftButton);
             ran = finished.wait(30000);
             stayed = d->isVisible();
@@ -97,7 +97,7 @@ private Q_SLOTS:
         // The program stays, the text in its window.
         QVERIFY(stayed);
         QCOMPARE(titleAfter, QStringLiteral("网上银行"));
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
         QVERIFY(Db().isOpen());
         QVERIFY(main.isVisible());
 

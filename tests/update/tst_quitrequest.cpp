@@ -7,10 +7,10 @@
 #include "support/TestMain.h"
 
 #include "core/InstanceGuard.h"
-#include "core/TForm1.h"
-#include "core/TCustomerData.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/TForm8.h"
+#include "core/SharedServices.h"
+#include "core/DataModule.h"
+#include "shell/MainWindow.h"
+#include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 #include "update/MainProgramCloser.h"
 
@@ -87,8 +87,8 @@ private Q_SLOTS:
     void unsavedEditorDecidesWhetherTheProgramEnds()
     {
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("quit");
         InstallModules();
         w.show();
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(guard.take(), InstanceGuard::Result::Acquired);
         guard.setQuitHandler([&w] { return w.quitProgram(); }); // as at start-up
         Tasks::NewTask();
-        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
         editor->Edit1->setText(QStringLiteral("买菜"));
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().startsWith(QStringLiteral("是否保存")));
         QVERIFY(Db().isOpen());
-        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(!SharedServices::quitRequested());
         QVERIFY(!InstanceGuard::lockIsFree());
 
         // No: the program takes its exit and answers that it ends.
@@ -122,7 +122,7 @@ private Q_SLOTS:
         s.write("quit\n");
         s.flush();
         quitting_ = true;
-        QVERIFY(QTest::qWaitFor([] { return TForm1::quitRequested(); }, 10000));
+        QVERIFY(QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000));
         QVERIFY(s.bytesAvailable() || s.waitForReadyRead(5000));
         QCOMPARE(s.readAll(), QByteArray("yes\n"));
         QCOMPARE(boxes.count(), 1);

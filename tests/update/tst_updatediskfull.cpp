@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 using namespace updatetest;
-using updater::TForm1;
+using updater::UpdateWindow;
 
 namespace {
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         RunningCopy copy;
         QVERIFY(copy.start());
-        TForm1 w(540, folder);
+        UpdateWindow w(540, folder);
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         bool filled = false;

@@ -6,9 +6,9 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
-#include "core/TForm1.h"
+#include "core/SharedServices.h"
 #include "shell/Install.h"
-#include "shell/Tfrmmain.h"
+#include "shell/MainWindow.h"
 #include "shell/UpdateCheck.h"
 
 #include <QLocalSocket>
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return socketAnswers() && lockHolder() == old.processId(); }, 60000));
 
         MsgBoxAnswerer boxes;
-        updater::TForm1 w(540, program);
+        updater::UpdateWindow w(540, program);
         w.show();
         QTest::mouseClick(w.Button3, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return w.Button1->isEnabled(); }, 10000));
@@ -168,8 +168,8 @@ private Q_SLOTS:
     {
         UpdateCheck::setProgramFolder(kBinaryDir);
         MsgBoxAnswerer boxes;
-        TForm1 services;
-        Tfrmmain w;
+        SharedServices services;
+        MainWindow w;
         TestAccount acc("update");
         InstallModules();
         w.show();

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 using namespace updatetest;
-using updater::TForm1;
+using updater::UpdateWindow;
 
 class TestUpdateJournal : public QObject {
     Q_OBJECT
@@ -42,7 +42,7 @@ private Q_SLOTS:
         const auto before = snapshot(folder);
         QStringList firstLog;
         {
-            TForm1 w(540, folder);
+            UpdateWindow w(540, folder);
             firstLog = w.logLines();
         }
         QCOMPARE(firstLog.size(), 2);
@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder + ".update"));
         // Said once: the next start finds nothing to say.
         {
-            TForm1 w(540, folder);
+            UpdateWindow w(540, folder);
             QCOMPARE(w.logLines(), QStringList{"请先按“检查新版本”……"});
         }
         Q_UNUSED(before);
@@ -64,7 +64,7 @@ private Q_SLOTS:
         server_->set("/upd/UpdateList.xml", {"200 OK", listXml({entryFor("a.bin", a)})});
         server_->set("/upd/a.bin", {"200 OK", a});
         MsgBoxAnswerer boxes;
-        TForm1 w(540, folder);
+        UpdateWindow w(540, folder);
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         QVERIFY(runUpdate(w, boxes));
@@ -233,14 +233,14 @@ private Q_SLOTS:
             QVERIFY(::link(QFile::encodeName(folder + "a.bin").constData(), QFile::encodeName(folder + ".update/old/0").constData()) == 0);
             QStringList log;
             {
-                TForm1 w(540, folder);
+                UpdateWindow w(540, folder);
                 log = w.logLines();
             }
             QCOMPARE(log.size(), 2);
             QCOMPARE(log.last(), whole ? QStringLiteral("上次升级被中断，现已完成。") : QStringLiteral("上次升级被中断，已还原为升级前的文件。"));
             QCOMPARE(readFile(folder + "a.bin"), whole ? newBytes : QByteArray("old a"));
             QVERIFY(!QFileInfo::exists(folder + ".update"));
-            TForm1 again(540, folder);
+            UpdateWindow again(540, folder);
             QCOMPARE(again.logLines(), QStringList{"请先按“检查新版本”……"});
         }
     }
@@ -277,7 +277,7 @@ private Q_SLOTS:
         server_->set("/upd/UpdateList.xml", {"200 OK", listXml({entryFor("a.bin", a)})});
         server_->set("/upd/a.bin", {"200 OK", a});
         MsgBoxAnswerer boxes;
-        TForm1 w(540, folder);
+        UpdateWindow w(540, folder);
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         QVERIFY(runUpdate(w, boxes));

@@ -13,7 +13,7 @@
 #include <QProgressBar>
 
 using namespace updatetest;
-using updater::TForm1;
+using updater::UpdateWindow;
 
 class TestUpdateWindow : public QObject {
     Q_OBJECT
@@ -28,7 +28,7 @@ private Q_SLOTS:
 
     void startState()
     {
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("墨舟升级"));
         QCOMPARE(w.Label1->text(), QStringLiteral("欢迎使用 墨舟 升级向导"));
@@ -44,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(!w.Label3->isVisible());
         QVERIFY(!w.Label4->isVisible());
         QCOMPARE(w.programFolder(), AppDir());
-        QCOMPARE(TForm1::DefaultProgramFolder(), QCoreApplication::applicationDirPath() + "/");
+        QCOMPARE(UpdateWindow::DefaultProgramFolder(), QCoreApplication::applicationDirPath() + "/");
     }
 
     void linksOpenTheirPages()
@@ -59,7 +59,7 @@ private Q_SLOTS:
             opened << u;
             return true;
         });
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.Label3->text(), QStringLiteral("手动下载最新安装版……  "));
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, versionFile);
         QFETCH(bool, newer);
         MsgBoxAnswerer boxes;
-        TForm1 w(installed, AppDir());
+        UpdateWindow w(installed, AppDir());
         w.show();
         QVERIFY(checkVersion(w, *server_, versionFile));
         QCOMPARE(boxes.count(), 0);
@@ -123,13 +123,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         MsgBoxAnswerer boxes;
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.transferTimeoutMs = 500;
         w.show();
         if (fault == "404") server_->set("/soft.txt", {"404 Not Found", "541"});
         if (fault == "closed") server_->close();
         if (fault == "silent") server_->set("/soft.txt", {"200 OK", "541", true});
-        QSignalSpy checked(&w, &TForm1::versionChecked);
+        QSignalSpy checked(&w, &UpdateWindow::versionChecked);
         QTest::mouseClick(w.Button3, Qt::LeftButton);
         QVERIFY(checked.count() || checked.wait(10000));
         QCOMPARE(checked.first().first().toInt(), -1);
@@ -157,9 +157,9 @@ private Q_SLOTS:
         QFETCH(QString, opening);
         IniFile(ConfigIniPath()).writeString("WEB", "Update", address);
         MsgBoxAnswerer boxes;
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
-        QSignalSpy checked(&w, &TForm1::versionChecked);
+        QSignalSpy checked(&w, &UpdateWindow::versionChecked);
         QTest::mouseClick(w.Button3, Qt::LeftButton);
         QVERIFY(checked.count() || checked.wait(10000));
         QCOMPARE(checked.first().first().toInt(), -1);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         RunningCopy copy;
         QVERIFY(copy.start());
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         boxes.queue(QMessageBox::No);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         server_->set("/upd/files/b.bin", {"200 OK", b});
         server_->set("/upd/quillmarch", {"200 OK", program});
         MsgBoxAnswerer boxes;
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         RunningCopy copy;
         QStringList logAtQuit;
@@ -311,7 +311,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         RunningCopy copy;
         QVERIFY(copy.start());
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         const auto before = snapshot(AppDir());
@@ -374,7 +374,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         RunningCopy copy;
         QVERIFY(copy.start());
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         const auto before = snapshot(AppDir());
@@ -431,7 +431,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         RunningCopy copy;
         QVERIFY(copy.start());
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         const auto before = snapshot(AppDir());
@@ -470,7 +470,7 @@ private Q_SLOTS:
         copy.agrees = agrees;
         copy.endsAfterAgreeing = false;
         QVERIFY(copy.start());
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.closer().lockTimeoutMs = 500;
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
@@ -495,7 +495,7 @@ private Q_SLOTS:
         server_->set("/upd/UpdateList.xml", {"200 OK", listXml({entryFor("big.bin", big)})});
         server_->set("/upd/big.bin", {"200 OK", big});
         MsgBoxAnswerer boxes;
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         QList<int> maxima, values;
         connect(w.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
@@ -517,7 +517,7 @@ private Q_SLOTS:
     void closingDeletesTheUpdFile()
     {
         writeFile(AppDir() + "Quillmarch.upd", "left over");
-        TForm1 w(540, AppDir());
+        UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(w.isVisible());
         QTest::mouseClick(w.Button2, Qt::LeftButton);
@@ -530,7 +530,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         RunningCopy copy;
         QVERIFY(copy.start());
-        TForm1 w(540, TestHome::path() + "no such folder/");
+        UpdateWindow w(540, TestHome::path() + "no such folder/");
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         boxes.queue(QMessageBox::Yes);
@@ -550,7 +550,7 @@ private Q_SLOTS:
         const QString folder = AppDir();
         updater::StagedInstall first(folder);
         QVERIFY(first.prepare());
-        TForm1 w(540, folder);
+        UpdateWindow w(540, folder);
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         boxes.queue(QMessageBox::Yes);
