@@ -4,6 +4,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/OwnMounts.h"
 #include "support/ProgressWatch.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -48,6 +49,10 @@
 #include <unistd.h>
 
 namespace {
+
+// A folder made read-only for the super-user too is a read-only mount of
+// this process's own.
+const bool g_ownMounts = OwnMountNamespace();
 
 const QDateTime kMoment(QDate(2024, 12, 13), QTime(22, 15, 30));
 
@@ -654,7 +659,7 @@ private Q_SLOTS:
         QFETCH(int, freedAfter);
         QFETCH(QString, trouble);
         QFETCH(QString, said);
-        if (trouble == "read-only folder" && ::geteuid() == 0) QSKIP("the super-user writes into any folder");
+        if (trouble == "read-only folder") QVERIFY2(g_ownMounts, "no mount namespace of its own could be made");
         InstallModules();
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
@@ -669,7 +674,11 @@ private Q_SLOTS:
             const QString folder = AppDir() + "locked";
             QVERIFY(QDir().mkpath(folder));
             IniFile(ConfigIniPath()).writeString("SYS", "BakPath", folder);
-            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+            // Read-only for every user, the super-user too: the folder is
+            // mounted again on itself without write access.
+            const QByteArray at = QFile::encodeName(folder);
+            QVERIFY(::mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr) == 0);
+            QVERIFY(::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
         }
         Database writer;
         if (!lock.isEmpty()) {
@@ -712,7 +721,7 @@ private Q_SLOTS:
             QVERIFY(writer.exec("rollback"));
             writer.close();
         }
-        if (trouble == "read-only folder") QVERIFY(::chmod(QFile::encodeName(AppDir() + "locked").constData(), 0755) == 0);
+        if (trouble == "read-only folder") QVERIFY(::umount2(QFile::encodeName(AppDir() + "locked").constData(), 0) == 0);
         // Once the trouble is over the next tick backs up and clears the line.
         clock.advance(31 * 60);
         DataModule::instance()->dbbakTimerTimer();
