@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
+#include "platform/MsgBox.h"
 #include "platform/PinnedLocalZone.h"
 #include "schedule/Schedule.h"
 #include "shell/Install.h"
@@ -167,6 +168,12 @@ inline std::unique_ptr<QApplication> makeProgramApplication(int& argc, char** ar
     SetUpApplication(*app);
     AppDir();
     DebugLog::install();
+    // No one answers a box in a sample: one the bench does not expect ends
+    // the sample with its text rather than waiting for ever. A bench that
+    // expects boxes sets its own answerer after this.
+    MsgBox::setAnswerer([](const MsgBoxRequest& r) -> QMessageBox::StandardButton {
+        qFatal("bench: the program showed a message no one answers: %s", qPrintable(r.text));
+    });
     return app;
 }
 

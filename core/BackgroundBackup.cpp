@@ -142,8 +142,13 @@ void copyInSteps(BackgroundCopyJob& job)
     if (gaveUp) return finish(End::GaveUp);
     if (rc != SQLITE_DONE) return finish(End::Failed, stepError);
     if (finished != SQLITE_OK) return finish(End::Failed, engineError(dst.handle(), finished));
-    // The copy holds the account's tables as they were at its end.
+    // The copy holds the account's tables as they were at its end. A save
+    // committing at this moment holds the file a short while: the list is
+    // read once it is done, and an account that stays locked is a busy one,
+    // tried again at the next tick, never a copy that lacks tables.
+    sqlite3_busy_timeout(src.handle(), BackgroundBackup::kBusyLimitMs);
     const QStringList tables = src.tables();
+    if (tables.isEmpty()) return finish(End::Failed, engineError(src.handle(), sqlite3_errcode(src.handle())));
     src.close();
     dst.close();
 
