@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 
 using namespace ContactRows;
 

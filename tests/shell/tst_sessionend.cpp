@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QWindow>
+#include <QPushButton>
 #include <csignal>
 #include <unistd.h>
 

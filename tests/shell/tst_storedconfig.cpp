@@ -52,6 +52,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QPushButton>
 #include <functional>
 #include <memory>
 
