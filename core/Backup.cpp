@@ -266,6 +266,10 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
     sqlite3_busy_timeout(src.handle(), 1000);
     if (stoppedHere()) return fail(QStringLiteral("stopped by the user"));
     const QStringList tables = src.tables();
+    // An account always has tables: a list that cannot be read (the file
+    // locked past the wait) is said as the engine says it, never taken as
+    // the list a copy must hold.
+    if (tables.isEmpty()) return fail(QString::fromUtf8(sqlite3_errmsg(src.handle())));
     // The connection does not create files, so the copy starts as an empty one.
     {
         QFile empty(part);
