@@ -207,6 +207,20 @@ inline int coldEveryKindRows()
     return qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1000 : 100000;
 }
 
+// The bench's own home while it generates its accounts (the samples have
+// homes of their own): a temporary folder, gone with the object.
+class GeneratorHome {
+public:
+    GeneratorHome()
+    {
+        qputenv("QUILLMARCH_HOME", dir_.path().toUtf8());
+        ResetAppDir();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
 // A home for the samples on one account: data/<name>.lmz, a copy of the
 // source file, and a config.ini that names it.
 class ColdHome {

@@ -399,9 +399,7 @@ int main(int argc, char** argv)
     const QString part = qEnvironmentVariable("QM_BENCH_PART");
     if (part == QLatin1String("full")) {
         QCoreApplication app(argc, argv);
-        QTemporaryDir generatorHome;
-        qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
-        ResetAppDir();
+        bench::GeneratorHome generatorHome;
         RunFullPart();
         return 0;
     }

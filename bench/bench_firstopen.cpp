@@ -272,9 +272,7 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "--sample") runOneSample(argc, argv);
 
     QCoreApplication app(argc, argv);
-    QTemporaryDir generatorHome;
-    qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
-    ResetAppDir();
+    bench::GeneratorHome generatorHome;
 
     const QStringList only = qEnvironmentVariable("QM_BENCH_PAGES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::vector<const PageOfBench*> pages;

@@ -118,9 +118,7 @@ int main(int argc, char** argv)
     const QString bare = dir + QStringLiteral("/qm_barewindow");
     for (const QString& p : {program, bare})
         if (!QFileInfo::exists(p)) qFatal("bench_startup: %s is missing", qPrintable(p));
-    QTemporaryDir generatorHome;
-    qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
-    ResetAppDir();
+    bench::GeneratorHome generatorHome;
 
     const int reps = bench::coldRepetitions(5);
     std::printf("start-up to the painted start view 墨舟今日, default settings, %d samples (ms; medians, min)\n", reps);

@@ -221,9 +221,8 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "--sample") runSyncSample(argc, argv);
 
     QCoreApplication app(argc, argv);
-    QTemporaryDir generatorHome, tools;
-    qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
-    ResetAppDir();
+    bench::GeneratorHome generatorHome;
+    QTemporaryDir tools;
     const int reps = bench::coldRepetitions(3);
     const bool cancelOnly = qgetenv("QM_BENCH_SYNC") == "cancel";
     std::printf("双向同步 cold, %d samples each (ms; medians)\n", reps);

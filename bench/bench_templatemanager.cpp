@@ -243,9 +243,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--sample") == 0) runOneSample(argc, argv);
 
     QCoreApplication app(argc, argv);
-    QTemporaryDir generatorHome;
-    qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
-    ResetAppDir();
+    bench::GeneratorHome generatorHome;
     const int rows = bench::coldEveryKindRows();
     const int reps = bench::coldRepetitions(10);
     const QString self = QCoreApplication::applicationFilePath();
