@@ -161,6 +161,10 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     key_ = key;
     depth_ = 0;
     if (mode != Mode::ReadOnly) rawExec("pragma foreign_keys=off");
+    // A freed cell or page is overwritten with zeros, whatever the engine's
+    // build chose: a value replaced or deleted (an old secret's text) never
+    // stays in the free space of the file or of a copy attached to it.
+    rawExec("pragma secure_delete=on");
     rawExec(kPageCachePragma);
     return true;
 }

@@ -7,7 +7,8 @@
 // "yyyy-MM-dd", QTime -> "HH:mm:ss", anything else -> text.
 //
 // The collation GBK (code page 936 byte order) is registered on every
-// connection. Nested transactions become savepoints. Each connection keeps
+// connection, and every connection overwrites what it frees (secure_delete),
+// databases attached to it included. Nested transactions become savepoints. Each connection keeps
 // up to 64 MiB of deciphered pages, so the scans of a large account read
 // and decipher the file once rather than on every pass.
 //
