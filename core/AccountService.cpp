@@ -355,6 +355,8 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
         ui.showMainWindow();
     }
     if (DataModule* data = DataModule::instance()) data->alarmTimer.start();
+    // The backup list names this data folder's copies relative to it.
+    Backup::StoreBackupListRelative();
     // What a killed backup, re-key or restore left half-written goes now.
     Backup::RemoveLeftoverParts(path);
     AccountKey::FinishInterruptedChange(path);
