@@ -179,6 +179,7 @@ void Database::swap(Database& other)
     afterCommit_.swap(other.afterCommit_);
     cache_.swap(other.cache_);
     cacheOrder_.swap(other.cacheOrder_);
+    heldWhileOpen_.swap(other.heldWhileOpen_);
 }
 
 void Database::close()
@@ -191,6 +192,7 @@ void Database::close()
     key_.clear();
     depth_ = 0;
     afterCommit_.clear();
+    heldWhileOpen_.reset();
 }
 
 void Database::clearCache()

@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -109,6 +110,12 @@ public:
 
     void setError(const QString& error) { lastError_ = error; }
 
+    // Keeps thing alive for as long as this connection stays open on its
+    // file (the lock that says which program has the file open): let go
+    // by close(), carried along by swap().
+    void holdWhileOpen(std::shared_ptr<void> thing) { heldWhileOpen_ = std::move(thing); }
+    bool holdsSomething() const { return heldWhileOpen_ != nullptr; }
+
 private:
     bool rawExec(const QByteArray& sql);
     void clearCache();
@@ -122,6 +129,7 @@ private:
     QVector<QPair<int, std::function<void()>>> afterCommit_;
     QHash<QString, sqlite3_stmt*> cache_;
     QVector<QString> cacheOrder_;
+    std::shared_ptr<void> heldWhileOpen_;
 };
 
 // Keeps a transaction open for its lifetime: commit() makes it stick, leaving
