@@ -112,8 +112,10 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const std::f
     QString kept;
     if (rekey) {
         // Two changes within one second must not put the second copy over
-        // the first: each key the account had stays in its own copy.
-        const QString stamp = Backup::ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss"));
+        // the first: each key the account had stays in its own copy. It is
+        // kept in this data folder, where the next open finds it when the
+        // change is cut off (a backup folder elsewhere is not looked into).
+        const QString stamp = Backup::DefaultBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss"));
         const QString tail = QStringLiteral("_password_") + FileNameOf(live);
         kept = stamp + tail;
         for (int n = 2; QFile::exists(kept); ++n) kept = stamp + QLatin1Char('-') + QString::number(n) + tail;

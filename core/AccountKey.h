@@ -26,13 +26,15 @@ public:
 
     // Sets (a password) or removes (an empty one) the open account's
     // password. When the key changes, a copy of the account with its current
-    // key is first written into the backup folder and proved to open; then
-    // the new usermsg.password (digest, or " ") and the new key commit in one
-    // step, and a connection of its own proves the new key. Once it is
-    // proven the kept copy goes, and when the account had no password
-    // before, its earlier copies that still open with DbPassword() are
-    // re-keyed with the new password (Backup::ProtectCopies); a change from
-    // one password to another leaves earlier copies keyed as they are.
+    // key is first written into the data folder's own backup folder
+    // (data/backup) and proved to open; then the new usermsg.password
+    // (digest, or " ") and the new key commit in one step, and a connection
+    // of its own proves the new key. Once it is proven the kept copy goes,
+    // and when the account had no password before, its earlier copies that
+    // still open with DbPassword() are re-keyed with the new password
+    // (Backup::ProtectCopies: this data folder's copies and those beside the
+    // account); a change from one password to another leaves earlier
+    // copies keyed as they are.
     // False, with the reason, when anything failed: the account is then as
     // it was, still open with its old key. tick, when given, is called now
     // and then while copies are written.

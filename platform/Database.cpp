@@ -161,6 +161,10 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     key_ = key;
     depth_ = 0;
     if (mode != Mode::ReadOnly) rawExec("pragma foreign_keys=off");
+    // A freed cell or page is overwritten with zeros, whatever the engine's
+    // build chose: a value replaced or deleted (an old secret's text) never
+    // stays in the free space of the file or of a copy attached to it.
+    rawExec("pragma secure_delete=on");
     rawExec(kPageCachePragma);
     return true;
 }
@@ -175,6 +179,7 @@ void Database::swap(Database& other)
     afterCommit_.swap(other.afterCommit_);
     cache_.swap(other.cache_);
     cacheOrder_.swap(other.cacheOrder_);
+    heldWhileOpen_.swap(other.heldWhileOpen_);
 }
 
 void Database::close()
@@ -187,6 +192,7 @@ void Database::close()
     key_.clear();
     depth_ = 0;
     afterCommit_.clear();
+    heldWhileOpen_.reset();
 }
 
 void Database::clearCache()

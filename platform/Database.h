@@ -7,7 +7,8 @@
 // "yyyy-MM-dd", QTime -> "HH:mm:ss", anything else -> text.
 //
 // The collation GBK (code page 936 byte order) is registered on every
-// connection. Nested transactions become savepoints. Each connection keeps
+// connection, and every connection overwrites what it frees (secure_delete),
+// databases attached to it included. Nested transactions become savepoints. Each connection keeps
 // up to 64 MiB of deciphered pages, so the scans of a large account read
 // and decipher the file once rather than on every pass.
 //
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -108,6 +110,12 @@ public:
 
     void setError(const QString& error) { lastError_ = error; }
 
+    // Keeps thing alive for as long as this connection stays open on its
+    // file (the lock that says which program has the file open): let go
+    // by close(), carried along by swap().
+    void holdWhileOpen(std::shared_ptr<void> thing) { heldWhileOpen_ = std::move(thing); }
+    bool holdsSomething() const { return heldWhileOpen_ != nullptr; }
+
 private:
     bool rawExec(const QByteArray& sql);
     void clearCache();
@@ -121,6 +129,7 @@ private:
     QVector<QPair<int, std::function<void()>>> afterCommit_;
     QHash<QString, sqlite3_stmt*> cache_;
     QVector<QString> cacheOrder_;
+    std::shared_ptr<void> heldWhileOpen_;
 };
 
 // Keeps a transaction open for its lifetime: commit() makes it stick, leaving
