@@ -219,8 +219,8 @@ QString SyncWindow::ResultText(SyncKind kind, int direction, const QList<SyncRes
     bool ok = true;
     for (const SyncResult& r : results) ok = ok && r.ok();
     QStringList lines;
-    QStringList skips;
-    int unnamed = 0;
+    QStringList skips, differences;
+    int unnamed = 0, differencesUnnamed = 0;
     for (int i = 0; i < results.size(); ++i) {
         const int k = kind == SyncKind::All ? i : int(kind);
         const SyncResult& r = results.at(i);
@@ -234,6 +234,10 @@ QString SyncWindow::ResultText(SyncKind kind, int direction, const QList<SyncRes
             }
             skips << QStringLiteral("  ") + VdirItemStore::collectionName(kSyncFolders[k]) + QLatin1Char('/') + name +
                          QStringLiteral("：") + why;
+        }
+        for (const QString& d : r.differences) {
+            if (differences.size() >= kSyncNamedSkips) ++differencesUnnamed;
+            else differences << QStringLiteral("  ") + d;
         }
     }
     bool cancelled = false;
@@ -252,6 +256,10 @@ QString SyncWindow::ResultText(SyncKind kind, int direction, const QList<SyncRes
     if (!skips.isEmpty()) {
         out << QStringLiteral("跳过的文件：") << skips;
         if (unnamed > 0) out << QStringLiteral("  ……另有 %1 个").arg(unnamed);
+    }
+    if (!differences.isEmpty()) {
+        out << QStringLiteral("首次同步时两边不同的：") << differences;
+        if (differencesUnnamed > 0) out << QStringLiteral("  ……另有 %1 处").arg(differencesUnnamed);
     }
     return out.join(QLatin1Char('\n'));
 }

@@ -1245,6 +1245,9 @@ void VdirItem::applyEvent(const std::function<bool(const char*)>& changed)
 void VdirItem::apply()
 {
     auto changed = [this](const char* p) { return dirty_.contains(QString::fromLatin1(p)); };
+    // An item without a UID gets the one it is known by (its file's name),
+    // so the programs that list items by UID find it.
+    if (find("UID", vdirAny) < 0) put(-1, "UID", uid(), false);
     if (kind_ == StoreFolderKind::Contacts) {
         applyContact(changed);
         return;

@@ -6,10 +6,11 @@
 //
 // A write replaces only the lines of the properties that changed and keeps
 // every other line as it was (VTIMEZONE, CATEGORIES, X- lines, a foreign
-// RRULE, alarm lines beside the trigger). A date or date-time keeps the
-// form it had: its TZID (the moment written in that zone), UTC, floating
-// or a DATE; a DURATION stays while the length is unchanged, else it
-// becomes a DTEND in DTSTART's form.
+// RRULE, alarm lines beside the trigger); a file without a UID gets the one
+// it is known by, its file's name. A date or date-time keeps the form it
+// had: its TZID (the moment written in that zone), UTC, floating or a
+// DATE; a DURATION stays while the length is unchanged, else it becomes a
+// DTEND in DTSTART's form.
 #include "exchange/ItemStore.h"
 #include "platform/FileStamp.h"
 
