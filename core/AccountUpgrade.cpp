@@ -265,6 +265,9 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
         t.commit();
         return;
     }
+    // The dates a repeating series leaves out (deleted occurrences).
+    u.addColumn(QStringLiteral("rcmytask"), QStringLiteral("exdates"),
+                QStringLiteral("alter table rcmytask add [exdates] text"));
 
     const QString stamp = QStringLiteral("update usermsg set field1=? where id>0");
     if (v < 480) {

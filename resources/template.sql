@@ -50,7 +50,8 @@ create table rcmytask (id integer primary key autoincrement, rctitle text, start
   daystr varchar(255), activestdate text, cfnum integer, cffs integer default 0, title varchar(255),
   txfs integer, txfstqnum integer, txfstqtype integer, txsyfs integer default 0, txxxfs integer default 0,
   txxxmsg varchar(255), txsjfilename varchar(255), isqtsj integer default 0, myfield1 integer default 0,
-  myfield2 integer default 0, myfield3 integer default 0, myfield4 varchar(255), tagid integer, tagpath text);
+  myfield2 integer default 0, myfield3 integer default 0, myfield4 varchar(255), tagid integer, tagpath text,
+  exdates text);
 
 create table rctable (id integer primary key autoincrement, rctitle text, remarkmsg text, startdate text,
   enddate text, styletype integer, soundfile varchar(255), groupid integer, isalarm integer default 0,

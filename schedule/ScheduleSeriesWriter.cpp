@@ -59,12 +59,15 @@ qint64 SaveScheduleSeries(Database& db, qint64 seriesId, qint64 occurrenceId, co
         r.alarmAt = v.alarmOn && v.alarmAt.isValid() ? v.alarmAt : v.start;
     }
     r.repeat = v.repeat;
+    // The other program's dates left out are the series' own from now on.
+    in.leftOut = v.excluded;
 
     Transaction tx(db);
     if (!tx.isActive()) return fail(db.lastError());
     const ScheduleSaveResult saved = store.save(in);
     if (!saved.ok) return fail(saved.error);
-    // The occurrences of the dates left out go.
+    // The occurrences of the dates left out go (the start date's row of a
+    // series that leaves out every date).
     const QSet<QDate> excluded(v.excluded.cbegin(), v.excluded.cend());
     for (const qint64 row : saved.rowIds) {
         if (excluded.isEmpty()) break;
