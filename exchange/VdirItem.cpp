@@ -519,6 +519,10 @@ void VdirItem::readSeries() const
         problem_ = QStringLiteral("重复日程有另加的日期，不同步");
         return;
     }
+    if (find("EXRULE", vdirAny) >= 0) {
+        problem_ = QStringLiteral("重复日程有排除规则（EXRULE），不同步");
+        return;
+    }
     const int r = find("RRULE", vdirAny);
     if (r < 0) return;
     if (find("RRULE", vdirAny, 1) >= 0) {
@@ -543,14 +547,30 @@ void VdirItem::readSeries() const
         return;
     }
     L.series = RruleReader::recurrenceValue(reading.rule);
-    // The dates left out, in the machine's local days.
+    // The dates left out (the machine's local days of the occurrences), as
+    // RFC 5545 matches an EXDATE: a date-time leaves out the occurrence at
+    // that very moment, a date the one on that day of DTSTART's zone; one
+    // that meets no occurrence leaves nothing out.
+    const QTime at = allDay ? QTime(0, 0) : local.time();
+    QHash<QDate, QDate> byWallDay; // an occurrence's day in DTSTART's zone → its local date
+    for (const QDate& d : std::as_const(reading.dates)) {
+        const QDateTime when(d, at);
+        byWallDay.insert((allDay || !zone.isValid() ? when : zone.toWall(when)).date(), d);
+    }
+    const QSet<QDate> ruleDays(reading.dates.cbegin(), reading.dates.cend());
     QSet<QDate> out;
-    for (int n = 0, at; (at = find("EXDATE", vdirAny, n)) >= 0; ++n) {
-        for (const QString& piece : L.list[at].value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            VdirLine one = L.list[at];
+    for (int n = 0, line; (line = find("EXDATE", vdirAny, n)) >= 0; ++n) {
+        for (const QString& piece : L.list[line].value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            VdirLine one = L.list[line];
             one.value = piece;
-            const QDateTime t = vdirMoment(one, L.zones);
-            if (t.isValid()) out.insert(t.date());
+            bool day = false;
+            const QDateTime t = vdirMoment(one, L.zones, &day);
+            if (!t.isValid()) continue;
+            if (day) {
+                if (const auto it = byWallDay.constFind(t.date()); it != byWallDay.constEnd()) out.insert(*it);
+            } else if (ruleDays.contains(t.date()) && QDateTime(t.date(), at) == t) {
+                out.insert(t.date());
+            }
         }
     }
     QList<QDate> days(out.cbegin(), out.cend());
