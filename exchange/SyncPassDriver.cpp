@@ -268,9 +268,11 @@ bool SyncPassDriver::itemChanged(const StoreItem& item, const SyncStateEntry& e)
 
 // Keeps what this pass saw of the row and its item. An item whose values
 // still have to come in is recorded without its stamp and time.
-bool SyncPassDriver::record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending)
+bool SyncPassDriver::record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending,
+                            const QString& held)
 {
     SyncStateEntry e;
+    e.rowHeld = held;
     e.row = row;
     e.uid = item.uid();
     e.file = item.name();
@@ -301,7 +303,7 @@ void SyncPassDriver::takeIn(int slot, int row, bool update)
     else updatedRows_.insert(id);
     ++r_.written;
     notices_.append({id, update ? ChangeKind::Updated : ChangeKind::Inserted});
-    record(id, item, syncTimeText(time));
+    record(id, item, syncTimeText(time), false, map_.heldTaken());
 }
 
 void SyncPassDriver::fromStore()
@@ -335,7 +337,8 @@ void SyncPassDriver::fromStore()
             if (row >= 0) {
                 if (!itemChanged(item, *e)) {
                     // Written again unchanged (or renamed): only its stamp moved.
-                    if (item.stamp() != e->stamp || item.name() != e->file) record(e->row, item, e->rowTime);
+                    if (item.stamp() != e->stamp || item.name() != e->file)
+                        record(e->row, item, e->rowTime, false, e->rowHeld);
                 } else {
                     const bool rowChanged = map_.rowTime(row) != e->rowTime;
                     const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
@@ -378,7 +381,8 @@ void SyncPassDriver::fromStore()
                 // out in the pass to the store, so the two agree.
                 slots_[i - 1].linked = true;
                 const bool rowOut = rowAt.isValid() && !itemWins(itemAt, rowAt);
-                record(map_.rowId(row), item, rowOut ? QString() : map_.rowTime(row));
+                record(map_.rowId(row), item, rowOut ? QString() : map_.rowTime(row), false,
+                       rowOut ? QString() : map_.rowHeld(row));
             }
         }
         step();
@@ -392,6 +396,13 @@ bool SyncPassDriver::send(int row, int slot, bool isNew)
 {
     StoreItem& item = *slots_[slot - 1].item;
     const QString stampBefore = item.stamp();
+    // What the row held at the last pass, while its item is as it was then
+    // (an item changed since, or one of the row's key sent to for the first
+    // time, takes every value of the row).
+    const SyncStateEntry* e = isNew ? nullptr : state_.byRow(map_.rowId(row));
+    const bool itemAsBefore
+        = e && e->synced() && e->uid == slots_[slot - 1].uid && (slots_[slot - 1].known || !itemChanged(item, *e));
+    map_.heldBefore = itemAsBefore ? e->rowHeld : QString();
     if (!map_.sendOut(row, item, isNew) || !item.save()) {
         r_.failed = true;
         return false;
@@ -399,7 +410,7 @@ bool SyncPassDriver::send(int row, int slot, bool isNew)
     slots_[slot - 1].linked = true;
     // A store without stamps writes on every save.
     if (isNew || stampBefore.isEmpty() || item.stamp() != stampBefore) ++r_.sent;
-    return record(map_.rowId(row), item, map_.rowTime(row));
+    return record(map_.rowId(row), item, map_.rowTime(row), false, map_.rowHeld(row));
 }
 
 void SyncPassDriver::toStore()

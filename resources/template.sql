@@ -157,9 +157,10 @@ create table quillmarchinfo (keyid integer, nodetitle text, nodelevel integer, n
   nodetype varchar(1), nodeindex integer, createdate text, updatedate text, msgfiles blob, imgfiles blob);
 
 -- What the last sync pass saw of each record it exchanged with the item
--- store (the vdir folder): a row's UID and file, and both sides' times.
+-- store (the vdir folder): a row's UID and file, both sides' times, and
+-- what the row held of the values the pass compares it by (rowheld).
 create table syncstate (kind varchar(20), recid integer, uid varchar(255), filename varchar(255), itemtime text,
-  filestamp varchar(60), rowtime text, unique (kind, recid));
+  filestamp varchar(60), rowtime text, rowheld text, unique (kind, recid));
 
 -- Seed rows.
 
