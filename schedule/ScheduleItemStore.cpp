@@ -76,18 +76,23 @@ struct ScheduleOldRow {
 };
 
 // The occurrence rows a save may reuse (those of its series, else the one
-// occurrence it was opened on), in id order, with their reminders. False
-// when the statement failed.
-bool scheduleOldRows(SqlQuery& q, const ScheduleSaveInput& in, QList<qint64>& ids, QHash<qint64, ScheduleOldRow>& rows)
+// occurrence it was opened on), in id order, with their reminders. One
+// occurrence saved as an item of its own leaves its series, which leaves
+// its date out from then on. False when a statement failed.
+bool scheduleOldRows(Database& db, SqlQuery& q, const ScheduleSaveInput& in, QList<qint64>& ids,
+                     QHash<qint64, ScheduleOldRow>& rows)
 {
     const bool bySeries = in.seriesId > 0;
     if (!bySeries && in.occurrenceId <= 0) return true;
     const QString sql
-        = QStringLiteral("select id,isalarm,myfield1,myfield2,myfield3,startdate,alarmdate,gqwtx from rctable where ")
+        = QStringLiteral(
+              "select id,groupid,isalarm,myfield1,myfield2,myfield3,startdate,alarmdate,gqwtx from rctable where ")
         + (bySeries ? QStringLiteral("groupid=? order by id") : QStringLiteral("id=?"));
     if (!RunSql(q, sql, {bySeries ? in.seriesId : in.occurrenceId})) return false;
+    qint64 group = 0;
     for (; !q.eof(); q.next()) {
         const qint64 id = q.toInt64(QStringLiteral("id"));
+        group = q.toInt64(QStringLiteral("groupid"));
         ScheduleOldRow o;
         o.fires = scheduleMinute(scheduleFireMoment(
             q.toBool(QStringLiteral("isalarm")), q.toBool(QStringLiteral("myfield1")),
@@ -97,7 +102,7 @@ bool scheduleOldRows(SqlQuery& q, const ScheduleSaveInput& in, QList<qint64>& id
         ids << id;
         rows.insert(id, o);
     }
-    return true;
+    return bySeries || group <= 0 || group == in.record.id || SeriesLeftOut::leaveOutRow(db, in.occurrenceId);
 }
 
 } // namespace
@@ -269,15 +274,7 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
     // The occurrence rows this save may reuse, with their reminders.
     QList<qint64> oldIds;
     QHash<qint64, ScheduleOldRow> oldRows;
-    if (!scheduleOldRows(q, in, oldIds, oldRows)) return fail();
-
-    // One occurrence saved as an item of its own leaves its series, which
-    // leaves its date out from then on.
-    if (in.seriesId <= 0 && in.occurrenceId > 0) {
-        if (!RunSql(q, QStringLiteral("select groupid from rctable where id=?"), {in.occurrenceId})) return fail();
-        const qint64 group = q.eof() ? 0 : q.toInt64(QStringLiteral("groupid"));
-        if (group > 0 && group != r.id && !SeriesLeftOut::leaveOutRow(db_, in.occurrenceId)) return fail();
-    }
+    if (!scheduleOldRows(db_, q, in, oldIds, oldRows)) return fail();
 
     // The series row.
     qint64 id = r.id > 0 ? r.id : 0;
