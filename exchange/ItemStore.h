@@ -17,7 +17,8 @@
 //   tasks         Subject, StartDate, DueDate, ReminderTime,
 //                 ReminderSoundFile, Body, PercentComplete, ReminderSet
 //   appointments  Subject, AllDayEvent, Start, End,
-//                 ReminderMinutesBeforeStart, ReminderSoundFile, Body,
+//                 ReminderMinutesBeforeStart (below 0: after the start),
+//                 ReminderSoundFile, Body,
 //                 ReminderSet; Recurrence (a repeating one: its rule as
 //                 RruleReader carries it, an empty map for none) and
 //                 RecurrenceExceptions (the days it leaves out, QDate)

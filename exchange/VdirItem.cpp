@@ -519,6 +519,10 @@ void VdirItem::readSeries() const
         problem_ = QStringLiteral("重复日程有另加的日期，不同步");
         return;
     }
+    if (find("EXRULE", vdirAny) >= 0) {
+        problem_ = QStringLiteral("重复日程有排除规则（EXRULE），不同步");
+        return;
+    }
     const int r = find("RRULE", vdirAny);
     if (r < 0) return;
     if (find("RRULE", vdirAny, 1) >= 0) {
@@ -543,14 +547,30 @@ void VdirItem::readSeries() const
         return;
     }
     L.series = RruleReader::recurrenceValue(reading.rule);
-    // The dates left out, in the machine's local days.
+    // The dates left out (the machine's local days of the occurrences), as
+    // RFC 5545 matches an EXDATE: a date-time leaves out the occurrence at
+    // that very moment, a date the one on that day of DTSTART's zone; one
+    // that meets no occurrence leaves nothing out.
+    const QTime at = allDay ? QTime(0, 0) : local.time();
+    QHash<QDate, QDate> byWallDay; // an occurrence's day in DTSTART's zone → its local date
+    for (const QDate& d : std::as_const(reading.dates)) {
+        const QDateTime when(d, at);
+        byWallDay.insert((allDay || !zone.isValid() ? when : zone.toWall(when)).date(), d);
+    }
+    const QSet<QDate> ruleDays(reading.dates.cbegin(), reading.dates.cend());
     QSet<QDate> out;
-    for (int n = 0, at; (at = find("EXDATE", vdirAny, n)) >= 0; ++n) {
-        for (const QString& piece : L.list[at].value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            VdirLine one = L.list[at];
+    for (int n = 0, line; (line = find("EXDATE", vdirAny, n)) >= 0; ++n) {
+        for (const QString& piece : L.list[line].value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            VdirLine one = L.list[line];
             one.value = piece;
-            const QDateTime t = vdirMoment(one, L.zones);
-            if (t.isValid()) out.insert(t.date());
+            bool day = false;
+            const QDateTime t = vdirMoment(one, L.zones, &day);
+            if (!t.isValid()) continue;
+            if (day) {
+                if (const auto it = byWallDay.constFind(t.date()); it != byWallDay.constEnd()) out.insert(*it);
+            } else if (ruleDays.contains(t.date()) && QDateTime(t.date(), at) == t) {
+                out.insert(t.date());
+            }
         }
     }
     QList<QDate> days(out.cbegin(), out.cend());
@@ -793,8 +813,8 @@ void VdirItem::read() const
         values_.insert(QStringLiteral("AllDayEvent"), allDay);
         values_.insert(QStringLiteral("Start"), start.isValid() ? start : StoreNoDate());
         values_.insert(QStringLiteral("End"), end.isValid() ? end : StoreNoDate());
-        // A trigger counted from the start is a lead and moves with the
-        // start; one after the start, at a moment, or counted from the end
+        // A trigger counted from the start or the end is a lead from the
+        // start (after it: below 0) and moves with the item; one at a moment
         // is a time point (ReminderTime) as well. An alarm is set only by a
         // trigger that was read.
         int minutes = 0;
@@ -803,27 +823,23 @@ void VdirItem::read() const
         const int trigger = findInAlarm("TRIGGER");
         if (trigger >= 0) {
             const VdirLine& t = L.list[trigger];
-            QDateTime fires;
+            const bool moment = vdirParam(t, "VALUE") == QLatin1String("DATE-TIME");
             bool readable = true;
-            qint64 secs = 0;
-            if (vdirParam(t, "VALUE") != QLatin1String("DATE-TIME")) {
-                secs = vdirSeconds(t.value, &readable);
-                // A lead beyond what the editor can hold is refused as well.
-                if (readable && qAbs(secs / 60) > std::numeric_limits<int>::max()) readable = false;
-            }
+            const qint64 secs = moment ? 0 : vdirSeconds(t.value, &readable);
+            QDateTime fires;
             // An unreadable trigger counts as none; its line stays as it was.
             if (!readable) {
-            } else if (vdirParam(t, "VALUE") == QLatin1String("DATE-TIME")) fires = vdirMoment(t, L.zones);
+            } else if (moment)
+                fires = vdirMoment(t, L.zones);
             else if (vdirParam(t, "RELATED") == QLatin1String("END")) fires = end.isValid() ? end.addSecs(secs) : QDateTime();
-            else if (secs > 0) fires = start.isValid() ? start.addSecs(secs) : QDateTime();
-            else {
-                minutes = int(-secs / 60);
-                alarmSet = start.isValid();
-            }
-            if (fires.isValid()) {
-                point = fires;
-                alarmSet = true;
-                if (start.isValid()) minutes = int(fires.secsTo(start) / 60);
+            else
+                fires = start.isValid() ? start.addSecs(secs) : QDateTime();
+            const qint64 lead = fires.isValid() && start.isValid() ? fires.secsTo(start) / 60 : 0;
+            // A lead beyond what the editor can hold is refused as well.
+            if (fires.isValid() && qAbs(lead) <= std::numeric_limits<int>::max()) {
+                if (moment) point = fires;
+                alarmSet = moment || start.isValid();
+                minutes = int(lead);
             }
         }
         values_.insert(QStringLiteral("ReminderSet"), alarm && alarmSet);
@@ -972,6 +988,10 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
         const int s = sibling ? find(sibling, vdirAny) : -1;
         model = s >= 0 && vdirFormOf(lines_->list[s], lines_->zones).kind != VdirForm::Date ? &lines_->list[s] : nullptr;
     }
+    if (!model && !stored_) {
+        putInMachineZone(at, name, t);
+        return;
+    }
     if (!model) {
         put(at, name, t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
         return;
@@ -983,6 +1003,33 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
                               [](const QString& p) { return p.compare(QLatin1String("VALUE=DATE"), Qt::CaseInsensitive) == 0; }),
                head.end());
     put(at, head.join(QLatin1Char(';')).toLatin1().constData(), vdirMomentText(t, vdirFormOf(*model, lines_->zones)), false);
+}
+
+// A moment of an item made here, in the machine's zone: its TZID (the
+// file gets the zone's VTIMEZONE before its item), else in UTC. Other
+// programs in other zones show the same instant.
+void VdirItem::putInMachineZone(int at, const char* name, const QDateTime& t)
+{
+    Lines& L = *lines_;
+    const CalendarZones::MachineZone machine = CalendarZones::machineZone();
+    const CalendarZone zone = machine.tzid.isEmpty() ? CalendarZone() : L.zones.zone(machine.tzid);
+    if (!zone.isValid()) {
+        put(at, name, vdirUtcText(t), false);
+        return;
+    }
+    bool defined = false;
+    for (int i = 0; i < L.begin && !defined; ++i) defined = L.list[i].name == "TZID" && L.list[i].value == machine.tzid;
+    if (!defined) {
+        int before = L.begin;
+        for (const QString& line : machine.block) {
+            const int colon = int(line.indexOf(QLatin1Char(':')));
+            L.list.insert(before++, vdirMade(line.left(colon), line.mid(colon + 1)));
+        }
+        locate();
+        at = find(name, vdirAny);
+    }
+    put(at, QString::fromLatin1(name) + QStringLiteral(";TZID=") + machine.tzid,
+        zone.toWall(t).toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
 }
 
 // A contact's day (BDAY, ANNIVERSARY) in the form the line had.
@@ -1018,7 +1065,11 @@ void VdirItem::putTrigger(bool on, std::optional<qint64> lead, const QDateTime& 
         const VdirLine& line = L.list[t];
         const bool moment = vdirParam(line, "VALUE") == QLatin1String("DATE-TIME");
         const bool toEnd = vdirParam(line, "RELATED") == QLatin1String("END");
+        // A duration that says the same stays as it was written.
+        bool readable = false;
+        const qint64 was = moment ? 0 : vdirSeconds(line.value, &readable);
         if (lead) {
+            if (readable && !toEnd && was == -*lead) return;
             // Keeps the line's other parameters when it was counted from the start.
             put(t, "TRIGGER", relative, !moment && !toEnd);
             return;
@@ -1028,7 +1079,7 @@ void VdirItem::putTrigger(bool on, std::optional<qint64> lead, const QDateTime& 
             return;
         }
         if (!moment && toEnd == relatedEnd && base.isValid() && absolute.isValid()) {
-            put(t, "TRIGGER", vdirDuration(base.secsTo(absolute)));
+            if (!readable || was != base.secsTo(absolute)) put(t, "TRIGGER", vdirDuration(base.secsTo(absolute)));
             return;
         }
         put(t, "TRIGGER;VALUE=DATE-TIME", vdirUtcText(absolute), false);
@@ -1222,22 +1273,27 @@ void VdirItem::applyEvent(const std::function<bool(const char*)>& changed)
     }
     const QDateTime point = values_.value(QStringLiteral("ReminderTime")).toDateTime();
     const bool atPoint = !IsStoreNoDate(point) && point.isValid();
+    const int t = findInAlarm("TRIGGER");
+    const bool toEnd = t >= 0 && vdirParam(lines_->list[t], "RELATED") == QLatin1String("END")
+        && vdirParam(lines_->list[t], "VALUE") != QLatin1String("DATE-TIME");
+    const bool moved = changed("Start") || changed("End") || changed("AllDayEvent");
     // A time point counted from the start or the end is counted again when
-    // they move, so it stays where it was and keeps its form.
-    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart") || changed("ReminderTime") ||
-        (atPoint && (changed("Start") || changed("End") || changed("AllDayEvent")))) {
+    // they move, so it stays where it was and keeps its form; so is a lead
+    // counted from the end (it stays tied to the end while the length holds).
+    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart") || changed("ReminderTime")
+        || ((atPoint || toEnd) && moved)) {
         // A time point (ReminderTime) keeps its trigger's form (a moment, or
         // counted from the start or the end), else the lead counted from
-        // the start.
+        // the start (or the end, where the trigger was).
         const bool on = values_.value(QStringLiteral("ReminderSet")).toBool();
-        const int t = findInAlarm("TRIGGER");
-        const bool toEnd = t >= 0 && vdirParam(lines_->list[t], "RELATED") == QLatin1String("END");
         const QDateTime base = values_.value(toEnd ? QStringLiteral("End") : QStringLiteral("Start")).toDateTime();
+        const qint64 lead = qint64(values_.value(QStringLiteral("ReminderMinutesBeforeStart")).toInt()) * 60;
         if (atPoint)
             putTrigger(on, std::nullopt, point, IsStoreNoDate(base) ? QDateTime() : base, toEnd);
+        else if (toEnd && !IsStoreNoDate(base) && !IsStoreNoDate(start))
+            putTrigger(on, std::nullopt, start.addSecs(-lead), base, true);
         else
-            putTrigger(on, qint64(values_.value(QStringLiteral("ReminderMinutesBeforeStart")).toInt()) * 60, QDateTime(),
-                       QDateTime(), false);
+            putTrigger(on, lead, QDateTime(), QDateTime(), false);
     }
     applySeries(changed);
 }

@@ -10,7 +10,9 @@
 // it is known by, its file's name. A date or date-time keeps the form it
 // had: its TZID (the moment written in that zone), UTC, floating or a
 // DATE; a DURATION stays while the length is unchanged, else it becomes a
-// DTEND in DTSTART's form.
+// DTEND in DTSTART's form. An item made here states its times in the
+// machine's zone (TZID with the zone's VTIMEZONE; UTC on a machine that
+// keeps UTC).
 #include "exchange/ItemStore.h"
 #include "platform/FileStamp.h"
 
@@ -74,6 +76,7 @@ private:
     void putText(const char* name, const char* head, const QString& value,
                  const std::function<bool(const VdirLine&)>& match);
     void putMoment(const char* name, const QDateTime& t, bool dateOnly, const char* sibling);
+    void putInMachineZone(int at, const char* name, const QDateTime& t);
     void putDay(int at, const char* name, const QDateTime& t);
     void putTrigger(bool on, std::optional<qint64> lead, const QDateTime& absolute, const QDateTime& base,
                     bool relatedEnd);
