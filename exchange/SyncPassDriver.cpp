@@ -353,8 +353,11 @@ void SyncPassDriver::takeIn(int slot, int row, bool update)
     const qint64 id = map_.takeIn(db_, item, update ? row : -1, time);
     if (id <= 0) {
         r_.failed = true;
+        r_.name(item.name(), QStringLiteral("未能写入墨舟"));
         return;
     }
+    // What the item's reading left out is named once it came in.
+    for (const QString& note : item.notes()) r_.name(item.name(), note);
     slots_[slot - 1].linked = true;
     if (!update) newRows_.insert(id);
     else updatedRows_.insert(id);
@@ -523,6 +526,8 @@ bool SyncPassDriver::send(int row, int slot, bool isNew)
     map_.heldBefore = itemAsBefore ? e->rowHeld : QString();
     if (!map_.sendOut(row, item, isNew) || !item.save()) {
         r_.failed = true;
+        const QString why = item.saveError();
+        r_.name(item.name(), why.isEmpty() ? QStringLiteral("未能写入") : QStringLiteral("未能写入：") + why);
         return false;
     }
     slots_[slot - 1].linked = true;

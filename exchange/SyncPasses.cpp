@@ -1040,6 +1040,7 @@ QString SyncPasses::ProgressText(int percent)
 SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
 {
     SyncResult r;
+    r.place = store_.place();
     store_.tick = progress_.tick;
     store_.stopped = progress_.stopped;
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(kind);
@@ -1098,6 +1099,7 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
         SqlCursor c(db_, QStringLiteral("select nodelevel from userinfo where keyid=?"), {targetGroup});
         if (c.next()) level = int(c.integerOr(0, 0)) + 1;
     }
+    r.place = store_.place();
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Contacts);
     if (!folder) return r;
     r.reached = true;
@@ -1128,7 +1130,9 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
             const qint64 id = map->takeIn(db_, *item, -1, time.addMSecs(-time.time().msec()));
             if (id <= 0) {
                 r.failed = true;
+                r.name(item->name(), QStringLiteral("未能写入墨舟"));
             } else {
+                for (const QString& note : item->notes()) r.name(item->name(), note);
                 names.insert(item->text(kSubject));
                 inserted.append({id, ChangeKind::Inserted});
                 ++r.written;

@@ -1,5 +1,7 @@
 #include "platform/MsgBox.h"
 
+#include "platform/ResultBox.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QPointer>
@@ -43,7 +45,7 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
         qWarning().noquote() << "message not shown, no one to answer it:" << text;
         return cautiousAnswer(buttons);
     }
-    if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton, title});
+    if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton, title, {}});
     // The window that has the keyboard gets it back when the box closes: the
     // window system may leave it with no window at all (keys then do
     // nothing until a click).
@@ -66,6 +68,25 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
     }
     if (box) box->deleteLater();
     return static_cast<QMessageBox::StandardButton>(r);
+}
+
+void MsgBox::showList(QWidget* parent, const QString& text, const QStringList& lines, QMessageBox::Icon icon)
+{
+    const QString whole = lines.isEmpty() ? text : text + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    if (g_unattended) {
+        qWarning().noquote() << "message not shown, no one to answer it:" << whole;
+        return;
+    }
+    if (answerer()) {
+        answerer()(MsgBoxRequest{whole, icon, QMessageBox::Ok, QMessageBox::NoButton, QString(), lines});
+        return;
+    }
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    QPointer<ResultBox> box = new ResultBox(parent, text, lines, icon);
+    if (parent) box->setWindowModality(Qt::WindowModal);
+    box->exec();
+    if (active && active->isVisible() && !active->isMinimized()) active->activateWindow();
+    if (box) box->deleteLater();
 }
 
 void MsgBox::info(QWidget* parent, const QString& text)
