@@ -9,6 +9,7 @@
 #include "support/TestHome.h"
 
 #include "core/AccountKey.h"
+#include "core/AccountRebuild.h"
 #include "core/AccountState.h"
 #include "core/AccountUpgrade.h"
 #include "core/Backup.h"
@@ -17,6 +18,7 @@
 #include "core/RememberedPassword.h"
 #include "core/DataModule.h"
 #include "platform/AppDir.h"
+#include "platform/FileLinks.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 
@@ -136,7 +138,18 @@ int runKeyChangeChild(int argc, char** argv)
     AccountKey::onStage = [stopAt](AccountKey::Stage stage) {
         if (int(stage) == stopAt) ::_exit(9);
     };
-    AccountService::SetAccountPassword(qEnvironmentVariable("QM_KEY_CHANGE_NEW"));
+    // Or at the start of a step of writing the account anew.
+    bool byStep = false;
+    const int stopAtStep = qEnvironmentVariableIntValue("QM_KEY_CHANGE_STEP", &byStep);
+    AccountRebuild::Progress progress;
+    if (byStep) {
+        AccountKey::onStage = nullptr;
+        progress = [stopAtStep](AccountRebuild::Step step, qint64, qint64) {
+            if (int(step) == stopAtStep) ::_exit(9);
+            return true;
+        };
+    }
+    AccountService::SetAccountPassword(qEnvironmentVariable("QM_KEY_CHANGE_NEW"), progress);
     return 3;
 }
 
@@ -750,11 +763,70 @@ private Q_SLOTS:
             if (!copiesBefore.contains(c)) newCopy = Backup::ResolveBackupDir() + c;
         QCOMPARE(rowsOfFile(newCopy, keyOf("旧A")), before);
 
-        // The program started again opens it with that password.
+        // The program started again opens it with that password. A kept
+        // copy that is still a second name of the account (the new file had
+        // not taken its place) is no copy: it goes.
+        const bool keptIsTheAccount = IsSameFile(newCopy, acc.path());
+        QCOMPARE(keptIsTheAccount, stage == int(AccountKey::Stage::CopyKept));
         MsgBoxAnswerer boxes;
         acc.ui.passwords = QStringList{survivor};
         QVERIFY(acc.open());
         QCOMPARE(Db().scalar("select count(*) from mytask").toInt(), 200);
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(QFileInfo::exists(newCopy), !keptIsTheAccount);
+        for (const QString& c : keptCopies("killed.lmz"))
+            QVERIFY2(!IsSameFile(Backup::ResolveBackupDir() + c, acc.path()), qPrintable(c));
+        QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
+    }
+
+    // The program killed while the account is written anew, before the new
+    // file is proved or before the account is kept: the account is as it
+    // was, under its old password with its rows; no copy was kept, and the
+    // unfinished new file goes at the next open.
+    void killedWhileTheNewFileIsWritten_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("oldPassword");
+        QTest::newRow("written, not yet checked") << int(AccountRebuild::Step::Check) << "旧A";
+        QTest::newRow("checked, account not yet kept") << int(AccountRebuild::Step::Keep) << "旧A";
+        QTest::newRow("protecting, written, not yet checked") << int(AccountRebuild::Step::Check) << "";
+    }
+    void killedWhileTheNewFileIsWritten()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, oldPassword);
+        TestAccount acc("cut");
+        if (!oldPassword.isEmpty()) QVERIFY(AccountService::SetAccountPassword(oldPassword));
+        for (int i = 0; i < 200; ++i) addTask(QString("任务 %1").arg(i));
+        const QString before = rowsOf(Db());
+        const QStringList copiesBefore = keptCopies("cut.lmz");
+        endProgram();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QM_KEY_CHANGE_CHILD", "1");
+        env.insert("QM_KEY_CHANGE_PATH", acc.path());
+        env.insert("QM_KEY_CHANGE_OLD", oldPassword);
+        env.insert("QM_KEY_CHANGE_NEW", "新B");
+        env.insert("QM_KEY_CHANGE_STEP", QString::number(step));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 9);
+        // The new file stands unfinished beside the account, which is whole.
+        QVERIFY(QFileInfo::exists(acc.path() + ".part"));
+        QCOMPARE(rowsOfFile(acc.path(), AccountKey::ForPassword(oldPassword)), before);
+        QVERIFY(!opensWith(acc.path(), keyOf("新B")));
+        QCOMPARE(keptCopies("cut.lmz"), copiesBefore);
+
+        MsgBoxAnswerer boxes;
+        acc.ui.passwords = oldPassword.isEmpty() ? QStringList{} : QStringList{oldPassword};
+        QVERIFY(acc.open());
+        QCOMPARE(Db().key(), AccountKey::ForPassword(oldPassword));
+        QCOMPARE(rowsOf(Db()), before);
+        QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
+        QCOMPARE(keptCopies("cut.lmz"), copiesBefore);
         QVERIFY(boxes.texts().isEmpty());
     }
 
