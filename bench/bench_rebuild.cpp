@@ -9,7 +9,8 @@
 // bench/BenchFreeze.h), and when a progress with 取消 showed. Once the new
 // file is being checked a note is saved as the collector saves it: how long
 // the save waited (goal <= 500 ms) and whether it went through (it is
-// refused, as a busy account, while the account is written anew).
+// refused, as a busy account, while the account is written anew); the
+// longest stop beside that save is printed too.
 // 取消密码保护 is timed after an untimed 密码保护 in the same sample.
 //
 // The yardstick is the raw copy of the account file in the same process
@@ -131,8 +132,22 @@ QAction* fileCommand(MainWindow& main, const QString& text)
     const QByteArray keyBefore = Db().key();
     const qint64 sizeBefore = QFileInfo(account).size();
 
+    // The stops of the event loop and when each began, so the longest one
+    // beside the user's save (which waits by itself) can be told apart.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<double, double>> gaps; // start, length
+    double lastBeat = 0;
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        gaps.push_back({lastBeat, now - lastBeat});
+        lastBeat = now;
+    });
+
     // The user's save once the new file is checked.
-    double saveWait = -1;
+    double saveWait = -1, saveAt = -1;
     bool saveOk = false;
     QTimer save;
     save.setInterval(5);
@@ -141,21 +156,29 @@ QAction* fileCommand(MainWindow& main, const QString& text)
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<QProgressDialog*>(w);
             if (!d || !d->isVisible() || !d->labelText().endsWith(AccountRebuild::stepText(AccountRebuild::Step::Check))) continue;
-            QElapsedTimer t;
-            t.start();
+            saveAt = double(clock.nsecsElapsed()) / 1e6;
             InboxItemSave item;
             item.text = QStringLiteral("重写账户时记下的");
             saveOk = InboxStore(Db()).save(item).ok;
-            saveWait = double(t.nsecsElapsed()) / 1e6;
+            saveWait = double(clock.nsecsElapsed()) / 1e6 - saveAt;
             return;
         }
     });
     save.start();
+    lastBeat = double(clock.nsecsElapsed()) / 1e6;
+    beat.start();
     const bench::Wait wait = bench::watchWait([&] { fileCommand(main, command)->trigger(); });
+    beat.stop();
     save.stop();
+    double besideSave = 0;
+    for (const auto& [start, length] : gaps) {
+        const bool holdsSave = saveAt >= 0 && start <= saveAt && start + length >= saveAt;
+        if (!holdsSave) besideSave = std::max(besideSave, length);
+    }
     const bool changed = what == "compact" ? Db().key() == keyBefore && Db().isOpen() : Db().key() != keyBefore;
     bench::endSample({{QStringLiteral("raw"), raw},
                       {QStringLiteral("stop"), wait.longestFreezeMs},
+                      {QStringLiteral("besidesave"), besideSave},
                       {QStringLiteral("shown"), wait.progressShownMs},
                       {QStringLiteral("total"), wait.totalMs},
                       {QStringLiteral("save"), saveWait},
@@ -193,7 +216,7 @@ int main(int argc, char** argv)
         home.reset();
         bench::runSample(self, {QStringLiteral("--sample"), QStringLiteral("first")}, home.environment());
         home.keepConfig();
-        std::vector<double> raw, stop, shown, total, save, after;
+        std::vector<double> raw, stop, beside, shown, total, save, after;
         int notDone = 0, savesTaken = 0, notShown = 0;
         for (int i = 0; i < reps; ++i) {
             home.reset();
@@ -201,6 +224,7 @@ int main(int argc, char** argv)
                 bench::runSample(self, {QStringLiteral("--sample"), QLatin1String(mode)}, home.environment(), 1800000);
             raw.push_back(f.value(QStringLiteral("raw")));
             stop.push_back(f.value(QStringLiteral("stop")));
+            beside.push_back(f.value(QStringLiteral("besidesave")));
             shown.push_back(f.value(QStringLiteral("shown")));
             total.push_back(f.value(QStringLiteral("total")));
             save.push_back(f.value(QStringLiteral("save")));
@@ -220,10 +244,11 @@ int main(int argc, char** argv)
         const double worstStop = largest(stop), worstSave = largest(save);
         const bool met = worstStop <= bench::kLongWorkMs && worstSave <= bench::kLongWorkMs && notDone == 0 && notShown == 0;
         over = over || !met;
-        std::printf("%-34s longest GUI stop med %6.1f max %6.1f ms | progress with 取消 at med %6.1f ms | "
-                    "save meanwhile med %6.1f max %6.1f ms (taken %d of %d) | total med %8.1f ms, raw copy med %7.1f ms, "
-                    "ratio %5.2f | size after / before %.2f | not done %d | %s\n",
-                    label, st.median, worstStop, sh.median, sv.median, worstSave, savesTaken, reps, tt.median, rw.median,
+        std::printf("%-34s longest GUI stop med %6.1f max %6.1f ms (beside the save: max %6.1f ms) | progress with 取消 "
+                    "at med %6.1f ms | save meanwhile med %6.1f max %6.1f ms (taken %d of %d) | total med %8.1f ms, raw "
+                    "copy med %7.1f ms, ratio %5.2f | size after / before %.2f | not done %d | %s\n",
+                    label, st.median, worstStop, largest(beside), sh.median, sv.median, worstSave, savesTaken, reps,
+                    tt.median, rw.median,
                     rw.median > 0 ? tt.median / rw.median : 0.0, bench::spreadOf(after).median, notDone, met ? "met" : "OVER");
         std::fflush(stdout);
     }

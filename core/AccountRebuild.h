@@ -84,7 +84,7 @@ public:
 
     // How long a write of the data module waits while a rebuild holds the
     // account, before it fails as a locked account.
-    static constexpr int kWriteWaitMs = 300;
+    static constexpr int kWriteWaitMs = 200;
     // How long the rebuild waits for a lock of its own.
     static constexpr int kLockWaitMs = 300;
 };
