@@ -16,7 +16,7 @@
 // The yardstick is the raw copy of the account file in the same process
 // (read, written, flushed to the disk): the command's whole time is given as
 // a ratio to it. A line ends "met" or "OVER"; the exit status is 1 when any
-// line is over.
+// line is over (not in the quick run of CI, bench/run-all --quick).
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
 #include "bench/BenchFreeze.h"
@@ -252,5 +252,6 @@ int main(int argc, char** argv)
                     rw.median > 0 ? tt.median / rw.median : 0.0, bench::spreadOf(after).median, notDone, met ? "met" : "OVER");
         std::fflush(stdout);
     }
-    return over ? 1 : 0;
+    // The quick run of CI only sees that the bench runs: its figures mean nothing.
+    return over && !qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1 : 0;
 }
