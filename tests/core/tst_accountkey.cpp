@@ -1,7 +1,8 @@
 // What key opens an account file: an account with a password is encrypted
 // with that password, in place and in every copy made while it had it; one
 // without is keyed with the installation's key. Changing the key keeps a
-// verified copy first and survives the program being killed halfway.
+// verified copy first and survives the program being killed halfway; so
+// does 压缩数据.
 #include "support/FakeKeyring.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -134,6 +135,15 @@ int runKeyChangeChild(int argc, char** argv)
     const QString path = qEnvironmentVariable("QM_KEY_CHANGE_PATH");
     ui.passwords = QStringList{qEnvironmentVariable("QM_KEY_CHANGE_OLD")};
     if (!AccountService::OpenAccount(path, false, ui)) return 2;
+    if (qEnvironmentVariableIsSet("QM_COMPACT_STEP")) {
+        // 压缩数据, ended at the start of a step.
+        const int stopAtStep = qEnvironmentVariableIntValue("QM_COMPACT_STEP");
+        Backup::Compact([stopAtStep](AccountRebuild::Step step, qint64, qint64) {
+            if (int(step) == stopAtStep) ::_exit(9);
+            return true;
+        });
+        return 3;
+    }
     const int stopAt = qEnvironmentVariableIntValue("QM_KEY_CHANGE_STAGE");
     AccountKey::onStage = [stopAt](AccountKey::Stage stage) {
         if (int(stage) == stopAt) ::_exit(9);
@@ -827,6 +837,50 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(Db()), before);
         QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
         QCOMPARE(keptCopies("cut.lmz"), copiesBefore);
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
+    // 压缩数据 with the program killed once the new file is written, and once
+    // it is proved: the account is as it was, and the unfinished new file
+    // goes at the next open.
+    void killedWhileCompacting_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("written, not yet checked") << int(AccountRebuild::Step::Check) << "";
+        QTest::newRow("proved, not yet in place") << int(AccountRebuild::Step::PutInPlace) << "密";
+    }
+    void killedWhileCompacting()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, password);
+        TestAccount acc("packed");
+        if (!password.isEmpty()) QVERIFY(AccountService::SetAccountPassword(password));
+        for (int i = 0; i < 200; ++i) addTask(QString("任务 %1").arg(i));
+        QVERIFY(Db().exec("delete from mytask where id % 2 = 0"));
+        const QString before = rowsOf(Db());
+        const QByteArray bytes = bytesOf(acc.path());
+        endProgram();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QM_KEY_CHANGE_CHILD", "1");
+        env.insert("QM_KEY_CHANGE_PATH", acc.path());
+        env.insert("QM_KEY_CHANGE_OLD", password);
+        env.insert("QM_COMPACT_STEP", QString::number(step));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 9);
+        QVERIFY(QFileInfo::exists(acc.path() + ".part"));
+        QCOMPARE(bytesOf(acc.path()), bytes);
+
+        MsgBoxAnswerer boxes;
+        acc.ui.passwords = password.isEmpty() ? QStringList{} : QStringList{password};
+        QVERIFY(acc.open());
+        QCOMPARE(rowsOf(Db()), before);
+        QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
         QVERIFY(boxes.texts().isEmpty());
     }
 
