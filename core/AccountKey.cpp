@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/FileLinks.h"
+#include "platform/WorkBeside.h"
 
 #include <QDebug>
 #include <QFile>
@@ -126,8 +127,11 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const Accoun
     if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::ProtectCopies(live, newKey, tick, {kept});
     reachStage(Stage::CopiesProtected);
     // The copy under the old key has done its work, and one under the
-    // installation's key would open for anyone.
-    if (!QFile::remove(kept)) qWarning() << "password change: the copy kept first cannot be removed";
+    // installation's key would open for anyone. Freeing a large file takes
+    // the disk a while: beside the windows.
+    bool removed = false;
+    RunBeside([&kept, &removed] { removed = QFile::remove(kept); }, tick);
+    if (!removed) qWarning() << "password change: the copy kept first cannot be removed";
     return true;
 }
 

@@ -12,12 +12,14 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -169,6 +171,8 @@ bool keepAccount(RebuildJob& job, Database& hold, QString* why)
 // connection of its own while hold keeps the account's rows still.
 bool exportAccount(RebuildJob& job, QString* why)
 {
+    // A journal an earlier new file left would be played into this one.
+    QFile::remove(job.part + QStringLiteral("-journal"));
     {
         QFile empty(job.part);
         if (!empty.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -482,7 +486,11 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
     if (fresh.open(job.live, job.newKey)) {
         db.rollback();
         db.swap(fresh);
-        fresh.close();
+        // The old connection holds the old file, which goes with it (a
+        // compaction's whole account): its end waits for no window.
+        auto old = std::make_shared<Database>();
+        old->swap(fresh);
+        DropBeside([old] { old->close(); });
         Q_EMIT data->connectionChanged();
         // The rename reaches the disk before the caller goes on (and removes
         // what it kept); a busy disk takes its time beside the windows.
