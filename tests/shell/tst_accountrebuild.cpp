@@ -90,6 +90,12 @@ bool opensWith(const QString& path, const QByteArray& key)
     return db.open(path, key, Database::Mode::ReadOnly);
 }
 
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Every file under the data folder (a mounted backup folder included).
 QStringList filesOfTheHome()
 {
@@ -232,7 +238,7 @@ private Q_SLOTS:
     }
 
     // 取消 pressed at each step, up to the moment the new file would take
-    // the account's place: the account stays as it was, open with its key,
+    // the account's place: the account stays as it was (its bytes), open with its key,
     // and no file of the rebuild is left (none beside the account, no kept
     // copy); the set-password dialog stays open, nothing is said, and the
     // account takes a save as before.
@@ -272,7 +278,7 @@ private Q_SLOTS:
             const QString digest = Account().AccountPasswordDigest;
             const QString before = contentOf(Db());
             const QStringList files = filesOfTheHome();
-            const qint64 size = QFileInfo(program.path()).size();
+            const QByteArray bytes = bytesOf(program.path());
 
             ProgressWatch watch;
             watch.cancelLabel = stepLabel(c, Step(step));
@@ -292,7 +298,7 @@ private Q_SLOTS:
             QCOMPARE(contentOf(Db()), before);
             QCOMPARE(contentOfFile(program.path(), key), before);
             if (hadPassword) QVERIFY(!opensWith(program.path(), DbPassword()));
-            QCOMPARE(QFileInfo(program.path()).size(), size);
+            QVERIFY(bytesOf(program.path()) == bytes);
             QCOMPARE(filesOfTheHome(), files);
             // The account waits for locks as long as before and takes a save.
             QCOMPARE(Db().busyTimeout(), 5000);
