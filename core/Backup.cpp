@@ -293,6 +293,10 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
         ok = ok && src.exec(QStringLiteral("select sqlcipher_export('bak')"));
         stopped = progress.stopped();
     }
+    // The export leaves the file's version mark behind (what the account's
+    // upgrade has done to it): the copy takes it along.
+    const QVariant version = ok ? src.scalar(QStringLiteral("pragma main.user_version")) : QVariant();
+    ok = ok && version.isValid() && src.exec(QStringLiteral("pragma bak.user_version=%1").arg(version.toLongLong()));
     ok = ok && src.exec(QStringLiteral("commit"));
     if (ok) inTransaction = false;
     QString why = ok ? QString() : stopped ? QStringLiteral("stopped by the user") : src.lastError();
