@@ -155,7 +155,9 @@ QAction* fileCommand(MainWindow& main, const QString& text)
         if (saveWait >= 0) return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<QProgressDialog*>(w);
-            if (!d || !d->isVisible() || !d->labelText().endsWith(AccountRebuild::stepText(AccountRebuild::Step::Check))) continue;
+            if (!d || !d->isVisible()
+                || !d->labelText().endsWith(AccountRebuild::stepText(AccountRebuild::Step::Check)))
+                continue;
             saveAt = double(clock.nsecsElapsed()) / 1e6;
             InboxItemSave item;
             item.text = QStringLiteral("重写账户时记下的");
@@ -202,8 +204,9 @@ int main(int argc, char** argv)
     const int reps = bench::coldRepetitions(3);
     const QString self = QCoreApplication::applicationFilePath();
     const QString account = bench::EveryKindAccount(rows);
-    std::printf("压缩数据 and 密码保护, cold (a fresh process per sample), %d of every kind (%.0f MB), %d samples per line\n",
-                rows, double(QFileInfo(account).size()) / 1e6, reps);
+    std::printf(
+        "压缩数据 and 密码保护, cold (a fresh process per sample), %d of every kind (%.0f MB), %d samples per line\n",
+        rows, double(QFileInfo(account).size()) / 1e6, reps);
     const std::pair<const char*, const char*> lines[] = {{"compact", "文件 › 压缩数据"},
                                                          {"protect", "文件 › 密码保护 (a new password)"},
                                                          {"remove", "文件 › 取消密码保护"}};
@@ -220,36 +223,40 @@ int main(int argc, char** argv)
         int notDone = 0, savesTaken = 0, notShown = 0;
         for (int i = 0; i < reps; ++i) {
             home.reset();
-            const QMap<QString, double> f =
-                bench::runSample(self, {QStringLiteral("--sample"), QLatin1String(mode)}, home.environment(), 1800000);
+            const QMap<QString, double> f = bench::runSample(self, {QStringLiteral("--sample"), QLatin1String(mode)},
+                                                             home.environment(), 1800000);
             raw.push_back(f.value(QStringLiteral("raw")));
             stop.push_back(f.value(QStringLiteral("stop")));
             beside.push_back(f.value(QStringLiteral("besidesave")));
             shown.push_back(f.value(QStringLiteral("shown")));
             total.push_back(f.value(QStringLiteral("total")));
             save.push_back(f.value(QStringLiteral("save")));
-            after.push_back(f.value(QStringLiteral("sizeafter")) / std::max(1.0, f.value(QStringLiteral("sizebefore"))));
+            after.push_back(f.value(QStringLiteral("sizeafter"))
+                            / std::max(1.0, f.value(QStringLiteral("sizebefore"))));
             if (f.value(QStringLiteral("done")) == 0) ++notDone;
             if (f.value(QStringLiteral("saveok")) != 0) ++savesTaken;
             const double s = f.value(QStringLiteral("shown"));
             if (f.value(QStringLiteral("total")) > bench::kLongWorkMs && (s < 0 || s > bench::kLongWorkMs)) ++notShown;
             if (qEnvironmentVariableIsSet("QM_BENCH_VERBOSE")) {
                 std::printf("  %s:", mode);
-                for (auto it = f.begin(); it != f.end(); ++it) std::printf(" %s=%.1f", qPrintable(it.key()), it.value());
+                for (auto it = f.begin(); it != f.end(); ++it)
+                    std::printf(" %s=%.1f", qPrintable(it.key()), it.value());
                 std::printf("\n");
             }
         }
         const bench::Spread st = bench::spreadOf(stop), tt = bench::spreadOf(total), rw = bench::spreadOf(raw),
                             sv = bench::spreadOf(save), sh = bench::spreadOf(shown);
         const double worstStop = largest(stop), worstSave = largest(save);
-        const bool met = worstStop <= bench::kLongWorkMs && worstSave <= bench::kLongWorkMs && notDone == 0 && notShown == 0;
+        const bool met
+            = worstStop <= bench::kLongWorkMs && worstSave <= bench::kLongWorkMs && notDone == 0 && notShown == 0;
         over = over || !met;
-        std::printf("%-34s longest GUI stop med %6.1f max %6.1f ms (beside the save: max %6.1f ms) | progress with 取消 "
-                    "at med %6.1f ms | save meanwhile med %6.1f max %6.1f ms (taken %d of %d) | total med %8.1f ms, raw "
-                    "copy med %7.1f ms, ratio %5.2f | size after / before %.2f | not done %d | %s\n",
-                    label, st.median, worstStop, largest(beside), sh.median, sv.median, worstSave, savesTaken, reps,
-                    tt.median, rw.median,
-                    rw.median > 0 ? tt.median / rw.median : 0.0, bench::spreadOf(after).median, notDone, met ? "met" : "OVER");
+        std::printf(
+            "%-34s longest GUI stop med %6.1f max %6.1f ms (beside the save: max %6.1f ms) | progress with 取消 "
+            "at med %6.1f ms | save meanwhile med %6.1f max %6.1f ms (taken %d of %d) | total med %8.1f ms, raw "
+            "copy med %7.1f ms, ratio %5.2f | size after / before %.2f | not done %d | %s\n",
+            label, st.median, worstStop, largest(beside), sh.median, sv.median, worstSave, savesTaken, reps, tt.median,
+            rw.median, rw.median > 0 ? tt.median / rw.median : 0.0, bench::spreadOf(after).median, notDone,
+            met ? "met" : "OVER");
         std::fflush(stdout);
     }
     // The quick run of CI only sees that the bench runs: its figures mean nothing.

@@ -119,10 +119,9 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const Accoun
     // The new key is proven. The earlier copies are protected first and
     // the kept copy goes last: while it is there, the next open knows
     // that this change did not end (FinishInterruptedChange).
-    const std::function<void()> tick = progress ? std::function<void()>([&progress] {
-        progress(AccountRebuild::Step::Follow, 0, 0);
-    })
-                                                : std::function<void()>();
+    const std::function<void()> tick = progress
+        ? std::function<void()>([&progress] { progress(AccountRebuild::Step::Follow, 0, 0); })
+        : std::function<void()>();
     if (tick) tick();
     if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::ProtectCopies(live, newKey, tick, {kept});
     reachStage(Stage::CopiesProtected);
@@ -149,8 +148,10 @@ int AccountKey::FinishInterruptedChange(const QString& accountPath)
         // A second name of the account itself: the change ended before its
         // new file took the account's place.
         if (IsSameFile(copy, accountPath)) {
-            if (QFile::remove(copy)) ++removed;
-            else qWarning() << "account open: a second name of the account cannot be removed";
+            if (QFile::remove(copy))
+                ++removed;
+            else
+                qWarning() << "account open: a second name of the account cannot be removed";
             continue;
         }
         Database probe;

@@ -51,11 +51,18 @@ public:
     static QStringList LastUnprotectedCopies();
 
     enum class Stage {
-        CopyKept,        // the new file (new key, new password row) is proved beside the account and the
-                         // account kept under its copy's name; the old key still in force
-        NewKeyWritten,   // the new file is in the account's place, the connection not yet opened on it
-        KeyProven,       // the connection is open with the new key, earlier copies not yet protected, the kept copy there
-        CopiesProtected, // earlier copies protected, the kept copy not yet removed
+        // The new file (new key, new password row) is proved beside the
+        // account and the account kept under its copy's name; the old key
+        // still in force.
+        CopyKept,
+        // The new file is in the account's place, the connection not yet
+        // opened on it.
+        NewKeyWritten,
+        // The connection is open with the new key; earlier copies not yet
+        // protected, the kept copy there.
+        KeyProven,
+        // Earlier copies protected, the kept copy not yet removed.
+        CopiesProtected,
     };
     // What a change cut off by the end of the program left, done at the next
     // open of the account (which proved the file whole): copies kept under

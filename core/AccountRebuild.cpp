@@ -89,10 +89,7 @@ struct RebuildJob {
         return answer;
     }
 
-    qint64 total() const
-    {
-        return 2 * usedPages.load() + keepPages.load();
-    }
+    qint64 total() const { return 2 * usedPages.load() + keepPages.load(); }
     qint64 done(Step s) const
     {
         const qint64 used = usedPages.load();
@@ -142,11 +139,15 @@ bool keepAccount(RebuildJob& job, Database& hold, QString* why)
                 }
                 if (backup) sqlite3_backup_finish(backup);
                 ok = rc == SQLITE_DONE && !job.stop;
-                if (!ok) *why = job.stop ? QStringLiteral("stopped by the user") : QString::fromUtf8(sqlite3_errmsg(copy.handle()));
+                if (!ok)
+                    *why = job.stop ? QStringLiteral("stopped by the user")
+                                    : QString::fromUtf8(sqlite3_errmsg(copy.handle()));
             }
         }
-        if (ok && (!FlushFileToDisk(copyPart) ||
-                   std::rename(QFile::encodeName(copyPart).constData(), QFile::encodeName(job.keepAs).constData()) != 0)) {
+        if (ok
+            && (!FlushFileToDisk(copyPart)
+                || std::rename(QFile::encodeName(copyPart).constData(), QFile::encodeName(job.keepAs).constData())
+                    != 0)) {
             ok = false;
             *why = QStringLiteral("the kept copy cannot be put in place");
         }
@@ -190,7 +191,8 @@ bool exportAccount(RebuildJob& job, QString* why)
     // The account's pages are read once; the new file's index pages are
     // visited again and again while its rows go in.
     src.exec(QStringLiteral("pragma main.cache_size=-2048"));
-    if (!src.exec(QStringLiteral("attach database ? as fresh key ?"), {job.part, Database::keyForNewFile(job.newKey)})) {
+    if (!src.exec(QStringLiteral("attach database ? as fresh key ?"),
+                  {job.part, Database::keyForNewFile(job.newKey)})) {
         *why = src.lastError();
         return false;
     }
@@ -199,7 +201,8 @@ bool exportAccount(RebuildJob& job, QString* why)
     src.exec(QStringLiteral("pragma fresh.journal_mode=off"));
     src.exec(QStringLiteral("pragma fresh.synchronous=off"));
     src.exec(QStringLiteral("pragma fresh.cache_size=-65536"));
-    bool ok = src.begin(Database::Lock::Read) && src.scalar(QStringLiteral("select count(*) from main.sqlite_master")).isValid();
+    bool ok = src.begin(Database::Lock::Read)
+        && src.scalar(QStringLiteral("select count(*) from main.sqlite_master")).isValid();
     {
         SqlProgress watch(src.handle(), [&job, &src] {
             job.written = pagesReadBy(src.handle());
@@ -252,7 +255,8 @@ bool checkNewFile(RebuildJob& job, const QStringList& tables, QString* why)
         *why = QStringLiteral("the new file fails its check");
         return false;
     }
-    if (fresh.tables() != tables || fresh.scalar(QStringLiteral("pragma user_version")).toLongLong() != job.userVersion) {
+    if (fresh.tables() != tables
+        || fresh.scalar(QStringLiteral("pragma user_version")).toLongLong() != job.userVersion) {
         *why = QStringLiteral("the new file lacks tables or the version mark of the account");
         return false;
     }
@@ -287,12 +291,13 @@ void rebuildOnWorker(RebuildJob& job)
     Database hold;
     if (!hold.open(job.live, job.oldKey, Database::Mode::ReadOnly)) return failed(hold.lastError());
     hold.setBusyTimeout(AccountRebuild::kLockWaitMs);
-    if (!hold.begin(Database::Lock::Read) || !hold.scalar(QStringLiteral("select count(*) from sqlite_master")).isValid())
+    if (!hold.begin(Database::Lock::Read)
+        || !hold.scalar(QStringLiteral("select count(*) from sqlite_master")).isValid())
         return failed(hold.lastError());
     const QStringList tables = hold.tables();
     if (tables.isEmpty()) return failed(QString::fromUtf8(sqlite3_errmsg(hold.handle())));
-    job.usedPages = hold.scalar(QStringLiteral("pragma page_count")).toLongLong() -
-                    hold.scalar(QStringLiteral("pragma freelist_count")).toLongLong();
+    job.usedPages = hold.scalar(QStringLiteral("pragma page_count")).toLongLong()
+        - hold.scalar(QStringLiteral("pragma freelist_count")).toLongLong();
 
     QString why;
     const auto dropMade = [&job] {
@@ -462,9 +467,12 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
         return finish(Result::Failed, QStringLiteral("the account was closed meanwhile"));
     }
     QString lockWhy;
-    const Result locked = lockToPlace(db, commitsBefore, [&progress, &job] {
-        if (progress) progress(Step::PutInPlace, job.total(), job.total());
-    }, &lockWhy);
+    const Result locked = lockToPlace(
+        db, commitsBefore,
+        [&progress, &job] {
+            if (progress) progress(Step::PutInPlace, job.total(), job.total());
+        },
+        &lockWhy);
     if (locked != Result::Done) {
         dropMade();
         return finish(locked, lockWhy);
@@ -495,15 +503,17 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
         // The rename reaches the disk before the caller goes on (and removes
         // what it kept); a busy disk takes its time beside the windows.
         const QString folder = QFileInfo(job.live).absolutePath();
-        RunBeside([&folder] { FlushFolderToDisk(folder); }, [&progress, &job] {
-            if (progress) progress(Step::PutInPlace, job.total(), job.total());
-        });
+        RunBeside([&folder] { FlushFolderToDisk(folder); },
+                  [&progress, &job] {
+                      if (progress) progress(Step::PutInPlace, job.total(), job.total());
+                  });
         return finish(Result::Done, QString());
     }
     // Proved a moment ago, yet it does not open: the kept account goes back,
     // or the connection is opened anew on what there is.
     const QString openWhy = QStringLiteral("the new file does not open in place: ") + fresh.lastError();
-    if (job.keptMade && std::rename(QFile::encodeName(job.keepAs).constData(), QFile::encodeName(job.live).constData()) == 0) {
+    if (job.keptMade
+        && std::rename(QFile::encodeName(job.keepAs).constData(), QFile::encodeName(job.live).constData()) == 0) {
         FlushFolderToDisk(QFileInfo(job.live).absolutePath());
         db.rollback();
         return finish(Result::Failed, openWhy);

@@ -66,8 +66,9 @@ QString contentOf(Database& db, bool withPassword = true)
         if (!withPassword && t == QLatin1String("usermsg")) columns.removeAll(QStringLiteral("password"));
         out += t + QLatin1Char(':') + columns.join(QLatin1Char(',')) + QLatin1Char('\n');
         SqlQuery q(&db);
-        RunSql(q, QStringLiteral("select [") + columns.join(QStringLiteral("], [")) + QStringLiteral("] from [") + t +
-                      QStringLiteral("] order by rowid"));
+        RunSql(q,
+               QStringLiteral("select [") + columns.join(QStringLiteral("], [")) + QStringLiteral("] from [") + t
+                   + QStringLiteral("] order by rowid"));
         for (; !q.eof(); q.next()) {
             for (int i = 0; i < q.fieldCount(); ++i) out += q.value(i).toString() + QLatin1Char('|');
             out += QLatin1Char('\n');
@@ -100,7 +101,8 @@ QByteArray bytesOf(const QString& path)
 QStringList filesOfTheHome()
 {
     QStringList out;
-    QDirIterator it(AppDir() + QStringLiteral("data"), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(AppDir() + QStringLiteral("data"), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) out << it.next();
     out.sort();
     return out;
@@ -122,10 +124,10 @@ void fillAndThin()
 // password questions; passwordDialogStayed tells whether the set-password
 // dialog was still open after 确定 (a cancelled change keeps it open).
 struct Command {
-    QString menu;      // the 文件 menu's item
-    QString current;   // the password asked first (empty: none is asked)
-    QString next;      // the password typed into the set-password dialog (empty: none shows)
-    QString title;     // the progress dialog's first line
+    QString menu; // the 文件 menu's item
+    QString current; // the password asked first (empty: none is asked)
+    QString next; // the password typed into the set-password dialog (empty: none shows)
+    QString title; // the progress dialog's first line
 };
 
 bool run(MainWindow& w, const Command& c, bool* passwordDialogStayed = nullptr)
@@ -155,11 +157,13 @@ bool run(MainWindow& w, const Command& c, bool* passwordDialogStayed = nullptr)
 
 Command commandNamed(const QString& name)
 {
-    if (name == QLatin1String("compact")) return {QStringLiteral("压缩数据"), {}, {}, QStringLiteral("正在压缩数据...")};
+    if (name == QLatin1String("compact"))
+        return {QStringLiteral("压缩数据"), {}, {}, QStringLiteral("正在压缩数据...")};
     if (name == QLatin1String("protect"))
         return {QStringLiteral("密码保护"), {}, QStringLiteral("新密码"), QStringLiteral("正在加密账户数据...")};
     if (name == QLatin1String("change"))
-        return {QStringLiteral("密码保护"), QStringLiteral("旧密码"), QStringLiteral("新密码"), QStringLiteral("正在加密账户数据...")};
+        return {QStringLiteral("密码保护"), QStringLiteral("旧密码"), QStringLiteral("新密码"),
+                QStringLiteral("正在加密账户数据...")};
     return {QStringLiteral("取消密码保护"), QStringLiteral("旧密码"), {}, QStringLiteral("正在取消密码保护...")};
 }
 
@@ -251,14 +255,16 @@ private Q_SLOTS:
             const bool rekeys = QByteArray(command) != "compact";
             for (const Step step : {Step::Write, Step::Check, Step::Keep, Step::PutInPlace}) {
                 if (step == Step::Keep && !rekeys) continue;
-                const QString name = QStringLiteral("%1 at %2").arg(QLatin1String(command), AccountRebuild::stepText(step));
+                const QString name
+                    = QStringLiteral("%1 at %2").arg(QLatin1String(command), AccountRebuild::stepText(step));
                 QTest::newRow(qPrintable(name)) << QString::fromLatin1(command) << int(step) << QString();
             }
         }
         // The account kept by a copy where the backup folder cannot take a
         // second name of the file.
         for (const Step step : {Step::Keep, Step::PutInPlace})
-            QTest::newRow(qPrintable(QStringLiteral("protect, backups elsewhere, at %1").arg(AccountRebuild::stepText(step))))
+            QTest::newRow(
+                qPrintable(QStringLiteral("protect, backups elsewhere, at %1").arg(AccountRebuild::stepText(step))))
                 << QStringLiteral("protect") << int(step) << QStringLiteral("mounted");
     }
     void cancelAtEachStepLeavesTheAccountAsItWas()
@@ -286,7 +292,8 @@ private Q_SLOTS:
             bool stayed = false;
             QVERIFY(run(program.main(), c, &stayed));
             // Stopped there, and nothing came after.
-            QVERIFY2(!watch.labels.isEmpty() && watch.labels.last() == watch.cancelLabel, qPrintable(watch.labels.join(" / ")));
+            QVERIFY2(!watch.labels.isEmpty() && watch.labels.last() == watch.cancelLabel,
+                     qPrintable(watch.labels.join(" / ")));
             QCOMPARE(watch.cancelText, QStringLiteral("取消"));
             QVERIFY(watch.modal);
 
@@ -316,7 +323,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("backupFolder");
         QTest::newRow("压缩数据") << "compact" << QString();
         QTest::newRow("密码保护, no password before") << "protect" << QString();
-        QTest::newRow("密码保护, backups on another file system") << "protect" << "mounted";
+        QTest::newRow("密码保护, backups on another file system") << "protect"
+                                                                  << "mounted";
         QTest::newRow("密码保护, a new password") << "change" << QString();
         QTest::newRow("取消密码保护") << "remove" << QString();
     }
@@ -408,7 +416,8 @@ private Q_SLOTS:
             auto* d = TestWidgets::topLevel<QProgressDialog>();
             if (tried || !d || !d->isVisible() || d->labelText() != stepLabel(c, Step::Check)) return;
             tried = true;
-            read = Db().scalar("select count(*) from mytask where rctitle=?", {QStringLiteral("留下的任务")}).toInt() == 1;
+            read = Db().scalar("select count(*) from mytask where rctitle=?", {QStringLiteral("留下的任务")}).toInt()
+                == 1;
             InboxItemSave item;
             item.text = QStringLiteral("压缩时记下的");
             saved = InboxStore(Db()).save(item).ok;
@@ -472,9 +481,8 @@ private Q_SLOTS:
         QCOMPARE(Db().key(), AccountKey::ForPassword(c.next));
 
         // Nothing under the old key: not on the disk, not in the list.
-        const auto copies = [] {
-            return QDir(Backup::ResolveBackupDir()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-        };
+        const auto copies
+            = [] { return QDir(Backup::ResolveBackupDir()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name); };
         QTRY_VERIFY(copies().isEmpty());
         QVERIFY(BackupListing::listedNames().isEmpty());
         for (const QString& f : filesOfTheHome()) QVERIFY2(!opensWith(f, DbPassword()), qPrintable(f));
