@@ -1,5 +1,7 @@
 #pragma once
-// The sweep of the ways out over every kind of editor the program opens.
+// The sweep of the ways out over every kind of editor the program opens
+// (tst_waysoutsignal, tst_waysoutswitch, tst_waysoutupdate, tst_waysoutclose,
+// tst_waysoutcancel: one way out each).
 // The kinds come from the program itself (the editor kinds InstallModules()
 // sets), so an editor added later is swept too. Each row opens a new editor
 // of its kind through the program's own opener in the real main window,
@@ -43,6 +45,7 @@
 #include "shell/TerminateSignal.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -109,6 +112,13 @@ inline void checkNoSecretReadable(const Typed& typed)
         const QStringList found = SecretFinder::find(TestHome::path(), secret);
         QVERIFY2(found.isEmpty(), qPrintable(secret + " can be read: " + found.join("; ")));
     }
+}
+
+// The main window's ✕, as the window system sends it.
+inline void pressCloseBox(MainWindow& main)
+{
+    QCloseEvent e;
+    QCoreApplication::sendEvent(main.windowHandle(), &e);
 }
 
 // Answers the safe's question whenever it is asked, as the user who set it.
