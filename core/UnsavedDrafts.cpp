@@ -27,10 +27,16 @@ QHash<QString, UnsavedDrafts::Opener>& openers()
     return o;
 }
 
+// sealed: the fields are sealed; sealwith: whose key seals them, or is to
+// once one is held (a column accounts of earlier versions lack).
 bool ensureTable(Database& db)
 {
-    return db.exec(QStringLiteral("create table if not exists unsaveddraft (id integer primary key autoincrement, "
-                                  "kind varchar(40), caption varchar(255), sealed integer, fields blob, keptat text)"));
+    if (!db.exec(QStringLiteral("create table if not exists unsaveddraft (id integer primary key autoincrement, "
+                                "kind varchar(40), caption varchar(255), sealed integer, fields blob, keptat text, "
+                                "sealwith integer)")))
+        return false;
+    return db.hasColumn(QStringLiteral("unsaveddraft"), QStringLiteral("sealwith")) ||
+           db.exec(QStringLiteral("alter table unsaveddraft add column sealwith integer"));
 }
 
 bool tableExists(Database& db)
@@ -142,8 +148,9 @@ bool UnsavedDrafts::keep(const QString& kind, const QString& caption, const QVar
         bytes = key->sealBytes(bytes, kSealContext);
         if (bytes.isEmpty()) return false;
     }
-    return db.exec(QStringLiteral("insert into unsaveddraft (kind, caption, sealed, fields, keptat) values (?,?,?,?,?)"),
-                   {kind, caption, int(sealWith), bytes, Clock::now()});
+    return db.exec(
+        QStringLiteral("insert into unsaveddraft (kind, caption, sealed, fields, keptat, sealwith) values (?,?,?,?,?,?)"),
+        {kind, caption, sealing ? 1 : 0, bytes, Clock::now(), int(sealWith)});
 }
 
 QList<UnsavedDraft> UnsavedDrafts::all(const QString& kind)
@@ -152,14 +159,13 @@ QList<UnsavedDraft> UnsavedDrafts::all(const QString& kind)
     Database& db = Db();
     if (!db.isOpen() || !tableExists(db)) return out;
     SqlQuery q(&db);
-    if (!RunSql(q, QStringLiteral("select id, kind, caption, sealed, fields, keptat from unsaveddraft order by id")))
-        return out;
+    if (!RunSql(q, QStringLiteral("select * from unsaveddraft order by id"))) return out;
     for (; !q.eof(); q.next()) {
         UnsavedDraft d;
         d.id = q.toInt64(QStringLiteral("id"));
         d.kind = q.str(QStringLiteral("kind"));
         d.caption = q.str(QStringLiteral("caption"));
-        d.sealWith = q.value(QStringLiteral("sealed")).toInt();
+        d.sealWith = q.value(QStringLiteral("sealwith")).toInt();
         d.fields = q.blob(QStringLiteral("fields"));
         d.keptAt = q.value(QStringLiteral("keptat")).toDateTime();
         if (kind.isEmpty() || d.kind == kind) out << d;
@@ -195,6 +201,7 @@ bool UnsavedDrafts::reseal(Database& db, UnsavedDraft::Seal sealWith, const Seal
                            const QString& legacyKind)
 {
     if (!tableExists(db)) return true;
+    if (!ensureTable(db)) return false;
     struct Row {
         qint64 id;
         QByteArray fields;
@@ -202,7 +209,7 @@ bool UnsavedDrafts::reseal(Database& db, UnsavedDraft::Seal sealWith, const Seal
     QList<Row> rows;
     {
         SqlQuery q(&db);
-        if (!RunSql(q, QStringLiteral("select id, fields from unsaveddraft where sealed=? or kind=?"),
+        if (!RunSql(q, QStringLiteral("select id, fields from unsaveddraft where sealwith=? or kind=?"),
                     {int(sealWith), legacyKind}))
             return false;
         for (; !q.eof(); q.next()) rows.append({q.toInt64(QStringLiteral("id")), q.blob(QStringLiteral("fields"))});
@@ -226,8 +233,8 @@ bool UnsavedDrafts::reseal(Database& db, UnsavedDraft::Seal sealWith, const Seal
             leaveDraftSecretsOut(map, map.value(draftSecretListKey()).toStringList());
             bytes = draftJsonOf(map);
         }
-        if (!db.exec(QStringLiteral("update unsaveddraft set sealed=?, fields=? where id=?"),
-                     {int(sealWith), bytes, r.id}))
+        if (!db.exec(QStringLiteral("update unsaveddraft set sealed=?, fields=?, sealwith=? where id=?"),
+                     {sealing ? 1 : 0, bytes, int(sealWith), r.id}))
             return false;
     }
     return true;

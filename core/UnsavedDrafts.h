@@ -26,7 +26,7 @@ class QWidget;
 class SealKey;
 
 struct UnsavedDraft {
-    // Whose key seals the drafts of a window (stored in `sealed`).
+    // Whose key seals the drafts of a window (stored in `sealwith`).
     enum Seal { None = 0, SafeAnswer = 1, DocumentsPassword = 2 };
 
     qint64 id = 0;
@@ -36,7 +36,7 @@ struct UnsavedDraft {
     QByteArray fields;
     QDateTime keptAt;
 
-    // The fields are sealed (they open only with the key of sealWith).
+    // The fields are sealed (they open only with the key of sealWith; `sealed`).
     bool sealed() const;
     // Secret fields were typed but not kept (no key sealed them).
     bool secretsLeftOut() const;
