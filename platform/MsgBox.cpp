@@ -22,6 +22,22 @@ bool stayOnTopWindowShows()
     return false;
 }
 
+// The window a box belongs to for the window system. A box that must stay
+// above a window that stays on top has none: window managers keep a
+// transient window in its parent's layer, below the collector, whatever it
+// asks for. It is then modal for the whole program and centred on its parent.
+QWidget* boxOwner(QWidget* parent, bool onTop) { return onTop ? nullptr : parent; }
+
+void placeOver(QWidget* box, QWidget* parent)
+{
+    if (!parent || box->parentWidget()) return;
+    box->adjustSize();
+    const QRect over = parent->window()->frameGeometry();
+    QRect r(QPoint(0, 0), box->sizeHint().expandedTo(box->size()));
+    r.moveCenter(over.center());
+    box->move(r.topLeft());
+}
+
 QMessageBox::StandardButton cautiousAnswer(QMessageBox::StandardButtons buttons)
 {
     for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Close,
@@ -60,8 +76,9 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
     // nothing until a click).
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    QPointer<QMessageBox> box = new QMessageBox(icon, title.isEmpty() ? caption() : title, text, buttons, parent);
-    if (parent) box->setWindowModality(Qt::WindowModal);
+    QWidget* owner = boxOwner(parent, onTop);
+    QPointer<QMessageBox> box = new QMessageBox(icon, title.isEmpty() ? caption() : title, text, buttons, owner);
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     // A dialog: a caption and a close button, nothing to minimise or
     // maximise. Set after the modality, which makes the box a sheet with the
     // window system's default buttons.
@@ -72,6 +89,7 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
     if (onTop) flags |= Qt::WindowStaysOnTopHint;
     box->setWindowFlags(flags);
     if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+    placeOver(box, parent);
     int r = box->exec();
     QWidget* now = QApplication::activeWindow();
     if (active && active != box && active->isVisible() && !active->isMinimized() &&
@@ -96,9 +114,11 @@ void MsgBox::showList(QWidget* parent, const QString& text, const QStringList& l
         return;
     }
     const QPointer<QWidget> active = QApplication::activeWindow();
-    QPointer<ResultBox> box = new ResultBox(parent, text, lines, icon);
-    if (parent) box->setWindowModality(Qt::WindowModal);
+    QWidget* owner = boxOwner(parent, onTop);
+    QPointer<ResultBox> box = new ResultBox(owner, text, lines, icon);
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     if (onTop) box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+    placeOver(box, parent);
     box->exec();
     if (active && active->isVisible() && !active->isMinimized()) active->activateWindow();
     if (box) box->deleteLater();

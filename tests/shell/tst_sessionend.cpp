@@ -511,11 +511,18 @@ private Q_SLOTS:
 
         // No answerer: the box is the real one.
         boxes_.reset();
-        bool collectorShown = false, onTop = false;
+        bool collectorShown = false, onTop = false, ownWindow = false, overMain = false;
         QString text;
         WhenShown<QMessageBox> offer([&](QMessageBox* box) {
             text = box->text();
             onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            // A window manager keeps a transient box in its parent's layer,
+            // under the collector: the box has no parent window, holds the
+            // whole program and lies over the main window.
+            ownWindow = !box->parentWidget() && box->windowModality() == Qt::ApplicationModal &&
+                        !(box->windowHandle() && box->windowHandle()->transientParent());
+            const QWidget* main = MainWindow::instance();
+            overMain = main && main->frameGeometry().contains(box->frameGeometry().center());
             QWidget* collector = Gtd::FirstCollector();
             collectorShown = collector && collector->isVisible() &&
                              collector->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -527,6 +534,8 @@ private Q_SLOTS:
         QVERIFY(text.startsWith(QStringLiteral("上次墨舟关闭时")));
         QVERIFY(collectorShown);
         QVERIFY(onTop);
+        QVERIFY(ownWindow);
+        QVERIFY(overMain);
     }
 
     // A memo typed into its window (not modal) is saved by the signal,
