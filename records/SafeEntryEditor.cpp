@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -227,19 +228,29 @@ void SafeEntryEditor::restoreDraft(const QVariantMap& fields)
 
 bool SafeEntryEditor::Save()
 {
+    // Every field still missing is named in one message ("请输入用户名、
+    // 密码和确认密码"); the first of them gets the focus.
     struct Check {
         bool empty;
-        const char* text;
+        const char* name;
         QWidget* field;
     };
-    const Check checks[] = {{Edit6->text().isEmpty(), "请输入标签", Edit6},
-                            {ComboBox1->currentText().isEmpty(), "请输入用户名", ComboBox1},
-                            {Edit2->text().isEmpty(), "请输入密码", Edit2},
-                            {Edit3->text().isEmpty(), "请输入确认密码", Edit3}};
+    const Check checks[] = {{Edit6->text().isEmpty(), "标签", Edit6},
+                            {ComboBox1->currentText().isEmpty(), "用户名", ComboBox1},
+                            {Edit2->text().isEmpty(), "密码", Edit2},
+                            {Edit3->text().isEmpty(), "确认密码", Edit3}};
+    QStringList missing;
+    QWidget* firstMissing = nullptr;
     for (const Check& c : checks) {
         if (!c.empty) continue;
-        MsgBox::warn(this, QString::fromUtf8(c.text));
-        c.field->setFocus();
+        missing << QString::fromUtf8(c.name);
+        if (!firstMissing) firstMissing = c.field;
+    }
+    if (!missing.isEmpty()) {
+        const QString last = missing.takeLast();
+        MsgBox::warn(this, QStringLiteral("请输入") +
+                               (missing.isEmpty() ? last : missing.join(QStringLiteral("、")) + QStringLiteral("和") + last));
+        firstMissing->setFocus();
         return false;
     }
     if (Edit2->text() != Edit3->text()) {
