@@ -325,9 +325,11 @@ bool SyncPassDriver::itemChanged(const StoreItem& item, const SyncStateEntry& e)
 
 // Keeps what this pass saw of the row and its item. An item whose values
 // still have to come in is recorded without its stamp and time.
-bool SyncPassDriver::record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending)
+bool SyncPassDriver::record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending,
+                            const QString& held)
 {
     SyncStateEntry e;
+    e.rowHeld = held;
     e.row = row;
     e.uid = item.uid();
     e.file = item.name();
@@ -351,14 +353,17 @@ void SyncPassDriver::takeIn(int slot, int row, bool update)
     const qint64 id = map_.takeIn(db_, item, update ? row : -1, time);
     if (id <= 0) {
         r_.failed = true;
+        r_.name(item.name(), QStringLiteral("未能写入墨舟"));
         return;
     }
+    // What the item's reading left out is named once it came in.
+    for (const QString& note : item.notes()) r_.name(item.name(), note);
     slots_[slot - 1].linked = true;
     if (!update) newRows_.insert(id);
     else updatedRows_.insert(id);
     ++r_.written;
     notices_.append({id, update ? ChangeKind::Updated : ChangeKind::Inserted});
-    record(id, item, syncTimeText(time));
+    record(id, item, syncTimeText(time), false, map_.heldTaken());
 }
 
 // A row and an item never synced that match by the kind's key are one
@@ -429,7 +434,11 @@ bool SyncPassDriver::merge(int slot, int row, bool intoRow, bool intoItem)
     // A row behind takes the item whole in the next pass from the store (the
     // item holds every value); an item behind takes the row whole in the
     // next pass to the store.
-    return record(id, item, itemBehind ? QString() : rowTime, rowBehind);
+    // The times the row holds are recorded only when both sides agree on
+    // every value: a side behind takes the times whole in its next pass.
+    const bool rowWritten = !rowTakes.isEmpty() && intoRow;
+    const QString held = itemBehind || rowBehind ? QString() : rowWritten ? map_.heldTaken() : map_.rowHeld(row);
+    return record(id, item, itemBehind ? QString() : rowTime, rowBehind, held);
 }
 
 void SyncPassDriver::fromStore(bool bothWays)
@@ -463,7 +472,8 @@ void SyncPassDriver::fromStore(bool bothWays)
             if (row >= 0) {
                 if (!itemChanged(item, *e)) {
                     // Written again unchanged (or renamed): only its stamp moved.
-                    if (item.stamp() != e->stamp || item.name() != e->file) record(e->row, item, e->rowTime);
+                    if (item.stamp() != e->stamp || item.name() != e->file)
+                        record(e->row, item, e->rowTime, false, e->rowHeld);
                 } else {
                     const bool rowChanged = map_.rowTime(row) != e->rowTime;
                     const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
@@ -507,14 +517,23 @@ bool SyncPassDriver::send(int row, int slot, bool isNew)
 {
     StoreItem& item = *slots_[slot - 1].item;
     const QString stampBefore = item.stamp();
+    // What the row held at the last pass, while its item is as it was then
+    // (an item changed since, or one of the row's key sent to for the first
+    // time, takes every value of the row).
+    const SyncStateEntry* e = isNew ? nullptr : state_.byRow(map_.rowId(row));
+    const bool itemAsBefore
+        = e && e->synced() && e->uid == slots_[slot - 1].uid && (slots_[slot - 1].known || !itemChanged(item, *e));
+    map_.heldBefore = itemAsBefore ? e->rowHeld : QString();
     if (!map_.sendOut(row, item, isNew) || !item.save()) {
         r_.failed = true;
+        const QString why = item.saveError();
+        r_.name(item.name(), why.isEmpty() ? QStringLiteral("未能写入") : QStringLiteral("未能写入：") + why);
         return false;
     }
     slots_[slot - 1].linked = true;
     // A store without stamps writes on every save.
     if (isNew || stampBefore.isEmpty() || item.stamp() != stampBefore) ++r_.sent;
-    return record(map_.rowId(row), item, map_.rowTime(row));
+    return record(map_.rowId(row), item, map_.rowTime(row), false, map_.rowHeld(row));
 }
 
 void SyncPassDriver::toStore(bool bothWays)

@@ -78,6 +78,17 @@ public:
     // Sets the item's properties from the row (isNew: an item just added).
     virtual bool sendOut(int row, StoreItem& item, bool isNew) = 0;
 
+    // What the row holds of the values the kind sends only where the row
+    // changed them since the last pass (the calendar's times, which read
+    // otherwise on a machine now in another zone), as a text the sync state
+    // keeps; empty for a kind without such values.
+    virtual QString rowHeld(int row) const { return (void)row, QString(); }
+    // The same of the row the last takeIn() wrote.
+    virtual QString heldTaken() const { return {}; }
+    // What the row held at the last pass, for sendOut() (empty: not known,
+    // as for a new item). Set by the driver.
+    QString heldBefore;
+
     // Work goes on (the windows may repaint); false once the user stopped
     // the routine. Set by the driver.
     std::function<bool()> keepGoing;
@@ -163,7 +174,8 @@ private:
     int takeRow(const QString& key);
     int takeFresh(const QStringList& keys);
     bool itemChanged(const StoreItem& item, const SyncStateEntry& e) const;
-    bool record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending = false);
+    bool record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending = false,
+                const QString& held = {});
     void skip(const QString& name, const QString& why);
     void takeIn(int slot, int row, bool update);
     bool merge(int slot, int row, bool intoRow, bool intoItem);

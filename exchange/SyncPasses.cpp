@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <cstdlib>
 #include <tuple>
 
 namespace {
@@ -573,6 +574,20 @@ QString syncAppointmentKey(const QString& subject, const QDateTime& start, const
     return subject + QChar(0x1f) + start.toString(f) + QChar(0x1f) + end.toString(f);
 }
 
+// What the sync state keeps of an appointment's row: its times and its
+// reminder, as the row stores them (a lead by its length, a time point by
+// its moment), so a pass tells a row whose times changed from one whose
+// file merely reads otherwise in today's zone.
+QString syncCalendarHeld(bool allDay, const QDateTime& start, const QDateTime& end, bool alarmOn, bool remindBefore,
+                         qint64 leadSeconds, const QDateTime& alarm)
+{
+    const QString reminder = !alarmOn ? QStringLiteral("-")
+        : remindBefore                ? QStringLiteral("lead ") + QString::number(leadSeconds)
+                                      : QStringLiteral("at ") + DbTime::toText(alarm);
+    return QString::number(allDay ? 1 : 0) + QLatin1Char('|') + DbTime::toText(start) + QLatin1Char('|')
+        + DbTime::toText(end) + QLatin1Char('|') + reminder;
+}
+
 class SyncCalendarMap : public SyncKindMap {
 public:
     SyncCalendarMap()
@@ -650,15 +665,18 @@ public:
         const QDateTime start = item.moment(QStringLiteral("Start"));
         const QDateTime end = syncRowEnd(item.moment(QStringLiteral("End")), allDay);
         if (IsStoreNoDate(start) || IsStoreNoDate(end)) return 0;
-        // A lead from the start (not after it) is kept as 开始前 N 分钟 (in
-        // the largest unit that holds it) so the reminder moves with the
-        // item; any other alarm is a time point.
+        // A trigger counted from the start or the end is kept as 开始前 N
+        // 分钟 (in the largest unit that holds it; after the start: below
+        // 0) so the reminder moves with the item; an alarm at a moment is a
+        // time point.
         const int minutes = item.property(QStringLiteral("ReminderMinutesBeforeStart")).toInt();
         const QDateTime point = item.moment(QStringLiteral("ReminderTime"));
-        const bool lead = IsStoreNoDate(point) && minutes >= 0;
+        const bool lead = IsStoreNoDate(point);
         const QDateTime alarm = !IsStoreNoDate(point) ? point : start.addSecs(-qint64(minutes) * 60);
         const bool alarmOn = item.property(QStringLiteral("ReminderSet")).toBool();
-        const int unit = minutes > 0 && minutes % 1440 == 0 ? 86400 : minutes > 0 && minutes % 60 == 0 ? 3600 : 60;
+        const int size = std::abs(minutes);
+        const int unit = size > 0 && size % 1440 == 0 ? 86400 : size > 0 && size % 60 == 0 ? 3600 : 60;
+        heldTaken_ = syncCalendarHeld(allDay, start, end, alarmOn, alarmOn && lead, qint64(minutes) * 60, alarm);
         const Row* row = at >= 0 ? &rows_.at(at) : nullptr;
         QStringList cols{QStringLiteral("rctitle"),  QStringLiteral("isqtsj"),    QStringLiteral("startdate"),
                          QStringLiteral("enddate"),  QStringLiteral("alarmdate"), QStringLiteral("soundfile"),
@@ -692,26 +710,22 @@ public:
     bool sendOut(int at, StoreItem& item, bool isNew) override
     {
         const Row& row = rows_.at(at);
-        bool ok = syncSubject(item, row.subject, isNew) && item.setProperty(QStringLiteral("AllDayEvent"), row.allDay) &&
-                  item.setProperty(QStringLiteral("Start"), row.start) &&
-                  item.setProperty(QStringLiteral("End"), row.allDay ? row.end.addSecs(1) : row.end);
-        // The reminder as the editor set it (and as the iCalendar export
-        // writes it): the lead when 开始前 is set, else the time point,
-        // before or after the start.
-        bool alarmOn = row.alarmOn;
-        if (ok && alarmOn && row.remindBefore) {
-            ok = item.setProperty(QStringLiteral("ReminderTime"), StoreNoDate()) &&
-                 item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.leadSeconds / 60));
-        } else if (ok && alarmOn && syncHasDay(row.alarm)) {
-            ok = item.setProperty(QStringLiteral("ReminderTime"), row.alarm) &&
-                 item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.alarm.secsTo(row.start) / 60));
-        } else {
-            alarmOn = false;
-        }
-        return ok && item.setProperty(QStringLiteral("ReminderSoundFile"), syncSoundOut(row.sound)) &&
-               item.setProperty(kBody, row.body) && item.setProperty(QStringLiteral("ReminderSet"), alarmOn) &&
-               SyncCalendarSeries::sendOut(row.series >= 0 ? &series_.list().at(row.series) : nullptr, item);
+        bool ok = syncSubject(item, row.subject, isNew);
+        // The times (and the reminder) go out only where the row changed
+        // them since the last pass: the item keeps its own, which a machine
+        // now in another zone reads as other local times.
+        if (ok && (isNew || heldBefore.isEmpty() || heldBefore != rowHeld(at))) ok = sendTimes(row, item);
+        return ok && item.setProperty(QStringLiteral("ReminderSoundFile"), syncSoundOut(row.sound))
+            && item.setProperty(kBody, row.body)
+            && SyncCalendarSeries::sendOut(row.series >= 0 ? &series_.list().at(row.series) : nullptr, item);
     }
+
+    QString rowHeld(int at) const override
+    {
+        const Row& r = rows_.at(at);
+        return syncCalendarHeld(r.allDay, r.start, r.end, r.alarmOn, r.remindBefore, r.leadSeconds, r.alarm);
+    }
+    QString heldTaken() const override { return heldTaken_; }
 
 private:
     struct Row {
@@ -832,6 +846,28 @@ private:
         return f;
     }
 
+    // The row's times and its reminder as the editor set it (and as the
+    // iCalendar export writes it): the lead when 开始前 is set (after the
+    // start: below 0), else the time point, before or after the start.
+    static bool sendTimes(const Row& row, StoreItem& item)
+    {
+        bool ok = item.setProperty(QStringLiteral("AllDayEvent"), row.allDay)
+            && item.setProperty(QStringLiteral("Start"), row.start)
+            && item.setProperty(QStringLiteral("End"), row.allDay ? row.end.addSecs(1) : row.end);
+        bool alarmOn = row.alarmOn;
+        if (ok && alarmOn && row.remindBefore) {
+            ok = item.setProperty(QStringLiteral("ReminderTime"), StoreNoDate())
+                && item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.leadSeconds / 60));
+        } else if (ok && alarmOn && syncHasDay(row.alarm)) {
+            ok = item.setProperty(QStringLiteral("ReminderTime"), row.alarm)
+                && item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"),
+                                    int(row.alarm.secsTo(row.start) / 60));
+        } else {
+            alarmOn = false;
+        }
+        return ok && item.setProperty(QStringLiteral("ReminderSet"), alarmOn);
+    }
+
     // A row that stands for its series: kept under the series, changed when
     // the series or a row on its dates changed, starting on its first date.
     void syncAsSeries(Row& row, const SyncCalendarSeries::Series& s)
@@ -864,6 +900,7 @@ private:
     SyncCalendarSeries series_;
     QDateTime from_, to_;
     QVector<SyncField> fields_;
+    QString heldTaken_;
 };
 
 // ---- notes -------------------------------------------------------------------
@@ -1005,6 +1042,7 @@ QString SyncPasses::ProgressText(int percent)
 SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
 {
     SyncResult r;
+    r.place = store_.place();
     store_.tick = progress_.tick;
     store_.stopped = progress_.stopped;
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(kind);
@@ -1063,6 +1101,7 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
         SqlCursor c(db_, QStringLiteral("select nodelevel from userinfo where keyid=?"), {targetGroup});
         if (c.next()) level = int(c.integerOr(0, 0)) + 1;
     }
+    r.place = store_.place();
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Contacts);
     if (!folder) return r;
     r.reached = true;
@@ -1093,7 +1132,9 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
             const qint64 id = map->takeIn(db_, *item, -1, time.addMSecs(-time.time().msec()));
             if (id <= 0) {
                 r.failed = true;
+                r.name(item->name(), QStringLiteral("未能写入墨舟"));
             } else {
+                for (const QString& note : item->notes()) r.name(item->name(), note);
                 names.insert(item->text(kSubject));
                 inserted.append({id, ChangeKind::Inserted});
                 ++r.written;

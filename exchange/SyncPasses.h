@@ -35,6 +35,14 @@
 
 class Database;
 
+// A line of a routine's result that names one item: its file in the
+// store's folder ("" for a line about no one file) and what became of it
+// (a value left out, a further item of the file, a write that failed).
+struct SyncNamed {
+    QString file;
+    QString text;
+};
+
 // What a routine did.
 struct SyncResult {
     bool reached = false;  // the store's folder was opened
@@ -45,10 +53,15 @@ struct SyncResult {
     int leftDeleted = 0;   // records one side deleted since the last pass, left on the other
     bool cancelled = false; // the user stopped it (what was done so far is kept)
     int done = 0;           // items and rows handled, in every pass of the routine
+    QString place; // where the store keeps the items (ItemStore::place())
     QList<QPair<QString, QString>> skippedFiles; // each skipped item's name and why
     // Each record matched for the first time whose two sides held different
     // values of a field: "张三：手机号码两边不同，已取较新的一方".
     QStringList differences;
+    // Everything else the routine names about its items, in the order it
+    // met them; the result says each under its file.
+    QList<SyncNamed> named;
+    void name(const QString& file, const QString& text) { named.append({file, text}); }
     bool ok() const { return reached && !failed; }
 };
 

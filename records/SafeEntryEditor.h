@@ -51,8 +51,8 @@ public:
     // 保存: true when the entry was stored (the dialog then closes).
     bool Save();
     // Takes the text of a draft kept when the program ended unasked (at
-    // the next show when hidden).
-    void restoreDraft(const QVariantMap& fields);
+    // the next show when hidden); taken follows once the fields hold it.
+    void restoreDraft(const QVariantMap& fields, std::function<void()> taken = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,9 +60,13 @@ protected:
 
 private:
     void reload();
+    // Why 保存 refuses (its message, and the first field to fill in); empty
+    // when the entry can be stored.
+    QString missingField(QWidget** field = nullptr) const;
     void clearFields();
     void pickLabels();
 
     DialogWork* work_;
     QVariantMap pendingDraft_; // put back once the dialog has loaded
+    std::function<void()> draftTaken_;
 };
