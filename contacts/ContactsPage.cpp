@@ -3,6 +3,8 @@
 // data are in ContactsPageData.cpp, the editing commands in
 // ContactsPageCommands.cpp.
 #include "contacts/ContactsPage.h"
+
+#include "contacts/ContactLetterBar.h"
 #include "core/LongWork.h"
 
 #include "contacts/ContactCategoryPane.h"
@@ -313,29 +315,12 @@ void ContactsPage::buildListPane()
     auto* bar = new QHBoxLayout(bPanel);
     bar->setContentsMargins(2, 1, 2, 1);
     bar->setSpacing(0);
-    // The letters give way (cut at the right) when the list pane is narrow:
-    // they sit at their own width in a strip that sets no minimum width for
-    // the page, so the left pane keeps its own.
-    ToolBar7 = new QWidget(bPanel);
+    // The letters narrow to fit the list pane, and give way (cut at the
+    // right) only when even that is too narrow; the bar sets no minimum
+    // width for the page, so the left pane keeps its own.
+    ToolBar7 = new ContactLetterBar(bPanel);
     ToolBar7->setObjectName(QStringLiteral("ToolBar7"));
-    ToolBar7->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    auto* strip = new QWidget(ToolBar7);
-    auto* letters = new QHBoxLayout(strip);
-    letters->setContentsMargins(0, 0, 0, 0);
-    letters->setSpacing(0);
-    auto addLetter = [this, strip, letters](const QString& caption, int width) {
-        auto* b = new QToolButton(strip);
-        b->setObjectName(QStringLiteral("letter_") + caption);
-        b->setText(caption);
-        b->setAutoRaise(true);
-        b->setFixedWidth(width);
-        connect(b, &QToolButton::clicked, this, [this, b] { letterClicked(b); });
-        letters->addWidget(b);
-    };
-    addLetter(QStringLiteral("全部"), 72);
-    for (char c = 'A'; c <= 'Z'; ++c) addLetter(QString(QLatin1Char(c)), 20);
-    strip->adjustSize();
-    ToolBar7->setFixedHeight(strip->height());
+    connect(ToolBar7, &ContactLetterBar::clicked, this, &ContactsPage::letterClicked);
     bar->addWidget(ToolBar7, 1);
     Panel9 = new QLabel(bPanel);
     Panel9->setObjectName(QStringLiteral("Panel9"));
@@ -490,8 +475,7 @@ void ContactsPage::updateCommands()
 
 QToolButton* ContactsPage::letterButton(const QString& caption) const
 {
-    if (caption == QStringLiteral("全部")) return ToolBar7->findChild<QToolButton*>(QStringLiteral("letter_全部"));
-    return ToolBar7->findChild<QToolButton*>(QStringLiteral("letter_") + caption);
+    return ToolBar7->button(caption);
 }
 
 // ---------------------------------------------------------------- module view

@@ -20,6 +20,7 @@
 #include "platform/Report.h"
 
 class ContactCategoryPane;
+class ContactLetterBar;
 class ContactDetailPane;
 class ContactListModel;
 class ContactTreeModel;
@@ -295,7 +296,7 @@ private:
     QTreeView* ListView1 = nullptr;
     QListView* iconList_ = nullptr;
     QWidget* bPanel = nullptr;
-    QWidget* ToolBar7 = nullptr;
+    ContactLetterBar* ToolBar7 = nullptr; // 全部 and A .. Z
     QLabel* Panel9 = nullptr;
     QPointer<QWidget> detailPane_;
     ContactDetailPane* PageControl2 = nullptr;

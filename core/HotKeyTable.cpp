@@ -8,58 +8,71 @@ const QVector<HotKeyEntry>& HotKeyTable::entries()
     // Four defaults differ from the old table, where 到今日 and 任务树 shared
     // Ctrl+T with 到今天, 任务搜索 shared Ctrl+E with 搜索视图 and 日期转到
     // shared Ctrl+G with 新组: a shared key only ever runs the first command,
-    // so each now has a key of its own.
+    // so each now has a key of its own. 墨舟资讯 keeps the key of its 工具
+    // item, Ctrl+9 (its old default, Ctrl+8, is the key of 密码箱); the
+    // old [HotKey] entry 新建便笺 (hotkey03) named no command and is no row.
     static const QVector<HotKeyEntry> table = [] {
-        // The module of each command: a view (0 .. 8), the stopwatch (-2),
-        // the collector windows (-3) or the main window itself (-1).
-        constexpr int Core = -1, Stopwatch = -2, Collector = -3;
-        constexpr int Today = int(ViewKind::Today), Inbox = int(ViewKind::Inbox), Schedule = int(ViewKind::Schedule),
-                      Task = int(ViewKind::Task), Contact = int(ViewKind::Contact), Document = int(ViewKind::Document),
-                      Memo = int(ViewKind::Memo), Info = int(ViewKind::Info);
-        struct Row { const char* name; const char* key; const char* text; const char* group; int owner; };
+        using C = HotKeyCommand;
+        // The module of each command: a view, the stopwatch, the collector
+        // windows, the article editor or the main window itself.
+        enum Owner { Core, OwnStopwatch, OwnCollector, OwnArticleEditor, OfView };
+        struct Row {
+            C command;
+            const char* name; // null: the caption of the row's view
+            const char* key;
+            const char* text;
+            const char* group;
+            Owner owner;
+            ViewKind view;
+            const char* formerDefault;
+        };
+        constexpr ViewKind None = ViewKind::Count;
         static const Row rows[] = {
-            {"打开/隐藏主窗口", "hotkey01", "Alt+Z", "全局", Core},
-            {"加密隐藏主窗口", "hotkey28", "Alt+X", "全局", Core},
-            {"显示/隐藏收集器", "hotkey02", "f9", "全局", Collector},
-            {"新建便笺", "hotkey03", "Ctrl+Shift+N", "全局", Inbox},
-            {"新建日程", "hotkey04", "Ctrl+Shift+A", "全局", Schedule},
-            {"新建任务", "hotkey05", "Ctrl+Shift+K", "全局", Task},
-            {"新建人脉", "hotkey06", "Ctrl+Shift+C", "全局", Contact},
-            {"新建资料", "hotkey07", "Ctrl+Shift+J", "全局", Document},
-            {"新建备忘录", "hotkey08", "Ctrl+Shift+M", "全局", Memo},
-            {"墨舟今日", "hotkey09", "Ctrl+1", "模块间切换", Today},
-            {"工作篮", "hotkey10", "Ctrl+2", "模块间切换", Inbox},
-            {"日程表", "hotkey11", "Ctrl+3", "模块间切换", Schedule},
-            {"任务", "hotkey12", "Ctrl+4", "模块间切换", Task},
-            {"人脉", "hotkey13", "Ctrl+5", "模块间切换", Contact},
-            {"日记资料", "hotkey14", "Ctrl+6", "模块间切换", Document},
-            {"备忘录", "hotkey15", "Ctrl+7", "模块间切换", Memo},
-            {"墨舟资讯", "hotkey16", "Ctrl+8", "模块间切换", Info},
-            {"天视图", "hotkey17", "Ctrl+D", "日程表", Schedule},
-            {"周视图", "hotkey18", "Ctrl+W", "日程表", Schedule},
-            {"月视图", "hotkey19", "Ctrl+M", "日程表", Schedule},
-            {"搜索视图", "hotkey20", "Ctrl+E", "日程表", Schedule},
-            {"到今日", "hotkey21", "Ctrl+Alt+T", "日程表", Schedule},
-            {"日期转到", "hotkey22", "Ctrl+Shift+D", "日程表", Schedule},
-            {"任务树", "hotkey23", "Ctrl+Shift+T", "任务", Task},
-            {"待办事项", "hotkey24", "Ctrl+L", "任务", Task},
-            {"任务搜索", "hotkey25", "Ctrl+Shift+E", "任务", Task},
-            {"隐藏/显示已完成项", "hotkey26", "Ctrl+H", "任务", Task},
-            {"新建子任务", "hotkey27", "Ctrl+I", "任务", Task},
-            {"计时器", "hotkey31", "Alt+F9", "全局", Stopwatch},
+            {C::ShowHideMain, "打开/隐藏主窗口", "hotkey01", "Alt+Z", "全局", Core, None, nullptr},
+            {C::LockHideMain, "加密隐藏主窗口", "hotkey28", "Alt+X", "全局", Core, None, nullptr},
+            {C::ShowHideCollectors, "显示/隐藏收集器", "hotkey02", "f9", "全局", OwnCollector, None, nullptr},
+            {C::NewSchedule, "新建日程", "hotkey04", "Ctrl+Shift+A", "全局", OfView, ViewKind::Schedule, nullptr},
+            {C::NewTask, "新建任务", "hotkey05", "Ctrl+Shift+K", "全局", OfView, ViewKind::Task, nullptr},
+            {C::NewContact, "新建人脉", "hotkey06", "Ctrl+Shift+C", "全局", OfView, ViewKind::Contact, nullptr},
+            {C::NewArticle, "新建文章", "hotkey07", "Ctrl+Shift+J", "全局", OwnArticleEditor, None, nullptr},
+            {C::NewMemo, "新建备忘录", "hotkey08", "Ctrl+Shift+M", "全局", OfView, ViewKind::Memo, nullptr},
+            {C::NewGoal, "新建目标", "hotkey33", "Ctrl+Shift+G", "全局", OfView, ViewKind::Goal, nullptr},
+            {C::ShowView, nullptr, "hotkey09", "Ctrl+1", "模块间切换", OfView, ViewKind::Today, nullptr},
+            {C::ShowView, nullptr, "hotkey10", "Ctrl+2", "模块间切换", OfView, ViewKind::Inbox, nullptr},
+            {C::ShowView, nullptr, "hotkey11", "Ctrl+3", "模块间切换", OfView, ViewKind::Schedule, nullptr},
+            {C::ShowView, nullptr, "hotkey12", "Ctrl+4", "模块间切换", OfView, ViewKind::Task, nullptr},
+            {C::ShowView, nullptr, "hotkey13", "Ctrl+5", "模块间切换", OfView, ViewKind::Contact, nullptr},
+            {C::ShowView, nullptr, "hotkey14", "Ctrl+6", "模块间切换", OfView, ViewKind::Document, nullptr},
+            {C::ShowView, nullptr, "hotkey15", "Ctrl+7", "模块间切换", OfView, ViewKind::Memo, nullptr},
+            {C::ShowView, nullptr, "hotkey32", "Ctrl+0", "模块间切换", OfView, ViewKind::Goal, nullptr},
+            {C::ShowView, nullptr, "hotkey16", "Ctrl+9", "模块间切换", OfView, ViewKind::Info, "Ctrl+8"},
+            {C::DayView, "天视图", "hotkey17", "Ctrl+D", "日程表", OfView, ViewKind::Schedule, nullptr},
+            {C::WeekView, "周视图", "hotkey18", "Ctrl+W", "日程表", OfView, ViewKind::Schedule, nullptr},
+            {C::MonthView, "月视图", "hotkey19", "Ctrl+M", "日程表", OfView, ViewKind::Schedule, nullptr},
+            {C::SearchView, "搜索视图", "hotkey20", "Ctrl+E", "日程表", OfView, ViewKind::Schedule, nullptr},
+            {C::ScheduleToday, "到今日", "hotkey21", "Ctrl+Alt+T", "日程表", OfView, ViewKind::Schedule, nullptr},
+            {C::GoToDate, "日期转到", "hotkey22", "Ctrl+Shift+D", "日程表", OfView, ViewKind::Schedule, nullptr},
+            {C::TaskTree, "任务树", "hotkey23", "Ctrl+Shift+T", "任务", OfView, ViewKind::Task, nullptr},
+            {C::TodoList, "待办事项", "hotkey24", "Ctrl+L", "任务", OfView, ViewKind::Task, nullptr},
+            {C::TaskSearch, "任务搜索", "hotkey25", "Ctrl+Shift+E", "任务", OfView, ViewKind::Task, nullptr},
+            {C::ToggleDone, "隐藏/显示已完成项", "hotkey26", "Ctrl+H", "任务", OfView, ViewKind::Task, nullptr},
+            {C::NewSubtask, "新建子任务", "hotkey27", "Ctrl+I", "任务", OfView, ViewKind::Task, nullptr},
+            {C::Stopwatch, "计时器", "hotkey31", "Alt+F9", "全局", OwnStopwatch, None, nullptr},
         };
         QVector<HotKeyEntry> out;
         for (const Row& r : rows) {
-            HotKeyEntry e{QString::fromUtf8(r.name), QLatin1String(r.key), QLatin1String(r.text), QString::fromUtf8(r.group),
-                          std::nullopt, std::nullopt};
-            if (r.owner >= 0) e.view = ViewKind(r.owner);
-            if (r.owner == Stopwatch) e.tool = ModuleTool::Stopwatch;
-            if (r.owner == Collector) e.tool = ModuleTool::Collector;
-            // 新建资料 needs the article editor, not the documents view.
-            if (r.owner == Document && QLatin1String(r.key) == QLatin1String("hotkey07")) {
-                e.view.reset();
-                e.tool = ModuleTool::ArticleEditor;
-            }
+            HotKeyEntry e{r.command,
+                          r.name ? QString::fromUtf8(r.name) : ModuleRegistry::caption(r.view),
+                          QLatin1String(r.key),
+                          QLatin1String(r.text),
+                          QString::fromUtf8(r.group),
+                          std::nullopt,
+                          std::nullopt,
+                          r.formerDefault ? QLatin1String(r.formerDefault) : QString()};
+            if (r.owner == OfView) e.view = r.view;
+            if (r.owner == OwnStopwatch) e.tool = ModuleTool::Stopwatch;
+            if (r.owner == OwnCollector) e.tool = ModuleTool::Collector;
+            if (r.owner == OwnArticleEditor) e.tool = ModuleTool::ArticleEditor;
             out.append(e);
         }
         return out;
@@ -79,6 +92,12 @@ bool HotKeyTable::offered(const HotKeyEntry& entry)
     return true;
 }
 
+bool HotKeyTable::isGlobal(const HotKeyEntry& entry)
+{
+    return entry.command == HotKeyCommand::ShowHideMain || entry.command == HotKeyCommand::LockHideMain ||
+           entry.command == HotKeyCommand::ShowHideCollectors;
+}
+
 const HotKeyEntry* HotKeyTable::find(const QString& name)
 {
     for (const HotKeyEntry& e : entries())
@@ -86,20 +105,35 @@ const HotKeyEntry* HotKeyTable::find(const QString& name)
     return nullptr;
 }
 
-QString HotKeyTable::storedText(const HotKeyEntry& entry)
+const HotKeyEntry* HotKeyTable::entryOf(HotKeyCommand command, std::optional<ViewKind> view)
 {
-    IniFile ini(ConfigIniPath());
-    return ini.readString(QStringLiteral("HotKey"), entry.key, entry.defaultText);
+    for (const HotKeyEntry& e : entries())
+        if (e.command == command && (command != HotKeyCommand::ShowView || e.view == view)) return &e;
+    return nullptr;
 }
 
-QVector<QPair<QString, QString>> HotKeyTable::effective()
+namespace {
+QString hotKeyTextIn(const IniFile& ini, const HotKeyEntry& e)
 {
-    IniFile ini(ConfigIniPath());
-    QVector<QPair<QString, QString>> out;
-    for (const HotKeyEntry& e : entries()) {
-        const QString text = ini.readString(QStringLiteral("HotKey"), e.key, e.defaultText).trimmed();
-        if (!text.isEmpty()) out.append({e.name, text});
-    }
+    const QString text = ini.readString(QStringLiteral("HotKey"), e.key, e.defaultText).trimmed();
+    if (!e.formerDefault.isEmpty() && !text.isEmpty() &&
+        HotKeyTable::parse(text) == HotKeyTable::parse(e.formerDefault))
+        return e.defaultText;
+    return text;
+}
+} // namespace
+
+QString HotKeyTable::storedText(const HotKeyEntry& entry)
+{
+    const IniFile ini(ConfigIniPath());
+    return hotKeyTextIn(ini, entry);
+}
+
+QStringList HotKeyTable::storedTexts()
+{
+    const IniFile ini(ConfigIniPath());
+    QStringList out;
+    for (const HotKeyEntry& e : entries()) out << hotKeyTextIn(ini, e);
     return out;
 }
 

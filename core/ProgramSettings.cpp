@@ -2,6 +2,7 @@
 
 #include "core/Backup.h"
 #include "core/HomePath.h"
+#include "core/ModuleRegistry.h"
 
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -40,13 +41,6 @@ ProgramSettings& Settings()
 QString ProgramSettings::defaultNavOrder()
 {
     return QStringLiteral("1=toolbar01,2=toolbar02,3=toolbar03,4=toolbar04,5=toolbar05,6=toolbar06,7=toolbar07,8=toolbar08");
-}
-
-QString ProgramSettings::startViewCaptionFor(int index)
-{
-    static const char* const captions[] = {"墨舟今日", "工作篮", "日程表", "任务", "人脉", "日记资料", "备忘录", "目标"};
-    if (index < 0 || index > 7) return {};
-    return QString::fromUtf8(captions[index]);
 }
 
 QString ProgramSettings::subjectHintFor(int length)
@@ -106,7 +100,7 @@ void ProgramSettings::load()
     ShowHolidays = ini.readBool(sys, QStringLiteral("show1"), true);
     ShowContactDates = ini.readBool(sys, QStringLiteral("show2"), true);
     WinViewIndex = ini.readInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"), 0);
-    StartViewCaption = startViewCaptionFor(WinViewIndex);
+    StartView = ModuleRegistry::startViewOfNumber(WinViewIndex);
     AlarmSoundFile = HomePath::fromStored(ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename"),
                                                          QStringLiteral("res/sound/DefaultAlarm.wav")));
     for (int n = 1; n <= 17; ++n) {

@@ -1,10 +1,13 @@
 #pragma once
 // Installation-wide values the main window reads from config.ini when it is
 // created; the settings dialog changes them afterwards.
+#include "core/ModuleView.h"
+
 #include <QColor>
 #include <QPair>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 struct ProgramSettings {
     int RowHeight = 20;
@@ -27,7 +30,10 @@ struct ProgramSettings {
     bool ShowTopCollector = true;
     int ShowModeIndex = 0;
     int WinViewIndex = 0;
-    QString StartViewCaption;
+    // The view WinViewIndex names, mapped once when it is read; none for a
+    // number that names no view (the start then falls back to the first
+    // navigation button).
+    std::optional<ViewKind> StartView = ViewKind::Today;
     bool MinimizeToTray = true; // mintoico
     bool ShowStatusInfo = true;
     QString MainFormState = QStringLiteral("Normal");
@@ -47,7 +53,6 @@ struct ProgramSettings {
     QString userFieldCaption(const QString& column) const;
 
     static QString defaultNavOrder();
-    static QString startViewCaptionFor(int index);
     static QString subjectHintFor(int length);
 };
 

@@ -51,6 +51,15 @@ void SharedServices::setLinkOpener(const QString& kind, LinkOpener opener) { ope
 
 bool SharedServices::hasLinkOpener(const QString& kind) const { return bool(openers_.value(kind.toLower())); }
 
+QStringList SharedServices::linkKinds() const
+{
+    QStringList kinds;
+    for (auto it = openers_.cbegin(); it != openers_.cend(); ++it)
+        if (it.value()) kinds << it.key();
+    kinds.sort();
+    return kinds;
+}
+
 void SharedServices::OpenInternalLink(const QString& link)
 {
     QString kind;

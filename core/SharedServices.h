@@ -26,6 +26,8 @@ public:
     // "note", "references", "diary", "goal"); kinds without one open nothing.
     void setLinkOpener(const QString& kind, LinkOpener opener);
     bool hasLinkOpener(const QString& kind) const;
+    // The kinds that have an opener, sorted.
+    QStringList linkKinds() const;
     // Opens the record a link names; failures are swallowed.
     void OpenInternalLink(const QString& link);
 

@@ -12,10 +12,12 @@
 #include "platform/SafeWrite.h"
 #include "platform/VclColor.h"
 #include "core/HotKeyTable.h"
+#include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <optional>
@@ -121,8 +123,9 @@ SysSettings SysSettings::read()
 
     s.docNeedsPassword = Account().DocNeedsPassword;
 
-    for (const HotKeyEntry& e : HotKeyTable::entries())
-        s.hotKeys.append({e.name, ini.readString(QStringLiteral("HotKey"), e.key, e.defaultText)});
+    const QStringList keyTexts = HotKeyTable::storedTexts();
+    for (int i = 0; i < HotKeyTable::entries().size(); ++i)
+        s.hotKeys.append({HotKeyTable::entries()[i].name, keyTexts.value(i)});
     return s;
 }
 
@@ -138,12 +141,19 @@ QString SysSettings::validate() const
         if (base.isEmpty() || !QFileInfo(base).isWritable())
             return QStringLiteral("备份文件夹“") + backupFolder.trimmed() + QStringLiteral("”无法使用，请重新选择！");
     }
+    // A key runs only the first command that holds it: two commands of the
+    // list never share one.
+    QHash<QKeySequence, QString> holders;
     for (const auto& hk : hotKeys) {
         if (!HotKeyTable::find(hk.first)) return QStringLiteral("快捷键“") + hk.first + QStringLiteral("”不存在！");
         if (hk.second.isEmpty()) continue;
         const QKeySequence seq = QKeySequence::fromString(hk.second, QKeySequence::PortableText);
         if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown)
             return QStringLiteral("快捷键“") + hk.first + QStringLiteral("：") + hk.second + QStringLiteral("”无法识别！");
+        const QKeySequence key = HotKeyTable::parse(hk.second);
+        if (const QString other = holders.value(key); !other.isEmpty())
+            return QStringLiteral("“%1”和“%2”的快捷键都是 %3，请为其中一个另选快捷键！").arg(other, hk.first, hk.second);
+        holders.insert(key, hk.first);
     }
     for (int size : {inboxFontSize, docFontSize, memoFontSize})
         if (size <= 0) return QStringLiteral("字体大小设置错误！");
@@ -209,8 +219,15 @@ bool SysSettings::write() const
     ini.writeString(OTHER, QStringLiteral("Name4"), memoFontName);
     ini.writeInteger(OTHER, QStringLiteral("Szie4"), memoFontSize);
     for (int d = 0; d < 7; ++d) ini.writeBool(TASK, workWeekKey(d), workWeek[d]);
-    for (const auto& hk : hotKeys)
-        if (const HotKeyEntry* e = HotKeyTable::find(hk.first)) ini.writeString(QStringLiteral("HotKey"), e->key, hk.second);
+    for (const auto& hk : hotKeys) {
+        const HotKeyEntry* e = HotKeyTable::find(hk.first);
+        if (!e) continue;
+        // An earlier version's default that reads as today's stays as stored.
+        if (!e->formerDefault.isEmpty() && HotKeyTable::parse(hk.second) == HotKeyTable::parse(e->defaultText) &&
+            HotKeyTable::parse(ini.readString(QStringLiteral("HotKey"), e->key)) == HotKeyTable::parse(e->formerDefault))
+            continue;
+        ini.writeString(QStringLiteral("HotKey"), e->key, hk.second);
+    }
     ini.writeInteger(USERSET, QStringLiteral("daycount"), qBound(0, todayDayCount, 6));
 
     if (!ini.save()) return false;
@@ -244,7 +261,7 @@ void SysSettings::apply(const SysSettings& before) const
     p.ShowTopCollector = showCollectorAtStart;
     p.ShowModeIndex = taskPage;
     p.WinViewIndex = startView;
-    p.StartViewCaption = ProgramSettings::startViewCaptionFor(startView);
+    p.StartView = ModuleRegistry::startViewOfNumber(startView);
     p.MinimizeToTray = minimizeToTray;
     p.ShowStatusInfo = showStatusInfo;
     if (Account().AccountOpen) Account().DocNeedsPassword = docNeedsPassword;

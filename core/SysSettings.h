@@ -21,7 +21,7 @@ struct SysSettings {
     bool exitOnClose = true;         // ExitSoft (the dialog's box is its inverse)
     bool allowManyInstances = false; // startall
     bool showInfoGrid = true;        // ShowInfoGrid
-    int startView = 0;               // [MainWindowCommands] WinViewIndex
+    int startView = 0;               // [MainWindow] WinViewIndex
     QString listBgColor = QStringLiteral("$00EDEDDC");   // ListbgColor
     QString navBarColor = QStringLiteral("clSilver");    // LeftBarColor
     bool autoStartMinimized = true;  // AutStMin

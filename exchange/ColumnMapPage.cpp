@@ -86,12 +86,44 @@ void ColumnMapPage::mapRow(int row, const QString& column)
 
 void ColumnMapPage::mapByCaption()
 {
-    for (const QString& e : mapping_)
-        for (int r = 0; r < model_->rowCount(); ++r)
-            if (model_->item(r, 0)->text().compare(e.section(QLatin1Char('='), 1), Qt::CaseInsensitive) == 0) {
-                mapRow(r, e.section(QLatin1Char('='), 0, 0));
-                break;
+    QSet<int> decided;
+    mapByHeadings(captionHeadings(), decided);
+}
+
+ColumnMapPage::Headings ColumnMapPage::captionHeadings() const
+{
+    Headings out;
+    for (const QString& e : mapping_) out.append({e.section(QLatin1Char('='), 1), e.section(QLatin1Char('='), 0, 0)});
+    return out;
+}
+
+QString ColumnMapPage::headingKey(const QString& heading)
+{
+    QString key;
+    for (const QChar c : heading)
+        if (!c.isSpace()) key += c.unicode() < 0x80 ? c.toLower() : c;
+    return key;
+}
+
+void ColumnMapPage::mapByHeadings(const Headings& headings, QSet<int>& decided)
+{
+    QSet<QString> offered, taken;
+    for (const QString& e : mapping_) offered.insert(e.section(QLatin1Char('='), 0, 0));
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (!targetOf(r).isEmpty()) taken.insert(targetOf(r));
+    for (const auto& [heading, column] : headings) {
+        if (!column.isEmpty() && (!offered.contains(column) || taken.contains(column))) continue;
+        const QString key = headingKey(heading);
+        for (int r = 0; r < model_->rowCount(); ++r) {
+            if (decided.contains(r) || headingKey(model_->item(r, 0)->text()) != key) continue;
+            decided.insert(r);
+            if (!column.isEmpty()) {
+                mapRow(r, column);
+                taken.insert(column);
             }
+            break;
+        }
+    }
 }
 
 int ColumnMapPage::rowCount() const { return model_->rowCount(); }

@@ -3,7 +3,10 @@
 // check boxes, the caption and name of the column each one maps to, and the
 // buttons 映射, 全选 and 清空. A ticked row is imported; ticking a row that is
 // not mapped asks at once for its target (ColumnMapDialog).
+#include <QPair>
+#include <QSet>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class QStandardItemModel;
@@ -26,6 +29,18 @@ public:
     // Ticks each row whose source equals a caption of the list (Latin
     // letters in any case), in the list's order.
     void mapByCaption();
+    // Headings as a file names its columns, each with the column it maps to.
+    using Headings = QVector<QPair<QString, QString>>;
+    // Maps, in the order of the pairs, the first row not yet decided whose
+    // source is the pair's heading (blanks and the case of Latin letters
+    // aside) to the pair's column, when the list has that column and no
+    // row has it yet; an empty column leaves the row unmapped. Each row so
+    // taken joins decided, so a later call passes it over.
+    void mapByHeadings(const Headings& headings, QSet<int>& decided);
+    // The caption of each column of the list, as headings.
+    Headings captionHeadings() const;
+    // The form of a heading that mapByHeadings compares.
+    static QString headingKey(const QString& heading);
 
     int rowCount() const;
     bool isTicked(int row) const;

@@ -5,6 +5,8 @@
 #include "exchange/ColumnMapPage.h"
 #include "exchange/FieldMaps.h"
 #include "exchange/ImportWizardFrame.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -98,11 +101,97 @@ bool CsvImportWizard::readFile()
         return false;
     }
     columns->setSources(*heading);
+    // The last import's choices first, then the captions, then the
+    // headings other programs write; each row is decided once.
     automaticMapping_ = true;
-    columns->mapByCaption();
+    QSet<int> decided;
+    columns->mapByHeadings(lastMapping(), decided);
+    columns->mapByHeadings(columns->captionHeadings(), decided);
+    columns->mapByHeadings(FieldMaps::headingSynonyms(ImportMode), decided);
     automaticMapping_ = false;
+    takeKeyColumns();
     if (columns->rowCount() > 0) columns->view->setCurrentIndex(columns->view->model()->index(0, 0));
     return true;
+}
+
+void CsvImportWizard::takeKeyColumns()
+{
+    KeyColumn = EndDateColumn = EndTimeColumn = -1;
+    for (int r = 0; r < columns->rowCount(); ++r)
+        if (!columns->targetOf(r).isEmpty()) recordKeyColumn(r, true);
+    // A 姓名 column is the key before a 名 column, wherever it stands.
+    if (ImportMode == ::ImportMode::Contacts)
+        for (int r = 0; r < columns->rowCount(); ++r)
+            if (columns->targetOf(r) == QLatin1String("uname")) KeyColumn = r;
+}
+
+namespace {
+const char* const kMappingSection = "CsvImport";
+
+QString mappingKeyOf(ImportMode mode)
+{
+    switch (mode) {
+    case ImportMode::Contacts: return QStringLiteral("ContactColumns");
+    case ImportMode::Tasks: return QStringLiteral("TaskColumns");
+    case ImportMode::Schedule: return QStringLiteral("ScheduleColumns");
+    }
+    return {};
+}
+
+// A heading as the stored list holds it: the list's marks, "%" and line
+// breaks written as %XX.
+QString escapedHeading(const QString& heading)
+{
+    QString out;
+    for (const QChar c : heading) {
+        if (c == QLatin1Char('%') || c == QLatin1Char(',') || c == QLatin1Char('=') || c.unicode() < 0x20)
+            out += QLatin1Char('%') + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString unescapedHeading(const QString& stored)
+{
+    QString out;
+    for (int i = 0; i < stored.size(); ++i) {
+        bool ok = false;
+        const int code = stored[i] == QLatin1Char('%') ? stored.mid(i + 1, 2).toInt(&ok, 16) : 0;
+        if (ok && stored.mid(i + 1, 2).size() == 2) {
+            out += QChar(code);
+            i += 2;
+        } else {
+            out += stored[i];
+        }
+    }
+    return out;
+}
+} // namespace
+
+ColumnMapPage::Headings CsvImportWizard::lastMapping() const
+{
+    const IniFile ini(ConfigIniPath());
+    const QString stored = ini.readString(QLatin1String(kMappingSection), mappingKeyOf(ImportMode));
+    ColumnMapPage::Headings out;
+    for (const QString& pair : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        out.append({unescapedHeading(pair.left(eq)), pair.mid(eq + 1).trimmed()});
+    }
+    return out;
+}
+
+void CsvImportWizard::keepMapping() const
+{
+    QStringList pairs;
+    for (int r = 0; r < columns->rowCount(); ++r) {
+        const QString heading = columns->view->model()->index(r, 0).data().toString();
+        if (ColumnMapPage::headingKey(heading).isEmpty()) continue;
+        pairs << escapedHeading(heading) + QLatin1Char('=') + (columns->isTicked(r) ? columns->targetOf(r) : QString());
+    }
+    IniFile ini(ConfigIniPath());
+    ini.writeString(QLatin1String(kMappingSection), mappingKeyOf(ImportMode), pairs.join(QLatin1Char(',')));
 }
 
 void CsvImportWizard::import()
@@ -111,6 +200,8 @@ void CsvImportWizard::import()
         MsgBox::show(this, QStringLiteral("请先映射项目关键字段"), QMessageBox::Information, QMessageBox::Ok);
         return;
     }
+    // The next import of this kind offers this mapping again.
+    keepMapping();
     report_ = ImportReport{};
     if (!DataModule::instance() || !DataModule::instance()->isConnected()) {
         report_.ok = false;

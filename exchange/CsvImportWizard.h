@@ -1,6 +1,10 @@
 #pragma once
 // "导入 CSV 文件": brings the rows of a CSV file into the account as contacts,
 // tasks or schedule items in four steps (file, columns, duplicates, done).
+// A file's columns are mapped as the last import of the kind mapped those
+// headings (config.ini [CsvImport]), else by the fields' captions, else by
+// the headings other programs commonly write (FieldMaps::headingSynonyms).
+#include "exchange/ColumnMapPage.h"
 #include "exchange/CsvImport.h"
 #include "exchange/ImportWizardFrame.h"
 
@@ -54,6 +58,12 @@ private:
     bool readFile();
     void import();
     void recordKeyColumn(int row, bool automatic);
+    // The key columns as the automatic mapping left them.
+    void takeKeyColumns();
+    // The mapping of the last import of this kind (heading → column, an
+    // empty column for a heading left unmapped), and storing this one's.
+    ColumnMapPage::Headings lastMapping() const;
+    void keepMapping() const;
     bool automaticMapping_ = false;
     ImportReport report_;
 };

@@ -24,6 +24,10 @@ public:
     static QStringList contactFields();
     // The list of an import's kind (contacts, tasks or schedule items).
     static QStringList fieldsOf(ImportMode mode);
+    // Headings other programs and people commonly give those columns
+    // (手机, 邮箱, Outlook's "Mobile Phone", "Subject", ...), each with the
+    // column it means; a CSV import maps them where no caption matched.
+    static QVector<QPair<QString, QString>> headingSynonyms(ImportMode mode);
     // A task's progress (0 to 100) as the CSV files write it: 100 "1.0",
     // 7 "0.07", 50 "0.50".
     static QString progressText(int progress);

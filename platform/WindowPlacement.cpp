@@ -1,5 +1,6 @@
 #include "platform/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -17,7 +18,31 @@ QPointer<QWidget>& placementAnchor()
 }
 } // namespace
 
-void SetPlacementAnchor(QWidget* mainWindow) { placementAnchor() = mainWindow; }
+namespace {
+void fitInto(QWidget* window, const QSize& wanted, const QRect& avail, bool centre);
+void keepOnScreen(QWidget* window);
+
+// Every top-level window the program shows is kept on the screen.
+class ScreenKeeper : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) keepOnScreen(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+} // namespace
+
+void SetPlacementAnchor(QWidget* mainWindow)
+{
+    placementAnchor() = mainWindow;
+    static ScreenKeeper* keeper = nullptr;
+    if (!keeper && qApp) {
+        keeper = new ScreenKeeper;
+        keeper->setParent(qApp);
+        qApp->installEventFilter(keeper);
+    }
+}
 
 void CentreOnMainWindow(QWidget* window)
 {
@@ -67,7 +92,9 @@ QMargins frameMargins(QWidget* window)
         const QRect f = w->frameGeometry(), g = w->geometry();
         return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
     };
-    if (window->isVisible()) return margins(window);
+    // A window shown but not framed yet has none of its own so far.
+    if (window->isVisible())
+        if (const QMargins own = margins(window); !own.isNull()) return own;
     QWidget* anchor = placementAnchor();
     if (anchor && anchor != window && anchor->isVisible()) return margins(anchor);
     return {};
@@ -109,6 +136,28 @@ public:
 private:
     QPointer<QWidget> window_;
 };
+
+bool keptOnScreen(const QWidget* w)
+{
+    if (!w->isWindow() || w->isMaximized() || w->isFullScreen() || w->isMinimized()) return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool || type == Qt::Sheet;
+}
+
+void keepOnScreen(QWidget* window)
+{
+    if (!keptOnScreen(window)) return;
+    // A window of its own that nothing placed would be put wherever the
+    // window manager likes, partly off the screen at times.
+    if (!window->testAttribute(Qt::WA_Moved) && !window->parentWidget()) CentreOnMainWindow(window);
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen) fitInto(window, window->size(), screen->availableGeometry(), false);
+    // The window system frames the window after it is mapped.
+    QTimer::singleShot(100, window, [w = QPointer<QWidget>(window)] {
+        if (!w || !w->isVisible() || !keptOnScreen(w)) return;
+        if (QScreen* s = w->screen()) fitInto(w, w->size(), s->availableGeometry(), false);
+    });
+}
 
 } // namespace
 

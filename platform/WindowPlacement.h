@@ -7,7 +7,13 @@ class QPoint;
 class QSize;
 class QWidget;
 
-// The main window registers itself once it exists.
+// The main window registers itself once it exists. From then on every
+// top-level window the program shows (editors, dialogs, tool windows; not
+// menus, tips or pop-ups) lies whole on the screen's free area, its frame
+// included, wherever the window manager would have put it: a window of its
+// own that has no place yet is centred on the main window first
+// (CentreOnMainWindow), one that would stick out is moved in, and one
+// larger than the free area is made smaller (never below its minimum).
 void SetPlacementAnchor(QWidget* mainWindow);
 // Moves window (not shown yet, or shown) to the centre of the anchor, or of
 // the anchor's screen (the primary screen without one) when the anchor is

@@ -4,9 +4,9 @@
 // the reminder dialog, attachments, and conversions of the memo into a done
 // schedule item, a task, a schedule item or a reference document.
 //
-// The same class in embedded mode is the memo view's editor below its list
-// (MemoViewer): no tool bar, no goal row, no caption; changes are saved
-// implicitly.
+// The same class in embedded mode is the memo page's editor below its list
+// (object name "frmviewinfo"): no tool bar, no goal row, no caption;
+// changes are saved implicitly.
 //
 // One window per memo: a window that shows a stored memo is registered with
 // SharedServices as "frmnote" + key (from its first save on, too), and every opener

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -142,7 +143,7 @@ SafeEntryEditor::SafeEntryEditor(QWidget* parent) : QDialog(parent)
     work_->setCaption([] { return QStringLiteral("密码信息"); });
     work_->setSealKey([this] { return Key; }, UnsavedDraft::SafeAnswer);
     // What 保存 would refuse is not stored unasked: it is kept.
-    work_->setSavable([this] { return missingField() == nullptr; });
+    work_->setSavable([this] { return missingField().isEmpty(); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(labelsButton, &QPushButton::clicked, this, &SafeEntryEditor::pickLabels);
     connect(copyUserButton, &QToolButton::clicked, this, [this] { SafeCopySecret(ComboBox1->currentText(), false); });
@@ -240,31 +241,45 @@ void SafeEntryEditor::restoreDraft(const QVariantMap& fields, std::function<void
     draftTaken_ = std::move(taken);
 }
 
-const char* SafeEntryEditor::missingField(QWidget** field) const
+QString SafeEntryEditor::missingField(QWidget** field) const
 {
+    // Every field still missing is named in one message ("请输入用户名、
+    // 密码和确认密码"); the first of them gets the focus. With all four
+    // given, the two passwords must agree.
     struct Check {
         bool empty;
-        const char* text;
+        const char* name;
         QWidget* field;
     };
-    const Check checks[] = {{Edit6->text().isEmpty(), "请输入标签", Edit6},
-                            {ComboBox1->currentText().isEmpty(), "请输入用户名", ComboBox1},
-                            {Edit2->text().isEmpty(), "请输入密码", Edit2},
-                            {Edit3->text().isEmpty(), "请输入确认密码", Edit3},
-                            {Edit2->text() != Edit3->text(), "确认密码不对请重新输入", Edit3}};
+    const Check checks[] = {{Edit6->text().isEmpty(), "标签", Edit6},
+                            {ComboBox1->currentText().isEmpty(), "用户名", ComboBox1},
+                            {Edit2->text().isEmpty(), "密码", Edit2},
+                            {Edit3->text().isEmpty(), "确认密码", Edit3}};
+    QStringList missing;
+    QWidget* firstMissing = nullptr;
     for (const Check& c : checks) {
         if (!c.empty) continue;
-        if (field) *field = c.field;
-        return c.text;
+        missing << QString::fromUtf8(c.name);
+        if (!firstMissing) firstMissing = c.field;
     }
-    return nullptr;
+    if (!missing.isEmpty()) {
+        if (field) *field = firstMissing;
+        const QString last = missing.takeLast();
+        return QStringLiteral("请输入") +
+               (missing.isEmpty() ? last : missing.join(QStringLiteral("、")) + QStringLiteral("和") + last);
+    }
+    if (Edit2->text() != Edit3->text()) {
+        if (field) *field = Edit3;
+        return QStringLiteral("确认密码不对请重新输入");
+    }
+    return QString();
 }
 
 bool SafeEntryEditor::Save()
 {
     QWidget* field = nullptr;
-    if (const char* missing = missingField(&field)) {
-        MsgBox::warn(this, QString::fromUtf8(missing));
+    if (const QString missing = missingField(&field); !missing.isEmpty()) {
+        MsgBox::warn(this, missing);
         field->setFocus();
         return false;
     }

@@ -60,9 +60,9 @@ protected:
 
 private:
     void reload();
-    // What 保存 refuses first (its message, and the field to fill in); null
+    // Why 保存 refuses (its message, and the first field to fill in); empty
     // when the entry can be stored.
-    const char* missingField(QWidget** field = nullptr) const;
+    QString missingField(QWidget** field = nullptr) const;
     void clearFields();
     void pickLabels();
 

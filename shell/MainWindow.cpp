@@ -75,18 +75,16 @@ MainWindow* g_main = nullptr;
 
 struct NavInfo {
     const char* name;
-    const char* caption;
     ViewKind kind;
 };
-// The eight navigation buttons by their fixed number (toolbar0N is index N-1).
+// The eight navigation buttons by their fixed number (toolbar0N is index
+// N-1, the name config.ini keeps their order and visibility by); each shows
+// its view's caption.
 const NavInfo kNav[8] = {
-    {"toolbar01", "墨舟今日", ViewKind::Today},   {"toolbar02", "工作篮", ViewKind::Inbox},
-    {"toolbar03", "目标", ViewKind::Goal},        {"toolbar04", "日程表", ViewKind::Schedule},
-    {"toolbar05", "任务", ViewKind::Task},        {"toolbar06", "人脉", ViewKind::Contact},
-    {"toolbar07", "日记资料", ViewKind::Document}, {"toolbar08", "备忘录", ViewKind::Memo},
+    {"toolbar01", ViewKind::Today},    {"toolbar02", ViewKind::Inbox}, {"toolbar03", ViewKind::Goal},
+    {"toolbar04", ViewKind::Schedule}, {"toolbar05", ViewKind::Task},  {"toolbar06", ViewKind::Contact},
+    {"toolbar07", ViewKind::Document}, {"toolbar08", ViewKind::Memo},
 };
-// The shortcut menu spells the in-basket "工作蓝".
-const char* const kNavMenuCaptions[8] = {"墨舟今日", "工作蓝", "目标", "日程表", "任务", "人脉", "日记资料", "备忘录"};
 
 bool navButtonVisible(const QString& name, const void* context)
 {
@@ -208,9 +206,9 @@ void MainWindow::FormCreate()
     // The views hold rows of the open account: they go before it closes, and
     // the one on show comes back, loaded from the next account.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
-        reopenView_ = -1;
-        for (size_t k = 0; k < views_.size(); ++k)
-            if (views_[k] && views_[k] == visibleView()) reopenView_ = int(k);
+        reopenView_.reset();
+        for (const auto& [kind, v] : views_)
+            if (v && v == visibleView()) reopenView_ = kind;
         FreeModuleViews();
         // The book's ids belong to the account that closes.
         Records::CloseAccountBook();
@@ -218,10 +216,9 @@ void MainWindow::FormCreate()
     connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
         // However the account was opened (here, by a restore): its commands are offered.
         updateAccountCommands();
-        const int kind = reopenView_;
-        reopenView_ = -1;
-        if (kind < 0 || !Account().AccountOpen) return;
-        showView(ViewKind(kind));
+        const std::optional<ViewKind> kind = std::exchange(reopenView_, std::nullopt);
+        if (!kind || !Account().AccountOpen) return;
+        showView(*kind);
     });
     if (SharedServices* f = SharedServices::instance()) {
         connect(f, &SharedServices::trayLeftClicked, this, &MainWindow::onTrayLeftClick);
@@ -297,34 +294,31 @@ void MainWindow::buildOperationMenu()
     });
     newMessage->setObjectName(QStringLiteral("newMessage"));
     newMessage->setShortcut(QKeySequence(Qt::Key_F9));
-    operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
+    // The new records: caption and key from the hot-key table.
+    addKeyedCommand(operationMenu_, HotKeyCommand::NewTask, [] {
         if (Account().AccountOpen) Tasks::NewTask();
-    })->setShortcut(QKeySequence(QStringLiteral("F11")));
-    operationMenu_->addAction(QStringLiteral("新建日程"), this, [] {
+    });
+    addKeyedCommand(operationMenu_, HotKeyCommand::NewSchedule, [] {
         if (Account().AccountOpen) NewScheduleItem();
-    })->setShortcut(QKeySequence(QStringLiteral("F12")));
-    newContact_ = operationMenu_->addAction(QStringLiteral("新建人脉"), this, [] {
+    });
+    newContact_ = addKeyedCommand(operationMenu_, HotKeyCommand::NewContact, [] {
         if (Account().AccountOpen) Contacts::OpenContactEditor(0);
     });
     newContact_->setObjectName(QStringLiteral("op2"));
-    newContact_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
-    newGoal_ = operationMenu_->addAction(QStringLiteral("新建目标"), this, [] {
+    QAction* newGoal = addKeyedCommand(operationMenu_, HotKeyCommand::NewGoal, [] {
         if (Account().AccountOpen) Gtd::NewGoalEditor(0);
     });
-    newGoal_->setObjectName(QStringLiteral("newGoal"));
-    newGoal_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+G")));
-    newGoal_->setVisible(ModuleRegistry::has(ViewKind::Goal));
-    newArticle_ = operationMenu_->addAction(QStringLiteral("新建文章"), this, [] {
+    newGoal->setObjectName(QStringLiteral("newGoal"));
+    newGoal->setVisible(ModuleRegistry::has(ViewKind::Goal));
+    QAction* newArticle = addKeyedCommand(operationMenu_, HotKeyCommand::NewArticle, [] {
         if (Account().AccountOpen) ModuleRegistry::runTool(ModuleTool::ArticleEditor);
     });
-    newArticle_->setObjectName(QStringLiteral("newArticle"));
-    newArticle_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+J")));
-    newArticle_->setVisible(ModuleRegistry::hasTool(ModuleTool::ArticleEditor));
-    QAction* newMemo = operationMenu_->addAction(QStringLiteral("新建备忘录"), this, [] {
+    newArticle->setObjectName(QStringLiteral("newArticle"));
+    newArticle->setVisible(ModuleRegistry::hasTool(ModuleTool::ArticleEditor));
+    QAction* newMemo = addKeyedCommand(operationMenu_, HotKeyCommand::NewMemo, [] {
         if (Account().AccountOpen) Records::NewMemo();
     });
     newMemo->setObjectName(QStringLiteral("newMemo"));
-    newMemo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
     newMemo->setVisible(ModuleRegistry::has(ViewKind::Memo));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
@@ -339,18 +333,23 @@ void MainWindow::buildOperationMenu()
     toToday_->setEnabled(false);
 }
 
-// 视图: one item per view whose module exists.
+// 视图: one item per start view, in the order of their numbers, shown while
+// its module exists; the keys come from the hot-key table.
 void MainWindow::buildViewMenu()
 {
-    static const char* const viewKeys[8] = {"Ctrl+1", "Ctrl+2", "Ctrl+0", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7"};
-    static const int viewMenuOrder[8] = {0, 1, 3, 4, 5, 6, 7, 2}; // today, inbox, schedule, tasks, contacts, docs, memos, goals
-    for (int idx : viewMenuOrder) {
-        const NavInfo& n = kNav[idx];
-        QAction* a = viewMenu_->addAction(QString::fromUtf8(n.caption), this, [this, kind = n.kind] { showView(kind); });
-        a->setShortcut(QKeySequence(QLatin1String(viewKeys[idx])));
-        a->setVisible(ModuleRegistry::has(n.kind));
-        viewActions_[size_t(n.kind)] = a;
+    for (ViewKind kind : ModuleRegistry::startViews()) {
+        QAction* a = viewMenu_->addAction(ModuleRegistry::caption(kind), this, [this, kind] { showView(kind); });
+        a->setVisible(ModuleRegistry::has(kind));
+        viewActions_[kind] = a;
     }
+}
+
+QAction* MainWindow::addKeyedCommand(QMenu* menu, HotKeyCommand command, std::function<void()> run)
+{
+    const HotKeyEntry* entry = HotKeyTable::entryOf(command);
+    QAction* a = menu->addAction(entry ? entry->name : QString(), this, std::move(run));
+    keyedCommands_[command] = a;
+    return a;
 }
 
 // 工具: the safe, timed shutdown, the account book, a calculator, the
@@ -369,12 +368,11 @@ void MainWindow::buildToolsMenu()
         break;
     }
     if (ModuleRegistry::hasTool(ModuleTool::Stopwatch))
-        toolsMenu_->addAction(QStringLiteral("计时器"), this, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); })
-            ->setShortcut(QKeySequence(QStringLiteral("Alt+F9")));
-    infoAction_ = toolsMenu_->addAction(QStringLiteral("墨舟资讯"), this, [this] { showView(ViewKind::Info); });
+        addKeyedCommand(toolsMenu_, HotKeyCommand::Stopwatch, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); });
+    infoAction_ = toolsMenu_->addAction(ModuleRegistry::caption(ViewKind::Info), this, [this] { showView(ViewKind::Info); });
     infoAction_->setObjectName(QStringLiteral("infoAction"));
-    infoAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+9")));
     infoAction_->setVisible(ModuleRegistry::has(ViewKind::Info));
+    viewActions_[ViewKind::Info] = infoAction_;
     toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
 }
 
@@ -426,27 +424,29 @@ void MainWindow::buildShortcutMenu(QAction* refresh)
     auto taskPage = [this](Tasks::TaskPage page) {
         if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) Tasks::ShowTaskPage(page);
     };
-    globalMenu_->addAction(QStringLiteral("任务树"), this, [taskPage] { taskPage(Tasks::TaskPage::Tree); });
-    globalMenu_->addAction(QStringLiteral("待办事项"), this, [taskPage] { taskPage(Tasks::TaskPage::Todo); });
+    addKeyedCommand(globalMenu_, HotKeyCommand::TaskTree, [taskPage] { taskPage(Tasks::TaskPage::Tree); });
+    addKeyedCommand(globalMenu_, HotKeyCommand::TodoList, [taskPage] { taskPage(Tasks::TaskPage::Todo); });
     auto onTaskView = [this](const std::function<void()>& fn) {
         if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) fn();
     };
-    globalMenu_->addAction(QStringLiteral("任务搜索"), this, [onTaskView] { onTaskView([] { Tasks::ShowTaskSearch(); }); });
-    globalMenu_->addAction(QStringLiteral("隐藏/显示已完成项"), this,
-                           [onTaskView] { onTaskView([] { Tasks::ToggleShowCompletedTasks(); }); });
-    globalMenu_->addAction(QStringLiteral("新建子任务"), this, [onTaskView] { onTaskView([] { Tasks::PressNewSubtask(); }); });
+    addKeyedCommand(globalMenu_, HotKeyCommand::TaskSearch, [onTaskView] { onTaskView([] { Tasks::ShowTaskSearch(); }); });
+    addKeyedCommand(globalMenu_, HotKeyCommand::ToggleDone,
+                    [onTaskView] { onTaskView([] { Tasks::ToggleShowCompletedTasks(); }); });
+    addKeyedCommand(globalMenu_, HotKeyCommand::NewSubtask, [onTaskView] { onTaskView([] { Tasks::PressNewSubtask(); }); });
     if (ModuleRegistry::has(ViewKind::Schedule)) {
         // The schedule view's keys act while it is on show.
         auto onSchedule = [this](ScheduleViewCommand command) {
             if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Schedule))
                 RunScheduleViewCommand(command);
         };
-        const struct { const char* caption; ScheduleViewCommand command; } scheduleKeys[] = {
-            {"天视图", ScheduleViewCommand::DayView},   {"周视图", ScheduleViewCommand::WeekView},
-            {"月视图", ScheduleViewCommand::MonthView}, {"到今日", ScheduleViewCommand::GoToday},
-            {"日期转到", ScheduleViewCommand::GoToDate}, {"搜索视图", ScheduleViewCommand::SearchView}};
-        for (const auto& k : scheduleKeys)
-            globalMenu_->addAction(QString::fromUtf8(k.caption), this, [onSchedule, c = k.command] { onSchedule(c); });
+        const struct { HotKeyCommand key; ScheduleViewCommand command; } scheduleKeys[] = {
+            {HotKeyCommand::DayView, ScheduleViewCommand::DayView},
+            {HotKeyCommand::WeekView, ScheduleViewCommand::WeekView},
+            {HotKeyCommand::MonthView, ScheduleViewCommand::MonthView},
+            {HotKeyCommand::ScheduleToday, ScheduleViewCommand::GoToday},
+            {HotKeyCommand::GoToDate, ScheduleViewCommand::GoToDate},
+            {HotKeyCommand::SearchView, ScheduleViewCommand::SearchView}};
+        for (const auto& k : scheduleKeys) addKeyedCommand(globalMenu_, k.key, [onSchedule, c = k.command] { onSchedule(c); });
     }
 }
 
@@ -534,7 +534,7 @@ void MainWindow::buildNavBar()
     for (int i = 0; i < 8; ++i) {
         auto* b = new QToolButton(navBar_);
         b->setObjectName(QLatin1String(kNav[i].name));
-        b->setText(QString::fromUtf8(kNav[i].caption));
+        b->setText(ModuleRegistry::caption(kNav[i].kind));
         b->setIcon(QIcon(QStringLiteral(":/icons/nav0%1.svg").arg(i + 1)));
         b->setIconSize(QSize(32, 32));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -548,7 +548,7 @@ void MainWindow::buildNavBar()
         QMenu menu(this);
         for (int i = 0; i < 8; ++i) {
             if (!ModuleRegistry::has(kNav[i].kind)) continue;
-            QMenu* sub = menu.addMenu(QString::fromUtf8(kNavMenuCaptions[i]));
+            QMenu* sub = menu.addMenu(navButtons_[i]->text());
             QAction* show = sub->addAction(QStringLiteral("显示"));
             show->setCheckable(true);
             show->setChecked(!navButtons_[i]->isHidden());
@@ -859,19 +859,27 @@ void MainWindow::updateAccountCommands()
 
 // ---------------------------------------------------------------- views
 
+ModuleView* MainWindow::view(ViewKind kind) const
+{
+    const auto it = views_.find(kind);
+    return it == views_.end() ? nullptr : it->second.data();
+}
+
 ModuleView* MainWindow::visibleView() const
 {
-    for (const auto& v : views_)
+    for (const auto& [kind, v] : views_)
         if (v && client_->currentWidget() == v) return v;
     return nullptr;
 }
 
-void MainWindow::updateViewCommands(ViewKind kind)
+// The menu commands that act on the shown view are offered as it answers
+// supports().
+void MainWindow::updateViewCommands(const ModuleView& v)
 {
-    printPreview_->setEnabled(kind == ViewKind::Schedule || kind == ViewKind::Task || kind == ViewKind::Contact ||
-                              kind == ViewKind::Goal);
-    toToday_->setEnabled(kind == ViewKind::Schedule || kind == ViewKind::Document);
-    delete_->setVisible(kind != ViewKind::Today);
+    printPreview_->setEnabled(v.supports(ViewCommand::PrintPreview));
+    print_->setEnabled(v.supports(ViewCommand::Print));
+    toToday_->setEnabled(v.supports(ViewCommand::GoToday));
+    delete_->setVisible(v.supports(ViewCommand::Delete));
 }
 
 bool MainWindow::showView(ViewKind kind)
@@ -887,17 +895,13 @@ bool MainWindow::showView(ViewKind kind)
             return false;
         }
     }
-    updateViewCommands(kind);
     // The today page borrows the task view's lists only on its 待办 and
     // 委托 tabs: it asks for the task view there (prepareView).
     ModuleView* v = makeView(kind);
     if (!v) return false;
     client_->setCurrentWidget(v);
     markNavButton(kind);
-    // Commands the shown view does not have yet are not offered.
-    if (!v->supports(ViewCommand::PrintPreview)) printPreview_->setEnabled(false);
-    print_->setEnabled(v->supports(ViewCommand::Print));
-    if (kind != ViewKind::Today && !v->supports(ViewCommand::Delete)) delete_->setVisible(false);
+    updateViewCommands(*v);
     v->perSwitch();
     if (kind == ViewKind::Task) {
         Tasks::ReturnListPanels(); // the today page may have borrowed them
@@ -909,18 +913,18 @@ bool MainWindow::showView(ViewKind kind)
 ModuleView* MainWindow::prepareView(ViewKind kind)
 {
     // The documents' password is asked where the view is shown, never here.
-    if (kind == ViewKind::Document && Account().DocNeedsPassword && !views_[size_t(kind)]) return nullptr;
+    if (kind == ViewKind::Document && Account().DocNeedsPassword && !view(kind)) return nullptr;
     return makeView(kind);
 }
 
 ModuleView* MainWindow::makeView(ViewKind kind)
 {
     if (!Account().AccountOpen || !ModuleRegistry::has(kind)) return nullptr;
-    ModuleView* v = views_[size_t(kind)];
+    ModuleView* v = view(kind);
     if (v) return v;
     v = ModuleRegistry::create(kind, client_);
     if (!v) return nullptr;
-    views_[size_t(kind)] = v;
+    views_[kind] = v;
     client_->addWidget(v);
     v->firstLoad();
     return v;
@@ -936,28 +940,27 @@ void MainWindow::markNavButton(ViewKind kind)
 void MainWindow::markVisibleView()
 {
     const ModuleView* v = visibleView();
-    for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(v && views_[size_t(kNav[i].kind)] == v);
+    for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(v && view(kNav[i].kind) == v);
 }
 
 void MainWindow::FreeModuleViews()
 {
-    static const ViewKind order[] = {ViewKind::Today, ViewKind::Goal, ViewKind::Contact, ViewKind::Schedule,
-                                     ViewKind::Task, ViewKind::Inbox, ViewKind::Info, ViewKind::Document,
-                                     ViewKind::Memo};
     client_->setCurrentWidget(emptyClient_);
-    for (ViewKind k : order) {
-        QPointer<ModuleView> v = views_[size_t(k)];
-        views_[size_t(k)] = nullptr;
+    const std::map<ViewKind, QPointer<ModuleView>> views = std::exchange(views_, {});
+    // Every view closes while the others are still there (the today page
+    // gives the task view's lists back), then they all go.
+    for (const auto& [kind, v] : views) {
         if (!v) continue;
         try {
             v->closeView();
         } catch (...) {
             // a view that fails to close does not keep the others
         }
-        if (v) {
-            client_->removeWidget(v);
-            delete v.data();
-        }
+    }
+    for (const auto& [kind, v] : views) {
+        if (!v) continue;
+        client_->removeWidget(v);
+        delete v.data();
     }
     for (QToolButton* b : navButtons_) b->setChecked(false);
 }
@@ -973,9 +976,15 @@ void MainWindow::toolbar01Click(QToolButton* button)
 
 void MainWindow::openNavTarget(QToolButton* button)
 {
-    const QString caption = button ? button->text() : Settings().StartViewCaption;
-    for (int i = 0; i < 8; ++i) {
-        if (navButtons_[i]->text() != caption) continue;
+    // The clicked button's view, or the start view config.ini names.
+    std::optional<ViewKind> target = Settings().StartView;
+    if (button)
+        for (int i = 0; i < 8; ++i)
+            if (navButtons_[i] == button) target = kNav[i].kind;
+    bool onBar = false;
+    for (int i = 0; target && i < 8; ++i) {
+        if (kNav[i].kind != *target) continue;
+        onBar = true;
         if (navButtons_[i]->isHidden()) {
             // A view whose module this build lacks falls back to the first
             // button that has one; a button the user hid opens nothing.
@@ -983,6 +992,11 @@ void MainWindow::openNavTarget(QToolButton* button)
             break;
         }
         showView(kNav[i].kind);
+        return;
+    }
+    // A start view without a button of its own opens all the same.
+    if (target && !onBar && ModuleRegistry::has(*target)) {
+        showView(*target);
         return;
     }
     if (!navButtons_[0]->isHidden()) {
@@ -1003,7 +1017,7 @@ void MainWindow::runViewCommand(ViewCommand command)
 {
     if (!Account().AccountOpen) return;
     ModuleView* v = visibleView();
-    if (command == ViewCommand::Delete && v == views_[size_t(ViewKind::Today)]) v = views_[size_t(ViewKind::Task)];
+    if (command == ViewCommand::Delete && v && v == view(ViewKind::Today)) v = view(ViewKind::Task);
     if (v && v->supports(command)) v->runCommand(command);
 }
 
@@ -1059,46 +1073,55 @@ void MainWindow::moveNavButtonUp(int number)
 
 // ---------------------------------------------------------------- hot keys
 
+QAction* MainWindow::keyedAction(const HotKeyEntry& entry) const
+{
+    switch (entry.command) {
+    case HotKeyCommand::ShowHideMain: return trayToggleMain_;
+    case HotKeyCommand::LockHideMain: return trayLock_;
+    case HotKeyCommand::ShowHideCollectors: return trayToggleCollectors_;
+    case HotKeyCommand::ShowView: {
+        const auto it = entry.view ? viewActions_.find(*entry.view) : viewActions_.end();
+        return it == viewActions_.end() ? nullptr : it->second;
+    }
+    default: {
+        const auto it = keyedCommands_.find(entry.command);
+        return it == keyedCommands_.end() ? nullptr : it->second;
+    }
+    }
+}
+
 void MainWindow::RegisterHotKeys()
 {
     UnregisterHotKeys();
-    const auto effective = HotKeyTable::effective();
-    auto textOf = [&](const QString& name) {
-        for (const auto& e : effective)
-            if (e.first == name) return e.second;
-        return QString();
-    };
-    // Menu shortcuts: the items of 操作, 视图, 工具 and 全局 whose caption names an entry.
+    // Every row of the table gives its command the key it stores: the menu
+    // items carry exactly the keys 选项 › 快捷键 lists (an empty text, no key).
     programWideCommands_.clear();
     const QString programWide = HotKeyTable::groups().value(0);
-    for (QMenu* menu : {operationMenu_, viewMenu_, toolsMenu_, globalMenu_}) {
-        for (QAction* a : menu->actions()) {
-            // 工具 › 墨舟资讯 keeps Ctrl+9: the hot key of that name switches views.
-            if (a->menu() || a == infoAction_) continue;
-            QString caption = a->text();
-            caption.remove(QLatin1Char('&'));
-            const QString text = textOf(caption);
-            if (!text.isEmpty()) a->setShortcut(HotKeyTable::parse(text));
-            const HotKeyEntry* entry = HotKeyTable::find(caption);
-            if (entry && entry->group == programWide) programWideCommands_.insert(a);
-        }
-    }
-    if (newArticle_) {
-        newArticle_->setShortcut(HotKeyTable::parse(textOf(QStringLiteral("新建资料"))));
-        programWideCommands_.insert(newArticle_);
+    const QVector<HotKeyEntry>& entries = HotKeyTable::entries();
+    const QStringList texts = HotKeyTable::storedTexts();
+    for (int i = 0; i < entries.size(); ++i) {
+        const HotKeyEntry& e = entries[i];
+        QAction* a = keyedAction(e);
+        if (!a) continue;
+        if (HotKeyTable::isGlobal(e)) continue;
+        a->setShortcut(HotKeyTable::parse(texts.value(i)));
+        if (e.group == programWide) programWideCommands_.insert(a);
     }
     dispatcher_->takeOver();
-    // The three global hot keys.
-    struct Global { const char* name; int id; QAction* trayItem; };
-    for (const Global& g : {Global{HotKeyTable::ShowHideMain, HotKeySysMin, trayToggleMain_},
-                            Global{HotKeyTable::LockHideMain, HotKeySysClose, trayLock_},
-                            Global{HotKeyTable::ShowHideCollector, HotKeyShowHide, trayToggleCollectors_}}) {
-        const QString text = textOf(QString::fromUtf8(g.name));
+    // The three global hot keys; an empty or unreadable text keeps the tray
+    // item's own shortcut and grabs nothing.
+    struct Global { HotKeyCommand command; int id; };
+    for (const Global& g : {Global{HotKeyCommand::ShowHideMain, HotKeySysMin}, Global{HotKeyCommand::LockHideMain, HotKeySysClose},
+                            Global{HotKeyCommand::ShowHideCollectors, HotKeyShowHide}}) {
+        const HotKeyEntry* e = HotKeyTable::entryOf(g.command);
+        QAction* trayItem = e ? keyedAction(*e) : nullptr;
         Qt::KeyboardModifiers mods;
         Qt::Key key;
-        if (!HotKeyTable::parseGlobal(text, mods, key)) continue;
-        if (g.trayItem) g.trayItem->setShortcut(QKeySequence(QKeyCombination(mods, key)));
-        if (g.trayItem) g.trayItem->setShortcutContext(Qt::WidgetShortcut);
+        if (!e || !HotKeyTable::parseGlobal(texts.value(int(e - entries.data())), mods, key)) continue;
+        if (trayItem) {
+            trayItem->setShortcut(QKeySequence(QKeyCombination(mods, key)));
+            trayItem->setShortcutContext(Qt::WidgetShortcut);
+        }
         globalKeys_->registerKey(g.id, mods, key);
     }
 }

@@ -4,6 +4,7 @@
 // one), switches and frees the views, answers the tray and the request of a
 // second copy, and saves its layout when it closes.
 #include "core/AccountService.h"
+#include "core/HotKeyTable.h"
 #include "core/ModuleView.h"
 #include "core/WorkSettler.h"
 #include "shell/NavOrder.h"
@@ -12,6 +13,9 @@
 #include <QPointer>
 #include <QSet>
 #include <array>
+#include <functional>
+#include <map>
+#include <optional>
 
 class GlobalHotKeys;
 class StatusTicker;
@@ -46,22 +50,15 @@ public:
     void openStartView() override { toolbar01Click(nullptr); }
     void startUpdateCheck() override;
 
-    // --- views
-    void ShowTodayView() { showView(ViewKind::Today); }
-    void ShowInboxView() { showView(ViewKind::Inbox); }
-    void ShowGoalView() { showView(ViewKind::Goal); }
-    void ShowScheduleView() { showView(ViewKind::Schedule); }
-    void ShowTaskView() { showView(ViewKind::Task); }
-    void ShowContactView() { showView(ViewKind::Contact); }
-    void ShowDocumentView() { showView(ViewKind::Document); }
-    void ShowMemoView() { showView(ViewKind::Memo); }
-    void ShowInfoView() { showView(ViewKind::Info); }
+    // --- views (any view the module registry has)
     bool showView(ViewKind kind);
     // The view made and loaded when it is not there yet, not shown; null
     // when no account is open or the module is missing.
     ModuleView* prepareView(ViewKind kind);
+    // Frees every view there is: each closes first (a view that borrowed
+    // another's parts gives them back), then all go.
     void FreeModuleViews();
-    ModuleView* view(ViewKind kind) const { return views_[size_t(kind)]; }
+    ModuleView* view(ViewKind kind) const;
     ModuleView* visibleView() const;
     // The navigation click; a null button opens the start view.
     void toolbar01Click(QToolButton* button);
@@ -74,8 +71,12 @@ public:
     void moveNavButtonDown(int number);                  // 下移
     const NavOrder& navOrder() const { return navOrder_; }
 
-    // --- hot keys: reads [HotKey], sets the menu shortcuts, grabs the global keys
+    // --- hot keys: reads [HotKey], gives each command of the hot-key table
+    // its key (HotKeyTable), grabs the global keys
     void RegisterHotKeys();
+    // The menu or tray item a row of the hot-key table runs; null when the
+    // window has none (its module is not built).
+    QAction* keyedAction(const HotKeyEntry& entry) const;
     void UnregisterHotKeys();
     // A global hot key arrived (1 show/hide, 2 lock and hide, 3 collectors).
     void HandleHotKey(int id);
@@ -166,7 +167,7 @@ private:
     void buildStatusLine();
     void prepareFolders();
     void updateAccountCommands();
-    void updateViewCommands(ViewKind kind);
+    void updateViewCommands(const ModuleView& view);
     void markNavButton(ViewKind kind);
     void markVisibleView();
     void openNavTarget(QToolButton* button);
@@ -183,7 +184,10 @@ private:
     void onAutoBackupFailed(const QString& folder, const QString& why, bool busy);
     void onAutoBackupMade();
 
-    std::array<QPointer<ModuleView>, size_t(ViewKind::Count)> views_{};
+    std::map<ViewKind, QPointer<ModuleView>> views_;
+    // A menu item whose caption and key come from the hot-key table.
+    QAction* addKeyedCommand(QMenu* menu, HotKeyCommand command, std::function<void()> run);
+    std::map<HotKeyCommand, QAction*> keyedCommands_;
     std::array<QToolButton*, 8> navButtons_{};
     QScrollArea* navScroll_ = nullptr;
     QWidget* navBar_ = nullptr;
@@ -240,8 +244,6 @@ private:
     QToolButton* accountBookButton_ = nullptr; // the status line's 墨舟记账本, shown while an account is open
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
-    QAction* newGoal_ = nullptr;        // 操作 › 新建目标
-    QAction* newArticle_ = nullptr;     // 操作 › 新建文章 (key of 新建资料)
     QAction* trayNewContact_ = nullptr; // the tray's 新建人脉
     QAction* protect_ = nullptr;
     QAction* unprotect_ = nullptr;
@@ -250,7 +252,7 @@ private:
     QMenu* importMenu_ = nullptr; // 文件 › 导入 › 人脉, 任务, 日程
     QMenu* exportMenu_ = nullptr; // 文件 › 导出 › 人脉, 任务, 日程
     QMenu* syncMenu_ = nullptr;   // 文件 › OutLook同步
-    std::array<QAction*, size_t(ViewKind::Count)> viewActions_{};
+    std::map<ViewKind, QAction*> viewActions_; // 视图's items and 工具 › 墨舟资讯
     bool closing_ = false;
     bool closeConfirmed_ = false;
     bool quitAsking_ = false; // a quit asks about unsaved work
@@ -261,6 +263,6 @@ private:
     bool birthdayCheckPending_ = false;
     void runPendingBirthdayCheck();
     bool backupFailureBoxShown_ = false;
-    int reopenView_ = -1; // the view on show when the account closed
+    std::optional<ViewKind> reopenView_; // the view on show when the account closed
     bool backupFailureOnStatusLine_ = false;
 };

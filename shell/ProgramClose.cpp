@@ -140,7 +140,7 @@ bool MainWindow::SavePendingWork(WorkSettler::Mode mode)
     // stops the close unless the user throws that text away.
     if (!WorkSettler::settle(this, mode)) return false;
     // The views save their layout and pending work while the account is still open.
-    for (const auto& v : views_) {
+    for (const auto& [kind, v] : views_) {
         if (!v) continue;
         try {
             v->saveLayout();

@@ -256,18 +256,17 @@ void SettingsDialog::buildPageTree()
     // A module's page is offered only when the module is built; the
     // schedule's also as soon as its item editor is, the in-basket's (the
     // collector's font) as soon as the collector is.
-    struct ModuleNode { const char* caption; int page; ViewKind view; };
+    struct ModuleNode { ViewKind view; int page; };
     static const ModuleNode moduleNodes[] = {
-        {"墨舟今日", PageToday, ViewKind::Today},       {"工作篮", PageInbox, ViewKind::Inbox},
-        {"日程表", PageSchedule, ViewKind::Schedule},    {"任务", PageTasks, ViewKind::Task},
-        {"人脉", PageContacts, ViewKind::Contact},       {"日记资料", PageDocuments, ViewKind::Document},
-        {"备忘录", PageMemos, ViewKind::Memo},           {"墨舟资讯", -1, ViewKind::Info},
+        {ViewKind::Today, PageToday},       {ViewKind::Inbox, PageInbox},         {ViewKind::Schedule, PageSchedule},
+        {ViewKind::Task, PageTasks},        {ViewKind::Contact, PageContacts},    {ViewKind::Document, PageDocuments},
+        {ViewKind::Memo, PageMemos},        {ViewKind::Info, -1},
     };
     QStandardItem* modules = node(QStringLiteral("模块"), -1);
     for (const ModuleNode& m : moduleNodes)
         if (ModuleRegistry::has(m.view) ||
             (m.view == ViewKind::Inbox && ModuleRegistry::hasTool(ModuleTool::Collector)))
-            modules->appendRow(node(QString::fromUtf8(m.caption), m.page));
+            modules->appendRow(node(ModuleRegistry::caption(m.view), m.page));
     pageModel_->appendRow(general);
     if (modules->rowCount() > 0) pageModel_->appendRow(modules);
     else delete modules;
@@ -304,12 +303,8 @@ QWidget* SettingsDialog::buildGeneralPage()
     // The start views by their stored number; only views whose module is
     // built are offered, each carrying its number.
     cbStartView = makeSettingsCombo(page, QStringLiteral("cbStartView"), {});
-    static const ViewKind startViews[8] = {ViewKind::Today,   ViewKind::Inbox,    ViewKind::Schedule,
-                                           ViewKind::Task,    ViewKind::Contact,  ViewKind::Document,
-                                           ViewKind::Memo,    ViewKind::Goal};
-    static const char* const startViewCaptions[8] = {"墨舟今日", "工作篮", "日历", "任务", "人脉", "日记资料", "备忘录", "目标"};
-    for (int i = 0; i < 8; ++i)
-        if (ModuleRegistry::has(startViews[i])) cbStartView->addItem(QString::fromUtf8(startViewCaptions[i]), i);
+    for (ViewKind kind : ModuleRegistry::startViews())
+        if (ModuleRegistry::has(kind)) cbStartView->addItem(ModuleRegistry::caption(kind), ModuleRegistry::startNumberOf(kind));
     connect(cbStartView, &QComboBox::currentIndexChanged, this, [this] {
         if (!loading_) startViewFallbackRow_ = -1; // the user chose
     });
@@ -743,7 +738,7 @@ void SettingsDialog::loadValues()
     cbManyInstances->setChecked(s.allowManyInstances);
     cbShowInfoGrid->setChecked(s.showInfoGrid);
     startViewFallbackRow_ = -1;
-    if (s.startView >= 0 && s.startView < 8) {
+    if (ModuleRegistry::startViewOfNumber(s.startView)) {
         const int row = cbStartView->findData(s.startView);
         if (row < 0 && cbStartView->count() > 0) startViewFallbackRow_ = 0;
         cbStartView->setCurrentIndex(row >= 0 ? row : startViewFallbackRow_);

@@ -117,7 +117,7 @@ public:
     // --- 墨舟今日
     QComboBox* cbTodayPage;
 
-    // --- fonts (工作蓝, 日记资料, 备忘录)
+    // --- fonts (工作篮, whose page keeps the object name 工作蓝; 日记资料, 备忘录)
     QLineEdit* edInboxFont;
     QPushButton* btInboxFont;
     QLineEdit* edDocFont;

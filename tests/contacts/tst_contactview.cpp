@@ -506,6 +506,37 @@ private Q_SLOTS:
         QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
     }
 
+    // At the main window's default size (nothing stored) the bar shows 全部
+    // and every letter whole, the count beside them; a narrow list pane
+    // narrows the letters before it cuts any.
+    void letterBarFitsTheDefaultWindow()
+    {
+        startProgram();
+        main_->resize(QSize(Settings().FormWidth, Settings().FormHeight));
+        QCOMPARE(main_->size(), QSize(900, 660)); // the size a first start has
+        for (int i = 0; i < 3; ++i) addContact(QStringLiteral("Zhao%1").arg(i));
+        ContactsPage* p = openPage();
+        QVERIFY(p);
+        auto* bar = p->findChild<QWidget*>(QStringLiteral("ToolBar7"));
+        QVERIFY(bar);
+        auto* countLabel = p->findChild<QLabel*>(QStringLiteral("Panel9"));
+        QVERIFY(countLabel && countLabel->isVisible());
+        QStringList captions{QStringLiteral("全部")};
+        for (char c = 'A'; c <= 'Z'; ++c) captions << QString(QLatin1Char(c));
+        for (const QString& caption : captions) {
+            QToolButton* b = p->letterButton(caption);
+            QVERIFY2(b && b->isVisible(), qPrintable(caption));
+            const QRect at(b->mapTo(bar, QPoint(0, 0)), b->size());
+            QVERIFY2(bar->rect().contains(at), qPrintable(caption + " is cut off"));
+            QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(caption), qPrintable(caption + " is too narrow"));
+        }
+        // Z, the last, works where it shows.
+        QToolButton* z = p->letterButton(QStringLiteral("Z"));
+        QTest::mouseClick(z, Qt::LeftButton, {}, z->rect().center());
+        QCOMPARE(list()->rowCount(), 3);
+        QCOMPARE(count(), QStringLiteral("当前窗口共3人"));
+    }
+
     void quickSearchByName()
     {
         startProgram();

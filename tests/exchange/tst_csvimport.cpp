@@ -21,7 +21,9 @@
 #include "exchange/CsvImportWizard.h"
 #include "exchange/ColumnMapDialog.h"
 #include "platform/Database.h"
+#include "platform/AppDir.h"
 #include "platform/Gbk.h"
+#include "platform/IniFile.h"
 #include "platform/SqlCursor.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TasksPage.h"
@@ -115,6 +117,14 @@ class TestCsvImport : public QObject, protected CsvProgram {
 
     static int count(const QString& sql, const QVariantList& params = {}) { return Db().scalar(sql, params).toInt(); }
 
+    // No import of any kind mapped a file before.
+    static void forgetLastMappings()
+    {
+        IniFile ini(ConfigIniPath());
+        for (const char* key : {"ContactColumns", "TaskColumns", "ScheduleColumns"})
+            ini.writeString(QStringLiteral("CsvImport"), QLatin1String(key), QString());
+    }
+
     struct ContactRow {
         QString uname, text30, text44, kzfield1, udtfmt, uhsr, glrq, umtel;
         qint64 parent = -1;
@@ -169,8 +179,8 @@ private Q_SLOTS:
             QCOMPARE(pageTitle(d), QStringLiteral("第 2 步：字段映射"));
             ColumnMapPage* page = d->columns;
             QCOMPARE(page->rowCount(), 5); // blanks gone, the trailing comma adds no column
-            // 名 and 姓名 both map; the key is 姓名.
-            QCOMPARE(page->tickedTargets(), (QStringList{"text44", "", "uname", "", "ufz"}));
+            // 名 and 姓名 both map; the key is 姓名. Email is 电子邮件.
+            QCOMPARE(page->tickedTargets(), (QStringList{"text44", "", "uname", "uemail", "ufz"}));
             QCOMPARE(d->KeyColumn, 2);
             QCOMPARE(page->view->currentIndex().row(), 0);
             // Two rows may map to 姓名.
@@ -182,7 +192,7 @@ private Q_SLOTS:
             page->view->setCurrentIndex(page->view->model()->index(1, 0));
             TestWidgets::clickButton(page, QStringLiteral("映射"));
             QVERIFY(choose.fired());
-            QCOMPARE(page->tickedTargets(), (QStringList{"text44", "uname", "uname", "", "ufz"}));
+            QCOMPARE(page->tickedTargets(), (QStringList{"text44", "uname", "uname", "uemail", "ufz"}));
             QCOMPARE(d->KeyColumn, 1);
             click(d->nextButton);
             QCOMPARE(pageTitle(d), QStringLiteral("第 3 步：选项"));
@@ -211,7 +221,7 @@ private Q_SLOTS:
     void taskChoicesAndKey()
     {
         startProgram(QStringLiteral("choices"));
-        const QString file = csvFile(QStringLiteral("t.csv"), {QStringLiteral("标题,状态,其他"), QStringLiteral("a,b,c")});
+        const QString file = csvFile(QStringLiteral("t.csv"), {QStringLiteral("编号,状态,其他"), QStringLiteral("a,b,c")});
         CsvImportWizard::chooseFile = [file](QWidget*) { return file; };
         bool checked = false;
         WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
@@ -259,6 +269,95 @@ private Q_SLOTS:
         QVERIFY(runCsv(QStringLiteral("导入"), QStringLiteral("任务")));
         QVERIFY(wizard.fired() && checked);
         QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 0);
+    }
+
+    // ---- headings other programs write, and the last mapping of a kind
+
+    // A heading that means a field maps to it though it is not the field's
+    // caption (手机 is 移动电话), a caption first.
+    void commonHeadingsMapBySynonym_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("targets");
+        QTest::newRow("手机 is 移动电话") << "人脉" << QStringList{"姓名,手机,邮箱,公司", "张三,13800000000,z@s.cn,某公司"}
+                                     << QStringList{"uname", "umtel", "uemail", "uwkaddress"};
+        QTest::newRow("Outlook's contacts")
+            << "人脉" << QStringList{"First Name,Last Name,Mobile Phone,E-mail Address,Business Phone", "San,Zhang,139,a@b,010"}
+            << QStringList{"text44", "text30", "umtel", "uemail", "uwtlp"};
+        QTest::newRow("a caption before a synonym") << "人脉" << QStringList{"手机,移动电话,姓名", "1,2,李四"}
+                                                   << QStringList{"", "umtel", "uname"};
+        QTest::newRow("a heading that names nothing") << "人脉" << QStringList{"姓名,电话", "王五,3"}
+                                                     << QStringList{"uname", ""};
+        QTest::newRow("Outlook's tasks") << "任务"
+                                         << QStringList{"Subject,Start Date,Due Date,% Complete,Notes", "写报告,2026-01-02,2026-01-05,0.5,无"}
+                                         << QStringList{"rctitle", "startdtime", "enddtime", "progress", "remarck"};
+        QTest::newRow("Outlook's calendar")
+            << "日程" << QStringList{"Subject,Start Date,Start Time,End Date,End Time,All day event", "周会,2026-03-07,10:00,2026-03-07,11:00,False"}
+            << QStringList{"rctitle", "startdate", "starttime", "enddate", "endtime", "isqtsj"};
+    }
+    void commonHeadingsMapBySynonym()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, targets);
+        startProgram(QStringLiteral("synonyms"));
+        forgetLastMappings();
+        QStringList mapped;
+        importFile(kind, csvFile(QStringLiteral("s.csv"), lines), DuplicateRule::Skip,
+                   [&mapped](CsvImportWizard* d) { mapped = d->columns->tickedTargets(); });
+        QCOMPARE(mapped, targets);
+        if (QTest::currentDataTag() == QByteArray("手机 is 移动电话")) {
+            QCOMPARE(contacts().size(), 1);
+            QCOMPARE(contacts().first().umtel, QStringLiteral("13800000000"));
+        }
+    }
+
+    // The next import of a kind maps the headings it saw as this one did,
+    // by hand or left out alike (a heading with the list's marks in it
+    // too); the other kinds keep their own.
+    void theLastMappingIsOfferedAgain()
+    {
+        startProgram(QStringLiteral("remember"));
+        forgetLastMappings();
+        const QString first = csvFile(QStringLiteral("first.csv"), {QStringLiteral("姓名,电话,备注,\"单位=公司,部门\""),
+                                                                    QStringLiteral("张三,123,x,某处")});
+        importFile(QStringLiteral("人脉"), first, DuplicateRule::Skip, [](CsvImportWizard* d) {
+            ColumnMapPage* page = d->columns;
+            auto byHand = [page](int row, const char* column) {
+                WhenShown<ColumnMapDialog> choose([column](ColumnMapDialog* s) {
+                    s->findChild<QRadioButton*>(QLatin1String(column))->setChecked(true);
+                    TestWidgets::clickButton(s, QStringLiteral("确定"));
+                });
+                page->view->setCurrentIndex(page->view->model()->index(row, 0));
+                TestWidgets::clickButton(page, QStringLiteral("映射"));
+                QVERIFY(choose.fired());
+            };
+            byHand(1, "umtel");
+            byHand(3, "uwkaddress");
+            // 备注 left out, as the user unticks it.
+            static_cast<QStandardItemModel*>(page->view->model())->item(2, 0)->setCheckState(Qt::Unchecked);
+            QCOMPARE(page->tickedTargets(), (QStringList{"uname", "umtel", "", "uwkaddress"}));
+        });
+        QCOMPARE(contacts().size(), 1);
+        QCOMPARE(contacts().first().umtel, QStringLiteral("123"));
+
+        // Another file with those headings in another order, and 手机 (which
+        // would mean 移动电话, already taken by 电话).
+        const QString again = csvFile(QStringLiteral("again.csv"), {QStringLiteral("备注,\"单位=公司,部门\",姓名,电话,手机"),
+                                                                    QStringLiteral("y,某地,李四,456,789")});
+        QStringList mapped;
+        importFile(QStringLiteral("人脉"), again, DuplicateRule::Skip,
+                   [&mapped](CsvImportWizard* d) { mapped = d->columns->tickedTargets(); });
+        QCOMPARE(mapped, (QStringList{"", "uwkaddress", "uname", "umtel", ""}));
+        // The tasks' own: 备注 still maps as the list and the common headings say.
+        importFile(QStringLiteral("任务"), csvFile(QStringLiteral("t.csv"), {QStringLiteral("主题,备注"), QStringLiteral("a,b")}),
+                   DuplicateRule::Skip, [&mapped](CsvImportWizard* d) { mapped = d->columns->tickedTargets(); });
+        QCOMPARE(mapped, (QStringList{"rctitle", "remarck"}));
+        // Kept in config.ini, a key of its own per kind.
+        const IniFile ini(ConfigIniPath());
+        QVERIFY(ini.readString(QStringLiteral("CsvImport"), QStringLiteral("ContactColumns")).contains(QStringLiteral("电话=umtel")));
+        QVERIFY(!ini.readString(QStringLiteral("CsvImport"), QStringLiteral("TaskColumns")).isEmpty());
     }
 
     // ---- rows

@@ -205,10 +205,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("message");
-        QTest::newRow("labels") << "" << "" << "" << "" << "请输入标签";
-        QTest::newRow("user") << "x" << "" << "" << "" << "请输入用户名";
-        QTest::newRow("password") << "x" << "u" << "" << "" << "请输入密码";
+        // Every field still missing, named in one message.
+        QTest::newRow("all four") << "" << "" << "" << "" << "请输入标签、用户名、密码和确认密码";
+        QTest::newRow("user and both passwords") << "x" << "" << "" << "" << "请输入用户名、密码和确认密码";
+        QTest::newRow("both passwords") << "x" << "u" << "" << "" << "请输入密码和确认密码";
         QTest::newRow("confirm") << "x" << "u" << "p" << "" << "请输入确认密码";
+        QTest::newRow("labels alone") << "" << "u" << "p" << "p" << "请输入标签";
+        QTest::newRow("labels and user") << "" << "" << "p" << "p" << "请输入标签和用户名";
         QTest::newRow("differ") << "x" << "u" << "p" << "P" << "确认密码不对请重新输入";
         QTest::newRow("trailing blank in one") << "x" << "u" << "p " << "p" << "确认密码不对请重新输入";
     }

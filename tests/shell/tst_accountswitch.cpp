@@ -1,7 +1,7 @@
 // Nothing of one account acts on another: switching accounts in the account
 // dialog drops the reminder pop-up's entries of the old account, saves an
-// editor's unsaved task into the old account and closes the editor, and
-// empties the global search's hits.
+// editor's unsaved task into the old account and closes the editor,
+// empties the global search's hits, and frees every page it showed.
 #include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -12,6 +12,7 @@
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
+#include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
@@ -25,6 +26,7 @@
 #include "shell/GlobalSearchWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/AccountDialog.h"
+#include "shell/RestoreDialog.h"
 #include "records/SafeEntryEditor.h"
 #include "records/SafeWindow.h"
 #include "tasks/TaskEditor.h"
@@ -40,6 +42,17 @@
 #include <QTimer>
 
 namespace {
+// A page added to the program later: registered through the registry like
+// the others; it counts its closings.
+class AddedPage : public ModuleView {
+public:
+    AddedPage(QWidget* parent, int* closed) : ModuleView(parent), closed_(closed) {}
+    void closeView() override { ++*closed_; }
+
+private:
+    int* closed_;
+};
+
 QVariant valueIn(const QString& file, const QString& sql)
 {
     Database db;
@@ -191,6 +204,73 @@ private Q_SLOTS:
         QCOMPARE(valueIn(a, "select count(*) from unsaveddraft where kind='safeentry'").toInt(), complete ? 0 : 1);
         QCOMPARE(valueIn(b, "select count(*) from psdbox").toInt(), 0);
         delete safe;
+        data.dbConnection.close();
+    }
+
+    // Every view there is goes with the account it showed, a page added
+    // later included: each closes, none stays for the next account, and the
+    // next one makes its own. The same for a restore.
+    void everyViewGoesWithItsAccount_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("新建/打开帐户") << false;
+        QTest::newRow("恢复数据库") << true;
+    }
+    void everyViewGoesWithItsAccount()
+    {
+        QFETCH(bool, restore);
+        MsgBoxAnswerer boxes;
+        DataModule data;
+        SharedServices services;
+        MainWindow w;
+        const ViewKind added = ViewKind(int(ViewKind::Count) + 1);
+        int closed = 0;
+        ModuleRegistry::setFactory(added, [&closed](QWidget* p) { return new AddedPage(p, &closed); });
+        const QString a = AccountService::PathForName("庚");
+        const QString b = AccountService::PathForName("辛");
+        QVERIFY(AccountService::CreateAccountFile(a));
+        QVERIFY(AccountService::CreateAccountFile(b));
+        QVERIFY(w.OpenAccount(a, false));
+        if (restore) QVERIFY(Backup::AutoBackupTick());
+        w.show();
+        QMap<ViewKind, QPointer<ModuleView>> shown;
+        for (ViewKind k : ModuleRegistry::views()) {
+            QVERIFY2(w.showView(k), qPrintable(QString::number(int(k))));
+            shown[k] = w.view(k);
+        }
+        QVERIFY(shown.contains(added) && shown.value(added));
+
+        if (restore) {
+            QTimer::singleShot(0, [&] {
+                RestoreDialog* dlg = RestoreDialog::shared();
+                if (!dlg || dlg->entries().isEmpty()) return;
+                dlg->selectEntry(dlg->entries().first());
+                TestWidgets::clickButton(dlg, "恢复");
+                if (dlg->isVisible()) dlg->reject();
+            });
+            QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("恢复数据库")));
+            QVERIFY(boxes.texts().contains(QStringLiteral("数据恢复完成！")));
+        } else {
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                const auto items = dialog->ListBox1->findItems(QFileInfo(b).completeBaseName(), Qt::MatchExactly);
+                if (!items.isEmpty()) dialog->ListBox1->setCurrentItem(items.first());
+                TestWidgets::clickButton(dialog, "打开");
+                if (dialog->isVisible()) dialog->reject();
+            });
+            AccountDialog::showShared(w, &w);
+            QVERIFY(AccountService::SamePath(Account().CurrentDbFile, b));
+        }
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            QVERIFY2(!it.value(), qPrintable(QStringLiteral("view %1 stayed").arg(int(it.key()))));
+        QCOMPARE(closed, 1);
+        // The page on show when the account closed comes back, made anew.
+        QVERIFY(w.visibleView());
+        QVERIFY(w.showView(added));
+        QVERIFY(w.view(added));
+        ModuleRegistry::setFactory(added, nullptr);
+        delete RestoreDialog::shared();
         data.dbConnection.close();
     }
 };

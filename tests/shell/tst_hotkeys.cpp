@@ -16,6 +16,7 @@
 #include "core/PasswordPromptDialog.h"
 #include "gtd/Gtd.h"
 #include "shell/MainWindow.h"
+#include "shell/SettingsDialog.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -81,14 +82,85 @@ private Q_SLOTS:
 
     void tableHasNoSharedDefaults()
     {
-        QCOMPARE(HotKeyTable::entries().size(), 29);
-        QSet<QString> seen;
+        QSet<QString> seen, stored;
         for (const auto& e : HotKeyTable::entries()) {
             const QString k = HotKeyTable::parse(e.defaultText).toString();
             QVERIFY2(!seen.contains(k), qPrintable(e.name));
             seen.insert(k);
+            QVERIFY2(!stored.contains(e.key), qPrintable(e.name)); // one [HotKey] key per row
+            stored.insert(e.key);
         }
-        for (const char* taken : {"Ctrl+T", "Ctrl+G"}) QVERIFY(!seen.contains(QString::fromLatin1(taken)));
+        for (const char* taken : {"Ctrl+T", "Ctrl+G", "Ctrl+8"}) QVERIFY(!seen.contains(QString::fromLatin1(taken)));
+    }
+
+    // Every row of the table in the running program: 选项 › 快捷键 lists it
+    // with its stored key, and that key reaches the row's own command (its
+    // menu item, or for a global key its tray item and the key grabbed).
+    void everyListedKeyReachesItsCommand_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < HotKeyTable::entries().size(); ++i)
+            QTest::newRow(qPrintable(HotKeyTable::entries()[i].name)) << i;
+    }
+    void everyListedKeyReachesItsCommand()
+    {
+        QFETCH(int, row);
+        const HotKeyEntry& e = HotKeyTable::entries()[row];
+        writeIni("HotKey", "hotkey31", "Ctrl+Alt+9"); // a key the user chose is the one that works
+        MsgBoxAnswerer boxes;
+        SharedServices services;
+        MainWindow w;
+        TestAccount acc("keys");
+        QVERIFY2(HotKeyTable::offered(e), "the program has every module");
+        const QString text = HotKeyTable::storedText(e);
+        QVERIFY(!text.isEmpty());
+        {
+            SettingsDialog dlg;
+            QVERIFY2(dlg.hotKeyNodeTexts().contains(e.name + QStringLiteral("：") + text), qPrintable(text));
+        }
+        QAction* command = w.keyedAction(e);
+        QVERIFY2(command, "no menu or tray item runs it");
+        const QKeySequence key = HotKeyTable::parse(text);
+        QCOMPARE(command->shortcut(), key);
+        if (HotKeyTable::isGlobal(e)) return; // the tray item shows the key the desktop gives the program
+        bool found = false;
+        QCOMPARE(w.shortcutDispatcher()->commandFor(key, &found), command);
+        // The caption the list shows is the command's own.
+        QCOMPARE(command->text().remove('&'), e.name);
+    }
+
+    // Each view the program has is switched to by a key of 模块间切换.
+    void everyViewHasItsSwitchKey()
+    {
+        for (ViewKind kind : ModuleRegistry::views()) {
+            const HotKeyEntry* e = HotKeyTable::entryOf(HotKeyCommand::ShowView, kind);
+            QVERIFY2(e, qPrintable(ModuleRegistry::caption(kind)));
+            QCOMPARE(e->group, QStringLiteral("模块间切换"));
+            QCOMPARE(e->name, ModuleRegistry::caption(kind));
+        }
+    }
+
+    // A config.ini of an earlier version keeps 墨舟资讯 at its old default,
+    // Ctrl+8, the key of 密码箱: the list says Ctrl+9, Ctrl+9 shows the
+    // sayings and Ctrl+8 still opens the safe.
+    void theFormerInfoKeyReadsAsToday()
+    {
+        writeIni("HotKey", "hotkey16", "Ctrl+8");
+        MsgBoxAnswerer boxes;
+        SharedServices services;
+        MainWindow w;
+        TestAccount acc("info");
+        {
+            SettingsDialog dlg;
+            QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("墨舟资讯：Ctrl+9")));
+        }
+        QCOMPARE(w.shortcutDispatcher()->commandFor(QKeySequence("Ctrl+8"))->text(), QStringLiteral("密码箱"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.showView(ViewKind::Task));
+        QTest::keyClick(&w, Qt::Key_9, Qt::ControlModifier);
+        QVERIFY(w.view(ViewKind::Info));
+        QCOMPARE(w.visibleView(), w.view(ViewKind::Info));
     }
 
     void emptyTextKeepsTheTrayShortcut()

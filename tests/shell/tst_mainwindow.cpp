@@ -109,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(w.size(), QSize(900, 660));
         QCOMPARE(w.pos(), QPoint(70, 70));
         QVERIFY(!w.isMaximized());
-        QCOMPARE(Settings().StartViewCaption, QStringLiteral("墨舟今日"));
+        QCOMPARE(Settings().StartView, std::optional<ViewKind>(ViewKind::Today));
         QCOMPARE(Settings().SubjectLength, 10);
         QCOMPARE(Settings().BackupDir, AppDir() + "data/backup/");
         for (const char* f : {"res/image", "res/style", "data/backup", "template.files"})
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(Settings().userFieldCaption("field3"), QStringLiteral("自定义"));
         QCOMPARE(Settings().userFieldCaption("field12"), QStringLiteral("自定义12"));
         QCOMPARE(Settings().UserFieldCaptions.size(), 105);
-        QCOMPARE(Settings().StartViewCaption, QString());
+        QVERIFY(!Settings().StartView);
     }
 
     void navigationOrder()
@@ -214,7 +214,8 @@ private Q_SLOTS:
         // The today page borrows the task view's lists only on two of its
         // tabs: the task view is made when they ask for it, not with the page.
         QVERIFY(!w.view(ViewKind::Task));
-        QVERIFY(!w.printPreviewAction()->isEnabled());
+        // 打印预览 is offered as the shown view says it has it.
+        QCOMPARE(w.printPreviewAction()->isEnabled(), w.visibleView()->supports(ViewCommand::PrintPreview));
         QPointer<CountingView> task = static_cast<CountingView*>(w.prepareView(ViewKind::Task));
         QVERIFY(task);
         QCOMPARE(w.view(ViewKind::Task), static_cast<ModuleView*>(task.data()));

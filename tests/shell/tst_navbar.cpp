@@ -1,6 +1,7 @@
 // The navigation bar in the running main window: whichever way a view comes
 // on screen (its button, 视图 › (a view), the view's key, the start view), the
-// bar highlights that view's button and no other.
+// bar highlights that view's button and no other; its own menu names the
+// buttons as they are named.
 #include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -9,9 +10,14 @@
 
 #include "core/ModuleRegistry.h"
 #include "core/SharedServices.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
 #include "shell/MainWindow.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollArea>
+#include <QTimer>
 #include <QMenuBar>
 #include <QToolButton>
 #include <memory>
@@ -137,6 +143,52 @@ private Q_SLOTS:
             QCOMPARE(main_->visibleView(), main_->view(v.kind));
             QCOMPARE(checkedButtons(), QStringList{QString::fromLatin1(v.button)});
         }
+    }
+
+    // Every start view the registry names opens when the program starts with
+    // it stored, its button pressed.
+    void everyStartViewOpensAtStart_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (ViewKind k : ModuleRegistry::startViews()) QTest::newRow(qPrintable(ModuleRegistry::caption(k))) << int(k);
+    }
+    void everyStartViewOpensAtStart()
+    {
+        QFETCH(int, kind);
+        const ViewKind k = ViewKind(kind);
+        main_.reset();
+        IniFile(ConfigIniPath()).writeInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"),
+                                              ModuleRegistry::startNumberOf(k));
+        main_ = std::make_unique<MainWindow>();
+        QVERIFY(main_->OpenAccount(account_->path(), true));
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        QTRY_VERIFY(main_->visibleView());
+        QCOMPARE(main_->visibleView(), main_->view(k));
+        QStringList pressed;
+        for (QToolButton* b : main_->findChildren<QToolButton*>())
+            if (b->objectName().startsWith(QLatin1String("toolbar0")) && b->text() == ModuleRegistry::caption(k))
+                pressed << b->objectName();
+        QCOMPARE(checkedButtons(), pressed);
+    }
+
+    // The bar's own menu names each button as the button does (the
+    // in-basket is 工作篮), in the buttons' fixed order.
+    void barMenuNamesTheButtons()
+    {
+        QWidget* bar = main_->findChild<QScrollArea*>(QStringLiteral("navBar"))->widget();
+        QStringList named, shown;
+        QTimer::singleShot(0, [&named] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) named << a->text();
+            menu->close();
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(bar, &click);
+        for (int i = 1; i <= 8; ++i) shown << main_->FindNavButton(QStringLiteral("toolbar0%1").arg(i))->text();
+        QCOMPARE(named, shown);
+        QVERIFY(named.contains(QStringLiteral("工作篮")));
     }
 
     // A click on the button of the view already on screen keeps it pressed

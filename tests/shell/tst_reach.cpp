@@ -75,6 +75,22 @@ const bool kReachShareGl = [] {
 
 const QDateTime kStart(QDate(2026, 12, 14), QTime(9, 0, 5)); // a Monday
 
+// A page added to the program later: registered through the registry like
+// the others, it previews and goes to today, and notes the commands it ran.
+class AddedPage : public ModuleView {
+public:
+    AddedPage(QWidget* parent, QList<int>* ran) : ModuleView(parent), ran_(ran) {}
+    bool supports(ViewCommand c) const override { return c == ViewCommand::PrintPreview || c == ViewCommand::GoToday; }
+    void runCommand(ViewCommand c) override
+    {
+        if (ran_) ran_->append(int(c));
+    }
+    void closeView() override { ran_ = nullptr; }
+
+private:
+    QList<int>* ran_;
+};
+
 // What a path opened: the class names of the modal windows it ran (each
 // closed as it showed) and of the top-level windows it left shown.
 struct Reached {
@@ -652,6 +668,40 @@ private Q_SLOTS:
             const Reached p = reach(keyPath(QKeySequence("Ctrl+P")));
             QVERIFY2(p.has(QStringLiteral("QPrintPreviewDialog")), qPrintable(p.text()));
         }
+    }
+
+    // ---- the menu commands on the shown view follow what it supports -----
+    // Every view of the registry, and a page added later through it: 打印预览,
+    // 打印 and 到今天 are offered and 删除 shown exactly where the view has
+    // them, and their keys reach the page.
+    void commandsFollowWhatTheViewSupports_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (ViewKind k : ModuleRegistry::views()) QTest::newRow(qPrintable(ModuleRegistry::caption(k))) << int(k);
+        QTest::newRow("a page added later") << int(ViewKind::Count) + 1;
+    }
+    void commandsFollowWhatTheViewSupports()
+    {
+        QFETCH(int, kind);
+        const ViewKind k = ViewKind(kind);
+        QList<int> ran;
+        const bool added = !ModuleRegistry::has(k);
+        if (added) ModuleRegistry::setFactory(k, [&ran](QWidget* p) { return new AddedPage(p, &ran); });
+        QVERIFY(main_->showView(k));
+        ModuleView* v = main_->visibleView();
+        QVERIFY(v && v == main_->view(k));
+        QMenu* op = barMenu(QStringLiteral("操作"));
+        QMenu* file = barMenu(QStringLiteral("文件"));
+        QCOMPARE(main_->printPreviewAction()->isEnabled(), v->supports(ViewCommand::PrintPreview));
+        QCOMPARE(menuItem(file, QStringLiteral("打印"))->isEnabled(), v->supports(ViewCommand::Print));
+        QCOMPARE(menuItem(op, QStringLiteral("到今天"))->isEnabled(), v->supports(ViewCommand::GoToday));
+        QCOMPARE(menuItem(op, QStringLiteral("删除"))->isVisible(), v->supports(ViewCommand::Delete));
+        if (!added) return;
+        reach(keyPath(QKeySequence("Ctrl+P")));
+        reach(keyPath(QKeySequence("Ctrl+T")));
+        QCOMPARE(ran, (QList<int>{int(ViewCommand::PrintPreview), int(ViewCommand::GoToday)}));
+        main_->showView(ViewKind::Task);
+        ModuleRegistry::setFactory(k, nullptr);
     }
 
     // ---- a record saved in its editor shows changed in every open view ---

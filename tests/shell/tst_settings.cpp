@@ -295,7 +295,7 @@ private Q_SLOTS:
         click(dlg.btOk);
         QCOMPARE(iniValue("SYS", "ViewType"), QStringLiteral("-1"));
         QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QStringLiteral("6"));
-        QCOMPARE(Settings().StartViewCaption, QStringLiteral("备忘录"));
+        QCOMPARE(Settings().StartView, std::optional<ViewKind>(ViewKind::Memo));
     }
 
     void autostartEntryFollowsTheBox()
@@ -577,7 +577,7 @@ private Q_SLOTS:
         SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("快捷键")));
         const QStringList shown = dlg.hotKeyNodeTexts();
-        QCOMPARE(shown.size(), 29);
+        QCOMPARE(shown.size(), HotKeyTable::entries().size()); // every module is built: every row
         QVERIFY(shown.contains(QStringLiteral("打开/隐藏主窗口：Ctrl+Alt+F5")));
         QVERIFY(shown.contains(QStringLiteral("新建任务：")));
         QVERIFY(shown.contains(QStringLiteral("计时器：Alt+F9")));
@@ -593,7 +593,7 @@ private Q_SLOTS:
         QVERIFY(dlg.selectHotKey(QStringLiteral("日期转到")));
         QCOMPARE(dlg.edHotKeyName->text(), QStringLiteral("日期转到"));
         QCOMPARE(dlg.edHotKey->keySequence(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
-        dlg.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Shift+G")));
+        dlg.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Shift+Y"))); // a key no command holds
         click(dlg.btHotKeyChange);
         QVERIFY(dlg.selectHotKey(QStringLiteral("新建子任务")));
         click(dlg.btHotKeyClear);
@@ -604,9 +604,75 @@ private Q_SLOTS:
         click(dlg.btApply);
         QCOMPARE(registered, 1);
         QCOMPARE(iniValue("HotKey", "hotkey05"), QStringLiteral("Ctrl+Shift+K"));
-        QCOMPARE(iniValue("HotKey", "hotkey22"), QStringLiteral("Ctrl+Shift+G"));
+        QCOMPARE(iniValue("HotKey", "hotkey22"), QStringLiteral("Ctrl+Shift+Y"));
         QCOMPARE(iniValue("HotKey", "hotkey27"), QString());
         QCOMPARE(iniValue("HotKey", "hotkey02"), QStringLiteral("f9"));
+    }
+
+    // A config.ini of an earlier version keeps what it stored: 墨舟资讯's old
+    // default (Ctrl+8, the key of 密码箱) reads as Ctrl+9 and stays as it is,
+    // and the entry 新建便笺, which named no command, is neither listed nor
+    // touched.
+    void anEarlierVersionsKeysStayAsStored()
+    {
+        writeIni("HotKey", "hotkey16", "Ctrl+8");
+        writeIni("HotKey", "hotkey03", "Ctrl+Shift+N");
+        SettingsDialog dlg;
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("墨舟资讯：Ctrl+9")));
+        for (const QString& node : dlg.hotKeyNodeTexts()) QVERIFY2(!node.startsWith(QStringLiteral("新建便笺")), qPrintable(node));
+        click(dlg.btOk);
+        QCOMPARE(iniValue("HotKey", "hotkey16"), QStringLiteral("Ctrl+8"));
+        QCOMPARE(iniValue("HotKey", "hotkey03"), QStringLiteral("Ctrl+Shift+N"));
+        // Chosen again by the user, it is stored as chosen.
+        SettingsDialog again;
+        QVERIFY(again.selectHotKey(QStringLiteral("墨舟资讯")));
+        again.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+I")));
+        click(again.btHotKeyChange);
+        click(again.btOk);
+        QCOMPARE(iniValue("HotKey", "hotkey16"), QStringLiteral("Ctrl+Alt+I"));
+    }
+
+    // Two commands of the list never share a key: a key only runs the first
+    // command that holds it, so the list would show one that does nothing.
+    void aKeyTakenByAnotherCommandIsRefused()
+    {
+        MsgBoxAnswerer boxes;
+        SettingsDialog dlg;
+        QVERIFY(dlg.selectHotKey(QStringLiteral("新建子任务")));
+        dlg.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+L")));
+        click(dlg.btHotKeyChange);
+        click(dlg.btApply);
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("“待办事项”和“新建子任务”的快捷键都是 Ctrl+L，请为其中一个另选快捷键！")});
+        QCOMPARE(iniValue("HotKey", "hotkey27"), QStringLiteral("<missing>"));
+        // Another key is taken.
+        dlg.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+        click(dlg.btHotKeyChange);
+        click(dlg.btApply);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(iniValue("HotKey", "hotkey27"), QStringLiteral("Ctrl+Shift+I"));
+    }
+
+    // Every start view the registry names is offered under its caption and
+    // stored by its number; the program then starts with that view.
+    void everyStartViewIsOfferedAndStored_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (ViewKind k : ModuleRegistry::startViews()) QTest::newRow(qPrintable(ModuleRegistry::caption(k))) << int(k);
+    }
+    void everyStartViewIsOfferedAndStored()
+    {
+        QFETCH(int, kind);
+        const ViewKind k = ViewKind(kind);
+        SettingsDialog dlg;
+        const int row = dlg.cbStartView->findText(ModuleRegistry::caption(k));
+        QVERIFY(row >= 0);
+        dlg.cbStartView->setCurrentIndex(row);
+        click(dlg.btOk);
+        QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QString::number(ModuleRegistry::startNumberOf(k)));
+        QCOMPARE(Settings().StartView, std::optional<ViewKind>(k));
+        Settings().load();
+        QCOMPARE(Settings().StartView, std::optional<ViewKind>(k));
     }
 
     // ---------------------------------------------------------------- 安全

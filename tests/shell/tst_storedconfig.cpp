@@ -30,6 +30,7 @@
 #include "core/SharedServices.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
+#include "core/ModuleRegistry.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsDialog.h"
 
@@ -318,7 +319,8 @@ private Q_SLOTS:
         });
         row("start view", "MainWindow", "WinViewIndex", [this](const QString& v) {
             QCOMPARE(Settings().WinViewIndex, v.toInt());
-            QCOMPARE(startButton_, Settings().StartViewCaption);
+            QVERIFY(Settings().StartView);
+            QCOMPARE(startButton_, ModuleRegistry::caption(*Settings().StartView));
         });
         row("subject length", "SYS", "XFontSzie", [](const QString& v) { QCOMPARE(Settings().SubjectLength, v.toInt()); });
         row("schedule's left pane", "TASK", "LEFTWidth", firstPane(ViewKind::Schedule, "Splitter1"));

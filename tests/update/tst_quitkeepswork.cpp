@@ -39,7 +39,7 @@ private Q_SLOTS:
         QTest::newRow("取消 at the question") << QList<int>{QMessageBox::Cancel} << QStringList{question};
         QTest::newRow("是, cannot be stored yet, kept")
             << QList<int>{QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Cancel}
-            << QStringList{question, QStringLiteral("请输入标签"),
+            << QStringList{question, QStringLiteral("请输入标签、用户名、密码和确认密码"),
                            QStringLiteral("“密码信息”的内容未能保存，仍保留在窗口中。\n"
                                           "选择“丢弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，"
                                           "改正内容或腾出磁盘空间后可再保存。")};
