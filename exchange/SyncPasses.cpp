@@ -844,6 +844,8 @@ private:
                    left(x.value(1)) == left(y.value(1));
         };
         return f;
+    }
+
     // The row's times and its reminder as the editor set it (and as the
     // iCalendar export writes it): the lead when 开始前 is set (after the
     // start: below 0), else the time point, before or after the start.
