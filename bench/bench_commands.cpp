@@ -72,6 +72,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <set>
 
@@ -291,6 +292,7 @@ QMessageBox::StandardButton defaultAnswer(const MsgBoxRequest& r)
 struct BenchFolders {
     QString in, out;
     int written = 0;
+    QStringList given; // files and folders given to write, while a command runs
 };
 
 BenchFolders& folders()
@@ -338,11 +340,17 @@ void answerFileDialog(QFileDialog* d)
         d->reject();
         return;
     }
-    note(QStringLiteral("file dialog “%1” given %2").arg(title, QDir(QFileInfo(f.out).path()).relativeFilePath(chosen)));
     d->setDirectory(QFileInfo(chosen).absolutePath());
     d->selectFile(chosen);
     static_cast<QDialog*>(d)->accept(); // as its 打开 or 保存 button does
-    if (d->isVisible()) d->reject(); // it did not take the file: 取消
+    const QString shown = QDir(QFileInfo(f.out).path()).relativeFilePath(chosen);
+    if (d->isVisible()) {
+        note(QStringLiteral("file dialog “%1” did not take %2, 取消").arg(title, shown));
+        d->reject();
+        return;
+    }
+    note(QStringLiteral("file dialog “%1” given %2").arg(title, shown));
+    if (d->acceptMode() == QFileDialog::AcceptSave || d->fileMode() == QFileDialog::Directory) f.given << chosen;
 }
 
 // A progress that can be stopped, and its 取消.
@@ -588,6 +596,14 @@ QString cleanField(QString s)
             if (w->isVisible() && !before.contains(w) && !qobject_cast<QMenu*>(w) && w->windowType() != Qt::ToolTip)
                 windows << QStringLiteral("%1 “%2”").arg(QLatin1String(w->metaObject()->className()), shortText(w->windowTitle(), 20));
         QStringList notes = o.notes;
+        // What the command wrote where the bench let it write.
+        for (const QString& given : std::exchange(folders().given, {})) {
+            // (a program may add its own extension to the name given)
+            const QFileInfo written(given);
+            const bool any = written.isDir() ? !QDir(given).isEmpty()
+                                             : !QDir(written.path()).entryList({written.completeBaseName() + QLatin1Char('*')}, QDir::Files).isEmpty();
+            notes << QStringLiteral("%1 %2").arg(written.fileName(), any ? QStringLiteral("written") : QStringLiteral("nothing written"));
+        }
         if (!windows.isEmpty()) notes << QStringLiteral("left open: ") + windows.join(QStringLiteral(", "));
         std::printf("qm-result\t%s\tstop=%.1f\tat=%.1f\treturned=%.1f\tover=%.1f\tprogress=%.1f\tended=%d\tnotes=%s\n",
                     qPrintable(cleanField(id)), o.stopMs, o.stopAtMs, o.returnedMs, o.overMs, o.progressMs, o.ended ? 1 : 0,
