@@ -468,9 +468,8 @@ bool AccountService::CreateAccountFile(const QString& path, QString* error)
 }
 
 namespace {
-bool writeUsermsgColumn(const QString& column, const QString& value)
+bool writeUsermsgColumn(Database& db, const QString& column, const QString& value)
 {
-    Database& db = Db();
     if (!db.isOpen()) return false;
     Transaction t(db);
     SqlQuery q(&db);
@@ -491,19 +490,24 @@ bool writeUsermsgColumn(const QString& column, const QString& value)
 
 bool AccountService::StoreAccountPasswordValue(const QString& value)
 {
-    return writeUsermsgColumn(QStringLiteral("password"), value);
+    return writeUsermsgColumn(Db(), QStringLiteral("password"), value);
 }
 
-bool AccountService::SetAccountPassword(const QString& password, const std::function<void()>& tick)
+bool AccountService::StoreAccountPasswordValueIn(Database& db, const QString& value)
 {
-    if (password.isEmpty() || !AccountKey::Change(password, nullptr, tick)) return false;
+    return writeUsermsgColumn(db, QStringLiteral("password"), value);
+}
+
+bool AccountService::SetAccountPassword(const QString& password, const AccountRebuild::Progress& progress)
+{
+    if (password.isEmpty() || !AccountKey::Change(password, nullptr, progress)) return false;
     RememberedPassword::Follow(Account().CurrentDbFile, password);
     return true;
 }
 
-bool AccountService::RemoveAccountPassword()
+bool AccountService::RemoveAccountPassword(const AccountRebuild::Progress& progress)
 {
-    if (!AccountKey::Change(QString())) return false;
+    if (!AccountKey::Change(QString(), nullptr, progress)) return false;
     RememberedPassword::Forget(Account().CurrentDbFile);
     return true;
 }
@@ -511,7 +515,7 @@ bool AccountService::RemoveAccountPassword()
 bool AccountService::SetSafePassword(const QString& password)
 {
     const QString digest = MakePasswordDigest(password);
-    if (digest.isEmpty() || !writeUsermsgColumn(QStringLiteral("field2"), digest)) return false;
+    if (digest.isEmpty() || !writeUsermsgColumn(Db(), QStringLiteral("field2"), digest)) return false;
     Account().SafePasswordDigest = digest;
     return true;
 }

@@ -324,6 +324,10 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
         ok = ok && src.exec(QStringLiteral("select sqlcipher_export('bak')"));
         stopped = progress.stopped();
     }
+    // The export leaves the file's version mark behind (what the account's
+    // upgrade has done to it): the copy takes it along.
+    const QVariant version = ok ? src.scalar(QStringLiteral("pragma main.user_version")) : QVariant();
+    ok = ok && version.isValid() && src.exec(QStringLiteral("pragma bak.user_version=%1").arg(version.toLongLong()));
     ok = ok && src.exec(QStringLiteral("commit"));
     if (ok) inTransaction = false;
     QString why = ok ? QString() : stopped ? QStringLiteral("stopped by the user") : src.lastError();
@@ -437,6 +441,8 @@ std::optional<Backup::AutoBackupPlan> Backup::BeginAutoBackup()
 
     const BackupSettings s = BackupSettings::read();
     if (!s.autoOn) return std::nullopt;
+    // The account is being written anew: a copy waits for the new file.
+    if (AccountRebuild::running()) return std::nullopt;
 
     // While the account is being written (a long import keeps one
     // transaction open and writes its pages to the file as it goes), the
@@ -1106,17 +1112,16 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
 
 // ---- Compaction -------------------------------------------------------------
 
-bool Backup::Compact(const std::function<void()>& tick)
+bool Backup::Compact(const AccountRebuild::Progress& progress, AccountRebuild::Result* result)
 {
-    const QString live = liveFile();
-    if (live.isEmpty()) return false;
-    const QByteArray key = dataModule()->dbConnection.key();
-    disconnect();
-    const bool ok = CompactJetDatabase(live, key, tick);
-    if (!ok) qWarning() << "compaction failed";
-    if (!reconnect(live, key)) {
-        qWarning() << "compaction: the account does not open again";
+    DataModule* d = dataModule();
+    if (!d || !d->isConnected()) {
+        if (result) *result = AccountRebuild::Result::Failed;
         return false;
     }
-    return ok;
+    AccountRebuild::Request request;
+    request.newKey = d->dbConnection.key();
+    const AccountRebuild::Result r = AccountRebuild::run(request, progress);
+    if (result) *result = r;
+    return r == AccountRebuild::Result::Done;
 }

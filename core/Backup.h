@@ -10,6 +10,8 @@
 // copied byte by byte. The running program's automatic backup writes its
 // copy in the background, in short steps (core/BackgroundBackup.h), and
 // lists it through the steps of a tick below.
+#include "core/AccountRebuild.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -248,12 +250,12 @@ public:
     // The copy of the current account that the last restore kept.
     static QString LastRestoreKeptCopy();
 
-    // Compacts the open account file: the data module's connection is closed,
-    // the file rebuilt (VACUUM, keyed) and the connection opened again.
-    // False when there is no open account or the rebuild failed (the file is
-    // then as it was). tick, when given, is called now and then while the
-    // file is rebuilt.
-    static bool Compact(const std::function<void()>& tick = {});
+    // Compacts the open account file: written anew beside itself with its
+    // key on a worker, checked, and put in its place (core/AccountRebuild.h);
+    // the data module's connection is then open on it. False when there is
+    // no open account, progress stopped it or the rebuild failed (the file
+    // is then as it was); result, when given, says which.
+    static bool Compact(const AccountRebuild::Progress& progress = {}, AccountRebuild::Result* result = nullptr);
 };
 
 // Lets the data module's backup timer run the automatic backup.

@@ -67,6 +67,11 @@ public:
     // row, the value is NULL or the statement fails.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
+    // How long a statement waits for a lock another connection holds before
+    // it fails as "database is locked" (5 s from the open on).
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return busyTimeoutMs_; }
+
     qint64 lastInsertId() const;
     int changes() const;
     // A mark of the file's rows as this connection sees them: it moves with
@@ -89,8 +94,10 @@ public:
     // Opens a transaction, or a savepoint inside one. A write transaction
     // takes the file's write lock at once; a read transaction (deferred)
     // only shares the file until its first write, so a pass that usually
-    // only reads never waits for or blocks another writer.
-    enum class Lock { Write, Read };
+    // only reads never waits for or blocks another writer. An exclusive
+    // transaction also keeps every other connection from reading the file
+    // until it ends (a file about to be replaced).
+    enum class Lock { Write, Read, Exclusive };
     bool begin(Lock lock = Lock::Write);
     bool commit();
     bool rollback();
@@ -125,6 +132,7 @@ private:
     QByteArray key_;
     QString lastError_;
     int depth_ = 0;
+    int busyTimeoutMs_ = 0;
     // Work queued by runAfterCommit with the depth it was queued at.
     QVector<QPair<int, std::function<void()>>> afterCommit_;
     QHash<QString, sqlite3_stmt*> cache_;

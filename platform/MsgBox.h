@@ -1,6 +1,7 @@
 #pragma once
 // Every message box of the program goes through here: caption "墨舟", the
-// program's own texts, window-modal above its parent. Tests install an
+// program's own texts, window-modal above its parent, and above every window
+// of the program (those that stay on top, such as the collector, included). Tests install an
 // answerer that records each box and returns the button to press.
 #include <QMessageBox>
 #include <QString>
@@ -18,6 +19,9 @@ struct MsgBoxRequest {
     QString caption;
     // The named lines of a result (showList), also at the end of text.
     QStringList lines;
+    // The box stays on top: a window of the program that stays on top (the
+    // collector) shows, and the box must not go behind it.
+    bool onTop = false;
 };
 
 class MsgBox {

@@ -115,12 +115,6 @@ ScheduleItemEditor::ScheduleItemEditor(QWidget* parent) : RecordEditorWindow(QSt
         if (hidden) hideRecurrencePage();
         modified_ = false;
     });
-    // The account goes: what the user typed is saved into it first (a
-    // blank subject is dropped), and the window closes.
-    connect(hub, &ChangeNotices::accountClosing, this, [this] {
-        if (modified_ && !Edit1->text().trimmed().isEmpty() && Db().isOpen()) SaveScheduleItem();
-        if (isVisible()) closeWithResult(Cancel, true);
-    });
     ready_ = true;
 }
 

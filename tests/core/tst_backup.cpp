@@ -6,6 +6,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
+#include "core/AccountKey.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
@@ -338,6 +339,30 @@ private Q_SLOTS:
         }
         QCOMPARE(modeOf(ConfigIniPath()), kPrivateFile);
         ::umask(umaskBefore);
+    }
+
+    // A copy holds what the account's file says of itself beside its rows,
+    // the version mark of the account's upgrade, so a restored copy opens as
+    // up to date: the automatic and the manual copy, and both again once
+    // 密码保护 re-keyed them.
+    void copiesKeepTheAccountsVersionMark()
+    {
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        const int version = Db().scalar("pragma user_version").toInt();
+        QVERIFY(version >= 1);
+        const auto versionOf = [](const QString& path, const QByteArray& key) {
+            Database db;
+            return db.open(path, key, Database::Mode::ReadOnly) ? db.scalar("pragma user_version").toInt() : -1;
+        };
+        QVERIFY(Backup::AutoBackupTick());
+        const QString copies[] = {Backup::DefaultBackupDir() + "1213221530_work.lmz", AppDir() + "20241213work.lmz"};
+        QVERIFY(Backup::CopyOpenAccount(copies[1]));
+        for (const QString& copy : copies) QCOMPARE(versionOf(copy, DbPassword()), version);
+        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountKey::LastUnprotectedCopies().isEmpty());
+        QCOMPARE(Db().scalar("pragma user_version").toInt(), version);
+        for (const QString& copy : copies) QCOMPARE(versionOf(copy, "pw"), version);
     }
 
     void oldCopiesArePrunedAfterTheNewOne_data()

@@ -800,7 +800,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 0);
     }
 
-    void compactionShowsProgressWithoutCancel()
+    // The rebuild runs beside the window: its progress shows above it with
+    // 取消 (pressed at each step in tst_accountrebuild).
+    void compactionShowsProgressWithCancel()
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
@@ -808,10 +810,11 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         ProgressWatch watch;
-        watch.restart(true); // no button to press: the rebuild runs to its end
+        watch.restart(false);
         QVERIFY(CompactAccountCommand(&window));
         QVERIFY(watch.sawDialog);
-        QVERIFY(watch.cancelText.isEmpty());
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "名字2999"), 1);
         QCOMPARE(boxes.count(), 0);
