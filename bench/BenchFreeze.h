@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace bench {
@@ -51,6 +52,46 @@ inline bool cancellableProgressShown()
                 return true;
     }
     return false;
+}
+
+// The lines a bench judged on the window's stops and found failing. A bench
+// that prints a longest stop judges it (judgeStop, or reportWait's lines)
+// and returns stopsVerdict() from main: a stop over half a second fails the
+// bench, not only its line. The quick run of CI (bench/run-all --quick)
+// only sees that every bench still runs, at sizes whose figures mean
+// nothing on a machine shared with a build: its lines say their verdict,
+// its exit status does not follow them.
+inline int& failedStopLines()
+{
+    static int failed = 0;
+    return failed;
+}
+
+// Whether a line's longest stop is within the goal; a failing one is counted.
+inline bool judgeStop(double longestMs)
+{
+    const bool met = longestMs <= kLongWorkMs;
+    if (!met) ++failedStopLines();
+    return met;
+}
+
+// Counts a line that failed its goal on the window's stops.
+inline void countFailedLine(bool failed)
+{
+    if (failed) ++failedStopLines();
+}
+
+// Whether this is the quick run of CI (bench/run-all --quick).
+inline bool quickRun() { return qEnvironmentVariableIntValue("QM_BENCH_QUICK") != 0; }
+
+// The bench's exit status: 1 when any judged line failed (0 in the quick run).
+inline int stopsVerdict()
+{
+    if (failedStopLines() == 0) return 0;
+    std::printf("-- %d lines failed their goal on the window's stops (500 ms)%s\n", failedStopLines(),
+                quickRun() ? "; the quick run's figures do not decide its exit status" : "");
+    std::fflush(stdout);
+    return quickRun() ? 0 : 1;
 }
 
 // Whether a wait meets the goal.
@@ -107,6 +148,7 @@ inline void reportWait(const QString& label, const std::function<void()>& comman
         failed += waitMeetsGoal(w) ? 0 : 1;
     }
     if (untimed) untimed();
+    countFailedLine(failed > 0);
     const Spread s = spreadOf(shown), f = spreadOf(freeze), t = spreadOf(total);
     std::printf("%-44s progress with 取消 at min %7.1f med %7.1f ms | longest freeze min %7.1f med %7.1f ms | "
                 "total min %8.1f med %8.1f ms | %s\n",

@@ -290,6 +290,7 @@ int main(int argc, char** argv)
                             idle = bench::spreadOf(l.idleSave), stop = bench::spreadOf(l.stop);
         const double worstStop = largest(l.stop), worstSave = largest(l.save);
         const bool met = worstStop <= 500 && worstSave <= 500 && l.savesFailed == 0 && l.notMade == 0;
+        bench::countFailedLine(!met);
         std::printf("%-34s longest GUI stop med %6.1f max %6.1f ms | save during the copy med %7.1f max %7.1f ms "
                     "(no copy: med %5.1f ms), failed %d",
                     label, stop.median, worstStop, save.median, worstSave, idle.median, l.savesFailed);
@@ -302,5 +303,5 @@ int main(int argc, char** argv)
         std::printf(" | not made %d | %s\n", l.notMade, met ? "met" : "OVER");
         std::fflush(stdout);
     }
-    return 0;
+    return bench::stopsVerdict();
 }

@@ -69,7 +69,7 @@ void printLine(const QString& label, const std::vector<double>& freeze, const st
 {
     const bench::Spread f = bench::spreadOf(freeze), t = bench::spreadOf(total);
     std::printf("%-44s longest freeze min %7.1f med %7.1f ms | total min %8.1f med %8.1f ms | %s\n", qPrintable(label),
-                f.min, f.median, t.min, t.median, f.median > bench::kLongWorkMs ? "FAIL" : "ok");
+                f.min, f.median, t.min, t.median, bench::judgeStop(f.median) ? "ok" : "FAIL");
     std::fflush(stdout);
 }
 
@@ -151,5 +151,5 @@ int main(int argc, char** argv)
         loop.exec();
     }
     printLine(QStringLiteral("task page reload after %1 imported").arg(count), freeze, total);
-    return 0;
+    return bench::stopsVerdict();
 }

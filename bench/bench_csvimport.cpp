@@ -383,7 +383,7 @@ void RunFullPart()
                         "%7.1f | longest freeze %7.1f (max %7.1f) %s (file page %6.1f, import %6.1f, refresh %6.1f) | "
                         "page refreshed %7.1f after\n",
                         k.table, count, imported, o.median, r.median, ratio, ratio <= 3 ? "met " : "OVER", s.median,
-                        f.median, longest, longest <= bench::kLongWorkMs ? "ok" : "FAIL", fo.median, fw.median, fr.median,
+                        f.median, longest, bench::judgeStop(longest) ? "ok" : "FAIL", fo.median, fw.median, fr.median,
                         rf.median);
             std::fflush(stdout);
         }
@@ -401,7 +401,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         bench::GeneratorHome generatorHome;
         RunFullPart();
-        return 0;
+        return bench::stopsVerdict();
     }
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
@@ -439,8 +439,9 @@ int main(int argc, char** argv)
             }
             bench::report(label, ours, raw);
             const bench::Spread s = bench::spreadOf(shown), f = bench::spreadOf(freeze);
-            std::printf("  %-42s progress shown at min %7.1f med %7.1f ms | longest freeze min %7.1f med %7.1f ms\n", "wait",
-                        s.min, s.median, f.min, f.median);
+            const double longest = *std::max_element(freeze.begin(), freeze.end());
+            std::printf("  %-42s progress shown at min %7.1f med %7.1f ms | longest freeze min %7.1f med %7.1f max %7.1f ms %s\n",
+                        "wait", s.min, s.median, f.min, f.median, longest, bench::judgeStop(longest) ? "ok" : "FAIL");
             // Every row a duplicate: the check alone (the book has none).
             if (k.kind != ImportKind::Book) {
                 ClearRows(k);
@@ -464,5 +465,5 @@ int main(int argc, char** argv)
     }
     bench::releaseStatements(h);
     if (part.isEmpty()) RunFullPart();
-    return 0;
+    return bench::stopsVerdict();
 }

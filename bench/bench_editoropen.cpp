@@ -18,6 +18,7 @@
 // saves, with it left out ("cold"). The goals: first open <= 1.5 x second
 // open, no freeze over 0.5 s.
 #include "bench/BenchCompare.h"
+#include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
 #include "core/MainWindowCommands.h"
 #include "documents/Documents.h"
@@ -198,10 +199,11 @@ void line(const QString& label, const Samples& s)
     const bench::Spread f = bench::spreadOf(s.first), n = bench::spreadOf(s.second), r = bench::spreadOf(s.ratio),
                         z = bench::spreadOf(s.freeze), w = bench::spreadOf(s.idleFreeze);
     const auto most = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    const bool met = bench::judgeStop(std::max(most(s.freeze), most(s.idleFreeze)));
     std::printf("%-34s first min %7.1f med %7.1f ms | second min %7.1f med %7.1f ms | ratio med %5.2f max %5.2f | "
-                "longest freeze med %6.1f max %6.1f ms | while idle med %6.1f max %6.1f ms\n",
+                "longest freeze med %6.1f max %6.1f ms | while idle med %6.1f max %6.1f ms | %s\n",
                 qPrintable(label), f.min, f.median, n.min, n.median, r.median, most(s.ratio), z.median, most(s.freeze),
-                w.median, most(s.idleFreeze));
+                w.median, most(s.idleFreeze), met ? "met " : "OVER");
     std::fflush(stdout);
 }
 
@@ -246,7 +248,7 @@ int main(int argc, char** argv)
                  s);
         }
     }
-    return 0;
+    return bench::stopsVerdict();
 }
 
 #include "bench_editoropen.moc"

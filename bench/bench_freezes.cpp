@@ -578,5 +578,5 @@ int main(int argc, char** argv)
         }
     }
     MsgBox::setAnswerer(nullptr);
-    return 0;
+    return bench::stopsVerdict();
 }

@@ -12,20 +12,30 @@
 // and alternating with it, is a bare Qt window's start to its first paint
 // (qm_barewindow). A line gives both in wall time and in CPU time of the
 // main thread up to the paint, and the program's own time beyond the bare
-// window's; the goal is at most half a second. Both run on the window system
-// QT_QPA_PLATFORM names (offscreen when it is unset, as in CI); for the
-// desktop's own path run it under an X server (QT_QPA_PLATFORM=xcb).
+// window's; the goal is at most half a second.
+//
+// Each size runs on two window systems: the desktop's own path, xcb on an X
+// server of the bench's own with a window manager (Xvfb and openbox,
+// bench/BenchDesktop.h), where windows are mapped, decorated and exposed as
+// on a user's desktop; that line is the one judged (its wall time beyond the
+// bare window's, and the bench's exit status). The offscreen platform (as in
+// CI's tests) follows as information.
 //
 // Then the first minute after the paint (QM_BENCH_WATCH_S seconds, 60 by
-// default), on the empty account and at 100 000 of every kind: the program
-// started the same way and left alone, reporting the longest stop of its
-// event loop (QUILLMARCH_STARTUP_PROBE=watch:S, shell/StartupProbe.h) and
-// when it began; the goal is no stop over half a second.
+// default), on the empty account and at 100 000 of every kind, on the
+// desktop's path: the program started the same way and left alone,
+// reporting the longest stop of its event loop
+// (QUILLMARCH_STARTUP_PROBE=watch:S, shell/StartupProbe.h) and when it
+// began; the goal is no stop over half a second, judged like the start.
+// A judged line over its goal fails the bench (its exit status), except in
+// the quick run of CI, whose figures mean nothing (bench/BenchFreeze.h).
 //   QM_BENCH_ROWS=10000,100000  QM_BENCH_REPS=5  QM_BENCH_WATCH_S=60
 //   QM_BENCH_VERBOSE=1  lists every stop over 100 ms of each sample
 #include "bench/BenchColdStart.h"
 #include "bench/BenchCompare.h"
+#include "bench/BenchDesktop.h"
 #include "bench/BenchEveryKind.h"
+#include "bench/BenchFreeze.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,6 +118,43 @@ Watch watchOf(const QByteArray& output)
     return w;
 }
 
+// Starts of ours and of the bare window, alternating, on one window system.
+struct StartSpread {
+    bench::Spread ours, bare, oursCpu, bareCpu;
+};
+
+StartSpread sampleStarts(bench::ColdHome& home, const QString& program, const QString& bare,
+                         const QProcessEnvironment& env, const QProcessEnvironment& bareEnv, int reps)
+{
+    // The installation's first start (resources copied out, settings
+    // written at its close) is not a sample.
+    home.reset();
+    startToPaint(program, env);
+    home.keepConfig();
+    std::vector<double> ours, oursCpu, yard, yardCpu;
+    for (int i = 0; i < reps; ++i) {
+        home.reset();
+        auto runOurs = [&] {
+            const StartFigures f = startToPaint(program, env);
+            ours.push_back(f.wallMs);
+            oursCpu.push_back(f.cpuMs);
+        };
+        auto runBare = [&] {
+            const StartFigures f = startToPaint(bare, bareEnv);
+            yard.push_back(f.wallMs);
+            yardCpu.push_back(f.cpuMs);
+        };
+        if (i % 2) {
+            runBare();
+            runOurs();
+        } else {
+            runOurs();
+            runBare();
+        }
+    }
+    return {bench::spreadOf(ours), bench::spreadOf(yard), bench::spreadOf(oursCpu), bench::spreadOf(yardCpu)};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,65 +166,57 @@ int main(int argc, char** argv)
     for (const QString& p : {program, bare})
         if (!QFileInfo::exists(p)) qFatal("bench_startup: %s is missing", qPrintable(p));
     bench::GeneratorHome generatorHome;
+    const bench::DesktopDisplay desktop;
+
+    // The two window systems: the desktop's (judged) and offscreen.
+    struct Platform {
+        const char* name;
+        bool judged;
+    };
+    const Platform platforms[] = {{"xcb on Xvfb", true}, {"offscreen", false}};
+    auto environmentOn = [&desktop](const Platform& p, QProcessEnvironment env) {
+        if (p.judged) desktop.addTo(env);
+        else env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    };
 
     const int reps = bench::coldRepetitions(5);
-    std::printf("start-up to the painted start view 墨舟今日, default settings, %d samples (ms; medians, min)\n", reps);
+    int over = 0;
+    std::printf("start-up to the painted start view 墨舟今日, default settings, %d samples (ms; medians, min); "
+                "xcb on Xvfb %s with openbox judged, offscreen as information\n",
+                reps, qPrintable(desktop.display()));
     for (const int count : QList<int>{0} + bench::rowCounts({10000, 100000})) {
         bench::ColdHome home(bench::EveryKindAccount(count));
-        QProcessEnvironment env = home.environment();
-        env.insert(QStringLiteral("QUILLMARCH_STARTUP_PROBE"), QStringLiteral("1"));
-        QProcessEnvironment bareEnv = QProcessEnvironment::systemEnvironment();
-        if (!bareEnv.contains(QStringLiteral("QT_QPA_PLATFORM")))
-            bareEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The installation's first start (resources copied out, settings
-        // written at its close) is not a sample.
-        home.reset();
-        startToPaint(program, env);
-        home.keepConfig();
-        std::vector<double> ours, oursCpu, yard, yardCpu;
-        for (int i = 0; i < reps; ++i) {
-            home.reset();
-            auto runOurs = [&] {
-                const StartFigures f = startToPaint(program, env);
-                ours.push_back(f.wallMs);
-                oursCpu.push_back(f.cpuMs);
-            };
-            auto runBare = [&] {
-                const StartFigures f = startToPaint(bare, bareEnv);
-                yard.push_back(f.wallMs);
-                yardCpu.push_back(f.cpuMs);
-            };
-            if (i % 2) {
-                runBare();
-                runOurs();
-            } else {
-                runOurs();
-                runBare();
-            }
+        for (const Platform& platform : platforms) {
+            QProcessEnvironment env = environmentOn(platform, home.environment());
+            env.insert(QStringLiteral("QUILLMARCH_STARTUP_PROBE"), QStringLiteral("1"));
+            const QProcessEnvironment bareEnv = environmentOn(platform, QProcessEnvironment::systemEnvironment());
+            const StartSpread s = sampleStarts(home, program, bare, env, bareEnv, reps);
+            const double beyond = s.ours.median - s.bare.median, beyondCpu = s.oursCpu.median - s.bareCpu.median;
+            const bool met = beyond <= bench::kLongWorkMs;
+            if (platform.judged && !met) ++over;
+            const QString label = (count ? QStringLiteral("start-up, %1 of every kind").arg(count) : QStringLiteral("start-up, empty account")) +
+                                  QStringLiteral(", ") + QLatin1String(platform.name);
+            std::printf("%-50s | wall ours %8.1f (min %8.1f) bare %6.1f beyond %8.1f %s | cpu ours %8.1f bare %6.1f beyond %8.1f\n",
+                        qPrintable(label), s.ours.median, s.ours.min, s.bare.median, beyond,
+                        platform.judged ? (met ? "met " : "OVER") : "(information)", s.oursCpu.median, s.bareCpu.median, beyondCpu);
+            std::fflush(stdout);
         }
-        const bench::Spread o = bench::spreadOf(ours), b = bench::spreadOf(yard);
-        const bench::Spread oc = bench::spreadOf(oursCpu), bc = bench::spreadOf(yardCpu);
-        const QString label = count ? QStringLiteral("start-up, %1 of every kind").arg(count) : QStringLiteral("start-up, empty account");
-        std::printf("%-34s | wall ours %8.1f (min %8.1f) bare %6.1f beyond %8.1f %s | cpu ours %8.1f bare %6.1f beyond %8.1f %s\n",
-                    qPrintable(label), o.median, o.min, b.median, o.median - b.median,
-                    o.median - b.median <= 500 ? "met " : "OVER", oc.median, bc.median, oc.median - bc.median,
-                    oc.median - bc.median <= 500 ? "met " : "OVER");
-        std::fflush(stdout);
     }
 
     // The first minute after the paint: the program as anyone starts it,
     // left alone (its idle work, polls and warm-ups run as they run), its
-    // event loop watched with a heartbeat of 5 ms. The goal: no stop over
-    // half a second.
+    // event loop watched with a heartbeat of 5 ms, on the desktop's path.
+    // The goal: no stop over half a second.
     const int watchSeconds = qEnvironmentVariableIsSet("QM_BENCH_WATCH_S") ? qEnvironmentVariableIntValue("QM_BENCH_WATCH_S")
                              : qEnvironmentVariableIntValue("QM_BENCH_QUICK")  ? 3
                                                                                 : 60;
     const int watchReps = bench::coldRepetitions(3);
-    std::printf("the first %d s after the painted start view, left alone, %d samples (longest stop of the event loop, ms)\n",
+    std::printf("the first %d s after the painted start view, left alone, xcb on Xvfb, %d samples (longest stop of the event loop, ms)\n",
                 watchSeconds, watchReps);
     for (const int count : QList<int>{0} + bench::rowCounts({100000})) {
         bench::ColdHome home(bench::EveryKindAccount(count));
-        QProcessEnvironment env = home.environment();
+        QProcessEnvironment env = environmentOn(platforms[0], home.environment());
         env.insert(QStringLiteral("QUILLMARCH_STARTUP_PROBE"), QStringLiteral("watch:%1").arg(watchSeconds));
         home.reset();
         startToPaint(program, env);
@@ -195,10 +234,13 @@ int main(int argc, char** argv)
         }
         const bench::Spread l = bench::spreadOf(longest);
         const double most = *std::max_element(longest.begin(), longest.end());
+        if (most > bench::kLongWorkMs) ++over;
         const QString label = count ? QStringLiteral("first minute, %1 of every kind").arg(count) : QStringLiteral("first minute, empty account");
         std::printf("%-34s | longest stop med %7.1f max %7.1f ms (goal 500: %s, ratio %.2f) | each: %s\n", qPrintable(label),
-                    l.median, most, most <= 500 ? "met " : "OVER", most / 500.0, qPrintable(where.join(QStringLiteral(", "))));
+                    l.median, most, most <= bench::kLongWorkMs ? "met " : "OVER", most / 500.0, qPrintable(where.join(QStringLiteral(", "))));
         std::fflush(stdout);
     }
-    return 0;
+    std::printf("-- %d judged lines over their goal%s\n", over,
+                over && bench::quickRun() ? "; the quick run's figures do not decide its exit status" : "");
+    return over && !bench::quickRun() ? 1 : 0;
 }

@@ -158,6 +158,7 @@ void printSync(const QString& label, const SyncFigures& f, double yardstick)
 {
     const bench::Spread p = bench::spreadOf(f.progress), z = bench::spreadOf(f.freeze), t = bench::spreadOf(f.total);
     const bool ok = p.median >= 0 && p.median <= bench::kLongWorkMs && z.median <= bench::kLongWorkMs;
+    bench::countFailedLine(!ok);
     std::printf("%-36s progress with 取消 at med %7.1f ms | longest stop med %7.1f (min %7.1f) ms | total med %9.1f "
                 "ms | sent %.0f | x yardstick %5.2f | %s\n",
                 qPrintable(label), p.median, z.median, z.min, t.median, f.sent, yardstick > 0 ? t.median / yardstick : -1.0,
@@ -175,6 +176,7 @@ void printCancel(const QString& label, const CancelFigures& f, double wholePass)
     const bench::Spread s = bench::spreadOf(f.stop), z = bench::spreadOf(f.freeze);
     const double worst = f.stop.empty() ? -1 : *std::max_element(f.stop.begin(), f.stop.end());
     const bool ok = (f.stop.empty() || worst <= bench::kLongWorkMs) && z.median <= bench::kLongWorkMs;
+    bench::countFailedLine(!ok);
     std::printf("%-44s stopped in med %7.1f ms (max %7.1f) | longest stop med %7.1f ms | x whole pass %5.3f | "
                 "%d of %d ended before the click | %s\n",
                 qPrintable(label), f.stop.empty() ? -1.0 : s.median, worst, z.median,
@@ -316,5 +318,5 @@ int main(int argc, char** argv)
                         bench::spreadOf(unchanged.total).median);
         }
     }
-    return 0;
+    return bench::stopsVerdict();
 }

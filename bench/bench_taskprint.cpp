@@ -100,5 +100,5 @@ int main(int argc, char** argv)
                 opened = nullptr;
             });
     }
-    return 0;
+    return bench::stopsVerdict();
 }

@@ -22,6 +22,7 @@
 // how many first opens took over 1.5 s.
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
+#include "bench/BenchFreeze.h"
 #include "core/BackgroundBackup.h"
 #include "core/MainWindowCommands.h"
 #include "documents/DocumentsPage.h"
@@ -232,7 +233,7 @@ void printLine(const char* label, const Samples& s)
     std::printf("%-36s first med %7.1f max %7.1f ms | later med %7.1f ms | ratio %5.2f %s | longest stop %6.1f ms %s | "
                 "first over 1.5 s: %d, busy sign shown %d (a slow one without it: %d)\n",
                 label, f.median, most, l.median, ratio, ratio <= 1.5 ? "met " : "OVER", stop,
-                stop <= 500 ? "met " : "OVER", s.slow, s.busyShown, s.slowWithoutSign);
+                bench::judgeStop(stop) ? "met " : "OVER", s.slow, s.busyShown, s.slowWithoutSign);
     std::fflush(stdout);
 }
 
@@ -286,7 +287,7 @@ int main(int argc, char** argv)
         }
         printLine(line.label, s);
     }
-    return 0;
+    return bench::stopsVerdict();
 }
 
 #include "bench_templatemanager.moc"

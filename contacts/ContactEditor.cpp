@@ -25,6 +25,7 @@
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "core/TextRoutines.h"
+#include "core/ValueListRead.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -32,6 +33,7 @@
 #include "platform/MsgBox.h"
 #include "platform/SafeWrite.h"
 #include "platform/Shell.h"
+#include "platform/SqlCursor.h"
 #include "platform/TempDir.h"
 #include "schedule/Schedule.h"
 #include "core/ProgramSettings.h"
@@ -497,17 +499,36 @@ QWidget* ContactEditor::buildAttachmentPage()
 
 void ContactEditor::fillValueLists()
 {
-    ContactEditorStore store(Db());
-    auto fill = [&](const QStringList& columns, bool plainOnly) {
-        for (const QString& c : columns)
-            if (auto* box = qobject_cast<QComboBox*>(controls_.value(c))) {
-                const QSignalBlocker block(box);
-                box->addItems(store.distinctValues(c, plainOnly));
-                box->setCurrentIndex(-1);
+    // The values other contacts hold, after each list's own: every row's,
+    // and the plain rows' only of the columns old rows kept enciphered.
+    // Read beside the window on a large account; what the fields show by
+    // then stays.
+    if (Db().isOpen()) {
+        const QStringList tableColumns = ContactEditorStore(Db()).tableColumns();
+        const QSet<QString> present(tableColumns.cbegin(), tableColumns.cend());
+        ValueListRead::Spec spec;
+        spec.table = QStringLiteral("userinfo");
+        int allRows = 0;
+        for (const QString& c : ContactFieldLayout::valueListColumnsAllRows())
+            if (present.contains(c) && controls_.contains(c)) {
+                spec.columns << c;
+                ++allRows;
             }
-    };
-    fill(ContactFieldLayout::valueListColumnsAllRows(), false);
-    fill(ContactFieldLayout::valueListColumnsPlainRows(), true);
+        for (const QString& c : ContactFieldLayout::valueListColumnsPlainRows())
+            if (present.contains(c) && controls_.contains(c)) spec.columns << c;
+        spec.extra << QStringLiteral("kzfield2");
+        const int mark = int(spec.columns.size());
+        spec.keep = [allRows, mark](const SqlCursor& row, int column) {
+            return column < allRows || (row.isText(mark) && row.utf8(mark) == QByteArrayView("2"));
+        };
+        const QStringList columns = spec.columns;
+        delete valueListRead_;
+        valueListRead_ = ValueListRead::start(this, Db(), spec, [this, columns](const QVector<QStringList>& values) {
+            for (int i = 0; i < columns.size(); ++i)
+                if (auto* box = qobject_cast<QComboBox*>(controls_.value(columns[i])))
+                    refillKeepingText(box, ContactFieldLayout::fixedValues(columns[i]) + values.value(i));
+        });
+    }
     if (auto* country = qobject_cast<QComboBox*>(controls_.value(QStringLiteral("ugj2")))) {
         const QSignalBlocker block(country);
         QStringList names{kChina};

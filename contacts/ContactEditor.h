@@ -44,6 +44,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class LinkTextEdit;
+class ValueListRead;
 
 class ContactEditor : public QWidget, public RecordEditor {
     Q_OBJECT
@@ -200,6 +201,8 @@ private:
     QString portraitFile_;        // the chosen file, or the private copy of the stored portrait
     QString workFolder_;          // this editor's private files
     std::unique_ptr<PlaceNames> places_;
+    // The read of the values other contacts hold (the lists' items).
+    QPointer<ValueListRead> valueListRead_;
 
     QHash<QString, QWidget*> controls_;  // column -> control, first page wins
     QHash<int, ContactCaptionLabel*> captions_;

@@ -75,23 +75,6 @@ std::optional<ContactRow> ContactEditorStore::load(qint64 keyid, bool countReadi
     return row;
 }
 
-QStringList ContactEditorStore::distinctValues(const QString& column, bool plainOnly) const
-{
-    QStringList out;
-    if (!tableColumns().contains(column)) return out;
-    SqlQuery q(&db_);
-    // The column name comes from the editor's fixed list, never from data.
-    const QString sql = QStringLiteral("select ") + column + QStringLiteral(" from userinfo") +
-                        (plainOnly ? QStringLiteral(" where kzfield2='2'") : QString()) + QStringLiteral(" group by ") +
-                        column;
-    if (!RunSql(q, sql)) return out;
-    for (; !q.eof(); q.next()) {
-        const QString v = ContactRowReader::textOf(q.value(0));
-        if (!v.isEmpty()) out << v;
-    }
-    return out;
-}
-
 QVector<ContactCircleMember> ContactEditorStore::resolveCircle(const QVector<ContactCircleMember>& members) const
 {
     QVector<ContactCircleMember> out = members;

@@ -83,10 +83,6 @@ public:
     // readcount first (every opening of the editor counts as one reading).
     std::optional<ContactRow> load(qint64 keyid, bool countReading);
 
-    // The distinct non-empty values of a column, in grouping order (the
-    // editor's value lists); plainOnly: rows with kzfield2 "2" only.
-    QStringList distinctValues(const QString& column, bool plainOnly) const;
-
     // The circle members with their current names and pictures: a member
     // whose row exists takes its name and sex from it; one whose row is gone
     // keeps its stored name and the unknown picture.
@@ -109,8 +105,10 @@ public:
     // The text a value is stored as, for comparing.
     static QString storedText(const QVariant& value);
 
+    // The columns the account's contact table has.
+    QStringList tableColumns() const;
+
 private:
     bool writeRow(const ContactSaveInput& in, ContactSaveResult& out);
-    QStringList tableColumns() const;
     Database& db_;
 };

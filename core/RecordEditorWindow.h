@@ -44,6 +44,7 @@ class QTimeEdit;
 class QToolBar;
 class QVBoxLayout;
 class LinkTextEdit;
+class ValueListRead;
 
 class RecordEditorWindow : public QWidget, public RecordEditor {
     Q_OBJECT
@@ -278,6 +279,9 @@ protected:
     bool modified_ = false;
     bool ready_ = false;
     bool updating_ = false;
+    // The read of the values other records hold (a list's items, filled a
+    // moment after the editor shows on a large account).
+    QPointer<ValueListRead> valueListRead_;
     QString reminderAction_;
     bool flagA_ = true;
     bool flagB_ = true;

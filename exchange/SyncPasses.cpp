@@ -307,12 +307,17 @@ public:
         return ok && item.setProperty(kBody, row.body);
     }
 
-    // The plain names of the account's contacts (the imports skip them).
-    QSet<QString> names() const
+    // The plain names of the account's contacts (the imports skip them),
+    // read alone (asking rowRead() as it goes); false when the read failed
+    // or was stopped.
+    bool readNames(Database& db, QSet<QString>& out) const
     {
-        QSet<QString> out;
-        for (const Row& r : rows_) out.insert(r.name);
-        return out;
+        SqlCursor c(db, QStringLiteral("select uname, kzfield2 from userinfo where +nodetype=2 order by keyid"));
+        while (c.next()) {
+            if (!rowRead(c.rowNumber())) return false;
+            out.insert(CryptContactField(c.textOr(0), QStringLiteral("uname"), c.textOr(1), true));
+        }
+        return !c.failed();
     }
 
 private:
@@ -1108,16 +1113,31 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
     auto map = std::make_unique<SyncContactsMap>(targetGroup, level, withInitials);
     const int n = folder->count();
     if (progress_.caption) progress_.caption(map->captionFromStore());
-    if (progress_.start) progress_.start(n);
+    // 取消 ends the import with nothing written: it writes all its contacts
+    // or none.
+    bool stop = false;
+    auto stopped = [this, &stop] { return stop = stop || (progress_.stopped && progress_.stopped()); };
+    map->keepGoing = [this, &stopped] {
+        if (progress_.tick) progress_.tick();
+        return !stopped();
+    };
+    if (progress_.start) progress_.start(0);
     Transaction t(db_);
-    if (!t.isActive() || !map->loadRows(db_)) {
-        r.failed = true;
+    // Names already in the account, and those this import adds, are skipped.
+    QSet<QString> names;
+    if (!t.isActive() || !map->readNames(db_, names)) {
+        if (stopped()) r.cancelled = true;
+        else r.failed = true;
         return r;
     }
-    // Names already in the account, and those this import adds, are skipped.
-    QSet<QString> names = map->names();
+    if (progress_.start) progress_.start(n);
     QList<QPair<qint64, ChangeKind>> inserted;
     for (int i = 1; i <= n; ++i) {
+        if (stopped()) {
+            r.cancelled = true;
+            r.written = 0;
+            return r;
+        }
         StoreItemPtr item = folder->item(i);
         if (!item) break;
         const QString why = item->problem();

@@ -284,29 +284,46 @@ SyncWindow::Result SyncWindow::ResultOf(SyncKind kind, int direction, const QLis
     return {summary.join(QLatin1Char('\n')), syncNamedLines(kinds, results), ok};
 }
 
+// A command's start: the window with its text, modal, its progress and
+// 取消 on screen before any work; false while another command runs.
+bool SyncWindow::beginCommand(const QString& label)
+{
+    setWindowTitle(QStringLiteral("同步"));
+    Label1->setText(label);
+    // One routine at a time (the window is modal while it runs).
+    if (running_) return false;
+    progressBar->setRange(0, 0);
+    progressBar->setValue(0);
+    Button1->setEnabled(true);
+    cancelled_ = false;
+    running_ = true;
+    setWindowModality(Qt::ApplicationModal);
+    if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    // The automatic backup waits while the routine writes the account (its
+    // copy would hold the file the routine commits to); its next tick
+    // comes a minute after the routine.
+    backupData_ = DataModule::instance();
+    backupDue_ = backupData_ && backupData_->dbbakTimer.isActive();
+    if (backupDue_) backupData_->dbbakTimer.stop();
+    showNow();
+    return true;
+}
+
+void SyncWindow::endCommand()
+{
+    running_ = false;
+    hide();
+    setWindowModality(Qt::NonModal);
+    if (backupDue_ && backupData_ && backupData_ == DataModule::instance()) backupData_->dbbakTimer.start();
+    backupDue_ = false;
+}
+
 void SyncWindow::RunCommand(QWidget* parent, SyncKind kind, int direction)
 {
     static const char* const labels[] = {"正在同步人脉...", "正在同步任务...", "正在同步日程...", "正在同步便签...",
                                          "正在同步全部信息..."};
     SyncWindow* w = shared(parent);
-    w->setWindowTitle(QStringLiteral("同步"));
-    w->Label1->setText(QString::fromUtf8(labels[int(kind)]));
-    // One routine at a time (the window is modal while it runs).
-    if (w->running_) return;
-    w->progressBar->setRange(0, 0);
-    w->progressBar->setValue(0);
-    w->Button1->setEnabled(true);
-    w->cancelled_ = false;
-    w->running_ = true;
-    w->setWindowModality(Qt::ApplicationModal);
-    if (const QScreen* screen = w->screen()) w->move(screen->availableGeometry().center() - w->rect().center());
-    // The automatic backup waits while the routine writes the account (its
-    // copy would hold the file the routine commits to); its next tick
-    // comes a minute after the routine.
-    DataModule* data = DataModule::instance();
-    const bool backupDue = data && data->dbbakTimer.isActive();
-    if (backupDue) data->dbbakTimer.stop();
-    w->showNow();
+    if (!w->beginCommand(QString::fromUtf8(labels[int(kind)]))) return;
     QList<SyncResult> results;
     switch (kind) {
     case SyncKind::Contacts: results << w->SyncContacts(direction); break;
@@ -323,27 +340,24 @@ void SyncWindow::RunCommand(QWidget* parent, SyncKind kind, int direction)
         w->keepShown_ = false;
         break;
     }
-    w->running_ = false;
-    w->hide();
-    w->setWindowModality(Qt::NonModal);
-    if (backupDue && data == DataModule::instance()) data->dbbakTimer.start();
+    w->endCommand();
     const Result said = ResultOf(kind, direction, results);
     MsgBox::showList(parent, said.summary, said.lines, said.ok ? QMessageBox::Information : QMessageBox::Warning);
 }
 
 void SyncWindow::ImportContacts(QWidget* parent, qint64 group, bool withInitials)
 {
-    SyncResult r;
-    DataModule* data = DataModule::instance();
-    std::unique_ptr<ItemStore> store = data && data->isConnected() ? openStore() : nullptr;
-    if (store) {
-        SyncProgress progress;
-        progress.step = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-        SyncPasses passes(data->dbConnection, *store, progress);
-        r = passes.ImportContacts(group, withInitials);
-    }
+    // The account's names are read before any card (100 000 take a
+    // while): the window shows the import's progress and 取消 from its
+    // start, as a sync's.
+    SyncWindow* w = shared(parent);
+    if (!w->beginCommand(QStringLiteral("正在导入人脉..."))) return;
+    const SyncResult r = w->run([group, withInitials](SyncPasses& p) { return p.ImportContacts(group, withInitials); });
+    w->endCommand();
     QStringList summary;
-    if (!r.ok())
+    if (r.cancelled)
+        summary << QStringLiteral("导入已取消，没有导入任何人脉记录。");
+    else if (!r.ok())
         summary << QStringLiteral("导入失败！");
     else
         summary << QStringLiteral("共导入 ") + QString::number(r.written) + QStringLiteral(" 条人脉记录!");

@@ -15,11 +15,13 @@
 #include "exchange/SyncPasses.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class DataModule;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -72,8 +74,11 @@ public:
     static Result ResultOf(SyncKind kind, int direction, const QList<SyncResult>& results);
     // 导入 › 人脉 › OutLook联系人 (top level, with pinyin initials) and the
     // contacts page's 导入人脉到此组 › OutLook联系人 (into group): the store's
-    // contacts whose names are new, then "共导入 N 条人脉记录!", the folder
-    // they came from and the files skipped or named.
+    // contacts whose names are new, in the window with its progress and
+    // 取消 from the start, then "共导入 N 条人脉记录!", the folder they came
+    // from and the files skipped or named. The import writes all its
+    // contacts or none: 取消 leaves the account as it was
+    // ("导入已取消，没有导入任何人脉记录。").
     static void ImportContacts(QWidget* parent, qint64 group, bool withInitials);
 
     // Whether 取消 was asked during the routine that runs.
@@ -84,6 +89,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool beginCommand(const QString& label);
+    void endCommand();
     SyncResult run(const std::function<SyncResult(SyncPasses&)>& routine);
     void repaintNow(bool always = true);
     void requestCancel();
@@ -93,5 +100,8 @@ private:
     bool running_ = false;
     bool cancelled_ = false;
     bool keepShown_ = false; // a routine of 以上全部 leaves the window to the next
+    // The automatic backup's timer, stopped while a command runs.
+    QPointer<DataModule> backupData_;
+    bool backupDue_ = false;
 
 };

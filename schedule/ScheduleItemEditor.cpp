@@ -1,5 +1,6 @@
 #include "schedule/ScheduleItemEditor.h"
 
+#include "core/ValueListRead.h"
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/ChangeNotices.h"
@@ -331,7 +332,17 @@ void ScheduleItemEditor::fillChoices()
     if (!Db().isOpen()) return;
     ScheduleItemStore store(Db());
     refillChoices(placesnames, store.labelChoices());
-    refillChoices(ComboBox1, store.contextChoices());
+    // The contexts other items hold, read beside the window on a large
+    // account; what the box shows by then stays.
+    delete valueListRead_;
+    ValueListRead::Spec spec;
+    spec.table = QStringLiteral("rctable");
+    spec.columns = QStringList{QStringLiteral("myfield4")};
+    spec.order = ValueListRead::Order::Gbk;
+    valueListRead_ = ValueListRead::start(this, Db(), spec, [this](const QVector<QStringList>& values) {
+        QScopedValueRollback guard(updating_, true);
+        refillChoices(ComboBox1, values.value(0));
+    });
 }
 
 // ---------------------------------------------------------------- loading

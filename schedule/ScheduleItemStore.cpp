@@ -238,17 +238,6 @@ QStringList ScheduleItemStore::labelChoices()
     return out;
 }
 
-QStringList ScheduleItemStore::contextChoices()
-{
-    QStringList out;
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select myfield4 from rctable where myfield4<>'' group by myfield4 "
-                                  "order by myfield4 collate GBK")))
-        return out;
-    for (; !q.eof(); q.next()) out << q.value(0).toString();
-    return out;
-}
-
 ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
 {
     ScheduleSaveResult res;

@@ -106,9 +106,9 @@ public:
     // The contacts linked to a series, in the order they were saved.
     QList<ScheduleContact> contacts(qint64 seriesId);
 
-    // The label names offered by the editor, and the used contexts.
+    // The label names offered by the editor (the used contexts come from
+    // every item: the editor reads them beside the window).
     QStringList labelChoices();
-    QStringList contextChoices();
 
     // Writes the series row, its contacts, its occurrence rows and its
     // label links. An occurrence deleted before, or taken out of the series

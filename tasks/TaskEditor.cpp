@@ -2,6 +2,7 @@
 
 #include "gtd/Gtd.h"
 
+#include "core/ValueListRead.h"
 #include "core/EditorToolbar.h"
 #include "tasks/ProgressArrows.h"
 
@@ -324,10 +325,20 @@ void TaskEditor::fillLists()
 {
     QScopedValueRollback guard(updating_, true);
     TaskEditorStore store(Db());
-    refillChoices(ComboBox4, store.distinctValues(QStringLiteral("gzhj")));
-    refillChoices(ComboBox5, store.distinctValues(QStringLiteral("sytime")));
-    refillChoices(ComboBox6, store.distinctValues(QStringLiteral("xqjl")));
     refillChoices(placesnames, store.labelNames());
+    // The environments, times and energies other tasks hold, read beside
+    // the window on a large account; what the boxes show by then stays.
+    delete valueListRead_;
+    if (!Db().isOpen()) return;
+    ValueListRead::Spec spec;
+    spec.table = QStringLiteral("mytask");
+    spec.columns = QStringList{QStringLiteral("gzhj"), QStringLiteral("sytime"), QStringLiteral("xqjl")};
+    valueListRead_ = ValueListRead::start(this, Db(), spec, [this](const QVector<QStringList>& values) {
+        QScopedValueRollback guard(updating_, true);
+        refillChoices(ComboBox4, values.value(0));
+        refillChoices(ComboBox5, values.value(1));
+        refillChoices(ComboBox6, values.value(2));
+    });
 }
 
 // ---------------------------------------------------------------- loading

@@ -316,17 +316,6 @@ TaskSaveResult TaskEditorStore::save(const TaskSaveInput& in)
     return res;
 }
 
-QStringList TaskEditorStore::distinctValues(const QString& column)
-{
-    QStringList out;
-    static const QStringList allowed{QStringLiteral("gzhj"), QStringLiteral("sytime"), QStringLiteral("xqjl")};
-    if (!allowed.contains(column)) return out;
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select %1 from mytask where %1<>'' group by %1").arg(column))) return out;
-    for (; !q.eof(); q.next()) out << q.value(0).toString();
-    return out;
-}
-
 QStringList TaskEditorStore::labelNames()
 {
     QStringList out;

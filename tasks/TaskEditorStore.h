@@ -105,8 +105,6 @@ public:
     // top-level task after the stored top-level tasks.
     TaskPlace placeFromRows(int parentId);
 
-    // The distinct non-empty values of gzhj, sytime or xqjl.
-    QStringList distinctValues(const QString& column);
     // The names of the task labels.
     QStringList labelNames();
 

@@ -11,6 +11,9 @@
 #include "support/Widgets.h"
 #include "ContactRows.h"
 
+#include "core/ValueListRead.h"
+#include "contacts/ContactFieldLayout.h"
+#include "platform/RunSql.h"
 #include "contacts/ContactCaptionDialog.h"
 #include "contacts/ContactCaptionLabel.h"
 #include "contacts/ContactCirclePage.h"
@@ -1229,6 +1232,52 @@ private Q_SLOTS:
         // The failed copy deleted nothing.
         QVERIFY(QFile::exists(loose));
         QCOMPARE(QImage(loose).pixelColor(0, 0), QColor(Qt::red));
+    }
+
+    // The lists offer what other contacts hold: the types every row's, the
+    // positions only the plain rows' (old enciphered rows keep them
+    // enciphered), each once after the list's own values, as the grouped
+    // queries gave them; on a large account they are read over turns of
+    // the event loop and come a moment after the editor shows.
+    void valueListsFromOtherContacts_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::newRow("read at once") << false;
+        QTest::newRow("read over turns") << true;
+    }
+    void valueListsFromOtherContacts()
+    {
+        QFETCH(bool, large);
+        startProgram();
+        const QStringList values{"老客户", "b", "", "供应商", "B", "老客户", "a"};
+        for (int i = 0; i < 40; ++i)
+            addContact(QStringLiteral("人%1").arg(i), 0,
+                       {{"text32", values[i % values.size()]},
+                        {"uzw", i % 3 == 0 ? QStringLiteral("旧行职位") : QStringLiteral("职位%1").arg(i % 5)},
+                        {"kzfield2", i % 3 == 0 ? QStringLiteral("1") : QStringLiteral("2")}});
+        auto grouped = [](const QString& column, bool plainOnly) {
+            QStringList out;
+            SqlQuery q(&Db());
+            if (!RunSql(q, "select " + column + " from userinfo" + (plainOnly ? " where kzfield2='2'" : "") + " group by " + column))
+                return QStringList{"(failed)"};
+            for (; !q.eof(); q.next())
+                if (!q.value(0).toString().isEmpty()) out << q.value(0).toString();
+            return out;
+        };
+        const QStringList types = ContactFieldLayout::fixedValues("text32") + grouped("text32", false);
+        const QStringList positions = ContactFieldLayout::fixedValues("uzw") + grouped("uzw", true);
+        QVERIFY(types.contains("老客户"));
+        QVERIFY(grouped("uzw", false).contains("旧行职位") && !positions.contains("旧行职位"));
+        const int threshold = ValueListRead::rowsReadInSlices;
+        if (large) ValueListRead::rowsReadInSlices = 10;
+        struct Restore {
+            int v;
+            ~Restore() { ValueListRead::rowsReadInSlices = v; }
+        } restore{threshold};
+        ContactEditor* e = editorOf(0);
+        QVERIFY(e);
+        QTRY_COMPARE(comboItems(combo(e, "text32")), types);
+        QTRY_COMPARE(comboItems(combo(e, "uzw")), positions);
     }
 };
 

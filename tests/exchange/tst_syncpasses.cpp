@@ -19,6 +19,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <limits>
 
 namespace {
 
@@ -433,6 +434,50 @@ private Q_SLOTS:
         QCOMPARE(a.value("text30"), "新"); // the import takes surname and remark as the sync does
         QCOMPARE(a.value("ufz"), "x");
         QCOMPARE(count("select count(*) from userinfo where uname=?", {"已有"}), 1);
+    }
+
+    // The import writes all its contacts or none: stopped at any point
+    // where it asks (while it reads the account's names, every 256 rows,
+    // and before each card) it writes nothing; never stopped, it takes the
+    // new names and skips those the account holds, an enciphered one too.
+    void importStoppedAtEveryStepWritesNothing()
+    {
+        QVERIFY(Db().exec("insert into userinfo (nodetype,nodeparentkey,nodelevel,nodeindex,uname,kzfield2,updatetime) "
+                          "with recursive n(i) as (select 1 union all select i+1 from n where i<600) "
+                          "select 2,0,1,i,'联系人'||i,'2','2008-04-10 00:00:00' from n"));
+        addContactRow(EncryptHex("李四"), "2008-04-10 00:00:00", {{"kzfield2", "1"}});
+        MemoryItemStore store;
+        store.contacts.make({{"Subject", "联系人599"}});
+        store.contacts.make({{"Subject", "新甲"}});
+        store.contacts.make({{"Subject", "李四"}});
+        store.contacts.make({{"Subject", "新乙"}});
+        const QString before = accountState();
+        // Every point at which it asks, counted from the import itself.
+        int asked = 0;
+        int stopAt = std::numeric_limits<int>::max();
+        SyncProgress progress;
+        progress.stopped = [&] { return asked++ >= stopAt; }; // once asked to stop, it stays so
+        SyncPasses passes(Db(), store, progress);
+        QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
+        const SyncResult whole = passes.ImportContacts(0, true);
+        QVERIFY(whole.ok());
+        QCOMPARE(whole.written, 2);
+        const int points = asked;
+        QVERIFY2(points >= 2 + 4, qPrintable(QString::number(points))); // the names (600 rows) and each card
+        QCOMPARE(count("select count(*) from userinfo where uname in ('新甲','新乙')"), 2);
+        QCOMPARE(count("select count(*) from userinfo where uname in ('联系人599',?)", {EncryptHex("李四")}), 2);
+        QCOMPARE(count("select count(*) from userinfo where uname='李四'"), 0);
+        QVERIFY(Db().exec("delete from userinfo where uname in ('新甲','新乙')"));
+        QCOMPARE(accountState(), before);
+        for (stopAt = 0; stopAt < points; ++stopAt) {
+            asked = 0;
+            notices.clear();
+            const SyncResult r = passes.ImportContacts(0, true);
+            const QString step = QStringLiteral("stopped at point %1 of %2").arg(stopAt).arg(points);
+            QVERIFY2(r.cancelled && !r.failed && r.written == 0, qPrintable(step));
+            QVERIFY2(accountState() == before, qPrintable(step));
+            QVERIFY2(notices.isEmpty(), qPrintable(step));
+        }
     }
 
     // ---- tasks

@@ -16,7 +16,9 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 using namespace ContactRows;
 
@@ -260,6 +262,57 @@ private Q_SLOTS:
         store_->reachable = false;
         QVERIFY(TestWidgets::triggerAction(page()->importMenu(), "OutLook联系人"));
         QCOMPARE(boxes_->texts(), QStringList{"导入失败！"});
+    }
+
+    // The import shows the window, its progress and 取消 before it reads
+    // anything (the account's names take a while at 100 000); 取消 leaves
+    // the account as it was and says so.
+    void importShowsItsProgressAndCancelFromTheStart()
+    {
+        QVERIFY(openProgram("importcancel", false));
+        clearContacts();
+        addContact("已有");
+        store_->contacts.make({{"Subject", "新一"}});
+        store_->contacts.make({{"Subject", "已有"}});
+        store_->contacts.make({{"Subject", "新二"}});
+        QMenu* contacts = submenu(main_->importMenu(), QStringLiteral("人脉"));
+        // 取消 clicked as the window first shows.
+        struct ClickCancelWhenShown : QObject {
+            bool offered = false;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                auto* w = qobject_cast<SyncWindow*>(o);
+                if (w && e->type() == QEvent::Show && !offered) {
+                    offered = w->Button1->isEnabled() && w->Button1->text() == QStringLiteral("取消") &&
+                              w->isModal() && w->Label1->text() == QStringLiteral("正在导入人脉...");
+                    QTest::mouseClick(w->Button1, Qt::LeftButton);
+                }
+                return false;
+            }
+        } clicker;
+        qApp->installEventFilter(&clicker);
+        QVERIFY(TestWidgets::triggerAction(contacts, "OutLook联系人"));
+        qApp->removeEventFilter(&clicker);
+        QVERIFY(clicker.offered);
+        QCOMPARE(boxes_->texts(), QStringList{"导入已取消，没有导入任何人脉记录。"});
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 1);
+        SyncWindow* w = SyncWindow::existing();
+        QVERIFY(w && !w->isVisible() && !w->isModal());
+        // Not stopped: the window counts the cards while it is shown.
+        int steps = -1;
+        bool shownWhileCounting = false;
+        const QMetaObject::Connection counting = QObject::connect(w->progressBar, &QProgressBar::valueChanged, w, [&](int value) {
+            if (value < 1) return;
+            steps = w->progressBar->maximum();
+            shownWhileCounting = w->isVisible();
+        });
+        boxes_->clear();
+        QVERIFY(TestWidgets::triggerAction(contacts, "OutLook联系人"));
+        QCOMPARE(boxes_->texts(), QStringList{"共导入 2 条人脉记录!"});
+        QCOMPARE(steps, 3);
+        QVERIFY(shownWhileCounting);
+        QObject::disconnect(counting);
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 3);
     }
 
     void mainMenuImportAtTopLevel()

@@ -11,6 +11,7 @@
 #include "ScheduleTestKit.h"
 
 #include "core/SaveFailure.h"
+#include "core/ValueListRead.h"
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/SharedServices.h"
@@ -1058,6 +1059,56 @@ private Q_SLOTS:
         // 新建日程 while it is open shows it as it is.
         NewScheduleItem();
         QCOMPARE(shared->curid(), QString::number(id));
+    }
+
+    // The contexts other items hold fill their list as the grouped query
+    // gave them (each once, in pinyin order, the empty left out), whether
+    // the account is small and read as the editor opens or large and read
+    // over turns of the event loop, when what was typed meanwhile stays.
+    void contextsFromOtherItems_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::newRow("read at once") << false;
+        QTest::newRow("read over turns") << true;
+    }
+    void contextsFromOtherItems()
+    {
+        QFETCH(bool, large);
+        const QStringList contexts{"办公室", "家里", "", "Office", "出差路上", "阿里", "办公室", "b", "中心", "Ab"};
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(run("insert into rctable (groupid,rctitle,startdate,myfield4) values (0,'会',"
+                        "'2024-05-21 09:15:00',?)",
+                        {i % 11 == 0 ? QVariant() : QVariant(contexts[i % contexts.size()])}));
+        QStringList expected;
+        {
+            SqlQuery q(&Db());
+            QVERIFY(RunSql(q, "select myfield4 from rctable where myfield4<>'' group by myfield4 order by myfield4 collate GBK"));
+            for (; !q.eof(); q.next()) expected << q.value(0).toString();
+        }
+        QCOMPARE(expected.size(), 8);
+        const int threshold = ValueListRead::rowsReadInSlices;
+        if (large) ValueListRead::rowsReadInSlices = 50;
+        struct Restore {
+            int v;
+            ~Restore() { ValueListRead::rowsReadInSlices = v; }
+        } restore{threshold};
+
+        auto* e = new ScheduleItemEditor;
+        e->setAttribute(Qt::WA_DeleteOnClose, true);
+        e->OpenScheduleItem("-1", "-1");
+        if (large) {
+            QCOMPARE(e->ComboBox1->count(), 0);
+            e->show();
+            type(e->ComboBox1, "路上");
+        }
+        auto items = [e] {
+            QStringList out;
+            for (int i = 0; i < e->ComboBox1->count(); ++i) out << e->ComboBox1->itemText(i);
+            return out;
+        };
+        QTRY_COMPARE(items(), expected);
+        if (large) QCOMPARE(e->ComboBox1->currentText(), QString("路上"));
+        delete e;
     }
 };
 

@@ -16,6 +16,7 @@
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "core/TextCipher.h"
+#include "core/ValueListRead.h"
 #include "platform/DbTime.h"
 #include "core/RepeatRulePage.h"
 #include "tasks/TaskEditor.h"
@@ -62,6 +63,24 @@ void type(QWidget* w, const QString& s)
         if (s.isEmpty()) QTest::keyClick(w, Qt::Key_Delete);
     }
     for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A column's distinct values as the editor once read them: grouped by
+// SQLite, the empty and NULL left out.
+QStringList groupedValues(const QString& column)
+{
+    QStringList out;
+    SqlQuery q(&Db());
+    if (!RunSql(q, "select " + column + " from mytask where " + column + "<>'' group by " + column)) return {"(failed)"};
+    for (; !q.eof(); q.next()) out << q.value(0).toString();
+    return out;
+}
+
+QStringList itemsOf(const QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
 }
 
 int addContact(const QString& name, const QString& sex, bool plain)
@@ -936,6 +955,68 @@ private Q_SLOTS:
         boxes.queue(QMessageBox::No);
         QVERIFY(e->saveRecord());
         QCOMPARE(count("select count(*) from mytask where rctitle='关机前'"), 1);
+    }
+
+    // The environments, times and energies other tasks hold fill the
+    // lists as the grouped query gave them (each once, in the order of
+    // their bytes, the empty left out). A small account fills them as the
+    // editor opens; a large one reads them over turns of the event loop:
+    // the editor is there and takes typing at once, the lists come a moment
+    // later and keep what was typed, and closing the editor ends the read.
+    void valueListsFromOtherTasks_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::newRow("read at once") << false;
+        QTest::newRow("read over turns") << true;
+    }
+    void valueListsFromOtherTasks()
+    {
+        QFETCH(bool, large);
+        const QStringList values{"办公室", "b", "", "家里", "B", "a b", "b", "Zoo", "出差路上", "a"};
+        for (int i = 0; i < 300; ++i) {
+            const QVariant none;
+            add(QStringLiteral("任务%1").arg(i), 0, i, 0,
+                {{"gzhj", i % 13 == 0 ? none : QVariant(values[i % values.size()])},
+                 {"sytime", values[(i * 3) % values.size()] + QString::number(i % 4)},
+                 {"xqjl", i % 2 ? QVariant(values[(i * 7) % values.size()]) : QVariant(i % 5)}});
+        }
+        const int threshold = ValueListRead::rowsReadInSlices;
+        if (large) ValueListRead::rowsReadInSlices = 50;
+        struct Restore {
+            int v;
+            ~Restore() { ValueListRead::rowsReadInSlices = v; }
+        } restore{threshold};
+
+        auto* e = new TaskEditor;
+        e->setAttribute(Qt::WA_DeleteOnClose, true);
+        e->OpenTask("");
+        const QList<QComboBox*> boxes{e->ComboBox4, e->ComboBox5, e->ComboBox6};
+        const QStringList columns{"gzhj", "sytime", "xqjl"};
+        if (large) {
+            // Nothing read yet: the editor is usable meanwhile.
+            for (QComboBox* box : boxes) QCOMPARE(box->count(), 0);
+            e->show();
+            type(e->ComboBox4, "新环境");
+        }
+        for (int i = 0; i < boxes.size(); ++i) {
+            const QStringList expected = groupedValues(columns[i]);
+            QVERIFY(expected.size() > 3);
+            QTRY_COMPARE(itemsOf(boxes[i]), expected);
+        }
+        if (large) {
+            QCOMPARE(e->ComboBox4->currentText(), QString("新环境"));
+            // Another opening starts a read; the editor closes before it ends.
+            e->OpenTask("");
+            QPointer<ValueListRead> read = e->findChild<ValueListRead*>();
+            QVERIFY(read);
+            QPointer<TaskEditor> going = e;
+            QVERIFY(e->close());
+            flushDeletes();
+            QVERIFY(!going);
+            QVERIFY(!read);
+        }
+        else
+            delete e;
     }
 
     // The progress box loses its focus while the window is destroyed: the
