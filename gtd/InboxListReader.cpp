@@ -160,11 +160,13 @@ void InboxListReader::readWholeTexts(QVector<TGtd>& rows) const
 QVector<InboxListReader::LabelCount> InboxListReader::labelMenu() const
 {
     QVector<LabelCount> out;
-    // Every label's links counted in one pass over the links (each link's
-    // item looked up in the keys' index), not one pass per label.
+    // Every label's links counted in one pass over the links, each link's
+    // item looked up in the keys' index ("+": the links are not found item
+    // by item through their own index, which would walk every item), not
+    // one pass per label.
     SqlCursor c(db_, QStringLiteral("select p.placesname,n.num from noteplaces p join "
                                     "(select l.placename as name,count(*) as num from notelinkplace l "
-                                    "where l.noteid in (select keyid from usernote) group by l.placename) n "
+                                    "where +l.noteid in (select keyid from usernote) group by l.placename) n "
                                     "on n.name=p.placesname order by p.indexnum,p.rowid"));
     while (c.next()) {
         const int n = int(c.integerOr(1, 0));

@@ -157,10 +157,11 @@ QList<SafeListRow> SafeStore::read(const QString& sql, const QVariantList& param
 QList<SafeLabelCount> SafeStore::labels() const
 {
     QList<SafeLabelCount> out;
-    // Every label's links counted in one pass over the links, not one pass
-    // per label.
+    // Every label's links counted in one pass over the links as stored
+    // ("+": not in the order of their entries' index, which would read
+    // each link apart), not one pass per label.
     SqlCursor c(db_, QStringLiteral("select p.plname,coalesce(n.num,0) from psdboxpls p left join "
-                                    "(select placename as name,count(*) as num from psdboxplace where psdboxid>0 "
+                                    "(select placename as name,count(*) as num from psdboxplace where +psdboxid>0 "
                                     "group by placename) n on n.name=p.plname order by p.indexnum,p.rowid"));
     while (c.next()) out.append({c.textOr(0), int(c.integerOr(1, 0))});
     return out;
