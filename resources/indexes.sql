@@ -97,3 +97,9 @@ create index if not exists ix_userinfo_shortanniversary on userinfo (jnrtxsj) wh
 -- read at a position, without reading the others' texts.
 create index if not exists ix_mz_mrmy_shown on mz_mrmy (nodetype, keyid);
 create index if not exists ix_quillmarchinfo_shown on quillmarchinfo (nodetype, keyid);
+-- The documents page's calendar list and its marked days: the documents of
+-- a month, read on every open of the page and change of month.
+create index if not exists ix_dydoc_createmonth on dydoc (substr(createdate,1,7)) where nodetype='2';
+-- The account book's records of a period, read on every open of its window
+-- and change of period: by the day they were made.
+create index if not exists ix_moneylist_day on moneylist (substr(szrq,1,10));
