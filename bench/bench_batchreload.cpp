@@ -9,7 +9,7 @@
 // seconds), with the CPU time of the main thread meanwhile, which a busy
 // machine disturbs less. The rows written go between runs. The same for the
 // task page: 100 000 tasks, 100 000 more announced. A line over a goal says
-// so, and the bench ends with exit status 1.
+// so, and the bench ends with exit status 1 (not in the quick run of CI).
 #include "bench/BenchColdStart.h"
 #include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
@@ -173,5 +173,6 @@ int main(int argc, char** argv)
         loop.exec();
     }
     met = printLine(QStringLiteral("task page reload after %1 imported").arg(count), freeze, total, cpu, 0) && met;
-    return met ? 0 : 1;
+    // The quick run of CI only sees that the bench still runs.
+    return met || qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 0 : 1;
 }

@@ -25,7 +25,8 @@
 // stops it for all of its read; the start view's is its whole first show).
 // The goal is met on wall time when the machine is quiet; on a shared
 // machine read the CPU columns. The longest stop is judged: over half a
-// second the line says FAIL, and the bench ends with exit status 1.
+// second the line says FAIL, and the bench ends with exit status 1 (not in
+// the quick run of CI, whose figures mean nothing).
 //
 // The samples run on the window system QT_QPA_PLATFORM names (offscreen
 // when it is unset, as in CI); for the desktop's own path run it under an X
@@ -327,5 +328,7 @@ int main(int argc, char** argv)
     }
     std::printf("-- %d of %d lines over their limit in CPU time\n", over, int(summary.size()));
     std::printf("-- %d of %d lines with a stop over %.0f ms\n", stopped, int(summary.size()), bench::kLongWorkMs);
-    return stopped == 0 ? 0 : 1;
+    // The quick run of CI only sees that the bench still runs: its figures
+    // mean nothing there, so they fail nothing.
+    return stopped == 0 || qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 0 : 1;
 }
