@@ -1,6 +1,6 @@
 // The pages that read many rows when they first open (the in-basket, the
-// goals, the tasks, the contacts, the documents, the memos and the safe's
-// entries), reached as the user reaches them in the running program: a
+// goals, the tasks, the contacts, the documents, the memos, the sayings and
+// articles, and the safe's entries), reached as the user reaches them in the running program: a
 // page whose count of rows says it is large shows at once with its busy
 // sign, reads over turns of the event loop, and then shows what the same
 // page shows when it reads everything at once. The choice is made by the
@@ -121,6 +121,17 @@ void fillEveryKind()
                            {"nodeindex", i % 2}, {"nodetitle", QString("备忘%1").arg(i)}, {"createdate", moment(i, 0)},
                            {"updatedate", moment(i, 5)}, {"stime", "08:00:00"}, {"etime", "18:00:00"}, {"jgfz", 0},
                            {"istx", 0}, {"istimetx", 0}, {"gqwtx", 0}});
+    // Sayings and articles in groups, equal levels and types.
+    for (int i = 0; i < 12; ++i) {
+        const bool group = i % 4 == 0;
+        insert("mz_mrmy", {{"keyid", 800 + i}, {"nodetitle", EncryptHex(QString("名言%1").arg(i))}, {"nodelevel", group ? 1 : 2},
+                           {"nodeparentkey", group ? 0 : 800 + i / 4 * 4}, {"nodetype", group ? "1" : "2"},
+                           {"nodeindex", i % 3}});
+        insert("quillmarchinfo", {{"keyid", 800 + i}, {"nodetitle", EncryptHex(QString("文章%1").arg(i))},
+                                  {"nodelevel", group ? 1 : 2}, {"nodeparentkey", group ? 0 : 800 + i / 4 * 4},
+                                  {"nodetype", group ? "1" : "2"}, {"nodeindex", i % 3}, {"createdate", moment(i, 0)},
+                                  {"updatedate", moment(i, 9)}});
+    }
     // Safe entries under two labels (网站 first).
     for (int l = 0; l < 2; ++l) insert("psdboxpls", {{"plname", l ? "邮箱" : "网站"}, {"indexnum", l}});
     for (int i = 0; i < 10; ++i) {
@@ -225,8 +236,9 @@ class TestPageReads : public QObject {
         main_.reset();
     }
 
-    // The pages; withSafe: the safe's window too (nothing but its own
-    // window writes its entries, so it has no record to add).
+    // The pages; withSafe: the sayings page and the safe's window too
+    // (nothing but their own windows write their rows, so they have no
+    // record to add).
     static void pages(bool withSafe)
     {
         QTest::addColumn<QString>("button");
@@ -263,7 +275,9 @@ class TestPageReads : public QObject {
             // As the memo editor tells the page of a memo it stored.
             MemosPage::memoSaved(key, true, "新备忘", QDateTime(), QDateTime(), false);
         });
-        if (withSafe) QTest::newRow("密码箱") << "safeButton" << -1 << AddRecord();
+        if (!withSafe) return;
+        QTest::newRow("墨舟资讯") << "infoButton" << int(ViewKind::Info) << AddRecord();
+        QTest::newRow("密码箱") << "safeButton" << -1 << AddRecord();
     }
 
 private Q_SLOTS:
