@@ -104,8 +104,9 @@ create index if not exists ix_dydoc_createmonth on dydoc (substr(createdate,1,7)
 -- and change of period: by the day they were made.
 create index if not exists ix_moneylist_day on moneylist (substr(szrq,1,10));
 -- An import of contacts checks for those that exist by reading every
--- contact's name once: from this index of the name alone, not from the
--- whole rows. (Tasks and schedule items are read from their rows: an index
--- of their subjects would cost every write of many rows more than it saves
--- the import.)
-create index if not exists ix_userinfo_importkey on userinfo (nodetype, uname);
+-- contact's name once: from this index of the names alone, not from the
+-- whole rows. The name leads, so no statement that finds contacts by their
+-- type is served by it (their plans and orders stay as they are). (Tasks
+-- and schedule items are read from their rows: an index of their subjects
+-- would cost every write of many rows more than it saves the import.)
+create index if not exists ix_userinfo_importkey on userinfo (uname, nodetype);
