@@ -287,18 +287,20 @@ void SayingsPage::FormCreate()
     std::vector<InfoRow> sayings, articles;
     store_->load(InfoStore::Sayings, sayings);
     store_->load(InfoStore::Articles, articles);
-    showTrees(sayings, articles);
+    showTrees([&] { treeModel_->build(sayings, articles); });
 }
 
 void SayingsPage::readTreesInTurns()
 {
     // The sayings read, then put in order in a turn of their own; the same
-    // for the articles; then both trees built.
+    // for the articles; then both trees built a step at a time apart from
+    // those shown, which they replace in one reset.
     struct Read {
         explicit Read(Database& db) : sayings(db, InfoStore::Sayings), articles(db, InfoStore::Articles) {}
         InfoStore::TreeRead sayings, articles;
-        enum class Phase { ReadSayings, OrderSayings, ReadArticles, OrderArticles } phase = Phase::ReadSayings;
+        enum class Phase { ReadSayings, OrderSayings, ReadArticles, OrderArticles, Build } phase = Phase::ReadSayings;
         std::vector<InfoRow> sayingRows, articleRows;
+        InfoTreeModel::Build trees;
     };
     auto read = std::make_shared<Read>(Db());
     treesRead_->start(
@@ -321,18 +323,23 @@ void SayingsPage::readTreesInTurns()
                     treesRead_->endTurn();
                 }
                 return false;
-            case Read::Phase::OrderArticles: read->articles.take(read->articleRows); return true;
+            case Read::Phase::OrderArticles:
+                read->articles.take(read->articleRows);
+                read->phase = Read::Phase::Build;
+                treesRead_->endTurn();
+                return false;
+            case Read::Phase::Build: return read->trees.place(read->sayingRows, read->articleRows, rows);
             }
             return true;
         },
-        [this, read] { showTrees(read->sayingRows, read->articleRows); });
+        [this, read] { showTrees([this, read] { treeModel_->take(read->trees); }); });
 }
 
-void SayingsPage::showTrees(const std::vector<InfoRow>& sayings, const std::vector<InfoRow>& articles)
+void SayingsPage::showTrees(const std::function<void()>& fill)
 {
     Modified = false;
     filling_ = true;
-    treeModel_->build(sayings, articles);
+    fill();
     filling_ = false;
     DyTreeView1->setCurrentIndex(treeModel_->indexOf(treeModel_->root(InfoStore::Sayings)));
 }

@@ -4,7 +4,7 @@
 // the selected group's list, the saying editor or the article editor.
 #include "core/ModuleView.h"
 
-#include <vector>
+#include <functional>
 
 #include <QPointer>
 
@@ -23,7 +23,6 @@ class QToolButton;
 class QTreeView;
 class LinkTextEdit;
 class ReadInTurns;
-struct InfoRow;
 
 class SayingsPage : public ModuleView {
     Q_OBJECT
@@ -119,7 +118,8 @@ private:
     // Both trees read over turns of the event loop under the tree's busy
     // sign, then built as FormCreate() builds them.
     void readTreesInTurns();
-    void showTrees(const std::vector<InfoRow>& sayings, const std::vector<InfoRow>& articles);
+    // The trees filled by fill, the 名人名言 root chosen.
+    void showTrees(const std::function<void()>& fill);
     ReadInTurns* treesRead_ = nullptr;
     bool autoExpand_ = false;
     int viewStyle_ = 3;
