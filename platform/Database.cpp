@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kCacheSize = 64;
+constexpr int kDefaultBusyTimeoutMs = 5000;
 // The page cache of a connection, in KiB (a negative cache_size): the
 // engine's default of 2 000 KiB holds less than a large account, and every
 // page read again from the file is deciphered again.
@@ -146,7 +147,7 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
     sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, gbkCollate, nullptr);
     // Proves the key: an encrypted file read with a wrong key fails here.
     char* err = nullptr;
@@ -160,7 +161,12 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     path_ = path;
     key_ = key;
     depth_ = 0;
+    busyTimeoutMs_ = kDefaultBusyTimeoutMs;
     if (mode != Mode::ReadOnly) rawExec("pragma foreign_keys=off");
+    // A freed cell or page is overwritten with zeros, whatever the engine's
+    // build chose: a value replaced or deleted (an old secret's text) never
+    // stays in the free space of the file or of a copy attached to it.
+    rawExec("pragma secure_delete=on");
     rawExec(kPageCachePragma);
     return true;
 }
@@ -172,9 +178,11 @@ void Database::swap(Database& other)
     std::swap(key_, other.key_);
     std::swap(lastError_, other.lastError_);
     std::swap(depth_, other.depth_);
+    std::swap(busyTimeoutMs_, other.busyTimeoutMs_);
     afterCommit_.swap(other.afterCommit_);
     cache_.swap(other.cache_);
     cacheOrder_.swap(other.cacheOrder_);
+    heldWhileOpen_.swap(other.heldWhileOpen_);
 }
 
 void Database::close()
@@ -187,6 +195,7 @@ void Database::close()
     key_.clear();
     depth_ = 0;
     afterCommit_.clear();
+    heldWhileOpen_.reset();
 }
 
 void Database::clearCache()
@@ -347,6 +356,12 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     return out;
 }
 
+void Database::setBusyTimeout(int ms)
+{
+    busyTimeoutMs_ = ms;
+    if (db_) sqlite3_busy_timeout(db_, ms);
+}
+
 qint64 Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
@@ -410,7 +425,8 @@ bool Database::hasColumn(const QString& table, const QString& column) const
 bool Database::begin(Lock lock)
 {
     if (!db_) return false;
-    bool ok = depth_ == 0 ? rawExec(lock == Lock::Write ? "begin immediate" : "begin deferred")
+    const char* start = lock == Lock::Write ? "begin immediate" : lock == Lock::Read ? "begin deferred" : "begin exclusive";
+    bool ok = depth_ == 0 ? rawExec(start)
                           : rawExec(QStringLiteral("savepoint qm%1").arg(depth_).toUtf8());
     if (ok) ++depth_;
     else qCWarning(lcSql) << "begin failed:" << lastError_;

@@ -7,7 +7,8 @@
 // "yyyy-MM-dd", QTime -> "HH:mm:ss", anything else -> text.
 //
 // The collation GBK (code page 936 byte order) is registered on every
-// connection. Nested transactions become savepoints. Each connection keeps
+// connection, and every connection overwrites what it frees (secure_delete),
+// databases attached to it included. Nested transactions become savepoints. Each connection keeps
 // up to 64 MiB of deciphered pages, so the scans of a large account read
 // and decipher the file once rather than on every pass.
 //
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -65,6 +67,11 @@ public:
     // row, the value is NULL or the statement fails.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
+    // How long a statement waits for a lock another connection holds before
+    // it fails as "database is locked" (5 s from the open on).
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return busyTimeoutMs_; }
+
     qint64 lastInsertId() const;
     int changes() const;
     // A mark of the file's rows as this connection sees them: it moves with
@@ -87,8 +94,10 @@ public:
     // Opens a transaction, or a savepoint inside one. A write transaction
     // takes the file's write lock at once; a read transaction (deferred)
     // only shares the file until its first write, so a pass that usually
-    // only reads never waits for or blocks another writer.
-    enum class Lock { Write, Read };
+    // only reads never waits for or blocks another writer. An exclusive
+    // transaction also keeps every other connection from reading the file
+    // until it ends (a file about to be replaced).
+    enum class Lock { Write, Read, Exclusive };
     bool begin(Lock lock = Lock::Write);
     bool commit();
     bool rollback();
@@ -108,6 +117,12 @@ public:
 
     void setError(const QString& error) { lastError_ = error; }
 
+    // Keeps thing alive for as long as this connection stays open on its
+    // file (the lock that says which program has the file open): let go
+    // by close(), carried along by swap().
+    void holdWhileOpen(std::shared_ptr<void> thing) { heldWhileOpen_ = std::move(thing); }
+    bool holdsSomething() const { return heldWhileOpen_ != nullptr; }
+
 private:
     bool rawExec(const QByteArray& sql);
     void clearCache();
@@ -117,10 +132,12 @@ private:
     QByteArray key_;
     QString lastError_;
     int depth_ = 0;
+    int busyTimeoutMs_ = 0;
     // Work queued by runAfterCommit with the depth it was queued at.
     QVector<QPair<int, std::function<void()>>> afterCommit_;
     QHash<QString, sqlite3_stmt*> cache_;
     QVector<QString> cacheOrder_;
+    std::shared_ptr<void> heldWhileOpen_;
 };
 
 // Keeps a transaction open for its lifetime: commit() makes it stick, leaving
