@@ -5,6 +5,11 @@
 // a small record where the page keeps them. A page's first open is goaled at
 // twice its yardstick plus its fixed cost.
 //
+// Each is the plain read of those rows, never the page's own query: every
+// range bounded on both sides in an index where the rows are found by one,
+// every table read once as stored where all its rows are shown (no sort of
+// whole rows: the order is the page's work), counts in one pass.
+//
 // Rows that the pages find by a month and day (birthdays) are read by their
 // keys, as an index would find them: an account of bench/BenchEveryKind.h
 // keeps the contacts of a run of days in a run of keys (its layout).
@@ -64,10 +69,13 @@ inline int readTodayRows(sqlite3* h, const EveryKindLayout& layout = {})
 {
     const QDate today = Clock::today();
     const QString p = today.toString(QStringLiteral("yyyy-MM-dd")), q1 = today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    // Those that start today, end today, or run through it (found among the
+    // occurrences of more than a day).
     int n = stepAll(h,
                     "select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
-                    "(enddate>=?1 and startdate<?3 and startdate<>'') or (startdate>=?1 and startdate<?3) or "
-                    "(enddate>=?1 and enddate<?3) order by +startdate desc,id desc",
+                    "(startdate>=?1 and startdate<?3) or (enddate>=?1 and enddate<?3) or "
+                    "(enddate>=?3 and enddate<'9999-12-32' and substr(enddate,1,10)>substr(startdate,1,10) and "
+                    "+startdate>'' and +startdate<?1)",
                     {p, p, q1});
     n += stepAll(h, "select title,alarmtime,groupid from usertable where alarmtime>=?1 and alarmtime<?2 order by id", {p, q1});
     for (const auto& [from, to] : contactKeysBornBetween(layout, today, today))
@@ -88,23 +96,24 @@ inline int readTodayRows(sqlite3* h, const EveryKindLayout& layout = {})
 inline int readInboxList(sqlite3* h)
 {
     return stepAll(h, "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "
-                      "from usernote a order by a.createdate desc, a.keyid desc");
+                      "from usernote a");
 }
 
-// The list and the label menu's counts.
+// The list, the labels and the links of existing items counted by label
+// in one pass.
 inline int readInboxPage(sqlite3* h)
 {
-    return readInboxList(h) +
-           stepAll(h, "select p.placesname,(select count(*) from notelinkplace l where l.placename=p.placesname "
-                      "and l.noteid in (select keyid from usernote)) as num from noteplaces p order by p.indexnum");
+    return readInboxList(h) + stepAll(h, "select placesname,indexnum from noteplaces") +
+           stepAll(h, "select placename,count(*) from notelinkplace where +noteid in (select keyid from usernote) "
+                      "group by placename");
 }
 
 // ---------------------------------------------------------------- goals
 
 inline int readGoalTree(sqlite3* h)
 {
-    return stepAll(h, "select id,pid,tagname,startdate,enddate,tagstate,tagjd,taglx,tagjb,tagzj,nodeindex,overdate "
-                      "from target order by nodelevel,nodeindex,id");
+    return stepAll(h, "select id,pid,tagname,startdate,enddate,tagstate,tagjd,taglx,tagjb,tagzj,nodelevel,nodeindex,"
+                      "overdate from target");
 }
 
 // ---------------------------------------------------------------- schedule view
@@ -128,8 +137,8 @@ inline int readScheduleWindow(sqlite3* h, const ScheduleWindow& w)
                    "select r.id,r.groupid,r.rctitle,r.startdate,r.enddate,r.isqtsj,r.styletype,r.isalarm,r.tasklevel,"
                    "r.activelevel,r.fjnum,r.rwjindw,r.isgroup from rctable r where "
                    "(r.startdate>=?1 and r.startdate<?2) or (r.enddate>=?1 and r.enddate<?2) or "
-                   "(r.enddate>=?2 and r.enddate<'9999-12-32' and +r.startdate<?1 and +r.startdate>'') "
-                   "order by r.startdate,r.id",
+                   "(r.enddate>=?2 and r.enddate<'9999-12-32' and substr(r.enddate,1,10)>substr(r.startdate,1,10) and "
+                   "+r.startdate<?1 and +r.startdate>'')",
                    {w.first.toString(Qt::ISODate), w.last.addDays(1).toString(Qt::ISODate)});
 }
 
@@ -292,12 +301,8 @@ inline size_t readDocumentsPage(sqlite3* h)
     std::vector<RawDocumentRow> rows;
     auto keep = [&rows](sqlite3_stmt* st) { keepDocumentRow(st, rows); };
     stepAll(h,
-            "select bhdoc,bhpsd,id,nodelevel,title,parentid,createdate,updatedate,nodetype,docmode from dydoc "
-            "where docmode=0 order by nodelevel,nodetype,indexnum,updatedate",
-            {}, keep);
-    stepAll(h,
-            "select bhdoc,bhpsd,id,nodelevel,title,parentid,createdate,updatedate,nodetype,docmode from dydoc "
-            "where docmode=1 or docmode=2 or docmode=3 order by createdate",
+            "select bhdoc,bhpsd,id,nodelevel,title,parentid,createdate,updatedate,nodetype,docmode,indexnum from dydoc "
+            "where docmode=0 or docmode=1 or docmode=2 or docmode=3",
             {}, keep);
     stepAll(h,
             "select bhdoc,bhpsd,id,nodelevel,title,parentid,createdate,updatedate,nodetype,docmode from dydoc "
@@ -317,8 +322,7 @@ inline size_t readMemoTree(sqlite3* h)
 {
     std::vector<RawMemoNode> rows;
     stepAll(h,
-            "select keyid,nodetitle,nodeparentkey,nodelevel,createdate,updatedate,nodetype from newnote "
-            "order by nodelevel,nodeindex,nodetype",
+            "select keyid,nodetitle,nodeparentkey,nodelevel,createdate,updatedate,nodetype,nodeindex from newnote",
             {}, [&](sqlite3_stmt* st) {
                 RawMemoNode n;
                 n.key = sqlite3_column_int64(st, 0);
@@ -353,11 +357,8 @@ inline size_t readInfoTrees(sqlite3* h)
         r.type = columnText(st, 4);
         rows.push_back(std::move(r));
     };
-    stepAll(h, "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype from mz_mrmy order by nodelevel,nodetype", {}, take);
-    stepAll(h,
-            "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype,createdate,updatedate from quillmarchinfo "
-            "order by nodelevel,nodetype",
-            {}, take);
+    stepAll(h, "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype from mz_mrmy", {}, take);
+    stepAll(h, "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype,createdate,updatedate from quillmarchinfo", {}, take);
     return rows.size();
 }
 
@@ -394,7 +395,7 @@ inline int readMoneyRecords(sqlite3* h)
     const QDate today = Clock::today();
     return stepAll(h,
                    "select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist "
-                   "where substr(szrq,1,10) between ? and ? order by id",
+                   "where substr(szrq,1,10) between ? and ?",
                    {today.addDays(-29).toString(QStringLiteral("yyyy-MM-dd")), today.toString(QStringLiteral("yyyy-MM-dd"))});
 }
 

@@ -5,8 +5,12 @@
 // that group in one transaction and announced as one batch. The line
 // watches the event loop from the announcement until the page has its new
 // rows in place: the longest stretch it was not turning (bench/BenchFreeze.h,
-// the goal half a second) and the whole. The rows written go between runs.
-// The same for the task page: 100 000 tasks, 100 000 more announced.
+// the goal half a second) and the whole (the contacts page's goal two
+// seconds), with the CPU time of the main thread meanwhile, which a busy
+// machine disturbs less. The rows written go between runs. The same for the
+// task page: 100 000 tasks, 100 000 more announced. A line over a goal says
+// so, and the bench ends with exit status 1 (not in the quick run of CI).
+#include "bench/BenchColdStart.h"
 #include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
 #include "contacts/ContactListModel.h"
@@ -65,12 +69,19 @@ QList<QPair<qint64, ChangeKind>> addTasks(int from, int count)
     return added;
 }
 
-void printLine(const QString& label, const std::vector<double>& freeze, const std::vector<double>& total)
+// One line: the freeze is judged (half a second), and the whole against
+// goalMs where the page has one (0: none); false when either is over.
+bool printLine(const QString& label, const std::vector<double>& freeze, const std::vector<double>& total,
+               const std::vector<double>& cpu, double goalMs)
 {
-    const bench::Spread f = bench::spreadOf(freeze), t = bench::spreadOf(total);
-    std::printf("%-44s longest freeze min %7.1f med %7.1f ms | total min %8.1f med %8.1f ms | %s\n", qPrintable(label),
-                f.min, f.median, t.min, t.median, bench::judgeStop(f.median) ? "ok" : "FAIL");
+    const bench::Spread f = bench::spreadOf(freeze), t = bench::spreadOf(total), c = bench::spreadOf(cpu);
+    const bool freezeMet = bench::judgeStop(f.median), totalMet = goalMs <= 0 || t.median <= goalMs;
+    std::printf("%-44s longest freeze min %7.1f med %7.1f ms %s | total min %8.1f med %8.1f ms", qPrintable(label), f.min,
+                f.median, freezeMet ? "ok" : "FAIL", t.min, t.median);
+    if (goalMs > 0) std::printf(" goal %6.0f %s", goalMs, totalMet ? "met " : "OVER");
+    std::printf(" | cpu of the main thread med %8.1f ms\n", c.median);
     std::fflush(stdout);
+    return freezeMet && totalMet;
 }
 
 } // namespace
@@ -100,15 +111,19 @@ int main(int argc, char** argv)
     std::printf("(contacts: %d, listed group: %d rows)\n", count, page->listModel()->rowCount());
 
     const int reps = bench::repetitions(3);
-    std::vector<double> freeze, total;
+    std::vector<double> freeze, total, cpu;
     for (int r = 0; r < reps; ++r) {
         const QList<QPair<qint64, ChangeKind>> added = addContacts({target}, count, count);
-        const bench::Wait w = bench::watchWait([&] {
-            QEventLoop loop;
-            QObject::connect(page, &ContactsPage::contactsReloaded, &loop, &QEventLoop::quit);
-            ChangeNotices::announceBatch(RecordKind::Contact, added);
-            loop.exec();
+        bench::Wait w;
+        const bench::Cost cost = bench::timeCost([&] {
+            w = bench::watchWait([&] {
+                QEventLoop loop;
+                QObject::connect(page, &ContactsPage::contactsReloaded, &loop, &QEventLoop::quit);
+                ChangeNotices::announceBatch(RecordKind::Contact, added);
+                loop.exec();
+            });
         });
+        cpu.push_back(cost.cpuMs);
         if (r == 0)
             std::printf("(listed after the batch: %d rows)\n", page->listModel()->rowCount());
         freeze.push_back(w.longestFreezeMs);
@@ -122,7 +137,9 @@ int main(int argc, char** argv)
         ChangeNotices::announceBatch(RecordKind::Contact, gone);
         loop.exec();
     }
-    printLine(QStringLiteral("contacts page reload after %1 imported").arg(count), freeze, total);
+    // The goal of the contacts page: its rows in place within two seconds.
+    bool met = printLine(QStringLiteral("contacts page reload after %1 imported").arg(count), freeze, total, cpu,
+                         count >= 100000 ? 2000 : 0);
 
     addTasks(0, count);
     const qint64 taskMark = Db().scalar(QStringLiteral("select max(id) from mytask")).toLongLong();
@@ -131,14 +148,19 @@ int main(int argc, char** argv)
     if (!tasks) qFatal("bench: no task page");
     freeze.clear();
     total.clear();
+    cpu.clear();
     for (int r = 0; r < reps; ++r) {
         const QList<QPair<qint64, ChangeKind>> added = addTasks(count, count);
-        const bench::Wait w = bench::watchWait([&] {
-            QEventLoop loop;
-            QObject::connect(tasks, &TasksPage::tasksRefreshed, &loop, &QEventLoop::quit);
-            ChangeNotices::announceBatch(RecordKind::Task, added);
-            loop.exec();
+        bench::Wait w;
+        const bench::Cost cost = bench::timeCost([&] {
+            w = bench::watchWait([&] {
+                QEventLoop loop;
+                QObject::connect(tasks, &TasksPage::tasksRefreshed, &loop, &QEventLoop::quit);
+                ChangeNotices::announceBatch(RecordKind::Task, added);
+                loop.exec();
+            });
         });
+        cpu.push_back(cost.cpuMs);
         if (r == 0) std::printf("(task tree after the batch: %d rows)\n", tasks->model()->rowCount());
         freeze.push_back(w.longestFreezeMs);
         total.push_back(w.totalMs);
@@ -150,6 +172,8 @@ int main(int argc, char** argv)
         ChangeNotices::announceBatch(RecordKind::Task, gone);
         loop.exec();
     }
-    printLine(QStringLiteral("task page reload after %1 imported").arg(count), freeze, total);
+    met = printLine(QStringLiteral("task page reload after %1 imported").arg(count), freeze, total, cpu, 0) && met;
+    // The quick run of CI only sees that the bench still runs.
+    if (!met && !bench::quickRun()) return 1;
     return bench::stopsVerdict();
 }

@@ -24,7 +24,9 @@
 // the longest stop of the event loop in any sample (a page read in one turn
 // stops it for all of its read; the start view's is its whole first show).
 // The goal is met on wall time when the machine is quiet; on a shared
-// machine read the CPU columns.
+// machine read the CPU columns. The longest stop is judged: over half a
+// second the line says FAIL, and the bench ends with exit status 1 (not in
+// the quick run of CI, whose figures mean nothing).
 //
 // The samples run on the window system QT_QPA_PLATFORM names (offscreen
 // when it is unset, as in CI); for the desktop's own path run it under an X
@@ -36,6 +38,7 @@
 #include "bench/BenchColdStart.h"
 #include "bench/BenchCompare.h"
 #include "bench/BenchEveryKind.h"
+#include "bench/BenchFreeze.h"
 #include "bench/PageReads.h"
 #include "core/ModuleView.h"
 #include "core/DataModule.h"
@@ -124,6 +127,14 @@ qint64 paintPage(MainWindow& main, const PageOfBench& page)
     return paintedPage().cacheKey();
 }
 
+// Whether the page still reads what it shows over turns of the event loop.
+bool pageLoading(MainWindow& main, const PageOfBench& page)
+{
+    if (!page.ownWindow) return main.view(page.kind) && main.view(page.kind)->loading();
+    if (QLatin1String(page.name) == QLatin1String("safe")) return SafeWindow::instance() && SafeWindow::instance()->loading();
+    return false;
+}
+
 void checkShown(MainWindow& main, const PageOfBench& page)
 {
     if (page.ownWindow) return;
@@ -184,8 +195,7 @@ void checkShown(MainWindow& main, const PageOfBench& page)
             button->click();
             // A page that reads over turns of the event loop is open once
             // it has read all it shows.
-            while (!page->ownWindow && main.view(page->kind) && main.view(page->kind)->loading())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            while (pageLoading(main, *page)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             volatile qint64 k = paintPage(main, *page);
             (void)k;
         });
@@ -251,18 +261,22 @@ Verdict verdictOf(const std::vector<double>& ours, const std::vector<double>& ra
 struct SummaryLine {
     QString label;
     Verdict wall, cpu;
+    bool stopMet;
 };
 
 void printLine(const QString& label, const Figures& f, double fixedWall, double fixedCpu, std::vector<SummaryLine>& summary)
 {
     const Verdict w = verdictOf(f.ours, f.raw, fixedWall), c = verdictOf(f.oursCpu, f.rawCpu, fixedCpu);
     const double longest = f.stop.empty() ? 0 : *std::max_element(f.stop.begin(), f.stop.end());
+    // The event loop may stop at most half a second at any moment of the open.
+    const bool stopMet = longest <= bench::kLongWorkMs;
     std::printf("%-36s rows %7d | wall ours %8.1f (min %8.1f) raw %7.1f fixed %7.1f limit %8.1f %s | "
-                "cpu ours %8.1f raw %7.1f fixed %7.1f limit %8.1f %s | longest stop %7.1f\n",
+                "cpu ours %8.1f raw %7.1f fixed %7.1f limit %8.1f %s | longest stop %7.1f %s\n",
                 qPrintable(label), f.rows, w.ours, bench::spreadOf(f.ours).min, w.raw, w.fixed, w.limit,
-                w.met ? "met " : "OVER", c.ours, c.raw, c.fixed, c.limit, c.met ? "met " : "OVER", longest);
+                w.met ? "met " : "OVER", c.ours, c.raw, c.fixed, c.limit, c.met ? "met " : "OVER", longest,
+                stopMet ? "ok" : "FAIL");
     std::fflush(stdout);
-    summary.push_back({label, w, c});
+    summary.push_back({label, w, c, stopMet});
 }
 
 } // namespace
@@ -307,8 +321,14 @@ int main(int argc, char** argv)
             printLine(QStringLiteral("%1 first open, %2 each").arg(QLatin1String(page->name)).arg(count), f, fw, fc, summary);
         }
     }
-    int over = 0;
-    for (const SummaryLine& s : summary) over += s.cpu.met ? 0 : 1;
+    int over = 0, stopped = 0;
+    for (const SummaryLine& s : summary) {
+        over += s.cpu.met ? 0 : 1;
+        stopped += s.stopMet ? 0 : 1;
+    }
     std::printf("-- %d of %d lines over their limit in CPU time\n", over, int(summary.size()));
-    return 0;
+    std::printf("-- %d of %d lines with a stop over %.0f ms\n", stopped, int(summary.size()), bench::kLongWorkMs);
+    // The quick run of CI only sees that the bench still runs: its figures
+    // mean nothing there, so they fail nothing.
+    return stopped == 0 || qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 0 : 1;
 }

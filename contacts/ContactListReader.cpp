@@ -63,8 +63,16 @@ public:
     // The row of the reader's current row.
     ContactListRow make() const
     {
-        const ContactRowReader& row = row_;
         ContactListRow r;
+        make(r);
+        return r;
+    }
+    // The same written into r, a fresh row (a list of many rows makes each
+    // in its place: a row holds dozens of texts, each moved once more
+    // otherwise).
+    void make(ContactListRow& r) const
+    {
+        const ContactRowReader& row = row_;
         r.keyid = row.keyid();
         TIQ& rec = r.record;
         rec.Kind = TIQContactKind;
@@ -84,7 +92,7 @@ public:
             r.caption = rec.Name;
             r.icon = ContactIconGroup;
             for (size_t i = 0; i < cells_.size(); ++i) r.cells << QString();
-            return r;
+            return;
         }
         rec.Sex = row.plainAt(uxb_).trimmed();
         rec.ImportanceText = row.plainAt(ulevel_);
@@ -98,7 +106,6 @@ public:
         for (const Cell& cell : cells_)
             r.cells << (cell.position < 0 ? QString() : ContactCellRules::cellAt(set_, cell.lower, cell.position, row));
         r.icon = ContactListReader::iconForSex(rec.Sex);
-        return r;
     }
 
 private:
@@ -158,7 +165,7 @@ bool ContactListFill::step(int rows)
     State& s = *s_;
     for (int n = 0; !s.done && n < rows; ++n) {
         if (!s.cursor.next()) s.done = true;
-        else s.rows.append(s.maker.make());
+        else s.maker.make(s.rows.emplaceBack());
     }
     return s.done;
 }

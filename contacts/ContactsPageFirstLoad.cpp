@@ -4,7 +4,7 @@
 #include "contacts/ContactsPage.h"
 
 #include "contacts/ContactTreeReader.h"
-#include "contacts/ViewBusySign.h"
+#include "core/ViewBusySign.h"
 #include "core/DataModule.h"
 #include "platform/Database.h"
 

@@ -3,6 +3,9 @@
 #include "core/TextCipher.h"
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
+#include "platform/SqlRowOrder.h"
+
+#include <limits>
 
 namespace {
 const QString kDocViewColumns =
@@ -16,31 +19,142 @@ QVector<DocViewRow> DocViewReader::rows(const QString& sql, const QVariantList& 
     return out;
 }
 
+namespace {
+
+// The columns of a row, looked up once per statement.
+struct DocViewColumns {
+    explicit DocViewColumns(const SqlCursor& c)
+        : flag(c.column(QLatin1StringView("bhdoc"))), marker(c.column(QLatin1StringView("bhpsd"))),
+          id(c.column(QLatin1StringView("id"))), level(c.column(QLatin1StringView("nodelevel"))),
+          title(c.column(QLatin1StringView("title"))), parent(c.column(QLatin1StringView("parentid"))),
+          created(c.column(QLatin1StringView("createdate"))), updated(c.column(QLatin1StringView("updatedate"))),
+          type(c.column(QLatin1StringView("nodetype"))), mode(c.column(QLatin1StringView("docmode")))
+    {
+    }
+    const int flag, marker, id, level, title, parent, created, updated, type, mode;
+};
+
+void readDocViewRow(const SqlCursor& c, const DocViewColumns& at, bool decipherTitle, DocViewRow& r)
+{
+    r.id = c.integer(at.id);
+    if (decipherTitle) r.title = DecryptHex(c.textOr(at.title).trimmed());
+    else r.titleHex = c.textOr(at.title).trimmed();
+    r.created = c.localMoment(at.created);
+    r.updated = c.localMoment(at.updated);
+    r.level = qMax<int>(1, int(c.integerOr(at.level, 1)));
+    r.parentId = c.integerOr(at.parent, 0);
+    const QByteArrayView type = c.utf8(at.type);
+    r.group = type.trimmed() == QByteArrayView("1");
+    r.flag = c.flag(at.flag);
+    r.marker = c.textOr(at.marker).trimmed();
+    r.docMode = int(c.integerOr(at.mode, 0));
+}
+
+} // namespace
+
 void DocViewReader::read(const QString& sql, const QVariantList& params, const std::function<void(DocViewRow&)>& row,
                          bool decipherTitles) const
 {
     SqlCursor c(db_, kDocViewColumns + sql, params);
-    const int cFlag = c.column(QLatin1StringView("bhdoc")), cMarker = c.column(QLatin1StringView("bhpsd")),
-              cId = c.column(QLatin1StringView("id")), cLevel = c.column(QLatin1StringView("nodelevel")),
-              cTitle = c.column(QLatin1StringView("title")), cParent = c.column(QLatin1StringView("parentid")),
-              cCreated = c.column(QLatin1StringView("createdate")), cUpdated = c.column(QLatin1StringView("updatedate")),
-              cType = c.column(QLatin1StringView("nodetype")), cMode = c.column(QLatin1StringView("docmode"));
+    const DocViewColumns at(c);
     while (c.next()) {
         DocViewRow r;
-        r.id = c.integer(cId);
-        if (decipherTitles) r.title = DecryptHex(c.textOr(cTitle).trimmed());
-        else r.titleHex = c.textOr(cTitle).trimmed();
-        r.created = c.localMoment(cCreated);
-        r.updated = c.localMoment(cUpdated);
-        r.level = qMax<int>(1, int(c.integerOr(cLevel, 1)));
-        r.parentId = c.integerOr(cParent, 0);
-        const QByteArrayView type = c.utf8(cType);
-        r.group = type.trimmed() == QByteArrayView("1");
-        r.flag = c.flag(cFlag);
-        r.marker = c.textOr(cMarker).trimmed();
-        r.docMode = int(c.integerOr(cMode, 0));
+        readDocViewRow(c, at, decipherTitles, r);
         row(r);
     }
+}
+
+struct DocViewReader::TreesRead::State {
+    explicit State(Database& db)
+        : c(db, QStringLiteral("select bhdoc,bhpsd,id,nodelevel,title,parentid,createdate,updatedate,nodetype,docmode,"
+                               "indexnum from dydoc where docmode=0 or docmode=1 or docmode=2 or docmode=3")),
+          at(c), cIndex(c.column(QLatin1StringView("indexnum"))), referenceOrder({false, false, false, false}),
+          diaryOrder({false})
+    {
+        done = c.failed();
+    }
+    SqlCursor c;
+    const DocViewColumns at;
+    const int cIndex;
+    // References by nodelevel, nodetype, indexnum, updatedate; the diary by
+    // createdate.
+    SqlRowOrder referenceOrder, diaryOrder;
+    std::vector<DocViewRow> references, diary;
+    bool done = false;
+    // The rows' positions in their order, and how many were handed over.
+    std::vector<int> referenceAt, diaryAt;
+    size_t referenceNext = 0, diaryNext = 0;
+    bool referencesOrdered = false, diaryOrdered = false;
+};
+
+DocViewReader::TreesRead::TreesRead(Database& db) : s_(std::make_unique<State>(db)) {}
+
+DocViewReader::TreesRead::~TreesRead() = default;
+
+qint64 DocViewReader::TreesRead::count(Database& db)
+{
+    SqlCursor c(db, QStringLiteral("select count(*) from dydoc"));
+    return c.next() ? c.integerOr(0, 0) : 0;
+}
+
+bool DocViewReader::TreesRead::step(int rows)
+{
+    State& s = *s_;
+    for (int n = 0; !s.done && n < rows; ++n) {
+        if (!s.c.next()) {
+            s.done = true;
+            break;
+        }
+        const bool reference = s.c.integerOr(s.at.mode, 0) == 0 && s.c.isInteger(s.at.mode);
+        DocViewRow& r = (reference ? s.references : s.diary).emplace_back();
+        readDocViewRow(s.c, s.at, !reference, r);
+        if (reference) s.referenceOrder.add(s.c, {s.at.level, s.at.type, s.cIndex, s.at.updated});
+        else s.diaryOrder.add(s.c, {s.at.created});
+    }
+    return s.done;
+}
+
+bool DocViewReader::TreesRead::eachReference(const std::function<void(DocViewRow&)>& row, int rows)
+{
+    step(std::numeric_limits<int>::max());
+    State& s = *s_;
+    if (s.c.failed()) return true;
+    if (!s.referencesOrdered) {
+        s.referenceAt = s.referenceOrder.order();
+        s.referencesOrdered = true;
+    }
+    for (int n = 0; n < rows && s.referenceNext < s.referenceAt.size(); ++n)
+        row(s.references[size_t(s.referenceAt[s.referenceNext++])]);
+    if (s.referenceNext < s.referenceAt.size()) return false;
+    s.references = {};
+    s.referenceAt = {};
+    return true;
+}
+
+bool DocViewReader::TreesRead::eachDiaryEntry(const std::function<void(DocViewRow&)>& row, int rows)
+{
+    step(std::numeric_limits<int>::max());
+    State& s = *s_;
+    if (s.c.failed()) return true;
+    if (!s.diaryOrdered) {
+        s.diaryAt = s.diaryOrder.order();
+        s.diaryOrdered = true;
+    }
+    for (int n = 0; n < rows && s.diaryNext < s.diaryAt.size(); ++n) row(s.diary[size_t(s.diaryAt[s.diaryNext++])]);
+    if (s.diaryNext < s.diaryAt.size()) return false;
+    s.diary = {};
+    s.diaryAt = {};
+    return true;
+}
+
+void DocViewReader::TreesRead::eachReference(const std::function<void(DocViewRow&)>& row)
+{
+    eachReference(row, std::numeric_limits<int>::max());
+}
+
+void DocViewReader::TreesRead::eachDiaryEntry(const std::function<void(DocViewRow&)>& row)
+{
+    eachDiaryEntry(row, std::numeric_limits<int>::max());
 }
 
 namespace {
@@ -49,16 +163,6 @@ const QString kDiaryWhere = QStringLiteral("where docmode=1 or docmode=2 or docm
 } // namespace
 
 QVector<DocViewRow> DocViewReader::references() const { return rows(kReferencesWhere, {}); }
-
-void DocViewReader::eachReference(const std::function<void(DocViewRow&)>& row) const
-{
-    read(kReferencesWhere, {}, row, false);
-}
-
-void DocViewReader::eachDiaryEntry(const std::function<void(DocViewRow&)>& row) const
-{
-    read(kDiaryWhere, {}, row);
-}
 
 QVector<DocViewRow> DocViewReader::referenceGroups() const
 {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class Database;
 
@@ -45,11 +46,35 @@ public:
     QVector<DocViewRow> referenceGroups() const;
     // Diary entries (docmode 1, 2, 3) by createdate.
     QVector<DocViewRow> diary() const;
-    // The same rows handed over one by one as they are read (no list made).
-    // The references keep their titles enciphered (titleHex; title empty):
-    // the tree deciphers a caption when it is shown.
-    void eachReference(const std::function<void(DocViewRow&)>& row) const;
-    void eachDiaryEntry(const std::function<void(DocViewRow&)>& row) const;
+    // Both trees' rows in one pass over the table, a step of rows at a time
+    // (over turns of the event loop where there are many): read as stored
+    // and put in the order of references() and diary() once read (sorting
+    // a few keys per row costs far less than the database's sorting of
+    // whole rows). The references keep their titles enciphered (titleHex;
+    // title empty): the tree deciphers a caption when it is shown.
+    class TreesRead {
+    public:
+        explicit TreesRead(Database& db);
+        ~TreesRead();
+        TreesRead(const TreesRead&) = delete;
+        TreesRead& operator=(const TreesRead&) = delete;
+        // Reads up to rows more rows; true once every row is read.
+        bool step(int rows);
+        // The rows in their order, handed over one by one (the rest read
+        // first); each list once.
+        void eachReference(const std::function<void(DocViewRow&)>& row);
+        void eachDiaryEntry(const std::function<void(DocViewRow&)>& row);
+        // The same up to rows more rows at a time; true once every row of
+        // the list is handed over.
+        bool eachReference(const std::function<void(DocViewRow&)>& row, int rows);
+        bool eachDiaryEntry(const std::function<void(DocViewRow&)>& row, int rows);
+        // How many rows the trees may hold (the smallest index walked).
+        static qint64 count(Database& db);
+
+    private:
+        struct State;
+        std::unique_ptr<State> s_;
+    };
     // Documents (nodetype "2") created in the month of day.
     QVector<DocViewRow> month(const QDate& day) const;
     // Documents created on day.

@@ -4,6 +4,7 @@
 // commands in DocumentsPageCommands.cpp.
 #include "documents/DocumentsPage.h"
 
+#include "core/ReadInTurns.h"
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/Help.h"
@@ -121,6 +122,11 @@ DocumentsPage::DocumentsPage(QWidget* parent) : ModuleView(parent)
         return true;
     };
 
+    // Many documents are read over turns of the event loop under the trees'
+    // busy signs.
+    treesRead_ = new ReadInTurns(this);
+    treesRead_->signOver(DyTreeView1, QStringLiteral("正在读取参考资料..."));
+    treesRead_->signOver(dydocTreeView1, QStringLiteral("正在读取日记..."));
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this](RecordKind kind, qint64 id, ChangeKind change) {
                 if (kind == RecordKind::Document) onRecordChanged(id, int(change));

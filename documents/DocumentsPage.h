@@ -8,6 +8,7 @@
 #include "core/ModuleView.h"
 #include "core/TIQ.h"
 #include "documents/DocDropView.h"
+#include "documents/DocViewReader.h"
 
 #include <QDate>
 #include <QListView>
@@ -28,6 +29,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class MiniMonthCalendar;
+class ReadInTurns;
 struct DocNode;
 struct DocViewRow;
 
@@ -52,6 +54,7 @@ public:
 
     // ModuleView
     void firstLoad() override;
+    bool loading() const override;
     void perSwitch() override;
     void saveLayout() override;
     void closeView() override;
@@ -159,8 +162,18 @@ private:
     void dropSelectionOf(qint64 id);
     void buildWindow();
     void buildMenus();
-    void loadReferences();
-    void loadDiary();
+    void loadReferences(DocViewReader::TreesRead& read);
+    void loadDiary(DocViewReader::TreesRead& read);
+    // firstLoad() in its two parts: the page's layout keys, then the trees
+    // read shown with the calendar on today and the labels.
+    void applyOpeningLayout();
+    void showFirstRead(DocViewReader::TreesRead& read);
+    // The trees in place: opened, the calendar on today, the labels.
+    void showTreesRead();
+    // Both trees read over turns of the event loop under their busy signs.
+    void readTreesInTurns();
+    ReadInTurns* treesRead_ = nullptr;
+    struct TreesBuild;
     void fillList(const QVector<DocViewRow>& rows, bool calendar);
     void showDiaryNode(DocNode* node);
     void onCalendarChange(const QDate& before, int changeType);

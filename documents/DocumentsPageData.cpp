@@ -9,6 +9,7 @@
 #include "core/InternalLink.h"
 #include "core/MainWindowCommands.h"
 #include "core/MonthMenu.h"
+#include "core/ReadInTurns.h"
 #include "core/SettingsEvents.h"
 #include "core/DataModule.h"
 #include "documents/DocFileTransfer.h"
@@ -130,13 +131,150 @@ int imageOfListRow(const DocViewRow& r)
     return r.flag ? 3 : 4;
 }
 
+// The references tree built row by row, the rows in tree order (by level
+// first: a parent comes before its members).
+class ReferenceTreeBuild {
+public:
+    ReferenceTreeBuild() : top_(std::make_unique<DocNode>())
+    {
+        top_->setCaption(QStringLiteral("参考资料"));
+        top_->image = 0;
+        top_->hasRecord = true;
+        top_->rec.Id = QStringLiteral("0");
+        top_->rec.NodeType = QStringLiteral("1");
+    }
+    void add(DocViewRow& r)
+    {
+        DocNode* parent = top_.get();
+        if (r.level > 1) {
+            DocNode* p = byId_.value(r.parentId, nullptr);
+            if (p && p->depth() == r.level - 1) parent = p;
+        }
+        auto n = nodeOf(r, r.group ? 1 : (r.marker.isEmpty() ? 2 : 3));
+        n->parent = parent;
+        DocNode* raw = n.get();
+        parent->children.push_back(std::move(n));
+        if (!byId_.contains(r.id)) byId_.insert(r.id, raw);
+    }
+    std::unique_ptr<DocNode> take() { return std::move(top_); }
+
+private:
+    std::unique_ptr<DocNode> top_;
+    QHash<qint64, DocNode*> byId_;
+};
+
+// The diary tree built row by row, the rows by createdate: years, months,
+// entries, put in their order once every row is in.
+class DiaryTreeBuild {
+public:
+    DiaryTreeBuild() : top_(std::make_unique<DocNode>())
+    {
+        top_->setCaption(QStringLiteral("墨舟日志"));
+        top_->image = 0;
+    }
+    void add(DocViewRow& r)
+    {
+        // The month node of the row before is looked up again only when
+        // the month changes.
+        const QDate day = r.created.day();
+        const int key = day.isValid() ? day.year() * 12 + day.month() : -2;
+        if (!month_ || key != monthKey_) {
+            month_ = diaryMonthOf(top_.get(), day, nullptr);
+            monthKey_ = key;
+        }
+        auto n = nodeOf(r, r.marker.isEmpty() ? 7 : 8);
+        n->parent = month_;
+        month_->children.push_back(std::move(n));
+    }
+    std::unique_ptr<DocNode> take()
+    {
+        DocNode* root = top_.get();
+        // Years and months in diaryNodeLess order; the entries of a month by
+        // the day of their captions, each caption read once.
+        for (auto& year : root->children)
+            for (auto& m : year->children) {
+                std::vector<std::pair<int, std::unique_ptr<DocNode>>> keyed;
+                keyed.reserve(m->children.size());
+                for (auto& e : m->children) keyed.emplace_back(diaryEntryDay(e->caption()), std::move(e));
+                std::stable_sort(keyed.begin(), keyed.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (size_t i = 0; i < keyed.size(); ++i) m->children[i] = std::move(keyed[i].second);
+            }
+        const auto less = [](const std::unique_ptr<DocNode>& a, const std::unique_ptr<DocNode>& b) {
+            return diaryNodeLess(a.get(), b.get());
+        };
+        std::stable_sort(root->children.begin(), root->children.end(), less);
+        for (auto& year : root->children) std::stable_sort(year->children.begin(), year->children.end(), less);
+        month_ = nullptr;
+        return std::move(top_);
+    }
+
+private:
+    std::unique_ptr<DocNode> top_;
+    DocNode* month_ = nullptr;
+    int monthKey_ = -1;
+};
+
 } // namespace
+
+// Both trees read and built over turns of the event loop: the rows read,
+// then the references and the diary built a step of rows at a time, then
+// the diary's years and months put in order (a turn of its own).
+struct DocumentsPage::TreesBuild {
+    explicit TreesBuild(Database& db) : read(db) {}
+    DocViewReader::TreesRead read;
+    ReferenceTreeBuild references;
+    DiaryTreeBuild diary;
+    std::unique_ptr<DocNode> referenceTop, diaryTop;
+    enum class Phase { Read, References, Diary, Order } phase = Phase::Read;
+
+    // True once both trees are built; ends the turn between the phases.
+    bool step(int rows, ReadInTurns& turns)
+    {
+        switch (phase) {
+        case Phase::Read:
+            if (read.step(rows)) phase = Phase::References;
+            return false;
+        case Phase::References:
+            if (read.eachReference([this](DocViewRow& r) { references.add(r); }, rows)) {
+                referenceTop = references.take();
+                phase = Phase::Diary;
+            }
+            return false;
+        case Phase::Diary:
+            if (read.eachDiaryEntry([this](DocViewRow& r) { diary.add(r); }, rows)) {
+                phase = Phase::Order;
+                turns.endTurn();
+            }
+            return false;
+        case Phase::Order: diaryTop = diary.take(); return true;
+        }
+        return true;
+    }
+};
+
 
 // ---- Loading ---------------------------------------------------------------------
 
 void DocumentsPage::firstLoad()
 {
-    if (loaded_) return;
+    if (loaded_ || treesRead_->running()) return;
+    applyOpeningLayout();
+    // Many documents are read over turns of the event loop, the page shown
+    // meanwhile.
+    if (Db().isOpen() && ReadInTurns::takesTurns(DocViewReader::TreesRead::count(Db()))) {
+        readTreesInTurns();
+        return;
+    }
+    DocViewReader::TreesRead read(Db());
+    showFirstRead(read);
+}
+
+bool DocumentsPage::loading() const { return treesRead_->running(); }
+
+void DocumentsPage::applyOpeningLayout()
+{
+    // Until the trees are shown (showFirstRead).
     creating_ = true;
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
@@ -156,8 +294,30 @@ void DocumentsPage::firstLoad()
     PageControl4->blockSignals(true);
     PageControl4->setCurrentIndex(0);
     PageControl4->blockSignals(false);
-    loadDiary();
-    loadReferences();
+}
+
+void DocumentsPage::readTreesInTurns()
+{
+    auto build = std::make_shared<TreesBuild>(Db());
+    treesRead_->start([this, build](int rows) { return build->step(rows, *treesRead_); },
+                      [this, build] {
+                          refModel_->reset(std::move(build->referenceTop));
+                          diaryModel_->reset(std::move(build->diaryTop));
+                          showTreesRead();
+                          // Documents saved meanwhile: the page reads them again.
+                          if (treesRead_->changedMeanwhile()) Reload();
+                      });
+}
+
+void DocumentsPage::showFirstRead(DocViewReader::TreesRead& read)
+{
+    loadDiary(read);
+    loadReferences(read);
+    showTreesRead();
+}
+
+void DocumentsPage::showTreesRead()
+{
     DyTreeView1->expand(refModel_->indexOf(refModel_->top()));
     dydocTreeView1->expand(diaryModel_->indexOf(diaryModel_->top()));
     loaded_ = true;
@@ -204,69 +364,18 @@ void DocumentsPage::applyWeekStart(int weekStart)
     MyCalendar1->SetStartWeek(((weekStart % 7) + 7) % 7);
 }
 
-void DocumentsPage::loadReferences()
+void DocumentsPage::loadReferences(DocViewReader::TreesRead& read)
 {
-    auto top = std::make_unique<DocNode>();
-    top->setCaption(QStringLiteral("参考资料"));
-    top->image = 0;
-    top->hasRecord = true;
-    top->rec.Id = QStringLiteral("0");
-    top->rec.NodeType = QStringLiteral("1");
-    QHash<qint64, DocNode*> byId;
-    DocNode* root = top.get();
-    DocViewReader(Db()).eachReference([&](DocViewRow& r) {
-        DocNode* parent = root;
-        if (r.level > 1) {
-            DocNode* p = byId.value(r.parentId, nullptr);
-            if (p && p->depth() == r.level - 1) parent = p;
-        }
-        auto n = nodeOf(r, r.group ? 1 : (r.marker.isEmpty() ? 2 : 3));
-        n->parent = parent;
-        DocNode* raw = n.get();
-        parent->children.push_back(std::move(n));
-        if (!byId.contains(r.id)) byId.insert(r.id, raw);
-    });
-    refModel_->reset(std::move(top));
+    ReferenceTreeBuild build;
+    read.eachReference([&build](DocViewRow& r) { build.add(r); });
+    refModel_->reset(build.take());
 }
 
-void DocumentsPage::loadDiary()
+void DocumentsPage::loadDiary(DocViewReader::TreesRead& read)
 {
-    auto top = std::make_unique<DocNode>();
-    top->setCaption(QStringLiteral("墨舟日志"));
-    top->image = 0;
-    DocNode* root = top.get();
-    // The rows come by createdate: the month node of the row before is
-    // looked up again only when the month changes.
-    DocNode* month = nullptr;
-    int monthKey = -1;
-    DocViewReader(Db()).eachDiaryEntry([&](DocViewRow& r) {
-        const QDate day = r.created.day();
-        const int key = day.isValid() ? day.year() * 12 + day.month() : -2;
-        if (!month || key != monthKey) {
-            month = diaryMonthOf(root, day, nullptr);
-            monthKey = key;
-        }
-        auto n = nodeOf(r, r.marker.isEmpty() ? 7 : 8);
-        n->parent = month;
-        month->children.push_back(std::move(n));
-    });
-    // Years and months in diaryNodeLess order; the entries of a month by the
-    // day of their captions, each caption read once.
-    for (auto& year : root->children)
-        for (auto& m : year->children) {
-            std::vector<std::pair<int, std::unique_ptr<DocNode>>> keyed;
-            keyed.reserve(m->children.size());
-            for (auto& e : m->children) keyed.emplace_back(diaryEntryDay(e->caption()), std::move(e));
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (size_t i = 0; i < keyed.size(); ++i) m->children[i] = std::move(keyed[i].second);
-        }
-    const auto less = [](const std::unique_ptr<DocNode>& a, const std::unique_ptr<DocNode>& b) {
-        return diaryNodeLess(a.get(), b.get());
-    };
-    std::stable_sort(root->children.begin(), root->children.end(), less);
-    for (auto& year : root->children) std::stable_sort(year->children.begin(), year->children.end(), less);
-    diaryModel_->reset(std::move(top));
+    DiaryTreeBuild build;
+    read.eachDiaryEntry([&build](DocViewRow& r) { build.add(r); });
+    diaryModel_->reset(build.take());
 }
 
 void DocumentsPage::Reload()
@@ -282,8 +391,11 @@ void DocumentsPage::Reload()
             diaryOpen.insert(n->parent->caption() + QLatin1Char('/') + n->caption());
     });
     ++selectionGuard_;
-    loadReferences();
-    loadDiary();
+    {
+        DocViewReader::TreesRead read(Db());
+        loadReferences(read);
+        loadDiary(read);
+    }
     DyTreeView1->expand(refModel_->indexOf(refModel_->top()));
     refModel_->forEach([&](DocNode* n) {
         if (n->parent && expanded.contains(n->rec.Id)) DyTreeView1->expand(refModel_->indexOf(n));
@@ -700,6 +812,11 @@ void DocumentsPage::ShowSearch() { MainWindowCommands::showSearchWindow(); }
 
 void DocumentsPage::onRecordChanged(qint64 id, int change)
 {
+    // The trees are being read: the page reads again once they are in place.
+    if (treesRead_->running()) {
+        treesRead_->noteChange();
+        return;
+    }
     if (quiet_ || !loaded_) return;
     // The rows of a batch are taken in the one reload; none is shown alone.
     const bool alone = !ChangeNotices::inBatch();

@@ -110,6 +110,9 @@ struct CsvImport::State {
     // and due day; schedule items by subject and end moment.
     ImportKeyIndex byKey;
     ImportKeyIndex bySubject;
+    // Whether the keys of the rows that existed were read into each.
+    bool keysRead = false;
+    bool subjectsRead = false;
     QList<QPair<qint64, ChangeKind>> written;
     std::optional<SqlQuery> q; // the statements of every row
     ImportStatement insert, update;
@@ -124,37 +127,46 @@ QByteArray ImportKeyOf(const QString& subject, const QString& when)
     return (subject.trimmed() + QChar(0x1F) + when).toUtf8();
 }
 
-// Reads the keys of the rows that exist, once: the first row of a key
-// wins, as the lookup it stands for took the row of the smallest id.
-bool ReadImportKeys(Database& db, ImportMode mode, ImportKeyIndex& byKey, ImportKeyIndex& bySubject,
+// Which keys of the rows that exist an index holds: names (contacts),
+// subjects with their end moments (schedule items) or days (tasks), or the
+// tasks' subjects alone.
+enum class ImportKeyKind { Keys, Subjects };
+
+// Reads the keys of the rows that exist, once: each key keeps the smallest
+// id that has it, as the lookup it stands for took the row of the smallest
+// id. The rows are read in no order, so each is read from the small index
+// of its key columns rather than from its whole row.
+bool ReadImportKeys(Database& db, ImportMode mode, ImportKeyKind kind, ImportKeyIndex& index,
                     const std::function<bool()>& stillWanted)
 {
     QString sql;
     switch (mode) {
-    case ImportMode::Contacts: sql = QStringLiteral("select keyid,uname from userinfo where nodetype=2 order by keyid"); break;
+    case ImportMode::Contacts: sql = QStringLiteral("select keyid,uname from userinfo where nodetype=2"); break;
     // A moment stored as the program stores it is taken as it is; others
     // are read into that form first.
     case ImportMode::Tasks:
-        sql = QStringLiteral("select id,rctitle,case when enddtime glob ?1 then substr(enddtime,1,10) "
-                             "else strftime('%Y-%m-%d',enddtime) end from mytask order by id");
+        sql = kind == ImportKeyKind::Subjects
+                  ? QStringLiteral("select id,rctitle from mytask")
+                  : QStringLiteral("select id,rctitle,case when enddtime glob ?1 then substr(enddtime,1,10) "
+                                   "else strftime('%Y-%m-%d',enddtime) end from mytask");
         break;
     case ImportMode::Schedule:
         sql = QStringLiteral("select id,rctitle,case when enddate glob ?1 then enddate "
-                             "else strftime('%Y-%m-%d %H:%M:%S',enddate) end from rctable order by id");
+                             "else strftime('%Y-%m-%d %H:%M:%S',enddate) end from rctable");
         break;
     }
-    // The hashes are sized for the table's rows at once instead of growing
+    const bool withWhen = mode != ImportMode::Contacts && kind == ImportKeyKind::Keys;
+    // The hash is sized for the table's rows at once instead of growing
     // step by step (the count walks the smallest index).
     {
         SqlCursor n(db, QStringLiteral("select count(*) from ") + CsvImport::tableOf(mode));
         const qint64 bound = n.next() ? std::clamp<qint64>(n.integerOr(0, 0), 0, 1 << 22) : 0;
-        byKey.reserve(byKey.size() + bound);
-        if (mode == ImportMode::Tasks) bySubject.reserve(bySubject.size() + bound);
+        index.reserve(index.size() + bound);
     }
     SqlCursor c(db, sql,
-                mode == ImportMode::Contacts
-                    ? QVariantList{}
-                    : QVariantList{QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")});
+                withWhen ? QVariantList{QStringLiteral(
+                               "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")}
+                         : QVariantList{});
     if (c.failed()) return false;
     qint64 read = 0;
     // The texts as stored (UTF-8), each a key as it is or without its
@@ -164,11 +176,10 @@ bool ReadImportKeys(Database& db, ImportMode mode, ImportKeyIndex& byKey, Import
         if (++read % 4096 == 0 && !stillWanted()) return false;
         const qint64 id = c.integer(0);
         const QByteArrayView subject = ImportKeyIndex::trimmedKey(c.utf8(1), subjectScratch);
-        if (mode == ImportMode::Contacts) {
-            byKey.add(subject, id);
+        if (!withWhen) {
+            index.add(subject, id);
             continue;
         }
-        if (mode == ImportMode::Tasks) bySubject.add(subject, id);
         if (c.isNull(2)) continue;
         key.clear();
         key.append(subject);
@@ -176,7 +187,7 @@ bool ReadImportKeys(Database& db, ImportMode mode, ImportKeyIndex& byKey, Import
         const QByteArrayView when = c.utf8(2);
         if (when.isValidUtf8()) key.append(when);
         else key.append(QString::fromUtf8(when).toUtf8());
-        byKey.add(key, id);
+        index.add(key, id);
     }
     return !c.failed();
 }
@@ -229,6 +240,10 @@ QString CsvImport::summaryText(ImportMode mode, const ImportReport& report)
 ImportReport CsvImport::runFile(QWidget* parent, const QString& path, const CsvImportRun::Progress& progress)
 {
     for (QString& t : columns.targets) t = t.trimmed().toLower();
+    // Tasks are looked up by subject and due day where the file has a due
+    // column (a row too short to reach it, by subject alone).
+    lookUpByDue_ = columns.endDate >= 0;
+    lookUpBySubject_ = !lookUpByDue_;
     return CsvImportRun::run(parent, db_, path, *this, progress);
 }
 
@@ -241,6 +256,8 @@ ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bo
         report.cancelled = cancelled;
         return report;
     };
+    lookUpByDue_ = std::any_of(rows.cbegin(), rows.cend(), [](const ImportRow& r) { return bool(r.endDate); });
+    lookUpBySubject_ = std::any_of(rows.cbegin(), rows.cend(), [](const ImportRow& r) { return !r.endDate; });
     Transaction tx(db_);
     if (!tx.isActive() || !begin(report)) return failed(false);
     int done = 0;
@@ -275,9 +292,37 @@ bool CsvImport::begin(ImportReport&)
             s.groupLevel = int(c.integerOr(0, 0));
         }
     }
-    if (duplicates != DuplicateRule::Allow &&
-        !ReadImportKeys(db_, mode_, s.byKey, s.bySubject, [this] { return stillWanted(); }))
-        return false;
+    // The keys of the rows that exist, of the kind the rows will look up
+    // (tasks: by subject and due day when the file has a due column, else by
+    // subject); the other kind is read when a row first asks for it.
+    if (duplicates != DuplicateRule::Allow) {
+        const auto stillWantedHere = [this] { return stillWanted(); };
+        if ((mode_ != ImportMode::Tasks || lookUpByDue_) &&
+            !ReadImportKeys(db_, mode_, ImportKeyKind::Keys, s.byKey, stillWantedHere))
+            return false;
+        s.keysRead = mode_ != ImportMode::Tasks || lookUpByDue_;
+        if (mode_ == ImportMode::Tasks && lookUpBySubject_ &&
+            !ReadImportKeys(db_, mode_, ImportKeyKind::Subjects, s.bySubject, stillWantedHere))
+            return false;
+        s.subjectsRead = lookUpBySubject_;
+    }
+    return true;
+}
+
+bool CsvImport::keysAtHand(const ImportKeyIndex* keys)
+{
+    State& s = *state_;
+    // Read now, whole: a row asks for them once (no 取消 halfway, which is
+    // answered at the next row).
+    const auto whole = [] { return true; };
+    if (keys == &s.byKey && !s.keysRead) {
+        s.keysRead = true;
+        return ReadImportKeys(db_, mode_, ImportKeyKind::Keys, s.byKey, whole);
+    }
+    if (keys == &s.bySubject && !s.subjectsRead) {
+        s.subjectsRead = true;
+        return ReadImportKeys(db_, mode_, ImportKeyKind::Subjects, s.bySubject, whole);
+    }
     return true;
 }
 
@@ -322,6 +367,7 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
 {
     RowKey key;
     if (!keyOf(row, report, key)) return true; // left out
+    if (key.keys && !keysAtHand(key.keys)) return false;
     if (key.keys) {
         key.existing = key.keys->value(key.key);
         if (key.existing > 0 && duplicates == DuplicateRule::Skip) {

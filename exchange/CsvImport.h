@@ -10,7 +10,8 @@
 // end date) and values that could not be converted are listed with the
 // line they come from. The rows that exist already are looked up in keys
 // read once when the import begins (and grown with each row written), so
-// the duplicate check costs the same for every row. After the commit every
+// the duplicate check costs the same for every row; the keys are read from
+// the small indexes of their columns, only of the kind the rows look up. After the commit every
 // written row is announced on the notice hub, so the views showing that
 // kind reload.
 #include "core/CsvImportRun.h"
@@ -26,6 +27,7 @@
 #include <optional>
 
 class Database;
+class ImportKeyIndex;
 class QWidget;
 
 enum class ImportMode { Contacts = 1, Tasks = 2, Schedule = 3 };
@@ -104,6 +106,9 @@ private:
     // The row's key among the rows that exist; false when the row is left
     // out (listed in report).
     bool keyOf(const ImportRow& row, ImportReport& report, RowKey& out);
+    // Reads the keys of the rows that exist into keys when a row first asks
+    // for that kind; false when they could not be read.
+    bool keysAtHand(const ImportKeyIndex* keys);
     // The values every row of the kind gets first.
     void setKindValues(bool existing, MappedRow& m) const;
     // The row's fields converted into values of their columns (values that
@@ -124,6 +129,9 @@ private:
     bool writeValues(const ImportRow& row, const RowKey& key, const MappedRow& m, ImportReport& report);
     struct State;
     Database& db_;
+    // Which keys of tasks the rows look up (read when the import begins).
+    bool lookUpByDue_ = false;
+    bool lookUpBySubject_ = false;
     ImportMode mode_;
     std::unique_ptr<State> state_;
 };

@@ -61,7 +61,11 @@ void ImportKeyIndex::add(QByteArrayView key, qint64 id)
     if (size_t(used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
     const size_t hash = qHashBits(key.data(), size_t(key.size()));
     Slot& s = slots_[find(key, hash)];
-    if (s.id != 0) return;
+    if (s.id != 0) {
+        // Keys read in no order: the smallest id stays.
+        if (id < s.id) s.id = id;
+        return;
+    }
     s.hash = hash;
     s.at = bytes_.size();
     s.length = key.size();

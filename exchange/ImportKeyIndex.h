@@ -11,9 +11,9 @@
 class ImportKeyIndex {
 public:
     void reserve(qsizetype keys);
-    // The id the key was first added with; 0 when it was never added.
+    // The smallest id the key was added with; 0 when it was never added.
     qint64 value(QByteArrayView key) const;
-    // Adds the key with id unless it is there already (the first id stays).
+    // Adds the key with id; a key added before keeps the smaller id.
     void add(QByteArrayView key, qint64 id);
     qsizetype size() const { return used_; }
 

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <algorithm>
 #include <compare>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -131,59 +132,131 @@ const QStringList& GoalStore::SortTexts()
     return s;
 }
 
-void GoalStore::readTree(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place) const
-{
-    // The rows are read as stored and put in tree order here: sorting a few
-    // integers per goal costs far less than the database's sorting of whole
-    // rows. Depths and positions are integers (NULL in some older rows);
-    // a file holding anything else there is put in the database's order.
-    SqlCursor c(db_, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(",nodelevel from target"));
-    const int cLevelNo = c.column(QLatin1StringView("nodelevel")), cIndex = c.column(QLatin1StringView("nodeindex"));
-    GoalTagReader reader(c);
-    // A depth or position: NULL (first) or an integer.
-    struct Key {
-        bool stored;
-        qint64 value;
-        auto operator<=>(const Key&) const = default;
-    };
-    struct Place {
-        Key depth;
-        Key position;
-        qint64 id;
-        qsizetype number;
-        bool operator<(const Place& o) const
-        {
-            if (depth != o.depth) return depth < o.depth;
-            if (position != o.position) return position < o.position;
-            return id < o.id;
-        }
-    };
-    auto placeOf = [&c](int column, bool& plain) -> Key {
+namespace {
+
+// A depth or position: NULL (first) or an integer.
+struct GoalTreeKey {
+    bool stored;
+    qint64 value;
+    auto operator<=>(const GoalTreeKey&) const = default;
+};
+
+struct GoalTreePlace {
+    GoalTreeKey depth;
+    GoalTreeKey position;
+    qint64 id;
+    qsizetype number;
+    bool operator<(const GoalTreePlace& o) const
+    {
+        if (depth != o.depth) return depth < o.depth;
+        if (position != o.position) return position < o.position;
+        return id < o.id;
+    }
+};
+
+} // namespace
+
+// The rows are read as stored and put in tree order once read: sorting a
+// few integers per goal costs far less than the database's sorting of
+// whole rows. Depths and positions are integers (NULL in some older rows);
+// a file holding anything else there is put in the database's order.
+struct GoalStore::TreeRead::State {
+    explicit State(Database& db)
+        : db(db), c(db, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(",nodelevel from target")),
+          cLevelNo(c.column(QLatin1StringView("nodelevel"))), cIndex(c.column(QLatin1StringView("nodeindex"))), reader(c)
+    {
+        done = c.failed();
+    }
+    GoalTreeKey placeOf(int column)
+    {
         if (c.isInteger(column)) return {true, c.integer(column)};
         if (!c.isNull(column)) plain = false;
         return {false, 0};
-    };
-    std::vector<Place> places;
+    }
+
+    Database& db;
+    SqlCursor c;
+    const int cLevelNo, cIndex;
+    GoalTagReader reader;
+    std::vector<GoalNode> goals;
+    std::vector<GoalTreePlace> places;
     bool plain = true;
-    while (c.next()) {
-        const Key depth = placeOf(cLevelNo, plain), position = placeOf(cIndex, plain);
-        GoalNode t = reader.read();
-        places.push_back({depth, position, t.id, qsizetype(places.size())});
-        keep(std::move(t));
+    bool done = false;
+    // Once read: how many goals were handed over, their numbers in tree
+    // order, and how many of those were placed.
+    size_t kept = 0;
+    bool ordered = false;
+    std::vector<qsizetype> order;
+    size_t placed = 0;
+};
+
+GoalStore::TreeRead::TreeRead(Database& db) : s_(std::make_unique<State>(db)) {}
+
+GoalStore::TreeRead::~TreeRead() = default;
+
+qint64 GoalStore::TreeRead::count(Database& db)
+{
+    SqlCursor c(db, QStringLiteral("select count(*) from target"));
+    return c.next() ? c.integerOr(0, 0) : 0;
+}
+
+bool GoalStore::TreeRead::step(int rows)
+{
+    State& s = *s_;
+    for (int n = 0; !s.done && n < rows; ++n) {
+        if (!s.c.next()) {
+            s.done = true;
+            break;
+        }
+        const GoalTreeKey depth = s.placeOf(s.cLevelNo), position = s.placeOf(s.cIndex);
+        GoalNode t = s.reader.read();
+        s.places.push_back({depth, position, t.id, qsizetype(s.places.size())});
+        s.goals.push_back(std::move(t));
     }
-    if (plain) {
-        std::sort(places.begin(), places.end());
-        for (const Place& p : places) place(p.number);
-        return;
+    return s.done;
+}
+
+bool GoalStore::TreeRead::finishStep(const std::function<void(GoalNode&&)>& keep,
+                                     const std::function<void(qsizetype)>& place, int rows)
+{
+    step(std::numeric_limits<int>::max());
+    State& s = *s_;
+    if (s.kept < s.goals.size()) {
+        for (int n = 0; n < rows && s.kept < s.goals.size(); ++n) keep(std::move(s.goals[s.kept++]));
+        if (s.kept == s.goals.size()) s.goals = {};
+        return false;
     }
-    QHash<qint64, qsizetype> numbers;
-    numbers.reserve(qsizetype(places.size()));
-    for (const Place& p : places) numbers.insert(p.id, p.number);
-    SqlCursor ordered(db_, QStringLiteral("select id from target order by nodelevel,nodeindex,id"));
-    while (ordered.next()) {
-        const auto n = numbers.constFind(ordered.integerOr(0, 0));
-        if (n != numbers.cend()) place(*n);
+    if (!s.ordered) {
+        s.ordered = true;
+        if (s.plain) {
+            std::sort(s.places.begin(), s.places.end());
+            for (const GoalTreePlace& p : s.places) s.order.push_back(p.number);
+        } else {
+            QHash<qint64, qsizetype> numbers;
+            numbers.reserve(qsizetype(s.places.size()));
+            for (const GoalTreePlace& p : s.places) numbers.insert(p.id, p.number);
+            SqlCursor ordered(s.db, QStringLiteral("select id from target order by nodelevel,nodeindex,id"));
+            while (ordered.next()) {
+                const auto n = numbers.constFind(ordered.integerOr(0, 0));
+                if (n != numbers.cend()) s.order.push_back(*n);
+            }
+        }
+        s.places = {};
+        return s.order.empty();
     }
+    for (int n = 0; n < rows && s.placed < s.order.size(); ++n) place(s.order[s.placed++]);
+    return s.placed == s.order.size();
+}
+
+void GoalStore::TreeRead::finish(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place)
+{
+    while (!finishStep(keep, place, std::numeric_limits<int>::max())) {
+    }
+}
+
+void GoalStore::readTree(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place) const
+{
+    TreeRead(db_).finish(keep, place);
 }
 
 std::optional<GoalNode> GoalStore::loadTag(qint64 id) const

@@ -10,6 +10,7 @@
 #include "gtd/GoalNode.h"
 
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -100,6 +101,29 @@ public:
     // own shape (the tree page's nodes); then place called with those
     // numbers in tree order (by depth, then position, then id).
     void readTree(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place) const;
+    // The same read a step of rows at a time (over turns of the event
+    // loop): the goals are held as read, and finish() hands them over as
+    // readTree does.
+    class TreeRead {
+    public:
+        explicit TreeRead(Database& db);
+        ~TreeRead();
+        TreeRead(const TreeRead&) = delete;
+        TreeRead& operator=(const TreeRead&) = delete;
+        // Reads up to rows more goals; true once every goal is read.
+        bool step(int rows);
+        void finish(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place);
+        // The same up to rows goals at a time (the goals put in order is one
+        // step); true once every goal is handed over.
+        bool finishStep(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place,
+                        int rows);
+        // How many goals there are (the smallest index walked).
+        static qint64 count(Database& db);
+
+    private:
+        struct State;
+        std::unique_ptr<State> s_;
+    };
     std::optional<GoalNode> loadTag(qint64 id) const;
     std::optional<GoalRecord> load(qint64 id) const;
     bool exists(qint64 id) const;

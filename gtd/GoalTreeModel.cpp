@@ -78,25 +78,48 @@ GoalTreeModel::Node* GoalTreeModel::attach(GoalNode tag, Node*& slot)
 void GoalTreeModel::setGoals(const std::function<void(const GoalKeep&, const GoalPlace&)>& read)
 {
     beginResetModel();
+    startFill();
+    read([this](GoalNode&& t) { keepGoal(std::move(t)); }, [this](qsizetype number) { placeGoal(number); });
+    endFill();
+    endResetModel();
+}
+
+void GoalTreeModel::startFill()
+{
     dropNodes();
-    // Each goal becomes its node as it is read, in the stored order; the
-    // nodes are linked to their parents in tree order afterwards, so a
-    // parent is in the tree before its sub-goals (as goals appended one by
-    // one).
-    std::vector<Node*> made;
-    read([this, &made](GoalNode&& t) { made.push_back(make(std::move(t))); },
-         [this, &made](qsizetype number) {
-             if (nodes_.isEmpty()) nodes_.reserve(qsizetype(made.size()));
-             Node* n = made[size_t(number)];
-             Node*& slot = nodes_[n->tag.id];
-             // A goal read twice keeps its first place and the later record;
-             // the spare node stays unlinked until the pool goes.
-             if (slot) slot->tag = std::move(n->tag);
-             else {
-                 link(n);
-                 slot = n;
-             }
-         });
+    made_.clear();
+}
+
+// Each goal becomes its node as it is read, in the stored order; the nodes
+// are linked to their parents in tree order afterwards, so a parent is in
+// the tree before its sub-goals (as goals appended one by one).
+void GoalTreeModel::keepGoal(GoalNode&& tag) { made_.push_back(make(std::move(tag))); }
+
+void GoalTreeModel::placeGoal(qsizetype number)
+{
+    if (nodes_.isEmpty()) nodes_.reserve(qsizetype(made_.size()));
+    Node* n = made_[size_t(number)];
+    Node*& slot = nodes_[n->tag.id];
+    // A goal read twice keeps its first place and the later record; the
+    // spare node stays unlinked until the pool goes.
+    if (slot) slot->tag = std::move(n->tag);
+    else {
+        link(n);
+        slot = n;
+    }
+}
+
+void GoalTreeModel::endFill() { made_ = {}; }
+
+void GoalTreeModel::takeTree(GoalTreeModel& other)
+{
+    beginResetModel();
+    dropNodes();
+    std::swap(root_.children, other.root_.children);
+    std::swap(nodes_, other.nodes_);
+    std::swap(pool_, other.pool_);
+    // The top-level goals hang under this model's root now.
+    for (Node* n : std::as_const(root_.children)) n->parent = &root_;
     endResetModel();
 }
 

@@ -38,6 +38,15 @@ public:
     using GoalKeep = std::function<void(GoalNode&&)>;
     using GoalPlace = std::function<void(qsizetype)>;
     void setGoals(const std::function<void(const GoalKeep&, const GoalPlace&)>& read);
+    // The same a step at a time, in a model apart from any view whose tree
+    // the shown model then takes: startFill(), each goal to keepGoal() and
+    // placeGoal() as setGoals() hands them over, endFill().
+    void startFill();
+    void keepGoal(GoalNode&& tag);
+    void placeGoal(qsizetype number);
+    void endFill();
+    // Takes the tree of other (which is left empty) in one reset.
+    void takeTree(GoalTreeModel& other);
     // Appends a goal as the last child of its parent goal (top level when the
     // parent is not in the tree); its row.
     QModelIndex appendGoal(const GoalNode& tag);
@@ -116,5 +125,7 @@ private:
         int used = 0;
     };
     std::vector<NodeBlock> pool_;
+    // The nodes made by keepGoal, by their numbers, until endFill().
+    std::vector<Node*> made_;
     QColor doneColor_ = QColor(0x99, 0x99, 0x99);
 };

@@ -3,6 +3,7 @@
 #include "contacts/Contacts.h"
 #include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
+#include "core/ReadInTurns.h"
 #include "core/InternalLink.h"
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
@@ -145,6 +146,8 @@ GoalsPage::GoalsPage(QWidget* parent) : ModuleView(parent)
     leftLayout->addLayout(strip);
     buildTree();
     leftLayout->addWidget(tree, 1);
+    goalRead_ = new ReadInTurns(this);
+    goalRead_->signOver(tree, QStringLiteral("正在读取目标..."));
     splitter->addWidget(left);
     buildSidePanel();
     splitter->setStretchFactor(0, 1);
@@ -343,7 +346,49 @@ void GoalsPage::buildPopup()
 
 // ---------------------------------------------------------------- view
 
-void GoalsPage::firstLoad() { LoadGoals(); }
+void GoalsPage::firstLoad()
+{
+    // A large goal tree is read over turns of the event loop, the page
+    // shown meanwhile.
+    if (Db().isOpen() && ReadInTurns::takesTurns(GoalStore::TreeRead::count(Db()))) readGoalsInTurns();
+    else LoadGoals();
+}
+
+bool GoalsPage::loading() const { return goalRead_->running(); }
+
+void GoalsPage::readGoalsInTurns()
+{
+    // The goals read, then made into a tree apart from the one shown, which
+    // takes it in one reset.
+    struct Read {
+        explicit Read(Database& db) : goals(db) {}
+        GoalStore::TreeRead goals;
+        bool goalsRead = false;
+        GoalTreeModel tree;
+    };
+    auto read = std::make_shared<Read>(Db());
+    goalRead_->start(
+        [read](int rows) {
+            if (!read->goalsRead) {
+                read->goalsRead = read->goals.step(rows);
+                if (read->goalsRead) read->tree.startFill();
+                return false;
+            }
+            GoalTreeModel& tree = read->tree;
+            if (!read->goals.finishStep([&tree](GoalNode&& t) { tree.keepGoal(std::move(t)); },
+                                        [&tree](qsizetype number) { tree.placeGoal(number); }, rows))
+                return false;
+            tree.endFill();
+            return true;
+        },
+        [this, read] {
+            loading_ = true;
+            model->takeTree(read->tree);
+            showGoalsPut();
+            // Goals saved meanwhile: the tree is read again.
+            if (goalRead_->changedMeanwhile()) readGoalsInTurns();
+        });
+}
 
 void GoalsPage::closeView()
 {
@@ -434,10 +479,23 @@ bool GoalsPage::eventFilter(QObject* watched, QEvent* event)
 
 void GoalsPage::LoadGoals()
 {
-    loading_ = true;
-    model->setGoals([](const GoalTreeModel::GoalKeep& keep, const GoalTreeModel::GoalPlace& place) {
+    putGoals([](const GoalTreeModel::GoalKeep& keep, const GoalTreeModel::GoalPlace& place) {
         GoalStore(Db()).readTree(keep, place);
     });
+}
+
+void GoalsPage::putGoals(
+    const std::function<void(const std::function<void(GoalNode&&)>&, const std::function<void(qsizetype)>&)>& read)
+{
+    // What the tree shows now is what was asked last.
+    goalRead_->cancel();
+    loading_ = true;
+    model->setGoals(read);
+    showGoalsPut();
+}
+
+void GoalsPage::showGoalsPut()
+{
     if (sortColumn_ >= 0) model->sortGoals(sortColumn_, sortOrder_);
     expandEveryParent();
     applyCompletedFilter();
@@ -495,6 +553,11 @@ void GoalsPage::RefreshGoalNode(qint64 id, bool isNew)
 
 void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
 {
+    // The tree is being read: it is read again once in place.
+    if (goalRead_->running()) {
+        if (RecordKind(kind) == RecordKind::Goal) goalRead_->noteChange();
+        return;
+    }
     switch (RecordKind(kind)) {
     case RecordKind::Goal:
         if (ChangeKind(change) == ChangeKind::Deleted) {

@@ -12,6 +12,7 @@
 
 #include <QModelIndex>
 #include <QVector>
+#include <functional>
 
 class GoalTreeModel;
 class QCheckBox;
@@ -25,6 +26,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class LinkTextEdit;
+class ReadInTurns;
 
 class GoalsPage : public ModuleView {
     Q_OBJECT
@@ -36,6 +38,7 @@ public:
     static GoalsPage* instance();
 
     void firstLoad() override;
+    bool loading() const override;
     void closeView() override;
     bool supports(ViewCommand command) const override;
     void runCommand(ViewCommand command) override;
@@ -118,6 +121,16 @@ private:
     // texts kept) when they could not be written.
     bool saveSidePanels();
     void applyCompletedFilter();
+    // The goals read put in the tree, in their order, opened and filtered
+    // as after every load: read hands them to the tree's model.
+    void putGoals(const std::function<void(const std::function<void(GoalNode&&)>&, const std::function<void(qsizetype)>&)>& read);
+    // The goals put in the tree: ordered by the column chosen, opened,
+    // filtered, the first made current and its side panels shown (loading_
+    // set until then).
+    void showGoalsPut();
+    // Every goal read over turns of the event loop under the tree's busy
+    // sign, then put in the tree as LoadGoals() puts them.
+    void readGoalsInTurns();
     // Opens every goal that has sub-goals, as after loading.
     void expandEveryParent();
     void onCheckRequested(qint64 id, bool checked);
@@ -140,5 +153,6 @@ private:
     bool summaryCut_ = false;
     bool rowsHidden_ = false; // some row may be hidden by the completed filter
     bool loading_ = false;
+    ReadInTurns* goalRead_ = nullptr;
     bool relatedBehind_ = false; // a batch of notices changed related items
 };

@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
+#include "core/ReadInTurns.h"
 #include "gtd/Gtd.h"
 #include "gtd/GtdGlyphIcon.h"
 #include "gtd/InboxCsvExport.h"
@@ -274,6 +275,8 @@ void InBasketPage::buildList()
     vtNote->installEventFilter(this);
     applyRowLook();
     l->addWidget(vtNote, 1);
+    listRead_ = new ReadInTurns(this);
+    listRead_->signOver(vtNote, QStringLiteral("正在读取工作篮..."));
     connect(vtNote->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { onCurrentChanged(current); });
     connect(vtNote, &QTreeView::doubleClicked, this, [this] { Process(Processing::Wizard); });
@@ -427,7 +430,47 @@ void InBasketPage::applyTextFont(const QString& name, int size)
 
 // ---------------------------------------------------------------- the view
 
-void InBasketPage::firstLoad() { LoadAll(); }
+void InBasketPage::firstLoad()
+{
+    // A large in-basket is read over turns of the event loop, the page
+    // shown meanwhile.
+    if (Db().isOpen() && ReadInTurns::takesTurns(InboxListReader(Db()).itemCount())) readAllInTurns();
+    else LoadAll();
+}
+
+bool InBasketPage::loading() const { return listRead_->running(); }
+
+void InBasketPage::readAllInTurns()
+{
+    labelHeader->setText(QStringLiteral("标签：全部 >>"));
+    // The items read, then in a turn of their own put in order with the
+    // labels counted, then listed.
+    struct Read {
+        explicit Read(Database& db) : items(db) {}
+        InboxListReader::AllRead items;
+        bool itemsRead = false;
+        QVector<TGtd> rows;
+        QVector<InboxListReader::LabelCount> labels;
+    };
+    auto read = std::make_shared<Read>(Db());
+    listRead_->start(
+        [this, read](int rows) {
+            if (!read->itemsRead) {
+                read->itemsRead = read->items.step(rows);
+                if (read->itemsRead) listRead_->endTurn();
+                return false;
+            }
+            read->rows = read->items.take();
+            read->labels = InboxListReader(Db()).labelMenu();
+            return true;
+        },
+        [this, read] {
+            fillLabelMenu(read->labels);
+            fillList(std::move(read->rows), true);
+            // Items saved meanwhile: the list is read again.
+            if (listRead_->changedMeanwhile()) readAllInTurns();
+        });
+}
 
 void InBasketPage::perSwitch() { updateProcessing(); }
 
@@ -469,11 +512,16 @@ bool InBasketPage::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- the list
 
-void InBasketPage::fillList(const QVector<TGtd>& rows, bool expand)
+void InBasketPage::fillList(QVector<TGtd> rows, bool expand)
 {
+    // What the list shows now is what was asked last.
+    listRead_->cancel();
     QScopedValueRollback<bool> guard(reloading_, true);
-    model_->reset(rows, Clock::now().date());
-    if (expand) vtNote->expandAll();
+    model_->reset(std::move(rows), Clock::now().date());
+    // Every date header opens (the items have nothing to open); the view
+    // lays the rows out once, when it next paints.
+    if (expand)
+        for (int r = 0; r < model_->rowCount(); ++r) vtNote->expand(model_->index(r, 0));
     vtNote->scrollToTop();
 }
 
@@ -499,10 +547,14 @@ void InBasketPage::RefreshItem(qint64 keyId)
 
 void InBasketPage::RebuildLabelMenu()
 {
+    fillLabelMenu(Db().isOpen() ? InboxListReader(Db()).labelMenu() : QVector<InboxListReader::LabelCount>());
+}
+
+void InBasketPage::fillLabelMenu(const QVector<InboxListReader::LabelCount>& labels)
+{
     labelMenu->clear();
     labelMenu->addAction(QStringLiteral("全部"), this, [this] { FilterByLabel(QString()); });
-    if (!Db().isOpen()) return;
-    for (const InboxListReader::LabelCount& l : InboxListReader(Db()).labelMenu()) {
+    for (const InboxListReader::LabelCount& l : labels) {
         QString caption = l.name + QLatin1Char('(') + QString::number(l.count) + QLatin1Char(')');
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* a = labelMenu->addAction(caption);
@@ -671,6 +723,11 @@ void InBasketPage::ChooseReminder()
 
 void InBasketPage::onRecordChanged(int kind, qint64 id, int change)
 {
+    // The list is being read: it is read again once in place.
+    if (listRead_->running()) {
+        if (RecordKind(kind) == RecordKind::Label || RecordKind(kind) == RecordKind::Inbox) listRead_->noteChange();
+        return;
+    }
     if (RecordKind(kind) == RecordKind::Label) {
         RebuildLabelMenu();
         refillLabelBox();

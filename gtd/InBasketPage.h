@@ -9,6 +9,7 @@
 // deleted anywhere (collectors, editors, the mind-sweep list, imports) come
 // and go here, and label changes rebuild the label filter menu.
 #include "gtd/InboxItemFields.h"
+#include "gtd/InboxListReader.h"
 #include "gtd/TGtd.h"
 #include "core/EditorRegistry.h"
 #include "core/ModuleView.h"
@@ -30,6 +31,7 @@ class QPushButton;
 class QSplitter;
 class QTimeEdit;
 class QToolBar;
+class ReadInTurns;
 class QToolButton;
 class QTreeView;
 class LinkTextEdit;
@@ -44,6 +46,7 @@ public:
     static InBasketPage* instance();
 
     void firstLoad() override;
+    bool loading() const override;
     void perSwitch() override;
     void closeView() override;
     bool supports(ViewCommand command) const override;
@@ -156,7 +159,11 @@ private:
     void buildList();
     void buildDetailPanel();
     void buildPopupMenu();
-    void fillList(const QVector<TGtd>& rows, bool expand);
+    void fillList(QVector<TGtd> rows, bool expand);
+    void fillLabelMenu(const QVector<InboxListReader::LabelCount>& labels);
+    // Every item read over turns of the event loop under the list's busy
+    // sign, then listed as LoadAll() lists them.
+    void readAllInTurns();
     void onCurrentChanged(const QModelIndex& current);
     void onRecordChanged(int kind, qint64 id, int change);
     void refillLabelBox();
@@ -169,6 +176,7 @@ private:
     bool handOff(Processing what, qint64 key);
 
     InboxListModel* model_;
+    ReadInTurns* listRead_;
     qint64 detailKey_ = -1;
     InboxItemFields fields_;
     bool modified_ = false;

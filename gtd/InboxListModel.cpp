@@ -125,11 +125,11 @@ QVariant InboxListModel::headerData(int section, Qt::Orientation orientation, in
     return section == 0 ? QStringLiteral("内容") : QStringLiteral("创建日期");
 }
 
-void InboxListModel::reset(const QVector<TGtd>& items, const QDate& today)
+void InboxListModel::reset(QVector<TGtd> items, const QDate& today)
 {
     beginResetModel();
     groups_.clear();
-    for (TGtd it : items) {
+    for (TGtd& it : items) {
         it.Level = 1;
         const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.day());
         int g = groupRowOfDay(day);
@@ -139,11 +139,14 @@ void InboxListModel::reset(const QVector<TGtd>& items, const QDate& today)
             groups_.push_back(std::move(group));
             g = int(groups_.size()) - 1;
         }
-        groups_[size_t(g)]->items.append(it);
+        groups_[size_t(g)]->items.append(std::move(it));
     }
     std::sort(groups_.begin(), groups_.end(),
               [](const auto& a, const auto& b) { return a->header.CreateDate.day() > b->header.CreateDate.day(); });
-    for (auto& g : groups_) std::stable_sort(g->items.begin(), g->items.end(), &InboxListModel::newerItem);
+    // The lists come newest first: only a list that does not is sorted.
+    for (auto& g : groups_)
+        if (!std::is_sorted(g->items.begin(), g->items.end(), &InboxListModel::newerItem))
+            std::stable_sort(g->items.begin(), g->items.end(), &InboxListModel::newerItem);
     endResetModel();
 }
 

@@ -27,7 +27,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // The list becomes these items, grouped under their headers as seen on today.
-    void reset(const QVector<TGtd>& items, const QDate& today);
+    void reset(QVector<TGtd> items, const QDate& today);
     // The item's row brought up to date, or added under its header (the
     // header made when missing). True when a header was made.
     bool upsert(const TGtd& item, const QDate& today);

@@ -8,6 +8,8 @@
 #include "core/GlobalSearch.h"
 #include "core/TextRoutines.h"
 
+#include <limits>
+
 namespace {
 const char* const kInboxColumns = "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "
                                   "from usernote a";
@@ -25,22 +27,49 @@ bool inboxPlainMark(QByteArrayView mark)
 
 InboxListReader::InboxListReader(Database& db) : db_(db) {}
 
-QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& params, bool newestFirst) const
-{
-    QVector<TGtd> out;
-    SqlCursor c(db_, sql, params);
+// The rows of a select read into the list's records, a step at a time.
+struct InboxListReader::AllRead::State {
+    State(Database& db, const QString& sql, const QVariantList& params, bool newestFirst)
+        : c(db, sql, params), order({true, true}), newestFirst(newestFirst)
+    {
+        cKey = c.column(QLatin1StringView("keyid"));
+        cTitle = c.column(QLatin1StringView("nodetitle"));
+        cPlain = c.column(QLatin1StringView("isjm"));
+        cCreated = c.column(QLatin1StringView("createdate"));
+        cUpdated = c.column(QLatin1StringView("updatedate"));
+        cLabels = c.column(QLatin1StringView("placenames"));
+        done = c.failed();
+    }
+    bool step(int rows);
+    QVector<TGtd> take()
+    {
+        step(std::numeric_limits<int>::max());
+        if (newestFirst) order.sort(out);
+        return std::move(out);
+    }
+
+    SqlCursor c;
     // Newest first ("order by createdate desc, keyid desc"), put in order
     // once read: the statement would sort the whole rows, long texts and
     // all; here only the two keys are compared.
-    SqlRowOrder order({true, true});
-    const int cKey = c.column(QLatin1StringView("keyid")), cTitle = c.column(QLatin1StringView("nodetitle")),
-              cPlain = c.column(QLatin1StringView("isjm")), cCreated = c.column(QLatin1StringView("createdate")),
-              cUpdated = c.column(QLatin1StringView("updatedate")), cLabels = c.column(QLatin1StringView("placenames"));
+    SqlRowOrder order;
+    const bool newestFirst;
+    int cKey = -1, cTitle = -1, cPlain = -1, cCreated = -1, cUpdated = -1, cLabels = -1;
     // Labels repeat from row to row: an equal text shares the last one made.
     QByteArray lastLabelBytes;
     QString lastLabels;
     bool lastLabelsNull = true;
-    while (c.next()) {
+    QVector<TGtd> out;
+    bool done = false;
+};
+
+bool InboxListReader::AllRead::State::step(int rows)
+{
+    for (int n = 0; !done && n < rows; ++n) {
+        if (!c.next()) {
+            done = true;
+            break;
+        }
         TGtd r;
         r.KeyId = c.integerOr(cKey, 0);
         // The item text rule; "2" (plain) is by far the most common mark.
@@ -64,8 +93,29 @@ QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& para
         if (newestFirst) order.add(c, {cCreated, cKey});
         out << std::move(r);
     }
-    if (newestFirst) order.sort(out);
-    return out;
+    return done;
+}
+
+InboxListReader::AllRead::AllRead(Database& db)
+    : s_(std::make_unique<State>(db, QLatin1String(kInboxColumns), QVariantList{}, true))
+{
+}
+
+InboxListReader::AllRead::~AllRead() = default;
+
+bool InboxListReader::AllRead::step(int rows) { return s_->step(rows); }
+
+QVector<TGtd> InboxListReader::AllRead::take() { return s_->take(); }
+
+QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& params, bool newestFirst) const
+{
+    return AllRead::State(db_, sql, params, newestFirst).take();
+}
+
+qint64 InboxListReader::itemCount() const
+{
+    SqlCursor c(db_, QStringLiteral("select count(*) from usernote"));
+    return c.next() ? c.integerOr(0, 0) : 0;
 }
 
 QVector<TGtd> InboxListReader::all() const
@@ -110,14 +160,17 @@ void InboxListReader::readWholeTexts(QVector<TGtd>& rows) const
 QVector<InboxListReader::LabelCount> InboxListReader::labelMenu() const
 {
     QVector<LabelCount> out;
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select p.placesname,(select count(*) from notelinkplace l where l.placename=p.placesname "
-                                  "and l.noteid in (select keyid from usernote)) as num from noteplaces p "
-                                  "order by p.indexnum")))
-        return out;
-    for (; !q.eof(); q.next()) {
-        const int n = q.toInt(QStringLiteral("num"));
-        if (n > 0) out.append({q.str(QStringLiteral("placesname")), n});
+    // Every label's links counted in one pass over the links, each link's
+    // item looked up in the keys' index ("+": the links are not found item
+    // by item through their own index, which would walk every item), not
+    // one pass per label.
+    SqlCursor c(db_, QStringLiteral("select p.placesname,n.num from noteplaces p join "
+                                    "(select l.placename as name,count(*) as num from notelinkplace l "
+                                    "where +l.noteid in (select keyid from usernote) group by l.placename) n "
+                                    "on n.name=p.placesname order by p.indexnum,p.rowid"));
+    while (c.next()) {
+        const int n = int(c.integerOr(1, 0));
+        if (n > 0) out.append({c.textOr(0), n});
     }
     return out;
 }

@@ -6,9 +6,11 @@
 
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 class Database;
+class SqlCursor;
 
 class InboxListReader {
 public:
@@ -16,6 +18,8 @@ public:
 
     // Every item, newest first.
     QVector<TGtd> all() const;
+    // How many items there are (the smallest index walked).
+    qint64 itemCount() const;
     // The items linked to label.
     QVector<TGtd> withLabel(const QString& label) const;
     // The items whose stored text contains keyword ("%" and "_" match
@@ -36,6 +40,24 @@ public:
     QVector<LabelCount> labelMenu() const;
     // Every label name once (the label box's list).
     QStringList labelNames() const;
+
+    // A read of every item a step of rows at a time (over turns of the
+    // event loop); take() gives them in the order of all().
+    class AllRead {
+    public:
+        explicit AllRead(Database& db);
+        ~AllRead();
+        AllRead(const AllRead&) = delete;
+        AllRead& operator=(const AllRead&) = delete;
+        // Reads up to rows more rows; true once every row is read.
+        bool step(int rows);
+        QVector<TGtd> take();
+
+    private:
+        friend class InboxListReader;
+        struct State;
+        std::unique_ptr<State> s_;
+    };
 
 private:
     // The rows of a select; newestFirst: put in the list's order (newest

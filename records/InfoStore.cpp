@@ -5,6 +5,9 @@
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
+#include "platform/SqlRowOrder.h"
+
+#include <limits>
 
 namespace {
 
@@ -27,35 +30,74 @@ bool encipherTitle(const QString& title, QString& hex)
 
 } // namespace
 
-bool InfoStore::load(int kind, std::vector<InfoRow>& rows) const
-{
-    const bool articles = kind == Articles;
-    SqlCursor c(db_, articles ? QStringLiteral("select keyid,nodetitle,nodeparentkey,nodelevel,nodetype,createdate,updatedate "
-                                               "from quillmarchinfo order by nodelevel,nodetype")
-                              : QStringLiteral("select keyid,nodetitle,nodeparentkey,nodelevel,nodetype from mz_mrmy "
-                                               "order by nodelevel,nodetype"));
-    const int cKey = c.column(QLatin1StringView("keyid"));
-    const int cTitle = c.column(QLatin1StringView("nodetitle"));
-    const int cParent = c.column(QLatin1StringView("nodeparentkey"));
-    const int cLevel = c.column(QLatin1StringView("nodelevel"));
-    const int cType = c.column(QLatin1StringView("nodetype"));
-    const int cCreated = articles ? c.column(QLatin1StringView("createdate")) : -1;
-    const int cUpdated = articles ? c.column(QLatin1StringView("updatedate")) : -1;
-    while (c.next()) {
-        InfoRow r;
-        r.key = c.integerOr(cKey, 0);
-        r.titleHex = c.textOr(cTitle);
-        r.parentKey = c.integerOr(cParent, 0);
-        r.level = int(c.integerOr(cLevel, 1));
-        r.group = c.utf8(cType) == QByteArrayView("1");
-        if (articles) {
-            r.created = c.localMoment(cCreated);
-            r.updated = c.localMoment(cUpdated);
-        }
-        rows.push_back(std::move(r));
+struct InfoStore::TreeRead::State {
+    State(Database& db, int kind)
+        : articles(kind == Articles),
+          c(db, articles ? QStringLiteral("select keyid,nodetitle,nodeparentkey,nodelevel,nodetype,createdate,updatedate "
+                                          "from quillmarchinfo")
+                         : QStringLiteral("select keyid,nodetitle,nodeparentkey,nodelevel,nodetype from mz_mrmy")),
+          cKey(c.column(QLatin1StringView("keyid"))), cTitle(c.column(QLatin1StringView("nodetitle"))),
+          cParent(c.column(QLatin1StringView("nodeparentkey"))), cLevel(c.column(QLatin1StringView("nodelevel"))),
+          cType(c.column(QLatin1StringView("nodetype"))),
+          cCreated(articles ? c.column(QLatin1StringView("createdate")) : -1),
+          cUpdated(articles ? c.column(QLatin1StringView("updatedate")) : -1), order({false, false})
+    {
+        done = c.failed();
     }
-    return !c.failed();
+    const bool articles;
+    SqlCursor c;
+    const int cKey, cTitle, cParent, cLevel, cType, cCreated, cUpdated;
+    // By nodelevel, then nodetype, as "order by nodelevel,nodetype".
+    SqlRowOrder order;
+    std::vector<InfoRow> rows;
+    bool done = false;
+};
+
+InfoStore::TreeRead::TreeRead(Database& db, int kind) : s_(std::make_unique<State>(db, kind)) {}
+
+InfoStore::TreeRead::~TreeRead() = default;
+
+qint64 InfoStore::TreeRead::count(Database& db)
+{
+    SqlCursor c(db, QStringLiteral("select (select count(*) from mz_mrmy)+(select count(*) from quillmarchinfo)"));
+    return c.next() ? c.integerOr(0, 0) : 0;
 }
+
+bool InfoStore::TreeRead::step(int rows)
+{
+    State& s = *s_;
+    for (int n = 0; !s.done && n < rows; ++n) {
+        if (!s.c.next()) {
+            s.done = true;
+            break;
+        }
+        InfoRow& r = s.rows.emplace_back();
+        r.key = s.c.integerOr(s.cKey, 0);
+        r.titleHex = s.c.textOr(s.cTitle);
+        r.parentKey = s.c.integerOr(s.cParent, 0);
+        r.level = int(s.c.integerOr(s.cLevel, 1));
+        r.group = s.c.utf8(s.cType) == QByteArrayView("1");
+        if (s.articles) {
+            r.created = s.c.localMoment(s.cCreated);
+            r.updated = s.c.localMoment(s.cUpdated);
+        }
+        s.order.add(s.c, {s.cLevel, s.cType});
+    }
+    return s.done;
+}
+
+bool InfoStore::TreeRead::take(std::vector<InfoRow>& rows)
+{
+    step(std::numeric_limits<int>::max());
+    State& s = *s_;
+    if (s.c.failed()) return false;
+    s.order.sort(s.rows);
+    for (InfoRow& r : s.rows) rows.push_back(std::move(r));
+    s.rows = {};
+    return true;
+}
+
+bool InfoStore::load(int kind, std::vector<InfoRow>& rows) const { return TreeRead(db_, kind).take(rows); }
 
 qint64 InfoStore::insert(int kind, qint64 parentKey, int level, bool group, const QString& title, int nodeIndex,
                          const QDateTime& now)

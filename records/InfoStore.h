@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class Database;
@@ -31,6 +32,28 @@ public:
     // Every row of a tree, ordered by nodelevel, then nodetype (groups
     // first); false when the statement failed.
     bool load(int kind, std::vector<InfoRow>& rows) const;
+    // load() of one tree a step of rows at a time (over turns of the event
+    // loop where there are many): the rows read as stored and put in the
+    // order of load() once read (sorting two keys per row costs far less
+    // than the database's sorting of whole rows).
+    class TreeRead {
+    public:
+        TreeRead(Database& db, int kind);
+        ~TreeRead();
+        TreeRead(const TreeRead&) = delete;
+        TreeRead& operator=(const TreeRead&) = delete;
+        // Reads up to rows more rows; true once every row is read.
+        bool step(int rows);
+        // The rows in their order (the rest read first); false when the
+        // read failed.
+        bool take(std::vector<InfoRow>& rows);
+        // How many rows both trees hold (the smallest indexes walked).
+        static qint64 count(Database& db);
+
+    private:
+        struct State;
+        std::unique_ptr<State> s_;
+    };
     // A new row below parentKey at level; its key, 0 on failure.
     qint64 insert(int kind, qint64 parentKey, int level, bool group, const QString& title, int nodeIndex,
                   const QDateTime& now);

@@ -49,27 +49,30 @@ std::unique_ptr<InfoNode> makeInfoRoot(int kind, const QString& caption)
     return r;
 }
 
-// Places rows the way FindParentNode does: below the first node at depth
+// Places a row the way FindParentNode does: below the first node at depth
 // level - 1 with the parent's key, else below the root.
+void placeInfoRow(InfoNode* root, const InfoRow& r, QHash<QPair<int, qint64>, InfoNode*>& placed)
+{
+    InfoNode* parent = r.level > 1 ? placed.value({r.level - 1, r.parentKey}, nullptr) : nullptr;
+    if (!parent) parent = root;
+    auto n = std::make_unique<InfoNode>();
+    n->key = r.key;
+    n->kind = root->kind;
+    n->group = r.group;
+    n->hex = r.titleHex;
+    n->created = r.created;
+    n->updated = r.updated;
+    n->parent = parent;
+    const int depth = parent == root ? 1 : parent->depth() + 1;
+    placed.insert({depth, r.key}, n.get()); // the first in tree order wins
+    if (placed.value({depth, r.key}) != n.get()) placed.insert({depth, r.key}, placed.value({depth, r.key}));
+    parent->children.push_back(std::move(n));
+}
+
 void placeInfoRows(InfoNode* root, const std::vector<InfoRow>& rows)
 {
     QHash<QPair<int, qint64>, InfoNode*> placed;
-    for (const InfoRow& r : rows) {
-        InfoNode* parent = r.level > 1 ? placed.value({r.level - 1, r.parentKey}, nullptr) : nullptr;
-        if (!parent) parent = root;
-        auto n = std::make_unique<InfoNode>();
-        n->key = r.key;
-        n->kind = root->kind;
-        n->group = r.group;
-        n->hex = r.titleHex;
-        n->created = r.created;
-        n->updated = r.updated;
-        n->parent = parent;
-        const int depth = parent == root ? 1 : parent->depth() + 1;
-        placed.insert({depth, r.key}, n.get()); // the first in tree order wins
-        if (placed.value({depth, r.key}) != n.get()) placed.insert({depth, r.key}, placed.value({depth, r.key}));
-        parent->children.push_back(std::move(n));
-    }
+    for (const InfoRow& r : rows) placeInfoRow(root, r, placed);
 }
 
 } // namespace
@@ -89,6 +92,39 @@ void InfoTreeModel::build(const std::vector<InfoRow>& sayings, const std::vector
     articles_ = makeInfoRoot(InfoStore::Articles, QStringLiteral("推荐资料"));
     placeInfoRows(sayings_.get(), sayings);
     placeInfoRows(articles_.get(), articles);
+    endResetModel();
+}
+
+InfoTreeModel::Build::Build()
+    : sayings_(makeInfoRoot(InfoStore::Sayings, QStringLiteral("名人名言"))),
+      articles_(makeInfoRoot(InfoStore::Articles, QStringLiteral("推荐资料")))
+{
+}
+
+InfoTreeModel::Build::~Build() = default;
+
+bool InfoTreeModel::Build::place(const std::vector<InfoRow>& sayings, const std::vector<InfoRow>& articles, int count)
+{
+    for (int n = 0; n < count; ++n) {
+        const std::vector<InfoRow>& rows = inArticles_ ? articles : sayings;
+        if (next_ >= rows.size()) {
+            if (inArticles_) return true;
+            // The articles' tree finds its parents among its own rows.
+            inArticles_ = true;
+            next_ = 0;
+            placed_.clear();
+            continue;
+        }
+        placeInfoRow(inArticles_ ? articles_.get() : sayings_.get(), rows[next_++], placed_);
+    }
+    return inArticles_ && next_ >= articles.size();
+}
+
+void InfoTreeModel::take(Build& build)
+{
+    beginResetModel();
+    sayings_ = std::move(build.sayings_);
+    articles_ = std::move(build.articles_);
     endResetModel();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/LocalMoment.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 #include <memory>
 #include <vector>
@@ -39,6 +40,26 @@ public:
 
     // Rebuilds both trees from their rows (each ordered by level, then type).
     void build(const std::vector<InfoRow>& sayings, const std::vector<InfoRow>& articles);
+    // The same a step of rows at a time, apart from the trees shown;
+    // take() shows what it built.
+    class Build {
+    public:
+        Build();
+        ~Build();
+        Build(const Build&) = delete;
+        Build& operator=(const Build&) = delete;
+        // Places up to count more rows (the sayings, then the articles);
+        // true once every row is placed.
+        bool place(const std::vector<InfoRow>& sayings, const std::vector<InfoRow>& articles, int count);
+
+    private:
+        friend class InfoTreeModel;
+        std::unique_ptr<InfoNode> sayings_, articles_;
+        QHash<QPair<int, qint64>, InfoNode*> placed_;
+        size_t next_ = 0;
+        bool inArticles_ = false;
+    };
+    void take(Build& build);
     InfoNode* root(int kind) const;
     InfoNode* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(const InfoNode* node) const;

@@ -2,12 +2,14 @@
 
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
+#include "platform/SqlRowOrder.h"
 #include "platform/StoredMoment.h"
 
 #include <QApplication>
 #include <QMimeData>
 #include <QStyle>
 #include <algorithm>
+#include <limits>
 
 MemoTreeModel::MemoTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {
@@ -84,52 +86,121 @@ void MemoTreeModel::KeyIndex::remove(qint64 key)
     if (!sparse_.isEmpty() && sparse_.remove(key)) --count_;
 }
 
-int MemoTreeModel::load(Database& db)
-{
-    beginResetModel();
-    nodes_.resize(1);
-    nodes_[0].children.clear();
-    byKey_.clear();
-    byKey_.insert(0, 0);
-    SqlCursor c(db, QStringLiteral("select keyid,nodetitle,nodeparentkey,nodelevel,createdate,updatedate,nodetype "
-                                   "from newnote order by nodelevel,nodeindex,nodetype"));
-    const int cKey = c.column(QLatin1StringView("keyid"));
-    const int cTitle = c.column(QLatin1StringView("nodetitle"));
-    const int cParent = c.column(QLatin1StringView("nodeparentkey"));
-    const int cLevel = c.column(QLatin1StringView("nodelevel"));
-    const int cCreated = c.column(QLatin1StringView("createdate"));
-    const int cUpdated = c.column(QLatin1StringView("updatedate"));
-    const int cType = c.column(QLatin1StringView("nodetype"));
+// The rows are read as stored and put in tree order once all are read
+// (by level, position and type, as "order by nodelevel,nodeindex,nodetype"
+// gives them): the database would sort the whole rows in its first step.
+struct MemoTreeModel::Load::State {
+    explicit State(Database& db)
+        : c(db, QStringLiteral("select keyid,nodetitle,nodeparentkey,nodelevel,createdate,updatedate,nodetype,nodeindex "
+                               "from newnote")),
+          cKey(c.column(QLatin1StringView("keyid"))), cTitle(c.column(QLatin1StringView("nodetitle"))),
+          cParent(c.column(QLatin1StringView("nodeparentkey"))), cLevel(c.column(QLatin1StringView("nodelevel"))),
+          cCreated(c.column(QLatin1StringView("createdate"))), cUpdated(c.column(QLatin1StringView("updatedate"))),
+          cType(c.column(QLatin1StringView("nodetype"))), cIndex(c.column(QLatin1StringView("nodeindex"))),
+          order({false, false, false})
+    {
+        Node root;
+        root.title = QStringLiteral("分类");
+        nodes << root;
+        byKey.insert(0, 0);
+        done = c.failed();
+    }
+    bool step(int rows);
+    void build();
+
+    // A row as read, before it has its place in the tree.
+    struct Row {
+        Node node;
+        qint64 parentKey = 0;
+        bool belowTop = false; // nodelevel over 1
+    };
+    SqlCursor c;
+    const int cKey, cTitle, cParent, cLevel, cCreated, cUpdated, cType, cIndex;
+    SqlRowOrder order;
+    std::vector<Row> read;
+    QVector<Node> nodes;
+    KeyIndex byKey;
     int rows = 0;
-    qint64 lastParentKey = -1;
-    int lastParent = 0;
-    while (c.next()) {
-        const qint64 key = c.integer(cKey);
-        if (key == 0 || byKey_.value(key, -1) >= 0) continue;
-        const qint64 parentKey = c.integerOr(cParent, 0);
-        int parent = 0;
-        if (c.integerOr(cLevel, 0) > 1) {
-            // The parent of the row before is reused while the parent stays.
-            if (parentKey == lastParentKey) parent = lastParent;
-            else parent = byKey_.value(parentKey, 0);
+    bool done = false;
+};
+
+bool MemoTreeModel::Load::State::step(int count)
+{
+    for (int r = 0; !done && r < count; ++r) {
+        if (!c.next()) {
+            done = true;
+            build();
+            break;
         }
-        lastParentKey = parentKey;
-        lastParent = parent;
-        const int at = int(nodes_.size());
-        // Made in its place in the list (which grows in place).
-        Node& n = nodes_.emplace_back();
-        n.key = key;
-        n.parent = parent;
+        Row& row = read.emplace_back();
+        Node& n = row.node;
+        n.key = c.integer(cKey);
         n.title = c.textOr(cTitle);
         n.type = c.integerOr(cType, 2) == 1 ? 1 : 2;
         n.created = memoMoment(c, cCreated);
         n.updated = memoMoment(c, cUpdated);
-        nodes_[parent].children.append(at);
-        byKey_.insert(key, at);
+        row.parentKey = c.integerOr(cParent, 0);
+        row.belowTop = c.integerOr(cLevel, 0) > 1;
+        order.add(c, {cLevel, cIndex, cType});
+    }
+    return done;
+}
+
+void MemoTreeModel::Load::State::build()
+{
+    if (c.failed()) return;
+    nodes.reserve(qsizetype(read.size()) + 1);
+    qint64 lastParentKey = -1;
+    int lastParent = 0;
+    for (const int i : order.order()) {
+        Row& row = read[size_t(i)];
+        const qint64 key = row.node.key;
+        if (key == 0 || byKey.value(key, -1) >= 0) continue;
+        int parent = 0;
+        if (row.belowTop) {
+            // The parent of the row before is reused while the parent stays.
+            if (row.parentKey == lastParentKey) parent = lastParent;
+            else parent = byKey.value(row.parentKey, 0);
+        }
+        lastParentKey = row.parentKey;
+        lastParent = parent;
+        const int at = int(nodes.size());
+        row.node.parent = parent;
+        nodes.append(std::move(row.node));
+        nodes[parent].children.append(at);
+        byKey.insert(key, at);
         ++rows;
     }
+    read = {};
+}
+
+MemoTreeModel::Load::Load(Database& db) : s_(std::make_unique<State>(db)) {}
+
+MemoTreeModel::Load::~Load() = default;
+
+bool MemoTreeModel::Load::step(int rows) { return s_->step(rows); }
+
+int MemoTreeModel::put(Load& read)
+{
+    Load::State& s = *read.s_;
+    s.step(std::numeric_limits<int>::max());
+    beginResetModel();
+    nodes_ = std::move(s.nodes);
+    byKey_ = std::move(s.byKey);
     endResetModel();
-    return c.failed() ? -1 : rows;
+    return s.c.failed() ? -1 : s.rows;
+}
+
+int MemoTreeModel::load(Database& db)
+{
+    Load read(db);
+    return put(read);
+}
+
+qint64 MemoTreeModel::countRows(Database& db)
+{
+    SqlCursor c(db, QStringLiteral("select count(*) from newnote"));
+    return c.next() ? c.integerOr(0, 0) : 0;
 }
 
 int MemoTreeModel::rowCount(const QModelIndex& parent) const

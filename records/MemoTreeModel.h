@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Database;
@@ -33,6 +34,26 @@ public:
 
     // Reads the tree; the number of rows read (-1 when the read failed).
     int load(Database& db);
+    // The same read a step of rows at a time (over turns of the event
+    // loop), into nodes apart from the model's; put() shows them.
+    class Load {
+    public:
+        explicit Load(Database& db);
+        ~Load();
+        Load(const Load&) = delete;
+        Load& operator=(const Load&) = delete;
+        // Reads up to rows more rows; true once every row is read.
+        bool step(int rows);
+
+    private:
+        friend class MemoTreeModel;
+        struct State;
+        std::unique_ptr<State> s_;
+    };
+    // Shows the tree read (the rest of it read first); as load().
+    int put(Load& read);
+    // How many groups and memos there are (the smallest index walked).
+    static qint64 countRows(Database& db);
 
     static constexpr int KeyRole = Qt::UserRole + 1;
     // What a drag of tree nodes and of memo list rows carries (their keys).

@@ -2,6 +2,7 @@
 
 #include "core/InternalLink.h"
 #include "core/LongWork.h"
+#include "core/ReadInTurns.h"
 #include "core/ReportPreview.h"
 #include "core/LabelStore.h"
 #include "core/MainWindowCommands.h"
@@ -201,6 +202,9 @@ QWidget* MemosPage::buildNavigator(QWidget* parent)
     DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     DyTreeView1->installEventFilter(this);
     tabs->addTab(DyTreeView1, QStringLiteral("分类"));
+    treeRead_ = new ReadInTurns(this);
+    // Below the root, where the groups will be.
+    treeRead_->signOver(DyTreeView1, QStringLiteral("正在读取备忘录..."), 1);
     ListView2 = new QTreeView(tabs);
     ListView2->setObjectName(QStringLiteral("ListView2"));
     ListView2->setRootIsDecorated(false);
@@ -362,13 +366,42 @@ void MemosPage::ApplyViewSettings()
     MyCalendar1->SetStartWeek(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1));
 }
 
+void MemosPage::firstLoad()
+{
+    // A large tree is read over turns of the event loop, the page shown
+    // meanwhile.
+    if (Db().isOpen() && ReadInTurns::takesTurns(MemoTreeModel::countRows(Db()))) readTreeInTurns();
+    else LoadMemoModule();
+}
+
+bool MemosPage::loading() const { return treeRead_->running(); }
+
 void MemosPage::LoadMemoModule()
+{
+    treeRead_->cancel();
+    showOpeningFrame();
+    tree_->load(Db());
+    showTreeRead();
+}
+
+void MemosPage::readTreeInTurns()
+{
+    showOpeningFrame();
+    auto read = std::make_shared<MemoTreeModel::Load>(Db());
+    treeRead_->start([read](int rows) { return read->step(rows); },
+                     [this, read] {
+                         tree_->put(*read);
+                         showTreeRead();
+                         // Memos stored meanwhile: the tree is read again.
+                         if (treeRead_->changedMeanwhile()) readTreeInTurns();
+                     });
+}
+
+void MemosPage::showOpeningFrame()
 {
     loading_ = true;
     ApplyViewSettings();
     tabs->setCurrentIndex(0);
-    tree_->load(Db());
-    DyTreeView1->expand(tree_->indexOf(0));
     const QDate today = Clock::today();
     MyCalendar1->blockSignals(true);
     MyCalendar1->SetDate(today);
@@ -377,6 +410,11 @@ void MemosPage::LoadMemoModule()
     Label1->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
     markMemoDays();
     loading_ = false;
+}
+
+void MemosPage::showTreeRead()
+{
+    DyTreeView1->expand(tree_->indexOf(0));
     selectNode(0);
     listGroup(0);
 }
@@ -541,6 +579,11 @@ void MemosPage::memoSaved(qint64 key, bool inserted, const QString& subject, con
 {
     MemosPage* v = instance();
     if (!v) return;
+    // The tree is being read: it is read again once in place.
+    if (v->treeRead_->running()) {
+        v->treeRead_->noteChange();
+        return;
+    }
     int n = v->tree_->findByKey(key);
     if (n < 0 && inserted) {
         const std::optional<MemoRecord> m = MemoStore(Db()).load(key);
@@ -571,6 +614,7 @@ void MemosPage::memoDeleted(qint64 key)
 {
     MemosPage* v = instance();
     if (!v) return;
+    if (v->treeRead_->running()) v->treeRead_->noteChange();
     const int n = v->tree_->findByKey(key);
     const int r = v->list_->rowOfKey(key);
     if (n > 0) {

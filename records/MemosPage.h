@@ -26,6 +26,7 @@ class QAction;
 class Report;
 class MiniMonthCalendar;
 class MemoEditor;
+class ReadInTurns;
 
 // Where a memo saved now without a group of its own goes.
 struct MemoPlace {
@@ -41,7 +42,8 @@ public:
     static MemosPage* instance();
 
     // ---- ModuleView
-    void firstLoad() override { LoadMemoModule(); }
+    void firstLoad() override;
+    bool loading() const override;
     void perSwitch() override { ApplyViewSettings(); }
     void saveLayout() override;
     void closeView() override;
@@ -137,6 +139,13 @@ private:
     void fillList(const QString& sql, const QVariantList& params, bool byUpdate);
     void sortList();
     void markMemoDays();
+    // LoadMemoModule() in its two parts: the page as it opens (its
+    // settings, the calendar of today's month), then the tree read shown
+    // with its root chosen and listed.
+    void showOpeningFrame();
+    void showTreeRead();
+    // The tree read over turns of the event loop under its busy sign.
+    void readTreeInTurns();
     void calendarChanged(const QDate& previous, int changeType);
     void labelChosen();
     void storeMove(int node, int parent, int index);
@@ -154,4 +163,5 @@ private:
     int viewStyle_ = 0;
     QDate lastDate_;
     bool loading_ = false;
+    ReadInTurns* treeRead_ = nullptr;
 };

@@ -18,6 +18,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <limits>
 
 namespace {
 
@@ -85,36 +86,85 @@ QString SafeListRow::password() const { return safePlain(passwordHex, key.get(),
 
 QString SafeListRow::secondPassword() const { return safePlain(secondHex, key.get(), "psdwordtow"); }
 
+struct SafeStore::EntriesRead::State {
+    State(Database& db, const QString& sql, const QVariantList& params, std::shared_ptr<const SealKey> key,
+          const QString& keyword)
+        : c(db, sql, params), key(std::move(key)), keyword(keyword)
+    {
+        cId = c.column(QLatin1StringView("id"));
+        cField[SafeListRow::Title] = c.column(QLatin1StringView("boxtitle"));
+        cField[SafeListRow::User] = c.column(QLatin1StringView("boxname"));
+        cField[SafeListRow::Url] = c.column(QLatin1StringView("boxurl"));
+        cField[SafeListRow::Remark] = c.column(QLatin1StringView("boxremark"));
+        cPsd1 = c.column(QLatin1StringView("boxpsd1"));
+        cTime = c.column(QLatin1StringView("updatetime"));
+        cSecond = c.column(QLatin1StringView("psdwordtow"));
+        done = c.failed();
+    }
+    SqlCursor c;
+    const std::shared_ptr<const SealKey> key;
+    const QString keyword;
+    int cId = -1, cField[SafeListRow::FieldCount] = {}, cPsd1 = -1, cTime = -1, cSecond = -1;
+    QList<SafeListRow> out;
+    bool done = false;
+};
+
+SafeStore::EntriesRead::EntriesRead(const SafeStore& store, const QString& sql, const QVariantList& params,
+                                    const QString& keyword)
+    : s_(std::make_unique<State>(store.db_, sql, params, store.key_, keyword))
+{
+}
+
+SafeStore::EntriesRead::EntriesRead(const SafeStore& store, const QString& label)
+    : EntriesRead(store, QStringLiteral("select ") + kSafeListColumns +
+                             QStringLiteral(" from psdbox join psdboxplace on psdbox.id=psdboxplace.psdboxid where placename=?"),
+                  {label}, QString())
+{
+}
+
+SafeStore::EntriesRead::~EntriesRead() = default;
+
+bool SafeStore::EntriesRead::step(int rows)
+{
+    State& s = *s_;
+    for (int n = 0; !s.done && n < rows; ++n) {
+        if (!s.c.next()) {
+            s.done = true;
+            break;
+        }
+        SafeListRow r;
+        r.key = s.key;
+        r.id = s.c.integerOr(s.cId, 0);
+        for (int f = 0; f < SafeListRow::FieldCount; ++f) r.hex[f] = s.c.textOr(s.cField[f]);
+        if (!s.keyword.isEmpty() && !safeMatches(r, s.keyword)) continue;
+        r.passwordHex = s.c.textOr(s.cPsd1);
+        r.secondHex = s.c.textOr(s.cSecond);
+        r.updated = s.c.localMoment(s.cTime);
+        s.out.append(std::move(r));
+    }
+    return s.done;
+}
+
+QList<SafeListRow> SafeStore::EntriesRead::take()
+{
+    step(std::numeric_limits<int>::max());
+    return std::move(s_->out);
+}
+
 QList<SafeListRow> SafeStore::read(const QString& sql, const QVariantList& params, const QString& keyword) const
 {
-    QList<SafeListRow> out;
-    SqlCursor c(db_, sql, params);
-    const int cId = c.column(QLatin1StringView("id"));
-    const int cField[SafeListRow::FieldCount] = {
-        c.column(QLatin1StringView("boxtitle")), c.column(QLatin1StringView("boxname")),
-        c.column(QLatin1StringView("boxurl")), c.column(QLatin1StringView("boxremark"))};
-    const int cPsd1 = c.column(QLatin1StringView("boxpsd1"));
-    const int cTime = c.column(QLatin1StringView("updatetime"));
-    const int cSecond = c.column(QLatin1StringView("psdwordtow"));
-    while (c.next()) {
-        SafeListRow r;
-        r.key = key_;
-        r.id = c.integerOr(cId, 0);
-        for (int f = 0; f < SafeListRow::FieldCount; ++f) r.hex[f] = c.textOr(cField[f]);
-        if (!keyword.isEmpty() && !safeMatches(r, keyword)) continue;
-        r.passwordHex = c.textOr(cPsd1);
-        r.secondHex = c.textOr(cSecond);
-        r.updated = c.localMoment(cTime);
-        out.append(std::move(r));
-    }
-    return out;
+    return EntriesRead(*this, sql, params, keyword).take();
 }
 
 QList<SafeLabelCount> SafeStore::labels() const
 {
     QList<SafeLabelCount> out;
-    SqlCursor c(db_, QStringLiteral("select plname,(select count(*) from psdboxplace where psdboxid>0 and "
-                                    "placename=psdboxpls.plname) as n from psdboxpls order by indexnum"));
+    // Every label's links counted in one pass over the links as stored
+    // ("+": not in the order of their entries' index, which would read
+    // each link apart), not one pass per label.
+    SqlCursor c(db_, QStringLiteral("select p.plname,coalesce(n.num,0) from psdboxpls p left join "
+                                    "(select placename as name,count(*) as num from psdboxplace where +psdboxid>0 "
+                                    "group by placename) n on n.name=p.plname order by p.indexnum,p.rowid"));
     while (c.next()) out.append({c.textOr(0), int(c.integerOr(1, 0))});
     return out;
 }

@@ -83,6 +83,24 @@ public:
     int totalCount() const;
     // The rows of the lists, read as stored (nothing deciphered yet).
     QList<SafeListRow> entriesOf(const QString& label) const;
+    // entriesOf(label) a step of rows at a time (over turns of the event
+    // loop where there are many).
+    class EntriesRead {
+    public:
+        EntriesRead(const SafeStore& store, const QString& label);
+        ~EntriesRead();
+        EntriesRead(const EntriesRead&) = delete;
+        EntriesRead& operator=(const EntriesRead&) = delete;
+        // Reads up to rows more rows; true once every row is read.
+        bool step(int rows);
+        QList<SafeListRow> take();
+
+    private:
+        friend class SafeStore;
+        struct State;
+        std::unique_ptr<State> s_;
+        EntriesRead(const SafeStore& store, const QString& sql, const QVariantList& params, const QString& keyword);
+    };
     QList<SafeListRow> allEntries() const;
     // Entries whose subject, user name, address or remark holds the trimmed
     // keyword (Latin letters in any case); an empty keyword finds nothing.

@@ -2,6 +2,7 @@
 
 #include "core/ChangeNotices.h"
 #include "core/LongWork.h"
+#include "core/ReadInTurns.h"
 #include "core/SealKey.h"
 #include "core/DataModule.h"
 #include "core/WebAddresses.h"
@@ -202,6 +203,8 @@ SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeSto
     const int widths[] = {100, 80, 80, 80, 100, 120, 130};
     for (int c = 0; c < 7; ++c) ListView2->setColumnWidth(c, widths[c]);
     connect(ListView2->header(), &QHeaderView::sectionClicked, this, &SafeWindow::sortEntries);
+    entriesRead_ = new ReadInTurns(this);
+    entriesRead_->signOver(ListView2, QStringLiteral("正在读取记录..."));
     connect(ListView2, &QAbstractItemView::doubleClicked, this, &SafeWindow::editEntry);
     ListView2->setContextMenuPolicy(Qt::CustomContextMenu);
     split->addWidget(ListView1);
@@ -311,8 +314,16 @@ void SafeWindow::RefreshLabels(bool selectFirst)
         ListView1->setCurrentIndex(QModelIndex());
         ListView1->setCurrentIndex(labels_->index(0, 0));
     }
-    totalButton_->setText(QStringLiteral("记录总数 %1 条").arg(store_->totalCount()));
+    // Counting the entries reads every row of the table: while the chosen
+    // label's entries are read over turns of the event loop, they are
+    // counted once those are read (the rows are at hand then).
+    if (!entriesRead_->running()) updateTotalCount();
     updateCurrentCount();
+}
+
+void SafeWindow::updateTotalCount()
+{
+    totalButton_->setText(QStringLiteral("记录总数 %1 条").arg(store_->totalCount()));
 }
 
 void SafeWindow::ShowLabelEntries(const QString& labelName)
@@ -322,10 +333,29 @@ void SafeWindow::ShowLabelEntries(const QString& labelName)
     fillEntries(store_->entriesOf(labelName));
 }
 
-void SafeWindow::ClearEntryList() { entries_->clear(); }
+void SafeWindow::ClearEntryList()
+{
+    entriesRead_->cancel();
+    entries_->clear();
+}
+
+bool SafeWindow::loading() const { return entriesRead_->running(); }
+
+void SafeWindow::readEntriesInTurns(const QString& label)
+{
+    auto read = std::make_shared<SafeStore::EntriesRead>(*store_, label);
+    entriesRead_->start([read](int rows) { return read->step(rows); },
+                        [this, read] {
+                            fillEntries(read->take());
+                            updateTotalCount();
+                        });
+    updateCurrentCount();
+}
 
 void SafeWindow::fillEntries(const QList<SafeListRow>& rows)
 {
+    // What the list shows now is what was asked last.
+    entriesRead_->cancel();
     // Every fill masks the passwords, whatever the status item says.
     entries_->setPasswordsShown(false);
     entries_->fill(rows);
@@ -342,8 +372,15 @@ void SafeWindow::labelChanged()
     if (fillingLabels_) return;
     ClearEntryList();
     const QModelIndex i = ListView1->currentIndex();
-    if (i.isValid()) fillEntries(store_->entriesOf(i.siblingAtColumn(0).data().toString()));
-    else updateCurrentCount();
+    if (!i.isValid()) {
+        updateCurrentCount();
+        return;
+    }
+    const QString label = i.siblingAtColumn(0).data().toString();
+    // A label of many entries (its count beside it) is read over turns of
+    // the event loop, the window shown meanwhile.
+    if (ReadInTurns::takesTurns(i.siblingAtColumn(1).data().toString().toLongLong())) readEntriesInTurns(label);
+    else fillEntries(store_->entriesOf(label));
 }
 
 void SafeWindow::showAllEntries()

@@ -14,6 +14,7 @@ class QMenu;
 class QStandardItemModel;
 class QToolButton;
 class QTreeView;
+class ReadInTurns;
 class SafeEntryModel;
 class SafeStore;
 class SealKey;
@@ -56,6 +57,9 @@ public:
     void sortEntries(int column);
     // The key of the answer the safe opened with (null without a question).
     const SealKey* key() const { return key_.get(); }
+    // Whether the entries of the chosen label are still being read (over
+    // turns of the event loop, under the list's busy sign).
+    bool loading() const;
 
     bool PasswordsShown = false;
     int SortColumn = 0;
@@ -83,6 +87,7 @@ private:
     SafeWindow();
     void labelChanged();
     void updateCurrentCount();
+    void updateTotalCount();
     void fillEntries(const QList<struct SafeListRow>& rows);
     int selectedRow() const;
     void openEditor(qint64 id);
@@ -91,8 +96,12 @@ private:
     // cipher are sealed with it now.
     void useKey(std::shared_ptr<SealKey> key, QWidget* parent);
     void dropKey();
+    // The entries of a label read over turns of the event loop, then filled
+    // in as fillEntries() fills them.
+    void readEntriesInTurns(const QString& label);
 
     std::unique_ptr<SafeStore> store_;
     std::shared_ptr<SealKey> key_;
     bool fillingLabels_ = false;
+    ReadInTurns* entriesRead_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "records/SayingsPage.h"
 
+#include "core/ReadInTurns.h"
 #include "core/MainWindowCommands.h"
 #include "core/DataModule.h"
 #include "core/LinkTextEdit.h"
@@ -118,6 +119,8 @@ void SayingsPage::buildUi()
     DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     DyTreeView1->viewport()->installEventFilter(this);
     DyTreeView1->installEventFilter(this);
+    treesRead_ = new ReadInTurns(this);
+    treesRead_->signOver(DyTreeView1, QStringLiteral("正在读取墨舟资讯..."));
     split->addWidget(DyTreeView1);
     connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &SayingsPage::currentChanging);
 
@@ -268,16 +271,75 @@ void SayingsPage::buildMenus()
 
 // ---------------------------------------------------------------- building
 
-void SayingsPage::firstLoad() { FormCreate(); }
+void SayingsPage::firstLoad()
+{
+    // Many sayings and articles are read over turns of the event loop, the
+    // page shown meanwhile.
+    if (Db().isOpen() && ReadInTurns::takesTurns(InfoStore::TreeRead::count(Db()))) readTreesInTurns();
+    else FormCreate();
+}
+
+bool SayingsPage::loading() const { return treesRead_->running(); }
 
 void SayingsPage::FormCreate()
 {
+    treesRead_->cancel();
     std::vector<InfoRow> sayings, articles;
     store_->load(InfoStore::Sayings, sayings);
     store_->load(InfoStore::Articles, articles);
+    showTrees([&] { treeModel_->build(sayings, articles); });
+}
+
+void SayingsPage::readTreesInTurns()
+{
+    // The sayings read, then put in order in a turn of their own; the same
+    // for the articles; then both trees built a step at a time apart from
+    // those shown, which they replace in one reset.
+    struct Read {
+        explicit Read(Database& db) : sayings(db, InfoStore::Sayings), articles(db, InfoStore::Articles) {}
+        InfoStore::TreeRead sayings, articles;
+        enum class Phase { ReadSayings, OrderSayings, ReadArticles, OrderArticles, Build } phase = Phase::ReadSayings;
+        std::vector<InfoRow> sayingRows, articleRows;
+        InfoTreeModel::Build trees;
+    };
+    auto read = std::make_shared<Read>(Db());
+    treesRead_->start(
+        [this, read](int rows) {
+            switch (read->phase) {
+            case Read::Phase::ReadSayings:
+                if (read->sayings.step(rows)) {
+                    read->phase = Read::Phase::OrderSayings;
+                    treesRead_->endTurn();
+                }
+                return false;
+            case Read::Phase::OrderSayings:
+                read->sayings.take(read->sayingRows);
+                read->phase = Read::Phase::ReadArticles;
+                treesRead_->endTurn();
+                return false;
+            case Read::Phase::ReadArticles:
+                if (read->articles.step(rows)) {
+                    read->phase = Read::Phase::OrderArticles;
+                    treesRead_->endTurn();
+                }
+                return false;
+            case Read::Phase::OrderArticles:
+                read->articles.take(read->articleRows);
+                read->phase = Read::Phase::Build;
+                treesRead_->endTurn();
+                return false;
+            case Read::Phase::Build: return read->trees.place(read->sayingRows, read->articleRows, rows);
+            }
+            return true;
+        },
+        [this, read] { showTrees([this, read] { treeModel_->take(read->trees); }); });
+}
+
+void SayingsPage::showTrees(const std::function<void()>& fill)
+{
     Modified = false;
     filling_ = true;
-    treeModel_->build(sayings, articles);
+    fill();
     filling_ = false;
     DyTreeView1->setCurrentIndex(treeModel_->indexOf(treeModel_->root(InfoStore::Sayings)));
 }

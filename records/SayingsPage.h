@@ -4,6 +4,8 @@
 // the selected group's list, the saying editor or the article editor.
 #include "core/ModuleView.h"
 
+#include <functional>
+
 #include <QPointer>
 
 class InfoListModel;
@@ -20,6 +22,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class LinkTextEdit;
+class ReadInTurns;
 
 class SayingsPage : public ModuleView {
     Q_OBJECT
@@ -29,6 +32,7 @@ public:
     static SayingsPage* instance();
 
     void firstLoad() override;
+    bool loading() const override;
     void closeView() override;
     bool supports(ViewCommand command) const override;
     void runCommand(ViewCommand command) override;
@@ -111,6 +115,12 @@ private:
 
     std::unique_ptr<InfoStore> store_;
     bool filling_ = false;
+    // Both trees read over turns of the event loop under the tree's busy
+    // sign, then built as FormCreate() builds them.
+    void readTreesInTurns();
+    // The trees filled by fill, the 名人名言 root chosen.
+    void showTrees(const std::function<void()>& fill);
+    ReadInTurns* treesRead_ = nullptr;
     bool autoExpand_ = false;
     int viewStyle_ = 3;
 };

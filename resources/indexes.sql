@@ -97,3 +97,16 @@ create index if not exists ix_userinfo_shortanniversary on userinfo (jnrtxsj) wh
 -- read at a position, without reading the others' texts.
 create index if not exists ix_mz_mrmy_shown on mz_mrmy (nodetype, keyid);
 create index if not exists ix_quillmarchinfo_shown on quillmarchinfo (nodetype, keyid);
+-- The documents page's calendar list and its marked days: the documents of
+-- a month, read on every open of the page and change of month.
+create index if not exists ix_dydoc_createmonth on dydoc (substr(createdate,1,7)) where nodetype='2';
+-- The account book's records of a period, read on every open of its window
+-- and change of period: by the day they were made.
+create index if not exists ix_moneylist_day on moneylist (substr(szrq,1,10));
+-- An import of contacts checks for those that exist by reading every
+-- contact's name once: from this index of the names alone, not from the
+-- whole rows. The name leads, so no statement that finds contacts by their
+-- type is served by it (their plans and orders stay as they are). (Tasks
+-- and schedule items are read from their rows: an index of their subjects
+-- would cost every write of many rows more than it saves the import.)
+create index if not exists ix_userinfo_importkey on userinfo (uname, nodetype);

@@ -479,6 +479,12 @@ struct TaskLoad::State {
     bool done = false;
 };
 
+qint64 TaskStore::taskCount() const
+{
+    SqlCursor c(db_, QStringLiteral("select count(*) from mytask"));
+    return c.next() ? c.integerOr(0, 0) : 0;
+}
+
 TaskLoad::TaskLoad(Database& db) : s_(std::make_unique<State>())
 {
     // Labels and delegate counts of all tasks at once; each task's labels

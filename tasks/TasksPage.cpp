@@ -6,6 +6,7 @@
 
 #include "core/ChangeNotices.h"
 #include "core/DataModule.h"
+#include "core/ReadInTurns.h"
 #include "core/WorkerRelease.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -162,6 +163,7 @@ TasksPage::TasksPage(QWidget* parent) : ModuleView(parent)
                 if (ownWrites_ > 0) return;
                 // A reload reading meanwhile may have missed it: it reads again after.
                 if (reload_) reload_->stale = true;
+                firstRead_->noteChange();
                 onTaskChanged(int(id), inserted, deleted);
                 Q_EMIT tasksRefreshed();
             });
@@ -339,6 +341,8 @@ void TasksPage::buildTreePage()
 
     tasktreelist_ = new TaskTreeView(treePage_);
     tasktreelist_->setObjectName(QStringLiteral("tasktreelist"));
+    firstRead_ = new ReadInTurns(this);
+    firstRead_->signOver(tasktreelist_, QStringLiteral("正在读取任务..."));
     model_ = new TaskTreeModel(this);
     delegate_ = new TaskRowDelegate(&TaskRowRules::isIconColumn, this);
     tasktreelist_->setModel(model_);
@@ -438,7 +442,48 @@ void TasksPage::applyRowMetrics()
 
 // ---------------------------------------------------------------- module view
 
-void TasksPage::firstLoad() { LoadTasks(); }
+void TasksPage::firstLoad()
+{
+    // A large account's tasks are read over turns of the event loop, the
+    // page shown meanwhile.
+    if (Db().isOpen() && ReadInTurns::takesTurns(Store().taskCount())) readTasksInTurns();
+    else LoadTasks();
+}
+
+bool TasksPage::loading() const { return firstRead_->running() || reloading(); }
+
+void TasksPage::readTasksInTurns()
+{
+    cancelReload();
+    auto job = std::make_shared<TreeReload>(Db());
+    firstRead_->start(
+        [job](int rows) {
+            if (!job->read) {
+                job->read = job->step(rows);
+                return false;
+            }
+            // Every task read: they are linked into their forest.
+            job->forest->linkRecords(job->load.failed() ? 0 : job->placed);
+            return true;
+        },
+        [this, job] {
+            showTasksRead(*job->forest);
+            ReleaseOnWorker(std::move(job->forest));
+            // Tasks saved meanwhile: the tree is read again.
+            if (firstRead_->changedMeanwhile()) reloadKeepingPlace();
+        });
+}
+
+void TasksPage::showTasksRead(TaskForest& forest)
+{
+    model_->swapForest(forest);
+    // The rows come in the manual order; a column the user sorted by (its
+    // arrow on the header) orders them again.
+    if (sortColumn_ != TaskRowRules::Order) model_->sortTree(sortColumn_, sortOrder_);
+    // As a click on the box: the filter applies and the box is stored.
+    setShowCompletedBox(completedBox());
+    Q_EMIT tasksReloaded();
+}
 
 void TasksPage::perSwitch()
 {
@@ -571,6 +616,7 @@ void TasksPage::saveTreeAs()
 void TasksPage::LoadTasks()
 {
     cancelReload();
+    firstRead_->cancel();
     // The previous load's records are read over in place.
     model_->reloadTasks([](const TaskForest::RecordSource& next) { return Store().loadTasksInto(next); });
     // The rows come in the manual order; a column the user sorted by (its
@@ -623,6 +669,11 @@ void TasksPage::onTaskChanged(int id, bool inserted, bool deleted)
 void TasksPage::applyBatch(const QList<PendingTaskNotice>& notices)
 {
     if (ownWrites_ > 0 || !Db().isOpen()) return;
+    // The first load reads the tree again once it is in place.
+    if (firstRead_->running()) {
+        firstRead_->noteChange();
+        return;
+    }
     if (notices.size() > kTaskBatchRowsReadAlone || reload_) {
         reloadKeepingPlace();
         return;

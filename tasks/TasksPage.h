@@ -21,6 +21,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class ReadInTurns;
 class TaskListPages;
 class ReviewPage;
 class SubjectColumnFit;
@@ -48,6 +49,8 @@ public:
 
     // ModuleView
     void firstLoad() override;
+    // The first load or a reload reading over turns of the event loop.
+    bool loading() const override;
     void perSwitch() override;
     void saveLayout() override;
     void closeView() override;
@@ -246,6 +249,12 @@ private:
     void cancelReload();
     struct TreeReload;
     std::unique_ptr<TreeReload> reload_;
+    // The first load of a large account: the tasks read over turns of the
+    // event loop under the tree's busy sign, then shown as LoadTasks()
+    // shows them.
+    void readTasksInTurns();
+    void showTasksRead(TaskForest& forest);
+    ReadInTurns* firstRead_ = nullptr;
     // The tree hides no row (true after every reset of its model, which
     // shows every row again).
     bool treeHidesNoRow_ = true;

@@ -4,6 +4,7 @@
 // converter's layer.
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/StatementTrace.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "DocViewRows.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <limits>
 
 using namespace DocViewRows;
 
@@ -124,6 +126,58 @@ private slots:
                                       QStringLiteral("g-late:1:0"), QStringLiteral("inner:2:3")}));
     }
 
+    // Both trees read in one pass over the table and put in order in
+    // memory hand their rows over in the order the database's sort gives
+    // them (rows of equal keys in the order stored), read and handed over
+    // a few rows at a time as at once; a row of no mode lists nowhere.
+    void treesReadInOnePassKeepTheTreeOrders_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("at once") << std::numeric_limits<int>::max();
+        QTest::newRow("a row at a time") << 1;
+        QTest::newRow("three at a time") << 3;
+    }
+    void treesReadInOnePassKeepTheTreeOrders()
+    {
+        QFETCH(int, rows);
+        const QStringList days = {"2026-03-10 09:00:00", "2026-03-09 10:00:00", "2026-03-10 09:00:00", "",
+                                  "2026-03-01", "2026-02-28 23:59:59"};
+        for (int i = 1; i <= 30; ++i)
+            QVERIFY(put({.id = i, .title = QString("r%1").arg(i), .parent = i % 5 ? 1 : 0, .level = i % 3 + 1,
+                         .group = i % 7 == 0, .index = i % 4, .mode = i % 6 == 0 ? 1 : (i % 11 == 0 ? 2 : 0),
+                         .created = days[i % days.size()], .updated = days[(i * 5) % days.size()]}));
+        QVERIFY(Db().exec("insert into dydoc (id,title,nodelevel,nodetype,docmode,createdate) values "
+                          "(31,?,1,' 1',0,NULL),(32,?,1,'2',3,NULL),(33,?,1,'2',NULL,''),(34,?,2,'1',0,'')",
+                          {EncryptHex("padded"), EncryptHex("mode3"), EncryptHex("none"), EncryptHex("g34")}));
+        auto ids = [](const QVector<DocViewRow>& list) {
+            QList<qint64> out;
+            for (const DocViewRow& r : list) out << r.id;
+            return out;
+        };
+        DocViewReader::TreesRead read(Db());
+        while (!read.step(rows)) {
+        }
+        QList<qint64> references, diary;
+        QStringList diaryTitles;
+        while (!read.eachReference([&references](DocViewRow& r) { references << r.id; }, rows)) {
+        }
+        while (!read.eachDiaryEntry(
+            [&](DocViewRow& r) {
+                diary << r.id;
+                diaryTitles << r.title;
+            },
+            rows)) {
+        }
+        const DocViewReader reader(Db());
+        QCOMPARE(references, ids(reader.references()));
+        QCOMPARE(diary, ids(reader.diary()));
+        QStringList titles;
+        for (const DocViewRow& r : reader.diary()) titles << r.title;
+        QCOMPARE(diaryTitles, titles);
+        QVERIFY(!references.contains(33) && !diary.contains(33));
+        QCOMPARE(references.size() + diary.size(), 33);
+    }
+
     void calendarFiltersOnTheStoredDay_data()
     {
         QTest::addColumn<int>("kind"); // 0 month, 1 day, 2 week
@@ -154,6 +208,29 @@ private slots:
         QCOMPARE(got, ids);
         QCOMPARE(reader.markedDays(QDate(2026, 3, 1)),
                  (QSet<QDate>{QDate(2026, 3, 1), QDate(2026, 3, 10), QDate(2026, 3, 15), QDate(2026, 3, 16)}));
+    }
+
+    // The calendar's list of a month and its marked days, read on every
+    // open of the page and change of month, are found through their index.
+    void monthIsReadThroughItsIndex()
+    {
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(put({.id = i, .title = QString("d%1").arg(i), .created = QString("2026-0%1-10 09:00:00").arg(i % 3 + 1)}));
+        const DocViewReader reader(Db());
+        QList<qint64> listed;
+        QSet<QDate> marked;
+        const QStringList run = StatementsRunBy([&] {
+            for (const DocViewRow& r : reader.month(QDate(2026, 2, 5))) listed << r.id;
+            marked = reader.markedDays(QDate(2026, 2, 5));
+        });
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, (QList<qint64>{1, 4}));
+        QCOMPARE(marked, QSet<QDate>{QDate(2026, 2, 10)});
+        QCOMPARE(run.size(), 2);
+        for (const QString& sql : run) {
+            const QString plan = QueryPlanOf(sql).join(" | ");
+            QVERIFY2(plan.contains("ix_dydoc_createmonth") && !plan.contains("SCAN"), qPrintable(sql + "\n" + plan));
+        }
     }
 
     void labelsCountExistingDocuments()

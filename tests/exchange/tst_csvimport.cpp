@@ -5,6 +5,7 @@
 #include "CsvProgram.h"
 #include "support/TestMain.h"
 #include "support/ProgressWatch.h"
+#include "support/StatementTrace.h"
 #include "support/WhenShown.h"
 #include "support/Widgets.h"
 
@@ -822,6 +823,47 @@ private Q_SLOTS:
         sqlite3_trace_v2(Db().handle(), 0, nullptr, nullptr);
         QVERIFY2(result.startsWith(QStringLiteral("共导入 400 条任务记录，跳过 400 条")), qPrintable(result));
         QVERIFY2(reads < 20, qPrintable(QStringLiteral("%1 reads of the tasks").arg(reads)));
+    }
+
+    // The check for contacts that exist reads every name once, from the
+    // index of the names rather than from the whole rows.
+    void contactNamesAreReadFromTheirIndex()
+    {
+        startProgram(QStringLiteral("keyindex"));
+        QVERIFY(Db().exec(QStringLiteral("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2) "
+                                         "values ('张1',2,0,1,0,'2')")));
+        QString result;
+        const QStringList run = StatementsRunBy([&] {
+            result = importFile(QStringLiteral("人脉"), csvFile(QStringLiteral("keys.csv"), {QStringLiteral("姓名,移动电话"),
+                                                                                          QStringLiteral("张1,139"),
+                                                                                          QStringLiteral("张2,139")}));
+        });
+        QCOMPARE(result, QStringLiteral("共导入 1 条人脉记录，跳过 1 条\n第 2 行：重复项目"));
+        int nameReads = 0;
+        for (const QString& sql : run) {
+            const QString lower = sql.toLower();
+            if (!lower.startsWith(QLatin1String("select keyid,uname from userinfo"))) continue;
+            ++nameReads;
+            const QString plan = QueryPlanOf(sql).join(" | ");
+            QVERIFY2(plan.contains(QLatin1String("COVERING INDEX ix_userinfo_importkey")), qPrintable(sql + "\n" + plan));
+        }
+        QCOMPARE(nameReads, 1);
+    }
+
+    // A row too short to reach the due column is looked up by its subject
+    // alone, among the rows that exist and those the import wrote before it,
+    // the row that existed first.
+    void aRowShortOfItsDueIsLookedUpBySubject()
+    {
+        startProgram(QStringLiteral("shortrow"));
+        QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,enddtime,parentid,nodelevel) values "
+                                         "('周报','2026-03-05 00:00:00',0,0),('月报 ','2026-03-06 00:00:00',0,0)")));
+        const QString file = csvFile(QStringLiteral("short.csv"), {QStringLiteral("主题,结束日期"), QStringLiteral("周报,2026-3-1"),
+                                                                   QStringLiteral("新报,2026-3-1"), QStringLiteral("周报"),
+                                                                   QStringLiteral("新报"), QStringLiteral("月报")});
+        QCOMPARE(importFile(QStringLiteral("任务"), file),
+                 QStringLiteral("共导入 2 条任务记录，跳过 3 条\n第 4 行：重复项目\n第 5 行：重复项目\n第 6 行：重复项目"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 4);
     }
 
     // A stored name or subject is the same key as the file's without the

@@ -533,6 +533,27 @@ private Q_SLOTS:
         QCOMPARE(keys(reader.withLabel(QStringLiteral("工作"))), expected);
         QCOMPARE(keys(reader.containing(QStringLiteral("记下"))), expected);
     }
+    // The label filter menu: each label in its order with the links of
+    // items that still exist, a label without any left out, counted in one
+    // statement that passes over the links once (each link's item found in
+    // the keys' index), never once per label.
+    void labelMenuCountsEveryLabelInOnePass()
+    {
+        for (qint64 key : {1, 2, 3}) addItem(key, QString("想法%1").arg(key));
+        exec("insert into noteplaces (placesname,indexnum) values ('家庭',2),('工作',1),('空',0),('旧',3)");
+        exec("insert into notelinkplace (noteid,placename) values (1,'工作'),(2,'工作'),(3,'家庭'),"
+             "(9,'工作'),(9,'旧'),(2,'家庭'),(3,'未列出')");
+        QVector<InboxListReader::LabelCount> menu;
+        const QStringList run = StatementsRunBy([&menu] { menu = InboxListReader(Db()).labelMenu(); });
+        QStringList shown;
+        for (const auto& l : menu) shown << QString("%1(%2)").arg(l.name).arg(l.count);
+        QCOMPARE(shown, QStringList({"工作(2)", "家庭(2)"}));
+        QCOMPARE(run.size(), 1);
+        const QString plan = QueryPlanOf(run.first()).join(" | ");
+        QVERIFY2(plan.contains("USING INDEX ix_usernote_keyid FOR IN-OPERATOR"), qPrintable(plan));
+        QVERIFY2(!plan.contains("CORRELATED"), qPrintable(plan));
+        QVERIFY2(plan.count("SCAN TABLE notelinkplace") == 1, qPrintable(plan));
+    }
 };
 
 QM_TEST_MAIN(TestInboxStore)

@@ -2,6 +2,7 @@
 // filter and its order, items (trees, saves, moves, deletes), analyses, the
 // book password, and the CSV file written and read back.
 #include "support/FixedClock.h"
+#include "support/StatementTrace.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
@@ -110,6 +111,41 @@ private Q_SLOTS:
         f.remark.clear();
         f.type = 0;
         QCOMPARE(book.records(f).size(), 1);
+    }
+
+    // The records of a period, read on every open of the book and change
+    // of period, are found through the index of their day, whatever else
+    // the filter asks.
+    void periodIsReadThroughItsIndex_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("remark");
+        QTest::newRow("the period alone") << QString() << QString();
+        QTest::newRow("an item and a remark too") << QStringLiteral("午餐") << QStringLiteral("牛肉");
+    }
+    void periodIsReadThroughItsIndex()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, remark);
+        for (int d = 1; d <= 20; ++d)
+            AddMoneyRecord(1, QStringLiteral("午餐"), QStringLiteral("2024-03-%1 12:00:00").arg(d, 2, 10, QLatin1Char('0')), d,
+                           QStringLiteral("牛肉"));
+        MoneyFilter f;
+        f.from = QDate(2024, 3, 5);
+        f.to = QDate(2024, 3, 7);
+        f.item = item;
+        f.remark = remark;
+        QVector<TMoneyRow> rows;
+        const QStringList run = StatementsRunBy([&] { rows = MoneyBook(Db()).records(f); });
+        QCOMPARE(rows.size(), 3);
+        int checked = 0;
+        for (const QString& sql : run) {
+            if (!sql.contains(QStringLiteral("szrq"))) continue;
+            const QString plan = QueryPlanOf(sql).join(" | ");
+            QVERIFY2(plan.contains("USING INDEX ix_moneylist_day") && !plan.contains("SCAN"), qPrintable(sql + "\n" + plan));
+            ++checked;
+        }
+        QCOMPARE(checked, 1);
     }
 
     void emptyAccountHasZeroTotals()

@@ -2,6 +2,7 @@
 // main window's 工具 › 密码箱, and its records.
 #include "MemoProgram.h"
 #include "support/FixedClock.h"
+#include "support/StatementTrace.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
 
@@ -414,6 +415,35 @@ private Q_SLOTS:
         clickHeader(w, 2);
         QCOMPARE(column(w, 0), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C")}));
         QCOMPARE(w->SortColumn, 2);
+    }
+
+    // The labels in their order, each with its entries counted, in one
+    // statement that passes over the links once (never once per label); a
+    // label without entries shows 0.
+    void labelsAreCountedInOnePass()
+    {
+        addEntry({"a", "u", "p", {}, {}, {}, {}, "网站 邮箱"});
+        addEntry({"b", "u", "p", {}, {}, {}, {}, "网站"});
+        addEntry({"c", "u", "p", {}, {}, {}, {}, "银行"});
+        MemoProgram::exec("insert into psdboxpls (plname,indexnum) values ('空',-1)");
+        QList<SafeLabelCount> labels;
+        const QStringList run = StatementsRunBy([&labels] { labels = SafeStore(Db()).labels(); });
+        QMap<QString, int> counts;
+        QStringList order;
+        for (const SafeLabelCount& l : labels) {
+            counts.insert(l.name, l.count);
+            order << l.name;
+        }
+        QCOMPARE(counts.value("网站"), 2);
+        QCOMPARE(counts.value("邮箱"), 1);
+        QCOMPARE(counts.value("银行"), 1);
+        QVERIFY(counts.contains("空"));
+        QCOMPARE(counts.value("空"), 0);
+        QCOMPARE(order.first(), QString("空"));
+        QCOMPARE(run.size(), 1);
+        const QString plan = QueryPlanOf(run.first()).join(" | ");
+        QVERIFY2(!plan.contains("CORRELATED"), qPrintable(plan));
+        QVERIFY2(plan.count("SCAN TABLE psdboxplace") == 1, qPrintable(plan));
     }
 
     void deleteAsksAndTheLinksGoWithTheRow()

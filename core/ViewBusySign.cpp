@@ -1,4 +1,4 @@
-#include "contacts/ViewBusySign.h"
+#include "core/ViewBusySign.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
