@@ -146,7 +146,7 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kLockWaitMs);
     sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, gbkCollate, nullptr);
     // Proves the key: an encrypted file read with a wrong key fails here.
     char* err = nullptr;
@@ -160,6 +160,7 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     path_ = path;
     key_ = key;
     depth_ = 0;
+    lockWaitMs_ = kLockWaitMs;
     if (mode != Mode::ReadOnly) rawExec("pragma foreign_keys=off");
     rawExec(kPageCachePragma);
     return true;
@@ -172,6 +173,7 @@ void Database::swap(Database& other)
     std::swap(key_, other.key_);
     std::swap(lastError_, other.lastError_);
     std::swap(depth_, other.depth_);
+    std::swap(lockWaitMs_, other.lockWaitMs_);
     afterCommit_.swap(other.afterCommit_);
     cache_.swap(other.cache_);
     cacheOrder_.swap(other.cacheOrder_);
@@ -187,6 +189,12 @@ void Database::close()
     key_.clear();
     depth_ = 0;
     afterCommit_.clear();
+}
+
+void Database::setLockWaitMs(int ms)
+{
+    lockWaitMs_ = ms;
+    if (db_) sqlite3_busy_timeout(db_, ms);
 }
 
 void Database::clearCache()

@@ -59,6 +59,12 @@ public:
     QString lastError() const { return lastError_; }
     sqlite3* handle() const { return db_; }
 
+    // How long a statement waits for a lock another connection holds before
+    // it fails with "database is locked": kLockWaitMs from the open on.
+    static constexpr int kLockWaitMs = 5000;
+    void setLockWaitMs(int ms);
+    int lockWaitMs() const { return lockWaitMs_; }
+
     // Runs one statement, discarding any rows. False on failure.
     bool exec(const QString& sql, const QVariantList& params = {});
     // First column of the first row; an invalid QVariant when there is no
@@ -117,10 +123,25 @@ private:
     QByteArray key_;
     QString lastError_;
     int depth_ = 0;
+    int lockWaitMs_ = kLockWaitMs;
     // Work queued by runAfterCommit with the depth it was queued at.
     QVector<QPair<int, std::function<void()>>> afterCommit_;
     QHash<QString, sqlite3_stmt*> cache_;
     QVector<QString> cacheOrder_;
+};
+
+// Sets how long the connection waits for a lock while it lives (0: not at
+// all), then gives it back the wait it had.
+class LockWait {
+public:
+    LockWait(Database& db, int ms) : db_(db), before_(db.lockWaitMs()) { db_.setLockWaitMs(ms); }
+    ~LockWait() { db_.setLockWaitMs(before_); }
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+
+private:
+    Database& db_;
+    int before_;
 };
 
 // Keeps a transaction open for its lifetime: commit() makes it stick, leaving

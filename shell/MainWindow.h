@@ -182,6 +182,7 @@ private:
     // A background backup failed: the status line says so, and a box once a run.
     void onAutoBackupFailed(const QString& folder, const QString& why, bool busy);
     void onAutoBackupMade();
+    void onAutoBackupOverdue(int minutes);
 
     std::array<QPointer<ModuleView>, size_t(ViewKind::Count)> views_{};
     std::array<QToolButton*, 8> navButtons_{};
