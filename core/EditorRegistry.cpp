@@ -3,6 +3,7 @@
 #include "core/ChangeNotices.h"
 #include "core/TypedFields.h"
 #include "core/UnsavedDrafts.h"
+#include "core/SaveFailureCause.h"
 #include "platform/MsgBox.h"
 
 #include <QDebug>
@@ -45,9 +46,7 @@ bool RecordEditor::saveOrKeep(bool saveable, const std::function<bool()>& save)
     if (keepDraft()) return true;
     qWarning().noquote() << "unsaved work could be neither saved nor kept:" << editorCaption();
     QWidget* w = editorWindow();
-    MsgBox::warn(w && w->isVisible() ? w : nullptr,
-                 QStringLiteral("“") + editorCaption() +
-                     QStringLiteral("”的内容未能保存到账户（磁盘已满或文件不可写），也未能保留。"));
+    MsgBox::warn(w && w->isVisible() ? w : nullptr, SaveFailedText(SaveSite::SettledEditor, editorCaption()));
     return false;
 }
 
