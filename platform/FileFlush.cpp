@@ -4,6 +4,7 @@
 #include "platform/WorkBeside.h"
 
 #include <QFile>
+#include <cerrno>
 #include <thread>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,9 +46,15 @@ bool FlushFilesToDisk(const QStringList& files, const QString& folder, const std
     const bool waited = RunBesideUnlessStopped(
         [paths, dir, failed](const std::atomic<bool>&) {
             for (const QByteArray& p : paths) {
+                // A file another program removed meanwhile has nothing left
+                // to flush.
                 const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0 || ::fdatasync(fd) != 0) failed->store(true);
-                if (fd >= 0) ::close(fd);
+                if (fd < 0) {
+                    if (errno != ENOENT) failed->store(true);
+                    continue;
+                }
+                if (::fdatasync(fd) != 0) failed->store(true);
+                ::close(fd);
             }
             const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (d < 0 || ::fsync(d) != 0) failed->store(true);
