@@ -28,6 +28,7 @@ struct BackgroundCopyJob {
 
     Backup::AutoBackupPlan plan;
     QByteArray key;
+    QByteArray partKey; // the copy's own key, derived beside
     QString part;
     // The steps under way (null once they ended).
     std::unique_ptr<SteppedCopy> copy;
@@ -132,12 +133,26 @@ void BackgroundBackup::tick()
     report_ = Report();
     Q_EMIT runningChanged(true);
     removeCopyFile(job->part);
+    // Deriving the copy's key takes a while: beside the windows.
+    QThread* keying = QThread::create([job] { job->partKey = Database::keyForNewFile(job->key); });
+    keying->setObjectName(QStringLiteral("automatic backup key"));
+    workers_.append(keying);
+    connect(keying, &QThread::finished, this, [this, job] {
+        if (job_ == job) beginSteps();
+    });
+    connect(keying, &QThread::finished, keying, &QObject::deleteLater);
+    keying->start();
+}
+
+void BackgroundBackup::beginSteps()
+{
+    const std::shared_ptr<BackgroundCopyJob> job = job_;
     QString why;
     if (!SafeWrite::makeFolderOf(job->part)) {
         why = QStringLiteral("the target folder cannot be made");
     } else {
         job->copy = std::make_unique<SteppedCopy>(data_.dbConnection, job->part);
-        if (!job->copy->begin(&why)) job->copy.reset();
+        if (!job->copy->begin(&why, job->partKey)) job->copy.reset();
     }
     if (!job->copy) {
         removeCopyFile(job->part);

@@ -101,6 +101,7 @@ Q_SIGNALS:
     void overdue(int minutes);
 
 private:
+    void beginSteps();
     void stepCopy();
     void endSteps(int end, const QString& why);
     void startProof();

@@ -252,9 +252,19 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
     const auto stoppedHere = [&keepGoing] { return keepGoing && !keepGoing(); };
     QString why;
     QStringList tables;
+    // Deriving the copy's key takes a while: beside the windows, when they
+    // are to keep painting.
+    QByteArray partKey;
+    if (keepGoing) {
+        auto derived = std::make_shared<QByteArray>();
+        if (!RunBesideUnlessStopped([key, derived](const std::atomic<bool>&) { *derived = Database::keyForNewFile(key); },
+                                    keepGoing))
+            return fail(QStringLiteral("stopped by the user"));
+        partKey = *derived;
+    }
     {
         SteppedCopy copy(db, part);
-        if (!copy.begin(&why)) {
+        if (!copy.begin(&why, partKey)) {
             dropPart();
             return fail(why);
         }

@@ -43,7 +43,7 @@ SteppedCopy::~SteppedCopy()
 
 bool SteppedCopy::sameConnection() const { return source_ && live_.handle() == source_; }
 
-bool SteppedCopy::begin(QString* why)
+bool SteppedCopy::begin(QString* why, const QByteArray& partKey)
 {
     auto fail = [&](const QString& reason) {
         error_ = reason;
@@ -62,7 +62,8 @@ bool SteppedCopy::begin(QString* why)
     }
     SafeWrite::makePrivate(part_);
     dest_ = std::make_unique<Database>();
-    if (!dest_->open(part_, Database::keyForNewFile(live_.key()))) return fail(dest_->lastError());
+    if (!dest_->open(part_, partKey.isEmpty() ? Database::keyForNewFile(live_.key()) : partKey))
+        return fail(dest_->lastError());
     // The copy is proved and flushed as a whole before it counts; until then
     // it is only a temporary file, so it needs no journal of its own, and its
     // pages go to the file as they come rather than at its end.
@@ -114,7 +115,11 @@ SteppedCopy::Step SteppedCopy::step()
     total_ = nowTotal;
     sinceFlush_ += pages;
     if (sinceFlush_ >= flushEvery_) flushBeside();
-    if (fixedPages_ <= 0) pages_ = std::clamp(int(pages * (kStepMs / std::max(ms, 0.5))), 16, 8192);
+    // The next step takes about kStepMs: it grows slowly and shrinks at
+    // once, and stays small enough that a slow disk or a busy processor
+    // never makes one long.
+    if (fixedPages_ <= 0)
+        pages_ = std::clamp(int(pages * std::min(2.0, kStepMs / std::max(ms, 0.25))), 16, kMaxPagesPerStep);
     if (rc != SQLITE_DONE) return Step::Going;
     // The copy holds the account as it is at this moment: its table list is
     // read now, before anything else runs on the connection. A commit of

@@ -40,9 +40,11 @@ public:
     SteppedCopy(const SteppedCopy&) = delete;
     SteppedCopy& operator=(const SteppedCopy&) = delete;
 
-    // Makes the empty part and starts the engine's copy. False and a reason
-    // when it cannot.
-    bool begin(QString* why);
+    // Makes the empty part and starts the engine's copy. partKey is the key
+    // the part is made with, Database::keyForNewFile of the account's key,
+    // which takes a while to derive (a caller on the window's thread derives
+    // it beside); empty: derived here. False and a reason when it cannot.
+    bool begin(QString* why, const QByteArray& partKey = QByteArray());
 
     enum class Step {
         Going,  // pages copied, more to come
@@ -86,7 +88,8 @@ public:
     // to back. Tests slow the copy down with them.
     static int pagesPerStep;
     static int pauseMs;
-    static constexpr int kStepMs = 8;
+    static constexpr int kStepMs = 4;
+    static constexpr int kMaxPagesPerStep = 512;
     // Commits of another connection that make a copy start again before it
     // is given up (another program writing the account all the time).
     static constexpr int kMaxRestarts = 8;
