@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <sqlite3.h>
 
 // One copy: its steps on the user-interface thread, then its proof, which
 // the worker gets and hands back; the worker touches nothing else.
@@ -301,29 +300,33 @@ void BackgroundBackup::finishCopy()
     // is over.
     if (data_.dbConnection.transactionDepth() != 0) return again(200);
     // Nor does the listing wait for a lock on this thread: while another
-    // connection holds the account it is tried again shortly, and said as
-    // busy only when the account stays held.
-    sqlite3* db = data_.dbConnection.handle();
-    bool free = false;
+    // connection holds the account it is tried again shortly, the copy
+    // still under its temporary name, and said as busy only when the
+    // account stays held. It is listed first and then put in place.
+    QString why;
+    Backup::Listing listing = Backup::Listing::Failed;
     {
         const LockWait noWait(data_.dbConnection, 0);
-        free = sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (free) sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        listing = Backup::ListAutoBackup(job->plan, &why);
     }
-    if (!free) {
+    if (listing == Backup::Listing::Busy) {
         if (!job->listingFor.isValid()) job->listingFor.start();
         if (job->listingFor.elapsed() < kBusyLimitMs) return again(100);
+    }
+    if (listing != Backup::Listing::Listed) {
         removeCopyFile(job->part);
         endRun();
-        Backup::EndAutoBackup(job->plan, false, QStringLiteral("the copy could not be listed: database is locked"));
+        Backup::EndAutoBackup(job->plan, false, why);
         return;
     }
     const QString& target = job->plan.target;
     const bool placed = std::rename(QFile::encodeName(job->part).constData(), QFile::encodeName(target).constData()) == 0;
     if (!placed) removeCopyFile(job->part);
     endRun();
+    // Pruning the old copies waits for a lock a short while at most.
     const LockWait shortWait(data_.dbConnection, kListingWaitMs);
-    if (Backup::EndAutoBackup(job->plan, placed, placed ? QString() : QStringLiteral("the copy cannot be put in place"))) {
+    if (Backup::EndAutoBackup(job->plan, placed, placed ? QString() : QStringLiteral("the copy cannot be put in place"),
+                              true)) {
         sinceMade_ = Clock::now();
         sinceMadeAccount_ = job->plan.account;
         overdueSaid_ = false;

@@ -525,7 +525,17 @@ void Backup::GiveBackAutoBackup(const AutoBackupPlan& plan)
     g_lastAutoBackupFile = plan.lastFileBefore;
 }
 
-bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why)
+Backup::Listing Backup::ListAutoBackup(const AutoBackupPlan& plan, QString* why)
+{
+    SqlQuery q(&Db());
+    if (RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"), {plan.target, plan.moment}))
+        return Listing::Listed;
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(Db().handle()));
+    if (why) *why = QStringLiteral("the copy could not be listed in the account: ") + engine;
+    return isBusyFailure(engine) ? Listing::Busy : Listing::Failed;
+}
+
+bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why, bool listed)
 {
     // Another connection writing the account (an import in another copy of
     // the program, a tool) holds it for a while: the backup waits for the
@@ -545,12 +555,9 @@ bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why)
     // The copies made before stay: nothing is pruned after a failure.
     if (!copied) return failed(why);
     const QString& target = plan.target;
-    SqlQuery q(&Db());
-    if (!RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"), {target, plan.moment})) {
+    if (!listed && ListAutoBackup(plan, &why) != Listing::Listed) {
         // Without its row the copy would never be pruned: it goes, the older
         // ones stay, and the backup is said as failed.
-        why = QStringLiteral("the copy could not be listed in the account: ") +
-              QString::fromUtf8(sqlite3_errmsg(Db().handle()));
         if (!QFile::remove(target)) qWarning() << "automatic backup: the unlisted copy cannot be removed";
         return failed(why);
     }

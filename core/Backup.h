@@ -159,7 +159,14 @@ public:
     };
     static std::optional<AutoBackupPlan> BeginAutoBackup();
     // copied: the copy is at plan.target; else why is the failure's reason.
-    static bool EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why);
+    // listed: ListAutoBackup listed it already.
+    static bool EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why, bool listed = false);
+    // EndAutoBackup's listing on its own, before the copy is put in place:
+    // the row of plan.target in databaklist. Busy when another connection
+    // holds the account past the connection's wait for a lock (nothing was
+    // written: the listing may be tried again); why says a failure.
+    enum class Listing { Listed, Busy, Failed };
+    static Listing ListAutoBackup(const AutoBackupPlan& plan, QString* why);
     // Undoes BeginAutoBackup: the copy is due again at the next tick.
     static void GiveBackAutoBackup(const AutoBackupPlan& plan);
     // Proves that a copy opens with the key it was written with, passes
