@@ -227,17 +227,21 @@ private:
         QTimer saver;
         saver.setInterval(200);
         int saves = 0, failedSaves = 0;
-        QObject::connect(&saver, &QTimer::timeout, [&] {
+        const auto save = [&] {
             bool ok = false;
             saveWait = std::max(saveWait, saveNote(QStringLiteral("不停地记下的%1").arg(++saves), &ok));
             if (!ok) ++failedSaves;
-        });
+        };
+        QObject::connect(&saver, &QTimer::timeout, save);
         stop = watchLoop(
             [&] {
                 whole.start();
                 Backup::ResetAutoBackupTime();
                 DataModule::instance()->dbbakTimerTimer();
                 if (!background->isRunning()) qFatal("bench_autobackup: the tick started no copy");
+                // The first save as the copy starts (a small account's copy
+                // may end within 200 ms), then one every 200 ms.
+                QTimer::singleShot(0, save);
                 saver.start();
             },
             [&] { return !background->isRunning(); }, [] {});
