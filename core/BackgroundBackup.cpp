@@ -197,6 +197,9 @@ void BackgroundBackup::stepCopy()
         if (job->busyFor.elapsed() > kBusyLimitMs) return endSteps(int(End::Failed), QStringLiteral("database is locked"));
         stepper_.start(5);
         return;
+    case SteppedCopy::Step::Waiting:
+        stepper_.start(5);
+        return;
     case SteppedCopy::Step::Failed:
         return endSteps(int(End::Failed), copy.error());
     case SteppedCopy::Step::Done: {

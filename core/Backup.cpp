@@ -284,6 +284,9 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
                 if (busyFor.elapsed() > Database::kLockWaitMs) why = QStringLiteral("database is locked");
                 else QThread::msleep(5);
                 break;
+            case SteppedCopy::Step::Waiting:
+                QThread::msleep(2);
+                break;
             case SteppedCopy::Step::Failed:
                 why = copy.error();
                 break;

@@ -87,6 +87,14 @@ SteppedCopy::Step SteppedCopy::step()
         error_ = QStringLiteral("the account was closed during the copy");
         return Step::Failed;
     }
+    // What the steps wrote reaches the disk a little at a time, beside the
+    // window, and no more is written until it is there: the flush of a save
+    // takes every unwritten page of the file system along.
+    if (sinceFlush_ >= flushEvery_) {
+        if (flushing_->load()) return Step::Waiting;
+        sinceFlush_ = 0;
+        FlushFileBeside(part_, flushing_);
+    }
     const int pages = fixedPages_ > 0 ? fixedPages_ : pages_;
     int rc = SQLITE_OK;
     QElapsedTimer t;
@@ -114,7 +122,6 @@ SteppedCopy::Step SteppedCopy::step()
     done_ = nowDone;
     total_ = nowTotal;
     sinceFlush_ += pages;
-    if (sinceFlush_ >= flushEvery_) flushBeside();
     // The next step takes about kStepMs: it grows slowly and shrinks at
     // once, and stays small enough that a slow disk or a busy processor
     // never makes one long.
@@ -133,15 +140,6 @@ SteppedCopy::Step SteppedCopy::step()
         return Step::Failed;
     }
     return Step::Done;
-}
-
-void SteppedCopy::flushBeside()
-{
-    // What the steps wrote reaches the disk a little at a time, beside the
-    // window; one flush at a time.
-    if (flushing_->load()) return;
-    sinceFlush_ = 0;
-    FlushFileBeside(part_, flushing_);
 }
 
 bool SteppedCopy::end(QString* why)

@@ -15,8 +15,9 @@
 // The copy is written under a temporary name (the "part", 0600) with the
 // key the account has, without a journal of its own: until it has been
 // flushed and proved (Prove, on any thread) it is only a temporary file.
-// What the steps wrote goes to the disk beside, every few megabytes, so no
-// commit of the account waits for much of it to be flushed.
+// What the steps wrote goes to the disk beside, every few megabytes, and no
+// more is written until it is there: a commit of the account, whose flush
+// takes the copy's unwritten pages along, never waits for much of them.
 //
 // The automatic backup (core/BackgroundBackup.h) and 备份数据库
 // (Backup::CopyOpenAccount) both copy through it.
@@ -49,8 +50,9 @@ public:
     enum class Step {
         Going,  // pages copied, more to come
         Done,   // the copy holds every page of the account as it is now
-        Busy,   // a writer holds the account: nothing copied, try again
-        Failed, // see error()
+        Busy,    // a writer holds the account: nothing copied, try again
+        Waiting, // the disk still takes what was written: try again shortly
+        Failed,  // see error()
     };
     // One step: about kStepMs of pages (a fixed number when set).
     Step step();
@@ -95,7 +97,6 @@ public:
     static constexpr int kMaxRestarts = 8;
 
 private:
-    void flushBeside();
 
     Database& live_;
     sqlite3* source_ = nullptr;
