@@ -130,8 +130,8 @@ QPushButton* syncCancelButton()
                           {QStringLiteral("freeze"), w.longestFreezeMs},
                           {QStringLiteral("total"), w.totalMs}});
     }
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("写入墨舟 (\\d+) 条，写入OutLook (\\d+) 条")).match(said);
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("写入墨舟 (\\d+) 条，写入同步文件夹 (\\d+) 条")).match(said);
     if (!said.startsWith(QStringLiteral("同步")) || !m.hasMatch() || said.contains(QStringLiteral("失败")))
         qFatal("bench: the sync said %s", qPrintable(said));
     bench::endSample({{QStringLiteral("progress"), w.progressShownMs},

@@ -1103,6 +1103,12 @@ void ContactEditor::closeCommand() { closeWithResult(Cancel, false); }
 
 bool ContactEditor::saveRecord() { return SaveContact(); }
 
+void ContactEditor::takeDraft(const QVariantMap& fields)
+{
+    RecordEditor::takeDraft(fields);
+    modified_ = true;
+}
+
 QString ContactEditor::editorCaption() const
 {
     const QString name = contactName();

@@ -12,6 +12,7 @@
 #include "contacts/ContactEditorStore.h"
 #include "contacts/PersonReminder.h"
 #include "core/ChangeNotices.h"
+#include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
 #include "core/ModalEditorLoop.h"
 
@@ -107,6 +108,10 @@ public:
     bool isModified() const override { return modified_; }
     bool saveRecord() override;
     QString editorCaption() const override;
+    QString editorKind() const override { return EditorKinds::contact(); }
+    // A contact is stored with a name only: without one it is kept.
+    bool savableAsItStands() const override { return !contactName().isEmpty(); }
+    void takeDraft(const QVariantMap& fields) override;
     void discardWork() override;
     void abandonWork() override { modified_ = false; }
 

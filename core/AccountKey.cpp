@@ -9,6 +9,8 @@
 #include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/FileLinks.h"
+#include "platform/WorkBeside.h"
 
 #include <QDebug>
 #include <QFile>
@@ -28,35 +30,10 @@ void reachStage(AccountKey::Stage stage)
     if (AccountKey::onStage) AccountKey::onStage(stage);
 }
 
-// Whether path opens with key and holds stored as its account password.
-bool fileHoldsKeyAndPassword(const QString& path, const QByteArray& key, const QString& stored)
+// The stored password of the file open in db.
+QString storedPasswordIn(Database& db)
 {
-    Database check;
-    if (!check.open(path, key, Database::Mode::ReadOnly)) return false;
-    return check.scalar(QStringLiteral("select password from usermsg order by id limit 1")).toString() == stored;
-}
-
-// After a failed change: the data module's connection is opened again with
-// the old key. When the file does not open with it any more, the kept copy
-// is put back first.
-void reopenWithOldKey(const QString& live, const QByteArray& oldKey, const QString& kept)
-{
-    DataModule* data = DataModule::instance();
-    data->dbConnection.close();
-    if (!data->dbConnection.open(live, oldKey) && !kept.isEmpty()) {
-        qWarning() << "password change: the account does not open with its old key; the kept copy goes back";
-        const QString part = live + QStringLiteral(".part");
-        QFile::remove(part);
-        if (QFile::copy(kept, part) &&
-            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(live).constData()) == 0) {
-            QFile::remove(live + QStringLiteral("-journal"));
-            data->dbConnection.open(live, oldKey);
-        } else {
-            QFile::remove(part);
-        }
-    }
-    if (!data->dbConnection.isOpen()) qWarning() << "password change: the account does not open again";
-    Q_EMIT data->connectionChanged();
+    return db.scalar(QStringLiteral("select password from usermsg order by id limit 1")).toString();
 }
 
 } // namespace
@@ -85,7 +62,7 @@ QString AccountKey::LastKeptCopy() { return g_lastKeyChangeCopy; }
 
 QStringList AccountKey::LastUnprotectedCopies() { return g_lastUnprotectedCopies; }
 
-bool AccountKey::Change(const QString& newPassword, QString* error, const std::function<void()>& tick)
+bool AccountKey::Change(const QString& newPassword, QString* error, const AccountRebuild::Progress& progress)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -101,60 +78,61 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const std::f
     const QByteArray newKey = ForPassword(newPassword);
     const QString stored = newPassword.isEmpty() ? QStringLiteral(" ") : MakePasswordDigest(newPassword);
     if (stored.isEmpty()) return fail(QStringLiteral("no digest could be made"));
-    const bool rekey = oldKey != newKey;
     g_lastUnprotectedCopies.clear();
-    const std::function<bool()> keepGoing = tick ? std::function<bool()>([&tick] {
-        tick();
-        return true;
-    })
-                                                 : std::function<bool()>();
 
-    QString kept;
-    if (rekey) {
-        // Two changes within one second must not put the second copy over
-        // the first: each key the account had stays in its own copy.
-        const QString stamp = Backup::ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss"));
-        const QString tail = QStringLiteral("_password_") + FileNameOf(live);
-        kept = stamp + tail;
-        for (int n = 2; QFile::exists(kept); ++n) kept = stamp + QLatin1Char('-') + QString::number(n) + tail;
-        QString why;
-        if (!Backup::CopyOpenAccount(kept, &why, keepGoing)) return fail(QStringLiteral("the account could not be kept first: ") + why);
-        g_lastKeyChangeCopy = kept;
-    }
-
-    bool written = false;
-    {
+    if (oldKey == newKey) {
+        // The key stays (an account of an earlier version keyed with the
+        // installation's key): only the stored password changes.
         Transaction t(db);
-        if (t.isActive() && AccountService::StoreAccountPasswordValue(stored)) {
-            reachStage(Stage::CopyKept);
-            if (!rekey) {
-                written = t.commit();
-            } else if (db.rekey(newKey)) {
-                reachStage(Stage::NewKeyWritten);
-                written = t.commit();
-            }
-        }
+        bool written = t.isActive() && AccountService::StoreAccountPasswordValue(stored);
+        if (written) reachStage(Stage::CopyKept);
+        written = written && t.commit();
+        if (!written) return fail(QStringLiteral("the password could not be stored"));
+        Account().AccountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
+        return true;
     }
-    if (!rekey && !written) return fail(QStringLiteral("the password could not be stored"));
-    // The engine says little about a failed re-key: the file itself tells.
-    if (rekey && (!written || !fileHoldsKeyAndPassword(live, newKey, stored))) {
-        reopenWithOldKey(live, oldKey, kept);
-        // The account is whole under its old key again: the copy is not needed.
-        if (data->dbConnection.isOpen()) QFile::remove(kept);
-        return fail(QStringLiteral("the file could not be re-keyed"));
+
+    // Two changes within one second must not put the second copy over the
+    // first: each key the account had stays in its own copy. It is kept in
+    // this data folder, where the next open finds it when the change is cut
+    // off (a backup folder elsewhere is not looked into).
+    const QString stamp = Backup::DefaultBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss"));
+    const QString tail = QStringLiteral("_password_") + FileNameOf(live);
+    QString kept = stamp + tail;
+    for (int n = 2; QFile::exists(kept) || QFile::exists(kept + QStringLiteral(".part")); ++n)
+        kept = stamp + QLatin1Char('-') + QString::number(n) + tail;
+    g_lastKeyChangeCopy = kept;
+
+    AccountRebuild::Request request;
+    request.newKey = newKey;
+    request.change = [stored](Database& fresh) { return AccountService::StoreAccountPasswordValueIn(fresh, stored); };
+    request.proves = [stored](Database& fresh) { return storedPasswordIn(fresh) == stored; };
+    request.keepAs = kept;
+    request.kept = [] { reachStage(Stage::CopyKept); };
+    request.placed = [] { reachStage(Stage::NewKeyWritten); };
+    QString why;
+    const AccountRebuild::Result result = AccountRebuild::run(request, progress, &why);
+    if (result != AccountRebuild::Result::Done) {
+        if (result == AccountRebuild::Result::Cancelled) return fail(QStringLiteral("stopped by the user"));
+        return fail(QStringLiteral("the file could not be re-keyed: ") + why);
     }
     Account().AccountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
-    if (rekey) {
-        reachStage(Stage::KeyProven);
-        // The new key is proven. The earlier copies are protected first and
-        // the kept copy goes last: while it is there, the next open knows
-        // that this change did not end (FinishInterruptedChange).
-        if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::ProtectCopies(live, newKey, tick, {kept});
-        reachStage(Stage::CopiesProtected);
-        // The copy under the old key has done its work, and one under the
-        // installation's key would open for anyone.
-        if (!QFile::remove(kept)) qWarning() << "password change: the copy kept first cannot be removed";
-    }
+    reachStage(Stage::KeyProven);
+    // The new key is proven. The earlier copies are protected first and
+    // the kept copy goes last: while it is there, the next open knows
+    // that this change did not end (FinishInterruptedChange).
+    const std::function<void()> tick = progress
+        ? std::function<void()>([&progress] { progress(AccountRebuild::Step::Follow, 0, 0); })
+        : std::function<void()>();
+    if (tick) tick();
+    if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::ProtectCopies(live, newKey, tick, {kept});
+    reachStage(Stage::CopiesProtected);
+    // The copy under the old key has done its work, and one under the
+    // installation's key would open for anyone. Freeing a large file takes
+    // the disk a while: beside the windows.
+    bool removed = false;
+    RunBeside([&kept, &removed] { removed = QFile::remove(kept); }, tick);
+    if (!removed) qWarning() << "password change: the copy kept first cannot be removed";
     return true;
 }
 
@@ -166,12 +144,22 @@ int AccountKey::FinishInterruptedChange(const QString& accountPath)
     // password, which stays as a backup).
     const QString tail = QStringLiteral("_password_") + FileNameOf(accountPath);
     QStringList open;
+    int removed = 0;
     for (const QString& copy : Backup::CopiesOf(accountPath)) {
         if (!FileNameOf(copy).endsWith(tail)) continue;
+        // A second name of the account itself: the change ended before its
+        // new file took the account's place.
+        if (IsSameFile(copy, accountPath)) {
+            if (QFile::remove(copy))
+                ++removed;
+            else
+                qWarning() << "account open: a second name of the account cannot be removed";
+            continue;
+        }
         Database probe;
         if (probe.open(copy, DbPassword(), Database::Mode::ReadOnly)) open << copy;
     }
-    if (open.isEmpty()) return 0;
+    if (open.isEmpty()) return removed;
     // The account opened and is whole: with a password, what the change
     // left undone is done now.
     DataModule* data = DataModule::instance();
@@ -180,7 +168,6 @@ int AccountKey::FinishInterruptedChange(const QString& accountPath)
         const QStringList failed = Backup::ProtectCopies(accountPath, key, {}, open);
         if (!failed.isEmpty()) qWarning() << "account open: earlier copies could not be protected:" << failed.size();
     }
-    int removed = 0;
     for (const QString& copy : std::as_const(open)) {
         if (QFile::remove(copy)) ++removed;
         else qWarning() << "account open: a copy kept by an unfinished protection cannot be removed";

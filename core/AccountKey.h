@@ -6,6 +6,8 @@
 // usermsg.password stays for the lock and every check of a typed password.
 // Accounts made before passwords keyed their files stay keyed with
 // DbPassword() until their password is set or changed.
+#include "core/AccountRebuild.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,18 +27,23 @@ public:
     static bool MayBeKeyed(const QString& path);
 
     // Sets (a password) or removes (an empty one) the open account's
-    // password. When the key changes, a copy of the account with its current
-    // key is first written into the backup folder and proved to open; then
-    // the new usermsg.password (digest, or " ") and the new key commit in one
-    // step, and a connection of its own proves the new key. Once it is
-    // proven the kept copy goes, and when the account had no password
-    // before, its earlier copies that still open with DbPassword() are
-    // re-keyed with the new password (Backup::ProtectCopies); a change from
-    // one password to another leaves earlier copies keyed as they are.
-    // False, with the reason, when anything failed: the account is then as
-    // it was, still open with its old key. tick, when given, is called now
-    // and then while copies are written.
-    static bool Change(const QString& newPassword, QString* error = nullptr, const std::function<void()>& tick = {});
+    // password. When the key changes, the account is written anew under the
+    // new key beside itself, with the new usermsg.password (digest, or " "),
+    // on a worker while the windows run (core/AccountRebuild.h); the new
+    // file is proved, the account as it was is kept in the data folder's own
+    // backup folder, data/backup (proved to open with its key), and only then does the new file take
+    // the account's place and the connection open on it. Then, when the
+    // account had no password before, its earlier copies that still open
+    // with DbPassword() are re-keyed with the new password
+    // (Backup::ProtectCopies: this data folder's copies and those beside the
+    // account), and the kept copy goes; a change from one
+    // password to another leaves earlier copies keyed as they are.
+    // False, with the reason, when anything failed or progress stopped it
+    // before the new file was in place: the account is then as it was,
+    // still open with its old key. progress, when given, is told each step
+    // (AccountRebuild::Step::Follow while earlier copies are re-keyed).
+    static bool Change(const QString& newPassword, QString* error = nullptr,
+                       const AccountRebuild::Progress& progress = {});
     // The copy kept by the last Change that re-keyed the file (gone once
     // that change succeeded).
     static QString LastKeptCopy();
@@ -45,16 +52,26 @@ public:
     static QStringList LastUnprotectedCopies();
 
     enum class Stage {
-        CopyKept,        // the copy is kept, the new password row written, the old key still in force
-        NewKeyWritten,   // the file is re-keyed, the transaction not yet ended
-        KeyProven,       // the new key is proven, earlier copies not yet protected, the kept copy there
-        CopiesProtected, // earlier copies protected, the kept copy not yet removed
+        // The new file (new key, new password row) is proved beside the
+        // account and the account kept under its copy's name; the old key
+        // still in force.
+        CopyKept,
+        // The new file is in the account's place, the connection not yet
+        // opened on it.
+        NewKeyWritten,
+        // The connection is open with the new key; earlier copies not yet
+        // protected, the kept copy there.
+        KeyProven,
+        // Earlier copies protected, the kept copy not yet removed.
+        CopiesProtected,
     };
     // What a change cut off by the end of the program left, done at the next
     // open of the account (which proved the file whole): copies kept under
     // the installation's key are removed, and when the account now has a
     // password its earlier copies that open with the installation's key are
-    // protected first. The number of kept copies removed.
+    // protected first. A kept name that is still the account's own file (the
+    // change ended before the new file took its place) is no copy and goes
+    // too. The number of kept copies removed.
     static int FinishInterruptedChange(const QString& accountPath);
 
     // Called at each stage of Change; tests end the program there.

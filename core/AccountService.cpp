@@ -1,6 +1,7 @@
 #include "core/AccountService.h"
 
 #include "core/AccountKey.h"
+#include "core/AccountPlace.h"
 #include "core/AccountState.h"
 #include "core/AccountUpgrade.h"
 #include "core/Backup.h"
@@ -219,6 +220,16 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
         MsgBox::warn(parent, QStringLiteral("登陆失败,打开不存在的文件！"));
         return false;
     }
+    // An account outside the data folder (by "..", a link, or a path into
+    // another data folder that a copied config.ini names) opens only once
+    // the user has seen where it lies.
+    if (!AccountPlace::mayOpen(parent, path, silent)) return false;
+    // One program per account file: another one that holds it is named.
+    // Held from here, the lock goes to the data module's connection on the
+    // file (DataModule), or goes when the opening fails.
+    bool free = true;
+    const std::shared_ptr<FileLock> lock = AccountPlace::lock(parent, path, silent, &free);
+    if (!free) return false;
     // Windows holding unsaved work of the open account store it first; a
     // save that fails keeps the account (and the text) unless the user
     // throws that text away.
@@ -355,6 +366,8 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
         ui.showMainWindow();
     }
     if (DataModule* data = DataModule::instance()) data->alarmTimer.start();
+    // The backup list names this data folder's copies relative to it.
+    Backup::StoreBackupListRelative();
     // What a killed backup, re-key or restore left half-written goes now.
     Backup::RemoveLeftoverParts(path);
     AccountKey::FinishInterruptedChange(path);
@@ -455,9 +468,8 @@ bool AccountService::CreateAccountFile(const QString& path, QString* error)
 }
 
 namespace {
-bool writeUsermsgColumn(const QString& column, const QString& value)
+bool writeUsermsgColumn(Database& db, const QString& column, const QString& value)
 {
-    Database& db = Db();
     if (!db.isOpen()) return false;
     Transaction t(db);
     SqlQuery q(&db);
@@ -478,19 +490,24 @@ bool writeUsermsgColumn(const QString& column, const QString& value)
 
 bool AccountService::StoreAccountPasswordValue(const QString& value)
 {
-    return writeUsermsgColumn(QStringLiteral("password"), value);
+    return writeUsermsgColumn(Db(), QStringLiteral("password"), value);
 }
 
-bool AccountService::SetAccountPassword(const QString& password, const std::function<void()>& tick)
+bool AccountService::StoreAccountPasswordValueIn(Database& db, const QString& value)
 {
-    if (password.isEmpty() || !AccountKey::Change(password, nullptr, tick)) return false;
+    return writeUsermsgColumn(db, QStringLiteral("password"), value);
+}
+
+bool AccountService::SetAccountPassword(const QString& password, const AccountRebuild::Progress& progress)
+{
+    if (password.isEmpty() || !AccountKey::Change(password, nullptr, progress)) return false;
     RememberedPassword::Follow(Account().CurrentDbFile, password);
     return true;
 }
 
-bool AccountService::RemoveAccountPassword()
+bool AccountService::RemoveAccountPassword(const AccountRebuild::Progress& progress)
 {
-    if (!AccountKey::Change(QString())) return false;
+    if (!AccountKey::Change(QString(), nullptr, progress)) return false;
     RememberedPassword::Forget(Account().CurrentDbFile);
     return true;
 }
@@ -498,7 +515,7 @@ bool AccountService::RemoveAccountPassword()
 bool AccountService::SetSafePassword(const QString& password)
 {
     const QString digest = MakePasswordDigest(password);
-    if (digest.isEmpty() || !writeUsermsgColumn(QStringLiteral("field2"), digest)) return false;
+    if (digest.isEmpty() || !writeUsermsgColumn(Db(), QStringLiteral("field2"), digest)) return false;
     Account().SafePasswordDigest = digest;
     return true;
 }

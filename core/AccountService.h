@@ -2,6 +2,8 @@
 // Opening, creating, switching and deleting accounts, and the values loaded
 // for the whole program when an account opens. Windows take part through
 // AccountUi; the rules themselves need none.
+#include "core/AccountRebuild.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -85,12 +87,15 @@ public:
     // Stores a new account password (as a digest) and keys the file with it,
     // or removes it (" ") and keys the file with DbPassword() again
     // (AccountKey::Change). A password kept in the keyring follows.
-    // tick, when given, is called now and then while the copies are written.
-    static bool SetAccountPassword(const QString& password, const std::function<void()>& tick = {});
-    static bool RemoveAccountPassword();
+    // progress, when given, is told how the file is written anew (false stops
+    // it before the new file is in place; nothing is changed then).
+    static bool SetAccountPassword(const QString& password, const AccountRebuild::Progress& progress = {});
+    static bool RemoveAccountPassword(const AccountRebuild::Progress& progress = {});
     // Writes value (a digest, or " " for none) into usermsg.password of the
     // open account, nothing else; inside a transaction when one is open.
     static bool StoreAccountPasswordValue(const QString& value);
+    // The same into the account file open in db.
+    static bool StoreAccountPasswordValueIn(Database& db, const QString& value);
     // Same for the password safe (usermsg.field2).
     static bool SetSafePassword(const QString& password);
 

@@ -255,6 +255,10 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
         u.run(QStringLiteral("create table syncstate (kind varchar(20), recid integer, uid varchar(255), "
                              "filename varchar(255), itemtime text, filestamp varchar(60), rowtime text, "
                              "unique (kind, recid))"));
+    // What a row held at the last sync pass (its times): the pass writes a
+    // time only where the row changed it.
+    u.addColumn(QStringLiteral("syncstate"), QStringLiteral("rowheld"),
+                QStringLiteral("alter table syncstate add [rowheld] text"));
 
     u.addColumn(QStringLiteral("usermsg"), QStringLiteral("opendocform"),
                 QStringLiteral("alter table usermsg add [opendocform] integer default 0"));
@@ -265,6 +269,9 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
         t.commit();
         return;
     }
+    // The dates a repeating series leaves out (deleted occurrences).
+    u.addColumn(QStringLiteral("rcmytask"), QStringLiteral("exdates"),
+                QStringLiteral("alter table rcmytask add [exdates] text"));
 
     const QString stamp = QStringLiteral("update usermsg set field1=? where id>0");
     if (v < 480) {
@@ -300,10 +307,10 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
 
 bool AccountIsUpToDate(Database& db, const QString& storedVersion)
 {
-    return storedVersion == QLatin1String(DataVersion) &&
-           db.scalar(QStringLiteral("pragma user_version")).toInt() >= kMomentsNormalisedVersion &&
-           db.hasTable(QStringLiteral("syncstate")) &&
-           !AccountMarkOf(db).isEmpty();
+    return storedVersion == QLatin1String(DataVersion)
+        && db.scalar(QStringLiteral("pragma user_version")).toInt() >= kMomentsNormalisedVersion
+        && db.hasColumn(QStringLiteral("syncstate"), QStringLiteral("rowheld"))
+        && db.hasColumn(QStringLiteral("rcmytask"), QStringLiteral("exdates")) && !AccountMarkOf(db).isEmpty();
 }
 
 QString AccountMarkOf(Database& db)

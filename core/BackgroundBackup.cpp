@@ -1,5 +1,6 @@
 #include "core/BackgroundBackup.h"
 
+#include "core/AccountRebuild.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/DataModule.h"
@@ -287,7 +288,9 @@ void BackgroundBackup::workerDone(const std::shared_ptr<BackgroundCopyJob>& job)
 void BackgroundBackup::finishCopy()
 {
     const std::shared_ptr<BackgroundCopyJob> job = job_;
-    if (!stillSameAccount()) {
+    // A copy of a file being written anew (a new password, a compaction)
+    // is of what is about to go: it is dropped, never listed under the old key.
+    if (!stillSameAccount() || AccountRebuild::running()) {
         removeCopyFile(job->part);
         Backup::GiveBackAutoBackup(job->plan);
         endRun();

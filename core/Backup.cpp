@@ -8,6 +8,7 @@
 #include "core/EditorRegistry.h"
 #include "core/WorkSettler.h"
 #include "core/FileRoutines.h"
+#include "core/HomePath.h"
 #include "core/InstallSettings.h"
 #include "core/DataModule.h"
 #include "core/SteppedCopy.h"
@@ -74,6 +75,20 @@ bool replaceFile(const QString& source, const QString& target)
 // The name under which a copy is written before it replaces target.
 QString partName(const QString& target) { return target + QStringLiteral(".part"); }
 
+// The file a row of databaklist names: a path inside the data folder is
+// kept relative to it, one elsewhere absolute (older rows are absolute).
+QString listedFile(const QString& stored) { return HomePath::fromStored(forwardSlashes(stored)); }
+
+// The copy that an unfinished file was written to replace: its name without
+// the engine's "-journal" and every ".part" ("x.dat.part.part-journal" is
+// of "x.dat").
+QString copyOfPart(QString path)
+{
+    if (path.endsWith(QLatin1String("-journal"))) path.chop(8);
+    while (path.endsWith(QLatin1String(".part"))) path.chop(5);
+    return path;
+}
+
 } // namespace
 
 bool Backup::VerifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why,
@@ -126,6 +141,18 @@ void disconnect()
     Q_EMIT d->connectionChanged();
 }
 
+// The files of the automatic backups the list of the account at
+// accountPath names (nothing when it is not the open account).
+QStringList listedCopies(const QString& accountPath)
+{
+    QStringList out;
+    if (liveFile().isEmpty() || !AccountService::SamePath(liveFile(), accountPath)) return out;
+    SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
+    const int cName = c.column(QLatin1StringView("sfilename"));
+    while (c.next()) out << listedFile(c.text(cName));
+    return out;
+}
+
 // Deletes the automatic copies (and their rows) beyond the newest keep.
 void pruneAutoBackups(int keep, const QString& backupDir, const QString& accountFileName)
 {
@@ -137,7 +164,7 @@ void pruneAutoBackups(int keep, const QString& backupDir, const QString& account
     QList<qint64> dropIds;
     QStringList dropFiles;
     for (int row = 0; !q.eof(); q.next(), ++row) {
-        const QString name = forwardSlashes(q.str(QStringLiteral("sfilename")));
+        const QString name = listedFile(q.str(QStringLiteral("sfilename")));
         if (row < keep) {
             keptFiles.insert(QFileInfo(name).absoluteFilePath());
             continue;
@@ -177,7 +204,7 @@ BackupSettings BackupSettings::read()
     s.autoOn = ini.readBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), true);
     s.minutes = Backup::EffectiveMinutes(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakTime"), 30));
     s.keepCount = Backup::EffectiveKeepCount(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakCount"), 3));
-    s.dir = Backup::ResolveBackupDir();
+    s.dir = Backup::ResolveBackupDir(&s.unusable);
     return s;
 }
 
@@ -192,15 +219,19 @@ QString Backup::BackupFolderFor(const QString& bakPath)
     return p;
 }
 
-QString Backup::ResolveBackupDir()
+QString Backup::ResolveBackupDir(QString* unusable)
 {
     IniFile ini(ConfigIniPath());
     const QString raw = ini.readString(QStringLiteral("SYS"), QStringLiteral("BakPath")).trimmed();
     QString dir;
+    if (unusable) unusable->clear();
     // A value too short to name a folder of its own falls back to the default.
     if (raw.size() >= 3) {
         dir = BackupFolderFor(raw);
-        if (!SafeWrite::makeFolder(dir)) dir.clear();
+        if (!SafeWrite::makeFolder(dir)) {
+            if (unusable) *unusable = dir;
+            dir.clear();
+        }
     }
     if (dir.isEmpty()) {
         dir = DefaultBackupDir();
@@ -281,7 +312,7 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
                 // Another connection writing the account goes first, for as
                 // long as a save would wait for it.
                 if (!busyFor.isValid()) busyFor.start();
-                if (busyFor.elapsed() > Database::kLockWaitMs) why = QStringLiteral("database is locked");
+                if (busyFor.elapsed() > Database::kDefaultBusyTimeoutMs) why = QStringLiteral("database is locked");
                 else QThread::msleep(5);
                 break;
             case SteppedCopy::Step::Waiting:
@@ -387,6 +418,10 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
         ok = ok && src.exec(QStringLiteral("select sqlcipher_export('bak')"));
         stopped = progress.stopped();
     }
+    // The export leaves the file's version mark behind (what the account's
+    // upgrade has done to it): the copy takes it along.
+    const QVariant version = ok ? src.scalar(QStringLiteral("pragma main.user_version")) : QVariant();
+    ok = ok && version.isValid() && src.exec(QStringLiteral("pragma bak.user_version=%1").arg(version.toLongLong()));
     ok = ok && src.exec(QStringLiteral("commit"));
     if (ok) inTransaction = false;
     QString why = ok ? QString() : stopped ? QStringLiteral("stopped by the user") : src.lastError();
@@ -500,6 +535,8 @@ std::optional<Backup::AutoBackupPlan> Backup::BeginAutoBackup()
 
     const BackupSettings s = BackupSettings::read();
     if (!s.autoOn) return std::nullopt;
+    // The account is being written anew: a copy waits for the new file.
+    if (AccountRebuild::running()) return std::nullopt;
 
     // While the account is being written (a long import keeps one
     // transaction open and writes its pages to the file as it goes), the
@@ -518,6 +555,13 @@ std::optional<Backup::AutoBackupPlan> Backup::BeginAutoBackup()
                         g_lastAutoBackupFile};
     g_lastAutoBackup = now;
     g_lastAutoBackupFile = current;
+    // The chosen folder cannot be made (a stick taken out): the backup
+    // fails as any failed backup does, and never goes elsewhere unsaid.
+    if (!s.unusable.isEmpty()) {
+        plan.settings.dir = s.unusable;
+        EndAutoBackup(plan, false, QStringLiteral("the backup folder cannot be made"));
+        return std::nullopt;
+    }
     RemoveStaleParts(s.dir, FileNameOf(current));
     return plan;
 }
@@ -531,7 +575,8 @@ void Backup::GiveBackAutoBackup(const AutoBackupPlan& plan)
 Backup::Listing Backup::ListAutoBackup(const AutoBackupPlan& plan, QString* why)
 {
     SqlQuery q(&Db());
-    if (RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"), {plan.target, plan.moment}))
+    if (RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"),
+               {HomePath::toStored(plan.target), plan.moment}))
         return Listing::Listed;
     const QString engine = QString::fromUtf8(sqlite3_errmsg(Db().handle()));
     if (why) *why = QStringLiteral("the copy could not be listed in the account: ") + engine;
@@ -587,6 +632,28 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
     return EndAutoBackup(*plan, copied, why);
 }
 
+int Backup::StoreBackupListRelative()
+{
+    if (liveFile().isEmpty()) return 0;
+    QList<QPair<qint64, QString>> changes;
+    {
+        SqlCursor c(Db(), QStringLiteral("select id, sfilename from databaklist"), {});
+        const int cId = c.column(QLatin1StringView("id")), cName = c.column(QLatin1StringView("sfilename"));
+        while (c.next()) {
+            const QString raw = forwardSlashes(c.text(cName)).trimmed();
+            if (raw.isEmpty() || QDir::isRelativePath(raw)) continue;
+            const QString stored = HomePath::storedHere(raw);
+            if (QDir::isRelativePath(stored)) changes.append({c.integer(cId), stored});
+        }
+    }
+    if (changes.isEmpty()) return 0;
+    Transaction t(Db());
+    SqlQuery q(&Db());
+    for (const auto& [id, stored] : std::as_const(changes))
+        if (!RunSql(q, QStringLiteral("update databaklist set sfilename=? where id=?"), {stored, id})) return 0;
+    return t.commit() ? int(changes.size()) : 0;
+}
+
 int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds)
 {
     // Only the unfinished copies of this program's own naming of this
@@ -598,9 +665,7 @@ int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName,
                                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& fi : parts) {
         if (fi.isSymLink() || fi.lastModified() > before) continue;
-        QString name = fi.fileName();
-        if (name.endsWith(QLatin1String("-journal"))) name.chop(8);
-        name.chop(5);
+        const QString name = FileNameOf(copyOfPart(fi.fileName()));
         const bool ours = IsCopyOf(name, accountFileName) || name == accountFileName;
         if (ours && QFile::remove(fi.absoluteFilePath())) ++removed;
     }
@@ -609,10 +674,13 @@ int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName,
 
 namespace {
 
-// The folders where copies of the account at accountPath may lie, each once:
-// the data folder and the backup folders with every folder below them
-// (walked), the account's own folder and those of the automatic backups its
-// list names (only the folder itself).
+// The folders where copies of the account at accountPath may lie, each once,
+// and only this data folder's: the data folder and the backup folders in it
+// with every folder below them (walked), the account's own folder and those
+// of the automatic backups its list names inside the data folder (only the
+// folder itself). A folder that leaves the data folder (by a link, or a
+// backup folder elsewhere) may hold another data folder's copies, which a
+// copied data folder's list still names: it is never looked into.
 struct CopyFolders {
     QStringList walked, flat;
 };
@@ -620,19 +688,17 @@ CopyFolders copyFolders(const QString& accountPath)
 {
     CopyFolders out;
     QSet<QString> seen;
-    auto add = [&seen](QStringList& list, const QString& dir) {
+    auto add = [&seen](QStringList& list, const QString& dir, bool ownFolder) {
         const QString c = canonicalFolder(dir);
         if (c.isEmpty() || seen.contains(c) || !QFileInfo(c).isDir()) return;
+        if (!ownFolder && !HomePath::isInside(c)) return;
         seen.insert(c);
         list << c;
     };
-    for (const QString& root : {AppDir(), Backup::ResolveBackupDir(), Backup::DefaultBackupDir()}) add(out.walked, root);
-    add(out.flat, FolderOf(accountPath));
-    if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) {
-        SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
-        const int cName = c.column(QLatin1StringView("sfilename"));
-        while (c.next()) add(out.flat, QFileInfo(forwardSlashes(c.text(cName))).absolutePath());
-    }
+    for (const QString& root : {AppDir(), Backup::ResolveBackupDir(), Backup::DefaultBackupDir()})
+        add(out.walked, root, false);
+    add(out.flat, FolderOf(accountPath), true);
+    for (const QString& listed : listedCopies(accountPath)) add(out.flat, QFileInfo(listed).absolutePath(), false);
     return out;
 }
 
@@ -652,10 +718,11 @@ bool opensAsDatabase(const QString& path)
 }
 
 // Removes the unfinished copies (".part", and the "-journal" beside one)
-// that a killed write left in the folders of copies, whatever the copy's
-// name: a part is ours when the copy it was to replace is a database of
-// ours, or it is one itself. A file of the user's that merely ends so is
-// left alone.
+// that a killed or failed write left in the folders of copies, whatever the
+// copy's name, the parts of a part included ("x.dat.part.part-journal", left
+// by a change of a copy that the disk could not take): a part is ours when
+// the copy it was to replace is a database of ours, or it is one itself. A
+// file of the user's that merely ends so is left alone.
 int removeLeftoverPartsOfCopies(const QString& accountPath)
 {
     const CopyFolders folders = copyFolders(accountPath);
@@ -669,19 +736,29 @@ int removeLeftoverPartsOfCopies(const QString& accountPath)
     for (const QString& dir : folders.flat)
         for (const QFileInfo& fi : QDir(dir).entryInfoList(filters, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
             found << fi.absoluteFilePath();
+    // Whether a file is a database of ours, asked once per file.
+    QHash<QString, bool> ours;
+    const auto isOurs = [&ours](const QString& path) {
+        const auto it = ours.constFind(path);
+        if (it != ours.constEnd()) return *it;
+        const bool db = opensAsDatabase(path);
+        ours.insert(path, db);
+        return db;
+    };
     int removed = 0;
     QSet<QString> done;
     for (const QString& path : std::as_const(found)) {
-        QString part = path;
-        if (part.endsWith(QLatin1String("-journal"))) part.chop(8);
-        if (done.contains(part)) continue;
-        done.insert(part);
-        if (!opensAsDatabase(part.left(part.size() - 5)) && !opensAsDatabase(part)) continue;
-        for (const QString& f : {part, part + QStringLiteral("-journal")}) {
-            if (!QFileInfo::exists(f)) continue;
-            if (QFile::remove(f)) ++removed;
-            else qWarning() << "account open: an unfinished copy cannot be removed";
+        if (done.contains(path)) continue;
+        done.insert(path);
+        // The copy, then each unfinished file written to replace it.
+        bool leftover = false;
+        for (QString step = copyOfPart(path); !leftover; step = partName(step)) {
+            if (step.size() > path.size()) break;
+            leftover = isOurs(step);
         }
+        if (!leftover) continue;
+        if (QFile::remove(path)) ++removed;
+        else qWarning() << "account open: an unfinished copy cannot be removed";
     }
     return removed;
 }
@@ -697,6 +774,7 @@ int Backup::RemoveLeftoverParts(const QString& accountPath)
     for (const QString& dir : {ResolveBackupDir(), DefaultBackupDir(), AppDir(), FolderOf(accountPath)}) {
         const QString c = canonicalFolder(dir);
         if (c.isEmpty() || folders.contains(c)) continue;
+        if (dir != FolderOf(accountPath) && !HomePath::isInside(c)) continue;
         folders.insert(c);
         removed += RemoveStaleParts(dir, file, 0);
     }
@@ -755,14 +833,13 @@ QStringList Backup::CopiesOf(const QString& accountPath)
         out << path;
     };
     for (const QString& dir : {ResolveBackupDir(), DefaultBackupDir(), AppDir(), FolderOf(accountPath)}) {
+        if (dir != FolderOf(accountPath) && !HomePath::isInside(dir)) continue;
         const auto files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& fi : files) take(fi);
     }
-    // Automatic backups made while BakPath named another folder.
-    if (liveFile().isEmpty() || !AccountService::SamePath(liveFile(), accountPath)) return out;
-    SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
-    const int cName = c.column(QLatin1StringView("sfilename"));
-    while (c.next()) take(QFileInfo(forwardSlashes(c.text(cName))));
+    // Automatic backups made while BakPath named another folder of this one.
+    for (const QString& listed : listedCopies(accountPath))
+        if (HomePath::isInside(listed)) take(QFileInfo(listed));
     return out;
 }
 
@@ -816,11 +893,8 @@ QStringList possibleCopies(const QString& accountPath)
     }
     const auto beside = QDir(FolderOf(accountPath)).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo& fi : beside) take(fi);
-    if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) {
-        SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
-        const int cName = c.column(QLatin1StringView("sfilename"));
-        while (c.next()) take(QFileInfo(forwardSlashes(c.text(cName))));
-    }
+    for (const QString& listed : listedCopies(accountPath))
+        if (HomePath::isInside(listed)) take(QFileInfo(listed));
     return out;
 }
 
@@ -928,8 +1002,14 @@ bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* 
     const QString fresh = partName(copy);
     const QDateTime made = QFileInfo(copy).lastModified();
     QString why;
+    // What a failed write leaves beside the copy goes with it: the new file,
+    // the file written to replace it, and the engine's journal of each.
+    const auto removeFresh = [&fresh] {
+        for (const QString& f : {fresh, partName(fresh)})
+            for (const QString& g : {f, f + QStringLiteral("-journal")}) QFile::remove(g);
+    };
     if (!CopyDatabase(copy, *key, fresh, *key, &why, keepGoing)) {
-        QFile::remove(fresh);
+        removeFresh();
         return fail(why);
     }
     bool ok = false;
@@ -959,8 +1039,7 @@ bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* 
             qWarning() << "a changed copy keeps the time of its change";
     }
     if (!ok || !replaceFile(fresh, copy)) {
-        QFile::remove(fresh);
-        QFile::remove(fresh + QStringLiteral("-journal"));
+        removeFresh();
         return fail(ok ? QStringLiteral("the changed copy cannot be put in place") : why);
     }
     return true;
@@ -1162,17 +1241,16 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
 
 // ---- Compaction -------------------------------------------------------------
 
-bool Backup::Compact(const std::function<void()>& tick)
+bool Backup::Compact(const AccountRebuild::Progress& progress, AccountRebuild::Result* result)
 {
-    const QString live = liveFile();
-    if (live.isEmpty()) return false;
-    const QByteArray key = dataModule()->dbConnection.key();
-    disconnect();
-    const bool ok = CompactJetDatabase(live, key, tick);
-    if (!ok) qWarning() << "compaction failed";
-    if (!reconnect(live, key)) {
-        qWarning() << "compaction: the account does not open again";
+    DataModule* d = dataModule();
+    if (!d || !d->isConnected()) {
+        if (result) *result = AccountRebuild::Result::Failed;
         return false;
     }
-    return ok;
+    AccountRebuild::Request request;
+    request.newKey = d->dbConnection.key();
+    const AccountRebuild::Result r = AccountRebuild::run(request, progress);
+    if (result) *result = r;
+    return r == AccountRebuild::Result::Done;
 }

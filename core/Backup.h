@@ -13,6 +13,8 @@
 // that is open for writing is never copied byte by byte. The running
 // program's automatic backup writes its copy in the background
 // (core/BackgroundBackup.h) and lists it through the steps of a tick below.
+#include "core/AccountRebuild.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,7 @@ struct BackupSettings {
     QString dir;           // BakPath resolved to an existing folder (with "/")
     int minutes = 30;      // BakTime, at least 10
     int keepCount = 3;     // BakCount, 5 when below 3
+    QString unusable;      // BakPath's folder when it cannot be made (dir is then the default)
 
     static BackupSettings read();
 };
@@ -43,8 +46,10 @@ public:
     static QString BackupFolderFor(const QString& bakPath);
     // The folder of the automatic backups: [SYS] BakPath when it names a
     // folder that exists or can be made, else DefaultBackupDir(). Created
-    // when missing; ends with "/".
-    static QString ResolveBackupDir();
+    // when missing; ends with "/". unusable, when given, receives BakPath's
+    // folder when it names one that cannot be made (empty otherwise): the
+    // automatic backup then fails and says so instead of using the default.
+    static QString ResolveBackupDir(QString* unusable = nullptr);
     static int EffectiveMinutes(int configured) { return configured < 10 ? 10 : configured; }
     static int EffectiveKeepCount(int configured) { return configured < 3 ? 5 : configured; }
 
@@ -89,16 +94,19 @@ public:
     // The open account's mark (empty when none is open or it has none).
     static QString OpenAccountMark();
     // The copies of the account at accountPath that exist: those of the
-    // naming above in the backup folders and the data folder, and the
-    // automatic backups the open account's backup list names.
+    // naming above in the backup folders in the data folder, in the data
+    // folder and beside the account, and the automatic backups in the data
+    // folder that the open account's backup list names.
     static QStringList CopiesOf(const QString& accountPath);
     // Re-keys with newKey every copy of the account that still opens with
     // DbPassword(), each through a verified copy that replaces it and keeps
     // its modification time. Copies are known by their content, not their
-    // names: every database file under the data folder, in the backup
-    // folder, beside the account or named in its backup list that carries
-    // the account's identity (AccountMarkOf); one older than identities by
-    // this program's naming. The copies that could not be re-keyed are
+    // names: every database file under the data folder (its backup folders
+    // included), beside the account or named in its backup list inside the
+    // data folder that carries the account's identity (AccountMarkOf); one
+    // older than identities by this program's naming. A copy outside the data
+    // folder (but beside the account) is never touched: a copied data folder
+    // still names the original's copies, which are not this one's to change. The copies that could not be re-keyed are
     // returned (they stay as they were). tick, when given, is called now and
     // then. The copies named in except are left alone.
     static QStringList ProtectCopies(const QString& accountPath, const QByteArray& newKey,
@@ -116,9 +124,10 @@ public:
     };
     // The copies of the open account that still need change, found as
     // ProtectCopies finds them (by content, whatever their names: every
-    // file under the data and backup folders whose size is a whole number
-    // of pages, beside the account, named in its backup list; the account's
-    // own by its identity), opened with the account's key or DbPassword().
+    // file under the data folder and its backup folders whose size is a
+    // whole number of pages, beside the account, named in its backup list
+    // inside the data folder; the account's own by its identity), opened
+    // with the account's key or DbPassword().
     // keepGoing is asked before each file; false ends the search.
     static QStringList CopiesNeeding(const CopyChange& change, const std::function<bool()>& keepGoing = {});
     // Makes change in the copy at path through a new file written beside it
@@ -180,18 +189,28 @@ public:
     // Forgets it, so the next tick backs up at once.
     static void ResetAutoBackupTime();
 
+    // At the opening of an account: the rows of its backup list (databaklist)
+    // that an earlier version wrote absolute are stored as this version
+    // stores them, relative to the data folder when the copy lies in it (or,
+    // for a row into another data folder, when this one holds the copy under
+    // the same name: the folder was copied or moved). A row naming a copy
+    // elsewhere stays absolute. The number of rows changed.
+    static int StoreBackupListRelative();
+
     // Removes the unfinished copies (".part" and its "-journal") of this
     // program's naming for the account file named accountFileName that a
     // killed backup, re-key or restore left in dir, when older than
     // olderThanSeconds. The number of files removed.
     static int RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds = 600);
     // At the opening of the account at accountPath: every unfinished copy
-    // of its naming in the backup folders and beside the account goes, and
-    // every ".part" (with its "-journal") that a killed write of a copy of
-    // any name left where copies are looked for (CopiesNeeding): one whose
-    // copy, or itself, opens as an account (one copy of the program runs
-    // per data folder, so none is being written). The number of files
-    // removed.
+    // of its naming in the backup folders of this data folder and beside
+    // the account goes, and every ".part" (with its "-journal", the parts of
+    // a part too) that a killed or failed write of a copy of any name left
+    // where copies are looked for (CopiesNeeding): one whose copy, or
+    // itself, opens as an account (one copy of the program runs per data
+    // folder and per account, so none is being written). Nothing outside
+    // this data folder is touched but what lies beside the account. The
+    // number of files removed.
     static int RemoveLeftoverParts(const QString& accountPath);
 
     // Whether path is an account database of this program: it opens with
@@ -249,12 +268,12 @@ public:
     // The copy of the current account that the last restore kept.
     static QString LastRestoreKeptCopy();
 
-    // Compacts the open account file: the data module's connection is closed,
-    // the file rebuilt (VACUUM, keyed) and the connection opened again.
-    // False when there is no open account or the rebuild failed (the file is
-    // then as it was). tick, when given, is called now and then while the
-    // file is rebuilt.
-    static bool Compact(const std::function<void()>& tick = {});
+    // Compacts the open account file: written anew beside itself with its
+    // key on a worker, checked, and put in its place (core/AccountRebuild.h);
+    // the data module's connection is then open on it. False when there is
+    // no open account, progress stopped it or the rebuild failed (the file
+    // is then as it was); result, when given, says which.
+    static bool Compact(const AccountRebuild::Progress& progress = {}, AccountRebuild::Result* result = nullptr);
 };
 
 // Lets the data module's backup timer run the automatic backup.

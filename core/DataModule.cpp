@@ -1,7 +1,10 @@
 #include "core/DataModule.h"
 
 #include "platform/AppDir.h"
+#include "platform/FileLock.h"
 #include "platform/IniFile.h"
+
+#include <QDebug>
 
 namespace {
 DataModule* g_customerData = nullptr;
@@ -16,6 +19,17 @@ DataModule::DataModule(QObject* parent) : QObject(parent)
     connect(&alarmTimer, &QTimer::timeout, this, &DataModule::alarmTimerTimer);
     connect(&Timer1, &QTimer::timeout, this, &DataModule::Timer1Timer);
     connect(&dbbakTimer, &QTimer::timeout, this, &DataModule::dbbakTimerTimer);
+    // However the connection came to be open on a file (an account opened,
+    // opened again after a restore or a compaction), it holds the file's
+    // lock; the opening of an account has taken it before (and refused an
+    // account another program holds), so here it is this program's own.
+    connect(this, &DataModule::connectionChanged, this, [this] {
+        if (!dbConnection.isOpen() || dbConnection.holdsSomething()) return;
+        FileLock::Result result = FileLock::Result::Failed;
+        std::shared_ptr<FileLock> lock = FileLock::take(dbConnection.path(), AppDir(), &result);
+        if (lock) dbConnection.holdWhileOpen(std::move(lock));
+        else if (result == FileLock::Result::Held) qWarning() << "the open account's file is locked by another program";
+    });
     alarmTimer.start();
     Timer1.start();
     IniFile ini(ConfigIniPath());

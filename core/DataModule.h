@@ -17,6 +17,9 @@ public:
     // The program-wide instance (created at start-up; tests create their own).
     static DataModule* instance();
 
+    // The connection holds the lock of the account file it is open on (one
+    // program per account file, platform/FileLock.h), taken whenever it is
+    // opened and let go when it closes.
     Database dbConnection;
     QTimer alarmTimer;  // 15 s: reminder poll
     QTimer Timer1;      // 15 s: memo reminders

@@ -30,7 +30,7 @@ bool DialogWork::eventFilter(QObject* watched, QEvent* event)
 
 void DialogWork::markClean()
 {
-    clean_ = TypedFields::collect(dialog_, true);
+    clean_ = TypedFields::collect(dialog_);
     abandoned_ = false;
 }
 
@@ -44,10 +44,12 @@ QWidget* DialogWork::editorWindow() { return dialog_; }
 
 bool DialogWork::isModified() const
 {
-    return dialog_ && !abandoned_ && dialog_->isVisible() && TypedFields::collect(dialog_, true) != clean_;
+    return dialog_ && !abandoned_ && dialog_->isVisible() && TypedFields::collect(dialog_) != clean_;
 }
 
 bool DialogWork::saveRecord() { return save_ && save_(); }
+
+bool DialogWork::savableAsItStands() const { return !savable_ || savable_(); }
 
 QString DialogWork::editorCaption() const
 {
@@ -65,7 +67,8 @@ bool DialogWork::keepDraft()
 {
     const std::shared_ptr<const SealKey> key = sealKey_ ? sealKey_() : nullptr;
     const bool sealed = key && key->isValid();
-    return UnsavedDrafts::keep(kind_, editorCaption(), TypedFields::collect(dialog_, sealed), sealed ? key.get() : nullptr);
+    return UnsavedDrafts::keep(kind_, editorCaption(), TypedFields::collect(dialog_), TypedFields::secretKeys(dialog_),
+                               sealed ? key.get() : nullptr, sealWith_);
 }
 
 void DialogWork::discardWork()

@@ -7,6 +7,7 @@
 // keeps its text as a draft where no one can be asked, and closes it once it
 // is settled, so nothing of it acts on the next account.
 #include "core/EditorRegistry.h"
+#include "core/UnsavedDrafts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,9 +31,16 @@ public:
     // What the dialog holds now is stored: taken when the dialog shows, and
     // again by a dialog that loads its record while it shows.
     void markClean();
-    // The key its drafts are sealed with (masked fields are kept only then);
-    // null: drafts are kept without their masked fields.
-    void setSealKey(std::function<std::shared_ptr<const SealKey>()> key) { sealKey_ = std::move(key); }
+    // The key its drafts are sealed with (secret fields are kept only then),
+    // and whose key it is; null: drafts are kept without their secret fields.
+    void setSealKey(std::function<std::shared_ptr<const SealKey>()> key, UnsavedDraft::Seal sealWith)
+    {
+        sealKey_ = std::move(key);
+        sealWith_ = sealWith;
+    }
+    // Whether what the dialog holds can be stored as it stands (its 保存
+    // would ask for nothing); unset: always.
+    void setSavable(std::function<bool()> savable) { savable_ = std::move(savable); }
     // Puts kept text back into the dialog; it counts as typed.
     void restore(const QVariantMap& fields);
     // The caption in questions and drafts (the dialog's own caption when unset).
@@ -43,6 +51,9 @@ public:
     bool isModified() const override;
     bool saveRecord() override;
     QString editorCaption() const override;
+    QString editorKind() const override { return kind_; }
+    bool savableAsItStands() const override;
+    void takeDraft(const QVariantMap& fields) override { restore(fields); }
     QString saveQuestion() const override;
     bool keepDraft() override;
     void discardWork() override;
@@ -58,6 +69,8 @@ private:
     QString noun_;
     std::function<bool()> save_;
     std::function<std::shared_ptr<const SealKey>()> sealKey_;
+    UnsavedDraft::Seal sealWith_ = UnsavedDraft::None;
+    std::function<bool()> savable_;
     std::function<QString()> caption_;
     QVariantMap clean_;
     bool abandoned_ = false;

@@ -7,6 +7,7 @@
 #include "core/PendingFollow.h"
 #include "core/SealKey.h"
 #include "core/DataModule.h"
+#include "core/UnsavedDrafts.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 
@@ -181,6 +182,9 @@ bool ChangeDocPassword(const QString& password, std::shared_ptr<const SealKey>* 
     if (!RunSql(q, QStringLiteral("update dydoc set bhpsd=? where bhpsd is not null and trim(bhpsd)<>''"), {digest}))
         return false;
     if (!resealProtectedDocuments(db, oldKey.get(), newKey.get())) return false;
+    // Drafts of protected pages go with the pages: sealed with the new key,
+    // or without their page where the password is the default again.
+    if (!UnsavedDrafts::reseal(db, UnsavedDraft::DocumentsPassword, oldKey.get(), newKey.get())) return false;
     // A password of the account's own seals: the copies are to follow it.
     if (!isDefault && !PendingFollow::Mark(db, PendingFollow::kDocuments)) return false;
     if (!t.commit()) return false;

@@ -20,6 +20,17 @@ QList<Entry>& entries()
     static QList<Entry> e;
     return e;
 }
+
+struct Kind {
+    EditorRegistry::NewEditorOpener open;
+    bool runsModal = false;
+};
+// In the order the kinds were set.
+QList<QPair<QString, Kind>>& kindList()
+{
+    static QList<QPair<QString, Kind>> k;
+    return k;
+}
 } // namespace
 
 RecordEditor::~RecordEditor() { EditorRegistry::remove(this); }
@@ -31,19 +42,24 @@ QString RecordEditor::saveQuestion() const
 
 bool RecordEditor::keepDraft()
 {
-    return UnsavedDrafts::keep(QStringLiteral("window"), editorCaption(), TypedFields::collect(editorWindow(), false));
+    const QWidget* w = editorWindow();
+    return UnsavedDrafts::keep(editorKind(), editorCaption(), TypedFields::collect(w), TypedFields::secretKeys(w));
+}
+
+void RecordEditor::takeDraft(const QVariantMap& fields) { TypedFields::restore(editorWindow(), fields); }
+
+bool RecordEditor::keepUnsaved()
+{
+    if (!keepDraft()) return false;
+    abandonWork();
+    return true;
 }
 
 bool RecordEditor::saveOrKeep()
 {
-    return saveOrKeep(true, [this] { return saveRecord(); });
-}
-
-bool RecordEditor::saveOrKeep(bool saveable, const std::function<bool()>& save)
-{
     if (!isModified()) return true;
-    if (saveable && save()) return true;
-    if (keepDraft()) return true;
+    if (savableAsItStands() && saveRecord()) return true;
+    if (keepUnsaved()) return true;
     qWarning().noquote() << "unsaved work could be neither saved nor kept:" << editorCaption();
     QWidget* w = editorWindow();
     MsgBox::warn(w && w->isVisible() ? w : nullptr, SaveFailedText(SaveSite::SettledEditor, editorCaption()));
@@ -55,6 +71,43 @@ void RecordEditor::leaveAccount()
     saveOrKeep();
     discardWork();
     if (QWidget* w = editorWindow()) w->hide();
+}
+
+void EditorRegistry::setKind(const QString& kind, NewEditorOpener open, bool runsModal)
+{
+    for (auto& k : kindList())
+        if (k.first == kind) {
+            k.second = {std::move(open), runsModal};
+            return;
+        }
+    kindList().append({kind, Kind{std::move(open), runsModal}});
+}
+
+QStringList EditorRegistry::kinds()
+{
+    QStringList out;
+    for (const auto& k : kindList())
+        if (k.second.open) out << k.first;
+    return out;
+}
+
+bool EditorRegistry::runsModal(const QString& kind)
+{
+    for (const auto& k : kindList())
+        if (k.first == kind) return k.second.runsModal;
+    return false;
+}
+
+bool EditorRegistry::openNew(const QString& kind, QWidget* parent)
+{
+    for (const auto& k : kindList())
+        if (k.first == kind && k.second.open) {
+            // A copy: the opener may run modally while the kinds change.
+            const NewEditorOpener open = k.second.open;
+            open(parent);
+            return true;
+        }
+    return false;
 }
 
 void EditorRegistry::add(RecordEditor* editor)

@@ -16,7 +16,9 @@ std::optional<QStringList> FollowSteps::find(LongWork& work, QWidget* parent, co
     if (work.cancelled()) {
         // Not every file was looked at: nothing says which copies are left.
         work.finish();
-        MsgBox::warn(parent, QStringLiteral("%1已保存，但查找备份被取消，较早的备份可能仍保留原来的保护。").arg(what));
+        MsgBox::warn(parent, QStringLiteral("%1已保存，但查找备份被取消，较早的备份可能仍保留原来的保护；"
+                                            "下次打开账户时将再次查找。")
+                                 .arg(what));
         return std::nullopt;
     }
     return copies;
@@ -53,15 +55,21 @@ QStringList FollowSteps::change(LongWork& work, const QStringList& copies, const
     return left;
 }
 
-void FollowSteps::nameLeft(QWidget* parent, const QString& what, const QStringList& left)
+bool FollowSteps::nameLeft(QWidget* parent, const QString& what, const QStringList& left)
 {
-    if (left.isEmpty()) return;
+    if (left.isEmpty()) return true;
     QStringList names;
     for (const QString& f : left) names << QDir::toNativeSeparators(f);
-    MsgBox::warn(parent, QStringLiteral("%1已保存，但以下备份未能随之更新，它们仍保留原来的保护"
-                                        "（可用旧的密码或答案打开），请检查后删除：\n")
-                                 .arg(what) +
-                             names.join(QLatin1Char('\n')));
+    // Kept as they are only when the user says so; where no one answers,
+    // the next open tries again.
+    return MsgBox::ask(parent,
+                       QStringLiteral("%1已保存，但以下备份未能随之更新，它们仍保留原来的保护"
+                                      "（可用旧的密码或答案打开），请检查后删除：\n")
+                               .arg(what) +
+                           names.join(QLatin1Char('\n')) +
+                           QStringLiteral("\n\n是否保留这些备份原样、不再提示？"
+                                          "选“否”，下次打开账户时将再次更新它们。"),
+                       QMessageBox::No);
 }
 
 QStringList FollowSecretInCopies(QWidget* parent, const Backup::CopyChange& change, const QString& what,
@@ -71,13 +79,17 @@ QStringList FollowSecretInCopies(QWidget* parent, const Backup::CopyChange& chan
     // it is dropped and made anew at a later tick.
     BackgroundBackup::abandonRunning();
     QStringList left;
+    bool looked = false;
     {
         LongWork work(parent, QStringLiteral("正在查找账户的备份..."), 0, true);
         const std::optional<QStringList> copies = FollowSteps::find(work, parent, change, what);
-        if (copies) left = FollowSteps::change(work, *copies, change);
+        if (copies) {
+            looked = true;
+            left = FollowSteps::change(work, *copies, change);
+        }
     }
-    // The follow ended: what it could not do was said (or 取消 chosen).
-    PendingFollow::Clear(kind);
-    FollowSteps::nameLeft(parent, what, left);
+    // The follow is over once every copy followed, or the user keeps those
+    // left as they are; else the mark stays and the next open goes on.
+    if (looked && FollowSteps::nameLeft(parent, what, left)) PendingFollow::Clear(kind);
     return left;
 }

@@ -6,7 +6,9 @@
 // dialog and 取消 while there are copies to change. The copies that could
 // not be changed, or that 取消 left, are named in a message that says they
 // still hold the old protection. The mark the secret's commit left for the
-// follow (PendingFollow) goes once it ended.
+// follow (PendingFollow) goes once every copy followed, or once the user,
+// shown the copies left by name, keeps them as they are; else it stays, and
+// the next open of the account looks for the copies again.
 #include "core/Backup.h"
 
 #include <optional>
@@ -28,6 +30,8 @@ std::optional<QStringList> find(LongWork& work, QWidget* parent, const Backup::C
 // Changes each copy; the copies left as they were (failed, or left by 取消).
 // The dialog closes at the end.
 QStringList change(LongWork& work, const QStringList& copies, const Backup::CopyChange& change);
-// Names the copies left in a message.
-void nameLeft(QWidget* parent, const QString& what, const QStringList& left);
+// Names the copies left in a message that asks whether to keep them as they
+// are; true when none is left or the user keeps them (the follow is over),
+// false when the next open is to try again.
+bool nameLeft(QWidget* parent, const QString& what, const QStringList& left);
 } // namespace FollowSteps

@@ -60,6 +60,18 @@ QString HomePath::toStored(const QString& path)
     return inside.isEmpty() ? clean : inside;
 }
 
+QString HomePath::storedHere(const QString& path)
+{
+    const QString p = QDir::fromNativeSeparators(path.trimmed());
+    if (p.isEmpty() || QDir::isRelativePath(p)) return p;
+    QString clean = QDir::cleanPath(p);
+    if (relativeInside(clean, AppDir()).isEmpty()) {
+        const QString here = sameInThisFolder(clean);
+        if (!here.isEmpty()) clean = here;
+    }
+    return toStored(clean);
+}
+
 QString HomePath::fromStored(const QString& stored)
 {
     const QString s = QDir::fromNativeSeparators(stored.trimmed());
@@ -82,13 +94,26 @@ void HomePath::upgradeSettings()
         const QString section = QLatin1String(k.section), key = QLatin1String(k.key);
         const QString raw = QDir::fromNativeSeparators(ini.readString(section, key).trimmed());
         if (raw.isEmpty() || QDir::isRelativePath(raw)) continue;
-        QString path = QDir::cleanPath(raw);
-        if (relativeInside(path, AppDir()).isEmpty()) {
-            const QString here = sameInThisFolder(path);
-            if (!here.isEmpty()) path = here;
-        }
-        const QString stored = toStored(path);
+        const QString stored = storedHere(raw);
         if (stored != raw) ini.writeString(section, key, stored);
     }
     ini.writeBool(kSys, kMark, true);
+}
+
+QString HomePath::realPath(const QString& path)
+{
+    const QString p = QDir::fromNativeSeparators(path.trimmed());
+    if (p.isEmpty()) return {};
+    const QFileInfo fi(QDir::isRelativePath(p) ? AppDir() + p : p);
+    if (fi.exists()) return fi.canonicalFilePath();
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : folder + QLatin1Char('/') + fi.fileName();
+}
+
+bool HomePath::isInside(const QString& path)
+{
+    QString home = QFileInfo(AppDir()).canonicalFilePath();
+    if (home.isEmpty()) home = QDir::cleanPath(AppDir());
+    const QString real = realPath(path);
+    return !real.isEmpty() && (real == home || real.startsWith(home + QLatin1Char('/')));
 }

@@ -21,6 +21,11 @@ namespace HomePath {
 // The form to store: relative to AppDir() when inside it ("/" separators),
 // else the absolute path. Empty stays empty.
 QString toStored(const QString& path);
+// The stored form of a path an earlier version wrote absolute: as
+// toStored, but a path into another data folder's "data/" or "res/" names
+// this folder's file of that name where this folder holds one (the folder
+// was copied or moved).
+QString storedHere(const QString& path);
 // The path a stored value names: a relative one inside AppDir(), an
 // absolute one as it is.
 QString fromStored(const QString& stored);
@@ -29,5 +34,13 @@ void write(IniFile& ini, const QString& section, const QString& key, const QStri
 // The paths of settings an earlier version wrote, as above; nothing when the
 // mark is there or there is no config.ini.
 void upgradeSettings();
+
+// Where path lies as the file system resolves it: links and ".." followed
+// (for a file that does not exist, its folder's real place and its name).
+QString realPath(const QString& path);
+// Whether path really lies in the data folder (AppDir() or below it): false
+// for one that leaves it by "..", through a link, or by an absolute path
+// elsewhere. A relative path is taken inside AppDir().
+bool isInside(const QString& path);
 
 } // namespace HomePath

@@ -1,6 +1,7 @@
 #include "core/NewPasswordDialog.h"
 
 #include "core/AccountKey.h"
+#include "core/AccountRebuild.h"
 #include "core/AccountService.h"
 #include "core/LongWork.h"
 #include "core/AccountState.h"
@@ -94,11 +95,16 @@ void NewPasswordDialog::store()
     if (!Button1->isEnabled()) return;
     bool ok = false;
     if (mode_ == PasswordDialogMode::Account) {
-        // The account and its earlier copies are written again under the
-        // new key: a large account shows its progress meanwhile.
-        LongWork work(this, QStringLiteral("正在加密账户数据..."), 0, false);
+        // The account is written anew under the new key beside the windows,
+        // then its earlier copies: a large account shows its progress, with
+        // 取消 until the new file takes the account's place.
+        LongWork work(this, QStringLiteral("正在加密账户数据..."), 0, true);
         work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
-        ok = AccountService::SetAccountPassword(Edit1->text(), [&work] { work.step(0); });
+        ok = AccountService::SetAccountPassword(Edit1->text(),
+                                                AccountRebuild::shownIn(work, QStringLiteral("正在加密账户数据...")));
+        work.finish();
+        // Stopped by the user: nothing changed, nothing to say.
+        if (!ok && work.cancelled()) return;
     } else {
         ok = AccountService::SetSafePassword(Edit1->text());
     }

@@ -1,6 +1,8 @@
 #include "core/PasswordCommands.h"
 
+#include "core/AccountRebuild.h"
 #include "core/AccountService.h"
+#include "core/LongWork.h"
 #include "core/AccountState.h"
 #include "platform/MsgBox.h"
 #include "core/PasswordPromptDialog.h"
@@ -45,5 +47,16 @@ void RemovePasswordProtection(QWidget* parent)
 {
     if (!Account().AccountOpen || Account().AccountPasswordDigest.isEmpty()) return;
     if (!AskAccountPassword(parent)) return;
-    if (!AccountService::RemoveAccountPassword()) MsgBox::warn(parent, QStringLiteral("密码保存失败！"));
+    DropAccountPassword(parent);
+}
+
+bool DropAccountPassword(QWidget* parent)
+{
+    const QString title = QStringLiteral("正在取消密码保护...");
+    LongWork work(parent, title, 0, true);
+    work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
+    const bool removed = AccountService::RemoveAccountPassword(AccountRebuild::shownIn(work, title));
+    work.finish();
+    if (!removed && !work.cancelled()) MsgBox::warn(parent, QStringLiteral("密码保存失败！"));
+    return removed;
 }

@@ -8,6 +8,11 @@ class QString;
 void ProtectWithPassword(QWidget* parent);
 // 取消密码保护: removes the account password after asking for it.
 void RemovePasswordProtection(QWidget* parent);
+// Removes the open account's password: the file is written anew under the
+// installation's key beside the windows, with a progress and 取消 above
+// parent. A failure says "密码保存失败！"; a cancel says nothing. True when
+// removed.
+bool DropAccountPassword(QWidget* parent);
 // True when the input is the open account's password (always true when it has none).
 bool VerifyAccountPassword(const QString& input);
 // Asks for the open account's password with the shared prompt; true when the

@@ -60,6 +60,13 @@ QStringList PendingFollow::Marked(Database& db)
 
 void PendingFollow::SetResume(const QString& kind, Resume resume) { resumes().insert(kind, std::move(resume)); }
 
+QStringList PendingFollow::Kinds()
+{
+    QStringList kinds = resumes().keys();
+    kinds.sort();
+    return kinds;
+}
+
 void PendingFollow::FinishAtOpen(QWidget* parent)
 {
     DataModule* data = DataModule::instance();
@@ -95,7 +102,8 @@ void PendingFollow::FinishAtOpen(QWidget* parent)
             LongWork work(parent, QStringLiteral("正在更新账户的备份..."), int(copies->size()), true);
             left = FollowSteps::change(work, *copies, *change);
         }
-        Clear(kind);
-        FollowSteps::nameLeft(parent, resume.what, left);
+        // A copy that could not follow (a full disk) keeps the mark, unless
+        // the user keeps it as it is.
+        if (FollowSteps::nameLeft(parent, resume.what, left)) Clear(kind);
     }
 }

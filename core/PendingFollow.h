@@ -3,9 +3,11 @@
 // password, a page sealed under it) is committed first; the account's copies
 // follow it in a second step (FollowSecretInCopies). That the copies still
 // have to follow is written into the account itself, in the transaction that
-// commits the secret, and cleared once the follow ended. A follow cut off by
-// the end of the program (a kill, a power cut) is finished at the next open
-// of the account: the copies that still need the change are looked for, and
+// commits the secret, and cleared once every copy followed (or the user,
+// shown the copies that could not by name, keeps them as they are). A follow
+// cut off by the end of the program (a kill, a power cut), or one that left
+// copies behind (a full disk, 取消), is finished at the next open of the
+// account: the copies that still need the change are looked for, and
 // only when there are some the user is asked for the secret that makes it;
 // without it those copies are named, and the next open asks again.
 //
@@ -53,6 +55,8 @@ public:
         std::function<std::optional<Backup::CopyChange>(QWidget* parent)> unlock;
     };
     static void SetResume(const QString& kind, Resume resume);
+    // The kinds whose follow can be finished (a Resume set), sorted.
+    static QStringList Kinds();
 
     // At the opening of an account (not a silent one): every follow left
     // marked is finished, as the follow itself does it, with its progress

@@ -599,6 +599,21 @@ bool RecordEditorWindow::saveRecord()
     return saveItem();
 }
 
+bool RecordEditorWindow::savableAsItStands() const { return !Edit1->text().trimmed().isEmpty(); }
+
+void RecordEditorWindow::takeDraft(const QVariantMap& fields)
+{
+    RecordEditor::takeDraft(fields);
+    modified_ = true;
+}
+
+void RecordEditorWindow::leaveAccount()
+{
+    saveOrKeep();
+    modified_ = false;
+    if (isVisible()) closeWithResult(Cancel, true);
+}
+
 QString RecordEditorWindow::editorCaption() const
 {
     const QString s = Edit1->text().trimmed();

@@ -86,6 +86,11 @@ public:
     bool isModified() const override { return modified_; }
     bool saveRecord() override;
     QString editorCaption() const override;
+    // A record is stored with a subject only: without one it is kept.
+    bool savableAsItStands() const override;
+    void takeDraft(const QVariantMap& fields) override;
+    // Saved, or kept as a draft where it cannot be; then the window closes.
+    void leaveAccount() override;
     void abandonWork() override { modified_ = false; }
 
     // ---- Commands ----------------------------------------------------------

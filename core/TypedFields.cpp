@@ -57,23 +57,47 @@ void setTextOf(QWidget* w, const QString& text)
     else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
 }
 
-bool isMasked(QWidget* w)
-{
-    auto* e = qobject_cast<QLineEdit*>(w);
-    return e && e->echoMode() != QLineEdit::Normal;
-}
+constexpr const char* kSecretProperty = "typedFieldSecret";
 } // namespace
 
-QVariantMap TypedFields::collect(const QWidget* window, bool withSecrets)
+void TypedFields::markSecret(QWidget* field)
+{
+    if (field) field->setProperty(kSecretProperty, true);
+}
+
+bool TypedFields::isSecret(const QWidget* field)
+{
+    if (!field) return false;
+    if (field->property(kSecretProperty).toBool()) return true;
+    // A box a window masks is taken as secret even where nobody marked it.
+    const auto* e = qobject_cast<const QLineEdit*>(field);
+    return e && e->echoMode() != QLineEdit::Normal;
+}
+
+QList<QWidget*> TypedFields::fields(const QWidget* window)
+{
+    return window ? textFields(window) : QList<QWidget*>();
+}
+
+QVariantMap TypedFields::collect(const QWidget* window)
 {
     QVariantMap out;
     if (!window) return out;
     const QList<QWidget*> fields = textFields(window);
     for (int i = 0; i < fields.size(); ++i) {
-        if (isMasked(fields[i]) && !withSecrets) continue;
         const QString text = textOf(fields[i]);
         if (!text.isEmpty()) out.insert(keyOf(fields[i], i, fields), text);
     }
+    return out;
+}
+
+QStringList TypedFields::secretKeys(const QWidget* window)
+{
+    QStringList out;
+    if (!window) return out;
+    const QList<QWidget*> fields = textFields(window);
+    for (int i = 0; i < fields.size(); ++i)
+        if (isSecret(fields[i])) out << keyOf(fields[i], i, fields);
     return out;
 }
 

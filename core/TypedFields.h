@@ -2,14 +2,26 @@
 // What a window holds in its text fields: every line, text and editable list
 // box under it, by object name (by position among them when unnamed), so
 // typed text can be kept as it is and put back into a window of the same kind.
+//
+// A field is secret by what it is, never by how it shows: the window marks
+// its password fields (markSecret), and their text goes nowhere unsealed
+// whether it shows as dots or in the clear (显示密码). A line box that masks
+// its text counts as secret as well, marked or not.
+#include <QStringList>
 #include <QVariantMap>
 
 class QWidget;
 
 namespace TypedFields {
-// The text of each field that holds some. Masked fields (passwords) only
-// when withSecrets is set: their text goes nowhere unsealed.
-QVariantMap collect(const QWidget* window, bool withSecrets);
+// The text of each field that holds some, secret fields included.
+QVariantMap collect(const QWidget* window);
+// The keys (as collect gives them) of the window's secret fields.
+QStringList secretKeys(const QWidget* window);
+// Makes field a secret one, for good.
+void markSecret(QWidget* field);
+bool isSecret(const QWidget* field);
+// The fields a user types into, in the window's order (what collect reads).
+QList<QWidget*> fields(const QWidget* window);
 // Puts each text back into the field of its name; others stay as they are.
 void restore(QWidget* window, const QVariantMap& fields);
 // The texts alone, in the window's order of its fields, one per paragraph.

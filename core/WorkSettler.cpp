@@ -3,7 +3,6 @@
 #include "core/EditorRegistry.h"
 #include "platform/MsgBox.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QWidget>
@@ -49,15 +48,6 @@ void bringForward(RecordEditor* e)
     top->activateWindow();
 }
 
-void settleUnattended(RecordEditor* e)
-{
-    if (e->saveRecord()) return;
-    if (e->keepDraft()) {
-        e->abandonWork();
-        return;
-    }
-    qWarning().noquote() << "unsaved work could be neither saved nor kept:" << e->editorCaption();
-}
 } // namespace
 
 bool WorkSettler::settling() { return g_settling; }
@@ -72,8 +62,9 @@ bool WorkSettler::settle(QWidget* parent, Mode mode)
     for (RecordEditor* e : inSettleOrder()) {
         // A window an earlier answer closed is gone from the registry.
         if (!EditorRegistry::editors().contains(e) || !e->isModified()) continue;
+        // No one answers: saved or kept, never asked.
         if (mode == Mode::Unattended) {
-            settleUnattended(e);
+            e->saveOrKeep();
             continue;
         }
         bringForward(e);
@@ -82,7 +73,14 @@ bool WorkSettler::settle(QWidget* parent, Mode mode)
             if (answer == QMessageBox::Cancel) return false;
             if (answer == QMessageBox::No) continue;
         }
-        if (e->saveRecord()) continue;
+        // The account closes under the window, or the window stores its
+        // text on its own: what cannot be saved as it stands is kept for
+        // when the account opens next, unasked.
+        if ((mode == Mode::SaveUnasked || e->savesUnasked()) && !e->savableAsItStands()) {
+            if (e->keepUnsaved()) continue;
+        } else if (e->saveRecord()) {
+            continue;
+        }
         // The window said why; it stays with its text unless the user
         // throws the text away.
         QWidget* w = e->editorWindow();

@@ -9,16 +9,18 @@
 // editors in the order they were opened.
 //
 // A save that fails keeps its window and its text and stops the way out,
-// unless the user then chooses 丢弃. Where no one can be asked, what can be
-// saved is saved and the rest kept in the account, offered back when it
-// opens next (UnsavedDrafts).
+// unless the user then chooses 丢弃. Where no one can be asked, each window
+// takes its one unasked step (RecordEditor::saveOrKeep): saved when it can be
+// saved as it stands, else kept in the account, offered back when it opens
+// next (UnsavedDrafts); no window's question reaches a box no one answers.
 class QWidget;
 
 class WorkSettler {
 public:
     enum class Mode {
         Ask,         // the program's end: 是否保存 for each changed window
-        SaveUnasked, // the account closes: every changed window is saved
+        SaveUnasked, // the account closes: every changed window is saved (kept as
+                     // a draft where it cannot be saved as it stands)
         Unattended   // no one can answer (a signal): saved, or kept as a draft
     };
     // False when the way out must stop (the user's 取消, a save that failed

@@ -14,6 +14,8 @@
 #include "core/ProgramSettings.h"
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
+#include "core/TypedFields.h"
+#include "core/UnsavedDrafts.h"
 #include "documents/DocPreviewPane.h"
 #include "documents/DocumentHooks.h"
 #include "documents/DocumentPage.h"
@@ -848,7 +850,54 @@ void ArticleEditor::discardWork()
 
 void ArticleEditor::leaveAccount()
 {
-    saveOrKeep(DocId > 0 || !dytitle->text().trimmed().isEmpty(), [this] { return SaveDocument(0); });
+    saveOrKeep();
     discardWork();
     close();
+}
+
+namespace {
+// The page of an article editor's draft, under a key no field has.
+const QString& articleDraftPageKey()
+{
+    static const QString key = QStringLiteral("page");
+    return key;
+}
+} // namespace
+
+bool ArticleEditor::savableAsItStands() const
+{
+    if (sealedPage_) return false;
+    if (!dytitle->text().trimmed().isEmpty()) return true;
+    bool ok = false;
+    const QString text =
+        HtmlEdit1->evaluate(QStringLiteral("document.body ? document.body.innerText : ''"), &ok, 5000).toString();
+    return ok && !text.trimmed().isEmpty();
+}
+
+bool ArticleEditor::keepDraft()
+{
+    QVariantMap fields = TypedFields::collect(this);
+    QStringList secrets = TypedFields::secretKeys(this);
+    bool ok = false;
+    const QString page = sealedPage_ ? QString() : HtmlEdit1->HTML(&ok, 15000);
+    if (ok && !page.isEmpty()) fields.insert(articleDraftPageKey(), page);
+    // A protected page that the account keeps sealed is as sealed in its
+    // draft: the page and its source, never the title.
+    const bool protectedPage = SpTBXItem41->isChecked();
+    const bool sealedHere = protectedPage && DocumentsSealed();
+    if (sealedHere) secrets << articleDraftPageKey() << RichEdit1->objectName();
+    const std::shared_ptr<const SealKey> key = sealedHere ? DocumentsKey() : nullptr;
+    return UnsavedDrafts::keep(editorKind(), editorCaption(), fields, secrets, key.get(),
+                               protectedPage ? UnsavedDraft::DocumentsPassword : UnsavedDraft::None);
+}
+
+void ArticleEditor::takeDraft(const QVariantMap& fields)
+{
+    QVariantMap typed = fields;
+    // The source view follows the page; only the page goes back.
+    typed.remove(RichEdit1->objectName());
+    const QString page = typed.take(articleDraftPageKey()).toString();
+    RecordEditor::takeDraft(typed);
+    if (!page.isEmpty() && writeWorkingFile(DocumentPage::EncodePage(page))) loadWorkingFile();
+    SetModified(true);
 }

@@ -4,6 +4,7 @@
 // in three views (编辑, 预览, 源码). Every editor is a top-level window of
 // its own working folder below TempDir(): its page "<name>.htm" and its
 // pictures in "template.files/" there, so open documents never share files.
+#include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
 #include "documents/Documents.h"
 
@@ -67,6 +68,14 @@ public:
     bool isModified() const override;
     bool saveRecord() override { return SaveDocument(0); }
     QString editorCaption() const override { return windowTitle(); }
+    QString editorKind() const override { return EditorKinds::document(); }
+    // A page shown in place of a sealed one is never written back, and a
+    // window without a title or text has nothing to store.
+    bool savableAsItStands() const override;
+    // The fields and the page as typed; a protected document's page is kept
+    // sealed with the documents key where its page is sealed in the account.
+    bool keepDraft() override;
+    void takeDraft(const QVariantMap& fields) override;
     void discardWork() override;
     void leaveAccount() override;
     void abandonWork() override { SetModified(false); }

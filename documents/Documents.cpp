@@ -129,6 +129,25 @@ bool OpenDocumentEditor(qint64 id, QWidget* parent)
     return OpenCheckedDocumentEditor(id);
 }
 
+bool OpenDocumentDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken)
+{
+    if (!Account().AccountOpen) return false;
+    std::shared_ptr<const SealKey> key;
+    if (draft.sealed()) {
+        if (!EnsureDocumentsKey(parent)) return false;
+        key = DocumentsKey();
+    }
+    QVariantMap fields;
+    if (!UnsavedDrafts::fieldsOf(draft, key.get(), fields)) {
+        MsgBox::warn(parent, QStringLiteral("保留的资料内容无法用现在的日记资料密码打开，仍为您保留。"));
+        return false;
+    }
+    ArticleEditor* e = newEditor(0, QString());
+    e->takeDraft(fields);
+    taken();
+    return true;
+}
+
 QWidget* NewReferenceDocument() { return newByMode(0); }
 QWidget* NewDiaryEntry() { return newByMode(1); }
 

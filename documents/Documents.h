@@ -5,6 +5,7 @@
 // installation routine fills. Other folders include this header, never the
 // documents windows.
 #include "core/Attachments.h"
+#include "core/UnsavedDrafts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -48,6 +49,10 @@ bool OpenCheckedDocumentEditor(qint64 id);
 // nothing). The editor, or nullptr.
 QWidget* NewReferenceDocument();
 QWidget* NewDiaryEntry();
+// A document's draft kept when the program last ended unasked: a new editor
+// holding its title and page (a sealed draft after the documents password).
+// True when an editor took it (taken() follows as soon as it holds it).
+bool OpenDocumentDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken);
 // A new article editor (docMode 0 reference, 1 diary entry), started from
 // the page startFile when it names one, shown.
 QWidget* NewDocumentFrom(int docMode, const QString& startFile);

@@ -1,5 +1,7 @@
 #include "exchange/CalendarZones.h"
 
+#include <QMutex>
+
 #include <libical/ical.h>
 
 // A zone one VTIMEZONE block of the file defines, as libical reads it.
@@ -90,6 +92,49 @@ QByteArray calendarZoneUnescaped(const QByteArray& value)
 }
 
 } // namespace
+
+CalendarZones::MachineZone CalendarZones::machineZone()
+{
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    const QTimeZone tz(id);
+    // A zone always at UTC (Etc/UTC and the like) is stated as UTC.
+    if (id.isEmpty() || !tz.isValid()
+        || (!tz.hasDaylightTime() && tz.offsetFromUtc(QDateTime::currentDateTimeUtc()) == 0))
+        return {};
+    static QMutex guard;
+    static QHash<QByteArray, MachineZone> made;
+    QMutexLocker lock(&guard);
+    if (const auto it = made.constFind(id); it != made.constEnd()) return *it;
+    MachineZone out;
+    icalerror_set_errors_are_fatal(0);
+    if (icaltimezone* builtin = icaltimezone_get_builtin_timezone(id.constData())) {
+        if (icalcomponent* own = icaltimezone_get_component(builtin)) {
+            icalcomponent* block = icalcomponent_new_clone(own);
+            icaltimetype from = icaltime_null_time();
+            from.year = 1970;
+            from.month = 1;
+            from.day = 1;
+            from.zone = icaltimezone_get_utc_timezone();
+            icaltimezone_truncate_vtimezone(block, from, icaltime_null_time(), 0);
+            // The zone under its own name (libical prefixes one of its own).
+            if (icalproperty* p = icalcomponent_get_first_property(block, ICAL_TZID_PROPERTY))
+                icalproperty_set_tzid(p, id.constData());
+            const QByteArray text
+                = QByteArray(icalcomponent_as_ical_string(block)).replace("\r\n ", "").replace("\r\n\t", "");
+            for (const QByteArray& line : text.split('\n')) {
+                const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+                if (!l.isEmpty()) out.block << QString::fromUtf8(l);
+            }
+            icalcomponent_free(block);
+        }
+    }
+    if (!out.block.isEmpty() && out.block.first() == QLatin1String("BEGIN:VTIMEZONE"))
+        out.tzid = QString::fromUtf8(id);
+    else
+        out.block.clear();
+    made.insert(id, out);
+    return out;
+}
 
 CalendarZones::CalendarZones() = default;
 CalendarZones::~CalendarZones() = default;

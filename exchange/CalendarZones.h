@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <memory>
 
@@ -35,6 +36,17 @@ private:
 
 class CalendarZones {
 public:
+    // The machine's own zone as an item made here states its times: the
+    // zone database's name of the zone (TZID) and its VTIMEZONE block as
+    // libical gives it, from 1970 on (unfolded lines, without line ends).
+    // No TZID where the machine keeps UTC, or a zone libical does not
+    // know: such times go out in UTC.
+    struct MachineZone {
+        QString tzid;
+        QStringList block;
+    };
+    static MachineZone machineZone();
+
     CalendarZones();
     ~CalendarZones();
     CalendarZones(const CalendarZones&) = delete;

@@ -2,6 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/RepeatRule.h"
+#include "core/RepeatSeries.h"
 #include "exchange/SyncState.h"
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
@@ -329,54 +330,6 @@ QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount, const QDa
     return parts.join(QLatin1Char(';'));
 }
 
-ICalSeriesShape ICalWriter::SeriesShape(const RepeatRule& rule, const QList<QDateTime>& starts)
-{
-    ICalSeriesShape shape;
-    if (starts.isEmpty()) return shape;
-    const QDateTime& first = starts.first();
-    shape.at = first.time();
-    shape.dates = rule.dates(first.date(), RepeatRule::MaxOccurrences, RepeatRule::WeekdayOrder::ByDate);
-    if (shape.dates.isEmpty()) return shape;
-    const QTime at = shape.at;
-    // Each rule date with the row on it; rows on no rule date were moved
-    // (or are an item start off the rule).
-    QMap<QDateTime, int> onDate;
-    QList<int> moved;
-    const QSet<QDate> ruleDays(shape.dates.cbegin(), shape.dates.cend());
-    for (int i = 0; i < starts.size(); ++i) {
-        const QDateTime planned(starts[i].date(), at);
-        if (ruleDays.contains(starts[i].date()) && starts[i] == planned && !onDate.contains(planned))
-            onDate.insert(planned, i);
-        else
-            moved << i;
-    }
-    shape.onDate = onDate.values();
-    shape.shown = onDate.value(QDateTime(shape.dates.first(), at), -1);
-    for (const QDate& d : std::as_const(shape.dates))
-        if (!onDate.contains(QDateTime(d, at))) shape.missing << d;
-    // Each moved row takes the nearest rule date left without a row (a row
-    // moved within its day keeps that day); dates left over were deleted.
-    std::sort(moved.begin(), moved.end(), [&starts](int a, int b) { return starts[a] < starts[b]; });
-    for (const int r : moved) {
-        const QDate day = starts[r].date();
-        if (r == 0 && !ruleDays.contains(day)) {
-            shape.loose << r;  // the item's start off the rule: an event of its own
-            continue;
-        }
-        // The nearest date without its row (the earlier one of two).
-        qsizetype pick = -1;
-        for (qsizetype i = 0; i < shape.missing.size(); ++i)
-            if (pick < 0 || std::abs(shape.missing[i].daysTo(day)) < std::abs(shape.missing[pick].daysTo(day)))
-                pick = i;
-        if (pick < 0) {
-            shape.loose << r;
-            continue;
-        }
-        shape.moved.append({r, shape.missing.takeAt(pick)});
-    }
-    return shape;
-}
-
 bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
                                 int* rowCount, const std::function<bool()>& tick)
 {
@@ -419,10 +372,12 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         ++written;
         // A row of a repeating series: the whole series once.
         RepeatRule rule;
+        QList<QDate> leftOut;
         bool repeating = false;
         if (row.series > 0 && !seriesDone.contains(row.series)) {
-            SqlCursor s(db, QStringLiteral("select activelevel,daystr,activestdate,activedate,cfnum,cffs from rcmytask "
-                                           "where id=?"),
+            SqlCursor s(db,
+                        QStringLiteral("select activelevel,daystr,activestdate,activedate,cfnum,cffs,exdates "
+                                       "from rcmytask where id=?"),
                         {row.series});
             const int cKind = s.column(QLatin1StringView("activelevel"));
             const int cText = s.column(QLatin1StringView("daystr"));
@@ -430,11 +385,13 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
             const int cTo = s.column(QLatin1StringView("activedate"));
             const int cCount = s.column(QLatin1StringView("cfnum"));
             const int cByEnd = s.column(QLatin1StringView("cffs"));
+            const int cLeftOut = s.column(QLatin1StringView("exdates"));
             if (s.next()) {
                 const int kind = int(s.integerOr(cKind, 0));
                 if (kind >= RepeatRule::Daily && kind <= RepeatRule::Yearly) {
                     rule.readStored(kind, s.textOr(cText), s.moment(cFrom), s.moment(cTo), int(s.integerOr(cCount, 0)),
                                     s.flag(cByEnd));
+                    leftOut = SeriesLeftOut::read(s.textOr(cLeftOut));
                     repeating = true;
                 }
             }
@@ -459,7 +416,7 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         const qint64 span = first.end.isValid() ? first.start.secsTo(first.end) : 0;
         QList<QDateTime> starts;
         for (const ICalRow& r : own) starts << r.start;
-        const ICalSeriesShape shape = SeriesShape(rule, starts);
+        const RepeatSeriesShape shape = ShapeOfRepeatSeries(rule, starts, leftOut);
         const QList<QDate>& dates = shape.dates;
         if (dates.isEmpty()) {
             for (const ICalRow& r : own) single(r, eventUids.uidFor(r.id));

@@ -10,24 +10,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QTime>
 #include <functional>
 
 class Database;
 struct RepeatRule;
-
-// How the occurrence rows of a repeating series stand to its rule's dates.
-struct ICalSeriesShape {
-    QList<QDate> dates;             // the rule's dates from the first row's day, in date order
-    QTime at;                       // the series' time of day: its first row's
-    QList<int> onDate;              // rows on their rule date at that time
-    int shown = -1;                 // the row on the first rule date; -1 none
-    QList<QDate> missing;           // rule dates left without a row (EXDATE)
-    QList<QPair<int, QDate>> moved; // rows moved off their date, each with the date it stands for
-    QList<int> loose;               // rows that stand for no rule date
-};
 
 struct ICalPeriod {
     bool all = true;  // every rctable row
@@ -56,11 +44,6 @@ public:
     // first of them (DTSTART), sets the weeks of a weekly rule (WKST);
     // allDay writes an end date as a date.
     static QString RecurrenceRule(const RepeatRule& rule, int dateCount, const QDate& first = {}, bool allDay = false);
-
-    // The shape of a series: starts are its occurrence rows' starts in id
-    // order (the first, the start-date row, keeps the lowest id); rows are
-    // named by their index in it.
-    static ICalSeriesShape SeriesShape(const RepeatRule& rule, const QList<QDateTime>& starts);
 
     // A TEXT value escaped (backslash, ";", ",", line breaks).
     static QString escapedText(const QString& value);

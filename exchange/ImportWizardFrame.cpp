@@ -1,14 +1,13 @@
 #include "exchange/ImportWizardFrame.h"
 
 #include "exchange/ColumnMapPage.h"
+#include "platform/ResultList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
-#include <QScreen>
-#include <QStringListModel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -86,21 +85,11 @@ QLabel* ImportWizardDialog::addResultPage(const QString& title, const QString& d
     doneLabel = new QLabel(doneText, this);
     doneLabel->setObjectName(QStringLiteral("doneLabel"));
     body->addWidget(doneLabel);
-    resultLabel = new QLabel(this);
-    resultLabel->setObjectName(QStringLiteral("resultLabel"));
-    resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    resultLabel->setWordWrap(true);
-    body->addWidget(resultLabel);
     // However many rows were left out, the list scrolls inside the page.
-    resultList = new QListView(this);
-    resultList->setObjectName(QStringLiteral("resultList"));
-    resultList->setModel(new QStringListModel(resultList));
-    resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    resultList->setUniformItemSizes(true);
-    resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    resultList->setVisible(false);
-    body->addWidget(resultList, 1);
+    result_ = new ResultList(this);
+    resultLabel = result_->summaryLabel();
+    resultList = result_->listView();
+    body->addWidget(result_, 1);
     body->addStretch(0);
     return resultLabel;
 }
@@ -112,21 +101,9 @@ void ImportWizardDialog::showResult(const QString& summary, const QStringList& l
                               : cancelled ? QStringLiteral("第 %1 步：导入已取消").arg(steps_)
                                           : QStringLiteral("第 %1 步：导入失败").arg(steps_));
     doneLabel->setVisible(done);
-    resultLabel->setText(summary);
-    static_cast<QStringListModel*>(resultList->model())->setStringList(lines);
-    resultList->setVisible(!lines.isEmpty());
+    result_->setResult(summary, lines);
     // The whole window, its buttons included, stays on the screen.
-    if (QScreen* screen = this->screen()) {
-        const QRect free = screen->availableGeometry();
-        setMaximumSize(free.size());
-        QRect frame = frameGeometry();
-        if (frame.height() > free.height() || frame.width() > free.width())
-            resize(qMin(width(), free.width() - (frame.width() - width())),
-                   qMin(height(), free.height() - (frame.height() - height())));
-        frame = frameGeometry();
-        move(qBound(free.left(), frame.left(), qMax(free.left(), free.right() - frame.width() + 1)),
-             qBound(free.top(), frame.top(), qMax(free.top(), free.bottom() - frame.height() + 1)));
-    }
+    ResultList::keepOnScreen(this);
 }
 
 void ImportWizardDialog::followProgress(QProgressBar* bar, int done, int total)

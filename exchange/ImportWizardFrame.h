@@ -12,10 +12,10 @@ class ColumnMapPage;
 class QLabel;
 class QListView;
 class QProgressBar;
-class QStringListModel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class ResultList;
 class QVBoxLayout;
 
 class ImportWizardDialog : public QDialog {
@@ -28,7 +28,8 @@ public:
 
     QLineEdit* fileEdit = nullptr;
     // The last page: doneText (hidden after a failed or cancelled import),
-    // the summary and the rows left out, in a list that scrolls.
+    // the summary and the rows left out, in a list that scrolls (the
+    // program's one result list, platform/ResultList.h).
     QLabel* doneLabel = nullptr;
     QLabel* resultLabel = nullptr;
     QListView* resultList = nullptr;
@@ -68,6 +69,7 @@ protected:
 private:
     QVBoxLayout* layout_ = nullptr;
     QLabel* resultTitle_ = nullptr;
+    ResultList* result_ = nullptr;
     QString resultTitleText_;
     int steps_ = 0;
 };

@@ -17,7 +17,8 @@
 //   tasks         Subject, StartDate, DueDate, ReminderTime,
 //                 ReminderSoundFile, Body, PercentComplete, ReminderSet
 //   appointments  Subject, AllDayEvent, Start, End,
-//                 ReminderMinutesBeforeStart, ReminderSoundFile, Body,
+//                 ReminderMinutesBeforeStart (below 0: after the start),
+//                 ReminderSoundFile, Body,
 //                 ReminderSet; Recurrence (a repeating one: its rule as
 //                 RruleReader carries it, an empty map for none) and
 //                 RecurrenceExceptions (the days it leaves out, QDate)
@@ -27,6 +28,7 @@
 // as StoreNoDate()), numbers int, switches bool.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -73,6 +75,14 @@ public:
     // hold); empty when it can. Every
     // pass skips such an item, leaves it as it is and names it.
     virtual QString problem() const { return {}; }
+    // What the reading of an item that takes part left out or read
+    // otherwise than written (a value that cannot be read, an end before
+    // the start, a further item of the same file), each said in words a
+    // user understands; empty when nothing.
+    virtual QStringList notes() const { return {}; }
+    // Why the last save failed, in the system's words (the file and the
+    // reason); empty when unknown.
+    virtual QString saveError() const { return {}; }
 
     // Convenience readings (an unreadable property reads as empty).
     QString text(const QString& name) const { return property(name).toString(); }
@@ -116,6 +126,9 @@ public:
     // The default folder of the kind; null when the store cannot be reached
     // or the folder cannot be opened.
     virtual std::unique_ptr<StoreFolder> openDefaultFolder(StoreFolderKind kind) = 0;
+    // Where the store keeps its items, as a user finds them (a folder's
+    // path); empty when it has no such place.
+    virtual QString place() const { return {}; }
 
     // Work goes on while a folder is opened (the windows may repaint).
     std::function<void()> tick;

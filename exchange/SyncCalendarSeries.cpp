@@ -1,6 +1,6 @@
 #include "exchange/SyncCalendarSeries.h"
 
-#include "exchange/ICalWriter.h"
+#include "core/RepeatSeries.h"
 #include "exchange/RruleReader.h"
 #include "exchange/SyncState.h"
 #include "platform/Database.h"
@@ -42,8 +42,9 @@ bool SyncCalendarSeries::load(Database& db)
             if (c.moment(2).isValid()) rows[c.integer(1)].append({c.integer(0), c.moment(2), c.moment(3), c.textOr(4)});
         if (c.failed()) return false;
     }
-    SqlCursor s(db, QStringLiteral("select id,activelevel,daystr,activestdate,activedate,cfnum,cffs,updatetime from rcmytask "
-                                   "where activelevel between 1 and 4 order by id"));
+    SqlCursor s(db,
+                QStringLiteral("select id,activelevel,daystr,activestdate,activedate,cfnum,cffs,updatetime,exdates "
+                               "from rcmytask where activelevel between 1 and 4 order by id"));
     while (s.next()) {
         const QVector<SyncSeriesRow> own = rows.value(s.integer(0));
         if (own.isEmpty()) continue;
@@ -51,7 +52,7 @@ bool SyncCalendarSeries::load(Database& db)
         rule.readStored(int(s.integerOr(1, 0)), s.textOr(2), s.moment(3), s.moment(4), int(s.integerOr(5, 0)), s.flag(6));
         QList<QDateTime> starts;
         for (const SyncSeriesRow& r : own) starts << r.start;
-        const ICalSeriesShape shape = ICalWriter::SeriesShape(rule, starts);
+        const RepeatSeriesShape shape = ShapeOfRepeatSeries(rule, starts, SeriesLeftOut::read(s.textOr(8)));
         // A series none of whose rows stands on its date is rows of their
         // own; so is one whose occurrences went out one by one before
         // series did (their items stay theirs: nothing appears twice).

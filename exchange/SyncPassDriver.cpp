@@ -13,7 +13,60 @@ QString syncTimeText(const QDateTime& t)
     return t.isValid() ? DbTime::toText(t) : QString();
 }
 
+// A text as compared: whatever its line breaks (an editor keeps LF where a
+// file had CR LF).
+QString syncPlainLines(QString t)
+{
+    return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 } // namespace
+
+bool SyncField::isNone(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return v.toString().trimmed().isEmpty();
+    case QMetaType::QDateTime: return IsStoreNoDate(v.toDateTime());
+    case QMetaType::QDate: return !v.toDate().isValid();
+    case QMetaType::QVariantList: return v.toList().isEmpty();
+    case QMetaType::QVariantMap: return v.toMap().isEmpty();
+    default: return false;
+    }
+}
+
+bool SyncField::agrees(const QVariant& a, const QVariant& b) const
+{
+    const bool noneA = isNone(a), noneB = isNone(b);
+    if (noneA || noneB) return noneA == noneB;
+    if (same) return same(a, b);
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size()) return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            const bool nx = isNone(x.at(i)), ny = isNone(y.at(i));
+            if (nx != ny) return false;
+            if (!nx && !SyncField{}.agrees(x.at(i), y.at(i))) return false;
+        }
+        return true;
+    }
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return syncPlainLines(a.toString()) == syncPlainLines(b.toString());
+    return a == b;
+}
+
+QVariant SyncItemView::property(const QString& name) const
+{
+    const auto it = set_.constFind(name);
+    if (it != set_.constEnd()) return *it;
+    return base_ ? base_->property(name) : QVariant();
+}
+
+bool SyncItemView::setProperty(const QString& name, const QVariant& value)
+{
+    set_.insert(name, value);
+    return true;
+}
 
 SyncPassDriver::SyncPassDriver(Database& db, StoreFolder& folder, SyncKindMap& map, const SyncProgress& progress,
                                SyncResult& result)
@@ -248,13 +301,17 @@ int SyncPassDriver::takeRow(const QString& key)
     return -1;
 }
 
-// The first item never seen nor matched of that key; 0 when none.
-int SyncPassDriver::takeFresh(const QString& key)
+// The first item never seen nor matched of the first of keys that has one
+// (a row matches items by each of its keys, as an item matches rows); 0
+// when none.
+int SyncPassDriver::takeFresh(const QStringList& keys)
 {
-    auto it = freshByKey_.find(key);
-    while (it != freshByKey_.end() && !it->isEmpty()) {
-        const int i = it->takeFirst();
-        if (!slots_[i - 1].linked) return i;
+    for (const QString& key : keys) {
+        auto it = freshByKey_.find(key);
+        while (it != freshByKey_.end() && !it->isEmpty()) {
+            const int i = it->takeFirst();
+            if (!slots_[i - 1].linked) return i;
+        }
     }
     return 0;
 }
@@ -270,9 +327,11 @@ bool SyncPassDriver::itemChanged(const StoreItem& item, const SyncStateEntry& e)
 
 // Keeps what this pass saw of the row and its item. An item whose values
 // still have to come in is recorded without its stamp and time.
-bool SyncPassDriver::record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending)
+bool SyncPassDriver::record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending,
+                            const QString& held)
 {
     SyncStateEntry e;
+    e.rowHeld = held;
     e.row = row;
     e.uid = item.uid();
     e.file = item.name();
@@ -296,17 +355,95 @@ void SyncPassDriver::takeIn(int slot, int row, bool update)
     const qint64 id = map_.takeIn(db_, item, update ? row : -1, time);
     if (id <= 0) {
         r_.failed = true;
+        r_.name(item.name(), QStringLiteral("未能写入墨舟"));
         return;
     }
+    // What the item's reading left out is named once it came in.
+    for (const QString& note : item.notes()) r_.name(item.name(), note);
     slots_[slot - 1].linked = true;
     if (!update) newRows_.insert(id);
     else updatedRows_.insert(id);
     ++r_.written;
     notices_.append({id, update ? ChangeKind::Updated : ChangeKind::Inserted});
-    record(id, item, syncTimeText(time));
+    record(id, item, syncTimeText(time), false, map_.heldTaken());
 }
 
-void SyncPassDriver::fromStore()
+// A row and an item never synced that match by the kind's key are one
+// record, merged field by field: a value one side lacks is taken from the
+// other, never erased; where both hold different values the newer side's
+// is kept (the row's where both times are equal; an item without a time
+// counts as older) and the record and field are named. The row is written
+// when intoRow, the item when intoItem; a side left behind is recorded so,
+// and the next pass the other way brings it the merged values. The pair is
+// recorded in step only when both sides hold the same values. False when a
+// side could not be written.
+bool SyncPassDriver::merge(int slot, int row, bool intoRow, bool intoItem)
+{
+    StoreItem& item = *slots_[slot - 1].item;
+    slots_[slot - 1].linked = true;
+    const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
+    const QDateTime itemAt = itemTime(item);
+    const bool itemNewer = itemWins(itemAt, rowAt);
+    const QVector<SyncField>& fields = map_.fields();
+    QVector<QVariant> rowValues(fields.size());
+    QVector<int> rowTakes, itemTakes;
+    for (int f = 0; f < int(fields.size()); ++f) {
+        const SyncField& field = fields[f];
+        rowValues[f] = field.fromRow(row);
+        const QVariant itemValue = field.fromItem(item);
+        if (field.agrees(rowValues[f], itemValue)) continue;
+        if (SyncField::isNone(rowValues[f])) {
+            rowTakes << f;
+        } else if (SyncField::isNone(itemValue)) {
+            itemTakes << f;
+        } else {
+            (itemNewer ? rowTakes : itemTakes) << f;
+            r_.differences << map_.rowTitle(row) + QStringLiteral("：") + field.caption +
+                                  QStringLiteral("两边不同，已取较新的一方");
+        }
+    }
+    const bool itemBehind = !itemTakes.isEmpty() && !intoItem;
+    const bool rowBehind = !rowTakes.isEmpty() && !intoRow;
+    if (!itemTakes.isEmpty() && intoItem) {
+        const QString stampBefore = item.stamp();
+        bool ok = true;
+        for (const int f : std::as_const(itemTakes)) ok = ok && fields[f].toItem(item, rowValues[f]);
+        if (!ok || !item.save()) {
+            r_.failed = true;
+            return false;
+        }
+        if (stampBefore.isEmpty() || item.stamp() != stampBefore) ++r_.sent;
+    }
+    qint64 id = map_.rowId(row);
+    QString rowTime = map_.rowTime(row);
+    if (!rowTakes.isEmpty() && intoRow) {
+        // The row takes the item's values with its own kept over them.
+        SyncItemView merged(&item);
+        for (const int f : std::as_const(itemTakes)) (void)fields[f].toItem(merged, rowValues[f]);
+        QDateTime time = itemAt.isValid() && (!rowAt.isValid() || itemAt > rowAt) ? itemAt : rowAt;
+        if (!time.isValid()) time = Clock::now();
+        time = time.addMSecs(-time.time().msec());
+        id = map_.takeIn(db_, merged, row, time);
+        if (id <= 0) {
+            r_.failed = true;
+            return false;
+        }
+        updatedRows_.insert(id);
+        ++r_.written;
+        notices_.append({id, ChangeKind::Updated});
+        rowTime = syncTimeText(time);
+    }
+    // A row behind takes the item whole in the next pass from the store (the
+    // item holds every value); an item behind takes the row whole in the
+    // next pass to the store.
+    // The times the row holds are recorded only when both sides agree on
+    // every value: a side behind takes the times whole in its next pass.
+    const bool rowWritten = !rowTakes.isEmpty() && intoRow;
+    const QString held = itemBehind || rowBehind ? QString() : rowWritten ? map_.heldTaken() : map_.rowHeld(row);
+    return record(id, item, itemBehind ? QString() : rowTime, rowBehind, held);
+}
+
+void SyncPassDriver::fromStore(bool bothWays)
 {
     const int n = folder_.count();
     begin(n, map_.captionFromStore(), {});
@@ -337,7 +474,8 @@ void SyncPassDriver::fromStore()
             if (row >= 0) {
                 if (!itemChanged(item, *e)) {
                     // Written again unchanged (or renamed): only its stamp moved.
-                    if (item.stamp() != e->stamp || item.name() != e->file) record(e->row, item, e->rowTime);
+                    if (item.stamp() != e->stamp || item.name() != e->file)
+                        record(e->row, item, e->rowTime, false, e->rowHeld);
                 } else {
                     const bool rowChanged = map_.rowTime(row) != e->rowTime;
                     const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
@@ -368,21 +506,8 @@ void SyncPassDriver::fromStore()
             continue;
         }
         const int row = takeRow(map_.itemKey(item));
-        if (row < 0) {
-            takeIn(i, -1, false);
-        } else {
-            const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
-            const QDateTime itemAt = itemTime(item);
-            if (map_.updatesFirstMatch() && itemWins(itemAt, rowAt)) {
-                takeIn(i, row, true);
-            } else {
-                // The same record: a row as new as the item, or newer, goes
-                // out in the pass to the store, so the two agree.
-                slots_[i - 1].linked = true;
-                const bool rowOut = rowAt.isValid() && !itemWins(itemAt, rowAt);
-                record(map_.rowId(row), item, rowOut ? QString() : map_.rowTime(row));
-            }
-        }
+        if (row < 0) takeIn(i, -1, false);
+        else merge(i, row, true, bothWays);
         step();
     }
     commitChunk(t, false, true);
@@ -394,17 +519,26 @@ bool SyncPassDriver::send(int row, int slot, bool isNew)
 {
     StoreItem& item = *slots_[slot - 1].item;
     const QString stampBefore = item.stamp();
+    // What the row held at the last pass, while its item is as it was then
+    // (an item changed since, or one of the row's key sent to for the first
+    // time, takes every value of the row).
+    const SyncStateEntry* e = isNew ? nullptr : state_.byRow(map_.rowId(row));
+    const bool itemAsBefore
+        = e && e->synced() && e->uid == slots_[slot - 1].uid && (slots_[slot - 1].known || !itemChanged(item, *e));
+    map_.heldBefore = itemAsBefore ? e->rowHeld : QString();
     if (!map_.sendOut(row, item, isNew) || !item.save()) {
         r_.failed = true;
+        const QString why = item.saveError();
+        r_.name(item.name(), why.isEmpty() ? QStringLiteral("未能写入") : QStringLiteral("未能写入：") + why);
         return false;
     }
     slots_[slot - 1].linked = true;
     // A store without stamps writes on every save.
     if (isNew || stampBefore.isEmpty() || item.stamp() != stampBefore) ++r_.sent;
-    return record(map_.rowId(row), item, map_.rowTime(row));
+    return record(map_.rowId(row), item, map_.rowTime(row), false, map_.rowHeld(row));
 }
 
-void SyncPassDriver::toStore()
+void SyncPassDriver::toStore(bool bothWays)
 {
     if (!readRows()) return;
     // The rows that take part: those synced before, and the new ones the
@@ -454,19 +588,8 @@ void SyncPassDriver::toStore()
                 slot = 0;
             if (slot > 0) {
                 ok = send(row, slot, false);
-            } else if ((slot = takeFresh(map_.rowKeys(row).value(0))) > 0) {
-                const StoreItem& item = *slots_[slot - 1].item;
-                const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
-                const QDateTime itemAt = itemTime(item);
-                // The same record: the older side takes the newer's values
-                // (the item the row's where both times are equal); an item
-                // without a time of its own counts as older.
-                if (rowAt.isValid() && !itemWins(itemAt, rowAt)) {
-                    ok = send(row, slot, false);
-                } else {
-                    slots_[slot - 1].linked = true;
-                    ok = record(id, item, map_.rowTime(row), itemWins(itemAt, rowAt));
-                }
+            } else if ((slot = takeFresh(map_.rowKeys(row))) > 0) {
+                ok = merge(slot, row, bothWays, true);
             } else {
                 StoreItemPtr item = folder_.add(e ? e->uid : QString());
                 if (!item) {

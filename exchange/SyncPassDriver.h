@@ -2,10 +2,11 @@
 // The one shape of every sync pass: a kind's account rows and its store
 // folder's items matched by identity (the sync state: a row keeps its UID,
 // an item its row), a never-seen row or item matched once by the kind's own
-// key (name, subject, subject and dates, text), each side changed since the
+// key (name, subject, subject and dates, text) and merged field by field
+// (a value one side lacks is no deletion), each side changed since the
 // last pass written to the other, the newer side winning where both
 // changed, and nothing brought back that one side deleted. What differs
-// between kinds is their mapping (SyncKindMap).
+// between kinds is their mapping (SyncKindMap) and its fields.
 //
 // Items are looked up through an index built once per routine. An item
 // whose file stamp is the one the last pass recorded is known unchanged
@@ -53,9 +54,13 @@ public:
     virtual qint64 rowId(int row) const = 0;
     // The row's change time as stored.
     virtual QString rowTime(int row) const = 0;
-    // The keys a never-seen item matches the row by; the first is the one
-    // the row looks items up by.
+    // The keys a never-seen item matches the row by (and the row looks
+    // items up by, in their order).
     virtual QStringList rowKeys(int row) const = 0;
+    // What the user calls the row's record (its name, subject, first line).
+    virtual QString rowTitle(int row) const = 0;
+    // The fields the kind exchanges beside its key.
+    virtual const QVector<SyncField>& fields() const = 0;
     // Whether the row can be sent at all, and whether a row never sent
     // is (the calendar's window).
     virtual bool rowSendable(int row) const { return (void)row, true; }
@@ -64,8 +69,6 @@ public:
     virtual QString itemKey(const StoreItem& item) const = 0;
     // Whether a never-seen item is taken in (the calendar's window).
     virtual bool takesNew(const StoreItem& item) const { return (void)item, true; }
-    // Whether an item matched by its key may change the row it matched.
-    virtual bool updatesFirstMatch() const { return true; }
     // Whether a failed write of an item ends the pass to the store.
     virtual bool failureEndsSend() const { return false; }
 
@@ -74,6 +77,17 @@ public:
     virtual qint64 takeIn(Database& db, const StoreItem& item, int row, const QDateTime& time) = 0;
     // Sets the item's properties from the row (isNew: an item just added).
     virtual bool sendOut(int row, StoreItem& item, bool isNew) = 0;
+
+    // What the row holds of the values the kind sends only where the row
+    // changed them since the last pass (the calendar's times, which read
+    // otherwise on a machine now in another zone), as a text the sync state
+    // keeps; empty for a kind without such values.
+    virtual QString rowHeld(int row) const { return (void)row, QString(); }
+    // The same of the row the last takeIn() wrote.
+    virtual QString heldTaken() const { return {}; }
+    // What the row held at the last pass, for sendOut() (empty: not known,
+    // as for a new item). Set by the driver.
+    QString heldBefore;
 
     // Work goes on (the windows may repaint); false once the user stopped
     // the routine. Set by the driver.
@@ -85,6 +99,26 @@ protected:
     [[nodiscard]] bool rowRead(qint64 rows) const { return (rows & 255) != 0 || !keepGoing || keepGoing(); }
 };
 
+// An item as a first match writes it into a row: the item's values, with
+// those the row keeps set over them (without a base item: those values
+// alone). It is never saved.
+class SyncItemView : public StoreItem {
+public:
+    explicit SyncItemView(const StoreItem* base = nullptr) : base_(base) {}
+    bool isKind(StoreItemKind kind) const override { return base_ && base_->isKind(kind); }
+    QVariant property(const QString& name) const override;
+    bool setProperty(const QString& name, const QVariant& value) override;
+    bool save() override { return false; }
+    QString uid() const override { return base_ ? base_->uid() : QString(); }
+    QString name() const override { return base_ ? base_->name() : QString(); }
+    QString stamp() const override { return base_ ? base_->stamp() : QString(); }
+    QDateTime storedTime() const override { return base_ ? base_->storedTime() : QDateTime(); }
+
+private:
+    const StoreItem* base_;
+    QHash<QString, QVariant> set_;
+};
+
 class SyncPassDriver {
 public:
     SyncPassDriver(Database& db, StoreFolder& folder, SyncKindMap& map, const SyncProgress& progress,
@@ -93,10 +127,12 @@ public:
     // Reads the kind's sync state; false when it cannot be read or the user
     // stopped the routine meanwhile.
     bool loadState();
-    // The pass from the store into the account.
-    void fromStore();
-    // The pass from the account to the store.
-    void toStore();
+    // The pass from the store into the account, and from the account to
+    // the store. A routine that runs both (bothWays) merges a first match
+    // into both sides at once; a routine of one direction writes only its
+    // own side and leaves the other to the next pass the other way.
+    void fromStore(bool bothWays = false);
+    void toStore(bool bothWays = false);
     // Counts what one side deleted and the other kept; forgets records
     // both sides deleted.
     void finish();
@@ -136,11 +172,13 @@ private:
     bool readRows();
     bool indexRows();
     int takeRow(const QString& key);
-    int takeFresh(const QString& key);
+    int takeFresh(const QStringList& keys);
     bool itemChanged(const StoreItem& item, const SyncStateEntry& e) const;
-    bool record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending = false);
+    bool record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending = false,
+                const QString& held = {});
     void skip(const QString& name, const QString& why);
     void takeIn(int slot, int row, bool update);
+    bool merge(int slot, int row, bool intoRow, bool intoItem);
     bool send(int row, int slot, bool isNew);
     bool stopNow();
     bool reserveUids(const QVector<int>& rows);

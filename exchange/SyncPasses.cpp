@@ -1,5 +1,6 @@
 #include "exchange/SyncPasses.h"
 
+#include "exchange/RruleReader.h"
 #include "exchange/SyncCalendarSeries.h"
 #include "exchange/SyncPassDriver.h"
 
@@ -15,6 +16,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <cstdlib>
 #include <tuple>
 
 namespace {
@@ -89,29 +91,70 @@ QString syncSoundIn(const QString& fromStore, const QString& rowSound)
     return name;
 }
 
+// A field of a text property; the row's text from rowText.
+SyncField syncTextField(const QString& caption, const QString& property, std::function<QString(int)> rowText)
+{
+    SyncField f;
+    f.caption = caption;
+    f.fromItem = [property](const StoreItem& item) { return QVariant(item.text(property)); };
+    f.fromRow = [rowText = std::move(rowText)](int row) { return QVariant(rowText(row)); };
+    f.toItem = [property](StoreItem& item, const QVariant& v) { return item.setProperty(property, v.toString()); };
+    return f;
+}
+
+// A field of a date property; none for the store's no-date. The row's
+// moment from rowMoment (none unless it holds a day).
+SyncField syncMomentField(const QString& caption, const QString& property, std::function<QDateTime(int)> rowMoment)
+{
+    SyncField f;
+    f.caption = caption;
+    f.fromItem = [property](const StoreItem& item) {
+        const QDateTime t = item.moment(property);
+        return IsStoreNoDate(t) ? QVariant() : QVariant(t);
+    };
+    f.fromRow = [rowMoment = std::move(rowMoment)](int row) {
+        const QDateTime t = rowMoment(row);
+        return syncHasDay(t) ? QVariant(t) : QVariant();
+    };
+    f.toItem = [property](StoreItem& item, const QVariant& v) { return item.setProperty(property, v.toDateTime()); };
+    return f;
+}
+
+// The reminder sound as a field: its file name (a row keeps its own path
+// while the name is the same).
+SyncField syncSoundField(std::function<QString(int)> rowSound)
+{
+    SyncField f = syncTextField(QStringLiteral("提示音"), QStringLiteral("ReminderSoundFile"),
+                                [rowSound = std::move(rowSound)](int row) { return syncSoundOut(rowSound(row)); });
+    f.fromItem = [](const StoreItem& item) { return QVariant(syncSoundOut(item.text(QStringLiteral("ReminderSoundFile")))); };
+    return f;
+}
+
 // ---- contacts ----------------------------------------------------------------
 
-// A contact column and the store property it is exchanged with.
+// A contact column, the store property it is exchanged with and what the
+// user calls it.
 struct SyncContactField {
     const char* column;
     const char* property;
+    const char* caption;
 };
 // The text fields of a contact in the order they are sent; Birthday and
 // Anniversary go after the first four.
 const SyncContactField kSyncContactTexts[] = {
-    {"uwkaddress", "CompanyName"},
-    {"uemail", "Email1Address"},
-    {"text1", "Email2Address"},
-    {"uhtml", "WebPage"},
-    {"uzw", "JobTitle"},
-    {"upo", "Spouse"},
-    {"unc", "NickName"},
-    {"ujtdz", "HomeAddress"},
-    {"uhtlp", "HomeTelephoneNumber"},
-    {"uwtlp", "CompanyMainTelephoneNumber"},
-    {"uwcz", "BusinessFaxNumber"},
-    {"text2", "BusinessAddress"},
-    {"umtel", "MobileTelephoneNumber"},
+    {"uwkaddress", "CompanyName", "单位"},
+    {"uemail", "Email1Address", "电子邮件"},
+    {"text1", "Email2Address", "电子邮件2"},
+    {"uhtml", "WebPage", "网页"},
+    {"uzw", "JobTitle", "职务"},
+    {"upo", "Spouse", "配偶姓名"},
+    {"unc", "NickName", "昵称"},
+    {"ujtdz", "HomeAddress", "家庭地址"},
+    {"uhtlp", "HomeTelephoneNumber", "住宅电话"},
+    {"uwtlp", "CompanyMainTelephoneNumber", "办公电话"},
+    {"uwcz", "BusinessFaxNumber", "单位传真"},
+    {"text2", "BusinessAddress", "单位地址"},
+    {"umtel", "MobileTelephoneNumber", "手机号码"},
 };
 constexpr int kSyncTextsBeforeDates = 4;
 
@@ -127,6 +170,16 @@ public:
     SyncContactsMap(qint64 group, int level, bool withInitials)
         : group_(group), level_(level), withInitials_(withInitials)
     {
+        fields_ << syncTextField(QStringLiteral("姓"), QStringLiteral("LastName"),
+                                 [this](int row) { return rows_.at(row).surname; })
+                << syncTextField(QStringLiteral("名"), QStringLiteral("FirstName"),
+                                 [this](int row) { return rows_.at(row).given; });
+        for (int i = 0; i < int(std::size(kSyncContactTexts)); ++i)
+            fields_ << syncTextField(QString::fromUtf8(kSyncContactTexts[i].caption), syncLatin(kSyncContactTexts[i].property),
+                                     [this, i](int row) { return rows_.at(row).texts.at(i); });
+        fields_ << syncTextField(QStringLiteral("备注"), kBody, [this](int row) { return rows_.at(row).body; });
+        birthdayField_ = int(fields_.size());
+        fields_ << birthdayField() << anniversaryField();
     }
 
     StoreItemKind itemKind() const override { return StoreItemKind::Contact; }
@@ -148,7 +201,8 @@ public:
         QVector<int> textColumns;
         for (const SyncContactField& f : kSyncContactTexts) textColumns << c.column(QLatin1StringView(f.column));
         const int cName = c.column(QLatin1StringView("uname")), cNote = c.column(QLatin1StringView("ufz")),
-                  cAnniversary = c.column(QLatin1StringView("ujhjnr"));
+                  cAnniversary = c.column(QLatin1StringView("ujhjnr")), cSurname = c.column(QLatin1StringView("text30")),
+                  cGiven = c.column(QLatin1StringView("text44"));
         while (c.next()) {
             if (!rowRead(c.rowNumber())) break;
             const QString mark = c.textOr(cMark);
@@ -157,7 +211,7 @@ public:
             };
             Row row{c.integer(cId), c.textOr(cTime), plain(cName, "uname"), plain(cNote, "ufz"),
                     plain(cAnniversary, "ujhjnr"), c.moment(cBirth), c.textOr(cKind).trimmed(), c.textOr(cLunar), {},
-                    mark.trimmed() != QLatin1String("2")};
+                    mark.trimmed() != QLatin1String("2"), plain(cSurname, "text30"), plain(cGiven, "text44")};
             int i = 0;
             for (const SyncContactField& f : kSyncContactTexts) row.texts << plain(textColumns.at(i++), f.column);
             rows_ << row;
@@ -168,6 +222,8 @@ public:
     qint64 rowId(int row) const override { return rows_.at(row).id; }
     QString rowTime(int row) const override { return rows_.at(row).time; }
     QStringList rowKeys(int row) const override { return {rows_.at(row).name}; }
+    QString rowTitle(int row) const override { return rows_.at(row).name; }
+    const QVector<SyncField>& fields() const override { return fields_; }
     QString itemKey(const StoreItem& item) const override { return item.text(kSubject); }
 
     // The row's columns from the item (for a new row, or row's update).
@@ -224,19 +280,23 @@ public:
         const Row& row = rows_.at(at);
         bool ok = true;
         // A new item, or one whose row was renamed, takes the name and its
-        // parts.
+        // parts: the row's own where they make the name, else the family
+        // name the card or the row has while the name still starts with it.
         if (isNew || item.text(kSubject) != row.name) {
-            const QPair<QString, QString> parts = SyncPasses::NameParts(row.name);
+            const QPair<QString, QString> parts =
+                namedBy(row) ? QPair<QString, QString>{row.surname, row.given}
+                             : SyncPasses::NameParts(row.name, {isNew ? QString() : item.text(QStringLiteral("LastName")),
+                                                                row.surname});
             ok = item.setProperty(kSubject, row.name) && item.setProperty(QStringLiteral("LastName"), parts.first) &&
                  item.setProperty(QStringLiteral("FirstName"), parts.second);
         }
         for (int i = 0; ok && i < int(std::size(kSyncContactTexts)); ++i) {
             if (i == kSyncTextsBeforeDates) {
-                // A failing date leaves the other fields to be set.
-                if (syncHasDay(row.birthday))
-                    (void)item.setProperty(QStringLiteral("Birthday"), QDateTime(row.birthday.date(), QTime(0, 0)));
-                else if (row.kind == kSyncLunar && !row.lunar.trimmed().isEmpty())
-                    (void)item.setProperty(QStringLiteral("LunarBirthday"), row.lunar.trimmed());
+                // A failing date leaves the other fields to be set. A
+                // Gregorian birthday takes the place of a lunar one the card
+                // had (which the card would be read back by).
+                const QVariant birthday = fields_.at(birthdayField_).fromRow(at);
+                if (!SyncField::isNone(birthday)) (void)fields_.at(birthdayField_).toItem(item, birthday);
                 if (!row.anniversary.trimmed().isEmpty()) {
                     const QDateTime a = DbTime::fromDb(row.anniversary.trimmed());
                     if (a.isValid()) (void)item.setProperty(QStringLiteral("Anniversary"), a);
@@ -265,7 +325,80 @@ private:
         QString lunar; // uhsr
         QStringList texts;
         bool legacy;
+        QString surname, given; // text30, text44
     };
+
+    // Whether the row's surname and given name make its name (in either
+    // order, a blank between them or none); a rename in the editor leaves
+    // the old ones.
+    static bool namedBy(const Row& row)
+    {
+        const QString s = row.surname.trimmed(), g = row.given.trimmed();
+        if (s.isEmpty() && g.isEmpty()) return false;
+        const QString blank = QStringLiteral(" ");
+        return row.name == s + g || row.name == s + blank + g || row.name == g + blank + s;
+    }
+
+    // The birthday: "阳历 yyyy-MM-dd", or the lunar date as the row keeps
+    // it ("阴历 yyyy-MM-dd"); the Gregorian day where the row has one, the
+    // lunar date where the card has one (as each is taken in). A date that
+    // cannot be set leaves the other fields to be set.
+    SyncField birthdayField()
+    {
+        SyncField f;
+        f.caption = QStringLiteral("生日");
+        f.fromRow = [this](int at) {
+            const Row& row = rows_.at(at);
+            if (syncHasDay(row.birthday))
+                return QVariant(kSyncSolar + QLatin1Char(' ') + row.birthday.date().toString(QStringLiteral("yyyy-MM-dd")));
+            if (row.kind == kSyncLunar && !row.lunar.trimmed().isEmpty())
+                return QVariant(kSyncLunar + QLatin1Char(' ') + row.lunar.trimmed());
+            return QVariant();
+        };
+        f.fromItem = [](const StoreItem& item) {
+            const QString lunar = item.text(QStringLiteral("LunarBirthday")).trimmed();
+            if (!lunar.isEmpty()) return QVariant(kSyncLunar + QLatin1Char(' ') + lunar);
+            const QDateTime day = item.moment(QStringLiteral("Birthday"));
+            if (IsStoreNoDate(day)) return QVariant();
+            return QVariant(kSyncSolar + QLatin1Char(' ') + day.date().toString(QStringLiteral("yyyy-MM-dd")));
+        };
+        f.toItem = [](StoreItem& item, const QVariant& v) {
+            const QString text = v.toString();
+            const QString day = text.section(QLatin1Char(' '), 1);
+            if (text.startsWith(kSyncLunar)) {
+                (void)item.setProperty(QStringLiteral("LunarBirthday"), day);
+            } else {
+                (void)item.setProperty(QStringLiteral("Birthday"),
+                                       QDateTime(QDate::fromString(day, QStringLiteral("yyyy-MM-dd")), QTime(0, 0)));
+                if (!item.text(QStringLiteral("LunarBirthday")).isEmpty())
+                    (void)item.setProperty(QStringLiteral("LunarBirthday"), QString());
+            }
+            return true;
+        };
+        return f;
+    }
+
+    // The wedding anniversary, a day (a text the row cannot read as one is
+    // none).
+    SyncField anniversaryField()
+    {
+        SyncField f;
+        f.caption = QStringLiteral("结婚纪念日");
+        f.fromRow = [this](int at) {
+            const QString text = rows_.at(at).anniversary.trimmed();
+            const QDateTime a = text.isEmpty() ? QDateTime() : DbTime::fromDb(text);
+            return a.isValid() ? QVariant(a.date()) : QVariant();
+        };
+        f.fromItem = [](const StoreItem& item) {
+            const QDateTime a = item.moment(QStringLiteral("Anniversary"));
+            return IsStoreNoDate(a) ? QVariant() : QVariant(a.date());
+        };
+        f.toItem = [](StoreItem& item, const QVariant& v) {
+            (void)item.setProperty(QStringLiteral("Anniversary"), QDateTime(v.toDate(), QTime(0, 0)));
+            return true;
+        };
+        return f;
+    }
 
     // The birthday as the contact editor keeps it: its kind (udtfmt), the
     // date in its own calendar (uhsr, srmd) and the Gregorian day (glrq).
@@ -294,12 +427,49 @@ private:
     bool withInitials_;
     QVector<Row> rows_;
     QStringList userColumns_;
+    QVector<SyncField> fields_;
+    int birthdayField_ = -1;
 };
 
 // ---- tasks -------------------------------------------------------------------
 
 class SyncTasksMap : public SyncKindMap {
 public:
+    SyncTasksMap()
+    {
+        fields_ << syncMomentField(QStringLiteral("开始日期"), QStringLiteral("StartDate"),
+                                   [this](int row) { return rows_.at(row).start; })
+                << syncMomentField(QStringLiteral("截止日期"), QStringLiteral("DueDate"),
+                                   [this](int row) { return rows_.at(row).due; });
+        // The reminder: its moment while it is on.
+        SyncField alarm = syncMomentField(QStringLiteral("提醒"), QStringLiteral("ReminderTime"), [this](int row) {
+            const Row& r = rows_.at(row);
+            return r.alarmOn ? r.alarm : QDateTime();
+        });
+        alarm.fromItem = [](const StoreItem& item) {
+            const QDateTime t = item.moment(QStringLiteral("ReminderTime"));
+            return item.property(QStringLiteral("ReminderSet")).toBool() && !IsStoreNoDate(t) ? QVariant(t) : QVariant();
+        };
+        alarm.toItem = [](StoreItem& item, const QVariant& v) {
+            return item.setProperty(QStringLiteral("ReminderTime"), v.toDateTime()) &&
+                   item.setProperty(QStringLiteral("ReminderSet"), true);
+        };
+        fields_ << alarm << syncSoundField([this](int row) { return rows_.at(row).sound; })
+                << syncTextField(QStringLiteral("备注"), kBody, [this](int row) { return rows_.at(row).body; });
+        // The progress; none at 0 %.
+        SyncField progress;
+        progress.caption = QStringLiteral("完成进度");
+        progress.fromRow = [this](int row) { return rows_.at(row).progress > 0 ? QVariant(rows_.at(row).progress) : QVariant(); };
+        progress.fromItem = [](const StoreItem& item) {
+            const int p = item.property(QStringLiteral("PercentComplete")).toInt();
+            return p > 0 ? QVariant(p) : QVariant();
+        };
+        progress.toItem = [](StoreItem& item, const QVariant& v) {
+            return item.setProperty(QStringLiteral("PercentComplete"), v.toInt());
+        };
+        fields_ << progress;
+    }
+
     StoreItemKind itemKind() const override { return StoreItemKind::Task; }
     const char* stateKind() const override { return SyncState::Tasks; }
     RecordKind noticeKind() const override { return RecordKind::Task; }
@@ -322,6 +492,8 @@ public:
     qint64 rowId(int row) const override { return rows_.at(row).id; }
     QString rowTime(int row) const override { return rows_.at(row).time; }
     QStringList rowKeys(int row) const override { return {rows_.at(row).subject}; }
+    QString rowTitle(int row) const override { return rows_.at(row).subject; }
+    const QVector<SyncField>& fields() const override { return fields_; }
     QString itemKey(const StoreItem& item) const override { return item.text(kSubject); }
 
     qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
@@ -379,6 +551,7 @@ private:
         bool alarmOn;
     };
     QVector<Row> rows_;
+    QVector<SyncField> fields_;
 };
 
 // ---- calendar ----------------------------------------------------------------
@@ -401,6 +574,20 @@ QString syncAppointmentKey(const QString& subject, const QDateTime& start, const
     return subject + QChar(0x1f) + start.toString(f) + QChar(0x1f) + end.toString(f);
 }
 
+// What the sync state keeps of an appointment's row: its times and its
+// reminder, as the row stores them (a lead by its length, a time point by
+// its moment), so a pass tells a row whose times changed from one whose
+// file merely reads otherwise in today's zone.
+QString syncCalendarHeld(bool allDay, const QDateTime& start, const QDateTime& end, bool alarmOn, bool remindBefore,
+                         qint64 leadSeconds, const QDateTime& alarm)
+{
+    const QString reminder = !alarmOn ? QStringLiteral("-")
+        : remindBefore                ? QStringLiteral("lead ") + QString::number(leadSeconds)
+                                      : QStringLiteral("at ") + DbTime::toText(alarm);
+    return QString::number(allDay ? 1 : 0) + QLatin1Char('|') + DbTime::toText(start) + QLatin1Char('|')
+        + DbTime::toText(end) + QLatin1Char('|') + reminder;
+}
+
 class SyncCalendarMap : public SyncKindMap {
 public:
     SyncCalendarMap()
@@ -410,6 +597,9 @@ public:
         const QDate today = Clock::now().date();
         from_ = QDateTime(today.addDays(-100), QTime(0, 0));
         to_ = QDateTime(today.addDays(100), QTime(0, 0));
+        fields_ << timeField() << alarmField() << syncSoundField([this](int row) { return rows_.at(row).sound; })
+                << syncTextField(QStringLiteral("备注"), kBody, [this](int row) { return rows_.at(row).body; })
+                << repeatField();
     }
 
     StoreItemKind itemKind() const override { return StoreItemKind::Appointment; }
@@ -417,7 +607,6 @@ public:
     RecordKind noticeKind() const override { return RecordKind::ScheduleOccurrence; }
     QString captionFromStore() const override { return QStringLiteral("正在同步日程到墨舟..."); }
     QString labelToStore() const override { return QStringLiteral("正在同步日程到OutLook..."); }
-    bool updatesFirstMatch() const override { return false; }
     bool failureEndsSend() const override { return true; }
 
     bool loadRows(Database& db) override
@@ -451,6 +640,8 @@ public:
         return {syncAppointmentKey(r.subject, r.start, r.end, r.allDay) + repeats,
                 syncAppointmentKey(r.subject, r.start, r.end, !r.allDay) + repeats};
     }
+    QString rowTitle(int row) const override { return rows_.at(row).subject; }
+    const QVector<SyncField>& fields() const override { return fields_; }
     bool rowSendable(int row) const override { return rows_.at(row).start.isValid() && rows_.at(row).end.isValid(); }
     // Only rows inside the window are sent first: one outside it would not
     // be found by its key again.
@@ -474,15 +665,18 @@ public:
         const QDateTime start = item.moment(QStringLiteral("Start"));
         const QDateTime end = syncRowEnd(item.moment(QStringLiteral("End")), allDay);
         if (IsStoreNoDate(start) || IsStoreNoDate(end)) return 0;
-        // A lead from the start (not after it) is kept as 开始前 N 分钟 (in
-        // the largest unit that holds it) so the reminder moves with the
-        // item; any other alarm is a time point.
+        // A trigger counted from the start or the end is kept as 开始前 N
+        // 分钟 (in the largest unit that holds it; after the start: below
+        // 0) so the reminder moves with the item; an alarm at a moment is a
+        // time point.
         const int minutes = item.property(QStringLiteral("ReminderMinutesBeforeStart")).toInt();
         const QDateTime point = item.moment(QStringLiteral("ReminderTime"));
-        const bool lead = IsStoreNoDate(point) && minutes >= 0;
+        const bool lead = IsStoreNoDate(point);
         const QDateTime alarm = !IsStoreNoDate(point) ? point : start.addSecs(-qint64(minutes) * 60);
         const bool alarmOn = item.property(QStringLiteral("ReminderSet")).toBool();
-        const int unit = minutes > 0 && minutes % 1440 == 0 ? 86400 : minutes > 0 && minutes % 60 == 0 ? 3600 : 60;
+        const int size = std::abs(minutes);
+        const int unit = size > 0 && size % 1440 == 0 ? 86400 : size > 0 && size % 60 == 0 ? 3600 : 60;
+        heldTaken_ = syncCalendarHeld(allDay, start, end, alarmOn, alarmOn && lead, qint64(minutes) * 60, alarm);
         const Row* row = at >= 0 ? &rows_.at(at) : nullptr;
         QStringList cols{QStringLiteral("rctitle"),  QStringLiteral("isqtsj"),    QStringLiteral("startdate"),
                          QStringLiteral("enddate"),  QStringLiteral("alarmdate"), QStringLiteral("soundfile"),
@@ -516,26 +710,22 @@ public:
     bool sendOut(int at, StoreItem& item, bool isNew) override
     {
         const Row& row = rows_.at(at);
-        bool ok = syncSubject(item, row.subject, isNew) && item.setProperty(QStringLiteral("AllDayEvent"), row.allDay) &&
-                  item.setProperty(QStringLiteral("Start"), row.start) &&
-                  item.setProperty(QStringLiteral("End"), row.allDay ? row.end.addSecs(1) : row.end);
-        // The reminder as the editor set it (and as the iCalendar export
-        // writes it): the lead when 开始前 is set, else the time point,
-        // before or after the start.
-        bool alarmOn = row.alarmOn;
-        if (ok && alarmOn && row.remindBefore) {
-            ok = item.setProperty(QStringLiteral("ReminderTime"), StoreNoDate()) &&
-                 item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.leadSeconds / 60));
-        } else if (ok && alarmOn && syncHasDay(row.alarm)) {
-            ok = item.setProperty(QStringLiteral("ReminderTime"), row.alarm) &&
-                 item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.alarm.secsTo(row.start) / 60));
-        } else {
-            alarmOn = false;
-        }
-        return ok && item.setProperty(QStringLiteral("ReminderSoundFile"), syncSoundOut(row.sound)) &&
-               item.setProperty(kBody, row.body) && item.setProperty(QStringLiteral("ReminderSet"), alarmOn) &&
-               SyncCalendarSeries::sendOut(row.series >= 0 ? &series_.list().at(row.series) : nullptr, item);
+        bool ok = syncSubject(item, row.subject, isNew);
+        // The times (and the reminder) go out only where the row changed
+        // them since the last pass: the item keeps its own, which a machine
+        // now in another zone reads as other local times.
+        if (ok && (isNew || heldBefore.isEmpty() || heldBefore != rowHeld(at))) ok = sendTimes(row, item);
+        return ok && item.setProperty(QStringLiteral("ReminderSoundFile"), syncSoundOut(row.sound))
+            && item.setProperty(kBody, row.body)
+            && SyncCalendarSeries::sendOut(row.series >= 0 ? &series_.list().at(row.series) : nullptr, item);
     }
+
+    QString rowHeld(int at) const override
+    {
+        const Row& r = rows_.at(at);
+        return syncCalendarHeld(r.allDay, r.start, r.end, r.alarmOn, r.remindBefore, r.leadSeconds, r.alarm);
+    }
+    QString heldTaken() const override { return heldTaken_; }
 
 private:
     struct Row {
@@ -549,6 +739,134 @@ private:
         int series = -1;    // a repeating series (its index in series_)
         QDateTime lastEnd;  // the end of its last occurrence
     };
+
+    // When it takes place: all day or not, its start and its end (an
+    // all-day one ends at the start of the day after its last day).
+    SyncField timeField()
+    {
+        SyncField f;
+        f.caption = QStringLiteral("时间");
+        f.fromRow = [this](int at) {
+            const Row& r = rows_.at(at);
+            return QVariant(QVariantList{r.allDay, r.start, r.allDay ? r.end.addSecs(1) : r.end});
+        };
+        f.fromItem = [](const StoreItem& item) {
+            return QVariant(QVariantList{item.property(QStringLiteral("AllDayEvent")).toBool(),
+                                         item.moment(QStringLiteral("Start")), item.moment(QStringLiteral("End"))});
+        };
+        f.toItem = [](StoreItem& item, const QVariant& v) {
+            const QVariantList l = v.toList();
+            return item.setProperty(QStringLiteral("AllDayEvent"), l.value(0).toBool()) &&
+                   item.setProperty(QStringLiteral("Start"), l.value(1).toDateTime()) &&
+                   item.setProperty(QStringLiteral("End"), l.value(2).toDateTime());
+        };
+        return f;
+    }
+
+    // The reminder while it is on: a lead before the start ("lead", in
+    // minutes) or a time point ("at"). Two leads are the same when they are
+    // as long, any other two when they fire at the same moment.
+    SyncField alarmField()
+    {
+        SyncField f;
+        f.caption = QStringLiteral("提醒");
+        f.fromRow = [this](int at) {
+            const Row& r = rows_.at(at);
+            if (!r.alarmOn) return QVariant();
+            if (r.remindBefore)
+                return QVariant(QVariantMap{{QStringLiteral("lead"), int(r.leadSeconds / 60)},
+                                            {QStringLiteral("fires"), r.start.addSecs(-r.leadSeconds)}});
+            if (!syncHasDay(r.alarm)) return QVariant();
+            return QVariant(QVariantMap{{QStringLiteral("at"), r.alarm}, {QStringLiteral("fires"), r.alarm}});
+        };
+        f.fromItem = [](const StoreItem& item) {
+            if (!item.property(QStringLiteral("ReminderSet")).toBool()) return QVariant();
+            const QDateTime point = item.moment(QStringLiteral("ReminderTime"));
+            if (!IsStoreNoDate(point))
+                return QVariant(QVariantMap{{QStringLiteral("at"), point}, {QStringLiteral("fires"), point}});
+            const int minutes = item.property(QStringLiteral("ReminderMinutesBeforeStart")).toInt();
+            return QVariant(QVariantMap{{QStringLiteral("lead"), minutes},
+                                        {QStringLiteral("fires"), item.moment(QStringLiteral("Start")).addSecs(-qint64(minutes) * 60)}});
+        };
+        f.toItem = [](StoreItem& item, const QVariant& v) {
+            const QVariantMap m = v.toMap();
+            const QDateTime start = item.moment(QStringLiteral("Start"));
+            const bool lead = m.contains(QStringLiteral("lead"));
+            const QDateTime point = m.value(QStringLiteral("at")).toDateTime();
+            return item.setProperty(QStringLiteral("ReminderTime"), lead ? StoreNoDate() : point) &&
+                   item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"),
+                                    lead ? m.value(QStringLiteral("lead")).toInt() : int(point.secsTo(start) / 60)) &&
+                   item.setProperty(QStringLiteral("ReminderSet"), true);
+        };
+        f.same = [](const QVariant& a, const QVariant& b) {
+            const QVariantMap x = a.toMap(), y = b.toMap();
+            const QString lead = QStringLiteral("lead"), fires = QStringLiteral("fires");
+            if (x.contains(lead) && y.contains(lead)) return x.value(lead).toInt() == y.value(lead).toInt();
+            return x.value(fires).toDateTime() == y.value(fires).toDateTime();
+        };
+        return f;
+    }
+
+    // A series' rule and the dates it leaves out; none for an appointment
+    // that does not repeat. Two rules are the same while they give the
+    // same dates.
+    SyncField repeatField()
+    {
+        SyncField f;
+        f.caption = QStringLiteral("重复");
+        f.fromRow = [this](int at) {
+            const Row& r = rows_.at(at);
+            if (r.series < 0) return QVariant();
+            SyncItemView sent;
+            (void)SyncCalendarSeries::sendOut(&series_.list().at(r.series), sent);
+            return QVariant(QVariantList{sent.property(QStringLiteral("Recurrence")),
+                                         sent.property(QStringLiteral("RecurrenceExceptions"))});
+        };
+        f.fromItem = [](const StoreItem& item) {
+            if (!SyncCalendarSeries::repeats(item)) return QVariant();
+            return QVariant(QVariantList{item.property(QStringLiteral("Recurrence")),
+                                         item.property(QStringLiteral("RecurrenceExceptions"))});
+        };
+        f.toItem = [](StoreItem& item, const QVariant& v) {
+            const QVariantList l = v.toList();
+            return item.setProperty(QStringLiteral("Recurrence"), l.value(0)) &&
+                   item.setProperty(QStringLiteral("RecurrenceExceptions"), l.value(1));
+        };
+        f.same = [](const QVariant& a, const QVariant& b) {
+            const QVariantList x = a.toList(), y = b.toList();
+            auto left = [](const QVariant& v) {
+                QStringList out;
+                for (const QVariant& d : v.toList()) out << d.toString();
+                out.sort();
+                return out;
+            };
+            return RruleReader::datesOf(x.value(0), QDate()) == RruleReader::datesOf(y.value(0), QDate()) &&
+                   left(x.value(1)) == left(y.value(1));
+        };
+        return f;
+    }
+
+    // The row's times and its reminder as the editor set it (and as the
+    // iCalendar export writes it): the lead when 开始前 is set (after the
+    // start: below 0), else the time point, before or after the start.
+    static bool sendTimes(const Row& row, StoreItem& item)
+    {
+        bool ok = item.setProperty(QStringLiteral("AllDayEvent"), row.allDay)
+            && item.setProperty(QStringLiteral("Start"), row.start)
+            && item.setProperty(QStringLiteral("End"), row.allDay ? row.end.addSecs(1) : row.end);
+        bool alarmOn = row.alarmOn;
+        if (ok && alarmOn && row.remindBefore) {
+            ok = item.setProperty(QStringLiteral("ReminderTime"), StoreNoDate())
+                && item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.leadSeconds / 60));
+        } else if (ok && alarmOn && syncHasDay(row.alarm)) {
+            ok = item.setProperty(QStringLiteral("ReminderTime"), row.alarm)
+                && item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"),
+                                    int(row.alarm.secsTo(row.start) / 60));
+        } else {
+            alarmOn = false;
+        }
+        return ok && item.setProperty(QStringLiteral("ReminderSet"), alarmOn);
+    }
 
     // A row that stands for its series: kept under the series, changed when
     // the series or a row on its dates changed, starting on its first date.
@@ -581,6 +899,8 @@ private:
     QVector<Row> rows_;
     SyncCalendarSeries series_;
     QDateTime from_, to_;
+    QVector<SyncField> fields_;
+    QString heldTaken_;
 };
 
 // ---- notes -------------------------------------------------------------------
@@ -615,6 +935,9 @@ public:
     qint64 rowId(int row) const override { return rows_.at(row).key; }
     QString rowTime(int row) const override { return rows_.at(row).time; }
     QStringList rowKeys(int row) const override { return {rows_.at(row).text}; }
+    // A note is its text, its key: nothing beside it to merge.
+    QString rowTitle(int row) const override { return rows_.at(row).text.section(QLatin1Char('\n'), 0, 0); }
+    const QVector<SyncField>& fields() const override { return fields_; }
     QString itemKey(const StoreItem& item) const override { return item.text(kBody); }
 
     qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
@@ -649,6 +972,7 @@ private:
     };
     QVector<Row> rows_;
     qint64 lastKey_ = -1;
+    QVector<SyncField> fields_;
 };
 
 } // namespace
@@ -666,6 +990,48 @@ QPair<QString, QString> SyncPasses::NameParts(const QString& name)
     return {name.left(first), name.mid(first)};
 }
 
+QPair<QString, QString> SyncPasses::NameParts(const QString& name, const QStringList& surnames)
+{
+    for (const QString& s : surnames) {
+        const QString surname = s.trimmed();
+        if (!surname.isEmpty() && surname.size() < name.size() && name.startsWith(surname))
+            return {surname, name.mid(surname.size())};
+    }
+    return NameParts(name);
+}
+
+// The map of a kind (the passes' own, contacts into the top level).
+static std::unique_ptr<SyncKindMap> syncMapOf(StoreFolderKind kind)
+{
+    switch (kind) {
+    case StoreFolderKind::Contacts: return std::make_unique<SyncContactsMap>(0, 1, true);
+    case StoreFolderKind::Tasks: return std::make_unique<SyncTasksMap>();
+    case StoreFolderKind::Calendar: return std::make_unique<SyncCalendarMap>();
+    case StoreFolderKind::Notes: return std::make_unique<SyncNotesMap>();
+    }
+    return {};
+}
+
+QVector<SyncField> SyncPasses::Fields(StoreFolderKind kind)
+{
+    QVector<SyncField> out = syncMapOf(kind)->fields();
+    for (SyncField& f : out) f.fromRow = nullptr;
+    return out;
+}
+
+QList<QVariantList> SyncPasses::RowValues(StoreFolderKind kind)
+{
+    std::unique_ptr<SyncKindMap> map = syncMapOf(kind);
+    QList<QVariantList> out;
+    if (!map->loadRows(db_)) return out;
+    for (int row = 0; row < map->rowCount(); ++row) {
+        QVariantList values;
+        for (const SyncField& f : map->fields()) values << f.fromRow(row);
+        out << values;
+    }
+    return out;
+}
+
 QString SyncPasses::ProgressText(int percent)
 {
     if (percent == 0) return QStringLiteral("未开始");
@@ -676,6 +1042,7 @@ QString SyncPasses::ProgressText(int percent)
 SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
 {
     SyncResult r;
+    r.place = store_.place();
     store_.tick = progress_.tick;
     store_.stopped = progress_.stopped;
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(kind);
@@ -686,18 +1053,12 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     }
     r.reached = true;
     if (direction < 1 || direction > 3) return r;
-    std::unique_ptr<SyncKindMap> map;
-    switch (kind) {
-    case StoreFolderKind::Contacts: map = std::make_unique<SyncContactsMap>(0, 1, true); break;
-    case StoreFolderKind::Tasks: map = std::make_unique<SyncTasksMap>(); break;
-    case StoreFolderKind::Calendar: map = std::make_unique<SyncCalendarMap>(); break;
-    case StoreFolderKind::Notes: map = std::make_unique<SyncNotesMap>(); break;
-    }
+    std::unique_ptr<SyncKindMap> map = syncMapOf(kind);
     auto driver = std::make_unique<SyncPassDriver>(db_, *folder, *map, progress_, r);
     const bool seriesSettled = kind != StoreFolderKind::Calendar || SyncCalendarSeries::settleState(db_);
     if (seriesSettled && driver->loadState()) {
-        if (direction == 2 || direction == 3) driver->fromStore();
-        if ((direction == 1 || direction == 3) && !r.cancelled) driver->toStore();
+        if (direction == 2 || direction == 3) driver->fromStore(direction == 3);
+        if ((direction == 1 || direction == 3) && !r.cancelled) driver->toStore(direction == 3);
         // A stopped routine leaves the records one side deleted to the next.
         if (!r.cancelled) driver->finish();
     } else if (!seriesSettled || !r.cancelled) {
@@ -740,6 +1101,7 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
         SqlCursor c(db_, QStringLiteral("select nodelevel from userinfo where keyid=?"), {targetGroup});
         if (c.next()) level = int(c.integerOr(0, 0)) + 1;
     }
+    r.place = store_.place();
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Contacts);
     if (!folder) return r;
     r.reached = true;
@@ -770,7 +1132,9 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
             const qint64 id = map->takeIn(db_, *item, -1, time.addMSecs(-time.time().msec()));
             if (id <= 0) {
                 r.failed = true;
+                r.name(item->name(), QStringLiteral("未能写入墨舟"));
             } else {
+                for (const QString& note : item->notes()) r.name(item->name(), note);
                 names.insert(item->text(kSubject));
                 inserted.append({id, ChangeKind::Inserted});
                 ++r.written;

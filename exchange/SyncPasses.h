@@ -12,12 +12,15 @@
 // the newer side winning where both changed (an item's edit time is the
 // later of its own stamp and its file's time). A row and an item never seen
 // before are matched once by the kind's own key (name, subject, subject
-// and dates, text), the newer side winning (the account's where both times
-// are equal); a record deleted on one side is not brought back. A pass
-// commits what it wrote, with the sync state of every item written, every
-// half second (the files written reach the disk first), so a stopped or
-// killed pass is taken up by the next where it ended; the rows written are
-// announced through the notice hub as one batch at the pass's end. A row
+// and dates, text) and merged field by field: a value one side lacks is
+// taken from the other, never erased; where both hold different values the
+// newer side's is kept (the account's where both times are equal) and the
+// record and field are named in the result; a record deleted on one side is
+// not brought back. A pass commits what it wrote, with the sync state of
+// every item written, every half second (the files written reach the disk
+// first), so a stopped or killed pass is taken up by the next where it
+// ended; the rows written are announced through the notice hub as one
+// batch at the pass's end. A row
 // written from the store takes the item's edit time as its time; a row
 // sent to the store is left as it was.
 #include "exchange/ItemStore.h"
@@ -25,9 +28,20 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
 #include <functional>
 
 class Database;
+
+// A line of a routine's result that names one item: its file in the
+// store's folder ("" for a line about no one file) and what became of it
+// (a value left out, a further item of the file, a write that failed).
+struct SyncNamed {
+    QString file;
+    QString text;
+};
 
 // What a routine did.
 struct SyncResult {
@@ -39,7 +53,15 @@ struct SyncResult {
     int leftDeleted = 0;   // records one side deleted since the last pass, left on the other
     bool cancelled = false; // the user stopped it (what was done so far is kept)
     int done = 0;           // items and rows handled, in every pass of the routine
+    QString place; // where the store keeps the items (ItemStore::place())
     QList<QPair<QString, QString>> skippedFiles; // each skipped item's name and why
+    // Each record matched for the first time whose two sides held different
+    // values of a field: "张三：手机号码两边不同，已取较新的一方".
+    QStringList differences;
+    // Everything else the routine names about its items, in the order it
+    // met them; the result says each under its file.
+    QList<SyncNamed> named;
+    void name(const QString& file, const QString& text) { named.append({file, text}); }
     bool ok() const { return reached && !failed; }
 };
 
@@ -51,6 +73,22 @@ struct SyncProgress {
     std::function<void()> step;                  // one step done
     std::function<void()> tick;                  // work goes on between steps
     std::function<bool()> stopped;               // the user asked to stop (asked between items)
+};
+
+// A field a kind exchanges beside its key, as a first match merges it:
+// what the user calls it, its value in an item and in a row of the account
+// (an invalid or empty value: none), how an item takes a value, and when
+// two values are the same (by default: equal, line breaks aside).
+struct SyncField {
+    QString caption;
+    std::function<QVariant(const StoreItem&)> fromItem;
+    std::function<QVariant(int row)> fromRow; // a row the kind's map read
+    std::function<bool(StoreItem&, const QVariant&)> toItem;
+    std::function<bool(const QVariant&, const QVariant&)> same;
+
+    // Whether a value is none.
+    static bool isNone(const QVariant& v);
+    bool agrees(const QVariant& a, const QVariant& b) const;
 };
 
 class SyncPasses {
@@ -72,8 +110,18 @@ public:
     // the rest (the character again when there is no rest); any other name
     // gives no surname and the whole name.
     static QPair<QString, QString> NameParts(const QString& name);
+    // The same, keeping the family name the item or the row already has
+    // (the first of surnames the name still starts with, shorter than it).
+    static QPair<QString, QString> NameParts(const QString& name, const QStringList& surnames);
     // The work state of a task from its percentage.
     static QString ProgressText(int percent);
+
+    // The fields of a kind, as a first match merges them (their fromRow
+    // left out: it reads the rows of a pass).
+    static QVector<SyncField> Fields(StoreFolderKind kind);
+    // The values of those fields in each row of the kind the passes take
+    // part with, in the rows' order; empty when the rows cannot be read.
+    QList<QVariantList> RowValues(StoreFolderKind kind);
 
 private:
     SyncResult run(StoreFolderKind kind, int direction);

@@ -33,11 +33,12 @@ bool SyncState::load(const std::function<bool()>& keepGoing)
     byUid_.clear();
     byFile_.clear();
     reservedByUid_.clear();
-    SqlCursor c(db_, QStringLiteral("select recid,uid,filename,itemtime,filestamp,rowtime from syncstate where kind=?"),
-                {kind_});
+    SqlCursor c(
+        db_, QStringLiteral("select recid,uid,filename,itemtime,filestamp,rowtime,rowheld from syncstate where kind=?"),
+        {kind_});
     while (c.next()) {
         if (keepGoing && (c.rowNumber() & 1023) == 0 && !keepGoing()) return false;
-        entries_.append({c.integer(0), c.textOr(1), c.textOr(2), c.textOr(3), c.textOr(4), c.textOr(5)});
+        entries_.append({c.integer(0), c.textOr(1), c.textOr(2), c.textOr(3), c.textOr(4), c.textOr(5), c.textOr(6)});
         index(int(entries_.size()) - 1);
     }
     return !c.failed();
@@ -71,9 +72,9 @@ const SyncStateEntry* SyncState::byFile(const QString& file) const
 
 bool SyncState::put(const SyncStateEntry& entry)
 {
-    if (!db_.exec(QStringLiteral("insert or replace into syncstate (kind,recid,uid,filename,itemtime,filestamp,rowtime) "
-                                 "values (?,?,?,?,?,?,?)"),
-                  {kind_, entry.row, entry.uid, entry.file, entry.itemTime, entry.stamp, entry.rowTime}))
+    if (!db_.exec(QStringLiteral("insert or replace into syncstate (kind,recid,uid,filename,itemtime,filestamp,rowtime,"
+                                 "rowheld) values (?,?,?,?,?,?,?,?)"),
+                  {kind_, entry.row, entry.uid, entry.file, entry.itemTime, entry.stamp, entry.rowTime, entry.rowHeld}))
         return false;
     const int at = byRow_.value(entry.row, -1);
     if (at >= 0) {

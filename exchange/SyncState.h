@@ -1,11 +1,12 @@
 #pragma once
 // What the last sync pass saw of each record it exchanged, kept in the
 // account's syncstate table: per kind, the row's id, the item's UID and
-// file name in its collection, the item's time and file stamp, and the
-// row's time. A row sent once keeps its UID for good; an item read once
-// keeps its row. An entry without a file name only reserves a UID for the
-// row (the iCalendar export gives every item one): the sync treats such a
-// row as never seen and writes its first file under that UID.
+// file name in its collection, the item's time and file stamp, the row's
+// time and what the row held of the values written only when they change.
+// A row sent once keeps its UID for good; an item read once keeps its row.
+// An entry without a file name only reserves a UID for the row (the
+// iCalendar export gives every item one): the sync treats such a row as
+// never seen and writes its first file under that UID.
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -20,6 +21,9 @@ struct SyncStateEntry {
     QString itemTime; // the item's LAST-MODIFIED (or file time) at the last pass
     QString stamp;    // the item's file time and size at the last pass
     QString rowTime;  // the row's stored time at the last pass ("": to be sent)
+    // What the row held at the last pass of the values its kind writes only
+    // when they change (SyncKindMap::rowHeld); "" not known.
+    QString rowHeld;
 
     bool synced() const { return !file.isEmpty(); }
 };

@@ -196,45 +196,75 @@ const char* const kSyncKindNames[] = {"人脉", "任务", "日程", "便签"};
 const char* const kSyncDone[] = {"同步人脉完成。", "同步任务完成。", "同步日程完成。", "同步便签完成。"};
 const StoreFolderKind kSyncFolders[] = {StoreFolderKind::Contacts, StoreFolderKind::Tasks, StoreFolderKind::Calendar,
                                         StoreFolderKind::Notes};
-// At most this many skipped files are named; the rest are counted.
-constexpr int kSyncNamedSkips = 20;
+// At most this many files are named in a result; the rest are counted.
+constexpr int kSyncNamedLines = 10000;
 
-// What one kind did: "写入墨舟 N 条，写入OutLook M 条" and the records left.
+// What one kind did: "写入墨舟 N 条，写入同步文件夹 M 条" and the records left.
 QString syncOutcome(const SyncResult& r, int direction)
 {
     if (!r.reached) return QStringLiteral("同步文件夹无法打开");
     QStringList parts;
     if (direction == 2 || direction == 3) parts << QStringLiteral("写入墨舟 %1 条").arg(r.written);
-    if (direction == 1 || direction == 3) parts << QStringLiteral("写入OutLook %1 条").arg(r.sent);
+    if (direction == 1 || direction == 3) parts << QStringLiteral("写入同步文件夹 %1 条").arg(r.sent);
     if (r.leftDeleted > 0) parts << QStringLiteral("另一方已删除的 %1 条未恢复").arg(r.leftDeleted);
     if (r.skipped > 0) parts << QStringLiteral("跳过 %1 个文件").arg(r.skipped);
     if (r.failed) parts << QStringLiteral("有记录未能写入");
     return parts.join(QStringLiteral("，"));
 }
 
+// The lines that name files of the results (results[i] of the kind
+// kinds[i]): the files skipped, then everything else named, each under its
+// file in the store's folder ("contacts/张三.vcf：…").
+QStringList syncNamedLines(const QList<StoreFolderKind>& kinds, const QList<SyncResult>& results)
+{
+    QStringList skips, named, differences;
+    int unnamed = 0;
+    auto add = [&](QStringList& to, StoreFolderKind kind, const QString& file, const QString& text) {
+        if (skips.size() + named.size() + differences.size() >= kSyncNamedLines) {
+            ++unnamed;
+            return;
+        }
+        const QString where
+            = file.isEmpty() ? QString() : VdirItemStore::collectionName(kind) + QLatin1Char('/') + file;
+        to << QStringLiteral("  ") + (where.isEmpty() ? text : where + QStringLiteral("：") + text);
+    };
+    for (int i = 0; i < results.size() && i < kinds.size(); ++i) {
+        for (const auto& [file, why] : results.at(i).skippedFiles) add(skips, kinds.at(i), file, why);
+        for (const SyncNamed& n : results.at(i).named) add(named, kinds.at(i), n.file, n.text);
+        for (const QString& d : results.at(i).differences) add(differences, kinds.at(i), QString(), d);
+    }
+    QStringList out;
+    if (!skips.isEmpty()) out << QStringLiteral("跳过的文件：") << skips;
+    if (!named.isEmpty()) out << QStringLiteral("详细说明：") << named;
+    if (!differences.isEmpty()) out << QStringLiteral("首次同步时两边不同的：") << differences;
+    if (unnamed > 0) out << QStringLiteral("  ……另有 %1 条").arg(unnamed);
+    return out;
+}
+
+// "同步文件夹：" and where the routines' store keeps its items; empty when
+// the store has no such place.
+QString syncPlaceLine(const QList<SyncResult>& results, const QString& head)
+{
+    for (const SyncResult& r : results)
+        if (!r.place.isEmpty()) return head + r.place;
+    return {};
+}
+
 } // namespace
 
-QString SyncWindow::ResultText(SyncKind kind, int direction, const QList<SyncResult>& results)
+SyncWindow::Result SyncWindow::ResultOf(SyncKind kind, int direction, const QList<SyncResult>& results)
 {
     bool ok = true;
     for (const SyncResult& r : results) ok = ok && r.ok();
     QStringList lines;
-    QStringList skips;
-    int unnamed = 0;
+    QList<StoreFolderKind> kinds;
     for (int i = 0; i < results.size(); ++i) {
         const int k = kind == SyncKind::All ? i : int(kind);
-        const SyncResult& r = results.at(i);
-        const QString outcome = syncOutcome(r, direction);
+        kinds << kSyncFolders[k];
+        const QString outcome = syncOutcome(results.at(i), direction);
         if (kind == SyncKind::All) lines << QString::fromUtf8(kSyncKindNames[k]) + QStringLiteral("：") + outcome + QStringLiteral("。");
-        else if (!outcome.isEmpty()) lines << outcome + QStringLiteral("。");
-        for (const auto& [name, why] : r.skippedFiles) {
-            if (skips.size() >= kSyncNamedSkips) {
-                ++unnamed;
-                continue;
-            }
-            skips << QStringLiteral("  ") + VdirItemStore::collectionName(kSyncFolders[k]) + QLatin1Char('/') + name +
-                         QStringLiteral("：") + why;
-        }
+        else if (!outcome.isEmpty())
+            lines << outcome + QStringLiteral("。");
     }
     bool cancelled = false;
     int done = 0;
@@ -247,13 +277,11 @@ QString SyncWindow::ResultText(SyncKind kind, int direction, const QList<SyncRes
     else if (cancelled) head = QStringLiteral("同步已取消。取消前已处理 %1 条。").arg(done);
     else if (kind == SyncKind::All) head = QStringLiteral("同步全部信息完成。");
     else head = QString::fromUtf8(kSyncDone[int(kind)]);
-    QStringList out{head};
-    out << lines;
-    if (!skips.isEmpty()) {
-        out << QStringLiteral("跳过的文件：") << skips;
-        if (unnamed > 0) out << QStringLiteral("  ……另有 %1 个").arg(unnamed);
-    }
-    return out.join(QLatin1Char('\n'));
+    QStringList summary{head};
+    summary << lines;
+    if (const QString place = syncPlaceLine(results, QStringLiteral("同步文件夹：")); !place.isEmpty())
+        summary << place;
+    return {summary.join(QLatin1Char('\n')), syncNamedLines(kinds, results), ok};
 }
 
 void SyncWindow::RunCommand(QWidget* parent, SyncKind kind, int direction)
@@ -299,10 +327,8 @@ void SyncWindow::RunCommand(QWidget* parent, SyncKind kind, int direction)
     w->hide();
     w->setWindowModality(Qt::NonModal);
     if (backupDue && data == DataModule::instance()) data->dbbakTimer.start();
-    bool ok = true;
-    for (const SyncResult& r : std::as_const(results)) ok = ok && r.ok();
-    MsgBox::show(parent, ResultText(kind, direction, results), ok ? QMessageBox::Information : QMessageBox::Warning,
-                 QMessageBox::Ok);
+    const Result said = ResultOf(kind, direction, results);
+    MsgBox::showList(parent, said.summary, said.lines, said.ok ? QMessageBox::Information : QMessageBox::Warning);
 }
 
 void SyncWindow::ImportContacts(QWidget* parent, qint64 group, bool withInitials)
@@ -316,15 +342,13 @@ void SyncWindow::ImportContacts(QWidget* parent, qint64 group, bool withInitials
         SyncPasses passes(data->dbConnection, *store, progress);
         r = passes.ImportContacts(group, withInitials);
     }
-    if (!r.ok()) {
-        MsgBox::show(parent, QStringLiteral("导入失败！"), QMessageBox::Warning, QMessageBox::Ok);
-        return;
-    }
-    QString text = QStringLiteral("共导入 ") + QString::number(r.written) + QStringLiteral(" 条人脉记录!");
-    if (!r.skippedFiles.isEmpty()) {
-        text += QStringLiteral("\n跳过的文件：");
-        for (const auto& [name, why] : std::as_const(r.skippedFiles))
-            text += QStringLiteral("\n  contacts/") + name + QStringLiteral("：") + why;
-    }
-    MsgBox::show(parent, text, QMessageBox::Information, QMessageBox::Ok);
+    QStringList summary;
+    if (!r.ok())
+        summary << QStringLiteral("导入失败！");
+    else
+        summary << QStringLiteral("共导入 ") + QString::number(r.written) + QStringLiteral(" 条人脉记录!");
+    if (const QString place = syncPlaceLine({r}, QStringLiteral("来自同步文件夹：")); !place.isEmpty())
+        summary << place;
+    MsgBox::showList(parent, summary.join(QLatin1Char('\n')), syncNamedLines({StoreFolderKind::Contacts}, {r}),
+                     r.ok() ? QMessageBox::Information : QMessageBox::Warning);
 }

@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -54,15 +55,25 @@ public:
     // text, runs the routine(s) with the direction (1, 2 or 3) and says the
     // outcome above parent in one message: "同步人脉完成。" … (or
     // "同步失败！"), what was written each way, how many records one side
-    // deleted were left on the other, and each file skipped with why;
-    // 以上全部 says it for every kind under "同步全部信息完成。". A routine
-    // stopped with 取消 says "同步已取消。" and how many it had done.
+    // deleted were left on the other, the folder it read and wrote, and
+    // each file skipped or otherwise named with why; 以上全部 says it for
+    // every kind under "同步全部信息完成。". A routine stopped with 取消
+    // says "同步已取消。" and how many it had done.
     static void RunCommand(QWidget* parent, SyncKind kind, int direction);
-    // That message.
-    static QString ResultText(SyncKind kind, int direction, const QList<SyncResult>& results);
+    // That message: the summary (the outcome, what each kind did and the
+    // store's folder, "同步文件夹：…") and the lines that name files (the
+    // files skipped with why, then every other line a routine named about
+    // an item), shown in a list that scrolls.
+    struct Result {
+        QString summary;
+        QStringList lines;
+        bool ok = true;
+    };
+    static Result ResultOf(SyncKind kind, int direction, const QList<SyncResult>& results);
     // 导入 › 人脉 › OutLook联系人 (top level, with pinyin initials) and the
     // contacts page's 导入人脉到此组 › OutLook联系人 (into group): the store's
-    // contacts whose names are new, then "共导入 N 条人脉记录!".
+    // contacts whose names are new, then "共导入 N 条人脉记录!", the folder
+    // they came from and the files skipped or named.
     static void ImportContacts(QWidget* parent, qint64 group, bool withInitials);
 
     // Whether 取消 was asked during the routine that runs.

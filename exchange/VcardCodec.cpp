@@ -347,29 +347,45 @@ bool vcardLunarScale(const VcardProperty& p)
            scale.contains(QLatin1String("LUNAR"), Qt::CaseInsensitive);
 }
 
+// Why a date line gives no date (its reader could not read the value).
+QString vcardUnreadableDay(const QByteArray& name, const QString& value, bool lunar)
+{
+    if (value.startsWith(QLatin1String("--"))) {
+        const QString shown = name == "BDAY"                   ? QStringLiteral("生日")
+            : name == "ANNIVERSARY" || name == "X-ANNIVERSARY" ? QStringLiteral("纪念日")
+                                                               : QStringLiteral("农历生日");
+        return QStringLiteral("%1“%2”没有年份").arg(shown, value);
+    }
+    if (lunar) return QStringLiteral("“%1”无法识别为农历日期").arg(value);
+    return QStringLiteral("“%1”无法识别为日期").arg(value);
+}
+
 // A BDAY (or X-ALTBDAY) line into the contact: a lunar one (CALSCALE=chinese)
 // as the lunar birthday, a Gregorian BDAY as the date. A lunar birthday
 // wins over a Gregorian one, as the contact holds one kind. A date without
 // a year ("--0515") or a value that is no date cannot be held and is noted.
 void vcardTakeBirthday(VcardContact& out, const VcardProperty& p, const QString& value)
 {
-    const QString shown = p.name == "BDAY" ? QStringLiteral("生日") : QStringLiteral("农历生日");
+    const bool lunar = vcardLunarScale(p);
+    auto note = [&] {
+        out.notes.append({p.line, vcardUnreadableDay(p.name, value, lunar) + QStringLiteral("，未导入此项")});
+    };
     if (value.startsWith(QLatin1String("--"))) {
-        out.notes.append({p.line, QStringLiteral("%1“%2”没有年份，未导入此项").arg(shown, value)});
+        note();
         return;
     }
-    if (vcardLunarScale(p)) {
-        const QString lunar = vcardLunarBirthday(value);
-        if (lunar.isEmpty()) {
-            out.notes.append({p.line, QStringLiteral("“%1”无法识别为农历日期，未导入此项").arg(value)});
+    if (lunar) {
+        const QString lunarDay = vcardLunarBirthday(value);
+        if (lunarDay.isEmpty()) {
+            note();
             return;
         }
-        out.lunarBirthday = lunar;
+        out.lunarBirthday = lunarDay;
         out.glrq = QDate();
     } else if (p.name == "BDAY") {
         const QDate d = vcardBirthday(value);
         if (!d.isValid()) {
-            out.notes.append({p.line, QStringLiteral("“%1”无法识别为日期，未导入此项").arg(value)});
+            note();
             return;
         }
         if (out.lunarBirthday.isEmpty()) out.glrq = d;
@@ -410,8 +426,86 @@ VcardContact vcardContactOf(const QList<VcardProperty>& props, int line)
     return out;
 }
 
-bool vcardIsBegin(const VcardProperty& p) { return p.name == "BEGIN" && p.value.trimmed().toUpper() == "VCARD"; }
-bool vcardIsEnd(const VcardProperty& p) { return p.name == "END" && p.value.trimmed().toUpper() == "VCARD"; }
+template <typename Line>
+bool vcardIsBegin(const Line& p)
+{
+    return p.name == "BEGIN" && p.value.trimmed().toUpper() == "VCARD";
+}
+template <typename Line>
+bool vcardIsEnd(const Line& p)
+{
+    return p.name == "END" && p.value.trimmed().toUpper() == "VCARD";
+}
+
+// Where the cards of the lines lie (VcardCodec::cardSpans).
+template <typename Line>
+QList<VcardCodec::CardSpan> vcardSpansOf(const QList<Line>& lines)
+{
+    QList<VcardCodec::CardSpan> out;
+    int depth = 0; // 1 inside a card, more inside a card nested in it
+    // The last line read at the current depth (a 2.1 AGENT without a value
+    // is followed by the agent's own card).
+    QByteArray previousName, previousValue;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const Line& p = lines.at(i);
+        if (vcardIsBegin(p)) {
+            const bool agent = depth > 0 && previousName == "AGENT" && previousValue.trimmed().isEmpty();
+            if (depth > 0 && !agent) {
+                // The open card lost its END: it ends where this one begins.
+                out.last().end = i;
+                out.last().ended = false;
+                depth = 0;
+            }
+            if (++depth == 1) out << VcardCodec::CardSpan{i, -1, true};
+            previousName.clear();
+            continue;
+        }
+        if (depth == 0) continue;
+        if (vcardIsEnd(p)) {
+            if (--depth == 0) out.last().end = i;
+            previousName.clear();
+            continue;
+        }
+        previousName = p.name;
+        previousValue = p.value;
+    }
+    if (depth > 0) {
+        out.last().end = int(lines.size());
+        out.last().ended = false;
+    }
+    return out;
+}
+
+// The lines directly inside a card (a card of an AGENT value left out).
+template <typename Line>
+QList<Line> vcardLinesIn(const QList<Line>& lines, const VcardCodec::CardSpan& span)
+{
+    QList<Line> out;
+    int depth = 0;
+    for (int i = span.begin + 1; i < span.end; ++i) {
+        const Line& p = lines.at(i);
+        if (vcardIsBegin(p))
+            ++depth;
+        else if (vcardIsEnd(p))
+            --depth;
+        else if (depth == 0)
+            out << p;
+    }
+    return out;
+}
+
+// Whether the lines of a card hold no name and no value (blankCard).
+template <typename Line>
+bool vcardBlank(const QList<Line>& lines)
+{
+    static const QSet<QByteArray> bookkeeping{"VERSION", "UID", "REV", "PRODID"};
+    for (const Line& p : lines) {
+        if (bookkeeping.contains(p.name)) continue;
+        for (const char c : p.value)
+            if (c != ';' && c != ',' && c != ' ' && c != '\t') return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -603,45 +697,78 @@ QList<VcardContact> VcardCodec::readAll(const QByteArray& bytes)
 {
     const QList<VcardProperty> props = vcardProperties(bytes);
     QList<VcardContact> out;
-    QList<VcardProperty> card;
-    int depth = 0;  // 1 inside a card, more inside a card nested in it
-    int begin = 0;
-    // The last property read at the current depth (a 2.1 AGENT without a
-    // value is followed by the agent's own card).
-    QByteArray previousName, previousValue;
-    for (const VcardProperty& p : props) {
-        if (vcardIsBegin(p)) {
-            const bool agent = depth > 0 && previousName == "AGENT" && previousValue.trimmed().isEmpty();
-            if (depth > 0 && !agent) {
-                // The open card lost its END: it ends where this one begins.
-                VcardContact c = vcardContactOf(card, begin);
-                c.ended = false;
-                out << c;
-                depth = 0;
-            }
-            if (++depth == 1) {
-                card.clear();
-                begin = p.line;
-            }
-            previousName.clear();
-            continue;
-        }
-        if (depth == 0) continue;
-        if (vcardIsEnd(p)) {
-            if (--depth == 0) out << vcardContactOf(card, begin);
-            previousName.clear();
-            continue;
-        }
-        previousName = p.name;
-        previousValue = p.value;
-        if (depth == 1) card << p;
-    }
-    if (depth > 0) {
-        VcardContact c = vcardContactOf(card, begin);
-        c.ended = false;
+    for (const CardSpan& span : vcardSpansOf(props)) {
+        const QList<VcardProperty> card = vcardLinesIn(props, span);
+        VcardContact c = vcardContactOf(card, props.at(span.begin).line);
+        c.ended = span.ended;
+        c.blank = vcardBlank(card);
         out << c;
     }
     return out;
+}
+
+QList<VcardCodec::CardSpan> VcardCodec::cardSpans(const QList<ContentLine>& lines) { return vcardSpansOf(lines); }
+
+QList<VcardCodec::ContentLine> VcardCodec::linesIn(const QList<ContentLine>& lines, const CardSpan& span)
+{
+    return vcardLinesIn(lines, span);
+}
+
+QList<VcardCodec::CardSpan> VcardCodec::closeCards(QList<ContentLine>& lines, QList<bool>& made)
+{
+    QList<CardSpan> spans = vcardSpansOf(lines);
+    // Where an END goes: before the line that begins the next card.
+    QSet<int> closeBefore;
+    for (const CardSpan& span : std::as_const(spans))
+        if (!span.ended && span.end < int(lines.size())) closeBefore.insert(span.end);
+    if (closeBefore.isEmpty()) return spans;
+    ContentLine end;
+    contentLine("END:VCARD", end);
+    QList<ContentLine> out;
+    QList<bool> marks;
+    out.reserve(lines.size() + closeBefore.size());
+    marks.reserve(lines.size() + closeBefore.size());
+    QList<int> moved(lines.size() + 1); // each old index in out
+    for (int i = 0; i < int(lines.size()); ++i) {
+        if (closeBefore.contains(i)) {
+            out << end;
+            marks << true;
+        }
+        moved[i] = int(out.size());
+        out << lines.at(i);
+        marks << made.value(i);
+    }
+    moved[lines.size()] = int(out.size());
+    for (CardSpan& span : spans) {
+        // A card closed here ends at its new END, just before the next card.
+        span.end = closeBefore.contains(span.end) ? moved[span.end] - 1 : moved[span.end];
+        span.begin = moved[span.begin];
+    }
+    lines = std::move(out);
+    made = std::move(marks);
+    return spans;
+}
+
+QString VcardCodec::nameOf(const QList<ContentLine>& lines)
+{
+    QString family, given;
+    for (const ContentLine& l : lines) {
+        const QString text = decodedValue(l.value, l.params, true);
+        if (l.name == "FN" && !text.trimmed().isEmpty()) return vcardUnescaped(text).trimmed();
+        if (l.name == "N" && family.isEmpty() && given.isEmpty()) {
+            const QStringList parts = structuredParts(text);
+            family = parts.value(0);
+            given = parts.value(1);
+        }
+    }
+    return vcardNameFromParts(family, given);
+}
+
+bool VcardCodec::blankCard(const QList<ContentLine>& lines) { return vcardBlank(lines); }
+
+QString VcardCodec::unreadableDay(const QByteArray& name, const QString& value, bool lunar)
+{
+    return vcardUnreadableDay(name, value, lunar);
 }
 
 bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)

@@ -45,6 +45,7 @@ struct VcardContact {
     QString lunarBirthday;
     int line = 0;       // the line of the card's BEGIN:VCARD in its file (from 1)
     bool ended = true;  // false: the card lost its END:VCARD (read up to the next card or the file's end)
+    bool blank = false; // the card holds no name and no value (blankCard): it is no contact
     // Values of the card that no field can hold, with their lines.
     struct Note {
         int line = 0;
@@ -91,6 +92,38 @@ public:
     static QList<ContentLine> contentLines(const QByteArray& bytes);
     // One unfolded line split as above; false for a line without ":".
     static bool contentLine(const QByteArray& unfolded, ContentLine& out);
+
+    // Where each card of a file's content lines lies, as readAll and the
+    // sync both split them: begin is the index of its BEGIN:VCARD, end that
+    // of its END:VCARD, or, for a card that lost it (ended false), the
+    // index of the next card's BEGIN:VCARD or the number of lines. A card
+    // inside an AGENT value belongs to its outer card.
+    struct CardSpan {
+        int begin = 0;
+        int end = 0;
+        bool ended = true;
+    };
+    static QList<CardSpan> cardSpans(const QList<ContentLine>& lines);
+    // The lines directly inside a card (those of a card inside an AGENT
+    // value left out).
+    static QList<ContentLine> linesIn(const QList<ContentLine>& lines, const CardSpan& span);
+    // Gives each card that lost its END to the next card's BEGIN an
+    // END:VCARD line before that BEGIN (marked true in made, which follows
+    // the lines); the cards' spans in the lines as they are then, those
+    // closed here still with ended false.
+    static QList<CardSpan> closeCards(QList<ContentLine>& lines, QList<bool>& made);
+    // A card's name as the import takes it: FN, else N's family and given
+    // names (the lines directly inside the card, in UTF-8).
+    static QString nameOf(const QList<ContentLine>& lines);
+    // Whether the lines directly inside a card hold no name and no value:
+    // nothing but VERSION, UID, REV, PRODID and lines whose values are
+    // empty (an empty FN, "N:;;;;"). Such a card is no contact.
+    static bool blankCard(const QList<ContentLine>& lines);
+    // Why a date line of a card (BDAY, X-ALTBDAY, ANNIVERSARY) that its
+    // reader could not read gives no date, as the import and the sync name
+    // it ("生日“--0228”没有年份", "“712-02-12”无法识别为日期"). lunar: the
+    // line marks a Chinese lunar date.
+    static QString unreadableDay(const QByteArray& name, const QString& value, bool lunar);
     // The parts of a line's head (name and parameters) split at ";" outside
     // double quotes.
     static QStringList headParts(const QString& head);

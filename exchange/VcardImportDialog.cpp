@@ -40,7 +40,8 @@ void VcardImportDialog::resetPicker() { pickOpen = importOpenDialog; }
 VcardImportDialog::VcardImportDialog(QWidget* parent)
     : QDialog(parent)
 {
-    const ExchangeDialogFrame frame = BuildExchangeDialog(this, QStringLiteral("导入..."), QStringLiteral("取消(&C)"));
+    const ExchangeDialogFrame frame
+        = BuildExchangeDialog(this, QStringLiteral("导入 vCard 名片"), QStringLiteral("取消(&C)"));
     pages = frame.pages;
     BitBtn1 = frame.back;
     BitBtn2 = frame.next;
@@ -68,6 +69,7 @@ VcardImportDialog::VcardImportDialog(QWidget* parent)
     connect(BitBtn4, &QPushButton::clicked, this, &VcardImportDialog::chooseFile);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
         pages->setCurrentIndex(Page1);
+        BitBtn1->setEnabled(false);
         BitBtn2->setText(QStringLiteral("下一步(&N)"));
     });
     connect(BitBtn2, &QPushButton::clicked, this, &VcardImportDialog::BitBtn2Click);
@@ -106,9 +108,19 @@ void VcardImportDialog::chooseFile()
 void VcardImportDialog::BitBtn2Click()
 {
     if (pages->currentIndex() == Page1) {
+        // Without a file that exists the page stays, and says why.
         const QString name = Edit1->text().trimmed();
-        if (name.isEmpty() || !QFileInfo(name).isFile()) return;
+        if (name.isEmpty()) {
+            MsgBox::show(this, QStringLiteral("请选择要导入的名片文件：按“文件...”选择。"), QMessageBox::Information,
+                         QMessageBox::Ok);
+            return;
+        }
+        if (!QFileInfo(name).isFile()) {
+            MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Information, QMessageBox::Ok);
+            return;
+        }
         pages->setCurrentIndex(Page3);
+        BitBtn1->setEnabled(true);
         return;
     }
     importFile();
@@ -128,11 +140,21 @@ void VcardImportDialog::importFile()
         MsgBox::show(this, QStringLiteral("导入失败！文件中没有名片。"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
+    // A card with no name and no value is no contact: left out, and said
+    // once for the whole file.
+    QList<VcardContact> contacts;
+    int blank = 0, firstBlank = 0;
+    for (const VcardContact& c : cards) {
+        if (!c.blank)
+            contacts << c;
+        else if (blank++ == 0)
+            firstBlank = c.line;
+    }
     // Each contact with the moment it was added, as the editor shows it.
     const QString added = DbTime::toDb(Clock::now()).toString();
     QList<ImportRow> rows;
-    rows.reserve(cards.size());
-    for (const VcardContact& c : cards) {
+    rows.reserve(contacts.size());
+    for (const VcardContact& c : std::as_const(contacts)) {
         rows << importRowOf(c);
         rows.last().values.append({QStringLiteral("inserttime"), added});
     }
@@ -150,16 +172,21 @@ void VcardImportDialog::importFile()
         work.finish();
     }
     // What the cards held that no field takes, and cards that lost their end.
-    for (const VcardContact& c : cards) {
+    for (const VcardContact& c : std::as_const(contacts)) {
         if (!c.ended)
             report.notes.append({c.line, QStringLiteral("名片“%1”缺少 END:VCARD，读到下一张名片为止").arg(c.uname.trimmed())});
         for (const VcardContact::Note& n : c.notes) report.notes.append({n.line, n.text});
     }
-    QString result = CsvImport::summaryText(ImportMode::Contacts, report);
-    if (report.ok)
-        for (const QString& line : report.lines()) result += QLatin1Char('\n') + line;
-    if (report.ok) MsgBox::show(this, QStringLiteral("导入完成！") + result, QMessageBox::Information, QMessageBox::Ok);
-    else MsgBox::show(this, result, QMessageBox::Warning, QMessageBox::Ok);
+    if (blank > 0)
+        report.notes.append(
+            {firstBlank, QStringLiteral("从此行起共 %1 张名片没有姓名也没有任何内容，不是联系人，未导入").arg(blank)});
+    QString summary = CsvImport::summaryText(ImportMode::Contacts, report);
+    if (!report.ok) {
+        MsgBox::showList(this, summary, {}, QMessageBox::Warning);
+        return;
+    }
+    if (blank > 0) summary += QStringLiteral("，%1 张空名片未导入").arg(blank);
+    MsgBox::showList(this, QStringLiteral("导入完成！") + summary, report.lines(), QMessageBox::Information);
 }
 
 ImportRow VcardImportDialog::importRowOf(const VcardContact& c)

@@ -1,7 +1,10 @@
 #pragma once
-// "导入...": reads the contacts of a vCard file (2.1, 3.0 or 4.0 cards, one
-// contact per card, in file order) into the open account, into a group of
-// the tree or at its top level, and says how many came in.
+// "导入 vCard 名片": reads the contacts of a vCard file (2.1, 3.0 or 4.0
+// cards, one contact per card, in file order) into the open account, into
+// a group of the tree or at its top level, and says how many came in, with
+// every card and value it left out in a list that scrolls. A card with no
+// name and no value is no contact. 下一步 without a file that exists says
+// so; 上一步 goes back from the options to the file.
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -20,7 +23,7 @@ public:
 
     explicit VcardImportDialog(QWidget* parent = nullptr);
     // Sets the kind (3 contacts) and the format (4 vCard), shows page1 with
-    // 上一步 disabled.
+    // 上一步 disabled (enabled on page3).
     void prepare(int importKind, int fileFormat);
     // The main window's command (group 0: the top level) and the contacts
     // page's 导入人脉到此组 (its target group): shown window-modally.

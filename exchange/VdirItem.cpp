@@ -1,7 +1,7 @@
 #include <limits>
 #include "exchange/VdirItem.h"
+#include "exchange/VdirLines.h"
 
-#include "exchange/CalendarZones.h"
 #include "exchange/ICalWriter.h"
 #include "exchange/RruleReader.h"
 #include "exchange/VcardCodec.h"
@@ -14,29 +14,6 @@
 #include <algorithm>
 #include <QFile>
 #include <QTimeZone>
-
-// One content line of an item file: as read (raw, unfolded) or as made here.
-struct VdirLine {
-    QByteArray name;          // upper-cased, group prefix removed
-    QList<QByteArray> params; // upper-cased
-    QString value;            // the value as written (still escaped)
-    QByteArray raw;           // the whole line as read; empty for a line made here
-    QByteArray folded;        // the line as read with its folds (breaks as CR LF)
-    QString made;             // the whole line made here
-    QString headText;         // everything before the value
-
-    QString text() const { return made.isEmpty() ? QString::fromUtf8(raw) : made; }
-    // Everything before the value: the name with its group and parameters.
-    QString head() const { return headText; }
-};
-
-struct VdirItem::Lines {
-    QList<VdirLine> list;
-    CalendarZones zones; // the zones the file's TZIDs name
-    QVariantMap series;  // an appointment's recurrence (RruleReader::recurrenceValue)
-    QList<QDate> excluded; // its EXDATE days
-    int begin = -1, end = -1, alarmBegin = -1, alarmEnd = -1;
-};
 
 namespace {
 
@@ -412,7 +389,10 @@ void VdirItem::ensure() const
 
 // The lines of a well-formed file: UTF-8, BEGIN and END balanced (or cut
 // at the file's end), one outer VCARD (contacts) or VCALENDAR (the others)
-// holding an item of the kind.
+// holding an item of the kind. A contacts file is split into cards as the
+// vCard import splits it (a BEGIN:VCARD outside an AGENT value ends the
+// card before it, which gets its END); its item is its first card that
+// holds a name or a value, the others are named.
 void VdirItem::parse(const QByteArray& bytes) const
 {
     QList<VcardCodec::ContentLine> content = VcardCodec::contentLines(bytes);
@@ -425,9 +405,12 @@ void VdirItem::parse(const QByteArray& bytes) const
         problem_ = QStringLiteral("不是 UTF-8 文本");
         return;
     }
+    const bool cards = kind_ == StoreFolderKind::Contacts;
+    const QList<VcardCodec::CardSpan> spans
+        = cards ? VcardCodec::closeCards(content, recoded) : QList<VcardCodec::CardSpan>();
     QList<QByteArray> open;
     bool closed = false;
-    const QByteArray outer = kind_ == StoreFolderKind::Contacts ? "VCARD" : "VCALENDAR";
+    const QByteArray outer = cards ? "VCARD" : "VCALENDAR";
     for (qsizetype i = 0; i < content.size(); ++i) {
         const VcardCodec::ContentLine& c = content[i];
         VdirLine l;
@@ -439,13 +422,15 @@ void VdirItem::parse(const QByteArray& bytes) const
         l.folded = c.folded;
         l.headText = QString::fromUtf8(c.head);
         const QByteArray v = c.value.trimmed().toUpper();
-        bool fine = !closed;
+        // A calendar file holds one calendar; a card file may hold more
+        // cards, and an END:VCARD between them is left as it is.
+        bool fine = !closed || cards;
         if (fine && c.name == "BEGIN") {
             fine = !open.isEmpty() || v == outer;
             open << v;
         } else if (fine && c.name == "END") {
-            fine = !open.isEmpty() && open.last() == v;
-            if (fine) {
+            fine = (!open.isEmpty() && open.last() == v) || (cards && open.isEmpty() && v == outer);
+            if (fine && !open.isEmpty()) {
                 open.removeLast();
                 closed = open.isEmpty();
             }
@@ -461,11 +446,27 @@ void VdirItem::parse(const QByteArray& bytes) const
     // A file cut before its END (the rest lost in a copy) holds what was
     // read: the END lines come where the file ends, and are written once the
     // item is saved.
-    if (!closed && (open.isEmpty() || open.first() != outer)) {
+    if ((!closed || (cards && !open.isEmpty())) && (open.isEmpty() || open.first() != outer)) {
         problem_ = QStringLiteral("格式错误");
         return;
     }
-    while (!closed && !open.isEmpty()) lines_->list << vdirMade(QStringLiteral("END"), QString::fromLatin1(open.takeLast()));
+    QStringList missing;
+    while (!open.isEmpty()) {
+        missing << QStringLiteral("END:") + QString::fromLatin1(open.last());
+        lines_->list << vdirMade(QStringLiteral("END"), QString::fromLatin1(open.takeLast()));
+    }
+    if (cards) {
+        pickCard(content, spans);
+        if (!problem_.isEmpty()) return;
+    } else if (!missing.isEmpty()) {
+        // A calendar item cut before its own end is not whole: it is left
+        // as it is. A file that lost only its last END is read.
+        if (missing.size() > 1) {
+            problem_ = QStringLiteral("文件不完整：缺少 ") + missing.join(QStringLiteral("、"));
+            return;
+        }
+        note(QStringLiteral("文件缺少 END:VCALENDAR，已读到文件末尾"));
+    }
     locate();
     if (lines_->begin < 0) {
         problem_ = vdirKindText(kind_);
@@ -499,7 +500,33 @@ void VdirItem::parse(const QByteArray& bytes) const
     // schedule's repeat rules hold them.
     const bool recurs = find("RRULE", vdirAny) >= 0 || find("RECURRENCE-ID", vdirAny) >= 0 || find("RDATE", vdirAny) >= 0;
     if (recurs && kind_ == StoreFolderKind::Tasks) problem_ = QStringLiteral("重复任务不同步");
-    if (kind_ == StoreFolderKind::Calendar) readSeries();
+    if (problem_.isEmpty() && kind_ != StoreFolderKind::Contacts) checkDates();
+    if (problem_.isEmpty() && kind_ == StoreFolderKind::Calendar) readSeries();
+    if (problem_.isEmpty() && kind_ != StoreFolderKind::Contacts) nameOthers();
+}
+
+// A calendar item's dates that cannot be read: an appointment needs its
+// start, and no date line of an item is taken when its value is no date
+// (30 February, month 13, hour 25): the item is left as it is.
+void VdirItem::checkDates() const
+{
+    const Lines& L = *lines_;
+    const bool event = kind_ == StoreFolderKind::Calendar;
+    if (event && find("DTSTART", vdirAny) < 0) {
+        problem_ = QStringLiteral("没有开始时间（DTSTART）");
+        return;
+    }
+    struct Named {
+        const char* name;
+        const char* shown;
+    };
+    for (const Named& n : {Named{"DTSTART", "开始时间"}, Named{"DTEND", "结束时间"}, Named{"DUE", "截止时间"}}) {
+        const int at = find(n.name, vdirAny);
+        if (at >= 0 && !vdirMoment(L.list[at], L.zones).isValid()) {
+            problem_ = QStringLiteral("%1“%2”无法识别").arg(QString::fromUtf8(n.shown), L.list[at].value.trimmed());
+            return;
+        }
+    }
 }
 
 // An appointment's recurrence: a series the schedule's repeat rules hold
@@ -517,6 +544,10 @@ void VdirItem::readSeries() const
     }
     if (find("RDATE", vdirAny) >= 0) {
         problem_ = QStringLiteral("重复日程有另加的日期，不同步");
+        return;
+    }
+    if (find("EXRULE", vdirAny) >= 0) {
+        problem_ = QStringLiteral("重复日程有排除规则（EXRULE），不同步");
         return;
     }
     const int r = find("RRULE", vdirAny);
@@ -543,14 +574,30 @@ void VdirItem::readSeries() const
         return;
     }
     L.series = RruleReader::recurrenceValue(reading.rule);
-    // The dates left out, in the machine's local days.
+    // The dates left out (the machine's local days of the occurrences), as
+    // RFC 5545 matches an EXDATE: a date-time leaves out the occurrence at
+    // that very moment, a date the one on that day of DTSTART's zone; one
+    // that meets no occurrence leaves nothing out.
+    const QTime at = allDay ? QTime(0, 0) : local.time();
+    QHash<QDate, QDate> byWallDay; // an occurrence's day in DTSTART's zone → its local date
+    for (const QDate& d : std::as_const(reading.dates)) {
+        const QDateTime when(d, at);
+        byWallDay.insert((allDay || !zone.isValid() ? when : zone.toWall(when)).date(), d);
+    }
+    const QSet<QDate> ruleDays(reading.dates.cbegin(), reading.dates.cend());
     QSet<QDate> out;
-    for (int n = 0, at; (at = find("EXDATE", vdirAny, n)) >= 0; ++n) {
-        for (const QString& piece : L.list[at].value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            VdirLine one = L.list[at];
+    for (int n = 0, line; (line = find("EXDATE", vdirAny, n)) >= 0; ++n) {
+        for (const QString& piece : L.list[line].value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            VdirLine one = L.list[line];
             one.value = piece;
-            const QDateTime t = vdirMoment(one, L.zones);
-            if (t.isValid()) out.insert(t.date());
+            bool day = false;
+            const QDateTime t = vdirMoment(one, L.zones, &day);
+            if (!t.isValid()) continue;
+            if (day) {
+                if (const auto it = byWallDay.constFind(t.date()); it != byWallDay.constEnd()) out.insert(*it);
+            } else if (ruleDays.contains(t.date()) && QDateTime(t.date(), at) == t) {
+                out.insert(t.date());
+            }
         }
     }
     QList<QDate> days(out.cbegin(), out.cend());
@@ -623,20 +670,26 @@ void VdirItem::applySeries(const std::function<bool(const char*)>& changed)
     put(find("EXDATE", vdirAny), head.join(QLatin1Char(';')).toLatin1().constData(), values.join(QLatin1Char(',')), false);
 }
 
-// The main component's BEGIN and END lines and the first alarm inside it.
+// The main component's BEGIN and END lines and the first alarm inside it:
+// the first component of the kind, or in a card file its card that is the
+// item (Lines::card, counted among the cards at the top).
 void VdirItem::locate() const
 {
     Lines& L = *lines_;
     L.begin = L.end = L.alarmBegin = L.alarmEnd = -1;
     const QByteArray main = vdirComponentOf(kind_);
-    int depth = 0;
+    const bool cards = kind_ == StoreFolderKind::Contacts;
+    int depth = 0, top = 0, before = L.card;
     for (int i = 0; i < L.list.size(); ++i) {
         const VdirLine& l = L.list[i];
         const QByteArray v = l.value.trimmed().toUpper().toLatin1();
+        if (L.begin < 0 && cards && l.name == "END" && top > 0) --top;
         if (l.name == "BEGIN") {
-            if (L.begin < 0 && v == main) {
+            if (L.begin < 0 && v == main && (!cards || (top == 0 && before-- == 0))) {
                 L.begin = i;
                 depth = 0;
+            } else if (L.begin < 0) {
+                ++top;
             } else if (L.begin >= 0 && L.end < 0) {
                 if (depth == 0 && v == "VALARM" && L.alarmBegin < 0) L.alarmBegin = i;
                 ++depth;
@@ -737,6 +790,17 @@ void VdirItem::read() const
         int a = find("ANNIVERSARY", vdirAny);
         if (a < 0) a = find("X-ANNIVERSARY", vdirAny);
         values_.insert(QStringLiteral("Anniversary"), momentOf(a));
+        // A day the card holds that no field can take is named, as the
+        // import names it.
+        auto unread = [this, &L](int at, bool lunarDay) {
+            note(VcardCodec::unreadableDay(L.list[at].name, L.list[at].value.trimmed(), lunarDay)
+                 + QStringLiteral("，未同步此项"));
+        };
+        if (b >= 0 && !vdirLunarLine(L.list[b])
+            && IsStoreNoDate(values_.value(QStringLiteral("Birthday")).toDateTime()))
+            unread(b, false);
+        if (lunar >= 0 && values_.value(QStringLiteral("LunarBirthday")).toString().isEmpty()) unread(lunar, true);
+        if (a >= 0 && IsStoreNoDate(values_.value(QStringLiteral("Anniversary")).toDateTime())) unread(a, false);
         values_.insert(QStringLiteral("LastModificationTime"), momentOf(find("REV", vdirAny)));
         values_.insert(QStringLiteral("CreationTime"), momentOf(find("REV", vdirAny)));
         original_ = values_;
@@ -790,11 +854,21 @@ void VdirItem::read() const
         // A DURATION that cannot be read counts as none (its line stays).
         if (e < 0 && lasts && start.isValid()) end = start.addSecs(length);
         else if (e < 0 && start.isValid()) end = allDay ? start.addDays(1) : start;
+        if (e < 0 && d >= 0 && !lasts)
+            note(QStringLiteral("时长（DURATION）“%1”无法识别，结束时间按开始时间").arg(L.list[d].value.trimmed()));
+        // An end before the start is taken as the editor takes it: at the
+        // start (the file's line stays as it was).
+        if (start.isValid() && end.isValid() && end < start) {
+            const QString f = allDay ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
+            note(QStringLiteral("结束时间 %1 早于开始时间 %2，结束时间按开始时间")
+                     .arg(end.toString(f), start.toString(f)));
+            end = allDay ? start.addDays(1) : start;
+        }
         values_.insert(QStringLiteral("AllDayEvent"), allDay);
         values_.insert(QStringLiteral("Start"), start.isValid() ? start : StoreNoDate());
         values_.insert(QStringLiteral("End"), end.isValid() ? end : StoreNoDate());
-        // A trigger counted from the start is a lead and moves with the
-        // start; one after the start, at a moment, or counted from the end
+        // A trigger counted from the start or the end is a lead from the
+        // start (after it: below 0) and moves with the item; one at a moment
         // is a time point (ReminderTime) as well. An alarm is set only by a
         // trigger that was read.
         int minutes = 0;
@@ -803,27 +877,23 @@ void VdirItem::read() const
         const int trigger = findInAlarm("TRIGGER");
         if (trigger >= 0) {
             const VdirLine& t = L.list[trigger];
-            QDateTime fires;
+            const bool moment = vdirParam(t, "VALUE") == QLatin1String("DATE-TIME");
             bool readable = true;
-            qint64 secs = 0;
-            if (vdirParam(t, "VALUE") != QLatin1String("DATE-TIME")) {
-                secs = vdirSeconds(t.value, &readable);
-                // A lead beyond what the editor can hold is refused as well.
-                if (readable && qAbs(secs / 60) > std::numeric_limits<int>::max()) readable = false;
-            }
+            const qint64 secs = moment ? 0 : vdirSeconds(t.value, &readable);
+            QDateTime fires;
             // An unreadable trigger counts as none; its line stays as it was.
             if (!readable) {
-            } else if (vdirParam(t, "VALUE") == QLatin1String("DATE-TIME")) fires = vdirMoment(t, L.zones);
+            } else if (moment)
+                fires = vdirMoment(t, L.zones);
             else if (vdirParam(t, "RELATED") == QLatin1String("END")) fires = end.isValid() ? end.addSecs(secs) : QDateTime();
-            else if (secs > 0) fires = start.isValid() ? start.addSecs(secs) : QDateTime();
-            else {
-                minutes = int(-secs / 60);
-                alarmSet = start.isValid();
-            }
-            if (fires.isValid()) {
-                point = fires;
-                alarmSet = true;
-                if (start.isValid()) minutes = int(fires.secsTo(start) / 60);
+            else
+                fires = start.isValid() ? start.addSecs(secs) : QDateTime();
+            const qint64 lead = fires.isValid() && start.isValid() ? fires.secsTo(start) / 60 : 0;
+            // A lead beyond what the editor can hold is refused as well.
+            if (fires.isValid() && qAbs(lead) <= std::numeric_limits<int>::max()) {
+                if (moment) point = fires;
+                alarmSet = moment || start.isValid();
+                minutes = int(lead);
             }
         }
         values_.insert(QStringLiteral("ReminderSet"), alarm && alarmSet);
@@ -972,6 +1042,10 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
         const int s = sibling ? find(sibling, vdirAny) : -1;
         model = s >= 0 && vdirFormOf(lines_->list[s], lines_->zones).kind != VdirForm::Date ? &lines_->list[s] : nullptr;
     }
+    if (!model && !stored_) {
+        putInMachineZone(at, name, t);
+        return;
+    }
     if (!model) {
         put(at, name, t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
         return;
@@ -983,6 +1057,33 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
                               [](const QString& p) { return p.compare(QLatin1String("VALUE=DATE"), Qt::CaseInsensitive) == 0; }),
                head.end());
     put(at, head.join(QLatin1Char(';')).toLatin1().constData(), vdirMomentText(t, vdirFormOf(*model, lines_->zones)), false);
+}
+
+// A moment of an item made here, in the machine's zone: its TZID (the
+// file gets the zone's VTIMEZONE before its item), else in UTC. Other
+// programs in other zones show the same instant.
+void VdirItem::putInMachineZone(int at, const char* name, const QDateTime& t)
+{
+    Lines& L = *lines_;
+    const CalendarZones::MachineZone machine = CalendarZones::machineZone();
+    const CalendarZone zone = machine.tzid.isEmpty() ? CalendarZone() : L.zones.zone(machine.tzid);
+    if (!zone.isValid()) {
+        put(at, name, vdirUtcText(t), false);
+        return;
+    }
+    bool defined = false;
+    for (int i = 0; i < L.begin && !defined; ++i) defined = L.list[i].name == "TZID" && L.list[i].value == machine.tzid;
+    if (!defined) {
+        int before = L.begin;
+        for (const QString& line : machine.block) {
+            const int colon = int(line.indexOf(QLatin1Char(':')));
+            L.list.insert(before++, vdirMade(line.left(colon), line.mid(colon + 1)));
+        }
+        locate();
+        at = find(name, vdirAny);
+    }
+    put(at, QString::fromLatin1(name) + QStringLiteral(";TZID=") + machine.tzid,
+        zone.toWall(t).toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
 }
 
 // A contact's day (BDAY, ANNIVERSARY) in the form the line had.
@@ -1018,7 +1119,11 @@ void VdirItem::putTrigger(bool on, std::optional<qint64> lead, const QDateTime& 
         const VdirLine& line = L.list[t];
         const bool moment = vdirParam(line, "VALUE") == QLatin1String("DATE-TIME");
         const bool toEnd = vdirParam(line, "RELATED") == QLatin1String("END");
+        // A duration that says the same stays as it was written.
+        bool readable = false;
+        const qint64 was = moment ? 0 : vdirSeconds(line.value, &readable);
         if (lead) {
+            if (readable && !toEnd && was == -*lead) return;
             // Keeps the line's other parameters when it was counted from the start.
             put(t, "TRIGGER", relative, !moment && !toEnd);
             return;
@@ -1028,7 +1133,7 @@ void VdirItem::putTrigger(bool on, std::optional<qint64> lead, const QDateTime& 
             return;
         }
         if (!moment && toEnd == relatedEnd && base.isValid() && absolute.isValid()) {
-            put(t, "TRIGGER", vdirDuration(base.secsTo(absolute)));
+            if (!readable || was != base.secsTo(absolute)) put(t, "TRIGGER", vdirDuration(base.secsTo(absolute)));
             return;
         }
         put(t, "TRIGGER;VALUE=DATE-TIME", vdirUtcText(absolute), false);
@@ -1222,22 +1327,27 @@ void VdirItem::applyEvent(const std::function<bool(const char*)>& changed)
     }
     const QDateTime point = values_.value(QStringLiteral("ReminderTime")).toDateTime();
     const bool atPoint = !IsStoreNoDate(point) && point.isValid();
+    const int t = findInAlarm("TRIGGER");
+    const bool toEnd = t >= 0 && vdirParam(lines_->list[t], "RELATED") == QLatin1String("END")
+        && vdirParam(lines_->list[t], "VALUE") != QLatin1String("DATE-TIME");
+    const bool moved = changed("Start") || changed("End") || changed("AllDayEvent");
     // A time point counted from the start or the end is counted again when
-    // they move, so it stays where it was and keeps its form.
-    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart") || changed("ReminderTime") ||
-        (atPoint && (changed("Start") || changed("End") || changed("AllDayEvent")))) {
+    // they move, so it stays where it was and keeps its form; so is a lead
+    // counted from the end (it stays tied to the end while the length holds).
+    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart") || changed("ReminderTime")
+        || ((atPoint || toEnd) && moved)) {
         // A time point (ReminderTime) keeps its trigger's form (a moment, or
         // counted from the start or the end), else the lead counted from
-        // the start.
+        // the start (or the end, where the trigger was).
         const bool on = values_.value(QStringLiteral("ReminderSet")).toBool();
-        const int t = findInAlarm("TRIGGER");
-        const bool toEnd = t >= 0 && vdirParam(lines_->list[t], "RELATED") == QLatin1String("END");
         const QDateTime base = values_.value(toEnd ? QStringLiteral("End") : QStringLiteral("Start")).toDateTime();
+        const qint64 lead = qint64(values_.value(QStringLiteral("ReminderMinutesBeforeStart")).toInt()) * 60;
         if (atPoint)
             putTrigger(on, std::nullopt, point, IsStoreNoDate(base) ? QDateTime() : base, toEnd);
+        else if (toEnd && !IsStoreNoDate(base) && !IsStoreNoDate(start))
+            putTrigger(on, std::nullopt, start.addSecs(-lead), base, true);
         else
-            putTrigger(on, qint64(values_.value(QStringLiteral("ReminderMinutesBeforeStart")).toInt()) * 60, QDateTime(),
-                       QDateTime(), false);
+            putTrigger(on, lead, QDateTime(), QDateTime(), false);
     }
     applySeries(changed);
 }
@@ -1245,6 +1355,9 @@ void VdirItem::applyEvent(const std::function<bool(const char*)>& changed)
 void VdirItem::apply()
 {
     auto changed = [this](const char* p) { return dirty_.contains(QString::fromLatin1(p)); };
+    // An item without a UID gets the one it is known by (its file's name),
+    // so the programs that list items by UID find it.
+    if (find("UID", vdirAny) < 0) put(-1, "UID", uid(), false);
     if (kind_ == StoreFolderKind::Contacts) {
         applyContact(changed);
         return;
@@ -1267,7 +1380,10 @@ bool VdirItem::save()
 {
     ensure();
     wroteNew_ = false;
-    if (lines_->begin < 0 || !problem_.isEmpty()) return false;
+    if (lines_->begin < 0 || !problem_.isEmpty()) {
+        saveError_ = problem_;
+        return false;
+    }
     if (stored_ && dirty_.isEmpty()) return true;
     values_.insert(QStringLiteral("LastModificationTime"), vdirNow());
     apply();
@@ -1283,6 +1399,9 @@ bool VdirItem::save()
     const bool fresh = !stored_;
     if (!(fresh ? SafeWrite::wholeFileUnflushed(path, bytes, &error) : SafeWrite::wholeFile(path, bytes, &error))) {
         qWarning().noquote() << QStringLiteral("sync: cannot write %1: %2").arg(path, error);
+        // The system's reason (the result names the file already).
+        const qsizetype at = error.indexOf(path + QStringLiteral(": "));
+        saveError_ = at >= 0 ? error.mid(at + path.size() + 2) : error;
         return false;
     }
     wroteNew_ = fresh;

@@ -2,15 +2,24 @@
 // One item file of a vdir collection: a vCard (contacts) or an iCalendar
 // file with one VTODO, VEVENT or VJOURNAL. The file is read when the item
 // is first asked for more than its name and stamp, so a pass that finds a
-// file unchanged by its stamp never parses it.
+// file unchanged by its stamp never parses it. A card file is split into
+// cards as the vCard import splits it; the item is its first card with a
+// name or a value. What the reading leaves out is named (notes()): the
+// file's further items or cards, a card that lost its END, a day no field
+// can hold, a DURATION that is none, an end before the start (read as the
+// start, as the schedule editor takes it).
 //
 // A write replaces only the lines of the properties that changed and keeps
 // every other line as it was (VTIMEZONE, CATEGORIES, X- lines, a foreign
-// RRULE, alarm lines beside the trigger). A date or date-time keeps the
-// form it had: its TZID (the moment written in that zone), UTC, floating
-// or a DATE; a DURATION stays while the length is unchanged, else it
-// becomes a DTEND in DTSTART's form.
+// RRULE, alarm lines beside the trigger); a file without a UID gets the one
+// it is known by, its file's name. A date or date-time keeps the form it
+// had: its TZID (the moment written in that zone), UTC, floating or a
+// DATE; a DURATION stays while the length is unchanged, else it becomes a
+// DTEND in DTSTART's form. An item made here states its times in the
+// machine's zone (TZID with the zone's VTIMEZONE; UTC on a machine that
+// keeps UTC).
 #include "exchange/ItemStore.h"
+#include "exchange/VcardCodec.h"
 #include "platform/FileStamp.h"
 
 #include <QByteArray>
@@ -42,6 +51,8 @@ public:
     QString stamp() const override { return file_.stamp; }
     QDateTime storedTime() const override { return file_.modified; }
     QString problem() const override;
+    QStringList notes() const override;
+    QString saveError() const override { return saveError_; }
 
     // Called once when a new item's file was first written.
     std::function<void(const std::shared_ptr<VdirItem>&)> onFirstSave;
@@ -55,6 +66,10 @@ private:
     Card cardLines() const;
     void ensure() const;
     void parse(const QByteArray& bytes) const;
+    void pickCard(const QList<VcardCodec::ContentLine>& content, const QList<VcardCodec::CardSpan>& spans) const;
+    void checkDates() const;
+    void nameOthers() const;
+    void note(const QString& text) const;
     void locate() const;
     void readSeries() const;
     void read() const;
@@ -73,6 +88,7 @@ private:
     void putText(const char* name, const char* head, const QString& value,
                  const std::function<bool(const VdirLine&)>& match);
     void putMoment(const char* name, const QDateTime& t, bool dateOnly, const char* sibling);
+    void putInMachineZone(int at, const char* name, const QDateTime& t);
     void putDay(int at, const char* name, const QDateTime& t);
     void putTrigger(bool on, std::optional<qint64> lead, const QDateTime& absolute, const QDateTime& base,
                     bool relatedEnd);
@@ -86,6 +102,9 @@ private:
     bool wroteNew_ = false;
     mutable bool read_ = false;
     mutable QString problem_;
+    mutable QStringList notes_; // what the reading left out (notes())
+    mutable int unnamedNotes_ = 0;
+    QString saveError_;
     mutable std::unique_ptr<Lines> lines_;
     mutable QHash<QString, QVariant> values_;
     mutable QHash<QString, QVariant> original_;

@@ -150,6 +150,8 @@ QString VdirItemStore::collectionName(StoreFolderKind kind)
     return {};
 }
 
+QString VdirItemStore::place() const { return QDir::toNativeSeparators(folder_); }
+
 std::unique_ptr<StoreFolder> VdirItemStore::openDefaultFolder(StoreFolderKind kind)
 {
     // The program's own folder is made on first use; one the user named

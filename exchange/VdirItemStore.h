@@ -13,8 +13,11 @@
 // temporary file in the collection and keeps every line the store does not
 // map as it was; new files reach the disk with one flush of the collection
 // at the end of a pass. A file that does not parse, an item of another
-// kind, a recurring to-do and a series the repeat rules cannot hold are
-// skipped (named, never overwritten).
+// kind, a recurring to-do, a series the repeat rules cannot hold, a
+// calendar item whose start or another date cannot be read or that was cut
+// before its end, and a card file whose cards hold no name and no value
+// are skipped (named, never overwritten). What the reading of an item that
+// takes part leaves out is named once it is taken (VdirItem::notes).
 #include "exchange/ItemStore.h"
 
 #include <QString>
@@ -31,6 +34,8 @@ public:
 
     // Null when the folder does not exist (the store cannot be reached).
     std::unique_ptr<StoreFolder> openDefaultFolder(StoreFolderKind kind) override;
+    // The folder, in the system's form.
+    QString place() const override;
 
     // The collection folder of a kind ("contacts", "tasks", "calendar",
     // "notes").

@@ -595,7 +595,7 @@ void CollectorWindow::refillLabelList()
 void CollectorWindow::closeEvent(QCloseEvent* event)
 {
     // An item that cannot be written keeps the window (the save said so).
-    if (!closingForAccount_ && isModified() && Db().isOpen() && !SaveItem()) {
+    if (!closingForAccount_ && changed_ && !itemTextBlank() && Db().isOpen() && !SaveItem()) {
         event->ignore();
         return;
     }
@@ -728,6 +728,11 @@ void CollectorWindow::Timer3Timer()
 // ---------------------------------------------------------------- the item
 
 bool CollectorWindow::itemTextBlank() const { return notetext->toPlainText().trimmed().isEmpty(); }
+
+bool CollectorWindow::isModified() const
+{
+    return changed_ && (!itemTextBlank() || !newplaces->currentText().trimmed().isEmpty());
+}
 
 void CollectorWindow::markChanged() { changed_ = true; }
 

@@ -11,6 +11,7 @@
 // The item is stored when the user saves it, when a reminder preset or a
 // processing command needs it stored, every 30 seconds while it has
 // unsaved changes, and when the window closes with unsaved changes.
+#include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
 #include "gtd/Gtd.h"
 #include "gtd/InboxItemFields.h"
@@ -86,10 +87,18 @@ public:
     // RecordEditor: the program's end and the account's close save the
     // item; one that cannot be written stops them (the window's ✕ too).
     QWidget* editorWindow() override { return this; }
-    bool isModified() const override { return changed_ && !itemTextBlank(); }
+    bool isModified() const override;
+    // An item is stored with its text: labels typed alone are kept instead.
+    bool savableAsItStands() const override { return !itemTextBlank(); }
     bool saveRecord() override { return SaveItem(); }
     QString editorCaption() const override { return windowTitle(); }
     bool savesUnasked() const override { return true; }
+    QString editorKind() const override { return EditorKinds::collector(); }
+    void takeDraft(const QVariantMap& fields) override
+    {
+        RecordEditor::takeDraft(fields);
+        changed_ = true;
+    }
     void abandonWork() override { changed_ = false; }
     // The window goes with the account on its own (closeForAccount).
     void leaveAccount() override {}

@@ -1032,6 +1032,14 @@ bool GoalEditor::saveRecord()
     return SaveGoal();
 }
 
+bool GoalEditor::savableAsItStands() const { return !subject->text().trimmed().isEmpty(); }
+
+void GoalEditor::takeDraft(const QVariantMap& fields)
+{
+    RecordEditor::takeDraft(fields);
+    Modified = true;
+}
+
 QString GoalEditor::editorCaption() const
 {
     const QString s = subject->text().trimmed();
@@ -1043,7 +1051,7 @@ void GoalEditor::leaveAccount()
     // A changed goal with a subject is saved into the account it belongs to;
     // then the window goes, so nothing of it acts on the next account.
     // Without a subject, or when the save fails, the typed text is kept as a draft.
-    saveOrKeep(!subject->text().trimmed().isEmpty(), [this] { return SaveGoal(); });
+    saveOrKeep();
     finishClose();
 }
 

@@ -7,6 +7,7 @@
 // Several may be open, one per goal; each is a top-level window of its own,
 // registered as "Target" + id once the goal is stored, so opening the goal
 // again raises it.
+#include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
 #include "gtd/GoalStore.h"
 
@@ -54,6 +55,10 @@ public:
     QWidget* editorWindow() override { return this; }
     bool isModified() const override { return Modified; }
     bool saveRecord() override;
+    QString editorKind() const override { return EditorKinds::goal(); }
+    // A goal is stored with a subject only: without one it is kept.
+    bool savableAsItStands() const override;
+    void takeDraft(const QVariantMap& fields) override;
     QString editorCaption() const override;
     void leaveAccount() override;
     void abandonWork() override { Modified = false; }

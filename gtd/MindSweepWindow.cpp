@@ -460,8 +460,14 @@ bool MindSweepWindow::SavePending() { return savePendingEntry(false); }
 
 bool MindSweepWindow::isModified() const
 {
-    // What SavePending would store.
-    return modified_ && !edt1->text().trimmed().isEmpty() && !edt2->toPlainText().trimmed().isEmpty();
+    // Anything typed: labels alone are kept where they cannot be stored.
+    return modified_ && (!edt2->toPlainText().trimmed().isEmpty() || !edt3->text().trimmed().isEmpty());
+}
+
+bool MindSweepWindow::savableAsItStands() const
+{
+    // What SavePending stores: an entry under a trigger, with its text.
+    return !edt1->text().trimmed().isEmpty() && !edt2->toPlainText().trimmed().isEmpty();
 }
 
 bool MindSweepWindow::saveRecord()

@@ -8,6 +8,7 @@
 //
 // One window at a time, a top-level window with its own taskbar button,
 // closed (its pending entry saved) with the in-basket page.
+#include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
 #include "gtd/RGtdNote.h"
 
@@ -80,9 +81,16 @@ public:
     // pending entry; one that cannot be written stops them.
     QWidget* editorWindow() override { return this; }
     bool isModified() const override;
+    bool savableAsItStands() const override;
     bool saveRecord() override;
     QString editorCaption() const override { return windowTitle(); }
     bool savesUnasked() const override { return true; }
+    QString editorKind() const override { return EditorKinds::mindSweep(); }
+    void takeDraft(const QVariantMap& fields) override
+    {
+        RecordEditor::takeDraft(fields);
+        modified_ = true;
+    }
     void abandonWork() override;
 
     // File dialogs, replaced by tests: an empty name means cancelled.

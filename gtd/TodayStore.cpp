@@ -4,6 +4,7 @@
 
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
+#include "core/RepeatSeries.h"
 #include "tasks/Tasks.h"
 #include "core/InternalLink.h"
 #include "core/LunarCalendar.h"
@@ -413,6 +414,9 @@ bool TodayStore::deleteOccurrence(qint64 id, qint64 groupId, bool* seriesGone)
     if (seriesGone) *seriesGone = false;
     Transaction t(db_);
     if (!t.isActive()) return false;
+    // A repeating series keeps the date left out: a later save of it lays
+    // out no occurrence there.
+    if (!SeriesLeftOut::leaveOutRow(db_, id)) return false;
     if (!todayExec(db_, QStringLiteral("delete from rctable where id=?"), {id})) return false;
     bool lastOne = false;
     if (groupId > 0) {

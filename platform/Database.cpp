@@ -146,7 +146,7 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, kLockWaitMs);
+    sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
     sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, gbkCollate, nullptr);
     // Proves the key: an encrypted file read with a wrong key fails here.
     char* err = nullptr;
@@ -160,8 +160,12 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     path_ = path;
     key_ = key;
     depth_ = 0;
-    lockWaitMs_ = kLockWaitMs;
+    busyTimeoutMs_ = kDefaultBusyTimeoutMs;
     if (mode != Mode::ReadOnly) rawExec("pragma foreign_keys=off");
+    // A freed cell or page is overwritten with zeros, whatever the engine's
+    // build chose: a value replaced or deleted (an old secret's text) never
+    // stays in the free space of the file or of a copy attached to it.
+    rawExec("pragma secure_delete=on");
     rawExec(kPageCachePragma);
     return true;
 }
@@ -173,10 +177,11 @@ void Database::swap(Database& other)
     std::swap(key_, other.key_);
     std::swap(lastError_, other.lastError_);
     std::swap(depth_, other.depth_);
-    std::swap(lockWaitMs_, other.lockWaitMs_);
+    std::swap(busyTimeoutMs_, other.busyTimeoutMs_);
     afterCommit_.swap(other.afterCommit_);
     cache_.swap(other.cache_);
     cacheOrder_.swap(other.cacheOrder_);
+    heldWhileOpen_.swap(other.heldWhileOpen_);
 }
 
 void Database::close()
@@ -189,12 +194,7 @@ void Database::close()
     key_.clear();
     depth_ = 0;
     afterCommit_.clear();
-}
-
-void Database::setLockWaitMs(int ms)
-{
-    lockWaitMs_ = ms;
-    if (db_) sqlite3_busy_timeout(db_, ms);
+    heldWhileOpen_.reset();
 }
 
 void Database::clearCache()
@@ -355,6 +355,12 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     return out;
 }
 
+void Database::setBusyTimeout(int ms)
+{
+    busyTimeoutMs_ = ms;
+    if (db_) sqlite3_busy_timeout(db_, ms);
+}
+
 qint64 Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
@@ -418,7 +424,8 @@ bool Database::hasColumn(const QString& table, const QString& column) const
 bool Database::begin(Lock lock)
 {
     if (!db_) return false;
-    bool ok = depth_ == 0 ? rawExec(lock == Lock::Write ? "begin immediate" : "begin deferred")
+    const char* start = lock == Lock::Write ? "begin immediate" : lock == Lock::Read ? "begin deferred" : "begin exclusive";
+    bool ok = depth_ == 0 ? rawExec(start)
                           : rawExec(QStringLiteral("savepoint qm%1").arg(depth_).toUtf8());
     if (ok) ++depth_;
     else qCWarning(lcSql) << "begin failed:" << lastError_;

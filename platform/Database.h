@@ -7,7 +7,8 @@
 // "yyyy-MM-dd", QTime -> "HH:mm:ss", anything else -> text.
 //
 // The collation GBK (code page 936 byte order) is registered on every
-// connection. Nested transactions become savepoints. Each connection keeps
+// connection, and every connection overwrites what it frees (secure_delete),
+// databases attached to it included. Nested transactions become savepoints. Each connection keeps
 // up to 64 MiB of deciphered pages, so the scans of a large account read
 // and decipher the file once rather than on every pass.
 //
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -59,17 +61,17 @@ public:
     QString lastError() const { return lastError_; }
     sqlite3* handle() const { return db_; }
 
-    // How long a statement waits for a lock another connection holds before
-    // it fails with "database is locked": kLockWaitMs from the open on.
-    static constexpr int kLockWaitMs = 5000;
-    void setLockWaitMs(int ms);
-    int lockWaitMs() const { return lockWaitMs_; }
-
     // Runs one statement, discarding any rows. False on failure.
     bool exec(const QString& sql, const QVariantList& params = {});
     // First column of the first row; an invalid QVariant when there is no
     // row, the value is NULL or the statement fails.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    // How long a statement waits for a lock another connection holds before
+    // it fails as "database is locked" (kDefaultBusyTimeoutMs from the open on).
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return busyTimeoutMs_; }
 
     qint64 lastInsertId() const;
     int changes() const;
@@ -93,8 +95,10 @@ public:
     // Opens a transaction, or a savepoint inside one. A write transaction
     // takes the file's write lock at once; a read transaction (deferred)
     // only shares the file until its first write, so a pass that usually
-    // only reads never waits for or blocks another writer.
-    enum class Lock { Write, Read };
+    // only reads never waits for or blocks another writer. An exclusive
+    // transaction also keeps every other connection from reading the file
+    // until it ends (a file about to be replaced).
+    enum class Lock { Write, Read, Exclusive };
     bool begin(Lock lock = Lock::Write);
     bool commit();
     bool rollback();
@@ -114,6 +118,12 @@ public:
 
     void setError(const QString& error) { lastError_ = error; }
 
+    // Keeps thing alive for as long as this connection stays open on its
+    // file (the lock that says which program has the file open): let go
+    // by close(), carried along by swap().
+    void holdWhileOpen(std::shared_ptr<void> thing) { heldWhileOpen_ = std::move(thing); }
+    bool holdsSomething() const { return heldWhileOpen_ != nullptr; }
+
 private:
     bool rawExec(const QByteArray& sql);
     void clearCache();
@@ -123,19 +133,20 @@ private:
     QByteArray key_;
     QString lastError_;
     int depth_ = 0;
-    int lockWaitMs_ = kLockWaitMs;
+    int busyTimeoutMs_ = 0;
     // Work queued by runAfterCommit with the depth it was queued at.
     QVector<QPair<int, std::function<void()>>> afterCommit_;
     QHash<QString, sqlite3_stmt*> cache_;
     QVector<QString> cacheOrder_;
+    std::shared_ptr<void> heldWhileOpen_;
 };
 
 // Sets how long the connection waits for a lock while it lives (0: not at
 // all), then gives it back the wait it had.
 class LockWait {
 public:
-    LockWait(Database& db, int ms) : db_(db), before_(db.lockWaitMs()) { db_.setLockWaitMs(ms); }
-    ~LockWait() { db_.setLockWaitMs(before_); }
+    LockWait(Database& db, int ms) : db_(db), before_(db.busyTimeout()) { db_.setBusyTimeout(ms); }
+    ~LockWait() { db_.setBusyTimeout(before_); }
     LockWait(const LockWait&) = delete;
     LockWait& operator=(const LockWait&) = delete;
 

@@ -1,5 +1,7 @@
 #include "platform/MsgBox.h"
 
+#include "platform/ResultBox.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QPointer>
@@ -11,6 +13,14 @@ MsgBox::Answerer& answerer()
     return a;
 }
 bool g_unattended = false;
+
+// A window of the program that stays on top shows.
+bool stayOnTopWindowShows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return true;
+    return false;
+}
 
 QMessageBox::StandardButton cautiousAnswer(QMessageBox::StandardButtons buttons)
 {
@@ -43,7 +53,8 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
         qWarning().noquote() << "message not shown, no one to answer it:" << text;
         return cautiousAnswer(buttons);
     }
-    if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton, title});
+    const bool onTop = stayOnTopWindowShows();
+    if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton, title, {}, onTop});
     // The window that has the keyboard gets it back when the box closes: the
     // window system may leave it with no window at all (keys then do
     // nothing until a click).
@@ -54,8 +65,12 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
     // A dialog: a caption and a close button, nothing to minimise or
     // maximise. Set after the modality, which makes the box a sheet with the
     // window system's default buttons.
-    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                        Qt::WindowCloseButtonHint);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
+    // Above a window that stays on top, or the question hides behind it
+    // while the program waits for its answer.
+    if (onTop) flags |= Qt::WindowStaysOnTopHint;
+    box->setWindowFlags(flags);
     if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
     int r = box->exec();
     QWidget* now = QApplication::activeWindow();
@@ -66,6 +81,27 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
     }
     if (box) box->deleteLater();
     return static_cast<QMessageBox::StandardButton>(r);
+}
+
+void MsgBox::showList(QWidget* parent, const QString& text, const QStringList& lines, QMessageBox::Icon icon)
+{
+    const QString whole = lines.isEmpty() ? text : text + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    if (g_unattended) {
+        qWarning().noquote() << "message not shown, no one to answer it:" << whole;
+        return;
+    }
+    const bool onTop = stayOnTopWindowShows();
+    if (answerer()) {
+        answerer()(MsgBoxRequest{whole, icon, QMessageBox::Ok, QMessageBox::NoButton, QString(), lines, onTop});
+        return;
+    }
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    QPointer<ResultBox> box = new ResultBox(parent, text, lines, icon);
+    if (parent) box->setWindowModality(Qt::WindowModal);
+    if (onTop) box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+    box->exec();
+    if (active && active->isVisible() && !active->isMinimized()) active->activateWindow();
+    if (box) box->deleteLater();
 }
 
 void MsgBox::info(QWidget* parent, const QString& text)

@@ -1,9 +1,11 @@
 #pragma once
 // Every message box of the program goes through here: caption "墨舟", the
-// program's own texts, window-modal above its parent. Tests install an
+// program's own texts, window-modal above its parent, and above every window
+// of the program (those that stay on top, such as the collector, included). Tests install an
 // answerer that records each box and returns the button to press.
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -15,6 +17,11 @@ struct MsgBoxRequest {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // The box's caption; empty for the program's own ("墨舟").
     QString caption;
+    // The named lines of a result (showList), also at the end of text.
+    QStringList lines;
+    // The box stays on top: a window of the program that stays on top (the
+    // collector) shows, and the box must not go behind it.
+    bool onTop = false;
 };
 
 class MsgBox {
@@ -30,6 +37,12 @@ public:
     static QMessageBox::StandardButton showTitled(QWidget* parent, const QString& caption, const QString& text,
                                                   QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // A result that names its lines (an import's rows left out, a sync's
+    // files): the text above the lines in a list that scrolls, in a box
+    // that stays within the screen however many lines there are
+    // (ResultBox); only 确定. An answerer gets the text and the lines,
+    // one a line, as the request's text, the lines also on their own.
+    static void showList(QWidget* parent, const QString& text, const QStringList& lines, QMessageBox::Icon icon);
     static void info(QWidget* parent, const QString& text);
     static void warn(QWidget* parent, const QString& text);
     static void error(QWidget* parent, const QString& text);

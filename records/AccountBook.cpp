@@ -9,6 +9,8 @@
 #include "records/AccountBookMainWindow.h"
 #include "records/BookRecordDialog.h"
 
+#include <QPointer>
+
 namespace Records {
 
 bool OpenAccountBook(QWidget* parent)
@@ -32,6 +34,12 @@ bool OpenAccountBook(QWidget* parent)
     return true;
 }
 
+void NewMoneyItem(QWidget* parent)
+{
+    if (!OpenAccountBook(parent)) return;
+    if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->newItem();
+}
+
 QWidget* AccountBookWindow() { return AccountBookMainWindow::instance(); }
 
 void CloseAccountBook()
@@ -41,11 +49,14 @@ void CloseAccountBook()
 
 bool EditMoneyRecord(QWidget* parent, qint64 id, qint64 goalId, const QString& goalText)
 {
-    BookRecordDialog editor(parent);
-    if (id > 0) editor.LoadRecord(id);
-    else editor.SetGoal(goalId, goalText);
-    editor.exec();
-    return editor.recordId() > 0;
+    // On the heap: it goes with its parent if the account closes under both.
+    QPointer<BookRecordDialog> editor = new BookRecordDialog(parent);
+    if (id > 0) editor->LoadRecord(id);
+    else editor->SetGoal(goalId, goalText);
+    editor->exec();
+    const bool saved = editor && editor->recordId() > 0;
+    delete editor.data();
+    return saved;
 }
 
 } // namespace Records

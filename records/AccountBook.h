@@ -17,5 +17,7 @@ void CloseAccountBook();
 // The record editor "收支记录", modal above parent: record id when above 0,
 // else a new record filed under the goal. True when a record was saved.
 bool EditMoneyRecord(QWidget* parent, qint64 id, qint64 goalId, const QString& goalText);
+// The book's 新增收支项目: the book opens (its password first), then a new item.
+void NewMoneyItem(QWidget* parent);
 
 } // namespace Records

@@ -614,19 +614,23 @@ QVector<qint64> AccountBookMainWindow::selectedRecordIds() const
     return ids;
 }
 
+// The editors run on the heap: one open when the account closes goes with
+// this window (its run then ends), never from under a stack frame.
 void AccountBookMainWindow::newRecord()
 {
-    BookRecordDialog editor(this);
-    editor.exec();
+    QPointer<BookRecordDialog> editor = new BookRecordDialog(this);
+    editor->exec();
+    delete editor.data();
 }
 
 void AccountBookMainWindow::editRecord()
 {
     const TMoneyRow* r = records_->rowAt(recordsView->currentIndex().row());
     if (!r) return;
-    BookRecordDialog editor(this);
-    editor.LoadRecord(r->Id);
-    editor.exec();
+    QPointer<BookRecordDialog> editor = new BookRecordDialog(this);
+    editor->LoadRecord(r->Id);
+    editor->exec();
+    delete editor.data();
 }
 
 void AccountBookMainWindow::deleteRecords()
@@ -653,8 +657,9 @@ QTreeView* AccountBookMainWindow::focusedItemTree() const
 
 void AccountBookMainWindow::newItem()
 {
-    BookItemDialog editor(this);
-    editor.exec();
+    QPointer<BookItemDialog> editor = new BookItemDialog(this);
+    editor->exec();
+    delete editor.data();
 }
 
 void AccountBookMainWindow::editItem()
@@ -662,9 +667,10 @@ void AccountBookMainWindow::editItem()
     QTreeView* tree = focusedItemTree();
     if (!tree && (menuTarget_ == incomeTree || menuTarget_ == expenseTree)) tree = static_cast<QTreeView*>(menuTarget_);
     if (!tree || !tree->currentIndex().isValid()) return;
-    BookItemDialog editor(this);
-    editor.LoadItem(tree->currentIndex().data(kItemIdRole).toLongLong());
-    editor.exec();
+    QPointer<BookItemDialog> editor = new BookItemDialog(this);
+    editor->LoadItem(tree->currentIndex().data(kItemIdRole).toLongLong());
+    editor->exec();
+    delete editor.data();
 }
 
 void AccountBookMainWindow::deleteItem()

@@ -4,6 +4,7 @@
 
 #include "core/DataModule.h"
 #include "core/DialogWork.h"
+#include "core/EditorKinds.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyItems.h"
 #include "records/AccountBookMainWindow.h"
@@ -67,10 +68,16 @@ BookItemDialog::BookItemDialog(QWidget* parent) : QDialog(parent)
         work_->markClean();
     });
     // Typed text takes part in every way out of the account and the program.
-    work_ = new DialogWork(this, QStringLiteral("moneyitem"), QString(), [this] {
+    work_ = new DialogWork(this, EditorKinds::moneyItem(), QString(), [this] {
         if (!SaveItem()) return false;
         accept();
         return true;
+    });
+    // An item without its name or its parent is kept, not refused unasked.
+    work_->setSavable([this] {
+        const int parentAt = parentBox->currentIndex();
+        return !nameEdit->text().trimmed().isEmpty() &&
+               (!subRadio->isChecked() || (parentAt >= 0 && parentAt < parentIds_.size()));
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     reset();

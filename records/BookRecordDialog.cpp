@@ -3,6 +3,7 @@
 #include "core/SaveFailureCause.h"
 
 #include "core/DataModule.h"
+#include "core/EditorKinds.h"
 #include "core/LinkTextEdit.h"
 #include "platform/Clock.h"
 #include "core/DialogWork.h"
@@ -15,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QPointer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,10 +112,15 @@ BookRecordDialog::BookRecordDialog(QWidget* parent) : QDialog(parent)
         if (SaveRecord()) accept();
     });
     // Typed text takes part in every way out of the account and the program.
-    work_ = new DialogWork(this, QStringLiteral("moneyrecord"), QString(), [this] {
+    work_ = new DialogWork(this, EditorKinds::moneyRecord(), QString(), [this] {
         if (!SaveRecord()) return false;
         accept();
         return true;
+    });
+    // A record without its item or a valid amount is kept, not refused unasked.
+    work_->setSavable([this] {
+        const QString item = (incomeRadio->isChecked() ? incomeItems : expenseItems)->currentText().trimmed();
+        return !item.isEmpty() && MoneyBook::amountOf(amountEdit->text().trimmed()).has_value();
     });
     connect(saveNew, &QPushButton::clicked, this, [this] {
         if (!SaveRecord()) return;
@@ -122,9 +129,12 @@ BookRecordDialog::BookRecordDialog(QWidget* parent) : QDialog(parent)
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(addItem, &QPushButton::clicked, this, [this] {
-        BookItemDialog editor(this);
-        editor.exec();
-        fillItems();
+        // On the heap: it goes with this dialog if the account closes under both.
+        const QPointer<BookRecordDialog> self = this;
+        QPointer<BookItemDialog> editor = new BookItemDialog(this);
+        editor->exec();
+        delete editor.data();
+        if (self) fillItems();
     });
     memberBox->addItem(QString());
     memberBox->addItems(MoneyBook(Db()).memberNames());

@@ -5,6 +5,8 @@
 #include "records/AccountBookMainWindow.h"
 #include "records/BookItemDialog.h"
 
+#include <QPointer>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,9 +45,12 @@ ItemMappingDialog::ItemMappingDialog(QWidget* parent) : QDialog(parent)
     expenseRadio->setChecked(true);
     fillItems();
     connect(add, &QPushButton::clicked, this, [this] {
-        BookItemDialog editor(this);
-        editor.exec();
-        fillItems();
+        // On the heap: it goes with this dialog if the account closes under both.
+        const QPointer<ItemMappingDialog> self = this;
+        QPointer<BookItemDialog> editor = new BookItemDialog(this);
+        editor->exec();
+        delete editor.data();
+        if (self) fillItems();
     });
     connect(ok, &QPushButton::clicked, this, [this] {
         EnsureItem();

@@ -395,31 +395,39 @@ bool MemoEditor::SaveNote()
     return true;
 }
 
+bool MemoEditor::subjectReady()
+{
+    // A memo without a subject takes the first characters of its text, as
+    // the subject box's hint says; one without either has nothing to save.
+    if (Edit1->text().trimmed().isEmpty()) {
+        const QString subject = MemoStore::SubjectOfFirstLine(notetext->toPlainText());
+        if (subject.isEmpty()) {
+            MsgBox::warn(this, QStringLiteral("请输入主题！"));
+            return false;
+        }
+        loading_ = true;
+        Edit1->setText(subject);
+        loading_ = false;
+    }
+    return true;
+}
+
 void MemoEditor::saveCommand()
 {
-    if (Edit1->text().trimmed().isEmpty()) {
-        MsgBox::warn(this, QStringLiteral("请输入主题！"));
-        return;
-    }
+    if (!subjectReady()) return;
     SaveNote();
 }
 
 void MemoEditor::saveAndClose()
 {
-    if (Edit1->text().trimmed().isEmpty()) {
-        MsgBox::warn(this, QStringLiteral("请输入主题！"));
-        return;
-    }
+    if (!subjectReady()) return;
     if (!SaveNote() && Modified) return;
     close();
 }
 
 void MemoEditor::saveAndNew()
 {
-    if (Edit1->text().trimmed().isEmpty()) {
-        MsgBox::warn(this, QStringLiteral("请输入主题！"));
-        return;
-    }
+    if (!subjectReady()) return;
     if (!SaveNote() && Modified) return;
     LoadNote(QString());
     Edit1->setFocus();
@@ -565,6 +573,12 @@ void MemoEditor::convertToTask() { handOver(int(Records::MemoOutcome::Task)); }
 void MemoEditor::convertToSchedule() { handOver(int(Records::MemoOutcome::Schedule)); }
 void MemoEditor::convertToReference() { handOver(int(Records::MemoOutcome::Reference)); }
 
+void MemoEditor::takeDraft(const QVariantMap& fields)
+{
+    RecordEditor::takeDraft(fields);
+    Modified = true;
+}
+
 QString MemoEditor::saveQuestion() const
 {
     const QString subject = Edit1->text().trimmed();
@@ -575,7 +589,7 @@ QString MemoEditor::saveQuestion() const
 void MemoEditor::leaveAccount()
 {
     // Saved into its own account (kept as a draft where it cannot be), then gone.
-    saveOrKeep(true, [this] { return SaveNote(); });
+    saveOrKeep();
     Modified = false;
     close();
 }

@@ -12,6 +12,7 @@
 // SharedServices as "frmnote" + key (from its first save on, too), and every opener
 // raises that window instead of making a second one.
 #include "core/Attachments.h"
+#include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
 
 #include <QDateTime>
@@ -79,6 +80,8 @@ public:
     bool isModified() const override { return Modified; }
     bool saveRecord() override { return SaveNote(); }
     QString editorCaption() const override { return windowTitle(); }
+    QString editorKind() const override { return EditorKinds::memo(); }
+    void takeDraft(const QVariantMap& fields) override;
     // "是否保存备忘录：<subject>?" at the program's end.
     QString saveQuestion() const override;
     void leaveAccount() override;
@@ -127,6 +130,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Before a save command: a blank subject takes the first characters of
+    // the text; false (said) when there is no text either.
+    bool subjectReady();
+
     void buildUi();
     void markModified();
     void showReminderLook();

@@ -35,7 +35,16 @@ bool SelectInfoNode(qint64 key, int kind)
 }
 
 void OpenPasswordSafe(QWidget* parent) { SafeWindow::openSafe(parent); }
-bool OpenSafeEntryDraft(QWidget* parent, const UnsavedDraft& draft) { return SafeWindow::openDraft(parent, draft); }
+
+void NewSafeEntry(QWidget* parent)
+{
+    SafeWindow::openSafe(parent);
+    if (SafeWindow* w = SafeWindow::instance(); w && w->isVisible()) w->newEntry();
+}
+bool OpenSafeEntryDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken)
+{
+    return SafeWindow::openDraft(parent, draft, taken);
+}
 
 bool MemoViewExists() { return MemosPage::instance() != nullptr; }
 

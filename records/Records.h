@@ -37,10 +37,12 @@ bool SelectInfoNode(qint64 key, int kind);
 // The 保险箱 command: the safe's question first (when one is set), then the
 // safe window.
 void OpenPasswordSafe(QWidget* parent);
+// The safe's 新建: the safe opens (its question first), then a new entry.
+void NewSafeEntry(QWidget* parent);
 // A safe entry kept unsaved when the program last ended: the safe opens (its
 // question first), then a new entry holding the kept text. True when the
 // entry's window took the text.
-bool OpenSafeEntryDraft(QWidget* parent, const UnsavedDraft& draft);
+bool OpenSafeEntryDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken);
 
 // ---- The memo editor ------------------------------------------------------------
 // Opens memo id in its editor window: the open window of that memo is raised,

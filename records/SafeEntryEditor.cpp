@@ -3,6 +3,8 @@
 #include "core/SaveFailureCause.h"
 
 #include "core/DialogWork.h"
+#include "core/EditorKinds.h"
+#include "core/TypedFields.h"
 
 #include "core/PlainTextBox.h"
 #include "core/DataModule.h"
@@ -96,7 +98,11 @@ SafeEntryEditor::SafeEntryEditor(QWidget* parent) : QDialog(parent)
     Edit4->setObjectName(QStringLiteral("Edit4"));
     caption("第二密码：");
     grid->addWidget(Edit4, row++, 1, 1, 3);
-    for (QLineEdit* e : {Edit2, Edit3, Edit4}) e->setEchoMode(QLineEdit::Password);
+    // The passwords are secret whether they show as dots or in the clear.
+    for (QLineEdit* e : {Edit2, Edit3, Edit4}) {
+        e->setEchoMode(QLineEdit::Password);
+        TypedFields::markSecret(e);
+    }
     Edit5 = new QLineEdit(this);
     Edit5->setObjectName(QStringLiteral("Edit5"));
     linkButton = smallSafeButton(QStringLiteral("打开网址"), this);
@@ -132,9 +138,11 @@ SafeEntryEditor::SafeEntryEditor(QWidget* parent) : QDialog(parent)
 
     connect(saveButton, &QPushButton::clicked, this, &SafeEntryEditor::Save);
     // Typed text takes part in every way out of the account and the program.
-    work_ = new DialogWork(this, QStringLiteral("safeentry"), QString(), [this] { return Save(); });
+    work_ = new DialogWork(this, EditorKinds::safeEntry(), QString(), [this] { return Save(); });
     work_->setCaption([] { return QStringLiteral("密码信息"); });
-    work_->setSealKey([this] { return Key; });
+    work_->setSealKey([this] { return Key; }, UnsavedDraft::SafeAnswer);
+    // What 保存 would refuse is not stored unasked: it is kept.
+    work_->setSavable([this] { return missingField() == nullptr; });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(labelsButton, &QPushButton::clicked, this, &SafeEntryEditor::pickLabels);
     connect(copyUserButton, &QToolButton::clicked, this, [this] { SafeCopySecret(ComboBox1->currentText(), false); });
@@ -215,17 +223,24 @@ void SafeEntryEditor::reload()
     if (!pendingDraft_.isEmpty()) {
         work_->restore(pendingDraft_);
         pendingDraft_.clear();
+        // The window holds the draft's text now.
+        if (const std::function<void()> taken = std::exchange(draftTaken_, nullptr)) taken();
     }
     Edit1->setFocus();
 }
 
-void SafeEntryEditor::restoreDraft(const QVariantMap& fields)
+void SafeEntryEditor::restoreDraft(const QVariantMap& fields, std::function<void()> taken)
 {
-    if (isVisible()) work_->restore(fields);
-    else pendingDraft_ = fields;
+    if (isVisible()) {
+        work_->restore(fields);
+        if (taken) taken();
+        return;
+    }
+    pendingDraft_ = fields;
+    draftTaken_ = std::move(taken);
 }
 
-bool SafeEntryEditor::Save()
+const char* SafeEntryEditor::missingField(QWidget** field) const
 {
     struct Check {
         bool empty;
@@ -235,16 +250,22 @@ bool SafeEntryEditor::Save()
     const Check checks[] = {{Edit6->text().isEmpty(), "请输入标签", Edit6},
                             {ComboBox1->currentText().isEmpty(), "请输入用户名", ComboBox1},
                             {Edit2->text().isEmpty(), "请输入密码", Edit2},
-                            {Edit3->text().isEmpty(), "请输入确认密码", Edit3}};
+                            {Edit3->text().isEmpty(), "请输入确认密码", Edit3},
+                            {Edit2->text() != Edit3->text(), "确认密码不对请重新输入", Edit3}};
     for (const Check& c : checks) {
         if (!c.empty) continue;
-        MsgBox::warn(this, QString::fromUtf8(c.text));
-        c.field->setFocus();
-        return false;
+        if (field) *field = c.field;
+        return c.text;
     }
-    if (Edit2->text() != Edit3->text()) {
-        MsgBox::warn(this, QStringLiteral("确认密码不对请重新输入"));
-        Edit3->setFocus();
+    return nullptr;
+}
+
+bool SafeEntryEditor::Save()
+{
+    QWidget* field = nullptr;
+    if (const char* missing = missingField(&field)) {
+        MsgBox::warn(this, QString::fromUtf8(missing));
+        field->setFocus();
         return false;
     }
     SafeEntry e;

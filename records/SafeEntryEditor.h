@@ -51,8 +51,8 @@ public:
     // 保存: true when the entry was stored (the dialog then closes).
     bool Save();
     // Takes the text of a draft kept when the program ended unasked (at
-    // the next show when hidden).
-    void restoreDraft(const QVariantMap& fields);
+    // the next show when hidden); taken follows once the fields hold it.
+    void restoreDraft(const QVariantMap& fields, std::function<void()> taken = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,9 +60,13 @@ protected:
 
 private:
     void reload();
+    // What 保存 refuses first (its message, and the field to fill in); null
+    // when the entry can be stored.
+    const char* missingField(QWidget** field = nullptr) const;
     void clearFields();
     void pickLabels();
 
     DialogWork* work_;
     QVariantMap pendingDraft_; // put back once the dialog has loaded
+    std::function<void()> draftTaken_;
 };

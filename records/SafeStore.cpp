@@ -2,11 +2,13 @@
 
 #include "core/Backup.h"
 #include "core/ChangeNotices.h"
+#include "core/EditorKinds.h"
 #include "core/LabelStore.h"
 #include "core/PasswordDigest.h"
 #include "core/PendingFollow.h"
 #include "core/SealKey.h"
 #include "core/TextCipher.h"
+#include "core/UnsavedDrafts.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/Gbk.h"
@@ -388,7 +390,9 @@ bool SafeStore::resealRows(const SealKey* from, const SealKey* to, const std::fu
             return false;
         if (step && !step(n + 1, total)) return false;
     }
-    return true;
+    // The safe's drafts go with its entries: sealed with the new answer, or
+    // without their passwords when the question goes.
+    return UnsavedDrafts::reseal(db_, UnsavedDraft::SafeAnswer, from, to, EditorKinds::safeEntry());
 }
 
 Backup::CopyChange SafeStore::copyChange(std::shared_ptr<const SealKey> from, std::shared_ptr<const SealKey> to) const

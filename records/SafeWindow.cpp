@@ -72,7 +72,7 @@ void SafeWindow::openSafe(QWidget* parent)
     w->activateWindow();
 }
 
-bool SafeWindow::openDraft(QWidget* parent, const UnsavedDraft& draft)
+bool SafeWindow::openDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken)
 {
     if (!DataModule::instance() || !DataModule::instance()->isConnected()) return false;
     SafeStore store(Db());
@@ -93,7 +93,7 @@ bool SafeWindow::openDraft(QWidget* parent, const UnsavedDraft& draft)
         w->editor_ = new SafeEntryEditor(w);
         w->editor_->onSaved = [w](const QString& firstLabel) { w->ShowLabelEntries(firstLabel); };
     }
-    w->editor_->restoreDraft(fields);
+    w->editor_->restoreDraft(fields, taken);
     w->openEditor(-1);
     return true;
 }

@@ -37,7 +37,7 @@ public:
     // window, shown and raised.
     static void openSafe(QWidget* parent);
     // Opens the safe, then a new entry holding a kept draft's text.
-    static bool openDraft(QWidget* parent, const UnsavedDraft& draft);
+    static bool openDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken);
 
     void RefreshLabels(bool selectFirst);
     void ShowLabelEntries(const QString& labelName);

@@ -50,7 +50,8 @@ create table rcmytask (id integer primary key autoincrement, rctitle text, start
   daystr varchar(255), activestdate text, cfnum integer, cffs integer default 0, title varchar(255),
   txfs integer, txfstqnum integer, txfstqtype integer, txsyfs integer default 0, txxxfs integer default 0,
   txxxmsg varchar(255), txsjfilename varchar(255), isqtsj integer default 0, myfield1 integer default 0,
-  myfield2 integer default 0, myfield3 integer default 0, myfield4 varchar(255), tagid integer, tagpath text);
+  myfield2 integer default 0, myfield3 integer default 0, myfield4 varchar(255), tagid integer, tagpath text,
+  exdates text);
 
 create table rctable (id integer primary key autoincrement, rctitle text, remarkmsg text, startdate text,
   enddate text, styletype integer, soundfile varchar(255), groupid integer, isalarm integer default 0,
@@ -156,9 +157,10 @@ create table quillmarchinfo (keyid integer, nodetitle text, nodelevel integer, n
   nodetype varchar(1), nodeindex integer, createdate text, updatedate text, msgfiles blob, imgfiles blob);
 
 -- What the last sync pass saw of each record it exchanged with the item
--- store (the vdir folder): a row's UID and file, and both sides' times.
+-- store (the vdir folder): a row's UID and file, both sides' times, and
+-- what the row held of the values the pass compares it by (rowheld).
 create table syncstate (kind varchar(20), recid integer, uid varchar(255), filename varchar(255), itemtime text,
-  filestamp varchar(60), rowtime text, unique (kind, recid));
+  filestamp varchar(60), rowtime text, rowheld text, unique (kind, recid));
 
 -- Seed rows.
 

@@ -2,6 +2,7 @@
 
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
+#include "core/RepeatSeries.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -124,6 +125,11 @@ bool ScheduleCommandStore::deleteOccurrence(qint64 id, qint64 seriesId, bool* se
     error_.clear();
     if (seriesGone) *seriesGone = false;
     Transaction t(db_);
+    // A repeating series keeps the date left out.
+    if (!SeriesLeftOut::leaveOutRow(db_, id)) {
+        error_ = db_.lastError();
+        return false;
+    }
     if (!exec(QStringLiteral("delete from rctable where id=?"), {id})) return false;
     ChangeNotices::announce(RecordKind::ScheduleOccurrence, id, ChangeKind::Deleted);
     bool gone = false;
@@ -318,6 +324,10 @@ qint64 ScheduleCommandStore::convertToTask(qint64 seriesId, qint64 occurrenceId,
     if (wholeSeries && seriesId > 0) {
         if (!deleteSeriesRows(seriesId)) return 0;
     } else {
+        if (!SeriesLeftOut::leaveOutRow(db_, occurrenceId)) {
+            error_ = db_.lastError();
+            return 0;
+        }
         if (!exec(QStringLiteral("delete from rctable where id=?"), {occurrenceId})) return 0;
         ChangeNotices::announce(RecordKind::ScheduleOccurrence, occurrenceId, ChangeKind::Deleted);
         if (seriesId > 0 &&

@@ -114,12 +114,6 @@ ScheduleItemEditor::ScheduleItemEditor(QWidget* parent) : RecordEditorWindow(QSt
         if (hidden) hideRecurrencePage();
         modified_ = false;
     });
-    // The account goes: what the user typed is saved into it first (a
-    // blank subject is dropped), and the window closes.
-    connect(hub, &ChangeNotices::accountClosing, this, [this] {
-        if (modified_ && !Edit1->text().trimmed().isEmpty() && Db().isOpen()) SaveScheduleItem();
-        if (isVisible()) closeWithResult(Cancel, true);
-    });
     ready_ = true;
 }
 
@@ -355,6 +349,7 @@ void ScheduleItemEditor::resetControls()
     CheckBox1->setChecked(false);
     setChoiceText(ComboBox1, QString());
     RadioButton1->setChecked(true);
+    Edit3->setRange(0, 32767);
     Edit3->setValue(10);
     ComboBox4->setCurrentIndex(0);
     SpinEdit1->setValue(0);
@@ -443,7 +438,10 @@ void ScheduleItemEditor::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
     if (r.alarmOn) {
         (r.remindBefore ? RadioButton1 : RadioButton2)->setChecked(true);
         if (r.remindBefore) {
-            Edit3->setValue(std::clamp(r.leadAmount, 0, 32767));
+            // A reminder after the start (another program's) keeps its
+            // amount below 0.
+            Edit3->setRange(std::clamp(r.leadAmount, -32767, 0), 32767);
+            Edit3->setValue(std::clamp(r.leadAmount, -32767, 32767));
             ComboBox4->setCurrentIndex(ScheduleItemStore::unitIndex(r.leadUnit));
         } else if (r.alarmAt.isValid()) {
             showAlarmMoment(r.alarmAt);

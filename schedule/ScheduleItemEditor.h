@@ -11,6 +11,7 @@
 // result accessors and free the window. The shared editor (sharedEditor())
 // frees itself when it closes; a modal one is freed by its caller.
 #include "core/Attachments.h"
+#include "core/EditorKinds.h"
 #include "core/RecordEditorWindow.h"
 #include "schedule/ScheduleItemStore.h"
 
@@ -24,6 +25,7 @@ class RepeatRulePage;
 class ScheduleItemEditor : public RecordEditorWindow {
     Q_OBJECT
 public:
+    QString editorKind() const override { return EditorKinds::scheduleItem(); }
     // The shared editor; created (owned by nobody, freed on close) when
     // create is true and there is none.
     static ScheduleItemEditor* sharedEditor(bool create);

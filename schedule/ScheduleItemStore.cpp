@@ -2,6 +2,7 @@
 
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
+#include "core/RepeatSeries.h"
 #include "core/TextCipher.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -11,6 +12,8 @@
 #include "tasks/Tasks.h"
 
 #include <QHash>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +74,36 @@ struct ScheduleOldRow {
     QDateTime fires;
     bool fired = false;
 };
+
+// The occurrence rows a save may reuse (those of its series, else the one
+// occurrence it was opened on), in id order, with their reminders. One
+// occurrence saved as an item of its own leaves its series, which leaves
+// its date out from then on. False when a statement failed.
+bool scheduleOldRows(Database& db, SqlQuery& q, const ScheduleSaveInput& in, QList<qint64>& ids,
+                     QHash<qint64, ScheduleOldRow>& rows)
+{
+    const bool bySeries = in.seriesId > 0;
+    if (!bySeries && in.occurrenceId <= 0) return true;
+    const QString sql
+        = QStringLiteral(
+              "select id,groupid,isalarm,myfield1,myfield2,myfield3,startdate,alarmdate,gqwtx from rctable where ")
+        + (bySeries ? QStringLiteral("groupid=? order by id") : QStringLiteral("id=?"));
+    if (!RunSql(q, sql, {bySeries ? in.seriesId : in.occurrenceId})) return false;
+    qint64 group = 0;
+    for (; !q.eof(); q.next()) {
+        const qint64 id = q.toInt64(QStringLiteral("id"));
+        group = q.toInt64(QStringLiteral("groupid"));
+        ScheduleOldRow o;
+        o.fires = scheduleMinute(scheduleFireMoment(
+            q.toBool(QStringLiteral("isalarm")), q.toBool(QStringLiteral("myfield1")),
+            q.toInt64(QStringLiteral("myfield2")) * q.toInt64(QStringLiteral("myfield3")),
+            scheduleMoment(q, QStringLiteral("startdate")), scheduleMoment(q, QStringLiteral("alarmdate"))));
+        o.fired = q.toBool(QStringLiteral("gqwtx"));
+        ids << id;
+        rows.insert(id, o);
+    }
+    return bySeries || group <= 0 || group == in.record.id || SeriesLeftOut::leaveOutRow(db, in.occurrenceId);
+}
 
 } // namespace
 
@@ -241,33 +274,29 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
     // The occurrence rows this save may reuse, with their reminders.
     QList<qint64> oldIds;
     QHash<qint64, ScheduleOldRow> oldRows;
-    {
-        const bool bySeries = in.seriesId > 0;
-        if (bySeries || in.occurrenceId > 0) {
-            const QString sql =
-                QStringLiteral("select id,isalarm,myfield1,myfield2,myfield3,startdate,alarmdate,gqwtx from rctable where ") +
-                (bySeries ? QStringLiteral("groupid=? order by id") : QStringLiteral("id=?"));
-            if (!RunSql(q, sql, {bySeries ? in.seriesId : in.occurrenceId})) return fail();
-            for (; !q.eof(); q.next()) {
-                const qint64 id = q.toInt64(QStringLiteral("id"));
-                ScheduleOldRow o;
-                o.fires = scheduleMinute(scheduleFireMoment(
-                    q.toBool(QStringLiteral("isalarm")), q.toBool(QStringLiteral("myfield1")),
-                    q.toInt64(QStringLiteral("myfield2")) * q.toInt64(QStringLiteral("myfield3")),
-                    scheduleMoment(q, QStringLiteral("startdate")), scheduleMoment(q, QStringLiteral("alarmdate"))));
-                o.fired = q.toBool(QStringLiteral("gqwtx"));
-                oldIds << id;
-                oldRows.insert(id, o);
-            }
-        }
-    }
+    if (!scheduleOldRows(db_, q, in, oldIds, oldRows)) return fail();
 
     // The series row.
     qint64 id = r.id > 0 ? r.id : 0;
+    QList<QDate> keptOut;
     if (id > 0) {
-        if (!RunSql(q, QStringLiteral("select id from rcmytask where id=?"), {id})) return fail();
+        if (!RunSql(q, QStringLiteral("select id,exdates from rcmytask where id=?"), {id})) return fail();
         if (q.eof()) id = 0;
+        else
+            keptOut = SeriesLeftOut::read(q.str(QStringLiteral("exdates")));
     }
+    // The dates the series leaves out: those given, else those its row
+    // keeps; only the rule's own dates count. The start date's row goes
+    // with its date while another date remains.
+    QSet<QDate> leftOut;
+    if (rule.on) {
+        const QSet<QDate> ruleDays(expansion.cbegin(), expansion.cend());
+        for (const QDate& d : in.leftOut ? *in.leftOut : keptOut)
+            if (ruleDays.contains(d)) leftOut.insert(d);
+    }
+    const bool startLeftOut = leftOut.contains(itemStart)
+        && std::any_of(expansion.cbegin(), expansion.cend(),
+                       [&leftOut](const QDate& d) { return !leftOut.contains(d); });
     const QString subject = r.subject.trimmed();
     int repeatKind = 0;
     QString ruleText;
@@ -292,6 +321,8 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
         {QStringLiteral("cfnum"), rule.count},
         {QStringLiteral("cffs"), rule.byEndDate},
         {QStringLiteral("activelevel"), repeatKind},
+        {QStringLiteral("exdates"),
+         leftOut.isEmpty() ? QVariant() : SeriesLeftOut::text(QList<QDate>(leftOut.cbegin(), leftOut.cend()))},
         {QStringLiteral("isalarm"), r.alarmOn},
         {QStringLiteral("myfield4"), r.context},
         {QStringLiteral("myfield1"), r.remindBefore},
@@ -376,12 +407,12 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
         res.rowIds << rowId;
         return true;
     };
-    if (!WriteOccurrence(itemStart, true)) return fail();
-    res.startRowId = res.rowIds.first();
+    if (!startLeftOut && !WriteOccurrence(itemStart, true)) return fail();
     for (const QDate& d : expansion) {
-        if (d == itemStart) continue;  // the start-date row holds it
+        if (d == itemStart || leftOut.contains(d)) continue; // the start-date row holds it, or none stands there
         if (!WriteOccurrence(d, false)) return fail();
     }
+    res.startRowId = res.rowIds.first();
 
     // Labels.
     if (!Tasks::SaveScheduleLabelLinks(db_, id, r.labels.trimmed())) return fail();
@@ -443,6 +474,8 @@ bool ScheduleItemStore::deleteItem(qint64 occurrenceId, qint64 seriesId, qint64*
         // The series of the occurrence itself, whoever opened it.
         if (!RunSql(q, QStringLiteral("select groupid from rctable where id=?"), {occurrenceId})) return fail();
         series = q.eof() ? seriesId : q.toInt64(QStringLiteral("groupid"));
+        // A repeating series keeps the date left out.
+        if (!SeriesLeftOut::leaveOutRow(db_, occurrenceId)) return fail();
         if (!RunSql(q, QStringLiteral("delete from rctable where id=?"), {occurrenceId})) return fail();
         if (db_.changes() > 0) ChangeNotices::announce(RecordKind::ScheduleOccurrence, occurrenceId, ChangeKind::Deleted);
         if (series > 0) {

@@ -1,13 +1,15 @@
 #pragma once
 // What the schedule item editor reads and writes: the series row of
-// rcmytask, its occurrence rows of rctable (one per date of its recurrence),
-// its contact links (useraction rows of flag 5) and its label links.
+// rcmytask, its occurrence rows of rctable (one per date of its recurrence
+// but the dates the series leaves out), its contact links (useraction rows
+// of flag 5) and its label links.
 //
 // No widgets here. A save or a delete runs every statement in one
 // transaction: all of it sticks or none of it does. The changes are
 // announced through the notice hub after the commit.
 #include "core/RepeatRule.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -76,6 +78,10 @@ struct ScheduleSaveInput {
     // Attachment rows of another record copied to the saved item (one
     // occurrence saved as an item of its own takes its series' files).
     QList<int> copiedAttachments;
+    // The dates the series leaves out (another program's EXDATE); none:
+    // those the series row keeps (its deleted occurrences). Either way only
+    // the rule's dates count, and no row is laid out on them.
+    std::optional<QList<QDate>> leftOut;
 };
 
 struct ScheduleSaveResult {
@@ -105,10 +111,13 @@ public:
     QStringList contextChoices();
 
     // Writes the series row, its contacts, its occurrence rows and its
-    // label links.
+    // label links. An occurrence deleted before, or taken out of the series
+    // as an item of its own, stays out: its date is left out (the start
+    // date's row too, while another date remains).
     ScheduleSaveResult save(const ScheduleSaveInput& input);
 
-    // Deletes the occurrence; once its series has no occurrence left, the
+    // Deletes the occurrence (its series leaves its date out from then
+    // on); once its series has no occurrence left, the
     // series row with its label and contact links goes too. Without an
     // occurrence (seriesId only) the whole series goes. *deletedSeries is
     // the series that went (0 none): its attachments are the caller's.

@@ -51,20 +51,24 @@ qint64 SaveScheduleSeries(Database& db, qint64 seriesId, qint64 occurrenceId, co
     r.alarmOn = v.alarmOn;
     r.remindBefore = v.alarmOn && v.remindBefore;
     if (r.remindBefore) {
-        const qint64 lead = std::max<qint64>(v.leadSeconds, 0);
-        r.leadUnit = lead > 0 && lead % 86400 == 0 ? 86400 : lead > 0 && lead % 3600 == 0 ? 3600 : 60;
+        // A lead below 0 comes after the start.
+        const qint64 lead = v.leadSeconds, size = lead < 0 ? -lead : lead;
+        r.leadUnit = size > 0 && size % 86400 == 0 ? 86400 : size > 0 && size % 3600 == 0 ? 3600 : 60;
         r.leadAmount = int(lead / r.leadUnit);
         r.alarmAt = v.start.addSecs(-lead);
     } else {
         r.alarmAt = v.alarmOn && v.alarmAt.isValid() ? v.alarmAt : v.start;
     }
     r.repeat = v.repeat;
+    // The other program's dates left out are the series' own from now on.
+    in.leftOut = v.excluded;
 
     Transaction tx(db);
     if (!tx.isActive()) return fail(db.lastError());
     const ScheduleSaveResult saved = store.save(in);
     if (!saved.ok) return fail(saved.error);
-    // The occurrences of the dates left out go.
+    // The occurrences of the dates left out go (the start date's row of a
+    // series that leaves out every date).
     const QSet<QDate> excluded(v.excluded.cbegin(), v.excluded.cend());
     for (const qint64 row : saved.rowIds) {
         if (excluded.isEmpty()) break;

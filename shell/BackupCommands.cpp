@@ -105,11 +105,18 @@ void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
 bool CompactAccountCommand(QWidget* parent)
 {
     if (!connectedAccountHasFile()) return false;
-    // Rebuilding a large file takes a while: a progress dialog without
-    // cancel (the rebuild runs to its end) keeps the windows painting.
-    LongWork work(parent, QStringLiteral("正在压缩数据..."), 0, false);
+    // The file is written anew beside the windows; 取消 until it takes the
+    // account's place leaves the account as it was, and says nothing.
+    const QString title = QStringLiteral("正在压缩数据...");
+    LongWork work(parent, title, 0, true);
     work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
-    if (Backup::Compact([&work] { work.step(0); })) return true;
-    MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
+    AccountRebuild::Result result = AccountRebuild::Result::Failed;
+    const bool compacted = Backup::Compact(AccountRebuild::shownIn(work, title), &result);
+    work.finish();
+    if (compacted || result == AccountRebuild::Result::Cancelled) return compacted;
+    if (result == AccountRebuild::Result::Busy)
+        MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样：账户文件正被占用。请稍后再试。"));
+    else
+        MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
     return false;
 }

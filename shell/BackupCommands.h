@@ -27,8 +27,10 @@ QString ProposedManualBackupName();
 // Opening the restored account goes through AccountService::OpenAccount with ui.
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui);
 
-// 压缩数据: compacts the open account file. Success goes unsaid; a failure
-// (the file is then as it was) is said in a message. True when compacted.
+// 压缩数据: compacts the open account file beside the windows, with a
+// progress and 取消. Success and a cancel go unsaid; a failure (the file is
+// then as it was) is said in a message, a busy account as busy. True when
+// compacted.
 bool CompactAccountCommand(QWidget* parent);
 
 // The file dialogs of these commands; tests put their own in place.

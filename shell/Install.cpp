@@ -6,6 +6,8 @@
 #include "core/BackgroundBackup.h"
 #include "core/InstanceGuard.h"
 #include "core/DataModule.h"
+#include "core/EditorKinds.h"
+#include "core/EditorRegistry.h"
 #include "core/GlobalSearch.h"
 #include "core/MainWindowCommands.h"
 #include "core/ModuleRegistry.h"
@@ -312,11 +314,27 @@ void installFollowResumes()
     PendingFollow::SetResume(PendingFollow::kDocuments, DocumentsFollowResume());
 }
 
-// Text kept when the program last ended unasked goes back into a window of
-// its kind; kinds without an opener show their text to copy from.
-void installDraftOpeners()
+// The kinds of editor, each with the way a new one opens: kept text goes
+// back into a new editor of its kind. A kind whose editor runs modally, or
+// whose text needs a key first, takes its drafts through an opener of its
+// own; a kind without either shows its text to copy from.
+void installEditorKinds()
 {
-    UnsavedDrafts::setOpener(QStringLiteral("safeentry"), &Records::OpenSafeEntryDraft);
+    EditorRegistry::setKind(EditorKinds::task(), [](QWidget*) { Tasks::NewTask(0); });
+    EditorRegistry::setKind(EditorKinds::scheduleItem(), [](QWidget*) { NewScheduleItem(); });
+    EditorRegistry::setKind(EditorKinds::goal(), [](QWidget*) { Gtd::NewGoalEditor(); });
+    EditorRegistry::setKind(EditorKinds::memo(), [](QWidget*) { Records::NewMemo(); });
+    EditorRegistry::setKind(EditorKinds::contact(), [](QWidget*) { Contacts::ShowContactEditor(0); });
+    EditorRegistry::setKind(EditorKinds::document(), [](QWidget*) { Documents::NewDocumentFrom(0, QString()); });
+    EditorRegistry::setKind(EditorKinds::collector(), [](QWidget*) { Gtd::NewCollector(); });
+    EditorRegistry::setKind(EditorKinds::mindSweep(), [](QWidget*) { Gtd::ShowMindSweep(); });
+    EditorRegistry::setKind(EditorKinds::safeEntry(), &Records::NewSafeEntry, true);
+    EditorRegistry::setKind(
+        EditorKinds::moneyRecord(), [](QWidget* parent) { Records::EditMoneyRecord(parent, 0, 0, QString()); }, true);
+    EditorRegistry::setKind(EditorKinds::moneyItem(), &Records::NewMoneyItem, true);
+
+    UnsavedDrafts::setOpener(EditorKinds::safeEntry(), &Records::OpenSafeEntryDraft);
+    UnsavedDrafts::setOpener(EditorKinds::document(), &Documents::OpenDocumentDraft);
 }
 
 } // namespace
@@ -333,7 +351,7 @@ void InstallModules()
     installGtdDocumentOpeners();
     installCardImport();
     installFollowResumes();
-    installDraftOpeners();
+    installEditorKinds();
 }
 
 void InstallDataModule(DataModule& data)

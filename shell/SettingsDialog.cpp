@@ -949,7 +949,7 @@ void SettingsDialog::accountPasswordClicked(bool checked)
         QString entry;
         if (PasswordPromptDialog::ask(this, accountCaption(), entry)) {
             if (!VerifyAccountPassword(entry)) MsgBox::warn(this, QStringLiteral("密码错误,不能取消保护!"));
-            else if (!AccountService::RemoveAccountPassword()) MsgBox::warn(this, QStringLiteral("密码保存失败！"));
+            else DropAccountPassword(this);
         }
     }
     // The box shows whether the account has a password, whatever happened.

@@ -781,18 +781,6 @@ bool TaskEditor::contactOpenOffered() const
 
 bool TaskEditor::contactChosen() const { return ListView1->currentIndex().isValid(); }
 
-// ---------------------------------------------------------------- RecordEditor
-
-void TaskEditor::leaveAccount()
-{
-    // Saved with a subject; without one (or when the save fails) the typed
-    // text is kept as a draft rather than dropped.
-    saveOrKeep(!Edit1->text().trimmed().isEmpty(), [this] { return SaveTask(); });
-    skipCloseQuestion_ = true;
-    modified_ = false;
-    close();
-}
-
 // ---------------------------------------------------------------- window events
 
 void TaskEditor::showEvent(QShowEvent* event)

@@ -8,6 +8,7 @@
 // accessors and free the window. The one shared editor (sharedEditor()) frees
 // itself when it closes; a modal one is freed by its caller.
 #include "core/Attachments.h"
+#include "core/EditorKinds.h"
 #include "core/RecordEditorWindow.h"
 #include "tasks/TaskEditorStore.h"
 
@@ -47,8 +48,7 @@ public:
 
     // What a caller filled in is no change of the user's: closing asks nothing.
     void clearModified() { modified_ = false; }
-    // Saves a task with a subject, then closes without a question.
-    void leaveAccount() override;
+    QString editorKind() const override { return EditorKinds::task(); }
 
     // ---- Commands ----------------------------------------------------------
     void markComplete() override;        // 标记完成

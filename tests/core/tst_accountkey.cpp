@@ -1,7 +1,8 @@
 // What key opens an account file: an account with a password is encrypted
 // with that password, in place and in every copy made while it had it; one
 // without is keyed with the installation's key. Changing the key keeps a
-// verified copy first and survives the program being killed halfway.
+// verified copy first and survives the program being killed halfway; so
+// does 压缩数据.
 #include "support/FakeKeyring.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -9,6 +10,7 @@
 #include "support/TestHome.h"
 
 #include "core/AccountKey.h"
+#include "core/AccountRebuild.h"
 #include "core/AccountState.h"
 #include "core/AccountUpgrade.h"
 #include "core/Backup.h"
@@ -17,6 +19,7 @@
 #include "core/RememberedPassword.h"
 #include "core/DataModule.h"
 #include "platform/AppDir.h"
+#include "platform/FileLinks.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 
@@ -132,11 +135,31 @@ int runKeyChangeChild(int argc, char** argv)
     const QString path = qEnvironmentVariable("QM_KEY_CHANGE_PATH");
     ui.passwords = QStringList{qEnvironmentVariable("QM_KEY_CHANGE_OLD")};
     if (!AccountService::OpenAccount(path, false, ui)) return 2;
+    if (qEnvironmentVariableIsSet("QM_COMPACT_STEP")) {
+        // 压缩数据, ended at the start of a step.
+        const int stopAtStep = qEnvironmentVariableIntValue("QM_COMPACT_STEP");
+        Backup::Compact([stopAtStep](AccountRebuild::Step step, qint64, qint64) {
+            if (int(step) == stopAtStep) ::_exit(9);
+            return true;
+        });
+        return 3;
+    }
     const int stopAt = qEnvironmentVariableIntValue("QM_KEY_CHANGE_STAGE");
     AccountKey::onStage = [stopAt](AccountKey::Stage stage) {
         if (int(stage) == stopAt) ::_exit(9);
     };
-    AccountService::SetAccountPassword(qEnvironmentVariable("QM_KEY_CHANGE_NEW"));
+    // Or at the start of a step of writing the account anew.
+    bool byStep = false;
+    const int stopAtStep = qEnvironmentVariableIntValue("QM_KEY_CHANGE_STEP", &byStep);
+    AccountRebuild::Progress progress;
+    if (byStep) {
+        AccountKey::onStage = nullptr;
+        progress = [stopAtStep](AccountRebuild::Step step, qint64, qint64) {
+            if (int(step) == stopAtStep) ::_exit(9);
+            return true;
+        };
+    }
+    AccountService::SetAccountPassword(qEnvironmentVariable("QM_KEY_CHANGE_NEW"), progress);
     return 3;
 }
 
@@ -668,7 +691,7 @@ private Q_SLOTS:
         QVERIFY(reader.open(acc.path(), keyOf("A")));
         sqlite3_stmt* reading = reader.prepare("select * from mytask", {});
         QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
-        Db().setLockWaitMs(50);
+        Db().setBusyTimeout(50);
         QString why;
         QVERIFY(!AccountKey::Change("B", &why));
         QVERIFY(!why.isEmpty());
@@ -750,11 +773,114 @@ private Q_SLOTS:
             if (!copiesBefore.contains(c)) newCopy = Backup::ResolveBackupDir() + c;
         QCOMPARE(rowsOfFile(newCopy, keyOf("旧A")), before);
 
-        // The program started again opens it with that password.
+        // The program started again opens it with that password. A kept
+        // copy that is still a second name of the account (the new file had
+        // not taken its place) is no copy: it goes.
+        const bool keptIsTheAccount = IsSameFile(newCopy, acc.path());
+        QCOMPARE(keptIsTheAccount, stage == int(AccountKey::Stage::CopyKept));
         MsgBoxAnswerer boxes;
         acc.ui.passwords = QStringList{survivor};
         QVERIFY(acc.open());
         QCOMPARE(Db().scalar("select count(*) from mytask").toInt(), 200);
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(QFileInfo::exists(newCopy), !keptIsTheAccount);
+        for (const QString& c : keptCopies("killed.lmz"))
+            QVERIFY2(!IsSameFile(Backup::ResolveBackupDir() + c, acc.path()), qPrintable(c));
+        QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
+    }
+
+    // The program killed while the account is written anew, before the new
+    // file is proved or before the account is kept: the account is as it
+    // was, under its old password with its rows; no copy was kept, and the
+    // unfinished new file goes at the next open.
+    void killedWhileTheNewFileIsWritten_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("oldPassword");
+        QTest::newRow("written, not yet checked") << int(AccountRebuild::Step::Check) << "旧A";
+        QTest::newRow("checked, account not yet kept") << int(AccountRebuild::Step::Keep) << "旧A";
+        QTest::newRow("protecting, written, not yet checked") << int(AccountRebuild::Step::Check) << "";
+    }
+    void killedWhileTheNewFileIsWritten()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, oldPassword);
+        TestAccount acc("cut");
+        if (!oldPassword.isEmpty()) QVERIFY(AccountService::SetAccountPassword(oldPassword));
+        for (int i = 0; i < 200; ++i) addTask(QString("任务 %1").arg(i));
+        const QString before = rowsOf(Db());
+        const QStringList copiesBefore = keptCopies("cut.lmz");
+        endProgram();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QM_KEY_CHANGE_CHILD", "1");
+        env.insert("QM_KEY_CHANGE_PATH", acc.path());
+        env.insert("QM_KEY_CHANGE_OLD", oldPassword);
+        env.insert("QM_KEY_CHANGE_NEW", "新B");
+        env.insert("QM_KEY_CHANGE_STEP", QString::number(step));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 9);
+        // The new file stands unfinished beside the account, which is whole.
+        QVERIFY(QFileInfo::exists(acc.path() + ".part"));
+        QCOMPARE(rowsOfFile(acc.path(), AccountKey::ForPassword(oldPassword)), before);
+        QVERIFY(!opensWith(acc.path(), keyOf("新B")));
+        QCOMPARE(keptCopies("cut.lmz"), copiesBefore);
+
+        MsgBoxAnswerer boxes;
+        acc.ui.passwords = oldPassword.isEmpty() ? QStringList{} : QStringList{oldPassword};
+        QVERIFY(acc.open());
+        QCOMPARE(Db().key(), AccountKey::ForPassword(oldPassword));
+        QCOMPARE(rowsOf(Db()), before);
+        QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
+        QCOMPARE(keptCopies("cut.lmz"), copiesBefore);
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
+    // 压缩数据 with the program killed once the new file is written, and once
+    // it is proved: the account is as it was, and the unfinished new file
+    // goes at the next open.
+    void killedWhileCompacting_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("written, not yet checked") << int(AccountRebuild::Step::Check) << "";
+        QTest::newRow("proved, not yet in place") << int(AccountRebuild::Step::PutInPlace) << "密";
+    }
+    void killedWhileCompacting()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, password);
+        TestAccount acc("packed");
+        if (!password.isEmpty()) QVERIFY(AccountService::SetAccountPassword(password));
+        for (int i = 0; i < 200; ++i) addTask(QString("任务 %1").arg(i));
+        QVERIFY(Db().exec("delete from mytask where id % 2 = 0"));
+        const QString before = rowsOf(Db());
+        const QByteArray bytes = bytesOf(acc.path());
+        endProgram();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QM_KEY_CHANGE_CHILD", "1");
+        env.insert("QM_KEY_CHANGE_PATH", acc.path());
+        env.insert("QM_KEY_CHANGE_OLD", password);
+        env.insert("QM_COMPACT_STEP", QString::number(step));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 9);
+        QVERIFY(QFileInfo::exists(acc.path() + ".part"));
+        QCOMPARE(bytesOf(acc.path()), bytes);
+
+        MsgBoxAnswerer boxes;
+        acc.ui.passwords = password.isEmpty() ? QStringList{} : QStringList{password};
+        QVERIFY(acc.open());
+        QCOMPARE(rowsOf(Db()), before);
+        QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
         QVERIFY(boxes.texts().isEmpty());
     }
 

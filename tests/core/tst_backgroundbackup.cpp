@@ -382,7 +382,7 @@ private Q_SLOTS:
         QCOMPARE(made.size(), 1);
         QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
         QVERIFY(opensWhole(Backup::DefaultBackupDir() + "1213221530_work.lmz", DbPassword()));
-        QCOMPARE(Db().lockWaitMs(), Database::kLockWaitMs);
+        QCOMPARE(Db().busyTimeout(), Database::kDefaultBusyTimeoutMs);
         QCOMPARE(boxes.count(), 0);
     }
 };

@@ -6,6 +6,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
+#include "core/AccountKey.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
@@ -173,25 +174,94 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221630_home.lmz"));
     }
 
-    void bakPathFallsBackToTheDefault_data()
+    // No folder chosen: the default. A chosen folder that cannot be made
+    // (a stick taken out) is no reason to write elsewhere unsaid: the
+    // backup fails and names the folder, as any failed backup.
+    void bakPathChoosesTheFolder_data()
     {
         QTest::addColumn<QString>("bakPath");
-        QTest::addColumn<QString>("folder"); // below AppDir, empty: the default
+        QTest::addColumn<QString>("folder"); // below AppDir, empty: the default, "-": none
         QTest::newRow("blank") << "   " << "";
         QTest::newRow("one character") << "x" << "";
-        QTest::newRow("cannot be made") << "/proc/no/such/place" << "";
+        QTest::newRow("cannot be made") << "/proc/no/such/place" << "-";
         QTest::newRow("own folder") << "mycopies" << "mycopies/";
     }
-    void bakPathFallsBackToTheDefault()
+    void bakPathChoosesTheFolder()
     {
         QFETCH(QString, bakPath);
         QFETCH(QString, folder);
         setSys("BakPath", bakPath);
         FixedClock clock(kMoment);
         TestAccount acc("work");
+        QSignalSpy failed(DataModule::instance(), &DataModule::autoBackupFailed);
+        const QString name = "1213221530_work.lmz";
+        if (folder == "-") {
+            QVERIFY(!Backup::AutoBackupTick());
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(failed.first().first().toString(), bakPath + "/");
+            QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + name));
+            QCOMPARE(BackupListing::listedNames(), QStringList());
+            return;
+        }
         QVERIFY(Backup::AutoBackupTick());
+        QCOMPARE(failed.count(), 0);
         const QString dir = folder.isEmpty() ? Backup::DefaultBackupDir() : AppDir() + folder;
-        QVERIFY(QFileInfo::exists(dir + "1213221530_work.lmz"));
+        QVERIFY(QFileInfo::exists(dir + name));
+    }
+
+    // The backup list names this data folder's copies relative to it, so a
+    // copied data folder's list names the copy's own files; a copy elsewhere
+    // keeps its absolute path. Rows an earlier version wrote absolute are
+    // stored so at the next opening of the account.
+    void backupListNamesThisFoldersCopiesRelative_data()
+    {
+        QTest::addColumn<QString>("listed");  // H: this data folder, O: another one, E: a folder of no data folder
+        QTest::addColumn<bool>("hereToo");    // this data folder holds the file under the same path too
+        QTest::addColumn<QString>("stored");  // the row after the opening
+        QTest::newRow("into this data folder") << "H/data/backup/1201000000_work.lmz" << false
+                                               << "data/backup/1201000000_work.lmz";
+        QTest::newRow("into a backup folder of its own") << "H/备份/1201000000_work.lmz" << false
+                                                         << "备份/1201000000_work.lmz";
+        QTest::newRow("into the folder it was copied from") << "O/data/backup/1201000000_work.lmz" << true
+                                                            << "data/backup/1201000000_work.lmz";
+        QTest::newRow("into another data folder only") << "O/data/backup/1201000000_work.lmz" << false
+                                                       << "O/data/backup/1201000000_work.lmz";
+        QTest::newRow("elsewhere") << "E/1201000000_work.lmz" << false << "E/1201000000_work.lmz";
+        QTest::newRow("already relative") << "data/backup/1201000000_work.lmz" << false
+                                          << "data/backup/1201000000_work.lmz";
+    }
+    void backupListNamesThisFoldersCopiesRelative()
+    {
+        QFETCH(QString, listed);
+        QFETCH(bool, hereToo);
+        QFETCH(QString, stored);
+        QTemporaryDir outside;
+        const QString other = outside.path() + "/other/", elsewhere = outside.path() + "/stick/";
+        const auto place = [&](const QString& p) {
+            if (p.startsWith("H/")) return AppDir() + p.mid(2);
+            if (p.startsWith("O/")) return other + p.mid(2);
+            if (p.startsWith("E/")) return elsewhere + p.mid(2);
+            return p;
+        };
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        // Made now: relative.
+        QVERIFY(Backup::AutoBackupTick());
+        QCOMPARE(Db().scalar("select sfilename from databaklist").toString(),
+                 QStringLiteral("data/backup/1213221530_work.lmz"));
+        const QString file = place(listed);
+        if (QDir::isAbsolutePath(file)) listedFile(file);
+        else QVERIFY(Db().exec("insert into databaklist (sfilename, createtime) values (?, ?)", {file, kMoment}));
+        if (hereToo) listedFile(AppDir() + stored);
+        if (hereToo) QVERIFY(Db().exec("delete from databaklist where sfilename=?", {AppDir() + stored}));
+        QVERIFY(acc.open());
+        QCOMPARE(Db().scalar("select sfilename from databaklist order by id desc limit 1").toString(), place(stored));
+        // Made into a folder outside the data folder: absolute.
+        setSys("BakPath", elsewhere);
+        clock.advance(31 * 60);
+        QVERIFY(Backup::AutoBackupTick());
+        QCOMPARE(Db().scalar("select sfilename from databaklist order by id desc limit 1").toString(),
+                 elsewhere + "1213224630_work.lmz");
     }
 
     // A relative BakPath is a folder inside the program's data folder, for
@@ -269,6 +339,30 @@ private Q_SLOTS:
         }
         QCOMPARE(modeOf(ConfigIniPath()), kPrivateFile);
         ::umask(umaskBefore);
+    }
+
+    // A copy holds what the account's file says of itself beside its rows,
+    // the version mark of the account's upgrade, so a restored copy opens as
+    // up to date: the automatic and the manual copy, and both again once
+    // 密码保护 re-keyed them.
+    void copiesKeepTheAccountsVersionMark()
+    {
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        const int version = Db().scalar("pragma user_version").toInt();
+        QVERIFY(version >= 1);
+        const auto versionOf = [](const QString& path, const QByteArray& key) {
+            Database db;
+            return db.open(path, key, Database::Mode::ReadOnly) ? db.scalar("pragma user_version").toInt() : -1;
+        };
+        QVERIFY(Backup::AutoBackupTick());
+        const QString copies[] = {Backup::DefaultBackupDir() + "1213221530_work.lmz", AppDir() + "20241213work.lmz"};
+        QVERIFY(Backup::CopyOpenAccount(copies[1]));
+        for (const QString& copy : copies) QCOMPARE(versionOf(copy, DbPassword()), version);
+        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountKey::LastUnprotectedCopies().isEmpty());
+        QCOMPARE(Db().scalar("pragma user_version").toInt(), version);
+        for (const QString& copy : copies) QCOMPARE(versionOf(copy, "pw"), version);
     }
 
     void oldCopiesArePrunedAfterTheNewOne_data()
@@ -553,7 +647,7 @@ private Q_SLOTS:
         Database writer;
         QVERIFY(writer.open(acc.path(), DbPassword()));
         QVERIFY(writer.exec("begin immediate"));
-        Db().setLockWaitMs(50);
+        Db().setBusyTimeout(50);
         clock.set(kMoment.addSecs(31 * 60));
         for (int tick = 1; tick < Backup::kBusyTicks; ++tick) {
             QVERIFY(!Backup::AutoBackupTick());

@@ -1,6 +1,7 @@
 // The documents password: the forms an account may keep it in, and a change
-// that marks the protected documents anew.
+// that marks the protected documents anew and takes their drafts along.
 #include "support/MsgBoxAnswerer.h"
+#include "support/SecretFinder.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
@@ -8,6 +9,8 @@
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
+#include "core/SealKey.h"
+#include "core/UnsavedDrafts.h"
 #include "core/DataModule.h"
 #include "platform/RunSql.h"
 
@@ -60,6 +63,46 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select bhpsd from dydoc where id=2").toString(), QStringLiteral("  "));
         QVERIFY(VerifyDocPassword("p4ss"));
         QVERIFY(!VerifyDocPassword(DefaultDocPassword()));
+    }
+
+    // A protected page kept as a draft goes with the documents password:
+    // a new password reseals it in the same step (the old key no longer opens
+    // it), and the installation's default again leaves the page out of it.
+    void draftsFollowThePassword()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QVERIFY(ChangeDocPassword("first-1"));
+        std::shared_ptr<const SealKey> first = DocumentsKey();
+        QVERIFY(first);
+        const QVariantMap typed{{"dytitle", "周报"}, {"page", "<p>secret-page-1</p>"}};
+        QVERIFY(UnsavedDrafts::keep("document", "日记资料", typed, {"page"}, first.get(), UnsavedDraft::DocumentsPassword));
+        QVERIFY(UnsavedDrafts::keep("memo", "备忘录", {{"Edit1", "买菜"}}, {}));
+
+        std::shared_ptr<const SealKey> replaced;
+        QVERIFY(ChangeDocPassword("second-2", &replaced));
+        const std::shared_ptr<const SealKey> second = DocumentsKey();
+        QVERIFY(second);
+        QList<UnsavedDraft> drafts = UnsavedDrafts::all("document");
+        QCOMPARE(drafts.size(), 1);
+        QVariantMap fields;
+        QVERIFY(!UnsavedDrafts::fieldsOf(drafts.first(), replaced.get(), fields));
+        QVERIFY(UnsavedDrafts::fieldsOf(drafts.first(), second.get(), fields));
+        QCOMPARE(fields, typed);
+        QCOMPARE(SecretFinder::find(TestHome::path(), "secret-page-1"), QStringList());
+
+        QVERIFY(ChangeDocPassword(DefaultDocPassword()));
+        drafts = UnsavedDrafts::all("document");
+        QCOMPARE(drafts.size(), 1);
+        QVERIFY(!drafts.first().sealed());
+        QVERIFY(drafts.first().secretsLeftOut());
+        QVERIFY(UnsavedDrafts::fieldsOf(drafts.first(), nullptr, fields));
+        QCOMPARE(fields, (QVariantMap{{"dytitle", "周报"}}));
+        QVERIFY(UnsavedDrafts::offerText(drafts.first()).contains("其中的密码等需要加密的内容没有可用来加密的答案或密码，未保留"));
+        // Drafts of other windows stay as they were.
+        QVERIFY(UnsavedDrafts::fieldsOf(UnsavedDrafts::all("memo").first(), nullptr, fields));
+        QCOMPARE(fields, (QVariantMap{{"Edit1", "买菜"}}));
+        QCOMPARE(SecretFinder::find(TestHome::path(), "secret-page-1"), QStringList());
     }
 
     void nothingChangesWithoutAnAccount()

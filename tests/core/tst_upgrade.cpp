@@ -190,6 +190,34 @@ private Q_SLOTS:
         for (const char* c : {"myfield1", "myfield2", "myfield3", "myfield4"}) QVERIFY(db.hasColumn("rctable", c));
     }
 
+    // An account of the last version gains the dates its series leave out
+    // and what its sync state held of a row; its rows stay as they were.
+    void seriesAndSyncStateGainTheirColumns()
+    {
+        Database db;
+        fixture(db, "520");
+        QVERIFY(db.exec("drop table rcmytask"));
+        QVERIFY(
+            db.exec("create table rcmytask (id integer primary key autoincrement, rctitle text, activelevel integer, "
+                    "myfield1 integer default 0, myfield2 integer default 0, myfield3 integer default 0, "
+                    "myfield4 varchar(255))"));
+        QVERIFY(db.exec("insert into rcmytask (rctitle,activelevel) values ('周会',2)"));
+        QVERIFY(db.exec("drop table syncstate"));
+        QVERIFY(
+            db.exec("create table syncstate (kind varchar(20), recid integer, uid varchar(255), filename varchar(255), "
+                    "itemtime text, filestamp varchar(60), rowtime text, unique (kind, recid))"));
+        QVERIFY(db.exec("insert into syncstate (kind,recid,uid,filename) values ('event',7,'u7','u7.ics')"));
+        QVERIFY(!AccountIsUpToDate(db, "520"));
+        UpgradeAccount(db, "520");
+        QVERIFY(db.hasColumn("rcmytask", "exdates"));
+        QVERIFY(db.hasColumn("syncstate", "rowheld"));
+        QCOMPARE(db.scalar("select rctitle||activelevel from rcmytask where exdates is null").toString(),
+                 QStringLiteral("周会2"));
+        QCOMPARE(db.scalar("select uid from syncstate where recid=7 and rowheld is null").toString(),
+                 QStringLiteral("u7"));
+        QVERIFY(AccountIsUpToDate(db, "520"));
+    }
+
     void missingScheduleTableEndsTheUpgradeEarly()
     {
         Database db;

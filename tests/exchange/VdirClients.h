@@ -18,6 +18,9 @@ inline QString root()
     return AppDir() + QStringLiteral("pim/");
 }
 
+// The line of a sync's result that names the folder.
+inline QString folderLine() { return QStringLiteral("\n同步文件夹：") + QDir::toNativeSeparators(root()); }
+
 inline QStringList files(const QString& collection)
 {
     const QString ext = collection == QLatin1String("contacts") ? QStringLiteral("*.vcf") : QStringLiteral("*.ics");

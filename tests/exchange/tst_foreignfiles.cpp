@@ -382,6 +382,13 @@ private Q_SLOTS:
         card("foreign/cut-no-end.vcf", {"uname=孙八", "umtel=13300000004"}, "umtel=13300000009");
         card("foreign/agent-21.vcf", {"uname=周九", "uzw=经理", "uwtlp="}, "ufz=代理人另有名片");
         card("foreign/birthdays.vcf", {"uname=吴十", "udtfmt=阴历", "uhsr=1940-08-15", "glrq="}, "ufz=生日没有年份");
+        // Birthdays no contact can hold: named by every path, the rest taken.
+        card("foreign/khard-bday-712.vcf", {"uname=唐明", "umtel=13100000015", "glrq="}, "umtel=13100000016");
+        card("foreign/bday-yearless.vcf", {"uname=钱年", "umtel=13100000014", "glrq="}, "ufz=生日没有年份");
+        // Cards each begun inside the one before, none with a name or a
+        // value: no path takes a contact from them.
+        row("foreign/nested-cards.vcf", "contacts", kDecember, "Asia/Shanghai", {}, {}, ForeignPath::Named,
+            ForeignPath::Named, ForeignPath::Named, ForeignPath::Named, "没有姓名也没有任何内容");
         // Cards in code page 936: read as the vCard import reads them, and
         // written back in UTF-8 once the account changes them.
         card("foreign/gbk-21.vcf",
@@ -415,6 +422,12 @@ private Q_SLOTS:
              "qvtext4=带上材料和报告");
         item("foreign/todoman-due.ics", "tasks", kDecember, "Asia/Shanghai",
              {"rctitle=买年货", "enddtime=2026-12-23 00:00", "isalarm=0"}, "rctitle=买年货和礼物");
+        // An end before the start is taken at the start (the file keeps its
+        // own); of a file of two events the first is taken.
+        item("foreign/event-end-before-start.ics", "calendar", kDecember, "Asia/Shanghai",
+             {"rctitle=倒着的会", "startdate=2026-12-21 09:00", "enddate=2026-12-21 09:00"}, "rctitle=倒着的会改");
+        item("foreign/event-two-events.ics", "calendar", kDecember, "Asia/Shanghai",
+             {"rctitle=第一个会", "startdate=2026-12-21 09:00", "enddate=2026-12-21 10:00"}, "rctitle=第一个会改");
 
         // Events of March and April 2027. Zones only the file's VTIMEZONE
         // defines, read on a machine in New York (in Shanghai, a zone read
@@ -450,6 +463,11 @@ private Q_SLOTS:
         named("todo-recurring.ics", "tasks", "重复任务不同步");
         named("event-series-override.ics", "calendar", "单独修改");
         named("event-rule-beyond-editor.ics", "calendar", "编辑器不能表示");
+        named("foreign/event-feb-30.ics", "calendar", "开始时间“20270230T090000”无法识别");
+        named("foreign/event-month-13.ics", "calendar", "开始时间“20261321T090000”无法识别");
+        named("foreign/event-hour-25.ics", "calendar", "开始时间“20261221T250000”无法识别");
+        named("foreign/event-no-dtstart.ics", "calendar", "没有开始时间");
+        named("foreign/event-cut.ics", "calendar", "文件不完整");
     }
     void everyPathStoresTheSame()
     {

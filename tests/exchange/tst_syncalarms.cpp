@@ -1,7 +1,8 @@
 // The OutLook同步 and the vdir folder it shares with khal and
 // python-icalendar: reminders go out as the schedule editor set them (a
 // lead counted from the start, else a time point) and come in as the other
-// program set them (a lead moves with the item); the reminder sound goes
+// program set them (a trigger counted from the start or the end moves with
+// the item, after the start too); the reminder sound goes
 // out as its file name; CREATED only on items made here; and a later edit
 // by khal, which keeps LAST-MODIFIED as it was, wins over an earlier edit
 // in the program.
@@ -149,11 +150,11 @@ private Q_SLOTS:
         QCOMPARE(alarmRow("select * from rctable"), before1);
     }
 
-    // Alarms python-icalendar wrote: a lead before the start becomes 开始前
-    // (in its largest whole unit) and moves with the item; one after the
-    // start, at a moment or counted from the end is a time point. The
-    // sound's path from another machine comes in as its name, and the row
-    // keeps its own path while the name is the same.
+    // Alarms python-icalendar wrote: a trigger counted from the start or
+    // the end becomes 开始前 (in its largest whole unit; after the start:
+    // below 0) and moves with the item; one at a moment is a time point.
+    // The sound's path from another machine comes in as its name, and the
+    // row keeps its own path while the name is the same.
     void alarmsComeInAsTheOtherProgramSetThem()
     {
         account_ = std::make_unique<TestAccount>(QStringLiteral("in"));
@@ -174,11 +175,9 @@ private Q_SLOTS:
             QDateTime alarm;
         };
         const Expect expected[] = {
-            {"前二十", "1,20,60", start.addSecs(-20 * 60)},
-            {"前一天", "1,1,86400", start.addDays(-1)},
-            {"后十分", "0,0,60", start.addSecs(10 * 60)},
-            {"定点", "0,0,60", QDateTime(day(2), QTime(6, 0))},
-            {"结束前", "0,0,60", start.addSecs(55 * 60)},
+            {"前二十", "1,20,60", start.addSecs(-20 * 60)}, {"前一天", "1,1,86400", start.addDays(-1)},
+            {"后十分", "1,-10,60", start.addSecs(10 * 60)}, {"定点", "0,0,60", QDateTime(day(2), QTime(6, 0))},
+            {"结束前", "1,-55,60", start.addSecs(55 * 60)},
         };
         for (const Expect& e : expected) {
             const auto r = alarmRow("select * from rctable where rctitle=?", {QString::fromUtf8(e.title)});
@@ -188,9 +187,9 @@ private Q_SLOTS:
         }
         QCOMPARE(Db().scalar("select soundfile from rctable where rctitle='前二十'").toString(), QStringLiteral("Bell.wav"));
 
-        // Moved an hour in the program: the leads go out as they were, the
-        // time points stay where they were (one counted from the start is
-        // counted from the new start); no CREATED is added.
+        // Moved an hour in the program: the triggers counted from the start
+        // or the end stay as they were (so they move with it), the time
+        // point stays where it was; no CREATED is added.
         QVERIFY(Db().exec("update rctable set startdate=datetime(startdate,'+1 hour'),enddate=datetime(enddate,'+1 hour'),"
                           "soundfile=?,updatetime='2021-01-01 00:00:00'",
                           {QStringLiteral("/opt/sounds/Bell.wav")}));
@@ -202,7 +201,9 @@ private Q_SLOTS:
                      VdirClients::read(VdirClients::root() + "calendar/leadday.ics").contains("TRIGGER:-PT1440M\r\n"),
                  VdirClients::read(VdirClients::root() + "calendar/leadday.ics").constData());
         const QByteArray after = VdirClients::read(VdirClients::root() + "calendar/after10.ics");
-        QVERIFY2(after.contains("TRIGGER:-PT50M\r\n"), after.constData());
+        QVERIFY2(after.contains("TRIGGER:PT10M\r\n"), after.constData());
+        const QByteArray toEnd = VdirClients::read(VdirClients::root() + "calendar/toend.ics");
+        QVERIFY2(toEnd.contains("TRIGGER;RELATED=END:-PT5M\r\n"), toEnd.constData());
         const QByteArray point = VdirClients::read(VdirClients::root() + "calendar/point.ics");
         QVERIFY2(point.contains(utcText(QDateTime(day(2), QTime(6, 0)))), point.constData());
         for (const QString& f : VdirClients::files("calendar"))
@@ -226,6 +227,74 @@ private Q_SLOTS:
         QCOMPARE(r.value("soundfile"), "/opt/sounds/Bell.wav");
         QCOMPARE(r.value("myfield1") + "," + r.value("myfield2"), "1,20");
         QCOMPARE(DbTime::fromDb(r.value("alarmdate")), start.addSecs(3600 - 20 * 60));
+    }
+
+    // Triggers counted from the start or the end, moved an hour in the
+    // schedule editor: one 10 minutes after the start shows there as 开始前
+    // -10 分钟 and still comes 10 minutes after the new start, one 5 minutes
+    // before the end 5 minutes before the new end; both files keep their
+    // triggers, which python-icalendar reads as the program keeps them.
+    void relativeTriggersMoveWithTheItemInTheEditor()
+    {
+        QVERIFY(openProgram("relative", false));
+        emptySchedule();
+        QString err;
+        QVERIFY(QDir().mkpath(VdirClients::root() + "calendar"));
+        QVERIFY2(!VdirClients::run(
+                      "/usr/bin/python3",
+                      {"-c", QString::fromUtf8(kAlarmEventsScript), VdirClients::root(), day(2).toString("yyyy-MM-dd")},
+                      &err)
+                      .isNull(),
+                 qPrintable(err));
+        QVERIFY(runSync("日程", "从outlook同步到墨舟"));
+        QTest::qWait(1100);
+        auto moveInTheEditor = [](const char* title, int lead) {
+            const qint64 id
+                = Db().scalar("select id from rctable where rctitle=?", {QString::fromUtf8(title)}).toLongLong();
+            QVERIFY(id > 0);
+            OpenScheduleOccurrenceAlone(id);
+            ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
+            QVERIFY(e);
+            QTRY_VERIFY(e->isVisible());
+            QVERIFY(e->isalarm->isChecked());
+            QVERIFY(e->RadioButton1->isChecked());
+            QCOMPARE(e->Edit3->value(), lead);
+            QCOMPARE(e->ComboBox4->currentText(), QStringLiteral("分钟"));
+            e->endtime->setTime(QTime(11, 0));
+            e->starttime->setTime(QTime(10, 0));
+            QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
+            QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
+        };
+        moveInTheEditor("后十分", -10);
+        moveInTheEditor("结束前", -55);
+        auto fires = [](const char* title) {
+            return DbTime::fromDb(
+                Db().scalar("select datetime(startdate,(-(myfield2*myfield3))||' seconds') from rctable "
+                            "where rctitle=?",
+                            {QString::fromUtf8(title)}));
+        };
+        QCOMPARE(fires("后十分"), QDateTime(day(2), QTime(10, 10)));
+        QCOMPARE(fires("结束前"), QDateTime(day(2), QTime(10, 55)));
+
+        QVERIFY(runSync("日程", "从墨舟同步到outlook"));
+        const QByteArray after = VdirClients::read(VdirClients::root() + "calendar/after10.ics");
+        QVERIFY2(after.contains("TRIGGER:PT10M\r\n") && after.contains("T100000\r\n"), after.constData());
+        const QByteArray toEnd = VdirClients::read(VdirClients::root() + "calendar/toend.ics");
+        QVERIFY2(toEnd.contains("TRIGGER;RELATED=END:-PT5M\r\n") && toEnd.contains("T110000\r\n"), toEnd.constData());
+        const char* read
+            = "import sys,icalendar\nfor p in sys.argv[1:]:\n"
+              " c=icalendar.Calendar.from_ical(open(p,'rb').read())\n"
+              " [print(a.get('trigger').dt, a.get('trigger').params.get('RELATED','START')) for a in c.walk('VALARM')]";
+        const QString triggers = VdirClients::run(
+            "/usr/bin/python3",
+            {"-c", read, VdirClients::root() + "calendar/after10.ics", VdirClients::root() + "calendar/toend.ics"},
+            &err);
+        QVERIFY2(triggers.trimmed() == QStringLiteral("0:10:00 START\n-1 day, 23:55:00 END"),
+                 qPrintable(triggers + err));
+        // Settled.
+        const SyncResult again = syncCalendar(3);
+        QVERIFY(again.ok());
+        QCOMPARE(again.written + again.sent, 0);
     }
 
     // khal's alarm (-m 15m) comes in as 开始前 15 分钟; moved an hour in the

@@ -46,7 +46,11 @@ private Q_SLOTS:
         QVERIFY(clicked);
         QCOMPARE(boxes_->count(), 1);
         const QString text = boxes_->texts().first();
-        const QRegularExpressionMatch m = QRegularExpression("^同步已取消。取消前已处理 (\\d+) 条。\n写入墨舟 0 条，写入OutLook (\\d+) 条。$").match(text);
+        const QRegularExpressionMatch m
+            = QRegularExpression(
+                  QStringLiteral("^同步已取消。取消前已处理 (\\d+) 条。\n写入墨舟 0 条，写入同步文件夹 (\\d+) 条。")
+                  + QRegularExpression::escape(VdirClients::folderLine()) + QStringLiteral("$"))
+                  .match(text);
         QVERIFY2(m.hasMatch(), qPrintable(text));
         const int sent = m.captured(2).toInt();
         QVERIFY2(sent >= valueAtClick && sent < kContacts, qPrintable(text));
@@ -58,8 +62,10 @@ private Q_SLOTS:
 
         boxes_->clear();
         QVERIFY(runSync("人脉", "双向同步"));
-        QCOMPARE(boxes_->texts(),
-                 QStringList{QStringLiteral("同步人脉完成。\n写入墨舟 0 条，写入OutLook %1 条。").arg(kContacts - sent)});
+        QCOMPARE(
+            boxes_->texts(),
+            QStringList{QStringLiteral("同步人脉完成。\n写入墨舟 0 条，写入同步文件夹 %1 条。").arg(kContacts - sent)
+                        + VdirClients::folderLine()});
         QCOMPARE(Db().scalar("select count(*) from userinfo where nodetype=2").toInt(), kContacts);
         QCOMPARE(VdirClients::files("contacts").size(), kContacts);
         QCOMPARE(recorded(), kContacts);
@@ -76,7 +82,9 @@ private Q_SLOTS:
         // Settled: a third pass writes nothing.
         boxes_->clear();
         QVERIFY(runSync("人脉", "双向同步"));
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("同步人脉完成。\n写入墨舟 0 条，写入OutLook 0 条。")});
+        QCOMPARE(boxes_->texts(),
+                 QStringList{QStringLiteral("同步人脉完成。\n写入墨舟 0 条，写入同步文件夹 0 条。")
+                             + VdirClients::folderLine()});
     }
 };
 

@@ -63,7 +63,9 @@ private Q_SLOTS:
         statements = StatementsRunBy([this] { QVERIFY(runSync("人脉", "双向同步")); });
         watch.stop();
         QVERIFY(clicked);
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("同步已取消。取消前已处理 0 条。\n写入墨舟 0 条，写入OutLook 0 条。")});
+        QCOMPARE(boxes_->texts(),
+                 QStringList{QStringLiteral("同步已取消。取消前已处理 0 条。\n写入墨舟 0 条，写入同步文件夹 0 条。")
+                             + VdirClients::folderLine()});
         for (const QString& sql : std::as_const(statements))
             QVERIFY2(!sql.contains(QLatin1String("syncstate")) && !sql.contains(QLatin1String("+nodetype=2")), qPrintable(sql));
         QCOMPARE(accountText(), before);
@@ -72,7 +74,9 @@ private Q_SLOTS:
         for (int i = 0; i < kListed; ++i) QVERIFY(QFile::remove(folder + QStringLiteral("/listed-%1.vcf").arg(i)));
         boxes_->clear();
         QVERIFY(runSync("人脉", "双向同步"));
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("同步人脉完成。\n写入墨舟 1 条，写入OutLook %1 条。").arg(kSome / 7)});
+        QCOMPARE(boxes_->texts(),
+                 QStringList{QStringLiteral("同步人脉完成。\n写入墨舟 1 条，写入同步文件夹 %1 条。").arg(kSome / 7)
+                             + VdirClients::folderLine()});
     }
 
     // 取消 clicked in a later step ends the pass in that step: what the
@@ -95,7 +99,9 @@ private Q_SLOTS:
         QVERIFY(after != QStringList{QStringLiteral("not clicked")});
         for (const QString& sql : after)
             for (const QString& part : never) QVERIFY2(!sql.contains(part), qPrintable(sql));
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("同步已取消。取消前已处理 0 条。\n写入墨舟 0 条，写入OutLook 0 条。")});
+        QCOMPARE(boxes_->texts(),
+                 QStringList{QStringLiteral("同步已取消。取消前已处理 0 条。\n写入墨舟 0 条，写入同步文件夹 0 条。")
+                             + VdirClients::folderLine()});
         QVERIFY(VdirClients::files("contacts").isEmpty());
         QCOMPARE(recorded(), 0);
     }

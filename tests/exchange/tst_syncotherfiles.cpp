@@ -285,9 +285,9 @@ private Q_SLOTS:
     }
 
     // A trigger 15 minutes after the start comes in as that moment, stays
-    // relative after a title-only edit in the schedule editor, and stays
-    // relative (counted again, at the same moment) when the program moves
-    // the event.
+    // as it was after a title-only edit in the schedule editor, and when
+    // the program moves the event it moves with it: still 15 minutes after
+    // the (new) start.
     void relativeTriggerKeepsItsForm()
     {
         FixedClock clock(kNow);
@@ -319,16 +319,21 @@ private Q_SLOTS:
         QString read = pythonReads(path, &err);
         QVERIFY2(read.contains(QStringLiteral("trigger 0:15:00")), qPrintable(read + err));
 
-        // Moved an hour later: the alarm stays at 09:15, counted from 10:00.
+        // Moved an hour later: the alarm comes at 10:15, the trigger as it was.
         clock.advance(60);
         QVERIFY(Db().exec("update rctable set startdate=?,enddate=?,updatetime=?",
                           {DbTime::toText(start.addSecs(3600)), DbTime::toText(start.addSecs(7200)),
                            DbTime::toText(Clock::now())}));
+        QCOMPARE(
+            DbTime::fromDb(Db().scalar("select datetime(startdate,(-(myfield2*myfield3))||' seconds') from rctable "
+                                       "where myfield1<>0")),
+            start.addSecs(3600 + 15 * 60));
         QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
         now = VdirClients::read(path);
-        QCOMPARE(lineOf(now, "TRIGGER"), QByteArray("TRIGGER:-PT45M"));
+        QVERIFY2(lineOf(now, "DTSTART").endsWith("T100000"), now.constData());
+        QCOMPARE(lineOf(now, "TRIGGER"), QByteArray("TRIGGER:PT15M"));
         read = pythonReads(path, &err);
-        QVERIFY2(read.contains(QStringLiteral("trigger -1 day, 23:15:00")), qPrintable(read + err));
+        QVERIFY2(read.contains(QStringLiteral("trigger 0:15:00")), qPrintable(read + err));
     }
 
     // Both sides changed in the same second, the file's time older: the

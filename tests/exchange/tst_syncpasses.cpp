@@ -270,6 +270,49 @@ private Q_SLOTS:
         QCOMPARE(item->text("FirstName"), first);
     }
 
+    // A contact renamed in the account keeps the family name its card or
+    // its row already has while the new name starts with it (the editor
+    // leaves the row's old parts as they were); parts of the row that make
+    // the new name are the card's.
+    void renamedContactKeepsItsFamilyName_data()
+    {
+        QTest::addColumn<QString>("oldName");
+        QTest::addColumn<QString>("cardSurname");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("rowSurname");
+        QTest::addColumn<QString>("rowGiven");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("the card's") << "上官婉儿" << "上官" << "上官婉儿儿" << "" << "" << "上官" << "婉儿儿";
+        QTest::newRow("the row's") << "上官婉儿" << "" << "上官婉儿儿" << "上官" << "婉儿" << "上官" << "婉儿儿";
+        QTest::newRow("no longer its") << "上官婉儿" << "上官" << "李白" << "上官" << "婉儿" << "李" << "白";
+        QTest::newRow("the row's own parts") << "上官婉儿" << "" << "欧阳修" << "欧阳" << "修" << "欧阳" << "修";
+        QTest::newRow("single-byte") << "Tom Lee" << "Lee" << "Tom Lees" << "Lee" << "Tom" << "" << "Tom Lees";
+    }
+    void renamedContactKeepsItsFamilyName()
+    {
+        QFETCH(QString, oldName);
+        QFETCH(QString, cardSurname);
+        QFETCH(QString, newName);
+        QFETCH(QString, rowSurname);
+        QFETCH(QString, rowGiven);
+        QFETCH(QString, last);
+        QFETCH(QString, first);
+        const qint64 id = addContactRow(oldName, "2008-04-10 00:00:00");
+        MemoryItemStore store;
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncContacts(1).ok());
+        QCOMPARE(store.contacts.items.size(), 1);
+        const auto& item = store.contacts.items.first();
+        item->values["LastName"] = cardSurname;
+        QVERIFY(Db().exec("update userinfo set uname=?,text30=?,text44=?,updatetime='2008-04-15 00:00:00' where keyid=?",
+                          {newName, rowSurname, rowGiven, id}));
+        QVERIFY(passes.SyncContacts(1).ok());
+        QCOMPARE(item->text("Subject"), newName);
+        QCOMPARE(item->text("LastName"), last);
+        QCOMPARE(item->text("FirstName"), first);
+    }
+
     void birthdaySentOnlyWhenSetAndItsFailureSkipsNothingElse()
     {
         addContactRow("无生日", "2008-04-10 00:00:00", {{"umtel", "1"}});
@@ -287,6 +330,31 @@ private Q_SLOTS:
         QVERIFY(!old->values.contains("Birthday"));
         QCOMPARE(old->text("MobileTelephoneNumber"), "2");
         QCOMPARE(old->saves, 1);
+    }
+
+    // A Gregorian birthday sent to a card that also has a lunar one takes
+    // its place: the card would be read back by the lunar one.
+    void solarBirthdayReplacesTheCardsLunarOne()
+    {
+        const qint64 id = addContactRow("寿星", "2008-04-10 00:00:00",
+                                        {{"glrq", "1980-06-16 00:00:00"}, {"udtfmt", "阳历"}, {"uhsr", "1980-06-16"}});
+        MemoryItemStore store;
+        auto item = store.contacts.make({{"Subject", "寿星"}, {"Birthday", at("1980-06-16 00:00:00")},
+                                         {"LunarBirthday", "1980-05-04"}, {"LastModificationTime", at("2008-04-10 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        // First met: the row's (as new) wins and is named.
+        SyncResult r = passes.SyncContacts(3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.differences, QStringList{"寿星：生日两边不同，已取较新的一方"});
+        QVERIFY(item->text("LunarBirthday").isEmpty());
+        QCOMPARE(item->moment("Birthday"), at("1980-06-16 00:00:00"));
+        // The card has both again; the row, changed, goes out whole.
+        item->values["LunarBirthday"] = "1980-05-04";
+        QVERIFY(Db().exec("update userinfo set umtel='1',updatetime='2008-04-15 00:00:00' where keyid=?", {id}));
+        QVERIFY(passes.SyncContacts(1).ok());
+        QCOMPARE(item->text("MobileTelephoneNumber"), "1");
+        QVERIFY(item->text("LunarBirthday").isEmpty());
+        QCOMPARE(item->moment("Birthday"), at("1980-06-16 00:00:00"));
     }
 
     void wrongKindEndsTheContactsPass()
@@ -408,6 +476,10 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from rwtable"), 1);
     }
 
+    // A row without dates meets an older item with both on a first match:
+    // the item takes the row's progress and keeps its dates (a date the row
+    // lacks is no deletion), and the pass from the store brings them into
+    // the row.
     void taskWithoutDatesSentToOlderItem()
     {
         QVERIFY(Db().exec("insert into mytask (rctitle,progress,updatetime) values ('旧任务',25,'2008-04-10 00:00:00')"));
@@ -418,12 +490,67 @@ private Q_SLOTS:
         SyncPasses passes(Db(), store);
         QVERIFY(passes.SyncTasks(1).ok());
         QCOMPARE(item->saves, 1);
-        QCOMPARE(item->moment("StartDate"), StoreNoDate());
+        QCOMPARE(item->moment("StartDate"), at("2008-03-01 00:00:00"));
         QCOMPARE(item->moment("DueDate"), at("2008-06-01 00:00:00"));
         QCOMPARE(item->property("PercentComplete").toInt(), 25);
+        QVERIFY(passes.SyncTasks(2).ok());
+        const auto t = row("select * from mytask where rctitle=?", {"旧任务"});
+        QCOMPARE(t.value("startdtime"), "2008-03-01 00:00:00");
+        QCOMPARE(t.value("enddtime"), "2008-06-01 00:00:00");
+        QCOMPARE(t.value("progress"), "25");
+        QCOMPARE(item->saves, 1);
     }
 
     // ---- calendar
+
+    // A timed row and an all-day item of its subject and day are one
+    // appointment whichever way a one-way routine runs first: the pass to
+    // the store finds the item by the row's other key too, and the other
+    // side takes the merged values in the pass the other way.
+    void oneWayFirstMatchFindsAnAllDayItem_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<bool>("itemNewer");
+        QTest::newRow("to the store, the item newer") << 1 << true;
+        QTest::newRow("to the store, the row newer") << 1 << false;
+        QTest::newRow("from the store, the item newer") << 2 << true;
+        QTest::newRow("from the store, the row newer") << 2 << false;
+    }
+    void oneWayFirstMatchFindsAnAllDayItem()
+    {
+        QFETCH(int, first);
+        QFETCH(bool, itemNewer);
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,qvtext4,updatetime) values "
+                          "('开会','2008-04-25 09:00:00','2008-04-25 10:00:00',0,'带材料','2008-04-10 00:00:00')"));
+        MemoryItemStore store;
+        auto item = store.calendar.make({{"Subject", "开会"}, {"AllDayEvent", true}, {"Start", at("2008-04-25 00:00:00")},
+                                          {"End", at("2008-04-26 00:00:00")}, {"ReminderSet", true},
+                                          {"ReminderMinutesBeforeStart", 15},
+                                          {"LastModificationTime", at(itemNewer ? "2008-04-12 00:00:00" : "2008-04-08 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        const SyncResult r = passes.SyncCalendar(first);
+        QVERIFY(r.ok());
+        QCOMPARE(r.differences, QStringList{"开会：时间两边不同，已取较新的一方"});
+        QVERIFY(passes.SyncCalendar(3 - first).ok());
+        QCOMPARE(store.calendar.items.size(), 1);
+        QCOMPARE(count("select count(*) from rctable"), 1);
+        const auto a = row("select * from rctable");
+        QCOMPARE(a.value("isqtsj"), itemNewer ? "1" : "0");
+        QCOMPARE(a.value("startdate"), itemNewer ? "2008-04-25 00:00:00" : "2008-04-25 09:00:00");
+        QCOMPARE(a.value("qvtext4"), "带材料");
+        QCOMPARE(a.value("isalarm"), "1");
+        QCOMPARE(item->property("AllDayEvent").toBool(), itemNewer);
+        QCOMPARE(item->moment("Start"), at(itemNewer ? "2008-04-25 00:00:00" : "2008-04-25 09:00:00"));
+        QCOMPARE(item->text("Body"), "带材料");
+        // In step: a two-way run writes nothing.
+        const QString before = accountState();
+        const int saves = item->saves;
+        const SyncResult again = passes.SyncCalendar(3);
+        QVERIFY(again.ok());
+        QCOMPARE(again.written + again.sent, 0);
+        QCOMPARE(item->saves, saves);
+        QCOMPARE(accountState(), before);
+    }
 
     void allDayAppointmentEndsTheSecondBefore()
     {

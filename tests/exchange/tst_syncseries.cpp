@@ -3,8 +3,9 @@
 // khal lists on each of its days; a weekly series khal and python-icalendar
 // wrote comes in as one repeating item with dateutil's dates, and a move on
 // either side moves every occurrence; occurrences deleted in the program go
-// out as EXDATE; a series the repeat rules cannot hold is named and left
-// as it is.
+// out as EXDATE and stay out through every later save in the schedule
+// editor, as do those another program left out; a series the repeat rules
+// cannot hold is named and left as it is.
 #include "SyncMainWindow.h"
 #include "SeriesFiles.h"
 #include "VdirClients.h"
@@ -250,6 +251,94 @@ private Q_SLOTS:
         QCOMPARE(dateutilDates(path, &err), rowDates(series));
         const QString listed = khalList(QDate(2027, 4, 3), 20, &err);
         QVERIFY2(listed.count(moved.toString("HH:mm") + QLatin1Char('-')) == 3, qPrintable(listed + err));
+    }
+
+    // khal's weekly series with its third Monday left out (EXDATE) comes
+    // in without it; moved an hour in the schedule editor and synced out,
+    // khal lists the moved series still without it. The second Monday
+    // deleted in the program (the editor's 删除 on it) stays out through
+    // the next move in the editor as well, and dateutil agrees throughout.
+    void deletedOccurrencesStayOutThroughTheEditor()
+    {
+        FixedClock clock(kNow);
+        QVERIFY(openProgram(QStringLiteral("exdate"), false));
+        emptySchedule();
+        QString err;
+        const QString khal = VdirClients::khalConfig();
+        QVERIFY2(!VdirClients::run("khal",
+                                   {"-c", khal, "new", "-a", "qm", "-r", "weekly", "-u", "2027-03-30", "2027-03-01",
+                                    "09:00", "10:00", "周会"},
+                                   &err)
+                      .isNull(),
+                 qPrintable(err));
+        QCOMPARE(VdirClients::files("calendar").size(), 1);
+        const QString path = VdirClients::files("calendar").first();
+        // Written beside and renamed over the file, as other programs write.
+        const char* leaveOut = "import os, sys, datetime, icalendar\n"
+                               "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+                               "for ev in cal.walk('VEVENT'):\n"
+                               "    ev.add('exdate', ev.decoded('dtstart') + datetime.timedelta(weeks=2))\n"
+                               "open(sys.argv[1] + '.new', 'wb').write(cal.to_ical())\n"
+                               "os.replace(sys.argv[1] + '.new', sys.argv[1])\n";
+        QVERIFY2(!VdirClients::run("/usr/bin/python3", {"-c", QString::fromLatin1(leaveOut), path}, &err).isNull(),
+                 qPrintable(err));
+        const QDate first(2027, 3, 1);
+        QCOMPARE(khalList(first, 35, &err).count(QStringLiteral("09:00-10:00 周会")), 4);
+
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从outlook同步到墨舟")));
+        const qint64 series = onlySeries();
+        QVERIFY(series > 0);
+        QCOMPARE(rowDates(series), dateutilDates(path, &err));
+        QVERIFY(!rowDates(series).contains(QStringLiteral("2027-03-15")));
+
+        // The whole series moved in the editor, an hour at a time.
+        auto moveInTheEditor = [&clock, series](const QTime& to) {
+            clock.advance(3600);
+            OpenScheduleItem(series, -1);
+            ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
+            QVERIFY(e);
+            QTRY_VERIFY(e->isVisible());
+            e->starttime->setTime(to);
+            e->endtime->setTime(to.addSecs(3600));
+            QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
+            QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
+        };
+        auto listedIn
+            = [&](const QString& at) { return khalList(first, 35, &err).count(at + QStringLiteral(" 周会")); };
+        moveInTheEditor(QTime(10, 0));
+        QCOMPARE(rowDates(series).count(QStringLiteral("10:00")), 4);
+        QVERIFY(!rowDates(series).contains(QStringLiteral("2027-03-15")));
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
+        QCOMPARE(VdirClients::files("calendar"), QStringList{path});
+        QString listed = khalList(first, 35, &err);
+        QVERIFY2(listedIn(QStringLiteral("10:00-11:00")) == 4 && !listed.contains(QStringLiteral("2027-03-15")),
+                 qPrintable(listed + err));
+        QCOMPARE(dateutilDates(path, &err), rowDates(series));
+
+        // The second Monday deleted in the program, then the series moved
+        // again.
+        clock.advance(3600);
+        const qint64 second
+            = Db().scalar("select id from rctable where groupid=? and substr(startdate,1,10)='2027-03-08'", {series})
+                  .toLongLong();
+        QVERIFY(second > 0);
+        OpenScheduleOccurrenceAlone(second);
+        ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
+        QVERIFY(e);
+        QTRY_VERIFY(e->isVisible());
+        QVERIFY(TestWidgets::triggerAction(e, "删除"));
+        QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
+        moveInTheEditor(QTime(11, 0));
+        QCOMPARE(rowDates(series), QStringLiteral("2027-03-01 11:00\n2027-03-22 11:00\n2027-03-29 11:00\n"));
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
+        listed = khalList(first, 35, &err);
+        QVERIFY2(listedIn(QStringLiteral("11:00-12:00")) == 3 && !listed.contains(QStringLiteral("2027-03-08"))
+                     && !listed.contains(QStringLiteral("2027-03-15")),
+                 qPrintable(listed + err));
+        QCOMPARE(dateutilDates(path, &err), rowDates(series));
+        const SyncResult again = sync(3);
+        QVERIFY(again.ok());
+        QCOMPARE(again.written + again.sent, 0);
     }
 
     // An appointment made repeating on the other side becomes a series

@@ -690,8 +690,10 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         // A file that does not parse is named in the result.
         QVERIFY(writeFile(storeRoot() + "contacts/broken.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\nEND:VCALENDAR\r\n"));
         QVERIFY(runSync("人脉", "双向同步"));
-        QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。\n写入墨舟 2 条，写入OutLook 1 条，跳过 1 个文件。\n"
-                                              "跳过的文件：\n  contacts/broken.vcf：格式错误"});
+        QCOMPARE(boxes_->texts(),
+                 QStringList{QStringLiteral("同步人脉完成。\n写入墨舟 2 条，写入同步文件夹 1 条，跳过 1 个文件。")
+                             + VdirClients::folderLine()
+                             + QStringLiteral("\n跳过的文件：\n  contacts/broken.vcf：格式错误")});
         // A sync that did its work says so as information, not as a question.
         QCOMPARE(boxes_->requests().last().icon, QMessageBox::Information);
         // The page lists three contacts.

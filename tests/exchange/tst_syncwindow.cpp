@@ -142,7 +142,8 @@ private Q_SLOTS:
         QVERIFY(runSync(kind, "双向同步"));
         QCOMPARE(boxes_->count(), 1);
         QCOMPARE(boxes_->texts().first().section('\n', 0, 0), message);
-        QVERIFY2(boxes_->texts().first().section('\n', 1).contains("写入墨舟 0 条，写入OutLook "), qPrintable(boxes_->texts().first()));
+        QVERIFY2(boxes_->texts().first().section('\n', 1).contains("写入墨舟 0 条，写入同步文件夹 "),
+                 qPrintable(boxes_->texts().first()));
         // A store that cannot be reached is a failure, not a completion.
         boxes_->clear();
         store_->reachable = false;
@@ -175,8 +176,9 @@ private Q_SLOTS:
         QCOMPARE(shown, (QMap<QString, bool>{{"contacts", true}, {"tasks", true}, {"calendar", true}, {"notes", true}}));
         QVERIFY(!SyncWindow::existing()->isVisible());
         // One message at the end says what each kind did.
-        QCOMPARE(boxes_->texts(), QStringList{"同步全部信息完成。\n人脉：写入OutLook 1 条。\n任务：写入OutLook 1 条。\n"
-                                              "日程：写入OutLook 1 条。\n便签：写入OutLook 1 条。"});
+        QCOMPARE(boxes_->texts(),
+                 QStringList{"同步全部信息完成。\n人脉：写入同步文件夹 1 条。\n任务：写入同步文件夹 1 条。\n"
+                             "日程：写入同步文件夹 1 条。\n便签：写入同步文件夹 1 条。"});
         QCOMPARE(store_->tasks.items.size(), 1);
         QCOMPARE(store_->calendar.items.size(), 1);
         QCOMPARE(store_->notes.items.size(), 1);
@@ -212,7 +214,9 @@ private Q_SLOTS:
         QCOMPARE(store_->tasks.items.size(), 1);
         QCOMPARE(store_->calendar.items.size(), 0);
         QCOMPARE(store_->notes.items.size(), 0);
-        QCOMPARE(boxes_->texts(), QStringList{"同步已取消。取消前已处理 2 条。\n人脉：写入OutLook 1 条。\n任务：写入OutLook 1 条。"});
+        QCOMPARE(
+            boxes_->texts(),
+            QStringList{"同步已取消。取消前已处理 2 条。\n人脉：写入同步文件夹 1 条。\n任务：写入同步文件夹 1 条。"});
         QVERIFY(!SyncWindow::existing()->isVisible());
         // The next run sends the rest.
         boxes_->clear();

@@ -253,6 +253,8 @@ private Q_SLOTS:
 
     // 导入 › 人脉 › vCard(名片): the card's contact at the top level of the
     // tree, its icon by sex; 不导入名称重复记录 skips a known name and says so.
+    // 下一步 without a file, or with one that is gone, says so and stays;
+    // 上一步 goes back from the options to the file.
     void importsCard()
     {
         QVERIFY(startProgram("cards"));
@@ -267,18 +269,38 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(VcardCodec::write21(c));
         f.close();
+        QString picked = file + QStringLiteral(".gone");
         VcardImportDialog::pickOpen = [&](QWidget*, const QString& title, const QString& filter) {
-            return title == QStringLiteral("选择文件...") && filter == QStringLiteral("名片|*.vcf") ? file : QString();
+            return title == QStringLiteral("选择文件...") && filter == QStringLiteral("名片|*.vcf") ? picked
+                                                                                                    : QString();
         };
         auto importOnce = [&](bool skipSame) {
             runMenu(QStringLiteral("importContactsVCard"), [&](QDialog* w) {
                 auto* d = qobject_cast<VcardImportDialog*>(w);
                 QVERIFY(d);
-                QCOMPARE(d->windowTitle(), QStringLiteral("导入..."));
+                QCOMPARE(d->windowTitle(), QStringLiteral("导入 vCard 名片"));
                 QVERIFY(!d->BitBtn1->isEnabled());
-                d->BitBtn2->click();  // no file yet: stays
+                boxes_->clear();
+                d->BitBtn2->click(); // no file yet: stays, and says what to do
+                QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("请选择要导入的名片文件：按“文件...”选择。")});
                 QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page1));
+                if (picked != file) {
+                    // A file that is not there: said, and the page stays.
+                    QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
+                    d->BitBtn2->click();
+                    QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
+                    QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page1));
+                    picked = file;
+                }
                 QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
+                QCOMPARE(d->Edit1->text(), file);
+                d->BitBtn2->click();
+                QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page3));
+                // 上一步 goes back to the file, and on again.
+                QVERIFY(d->BitBtn1->isEnabled());
+                d->BitBtn1->click();
+                QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page1));
+                QVERIFY(!d->BitBtn1->isEnabled());
                 QCOMPARE(d->Edit1->text(), file);
                 d->BitBtn2->click();
                 QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page3));

@@ -1,5 +1,7 @@
 // Re-keying a database in place: what a transaction in progress wrote
-// commits together with the new key.
+// commits together with the new key. What a connection frees (a value
+// replaced or deleted, in its own file or one attached to it) leaves no
+// trace in the file, whatever the engine's build chose.
 #include "support/TestMain.h"
 
 #include "platform/AppDir.h"
@@ -41,6 +43,47 @@ private Q_SLOTS:
     // The keys made here (on open, on re-key, for a new copy) are the
     // engine's own: a file keyed each way opens through the engine's own
     // derivation from the passphrase, and each new copy has a salt of its own.
+    void whatAConnectionFreesIsOverwritten_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("replaced") << "update %1 set x='new' where x<>'kept'" << false;
+        QTest::newRow("deleted") << "delete from %1 where x<>'kept'" << false;
+        QTest::newRow("deleted in an attached file") << "delete from %1 where x<>'kept'" << true;
+    }
+    void whatAConnectionFreesIsOverwritten()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, attached);
+        static int run = 0;
+        const QString main = AppDir() + QStringLiteral("plain%1.db").arg(++run);
+        const QString other = AppDir() + QStringLiteral("other%1.db").arg(run);
+        const QByteArray secret = "old-secret-0123456789-旧的秘密";
+        {
+            // Without a key the file's bytes are the engine's pages as they are.
+            Database db;
+            QVERIFY(db.open(main, QByteArray(), Database::Mode::CreateIfMissing));
+            QString table = QStringLiteral("t");
+            if (attached) {
+                QFile empty(other);
+                QVERIFY(empty.open(QIODevice::WriteOnly));
+                empty.close();
+                QVERIFY(db.exec("attach database ? as other key ''", {other}));
+                table = QStringLiteral("other.t");
+            }
+            QVERIFY(db.exec(QStringLiteral("create table %1 (x text)").arg(table)));
+            QVERIFY(db.exec(QStringLiteral("insert into %1 values (?)").arg(table), {QString::fromUtf8(secret)}));
+            QVERIFY(db.exec(QStringLiteral("insert into %1 values ('kept')").arg(table)));
+            QVERIFY(db.exec(change.arg(table)));
+        }
+        QFile f(attached ? other : main);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("SQLite format 3"));
+        QVERIFY(bytes.contains("kept"));
+        QVERIFY(!bytes.contains(secret));
+    }
+
     void keysMadeHereAreTheEnginesOwn()
     {
         auto engineReads = [](const QString& path, const QByteArray& passphrase) {

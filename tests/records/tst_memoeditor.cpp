@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(e->windowTitle(), QString("新备忘录"));
         QVERIFY(!e->actDelete->isEnabled());
 
-        e->notetext->setPlainText("没有主题");
+        // Nothing typed: nothing to save.
         e->actSave->trigger();
         QCOMPARE(p.boxes->last(), QString("请输入主题！"));
         QCOMPARE(p.number("select count(*) from newnote"), 0);
@@ -99,6 +99,32 @@ private Q_SLOTS:
         QCOMPARE(p.number("select count(*) from newnote"), 0);
         QCOMPARE(p.number("select count(*) from newnoteplaces where id=0"), 2);
         QCOMPARE(MemoProgram::editors().size(), 0);
+    }
+
+    // Each save command takes a memo without a subject under the first ten
+    // characters of its text, as the subject box's hint says.
+    void savesWithoutSubject_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("保存") << 0;
+        QTest::newRow("保存并关闭") << 1;
+        QTest::newRow("保存并新增") << 2;
+    }
+    void savesWithoutSubject()
+    {
+        QFETCH(int, command);
+        MemoProgram p;
+        MemoEditor* e = p.newMemoFromMenu();
+        QVERIFY(e);
+        QVERIFY(e->Edit1->placeholderText().contains(QString("主题可不填写")));
+        e->notetext->setFocus();
+        e->notetext->setPlainText("\n周五之前把报销单交给财务部门");
+        QAction* const commands[] = {e->actSave, e->actSaveClose, e->actSaveNew};
+        commands[command]->trigger();
+        QVERIFY(!p.boxes->texts().contains(QString("请输入主题！")));
+        QCOMPARE(p.number("select count(*) from newnote"), 1);
+        QCOMPARE(p.text("select nodetitle from newnote"), QString("周五之前把报销单交给"));
+        QCOMPARE(p.text("select remark from newnote"), QString("\n周五之前把报销单交给财务部门"));
     }
 
     void reminderDialogAndSaveAndNew()

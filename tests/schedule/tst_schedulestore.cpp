@@ -1,7 +1,8 @@
 // The rows a schedule item's save writes: its series row, one occurrence row
 // per date of its recurrence (old row ids reused in order, surplus rows
-// deleted), the reminders of those rows, contact and label links, the
-// whole save undone when a statement fails, and the deletes.
+// deleted) but the dates its occurrences left (deleted anywhere, or saved
+// as items of their own), the reminders of those rows, contact and label
+// links, the whole save undone when a statement fails, and the deletes.
 #include "ScheduleRuleCases.h"
 #include "support/FixedClock.h"
 #include "support/TestAccount.h"
@@ -9,8 +10,11 @@
 
 #include "core/ChangeNotices.h"
 #include "core/DataModule.h"
+#include "core/RepeatSeries.h"
+#include "gtd/TodayStore.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
+#include "schedule/ScheduleCommandStore.h"
 #include "schedule/ScheduleItemStore.h"
 #include "schedule/ScheduleRecurrence.h"
 
@@ -256,6 +260,108 @@ private Q_SLOTS:
         QCOMPARE(more.rowIds.mid(0, 3), first.rowIds.mid(0, 3));
         QCOMPARE(more.rowIds.size(), 7);
         QCOMPARE(count("select count(*) from rctable"), 7);
+    }
+
+    // ---------------------------------------------------------------- dates left out
+
+    // An occurrence that left its series (deleted in the editor, the
+    // schedule view or the today page, turned into a task, or saved as an
+    // item of its own) stays out through every later save of the series;
+    // a rule that no longer gives its date forgets it.
+    void occurrencesThatLeftStayOut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("deleted in the editor") << "editor";
+        QTest::newRow("deleted in the schedule view") << "view";
+        QTest::newRow("deleted on the today page") << "today";
+        QTest::newRow("turned into a task") << "task";
+        QTest::newRow("saved as an item of its own") << "alone";
+    }
+    void occurrencesThatLeftStayOut()
+    {
+        QFETCH(QString, how);
+        FixedClock clock(kNow);
+        ScheduleItemRecord r = item(QDateTime(kNow.date(), QTime(8, 0)), QDateTime(kNow.date(), QTime(9, 0)));
+        repeat(r, 1);
+        r.repeat.count = 5;
+        const ScheduleSaveResult first = save(r);
+        QVERIFY(first.ok);
+        const qint64 third = first.rowIds[2];
+        const QDate gone = kNow.date().addDays(2);
+        if (how == "editor") {
+            QVERIFY(ScheduleItemStore(Db()).deleteItem(third, first.id));
+        } else if (how == "view") {
+            QVERIFY(ScheduleCommandStore(Db()).deleteOccurrence(third, first.id));
+        } else if (how == "today") {
+            QVERIFY(TodayStore(Db()).deleteOccurrence(third, first.id));
+        } else if (how == "task") {
+            QVERIFY(ScheduleCommandStore(Db()).convertToTask(first.id, third, false) > 0);
+        } else {
+            std::optional<ScheduleItemRecord> alone = ScheduleItemStore(Db()).loadOccurrence(third);
+            QVERIFY(alone);
+            alone->subject = "单独";
+            alone->repeat = ScheduleRecurrence::newItemRule(kNow);
+            ScheduleSaveInput in;
+            in.record = *alone;
+            in.occurrenceId = third;
+            QVERIFY(ScheduleItemStore(Db()).save(in).ok);
+        }
+        QCOMPARE(SeriesLeftOut::read(scalar("select exdates from rcmytask where id=?", {first.id}).toString()),
+                 QList<QDate>{gone});
+
+        // Moved an hour: four rows, none on the date that left.
+        r.start = r.start.addSecs(3600);
+        r.end = r.end.addSecs(3600);
+        const ScheduleSaveResult moved = save(r, first.id);
+        QVERIFY(moved.ok);
+        QCOMPARE(moved.rowIds.size(), 4);
+        QCOMPARE(daysOf(first.id),
+                 (QList<QDate>{kNow.date(), kNow.date().addDays(1), kNow.date().addDays(3), kNow.date().addDays(4)}));
+        QCOMPARE(count("select count(*) from rctable where groupid=? and substr(startdate,12,5)='09:00'", {first.id}),
+                 4);
+        QCOMPARE(count("select count(*) from rctable where groupid<>? and substr(startdate,1,10)=?",
+                       {first.id, gone.toString(Qt::ISODate)}),
+                 how == "alone" ? 1 : 0);
+        // Saved again: still out.
+        QCOMPARE(save(r, first.id).rowIds.size(), 4);
+
+        // Weekly on Mondays the date is no rule date: forgotten, and a daily
+        // rule again lays it out.
+        r.repeat.kind = RepeatRule::Weekly;
+        r.repeat.readRuleText(2, "1,1,0,0,0,0,0,0");
+        QVERIFY(save(r, first.id).ok);
+        QVERIFY(scalar("select exdates from rcmytask where id=?", {first.id}).isNull());
+        r.repeat.kind = RepeatRule::Daily;
+        QVERIFY(save(r, first.id).ok);
+        QCOMPARE(rowsOf(first.id).size(), 5);
+    }
+
+    // The start date's occurrence deleted: a later save lays out none there
+    // and the first date left holds the start-date row; a series that would
+    // keep no date at all keeps its start date's row.
+    void startDateLeftOut()
+    {
+        FixedClock clock(kNow);
+        ScheduleItemRecord r = item(QDateTime(kNow.date(), QTime(8, 0)), QDateTime(kNow.date(), QTime(9, 0)));
+        repeat(r, 1);
+        r.repeat.count = 3;
+        const ScheduleSaveResult first = save(r);
+        QVERIFY(first.ok);
+        QVERIFY(ScheduleItemStore(Db()).deleteItem(first.rowIds[0], first.id));
+        r.subject = "改";
+        const ScheduleSaveResult again = save(r, first.id);
+        QVERIFY(again.ok);
+        QCOMPARE(daysOf(first.id), (QList<QDate>{kNow.date().addDays(1), kNow.date().addDays(2)}));
+        QCOMPARE(again.startRowId, again.rowIds.first());
+        QCOMPARE(scalar("select startdtime from rcmytask where id=?", {first.id}).toString(),
+                 QString("2024-05-20 08:00:00"));
+
+        ScheduleSaveInput in;
+        in.record = r;
+        in.seriesId = first.id;
+        in.leftOut = QList<QDate>{kNow.date(), kNow.date().addDays(1), kNow.date().addDays(2)};
+        QVERIFY(ScheduleItemStore(Db()).save(in).ok);
+        QCOMPARE(daysOf(first.id), QList<QDate>{kNow.date()});
     }
 
     // ---------------------------------------------------------------- reminders

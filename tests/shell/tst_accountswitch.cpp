@@ -131,25 +131,18 @@ private Q_SLOTS:
 
     // A new safe entry typed in its dialog (modal above the safe, the main
     // window free) when the user opens another account: the entry is saved
-    // into its own account first, or, when it cannot be stored yet and the
-    // user keeps it (取消 instead of 丢弃), the account stays open with the
-    // text in its dialog.
+    // into its own account first, or, when it cannot be stored as it stands
+    // (no label yet), kept there as a draft without a question, and the
+    // other account opens.
     void typedSafeEntrySettlesBeforeTheSwitch_data()
     {
         QTest::addColumn<bool>("complete");
-        QTest::addColumn<QStringList>("said");
-        QTest::newRow("a complete entry: saved into its account") << true << QStringList();
-        QTest::newRow("without a label: kept, no switch")
-            << false
-            << QStringList{QStringLiteral("请输入标签"),
-                           QStringLiteral("“密码信息”的内容未能保存，仍保留在窗口中。\n"
-                                          "选择“丢弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，"
-                                          "改正内容或腾出磁盘空间后可再保存。")};
+        QTest::newRow("a complete entry: saved into its account") << true;
+        QTest::newRow("without a label: kept in its account, the switch goes on") << false;
     }
     void typedSafeEntrySettlesBeforeTheSwitch()
     {
         QFETCH(bool, complete);
-        QFETCH(QStringList, said);
         MsgBoxAnswerer boxes;
         DataModule data;
         SharedServices services;
@@ -168,15 +161,12 @@ private Q_SLOTS:
         QVERIFY(safe && safe->isVisible());
 
         bool stayed = false;
-        QString titleAfter;
         WhenShown<SafeEntryEditor> entry([&](SafeEntryEditor* d) {
             d->Edit1->setText(QStringLiteral("网上银行"));
             d->ComboBox1->setEditText(QStringLiteral("me"));
             d->Edit2->setText(QStringLiteral("pw"));
             d->Edit3->setText(QStringLiteral("pw"));
             if (complete) d->Edit6->setText(QStringLiteral("银行"));
-            boxes.queue(QMessageBox::Ok);
-            boxes.queue(QMessageBox::Cancel);
             // 文件 › 新建/打开帐户: the other account from the list, 打开.
             QTimer::singleShot(0, [&] {
                 auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
@@ -189,17 +179,16 @@ private Q_SLOTS:
             });
             AccountDialog::showShared(w, &w);
             stayed = d->isVisible();
-            titleAfter = d->Edit1->text();
             if (stayed) d->reject();
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
         QVERIFY(entry.fired());
-        QCOMPARE(boxes.texts(), said);
-        QCOMPARE(stayed, !complete);
-        QCOMPARE(AccountService::SamePath(Account().CurrentDbFile, complete ? b : a), true);
-        if (!complete) QCOMPARE(titleAfter, QStringLiteral("网上银行"));
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(!stayed);
+        QCOMPARE(AccountService::SamePath(Account().CurrentDbFile, b), true);
         QCOMPARE(valueIn(a, "select count(*) from psdbox").toInt(), complete ? 1 : 0);
+        QCOMPARE(valueIn(a, "select count(*) from unsaveddraft where kind='safeentry'").toInt(), complete ? 0 : 1);
         QCOMPARE(valueIn(b, "select count(*) from psdbox").toInt(), 0);
         delete safe;
         data.dbConnection.close();

@@ -638,7 +638,8 @@ private Q_SLOTS:
         QCOMPARE(db.scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
         QCOMPARE(db.scalar("select count(*) from moneyuser where xmname like '名字%'").toInt(), 3000);
         QCOMPARE(db.scalar("select count(*) from usernote where nodetitle=?", {QStringLiteral("备份时记下的")}).toInt(), 1);
-        QCOMPARE(Db().scalar("select count(*) from databaklist where sfilename=?", {copy}).toInt(), 1);
+        // Listed relative to the data folder, as every copy in it is.
+        QCOMPARE(Db().scalar("select count(*) from databaklist where sfilename=?", {"data/backup/1213221530_work.lmz"}).toInt(), 1);
         QVERIFY(!QFileInfo::exists(copy + ".part"));
         QCOMPARE(boxes.count(), 0);
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
@@ -653,7 +654,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("lock");     // what another connection holds
         QTest::addColumn<int>("freedAfter");   // ticks after which it lets go (0: never)
-        QTest::addColumn<QString>("trouble");  // "full", "read-only folder" or ""
+        QTest::addColumn<QString>("trouble");  // "full", "read-only folder", "folder gone" or ""
         QTest::addColumn<QString>("said");     // the start of the text, "" for none
         const QString busy = QStringLiteral("自动备份失败：账户正忙");
         const QString disk = QStringLiteral("自动备份失败：无法写入备份文件夹");
@@ -662,6 +663,9 @@ private Q_SLOTS:
         QTest::newRow("lock let go before the last try") << "begin immediate" << 1 << "" << "";
         QTest::newRow("full disk") << "" << 0 << "full" << disk;
         QTest::newRow("read-only folder") << "" << 0 << "read-only folder" << disk;
+        // The chosen folder on a stick that was taken out: it cannot be
+        // made, and no copy goes elsewhere unsaid.
+        QTest::newRow("backup folder taken away") << "" << 0 << "folder gone" << disk;
     }
     void automaticBackupTellsABusyAccountFromAFullDisk()
     {
@@ -690,12 +694,19 @@ private Q_SLOTS:
             QVERIFY(::mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr) == 0);
             QVERIFY(::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
         }
+        // Where the stick was, a file: no folder can be made below it.
+        const QString stick = AppDir() + "stick";
+        if (trouble == "folder gone") {
+            QFile taken(stick);
+            QVERIFY(taken.open(QIODevice::WriteOnly));
+            IniFile(ConfigIniPath()).writeString("SYS", "BakPath", stick + "/备份");
+        }
         Database writer;
         if (!lock.isEmpty()) {
             QVERIFY(writer.open(acc.path(), DbPassword()));
             QVERIFY(writer.exec(lock));
             // The account's own connection waits only briefly for the lock.
-            Db().setLockWaitMs(50);
+            Db().setBusyTimeout(50);
         }
         const int ticks = trouble.isEmpty() ? Backup::kBusyTicks : 1;
         for (int tick = 1; tick <= ticks; ++tick) {
@@ -727,6 +738,11 @@ private Q_SLOTS:
         QVERIFY2(boxes.last().startsWith(said), qPrintable(boxes.last()));
         QCOMPARE(w.statusBar()->currentMessage(), boxes.last());
         QVERIFY(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).isEmpty());
+        if (trouble == "folder gone") {
+            QVERIFY2(boxes.last().contains(QDir::toNativeSeparators(stick + "/备份")), qPrintable(boxes.last()));
+            QVERIFY(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files).isEmpty());
+            QVERIFY(QFile::remove(stick));
+        }
         if (writer.isOpen()) {
             QVERIFY(writer.exec("rollback"));
             writer.close();
@@ -958,7 +974,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 0);
     }
 
-    void compactionShowsProgressWithoutCancel()
+    // The rebuild runs beside the window: its progress shows above it with
+    // 取消 (pressed at each step in tst_accountrebuild).
+    void compactionShowsProgressWithCancel()
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
@@ -966,10 +984,11 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         ProgressWatch watch;
-        watch.restart(true); // no button to press: the rebuild runs to its end
+        watch.restart(false);
         QVERIFY(CompactAccountCommand(&window));
         QVERIFY(watch.sawDialog);
-        QVERIFY(watch.cancelText.isEmpty());
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "名字2999"), 1);
         QCOMPARE(boxes.count(), 0);

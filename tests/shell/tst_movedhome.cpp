@@ -3,14 +3,20 @@
 // account, whatever form config.ini names it in (an absolute path an earlier
 // version wrote, or the path relative to the folder this version writes),
 // and the original folder stays untouched byte for byte. An account outside
-// the data folder is named by its absolute path and stays the one opened; so
-// does one this version was told to open in another data folder.
+// the data folder (an absolute path elsewhere or into another data folder,
+// "..", a link) is shown with its real place and opened only once the user
+// said so in this data folder: a copy of the folder asks again.
+#include "support/MsgBoxAnswerer.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
 #include "core/AccountService.h"
+#include "core/AccountState.h"
 #include "core/AccountUpgrade.h"
+#include "core/DataModule.h"
 #include "core/InstallSettings.h"
+#include "core/ProgramSettings.h"
+#include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 
@@ -86,10 +92,6 @@ private Q_SLOTS:
             << "A/data/我的账户.lmz" << false << true << "B/data/我的账户.lmz" << "data/我的账户.lmz";
         QTest::newRow("this version's relative path, copied")
             << "data/我的账户.lmz" << true << false << "B/data/我的账户.lmz" << "data/我的账户.lmz";
-        QTest::newRow("an account outside the data folder")
-            << "O/账户/外面.lmz" << false << false << "O/账户/外面.lmz" << "O/账户/外面.lmz";
-        QTest::newRow("this version told to open another data folder's account")
-            << "O/data/我的账户.lmz" << true << false << "O/data/我的账户.lmz" << "O/data/我的账户.lmz";
     }
     void copiedFolderOpensItsOwnAccount()
     {
@@ -146,6 +148,90 @@ private Q_SLOTS:
         // The backup folder and the sound are the copy's own.
         QCOMPARE(iniValue(b, QStringLiteral("SYS"), QStringLiteral("BakPath")), QStringLiteral("data/备份"));
         QCOMPARE(iniValue(b, QStringLiteral("USERSET"), QStringLiteral("vidfilename")), QStringLiteral("res/sound/铃声.wav"));
+    }
+
+    // The start's opening of the account config.ini names, when that lies
+    // outside the data folder: the user is shown its real place first; 否
+    // opens nothing and writes nothing there, 是 opens it and is remembered
+    // for this data folder at its place, and a copy of the folder asks again.
+    void accountOutsideTheFolderIsShownFirst_data()
+    {
+        QTest::addColumn<QString>("stored");   // dbfile as config.ini holds it: A the data folder, O elsewhere
+        QTest::addColumn<bool>("thisVersion"); // config.ini written by this version
+        QTest::addColumn<QString>("link");     // a link made in the data folder first, to the account
+        QTest::addColumn<QString>("real");     // the account it leads to
+        QTest::newRow("an account outside the data folder, an earlier version's path")
+            << "O/账户/外面.lmz" << false << "" << "O/账户/外面.lmz";
+        QTest::newRow("another data folder's account this one has no file of")
+            << "O/data/我的账户.lmz" << false << "" << "O/data/我的账户.lmz";
+        QTest::newRow("another data folder's account, this version's path")
+            << "O/data/我的账户.lmz" << true << "" << "O/data/我的账户.lmz";
+        QTest::newRow("out of the data folder by ..") << "../O/账户/外面.lmz" << true << "" << "O/账户/外面.lmz";
+        QTest::newRow("out of the data folder through a link")
+            << "data/外面.lmz" << true << "data/外面.lmz" << "O/账户/外面.lmz";
+    }
+    void accountOutsideTheFolderIsShownFirst()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, thisVersion);
+        QFETCH(QString, link);
+        QFETCH(QString, real);
+        static int run = 0;
+        const QString base = TestHome::path() + QStringLiteral("outside%1/").arg(++run);
+        const QString a = base + QStringLiteral("A/"), b = base + QStringLiteral("B/"), o = base + QStringLiteral("O/");
+        const auto place = [&](QString p) {
+            if (p.startsWith(QLatin1String("A/"))) return a + p.mid(2);
+            if (p.startsWith(QLatin1String("O/"))) return o + p.mid(2);
+            return p;
+        };
+        for (const QString& account : {o + "账户/外面.lmz", o + "data/我的账户.lmz"})
+            QVERIFY(AccountService::CreateAccountFile(account));
+        QVERIFY(QDir().mkpath(a + QStringLiteral("data")));
+        if (!link.isEmpty()) QVERIFY(QFile::link(place(real), a + link));
+        {
+            IniFile ini(a + QStringLiteral("config.ini"));
+            ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), place(stored));
+            if (thisVersion) ini.writeBool(QStringLiteral("SYS"), QStringLiteral("HomePaths"), true);
+        }
+        const QString account = QFileInfo(place(real)).canonicalFilePath();
+        const auto outside = snapshot(o);
+        // The start in home: opened or not, with the boxes it showed.
+        const auto start = [](const QString& home, QMessageBox::StandardButton answer, QStringList* texts) {
+            qputenv("QUILLMARCH_HOME", home.toUtf8());
+            ResetAppDir();
+            Account() = AccountState();
+            MsgBoxAnswerer boxes;
+            boxes.setFallback(answer);
+            DataModule data;
+            AccountUi ui;
+            Settings().load();
+            const bool opened = AccountService::OpenAccountAtStart(Settings().CurrentDbFile, ui);
+            *texts = boxes.texts();
+            Account() = AccountState();
+            return opened;
+        };
+        QStringList texts;
+        QVERIFY(!start(a, QMessageBox::No, &texts));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].contains(QDir::toNativeSeparators(account)), qPrintable(texts[0]));
+        QCOMPARE(snapshot(o), outside);
+        QVERIFY(markOf(account).isEmpty());
+
+        QVERIFY(start(a, QMessageBox::Yes, &texts));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(!markOf(account).isEmpty());
+        // Answered in this data folder: not asked again.
+        QVERIFY(start(a, QMessageBox::No, &texts));
+        QCOMPARE(texts, QStringList());
+
+        // A copy of the folder is another data folder: asked again.
+        QCOMPARE(QProcess::execute("cp", {"-a", a, b}), 0);
+        const auto opened = snapshot(o);
+        QVERIFY(!start(b, QMessageBox::No, &texts));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].contains(QDir::toNativeSeparators(account)), qPrintable(texts[0]));
+        QCOMPARE(snapshot(o), opened);
+        TestHome::reset();
     }
 };
 

@@ -59,7 +59,9 @@ namespace {
 // own, so its small file system is seen by no one else and cannot outlive it.
 const bool g_ownMounts = OwnMountNamespace();
 
-// A tmpfs of `bytes` mounted on a temporary folder; unmounted when it goes.
+// A tmpfs of `bytes` mounted on a temporary folder in the data folder (an
+// account outside it would first be shown and asked about); unmounted when
+// it goes.
 class SmallDisk {
 public:
     explicit SmallDisk(qint64 bytes)
@@ -92,7 +94,7 @@ public:
     void free() { QFile::remove(path() + QStringLiteral("filler.bin")); }
 
 private:
-    QTemporaryDir dir_;
+    QTemporaryDir dir_{AppDir() + QStringLiteral("small-XXXXXX")};
     bool mounted_ = false;
 };
 

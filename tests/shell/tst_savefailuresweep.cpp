@@ -99,7 +99,7 @@ class TestSaveFailureSweep : public QObject {
     {
         QVERIFY(other_.open(account_->path(), DbPassword()));
         QVERIFY(other_.exec("begin immediate"));
-        Db().setLockWaitMs(50);
+        Db().setBusyTimeout(50);
         boxes_->clear();
     }
     // Lets the account go, keeping what was said meanwhile and the text the
@@ -112,7 +112,7 @@ class TestSaveFailureSweep : public QObject {
             other_.exec("rollback");
             other_.close();
         }
-        Db().setLockWaitMs(Database::kLockWaitMs);
+        Db().setBusyTimeout(Database::kDefaultBusyTimeoutMs);
     }
 
     // Each place reached as the user reaches it: its window up with typed

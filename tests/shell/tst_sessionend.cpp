@@ -7,6 +7,7 @@
 // is there and the tray shows it again.
 #include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/SecretFinder.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -27,6 +28,9 @@
 #include "records/SafeWindow.h"
 #include "records/SafeQuestionDialog.h"
 #include "core/SealKey.h"
+#include "core/UnsavedDrafts.h"
+#include "gtd/Gtd.h"
+#include "records/SafeStore.h"
 #include "shell/TerminateSignal.h"
 #include "shell/MainWindow.h"
 
@@ -37,6 +41,7 @@
 #include <QToolBar>
 #include <QWindow>
 #include <QPushButton>
+#include <QMessageBox>
 #include <csignal>
 #include <unistd.h>
 
@@ -70,8 +75,9 @@ class TestSessionEnd : public QObject {
     std::unique_ptr<MainWindow> main_;
     bool ended_ = false;
 
-    // One start of the program on the account (the first one opens it).
-    void start()
+    // One start of the program on the account (the first one opens it);
+    // ended: the program may end while it starts (a signal during the offer).
+    void start(bool mayEnd = false)
     {
         services_ = std::make_unique<SharedServices>();
         main_ = std::make_unique<MainWindow>();
@@ -80,7 +86,7 @@ class TestSessionEnd : public QObject {
         if (!account_) account_ = std::make_unique<TestAccount>(QStringLiteral("会话"));
         else QVERIFY(main_->OpenAccount(account_->path(), false));
         main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        if (!mayEnd) QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
     }
     // The program has taken its exit: its window and services go, and one
     // turn of the application's loop clears the exit for the next start.
@@ -118,6 +124,34 @@ class TestSessionEnd : public QObject {
         a->trigger();
         SafeWindow* w = SafeWindow::instance();
         return w && w->isVisible() ? w : nullptr;
+    }
+
+    // 设置 in the safe: the answer in force first (when there is one), then
+    // the question and the new answer typed, 确定.
+    static void setSafeQuestion(SafeWindow* safe, const QString& oldAnswer, const QString& newAnswer)
+    {
+        int shown = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<SafeQuestionDialog*>(w);
+                if (!d || !d->isVisible() || d->property("typedByTest").toBool()) continue;
+                d->setProperty("typedByTest", true);
+                ++shown;
+                if (d->windowTitle() == QStringLiteral("设置密码箱问答")) {
+                    d->Edit1->setText(QStringLiteral("小学的名字"));
+                    d->Edit2->setText(newAnswer);
+                } else {
+                    d->Edit2->setText(oldAnswer);
+                }
+                QTest::mouseClick(d->okButton, Qt::LeftButton);
+            }
+        });
+        poll.start();
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("设置")));
+        QCOMPARE(shown, oldAnswer.isEmpty() ? 1 : 2);
     }
 
 private Q_SLOTS:
@@ -293,6 +327,206 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!SafeWindow::instance() || !SafeWindow::instance()->isVisible());
         QCOMPARE(accountCount(QStringLiteral("select count(*) from unsaveddraft")), keptAfter);
+    }
+
+    // A new entry's passwords typed while the safe has no question, shown as
+    // dots or in the clear (显示密码): the signal keeps the entry without
+    // them (no file of the home gives them back with the built-in keys), and
+    // the offer says they were not kept.
+    void passwordsLeftOutWithoutQuestion_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("masked") << false;
+        QTest::newRow("显示密码") << true;
+    }
+    void passwordsLeftOutWithoutQuestion()
+    {
+        QFETCH(bool, shown);
+        start();
+        SafeWindow* safe = openSafe();
+        QVERIFY(safe);
+        WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
+            TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
+            TestWidgets::typeText(d->Edit2, QStringLiteral("pw-first-7"));
+            TestWidgets::typeText(d->Edit3, QStringLiteral("pw-first-7"));
+            TestWidgets::typeText(d->Edit4, QStringLiteral("pw-second-7"));
+            if (shown) QTest::mouseClick(d->showPasswordButton, Qt::LeftButton);
+            QCOMPARE(d->Edit2->echoMode() == QLineEdit::Normal, shown);
+            terminate();
+            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        QVERIFY(SharedServices::quitRequested());
+        const QStringList kept = rows(account_->path(), QStringLiteral("select cast(fields as text) as v from unsaveddraft"));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().contains(QStringLiteral("网上银行")));
+        afterEnd();
+        for (const char* secret : {"pw-first-7", "pw-second-7"})
+            QCOMPARE(SecretFinder::find(TestHome::path(), QString::fromLatin1(secret)), QStringList());
+        QVERIFY(SecretFinder::decipheredFiles(TestHome::path()).contains(QStringLiteral("data/会话.lmz")));
+
+        boxes_->queue(QMessageBox::No);
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes_->count(), 1, 10000);
+        QCOMPARE(boxes_->texts().first(),
+                 QStringLiteral("上次墨舟关闭时，“密码信息”中输入的内容未能保存，已为您保留。\n"
+                                "其中的密码等需要加密的内容没有可用来加密的答案或密码，未保留，请重新输入。\n"
+                                "选择“是”现在打开这些内容；选择“否”下次打开账户时再提示；选择“丢弃”将丢弃这些内容。"));
+    }
+
+    // A new answer of the safe takes its drafts along in the same step:
+    // one sealed with the old answer, or kept without its passwords before
+    // there was a question, opens with the new answer, and is offered back
+    // with it; nothing of it stays readable with the built-in keys.
+    void newAnswerTakesTheDrafts_data()
+    {
+        QTest::addColumn<bool>("questionBefore");
+        QTest::newRow("sealed with the old answer") << true;
+        QTest::newRow("kept before any question") << false;
+    }
+    void newAnswerTakesTheDrafts()
+    {
+        QFETCH(bool, questionBefore);
+        start();
+        SafeWindow* safe = openSafe();
+        QVERIFY(safe);
+        if (questionBefore) setSafeQuestion(safe, QString(), QStringLiteral("实验小学"));
+        WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
+            TestWidgets::typeText(d->Edit1, QStringLiteral("邮箱"));
+            TestWidgets::typeText(d->Edit2, QStringLiteral("pw-mail-3"));
+            QTest::mouseClick(d->showPasswordButton, Qt::LeftButton);
+            terminate();
+            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        QVERIFY(SharedServices::quitRequested());
+        afterEnd();
+
+        // Next start: 否 to the offer, then the safe gets a new answer.
+        boxes_->queue(QMessageBox::No);
+        WhenShown<SafeQuestionDialog> asked([](SafeQuestionDialog* d) {
+            d->Edit2->setText(QStringLiteral("实验小学"));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+        });
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes_->count(), 1, 10000);
+        safe = openSafe();
+        QVERIFY(safe);
+        QCOMPARE(asked.fired(), questionBefore);
+        setSafeQuestion(safe, questionBefore ? QStringLiteral("实验小学") : QString(), QStringLiteral("光明小学"));
+        {
+            SafeStore store(Db());
+            QString question, stored;
+            store.readQuestion(question, stored);
+            const std::shared_ptr<SealKey> key = SafeStore::answerKey(QStringLiteral("光明小学"), stored);
+            const QList<UnsavedDraft> drafts = UnsavedDrafts::all();
+            QCOMPARE(drafts.size(), 1);
+            QVERIFY(drafts.first().sealed());
+            QVariantMap fields;
+            QVERIFY(UnsavedDrafts::fieldsOf(drafts.first(), key.get(), fields));
+            QVERIFY(fields.values().contains(QStringLiteral("邮箱")));
+            QCOMPARE(fields.values().contains(QStringLiteral("pw-mail-3")), questionBefore);
+        }
+        QCOMPARE(SecretFinder::find(TestHome::path(), QStringLiteral("pw-mail-3")), QStringList());
+        QCOMPARE(SecretFinder::find(TestHome::path(), QStringLiteral("邮箱")), QStringList());
+        safe->close();
+        boxes_->setFallback(QMessageBox::No);
+        main_->quitProgram();
+        afterEnd();
+
+        // And the start after: offered back with the new answer.
+        boxes_->setFallback(QMessageBox::NoButton);
+        boxes_->queue(QMessageBox::Yes);
+        WhenShown<SafeQuestionDialog> newAnswer([](SafeQuestionDialog* d) {
+            d->Edit2->setText(QStringLiteral("光明小学"));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+        });
+        QString titleShown;
+        WhenShown<SafeEntryEditor> reopened([&](SafeEntryEditor* d) {
+            titleShown = d->Edit1->text();
+            d->reject();
+        });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(reopened.fired(), 10000);
+        QVERIFY(newAnswer.fired());
+        QCOMPARE(titleShown, QStringLiteral("邮箱"));
+    }
+
+    // A draft taken back goes from the account as its window takes the
+    // text: a signal while that window is open keeps it once, not twice.
+    void draftTakenBackIsKeptOnce()
+    {
+        start();
+        SafeWindow* safe = openSafe();
+        QVERIFY(safe);
+        WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
+            TestWidgets::typeText(d->Edit1, QStringLiteral("论坛"));
+            terminate();
+            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        afterEnd();
+
+        boxes_->queue(QMessageBox::Yes);
+        int keptWhileShown = -1;
+        WhenShown<SafeEntryEditor> reopened([&](SafeEntryEditor* d) {
+            QTRY_COMPARE(d->Edit1->text(), QStringLiteral("论坛"));
+            keptWhileShown = accountCount(QStringLiteral("select count(*) from unsaveddraft"));
+            terminate();
+            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+        });
+        start(true);
+        QTRY_VERIFY_WITH_TIMEOUT(reopened.fired(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SharedServices::quitRequested(), 10000);
+        QCOMPARE(keptWhileShown, 0);
+        QCOMPARE(rows(account_->path(), QStringLiteral("select caption as v from unsaveddraft")),
+                 QStringList{QStringLiteral("密码信息")});
+        afterEnd();
+        boxes_->clear();
+        boxes_->queue(QMessageBox::Discard);
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes_->count(), 1, 10000);
+        QTest::qWait(100);
+        QCOMPARE(boxes_->count(), 1);
+    }
+
+    // The offer of a draft shows above the collector, which stays on top
+    // and is shown at start: the real box stays on top as well.
+    void offerAboveTheCollector()
+    {
+        start();
+        SafeWindow* safe = openSafe();
+        QVERIFY(safe);
+        WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
+            TestWidgets::typeText(d->Edit1, QStringLiteral("论坛"));
+            terminate();
+            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        afterEnd();
+
+        // No answerer: the box is the real one.
+        boxes_.reset();
+        bool collectorShown = false, onTop = false;
+        QString text;
+        WhenShown<QMessageBox> offer([&](QMessageBox* box) {
+            text = box->text();
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            QWidget* collector = Gtd::FirstCollector();
+            collectorShown = collector && collector->isVisible() &&
+                             collector->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->button(QMessageBox::No)->click();
+        });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(offer.fired(), 10000);
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        QVERIFY(text.startsWith(QStringLiteral("上次墨舟关闭时")));
+        QVERIFY(collectorShown);
+        QVERIFY(onTop);
     }
 
     // A memo typed into its window (not modal) is saved by the signal,

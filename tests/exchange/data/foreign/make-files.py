@@ -10,6 +10,7 @@
 import datetime
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -318,6 +319,59 @@ cal.add_component(ev)
 save("event-attendee-folded.ics", cal.to_ical())
 
 
+# Calendar files the sync cannot take as they are, each shaped from one
+# python-icalendar wrote as writers in the wild shape theirs: a start on
+# 30 February, in month 13, at hour 25, no start at all, an end before the
+# start, a DURATION that is none, a file cut after its start, and a file of
+# two events.
+def bad_event(uid, summary, start, end=None, duration=None):
+    cal = calendar()
+    ev = icalendar.Event()
+    ev.add("uid", uid)
+    ev.add("dtstart", start)
+    ev.add("summary", summary)
+    if end:
+        ev.add("dtend", end)
+    if duration:
+        ev.add("duration", duration)
+    cal.add_component(ev)
+    return cal, ev
+
+
+nine = datetime.datetime(2026, 12, 21, 9, 0)
+for name, bad in (("event-feb-30.ics", b"DTSTART:20270230T090000"), ("event-month-13.ics", b"DTSTART:20261321T090000"),
+                  ("event-hour-25.ics", b"DTSTART:20261221T250000"), ("event-no-dtstart.ics", b"")):
+    cal, ev = bad_event(name[:-4], "日期坏了", nine, nine + datetime.timedelta(hours=1))
+    text = re.sub(rb"DTSTART[;:][^\r\n]*\r\n", bad + b"\r\n" if bad else b"", cal.to_ical())
+    save(name, text)
+cal, ev = bad_event("event-end-before-start", "倒着的会", nine, nine - datetime.timedelta(hours=1))
+save("event-end-before-start.ics", cal.to_ical())
+cal, ev = bad_event("event-bad-duration", "时长坏了", nine, duration=datetime.timedelta(hours=1))
+save("event-bad-duration.ics", cal.to_ical().replace(b"DURATION:PT1H", b"DURATION:1H"))
+cal, ev = bad_event("event-cut", "剪断的会", nine, nine + datetime.timedelta(hours=1))
+text = cal.to_ical()
+cut = text.index(b"DTSTART")
+save("event-cut.ics", text[: text.index(b"\r\n", cut) + 2])
+cal, ev = bad_event("event-two-1", "第一个会", nine, nine + datetime.timedelta(hours=1))
+second = icalendar.Event()
+second.add("uid", "event-two-2")
+second.add("dtstart", nine + datetime.timedelta(days=1))
+second.add("dtend", nine + datetime.timedelta(days=1, hours=1))
+second.add("summary", "第二个会")
+cal.add_component(second)
+save("event-two-events.ics", cal.to_ical())
+
+# A birthday without a year (RFC 6350's --MMDD), and 10 000 cards each
+# begun inside the one before (a writer that never ended them).
+c = card("4.0", "yearless-1")
+c.add("fn").value = "钱年"
+c.add("n").value = vobject.vcard.Name(family="钱", given="年")
+c.add("bday").value = "--0228"
+tel(c, "13100000014", "CELL")
+save("bday-yearless.vcf", c.serialize())
+save("nested-cards.vcf", "BEGIN:VCARD\r\n" * 10000 + "END:VCARD\r\n" * 10000)
+
+
 # khard, khal and todoman writing into folders of their own, as their users
 # add a contact, an event in Berlin's zone with an alarm, and a task.
 def run(args, text=None):
@@ -342,6 +396,12 @@ with tempfile.TemporaryDirectory() as tmp:
         "Address :\n    home :\n        Street : 滨江路7号\n        City : 重庆\n"
         "        Code : \"400000\"\n        Country : 中国\nNote : 第一行\n")
     shutil.copy(only_file(os.path.join(tmp, "contacts")), os.path.join(HERE, "khard-new.vcf"))
+    # A birthday in the year 712, which khard writes with three digits.
+    os.remove(only_file(os.path.join(tmp, "contacts")))
+    run(["khard", "-c", conf, "new", "-a", "qm"],
+        "Formatted name : 唐明\nFirst name : 明\nLast name : 唐\nBirthday : 0712-02-12\n"
+        "Phone :\n    cell : 13100000015\n")
+    shutil.copy(only_file(os.path.join(tmp, "contacts")), os.path.join(HERE, "khard-bday-712.vcf"))
     conf = os.path.join(tmp, "khal.conf")
     with open(conf, "w") as f:
         f.write("[calendars]\n[[qm]]\npath = %s/calendar/\ntype = calendar\n\n[locale]\n"
