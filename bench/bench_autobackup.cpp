@@ -11,20 +11,27 @@
 // process (read, written, flushed to the disk): the backup's whole time is
 // given as a ratio to it.
 //
-// A second line measures the other way of taking a consistent copy, one
-// read transaction held over the whole copy (the engine's export on a
-// worker thread, as 备份数据库 makes its copy), with the same save in the
-// middle: what the save waits there, and whether it went through at all.
-// A third line leaves the program alone as long (a minute), with the same
-// save halfway: the stops that come without any copy. With
-// QM_BENCH_VERBOSE each sample's figures are printed, among them its three
-// longest stops and when each came.
+// A second line is 文件 › 备份数据库 (its progress and the stepped copy of
+// the account, flushed and proved), with the same save once a quarter of
+// the copy is written, from within the command's own turns of the event
+// loop as a collector's save comes. A third line is the automatic backup
+// while the user saves steadily: a note every 200 ms (steady editing) all
+// through the copy, which must complete (restarts 0), the save's wait being
+// the longest of them. A fourth line measures the other way of taking a
+// consistent copy, one read transaction held over the whole copy (the
+// engine's export on a worker thread, as 备份数据库 made its copy before),
+// with the same save in the middle: what the save waits there, and whether
+// it went through at all. A fifth line leaves the program alone as long (a
+// minute), with the same save halfway: the stops that come without any
+// copy. With QM_BENCH_VERBOSE each sample's figures are printed, among them
+// its three longest stops and when each came.
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
 #include "bench/BenchFreeze.h"
 #include "core/BackgroundBackup.h"
 #include "gtd/InboxStore.h"
 #include "platform/WebSandbox.h"
+#include "shell/BackupCommands.h"
 
 #include <QThread>
 #include <algorithm>
@@ -184,6 +191,69 @@ private:
         figures = {{QStringLiteral("restarts"), double(r.restarts)},
                    {QStringLiteral("longeststep"), r.longestStepMs},
                    {QStringLiteral("check"), r.checkMs}};
+    } else if (what == "manual") {
+        // 备份数据库 as the menu runs it once a file was chosen; it ends with
+        // the message naming the copy, answered.
+        MsgBox::setAnswerer([](const MsgBoxRequest& r) -> QMessageBox::StandardButton {
+            if (!r.text.startsWith(QStringLiteral("数据备份完成"))) qFatal("bench_autobackup: %s", qPrintable(r.text));
+            return QMessageBox::Ok;
+        });
+        const QString target = AppDir() + QStringLiteral("manual-copy.lmz");
+        QFile::remove(target); // left by an earlier sample of the same home
+        bool ended = false;
+        // The user's save comes from within the command's turns of the loop.
+        QTimer saver;
+        saver.setInterval(10);
+        QObject::connect(&saver, &QTimer::timeout, [&] {
+            if (saveWait < 0 && QFileInfo(target + QStringLiteral(".part")).size() >= size / 4)
+                saveWait = saveNote(QStringLiteral("备份时记下的"), &saveOk);
+        });
+        stop = watchLoop(
+            [&] {
+                whole.start();
+                saver.start();
+                QTimer::singleShot(0, [&] {
+                    made = BackupAccountTo(&program.main(), target);
+                    ended = true;
+                });
+            },
+            [&] { return ended; }, [] {});
+        saver.stop();
+        if (saveWait < 0) saveWait = 0; // the copy ended before a quarter showed
+    } else if (what == "steady") {
+        // A note every 200 ms all through the automatic backup's copy.
+        BackgroundBackup* background = DataModule::instance()->findChild<BackgroundBackup*>();
+        if (!background) qFatal("bench_autobackup: the program has no background backup");
+        QTimer saver;
+        saver.setInterval(200);
+        int saves = 0, failedSaves = 0;
+        const auto save = [&] {
+            bool ok = false;
+            saveWait = std::max(saveWait, saveNote(QStringLiteral("不停地记下的%1").arg(++saves), &ok));
+            if (!ok) ++failedSaves;
+        };
+        QObject::connect(&saver, &QTimer::timeout, save);
+        stop = watchLoop(
+            [&] {
+                whole.start();
+                Backup::ResetAutoBackupTime();
+                DataModule::instance()->dbbakTimerTimer();
+                if (!background->isRunning()) qFatal("bench_autobackup: the tick started no copy");
+                // The first save as the copy starts (a small account's copy
+                // may end within 200 ms), then one every 200 ms.
+                QTimer::singleShot(0, save);
+                saver.start();
+            },
+            [&] { return !background->isRunning(); }, [] {});
+        saver.stop();
+        saveOk = saves > 0 && failedSaves == 0;
+        const BackgroundBackup::Report& r = background->lastReport();
+        made = Backup::LastAutoBackupTime().isValid() &&
+               QFileInfo::exists(Backup::AutoBackupName(Backup::ResolveBackupDir(), Backup::LastAutoBackupTime(), account));
+        figures = {{QStringLiteral("restarts"), double(r.restarts)},
+                   {QStringLiteral("longeststep"), r.longestStepMs},
+                   {QStringLiteral("check"), r.checkMs},
+                   {QStringLiteral("saves"), double(saves)}};
     } else if (what == "export") {
         // One read transaction over the whole copy, on a worker.
         const QString target = Backup::ResolveBackupDir() + QStringLiteral("export-copy.lmz");
@@ -256,9 +326,12 @@ int main(int argc, char** argv)
                 "%d samples per line\n",
                 rows, double(QFileInfo(account).size()) / 1e6, qPrintable(journal), reps);
     const std::pair<const char*, const char*> lines[] = {{"background", "automatic backup (background)"},
+                                                         {"manual", "备份数据库 (stepped copy)"},
+                                                         {"steady", "automatic backup, a save every 200 ms"},
                                                          {"export", "one read transaction (export)"},
                                                          {"idle", "no copy (the program alone)"}};
-    // QM_BENCH_LINES (background, export, idle; comma-separated) runs some.
+    // QM_BENCH_LINES (background, manual, steady, export, idle;
+    // comma-separated) runs some.
     const QStringList only = qEnvironmentVariable("QM_BENCH_LINES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const auto& [mode, label] : lines) {
         if (!only.isEmpty() && !only.contains(QLatin1String(mode))) continue;
@@ -289,7 +362,9 @@ int main(int argc, char** argv)
         const bench::Spread raw = bench::spreadOf(l.raw), total = bench::spreadOf(l.total), save = bench::spreadOf(l.save),
                             idle = bench::spreadOf(l.idleSave), stop = bench::spreadOf(l.stop);
         const double worstStop = largest(l.stop), worstSave = largest(l.save);
-        const bool met = worstStop <= 500 && worstSave <= 500 && l.savesFailed == 0 && l.notMade == 0;
+        // Under steady saving the copy must also never start again.
+        const bool steadyMet = std::strcmp(mode, "steady") != 0 || largest(l.restarts) == 0;
+        const bool met = worstStop <= 500 && worstSave <= 500 && l.savesFailed == 0 && l.notMade == 0 && steadyMet;
         bench::countFailedLine(!met);
         std::printf("%-34s longest GUI stop med %6.1f max %6.1f ms | save during the copy med %7.1f max %7.1f ms "
                     "(no copy: med %5.1f ms), failed %d",
@@ -297,9 +372,9 @@ int main(int argc, char** argv)
         if (std::strcmp(mode, "idle") != 0)
             std::printf(" | copy med %8.1f ms, raw copy med %7.1f ms, ratio %5.2f", total.median, raw.median,
                         raw.median > 0 ? total.median / raw.median : 0.0);
-        if (std::strcmp(mode, "background") == 0)
-            std::printf(" | restarts med %.0f, check med %.0f ms", bench::spreadOf(l.restarts).median,
-                        bench::spreadOf(l.check).median);
+        if (std::strcmp(mode, "background") == 0 || std::strcmp(mode, "steady") == 0)
+            std::printf(" | restarts med %.0f max %.0f, check med %.0f ms", bench::spreadOf(l.restarts).median,
+                        largest(l.restarts), bench::spreadOf(l.check).median);
         std::printf(" | not made %d | %s\n", l.notMade, met ? "met" : "OVER");
         std::fflush(stdout);
     }

@@ -129,7 +129,7 @@ int ContactRecordsPage::focusedRow() const
 namespace {
 QString recordNotSavedText()
 {
-    return QStringLiteral("保存失败！联系记录未能写入账户（%1），内容仍保留在窗口中。").arg(SaveFailureCause());
+    return SaveFailedText(SaveSite::ContactRecord);
 }
 } // namespace
 

@@ -178,11 +178,13 @@ int AccountKey::FinishInterruptedChange(const QString& accountPath)
 AccountKey::BackupAccess AccountKey::UnlockBackup(const QString& path, AccountUi& ui, QString& password)
 {
     password.clear();
-    if (Backup::TestOpenBackup(path)) return BackupAccess::Readable;
+    // Only whether the key opens it: the engine's check of the whole file
+    // comes with the restore, beside the windows.
+    if (Backup::OpensAsAccount(path)) return BackupAccess::Readable;
     if (!MayBeKeyed(path)) return BackupAccess::Refused;
     QString entry;
     if (!ui.askPassword(QStringLiteral("选择账户:") + FileNameOf(path), entry)) return BackupAccess::Cancelled;
-    if (entry.isEmpty() || !Backup::TestOpenBackup(path, ForPassword(entry))) return BackupAccess::Refused;
+    if (entry.isEmpty() || !Backup::OpensAsAccount(path, ForPassword(entry))) return BackupAccess::Refused;
     password = entry;
     return BackupAccess::Readable;
 }

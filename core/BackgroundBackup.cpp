@@ -4,9 +4,11 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/DataModule.h"
+#include "platform/AppDir.h"
 #include "platform/BackgroundPriority.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
-#include "platform/FileFlush.h"
+#include "platform/IniFile.h"
 #include "platform/SafeWrite.h"
 
 #include <QCoreApplication>
@@ -18,18 +20,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <sqlite3.h>
 
-// One copy: what the user-interface thread hands the worker, and what the
-// worker hands back. The worker touches nothing else.
+// One copy: its steps on the user-interface thread, then its proof, which
+// the worker gets and hands back; the worker touches nothing else.
 struct BackgroundCopyJob {
     enum class End { Copied, Failed, GaveUp, Stopped };
 
     Backup::AutoBackupPlan plan;
     QByteArray key;
+    QByteArray partKey; // the copy's own key, derived beside
     QString part;
-    int pagesPerStep = 0;
-    int pauseMs = 0;
+    // The steps under way (null once they ended).
+    std::unique_ptr<SteppedCopy> copy;
+    QStringList tables;
+    QElapsedTimer whole;      // from the first step
+    QElapsedTimer busyFor;    // since another connection holds the account
+    QElapsedTimer listingFor; // since the listing waits for the account
     std::atomic<bool> stop{false};
     std::atomic<int> stepsSoFar{0};
 
@@ -43,126 +49,6 @@ namespace {
 
 BackgroundBackup* g_backgroundBackup = nullptr;
 
-QString engineError(sqlite3* db, int rc)
-{
-    const char* text = db ? sqlite3_errmsg(db) : nullptr;
-    const QString own = QString::fromUtf8(sqlite3_errstr(rc));
-    // The engine files the error of a step under one of the two connections.
-    return text && qstrcmp(text, "not an error") != 0 ? QString::fromUtf8(text) : own;
-}
-
-// Copies the account in steps into job.part and proves the copy. Runs on
-// the worker: its connections are its own.
-void copyInSteps(BackgroundCopyJob& job)
-{
-    using End = BackgroundCopyJob::End;
-    const auto finish = [&job](End end, const QString& why = QString()) {
-        job.end = end;
-        job.why = why;
-    };
-    const auto stopped = [&job] { return job.stop.load(); };
-    LowerThisThreadsDiskPriority();
-
-    Database src;
-    if (!src.open(job.plan.live, job.key, Database::Mode::ReadOnly)) return finish(End::Failed, src.lastError());
-    // A locked account is waited for here, a step at a time, not inside the
-    // engine; each page is read once, so a large cache holds nothing worth
-    // keeping.
-    sqlite3_busy_timeout(src.handle(), 0);
-    src.exec(QStringLiteral("pragma cache_size=-2048"));
-    const QVariant pageSize = src.scalar(QStringLiteral("pragma page_size"));
-    if (stopped()) return finish(End::Stopped);
-
-    {
-        QFile empty(job.part);
-        if (!empty.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return finish(End::Failed, QStringLiteral("the copy cannot be written: ") + empty.errorString());
-    }
-    SafeWrite::makePrivate(job.part);
-    Database dst;
-    if (!dst.open(job.part, Database::keyForNewFile(job.key))) return finish(End::Failed, dst.lastError());
-    // The copy is proved and flushed as a whole before it counts; until then
-    // it is only a temporary file, so it needs no journal of its own, and its
-    // pages go to the file as they come rather than at its end.
-    dst.exec(QStringLiteral("pragma journal_mode=off"));
-    dst.exec(QStringLiteral("pragma synchronous=off"));
-    dst.exec(QStringLiteral("pragma cache_size=-2048"));
-
-    sqlite3_backup* backup = sqlite3_backup_init(dst.handle(), "main", src.handle(), "main");
-    if (!backup) return finish(End::Failed, QString::fromUtf8(sqlite3_errmsg(dst.handle())));
-    QElapsedTimer whole, busyFor;
-    whole.start();
-    int pages = job.pagesPerStep > 0 ? job.pagesPerStep : 64;
-    int done = 0, total = -1;
-    int sinceFlush = 0;
-    const int flushEvery = 4 * 1024 * 1024 / std::max(512LL, pageSize.toLongLong());
-    int rc = SQLITE_OK;
-    for (;;) {
-        if (stopped()) break;
-        QElapsedTimer step;
-        step.start();
-        rc = sqlite3_backup_step(backup, pages);
-        const double ms = double(step.nsecsElapsed()) / 1e6;
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            // A writer holds the account: it goes first.
-            if (!busyFor.isValid()) busyFor.start();
-            if (busyFor.elapsed() > BackgroundBackup::kBusyLimitMs) break;
-            QThread::msleep(5);
-            continue;
-        }
-        busyFor.invalidate();
-        if (rc != SQLITE_OK && rc != SQLITE_DONE) break;
-        ++job.report.steps;
-        job.stepsSoFar.fetch_add(1);
-        job.report.longestStepMs = std::max(job.report.longestStepMs, ms);
-        // A commit of another connection since the last step made this one
-        // start from the first page again.
-        const int nowTotal = sqlite3_backup_pagecount(backup);
-        const int nowDone = nowTotal - sqlite3_backup_remaining(backup);
-        const bool restarted = total >= 0 && (nowTotal != total || nowDone != std::min(done + pages, nowTotal));
-        done = nowDone;
-        total = nowTotal;
-        if (restarted && ++job.report.restarts > BackgroundBackup::kMaxRestarts) break;
-        // What the steps wrote reaches the disk a little at a time, so no
-        // commit of the account has to wait for much of it to be flushed.
-        sinceFlush += pages;
-        if (sinceFlush >= flushEvery) {
-            FlushFileToDisk(job.part, true);
-            sinceFlush = 0;
-        }
-        if (rc == SQLITE_DONE) break;
-        if (job.pagesPerStep <= 0)
-            pages = std::clamp(int(pages * (BackgroundBackup::kStepMs / std::max(ms, 0.5))), 16, 8192);
-        if (job.pauseMs > 0) QThread::msleep(job.pauseMs);
-    }
-    const bool gaveUp = job.report.restarts > BackgroundBackup::kMaxRestarts;
-    const QString stepError = engineError(dst.handle(), rc);
-    const int finished = sqlite3_backup_finish(backup);
-    job.report.copyMs = double(whole.nsecsElapsed()) / 1e6;
-    if (stopped()) return finish(End::Stopped);
-    if (gaveUp) return finish(End::GaveUp);
-    if (rc != SQLITE_DONE) return finish(End::Failed, stepError);
-    if (finished != SQLITE_OK) return finish(End::Failed, engineError(dst.handle(), finished));
-    // The copy holds the account's tables as they were at its end. A save
-    // committing at this moment holds the file a short while: the list is
-    // read once it is done, and an account that stays locked is a busy one,
-    // tried again at the next tick, never a copy that lacks tables.
-    sqlite3_busy_timeout(src.handle(), BackgroundBackup::kBusyLimitMs);
-    const QStringList tables = src.tables();
-    if (tables.isEmpty()) return finish(End::Failed, engineError(src.handle(), sqlite3_errcode(src.handle())));
-    src.close();
-    dst.close();
-
-    QElapsedTimer check;
-    check.start();
-    if (!FlushFileToDisk(job.part)) return finish(End::Failed, QStringLiteral("the copy cannot be flushed to the disk"));
-    QString why;
-    if (!Backup::VerifyCopy(job.part, job.key, tables, &why, [&job] { return !job.stop.load(); }))
-        return finish(stopped() ? End::Stopped : End::Failed, why);
-    job.report.checkMs = double(check.nsecsElapsed()) / 1e6;
-    finish(End::Copied);
-}
-
 void removeCopyFile(const QString& part)
 {
     QFile::remove(part);
@@ -171,23 +57,24 @@ void removeCopyFile(const QString& part)
 
 } // namespace
 
-int BackgroundBackup::pagesPerStep = 0;
-int BackgroundBackup::pauseMs = 0;
-
 BackgroundBackup::BackgroundBackup(DataModule& data) : QObject(&data), data_(data)
 {
     if (!g_backgroundBackup) g_backgroundBackup = this;
+    stepper_.setSingleShot(true);
+    connect(&stepper_, &QTimer::timeout, this, &BackgroundBackup::stepCopy);
     // Another account, or the same one closed and opened again (a restore,
     // a compaction): the copy under way is of what was.
-    connect(&data, &DataModule::connectionChanged, this, &BackgroundBackup::abandon);
+    connect(&data, &DataModule::connectionChanged, this, &BackgroundBackup::accountChanged);
 }
 
 BackgroundBackup::~BackgroundBackup()
 {
     // The program's end (or the data module's): the copy stops where it is
     // and leaves nothing; the data module is going, so nothing is said.
+    stepper_.stop();
     if (job_) {
         job_->stop = true;
+        job_->copy.reset();
         Backup::GiveBackAutoBackup(job_->plan);
     }
     for (const QPointer<QThread>& t : std::as_const(workers_))
@@ -203,10 +90,37 @@ void BackgroundBackup::abandonRunning()
     if (g_backgroundBackup) g_backgroundBackup->abandon();
 }
 
+void BackgroundBackup::accountChanged() { abandon(); }
+
+void BackgroundBackup::checkOverdue()
+{
+    const QString current = Account().CurrentDbFile;
+    if (current.isEmpty()) return;
+    // An account counts its time without a backup from its first tick (a
+    // minute after it opened at the latest).
+    if (current != sinceMadeAccount_ || !sinceMade_.isValid()) {
+        sinceMade_ = Clock::now();
+        sinceMadeAccount_ = current;
+        overdueSaid_ = false;
+        return;
+    }
+    if (overdueSaid_) return;
+    IniFile ini(ConfigIniPath());
+    if (!ini.readBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), true)) return;
+    const int minutes = Backup::EffectiveMinutes(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakTime"), 30));
+    const qint64 since = sinceMade_.secsTo(Clock::now()) / 60;
+    if (since <= 2 * qint64(minutes)) return;
+    overdueSaid_ = true;
+    qInfo() << "automatic backup: none made for" << since << "minutes";
+    Q_EMIT overdue(int(since));
+}
+
 void BackgroundBackup::tick()
 {
-    if (isRunning() || !data_.isConnected()) return;
-    // A copy abandoned a moment ago may still be ending its step.
+    if (!data_.isConnected()) return;
+    checkOverdue();
+    if (isRunning()) return;
+    // A copy abandoned a moment ago may still be proving on its worker.
     workers_.removeIf([](const QPointer<QThread>& t) { return !t || t->isFinished(); });
     if (!workers_.isEmpty()) return;
     std::optional<Backup::AutoBackupPlan> plan = Backup::BeginAutoBackup();
@@ -215,20 +129,116 @@ void BackgroundBackup::tick()
     job->plan = std::move(*plan);
     job->key = data_.dbConnection.key();
     job->part = job->plan.target + QStringLiteral(".part");
-    job->pagesPerStep = pagesPerStep;
-    job->pauseMs = pauseMs;
     job_ = job;
     report_ = Report();
     Q_EMIT runningChanged(true);
     removeCopyFile(job->part);
+    // Deriving the copy's key takes a while: beside the windows.
+    QThread* keying = QThread::create([job] { job->partKey = Database::keyForNewFile(job->key); });
+    keying->setObjectName(QStringLiteral("automatic backup key"));
+    workers_.append(keying);
+    connect(keying, &QThread::finished, this, [this, job] {
+        if (job_ == job) beginSteps();
+    });
+    connect(keying, &QThread::finished, keying, &QObject::deleteLater);
+    keying->start();
+}
+
+void BackgroundBackup::beginSteps()
+{
+    const std::shared_ptr<BackgroundCopyJob> job = job_;
+    QString why;
     if (!SafeWrite::makeFolderOf(job->part)) {
-        job->why = QStringLiteral("the target folder cannot be made");
+        why = QStringLiteral("the target folder cannot be made");
+    } else {
+        job->copy = std::make_unique<SteppedCopy>(data_.dbConnection, job->part);
+        if (!job->copy->begin(&why, job->partKey)) job->copy.reset();
+    }
+    if (!job->copy) {
+        removeCopyFile(job->part);
+        job->why = why;
         workerDone(job);
         return;
     }
+    job->whole.start();
+    stepper_.start(0);
+}
+
+void BackgroundBackup::stepCopy()
+{
+    using End = BackgroundCopyJob::End;
+    const std::shared_ptr<BackgroundCopyJob> job = job_;
+    if (!job || !job->copy) return;
+    SteppedCopy& copy = *job->copy;
+    // The account closed under the copy without a word: what was is gone.
+    if (!copy.sameConnection()) return abandon();
+    const SteppedCopy::Step step = copy.step();
+    job->stepsSoFar = copy.steps();
+    job->report.steps = copy.steps();
+    job->report.restarts = copy.restarts();
+    job->report.longestStepMs = copy.longestStepMs();
+    job->report.copyMs = double(job->whole.nsecsElapsed()) / 1e6;
+    report_ = job->report;
+    switch (step) {
+    case SteppedCopy::Step::Going:
+        job->busyFor.invalidate();
+        if (copy.restarts() > kMaxRestarts) return endSteps(int(End::GaveUp), QString());
+        stepper_.start(pauseMs);
+        return;
+    case SteppedCopy::Step::Busy:
+        // The user's own work holding the account (an import in its
+        // transaction) is waited for as every tick waits for it; another
+        // connection only for as long as a save would wait.
+        if (data_.dbConnection.transactionDepth() != 0) {
+            job->busyFor.invalidate();
+            stepper_.start(50);
+            return;
+        }
+        if (!job->busyFor.isValid()) job->busyFor.start();
+        if (job->busyFor.elapsed() > kBusyLimitMs) return endSteps(int(End::Failed), QStringLiteral("database is locked"));
+        stepper_.start(5);
+        return;
+    case SteppedCopy::Step::Waiting:
+        stepper_.start(5);
+        return;
+    case SteppedCopy::Step::Failed:
+        return endSteps(int(End::Failed), copy.error());
+    case SteppedCopy::Step::Done: {
+        QString why;
+        if (!copy.end(&why)) return endSteps(int(End::Failed), why);
+        job->tables = copy.tables();
+        job->copy.reset();
+        startProof();
+        return;
+    }
+    }
+}
+
+void BackgroundBackup::endSteps(int end, const QString& why)
+{
+    const std::shared_ptr<BackgroundCopyJob> job = job_;
+    job->copy.reset();
+    removeCopyFile(job->part);
+    job->end = BackgroundCopyJob::End(end);
+    job->why = why;
+    workerDone(job);
+}
+
+void BackgroundBackup::startProof()
+{
+    const std::shared_ptr<BackgroundCopyJob> job = job_;
     QThread* worker = QThread::create([job] {
-        copyInSteps(*job);
-        if (job->end != BackgroundCopyJob::End::Copied || job->stop) removeCopyFile(job->part);
+        using End = BackgroundCopyJob::End;
+        LowerThisThreadsDiskPriority();
+        QElapsedTimer check;
+        check.start();
+        QString why;
+        const bool proved =
+            SteppedCopy::Prove(job->part, job->key, job->tables, &why, [&job] { return !job->stop.load(); });
+        job->report.checkMs = double(check.nsecsElapsed()) / 1e6;
+        job->end = proved ? End::Copied : job->stop ? End::Stopped : End::Failed;
+        job->why = why;
+        if (job->end != End::Copied || job->stop) removeCopyFile(job->part);
     });
     worker->setObjectName(QStringLiteral("automatic backup"));
     workers_.append(worker);
@@ -261,18 +271,16 @@ void BackgroundBackup::workerDone(const std::shared_ptr<BackgroundCopyJob>& job)
         finishCopy();
         return;
     }
-    // What was copied is gone with the worker. A failure of an account
-    // that is still the one copied is said; a copy given up, or one whose
-    // account changed under it, is made again at the next tick. The
-    // account locked by this program's own open transaction (an import)
-    // is waited for as every tick waits for it.
-    const bool busy = job->why.contains(QLatin1String("database is locked"));
-    if (job->end == End::Failed && stillSameAccount() && !(busy && data_.dbConnection.transactionDepth() != 0)) {
+    // What was copied is gone. A failure of an account that is still the
+    // one copied is said; a copy given up, or one whose account changed
+    // under it, is made again at the next tick.
+    if (job->end == End::Failed && stillSameAccount()) {
         endRun();
         Backup::EndAutoBackup(job->plan, false, job->why);
         return;
     }
-    if (job->end == End::GaveUp) qInfo() << "automatic backup: the account changed too often during the copy; tried again later";
+    if (job->end == End::GaveUp)
+        qInfo() << "automatic backup: another program changed the account too often during the copy; tried again later";
     Backup::GiveBackAutoBackup(job->plan);
     endRun();
 }
@@ -288,24 +296,52 @@ void BackgroundBackup::finishCopy()
         endRun();
         return;
     }
+    auto again = [this, job](int ms) {
+        QTimer::singleShot(ms, this, [this, job] {
+            if (job_ == job) finishCopy();
+        });
+    };
     // The listing row must not join a transaction the user's work has open
     // (an import turning the event loop): the copy waits, proved, until it
     // is over.
-    if (data_.dbConnection.transactionDepth() != 0) {
-        QTimer::singleShot(200, this, [this, job] {
-            if (job_ == job) finishCopy();
-        });
+    if (data_.dbConnection.transactionDepth() != 0) return again(200);
+    // Nor does the listing wait for a lock on this thread: while another
+    // connection holds the account it is tried again shortly, the copy
+    // still under its temporary name, and said as busy only when the
+    // account stays held. It is listed first and then put in place.
+    QString why;
+    Backup::Listing listing = Backup::Listing::Failed;
+    {
+        const LockWait noWait(data_.dbConnection, 0);
+        listing = Backup::ListAutoBackup(job->plan, &why);
+    }
+    if (listing == Backup::Listing::Busy) {
+        if (!job->listingFor.isValid()) job->listingFor.start();
+        if (job->listingFor.elapsed() < kBusyLimitMs) return again(100);
+    }
+    if (listing != Backup::Listing::Listed) {
+        removeCopyFile(job->part);
+        endRun();
+        Backup::EndAutoBackup(job->plan, false, why);
         return;
     }
     const QString& target = job->plan.target;
     const bool placed = std::rename(QFile::encodeName(job->part).constData(), QFile::encodeName(target).constData()) == 0;
     if (!placed) removeCopyFile(job->part);
     endRun();
-    Backup::EndAutoBackup(job->plan, placed, placed ? QString() : QStringLiteral("the copy cannot be put in place"));
+    // Pruning the old copies waits for a lock a short while at most.
+    const LockWait shortWait(data_.dbConnection, kListingWaitMs);
+    if (Backup::EndAutoBackup(job->plan, placed, placed ? QString() : QStringLiteral("the copy cannot be put in place"),
+                              true)) {
+        sinceMade_ = Clock::now();
+        sinceMadeAccount_ = job->plan.account;
+        overdueSaid_ = false;
+    }
 }
 
 void BackgroundBackup::endRun()
 {
+    stepper_.stop();
     job_.reset();
     Q_EMIT runningChanged(false);
 }
@@ -313,11 +349,15 @@ void BackgroundBackup::endRun()
 void BackgroundBackup::abandon()
 {
     if (!job_) return;
-    // The worker stops at its next step and removes what it wrote; nothing
-    // waits for it here.
     job_->stop = true;
-    // A copy that waits to be listed has no worker left to remove it.
-    if (job_->workerEnded) removeCopyFile(job_->part);
+    if (job_->copy) {
+        // The steps had not ended: what they wrote goes now.
+        job_->copy.reset();
+        removeCopyFile(job_->part);
+    } else if (job_->workerEnded) {
+        // A copy that waits to be listed has no worker left to remove it.
+        removeCopyFile(job_->part);
+    }
     Backup::GiveBackAutoBackup(job_->plan);
     endRun();
 }

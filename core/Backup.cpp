@@ -11,6 +11,7 @@
 #include "core/HomePath.h"
 #include "core/InstallSettings.h"
 #include "core/DataModule.h"
+#include "core/SteppedCopy.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -21,8 +22,10 @@
 #include "platform/SqlCursor.h"
 #include "platform/SqlProgress.h"
 #include "platform/TempDir.h"
+#include "platform/WorkBeside.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QMutex>
 #include <QPointer>
@@ -264,11 +267,102 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
     const QString live = liveFile();
     if (live.isEmpty()) return fail(QStringLiteral("no account is open"));
     if (AccountService::SamePath(target, live)) return fail(QStringLiteral("the target is the open account"));
-    // A connection of its own reads the last committed state of the account;
-    // what the data module has not committed yet is not part of the copy.
-    // The copy keeps the key the account has now.
-    const QByteArray key = dataModule()->dbConnection.key();
-    return CopyDatabase(live, key, target, key, error, keepGoing);
+    if (!ForceFolderOf(target)) return fail(QStringLiteral("the target folder cannot be made"));
+    // The engine's online backup, stepped on the account's own connection:
+    // between the steps the windows get their turn, and a save made
+    // meanwhile is stored at once and goes into the copy as well. What the
+    // data module has not committed is not part of the copy. The copy keeps
+    // the key the account has now.
+    Database& db = dataModule()->dbConnection;
+    const QByteArray key = db.key();
+    const QString part = partName(target);
+    auto dropPart = [&part] {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+    };
+    const auto stoppedHere = [&keepGoing] { return keepGoing && !keepGoing(); };
+    QString why;
+    QStringList tables;
+    // Deriving the copy's key takes a while: beside the windows, when they
+    // are to keep painting.
+    QByteArray partKey;
+    if (keepGoing) {
+        auto derived = std::make_shared<QByteArray>();
+        if (!RunBesideUnlessStopped([key, derived](const std::atomic<bool>&) { *derived = Database::keyForNewFile(key); },
+                                    keepGoing))
+            return fail(QStringLiteral("stopped by the user"));
+        partKey = *derived;
+    }
+    {
+        SteppedCopy copy(db, part);
+        if (!copy.begin(&why, partKey)) {
+            dropPart();
+            return fail(why);
+        }
+        QElapsedTimer busyFor;
+        for (bool done = false; !done;) {
+            switch (copy.step()) {
+            case SteppedCopy::Step::Done:
+                done = true;
+                break;
+            case SteppedCopy::Step::Going:
+                busyFor.invalidate();
+                break;
+            case SteppedCopy::Step::Busy:
+                // Another connection writing the account goes first, for as
+                // long as a save would wait for it.
+                if (!busyFor.isValid()) busyFor.start();
+                if (busyFor.elapsed() > Database::kDefaultBusyTimeoutMs) why = QStringLiteral("database is locked");
+                else QThread::msleep(5);
+                break;
+            case SteppedCopy::Step::Waiting:
+                QThread::msleep(2);
+                break;
+            case SteppedCopy::Step::Failed:
+                why = copy.error();
+                break;
+            }
+            // Another program writing the account all the time would make
+            // the copy start again for ever.
+            if (why.isEmpty() && copy.restarts() > SteppedCopy::kMaxRestarts)
+                why = QStringLiteral("the account changed too often during the copy");
+            if (why.isEmpty() && stoppedHere()) why = QStringLiteral("stopped by the user");
+            if (!why.isEmpty()) break;
+            if (!done && SteppedCopy::pauseMs > 0) QThread::msleep(SteppedCopy::pauseMs);
+        }
+        if (why.isEmpty() && !copy.end(&why) && why.isEmpty()) why = copy.error();
+        tables = copy.tables();
+    }
+    if (!why.isEmpty()) {
+        dropPart();
+        return fail(why);
+    }
+    // Flushing and proving a large copy take a while: beside the windows,
+    // which keep painting; 取消 is answered at once.
+    bool proved = false;
+    if (keepGoing) {
+        auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
+        const bool ended = RunBesideUnlessStopped(
+            [part, key, tables, result](const std::atomic<bool>& stop) {
+                result->first = SteppedCopy::Prove(part, key, tables, &result->second, [&stop] { return !stop.load(); });
+            },
+            keepGoing);
+        // Stopped: the part goes now; the proof still reading it ends on
+        // its own.
+        proved = ended && result->first;
+        why = ended ? result->second : QStringLiteral("stopped by the user");
+    } else {
+        proved = SteppedCopy::Prove(part, key, tables, &why);
+    }
+    if (!proved) {
+        dropPart();
+        return fail(why);
+    }
+    if (!replaceFile(part, target)) {
+        dropPart();
+        return fail(QStringLiteral("the copy cannot be put in place"));
+    }
+    return true;
 }
 
 namespace {
@@ -478,7 +572,18 @@ void Backup::GiveBackAutoBackup(const AutoBackupPlan& plan)
     g_lastAutoBackupFile = plan.lastFileBefore;
 }
 
-bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why)
+Backup::Listing Backup::ListAutoBackup(const AutoBackupPlan& plan, QString* why)
+{
+    SqlQuery q(&Db());
+    if (RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"),
+               {HomePath::toStored(plan.target), plan.moment}))
+        return Listing::Listed;
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(Db().handle()));
+    if (why) *why = QStringLiteral("the copy could not be listed in the account: ") + engine;
+    return isBusyFailure(engine) ? Listing::Busy : Listing::Failed;
+}
+
+bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why, bool listed)
 {
     // Another connection writing the account (an import in another copy of
     // the program, a tool) holds it for a while: the backup waits for the
@@ -498,13 +603,9 @@ bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why)
     // The copies made before stay: nothing is pruned after a failure.
     if (!copied) return failed(why);
     const QString& target = plan.target;
-    SqlQuery q(&Db());
-    if (!RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"),
-                {HomePath::toStored(target), plan.moment})) {
+    if (!listed && ListAutoBackup(plan, &why) != Listing::Listed) {
         // Without its row the copy would never be pruned: it goes, the older
         // ones stay, and the backup is said as failed.
-        why = QStringLiteral("the copy could not be listed in the account: ") +
-              QString::fromUtf8(sqlite3_errmsg(Db().handle()));
         if (!QFile::remove(target)) qWarning() << "automatic backup: the unlisted copy cannot be removed";
         return failed(why);
     }
@@ -1012,25 +1113,53 @@ void Backup::WaitForBackgroundChecks()
         if (t) t->wait();
 }
 
-bool Backup::TestOpenBackup(const QString& path, const QByteArray& key, const std::function<bool()>& keepGoing)
+namespace {
+
+// Whether the database at path opens with key, passes the quick check and
+// holds every table of required. Touches only a connection of its own.
+bool opensAsAccount(const QString& path, const QByteArray& key, const QStringList& required,
+                    const std::function<bool()>& keepGoing, bool check = true)
 {
-    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
     Database db;
-    if (!db.open(path, key.isEmpty() ? DbPassword() : key, Database::Mode::ReadOnly)) return false;
+    if (!db.open(path, key, Database::Mode::ReadOnly)) return false;
     // A damaged file, or one that lacks tables every account has, would
     // replace a whole account with less.
-    {
+    if (check) {
         std::optional<SqlProgress> watch;
         if (keepGoing) watch.emplace(db.handle(), keepGoing);
-        if (!PassesQuickCheck(db) || (watch && watch->stopped())) return false;
+        if (!Backup::PassesQuickCheck(db) || (watch && watch->stopped())) return false;
     }
-    const QStringList required = RequiredAccountTables();
     if (required.isEmpty()) return false;
     QSet<QString> have;
     for (const QString& t : db.tables()) have.insert(t.toLower());
     for (const QString& t : required)
         if (!have.contains(t)) return false;
     return true;
+}
+
+} // namespace
+
+bool Backup::OpensAsAccount(const QString& path, const QByteArray& key)
+{
+    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
+    return opensAsAccount(path, key.isEmpty() ? DbPassword() : key, RequiredAccountTables(), {}, false);
+}
+
+bool Backup::TestOpenBackup(const QString& path, const QByteArray& key, const std::function<bool()>& keepGoing)
+{
+    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
+    const QByteArray usedKey = key.isEmpty() ? DbPassword() : key;
+    const QStringList required = RequiredAccountTables();
+    if (!keepGoing) return opensAsAccount(path, usedKey, required, {});
+    // The engine's check of a large file is one long step: it runs beside
+    // the windows, which keep painting, and a stop is answered at once.
+    auto passed = std::make_shared<std::atomic<bool>>(false);
+    const bool ended = RunBesideUnlessStopped(
+        [path, usedKey, required, passed](const std::atomic<bool>& stop) {
+            passed->store(opensAsAccount(path, usedKey, required, [&stop] { return !stop.load(); }));
+        },
+        keepGoing);
+    return ended && passed->load();
 }
 
 QString Backup::LastRestoreKeptCopy() { return g_lastRestoreKept; }

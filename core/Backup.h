@@ -3,13 +3,16 @@
 // 60-second timer makes, manual copies, restoring a copy over the open
 // account, and compacting the account file.
 //
-// Every copy is taken from the live database through a connection of its
-// own (sqlcipher_export inside one read transaction), written under a
-// temporary name beside the target with the key the account has, proved to
-// open with that key and only then renamed into place. A file that is open for writing is never
-// copied byte by byte. The running program's automatic backup writes its
-// copy in the background, in short steps (core/BackgroundBackup.h), and
-// lists it through the steps of a tick below.
+// Every copy of the open account is the engine's online backup stepped on
+// the account's own connection (core/SteppedCopy.h), so the user's saves
+// go on meanwhile and into the copy; a copy of another file (a copy
+// re-keyed or changed) is taken through a connection of its own
+// (sqlcipher_export inside one read transaction). Either is written under a
+// temporary name beside the target with the key it is to have, flushed,
+// proved to open with that key and only then renamed into place. A file
+// that is open for writing is never copied byte by byte. The running
+// program's automatic backup writes its copy in the background
+// (core/BackgroundBackup.h) and lists it through the steps of a tick below.
 #include "core/AccountRebuild.h"
 
 #include <QDateTime>
@@ -57,13 +60,14 @@ public:
     static bool IsAutoBackupName(const QString& fileName, const QString& accountFileName);
 
     // Writes a consistent copy of the open account to target (replacing it
-    // only once the copy has proved to open). False and a reason on failure;
-    // target is then untouched. Refuses the open account's own file.
-    // keepGoing, when given, is asked now and then while the copy is
-    // written and checked; the copy stops, leaving nothing behind, when it
-    // answers false. With keepGoing the copy runs on a worker thread while
-    // the calling thread asks it, so the windows keep painting through the
-    // engine's long steps.
+    // only once the copy has been flushed and has proved to open). False
+    // and a reason on failure; target is then untouched. Refuses the open
+    // account's own file. The copy is stepped on the account's own
+    // connection (core/SteppedCopy.h): keepGoing, when given, is asked
+    // after every step of a few milliseconds (a save made there is stored
+    // at once and goes into the copy) and while the copy is flushed and
+    // proved beside; the copy stops, leaving nothing behind, when it
+    // answers false.
     static bool CopyOpenAccount(const QString& target, QString* error = nullptr,
                                 const std::function<bool()>& keepGoing = {});
     // Writes a copy of the database at source (opened with sourceKey) to
@@ -164,7 +168,14 @@ public:
     };
     static std::optional<AutoBackupPlan> BeginAutoBackup();
     // copied: the copy is at plan.target; else why is the failure's reason.
-    static bool EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why);
+    // listed: ListAutoBackup listed it already.
+    static bool EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why, bool listed = false);
+    // EndAutoBackup's listing on its own, before the copy is put in place:
+    // the row of plan.target in databaklist. Busy when another connection
+    // holds the account past the connection's wait for a lock (nothing was
+    // written: the listing may be tried again); why says a failure.
+    enum class Listing { Listed, Busy, Failed };
+    static Listing ListAutoBackup(const AutoBackupPlan& plan, QString* why);
     // Undoes BeginAutoBackup: the copy is due again at the next tick.
     static void GiveBackAutoBackup(const AutoBackupPlan& plan);
     // Proves that a copy opens with the key it was written with, passes
@@ -208,8 +219,15 @@ public:
     // or missing path.
     // keepGoing, when given, is asked now and then during the check, which
     // fails when it answers false.
+    // With keepGoing the check runs beside the calling thread (its windows
+    // keep painting through the engine's long check), which asks keepGoing
+    // every few milliseconds; a stop is answered at once.
     static bool TestOpenBackup(const QString& path, const QByteArray& key = QByteArray(),
                                const std::function<bool()>& keepGoing = {});
+    // Whether path opens with key (DbPassword() when empty) and holds every
+    // table an account has, without the engine's check of the whole file
+    // (a few pages read): the key that opens a copy.
+    static bool OpensAsAccount(const QString& path, const QByteArray& key = QByteArray());
     // The tables of the built-in template that every account holds (lower
     // case; those the upgrade adds to older files left out).
     static QStringList RequiredAccountTables();

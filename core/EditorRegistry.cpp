@@ -3,6 +3,7 @@
 #include "core/ChangeNotices.h"
 #include "core/TypedFields.h"
 #include "core/UnsavedDrafts.h"
+#include "core/SaveFailureCause.h"
 #include "platform/MsgBox.h"
 
 #include <QDebug>
@@ -61,9 +62,7 @@ bool RecordEditor::saveOrKeep()
     if (keepUnsaved()) return true;
     qWarning().noquote() << "unsaved work could be neither saved nor kept:" << editorCaption();
     QWidget* w = editorWindow();
-    MsgBox::warn(w && w->isVisible() ? w : nullptr,
-                 QStringLiteral("“") + editorCaption() +
-                     QStringLiteral("”的内容未能保存到账户（磁盘已满或文件不可写），也未能保留。"));
+    MsgBox::warn(w && w->isVisible() ? w : nullptr, SaveFailedText(SaveSite::SettledEditor, editorCaption()));
     return false;
 }
 

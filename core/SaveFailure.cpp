@@ -28,7 +28,7 @@ QString SaveFailureMessage(const QString& engineError, const QString& failed)
     case SaveFailureCause::ReadOnly:
         return head + QStringLiteral("账户文件是只读的，无法写入。\n请检查账户文件和所在文件夹的写入权限（或是否在只读的磁盘上）后再保存。");
     case SaveFailureCause::Locked:
-        return head + QStringLiteral("账户文件正被占用，暂时无法写入。\n请稍等片刻再保存；如果一直如此，请关闭其他正在使用该账户的程序。");
+        return head + QStringLiteral("账户正忙，暂时无法写入。\n请稍等片刻再保存；如果一直如此，请关闭其他正在使用该账户的程序。");
     case SaveFailureCause::DiskError:
         return head + QStringLiteral("读写磁盘时出错。\n请检查磁盘或存储设备是否正常连接后再保存。");
     case SaveFailureCause::Damaged:

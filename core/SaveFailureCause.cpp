@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <array>
 
 namespace {
 bool diskFull(const QString& folder)
@@ -12,6 +13,36 @@ bool diskFull(const QString& folder)
     // A file needs a few blocks free beside it (its working copy as well).
     return disk.isValid() && disk.bytesAvailable() < 64 * 1024;
 }
+
+// The engine's texts of a lock it could not get (SQLITE_BUSY, SQLITE_LOCKED).
+bool lockedText(const QString& error)
+{
+    return error.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
+           error.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive) ||
+           error.contains(QLatin1String("database schema is locked"), Qt::CaseInsensitive);
+}
+
+struct SaveSiteWords {
+    const char* name;
+    const char* what; // %1: the subject
+    const char* kept;
+};
+
+// In the order of SaveSite.
+constexpr std::array<SaveSiteWords, size_t(SaveSite::Count)> kSaveSites{{
+    {"收集器", "信息", "内容仍保留在收集器中"},
+    {"工作篮", "信息内容", "修改仍保留在面板中"},
+    {"目标", "量化分析和总结", "修改仍保留在窗口中"},
+    {"思维清理", "记录", "内容仍保留在窗口中"},
+    {"任务详情", "任务详情", "修改仍保留在面板中"},
+    {"密码箱", "密码信息", "内容仍保留在窗口中"},
+    {"记帐本项目", "记帐项目", "内容仍保留在窗口中"},
+    {"记帐本记录", "记帐记录", "内容仍保留在窗口中"},
+    {"备忘录", "备忘录", "修改仍保留在窗口中"},
+    {"联系记录", "联系记录", "内容仍保留在窗口中"},
+    {"资料", "资料", "内容仍保留在窗口中"},
+    {"编辑窗口", "“%1”的内容", "也未能保留"},
+}};
 } // namespace
 
 QString FileWriteFailureCause(const QString& path)
@@ -28,6 +59,8 @@ QString SaveFailureCause()
     const Database& db = Db();
     const QString error = db.lastError();
     const QFileInfo file(db.path());
+    // A lock is no fault of the disk or the file: the account is busy.
+    if (lockedText(error)) return QStringLiteral("账户正忙");
     if (error.contains(QLatin1String("full"), Qt::CaseInsensitive)) return QStringLiteral("磁盘已满");
     if (!db.path().isEmpty()) {
         if (diskFull(file.absolutePath())) return QStringLiteral("磁盘已满");
@@ -38,4 +71,19 @@ QString SaveFailureCause()
         error.contains(QLatin1String("read-only"), Qt::CaseInsensitive))
         return QStringLiteral("账户文件不可写");
     return QStringLiteral("磁盘已满或文件不可写");
+}
+
+QString SaveSiteName(SaveSite site)
+{
+    return site < SaveSite::Count ? QString::fromUtf8(kSaveSites[size_t(site)].name) : QString();
+}
+
+QString SaveFailedText(SaveSite site, const QString& subject)
+{
+    if (site >= SaveSite::Count) return QString();
+    const SaveSiteWords& w = kSaveSites[size_t(site)];
+    QString what = QString::fromUtf8(w.what);
+    if (what.contains(QLatin1String("%1"))) what = what.arg(subject);
+    return QStringLiteral("保存失败！") + what + QStringLiteral("未能写入账户（") + SaveFailureCause() +
+           QStringLiteral("），") + QString::fromUtf8(w.kept) + QStringLiteral("。");
 }

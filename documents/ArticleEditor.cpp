@@ -579,7 +579,7 @@ void ArticleEditor::ShowTab(int index)
 void ArticleEditor::failSave()
 {
     if (saveProgress_) saveProgress_->finish();
-    MsgBox::show(this, QStringLiteral("保存失败！资料未能写入账户（%1），内容仍保留在窗口中。").arg(SaveFailureCause()),
+    MsgBox::show(this, SaveFailedText(SaveSite::Article),
                  QMessageBox::Warning, QMessageBox::Ok);
 }
 

@@ -1,5 +1,6 @@
 #include "exchange/CardFolderBatch.h"
 
+#include "platform/FileFlush.h"
 #include "platform/SafeWrite.h"
 
 #include <QByteArray>
@@ -30,15 +31,26 @@ bool CardFolderBatch::add(const QString& target, const QByteArray& bytes, QStrin
 
 bool CardFolderBatch::commit(QString* error, const std::function<void(int moved)>& tick)
 {
-    if (!SafeWrite::flushFileSystem(staging_.path(), [&tick] {
-            if (tick) tick(0);
-        })) {
+    // Only the cards written here go to the disk, each on its own: never a
+    // flush of the whole disk, which another program's writes can hold up.
+    QStringList staged;
+    staged.reserve(files_.size());
+    for (const auto& f : std::as_const(files_)) staged << f.first;
+    const auto waiting = [&tick] {
+        if (tick) tick(0);
+    };
+    if (!FlushFilesToDisk(staged, staging_.path(), waiting, {})) {
         if (error) *error = QStringLiteral("cannot flush ") + folder_;
         return false;
     }
     for (int i = 0; i < files_.size(); ++i) {
         if (!SafeWrite::replaceWith(files_[i].second, files_[i].first, error)) return false;
         if (tick) tick(i + 1);
+    }
+    // The cards' new names in the folder.
+    if (!FlushFilesToDisk({}, folder_, waiting, {})) {
+        if (error) *error = QStringLiteral("cannot flush ") + folder_;
+        return false;
     }
     return true;
 }

@@ -105,9 +105,15 @@ public:
     // Whether the folder holds an item of that name, readable or not (a
     // name it no longer holds was deleted there).
     virtual bool holds(const QString& name) = 0;
-    // Makes what was written durable (one flush for the whole pass); tick
-    // is called while the disk works. False when it failed.
-    virtual bool flush(const std::function<void()>& tick) { return (void)tick, true; }
+    // Makes what was written since the last flush durable: the files the
+    // pass wrote, each on its own, never the whole disk; tick is called
+    // while the disk works. Once stopped answers true (the user's 取消, asked
+    // as often) the flush is no longer waited for: what is left goes to the
+    // disk beside. False when it failed.
+    virtual bool flush(const std::function<void()>& tick, const std::function<bool()>& stopped)
+    {
+        return (void)tick, (void)stopped, true;
+    }
 
     // The first item that can take part and whose text property equals
     // value; null when none (a walk over the folder).

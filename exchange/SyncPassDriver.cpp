@@ -155,7 +155,9 @@ bool SyncPassDriver::reserveUids(const QVector<int>& rows)
 bool SyncPassDriver::commitChunk(std::unique_ptr<Transaction>& t, bool flushFiles, bool last)
 {
     if (!last && sinceCommit_.isValid() && sinceCommit_.elapsed() < 500) return true;
-    if (flushFiles && !folder_.flush([this] { tick(); })) r_.failed = true;
+    // The files this part wrote reach the disk before the state that names
+    // them is committed; once 取消 was asked that flush is not waited for.
+    if (flushFiles && !folder_.flush([this] { tick(); }, [this] { return stopNow(); })) r_.failed = true;
     const bool ok = t && t->isActive() && t->commit();
     if (ok) committed_ += notices_;
     else r_.failed = true;

@@ -2,6 +2,7 @@
 
 #include "exchange/VdirItem.h"
 #include "platform/AppDir.h"
+#include "platform/FileFlush.h"
 #include "platform/FileStamp.h"
 #include "platform/IniFile.h"
 #include "platform/SafeWrite.h"
@@ -78,16 +79,15 @@ public:
             pending_.remove(saved->name());
             names_.insert(saved->name());
             items_.append(saved);
-            unflushed_ = true;
+            unflushed_.append(dir_ + saved->name());
         };
         return item;
     }
     bool holds(const QString& name) override { return names_.contains(name); }
-    bool flush(const std::function<void()>& tick) override
+    bool flush(const std::function<void()>& tick, const std::function<bool()>& stopped) override
     {
-        if (!unflushed_) return true;
-        unflushed_ = false;
-        return SafeWrite::flushFileSystem(dir_, tick);
+        if (unflushed_.isEmpty()) return true;
+        return FlushFilesToDisk(std::exchange(unflushed_, {}), dir_, tick, stopped);
     }
 
 private:
@@ -111,7 +111,8 @@ private:
     QVector<std::shared_ptr<VdirItem>> items_;
     QSet<QString> names_;
     QSet<QString> pending_;
-    bool unflushed_ = false;
+    // The new files written since the last flush.
+    QStringList unflushed_;
 };
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
 #include "core/MainWindowCommands.h"
+#include "core/SaveFailureCause.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -238,8 +239,6 @@ void CollectorWindow::buildWindow()
     saveFailedMark = new QLabel(QStringLiteral("未保存！"), titleStrip);
     saveFailedMark->setObjectName(QStringLiteral("saveFailedMark"));
     saveFailedMark->setStyleSheet(QStringLiteral("background:#c8281e; color:white; font-weight:bold; padding:0 4px;"));
-    saveFailedMark->setToolTip(
-        QStringLiteral("信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中；可以写入时会自动保存。"));
     saveFailedMark->hide();
     strip->addWidget(saveFailedMark);
     auto* minButton = new QToolButton(titleStrip);
@@ -760,6 +759,7 @@ bool CollectorWindow::saveItem(bool background)
     if (!res.ok) {
         // The text stays; the mark shows it until a save succeeds. The
         // autosave does not repeat the box every 30 seconds.
+        saveFailedMark->setToolTip(SaveFailedText(SaveSite::Collector) + QStringLiteral("可以写入时会自动保存。"));
         saveFailedMark->show();
         // Marked said before the box shows: the autosave that comes due
         // while it is open says nothing more (one message per failure).
@@ -767,7 +767,7 @@ bool CollectorWindow::saveItem(bool background)
         saveFailureSaid_ = true;
         if (say && !failureBoxOpen_) {
             QScopedValueRollback<bool> open(failureBoxOpen_, true);
-            MsgBox::warn(this, QStringLiteral("保存失败！信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中。"));
+            MsgBox::warn(this, SaveFailedText(SaveSite::Collector));
         }
         return false;
     }

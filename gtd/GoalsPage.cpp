@@ -19,6 +19,7 @@
 #include "schedule/Schedule.h"
 #include "core/ProgramSettings.h"
 #include "core/MainWindowCommands.h"
+#include "core/SaveFailureCause.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>
@@ -600,7 +601,7 @@ bool GoalsPage::saveSidePanels()
         // for the same texts, however often the focus or the row moves.
         sideChanged_ = true;
         if (!sideFailureSaid_)
-            MsgBox::warn(this, QStringLiteral("保存失败！量化分析和总结未能写入账户（磁盘已满或文件不可写），修改仍保留在窗口中。"));
+            MsgBox::warn(this, SaveFailedText(SaveSite::GoalReview));
         sideFailureSaid_ = true;
         return false;
     }

@@ -25,6 +25,7 @@
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
 #include "core/MainWindowCommands.h"
+#include "core/SaveFailureCause.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -693,7 +694,7 @@ bool InBasketPage::SaveDetail()
     const InboxSaveResult res = fields_.save(detailKey_, false, saving_);
     if (!res.ok && !res.missing) {
         // The edit stays in the panel until a save succeeds.
-        MsgBox::warn(this, QStringLiteral("保存失败！信息内容未能写入账户（磁盘已满或文件不可写），修改仍保留在面板中。"));
+        MsgBox::warn(this, SaveFailedText(SaveSite::InBasketDetail));
         return false;
     }
     // A row deleted meanwhile takes nothing; the edits are dropped with it.

@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
+#include "core/SaveFailureCause.h"
 #include "gtd/MindSweepStore.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
@@ -499,7 +500,7 @@ bool MindSweepWindow::savePendingEntry(bool background)
         // says so each time; the timer says it once.
         saveFailed_ = true;
         if (!background || !failureSaid_)
-            MsgBox::warn(this, QStringLiteral("保存失败！记录未能写入账户（磁盘已满或文件不可写），内容仍保留在窗口中。"));
+            MsgBox::warn(this, SaveFailedText(SaveSite::MindSweep));
         failureSaid_ = true;
         return false;
     }

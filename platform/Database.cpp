@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kCacheSize = 64;
-constexpr int kDefaultBusyTimeoutMs = 5000;
 // The page cache of a connection, in KiB (a negative cache_size): the
 // engine's default of 2 000 KiB holds less than a large account, and every
 // page read again from the file is deciphered again.

@@ -68,7 +68,8 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
     // How long a statement waits for a lock another connection holds before
-    // it fails as "database is locked" (5 s from the open on).
+    // it fails as "database is locked" (kDefaultBusyTimeoutMs from the open on).
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
     void setBusyTimeout(int ms);
     int busyTimeout() const { return busyTimeoutMs_; }
 
@@ -138,6 +139,20 @@ private:
     QHash<QString, sqlite3_stmt*> cache_;
     QVector<QString> cacheOrder_;
     std::shared_ptr<void> heldWhileOpen_;
+};
+
+// Sets how long the connection waits for a lock while it lives (0: not at
+// all), then gives it back the wait it had.
+class LockWait {
+public:
+    LockWait(Database& db, int ms) : db_(db), before_(db.busyTimeout()) { db_.setBusyTimeout(ms); }
+    ~LockWait() { db_.setBusyTimeout(before_); }
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+
+private:
+    Database& db_;
+    int before_;
 };
 
 // Keeps a transaction open for its lifetime: commit() makes it stick, leaving

@@ -144,23 +144,6 @@ void SafeWrite::Steps::cancel()
     file_.reset();
 }
 
-bool SafeWrite::flushFileSystem(const QString& folder, const std::function<void()>& tick)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    // The flush runs beside the caller, which keeps its windows painting.
-    std::atomic<int> result{1};
-    std::thread flusher([fd, &result] { result = ::syncfs(fd); });
-    while (result.load() == 1) {
-        if (tick) tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    flusher.join();
-    const bool ok = result.load() == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 bool SafeWrite::replaceWith(const QString& target, const QString& source, QString* error)
 {
     const QByteArray to = QFile::encodeName(target);

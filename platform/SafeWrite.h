@@ -30,7 +30,7 @@ public:
     // Replaces path with bytes as wholeFile does (a temporary file beside
     // it renamed into place, 0600, the old file's mode kept), but leaves
     // the flush to the disk to the caller: work that writes many files
-    // flushes their folder once with flushFileSystem.
+    // flushes them together with FlushFilesToDisk (platform/FileFlush.h).
     static bool wholeFileUnflushed(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
     // A file written in steps (long work that hands its bytes on as it makes
@@ -78,11 +78,6 @@ public:
     static bool copyFile(const QString& source, const QString& target, QString* error = nullptr,
                          const std::function<void()>& tick = {});
 
-    // Flushes what was written to the file system that holds folder to the
-    // disk: one flush for many files written without one each. tick is
-    // called every few milliseconds while the disk works. False when the
-    // flush failed.
-    static bool flushFileSystem(const QString& folder, const std::function<void()>& tick = {});
     // Renames the finished file source over target (one file system): an
     // existing target is replaced in one step and its mode kept.
     static bool replaceWith(const QString& target, const QString& source, QString* error = nullptr);

@@ -77,6 +77,40 @@ private:
 
 } // namespace
 
+bool RunBesideUnlessStopped(const std::function<void(const std::atomic<bool>& stop)>& work,
+                            const std::function<bool()>& keepGoing)
+{
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        std::atomic<bool> stop{false};
+    };
+    // A stop asked already is answered before anything starts.
+    if (keepGoing && !keepGoing()) return false;
+    auto shared = std::make_shared<Shared>();
+    auto worker = std::make_shared<std::thread>([shared, work] {
+        if (work) work(shared->stop);
+        const std::lock_guard<std::mutex> hold(shared->lock);
+        shared->done = true;
+        shared->finished.notify_all();
+    });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(shared->lock);
+            if (shared->finished.wait_for(hold, std::chrono::milliseconds(5), [&shared] { return shared->done; })) break;
+        }
+        if (keepGoing && !keepGoing()) {
+            shared->stop = true;
+            // Joined once it ends, by the thread that frees finished work.
+            DropBeside([worker] { worker->join(); });
+            return false;
+        }
+    }
+    worker->join();
+    return true;
+}
+
 void DropBeside(std::function<void()> drop)
 {
     static Dropper dropper;

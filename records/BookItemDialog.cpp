@@ -147,7 +147,7 @@ bool BookItemDialog::SaveItem()
         MsgBox::warn(this, QStringLiteral("有子项目的项目不能改变性质或从属关系，项目也不能从属于自己！"));
         return false;
     case MoneyItems::SaveResult::Failed:
-        MsgBox::warn(this, QStringLiteral("保存失败，项目未能写入账本（%1）！").arg(SaveFailureCause()));
+        MsgBox::warn(this, SaveFailedText(SaveSite::BookItem));
         return false;
     case MoneyItems::SaveResult::Saved: break;
     }

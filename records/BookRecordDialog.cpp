@@ -222,7 +222,7 @@ bool BookRecordDialog::SaveRecord()
     r.goalText = goalEdit->text();
     const qint64 id = MoneyBook(Db()).save(r);
     if (id == 0) {
-        MsgBox::warn(this, QStringLiteral("保存失败，记录未能写入账本（%1）！").arg(SaveFailureCause()));
+        MsgBox::warn(this, SaveFailedText(SaveSite::BookRecord));
         return false;
     }
     recordId_ = id;

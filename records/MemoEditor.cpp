@@ -364,7 +364,7 @@ bool MemoEditor::SaveNote()
     if (res.outcome == MemoSaveResult::Blank || res.outcome == MemoSaveResult::Missing) return false;
     if (res.outcome != MemoSaveResult::Saved) {
         saveFailed_ = true;
-        MsgBox::warn(this, QStringLiteral("备忘录保存失败（%1），修改仍保留在窗口中。").arg(SaveFailureCause()));
+        MsgBox::warn(this, SaveFailedText(SaveSite::Memo));
         return false;
     }
     loading_ = true;

@@ -301,7 +301,7 @@ bool SafeEntryEditor::Save()
         Edit4->setFocus();
         return false;
     case SafeStore::SaveResult::Failed:
-        MsgBox::warn(this, QStringLiteral("保存失败！密码信息未能写入账户（%1），内容仍保留在窗口中。").arg(SaveFailureCause()));
+        MsgBox::warn(this, SaveFailedText(SaveSite::SafeEntry));
         return false;
     case SafeStore::SaveResult::Saved:
         break;

@@ -78,15 +78,21 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     if (QFileInfo::exists(target) && !MsgBox::ask(parent, QStringLiteral("文件已经存在覆盖吗？"))) return false;
     QString why;
     // A long copy shows its progress and can be stopped: the target is then
-    // left as it was and nothing more is said.
+    // left as it was and nothing more is said. The windows stay usable
+    // between its steps, and a save made there goes into the copy.
     LongWork work(parent, QStringLiteral("正在备份数据..."), 0, true);
     work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
-    if (!Backup::CopyOpenAccount(target, &why, [&work] { return work.step(0); })) {
+    const bool copied = Backup::CopyOpenAccount(target, &why, [&work] { return work.step(0); });
+    work.finish();
+    if (!copied) {
         if (work.cancelled()) return false;
         qWarning().noquote() << "manual backup failed:" << why;
         MsgBox::warn(parent, QStringLiteral("备份失败!"));
         return false;
     }
+    const QFileInfo made(target);
+    MsgBox::info(parent, QStringLiteral("数据备份完成！\n备份文件：%1\n所在文件夹：%2")
+                             .arg(made.fileName(), QDir::toNativeSeparators(made.absolutePath())));
     return true;
 }
 

@@ -12,8 +12,9 @@ class QWidget;
 void BackupAccountCommand(QWidget* parent);
 // The rest of 备份数据库 once a name was chosen: the question for the
 // automatic backup folder, ".lmz" added when the name has another or no
-// extension, the question "文件已经存在覆盖吗？", the copy. True when a copy
-// was written.
+// extension, the question "文件已经存在覆盖吗？", the copy, and a message
+// naming the copy made (its file name and folder). True when a copy was
+// written.
 // keptExtensions: the extensions (lower case) a chosen name may keep; any
 // other name gets ".lmz" appended.
 bool BackupAccountTo(QWidget* parent, const QString& chosen,

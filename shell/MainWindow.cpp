@@ -569,6 +569,13 @@ void MainWindow::buildStatusLine()
     statusBar()->addWidget(statusInfo_, 1);
     ticker_ = new StatusTicker(statusInfo_, this);
     updateCheck_ = new UpdateCheck(this, this);
+    // Shown while the automatic backup copies in the background. It comes
+    // first of the widgets on the right: when it shows, the text at the
+    // left gives it room and no button beside it moves.
+    auto* backupSign = new QLabel(QStringLiteral("正在自动备份数据..."), this);
+    backupSign->setObjectName(QStringLiteral("autoBackupSign"));
+    backupSign->hide();
+    statusBar()->addPermanentWidget(backupSign);
     // The feedback button and our web address show only while an address is set.
     auto* feedback = new QToolButton(this);
     feedback->setObjectName(QStringLiteral("SpeedButton1"));
@@ -619,11 +626,6 @@ void MainWindow::buildStatusLine()
     connect(web, &QLabel::linkActivated, this, [] { OpenUrl(WebAddresses::home()); });
     statusBar()->addPermanentWidget(web);
     web->setVisible(!homeAddress.isEmpty());
-    // Shown while the automatic backup copies in the background.
-    auto* backupSign = new QLabel(QStringLiteral("正在自动备份数据..."), this);
-    backupSign->setObjectName(QStringLiteral("autoBackupSign"));
-    backupSign->hide();
-    statusBar()->addPermanentWidget(backupSign);
 }
 
 // ---------------------------------------------------------------- accounts
@@ -656,9 +658,20 @@ void MainWindow::accountConnected()
         connect(d, &DataModule::autoBackupFailed, this, &MainWindow::onAutoBackupFailed, Qt::UniqueConnection);
         connect(d, &DataModule::autoBackupMade, this, &MainWindow::onAutoBackupMade, Qt::UniqueConnection);
         auto* sign = findChild<QLabel*>(QStringLiteral("autoBackupSign"));
-        if (auto* background = d->findChild<BackgroundBackup*>())
+        if (auto* background = d->findChild<BackgroundBackup*>()) {
             connect(background, &BackgroundBackup::runningChanged, sign, &QWidget::setVisible, Qt::UniqueConnection);
+            connect(background, &BackgroundBackup::overdue, this, &MainWindow::onAutoBackupOverdue, Qt::UniqueConnection);
+        }
     }
+}
+
+void MainWindow::onAutoBackupOverdue(int minutes)
+{
+    // A failure already said stays on the line; it says more.
+    if (backupFailureOnStatusLine_) return;
+    statusBar()->showMessage(
+        QStringLiteral("已有%1分钟没能完成自动备份，程序会继续尝试。原有的备份都已保留。").arg(minutes));
+    backupFailureOnStatusLine_ = true;
 }
 
 void MainWindow::onAutoBackupFailed(const QString& folder, const QString&, bool busy)

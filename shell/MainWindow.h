@@ -183,6 +183,7 @@ private:
     // A background backup failed: the status line says so, and a box once a run.
     void onAutoBackupFailed(const QString& folder, const QString& why, bool busy);
     void onAutoBackupMade();
+    void onAutoBackupOverdue(int minutes);
 
     std::map<ViewKind, QPointer<ModuleView>> views_;
     // A menu item whose caption and key come from the hot-key table.

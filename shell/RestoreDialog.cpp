@@ -247,7 +247,7 @@ AccountKey::BackupAccess RestoreDialog::unlock(const QString& path, QString& pas
 {
     password.clear();
     if (ui_) return AccountKey::UnlockBackup(path, *ui_, password);
-    return Backup::TestOpenBackup(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
+    return Backup::OpensAsAccount(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
 }
 
 RestoreDialog::Owner RestoreDialog::ownerOf(const QString& fileName, const QString& copyMark, const QString& accountMark)

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "core/ProgramSettings.h"
+#include "core/SaveFailureCause.h"
 #include "tasks/ProgressArrows.h"
 #include "tasks/TaskDetailsStore.h"
 #include "tasks/Tasks.h"
@@ -581,7 +582,7 @@ bool TaskDetailsPanel::SaveDetails()
     if (!Db().isOpen() || !TaskDetailsStore(Db()).save(id, edit)) {
         // The edit stays in the panel until a save succeeds.
         if (shownId_ == id) dirty_ |= changed;
-        MsgBox::warn(this, QStringLiteral("保存失败！任务详情未能写入账户（磁盘已满或文件不可写），修改仍保留在面板中。"));
+        MsgBox::warn(this, SaveFailedText(SaveSite::TaskDetails));
         return false;
     }
     return true;

@@ -691,7 +691,7 @@ private Q_SLOTS:
         QVERIFY(reader.open(acc.path(), keyOf("A")));
         sqlite3_stmt* reading = reader.prepare("select * from mytask", {});
         QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
-        sqlite3_busy_timeout(Db().handle(), 50);
+        Db().setBusyTimeout(50);
         QString why;
         QVERIFY(!AccountKey::Change("B", &why));
         QVERIFY(!why.isEmpty());

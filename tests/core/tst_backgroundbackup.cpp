@@ -2,8 +2,10 @@
 // the copy keeps what every automatic backup has (its name, the account's
 // key, its listing, the number kept), is dropped when its account changes
 // under it (another account, a new password, a new secret, the program's
-// end), gives up quietly when the account keeps changing, and is listed
-// only outside the user's own transaction.
+// end), completes while the program saves all the time, gives up quietly
+// when another program keeps changing the account, is listed only outside
+// the user's own transaction and never waits for a lock on the window's
+// thread.
 #include "support/BackupListing.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -195,10 +197,11 @@ private Q_SLOTS:
         QCOMPARE(listedNames(), QStringList{QFileInfo(copy).fileName()});
     }
 
-    // An account written to all the time (its every commit makes the copy
-    // start again) does not keep the copy going for ever: it is given up,
-    // nothing is said, and the copy is due again at the next tick.
-    void copyGivesUpWhenTheAccountKeepsChanging()
+    // The program's own saves, one every 200 ms all through the copy, are
+    // stored at once and carried into it: the copy never starts again and
+    // completes, whole, holding the account as it was at one moment (the
+    // rows saved before it, none half).
+    void copyCompletesWhileTheProgramSavesEvery200ms()
     {
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
@@ -206,14 +209,67 @@ private Q_SLOTS:
         addNames(2000);
         BackgroundBackup background(*acc.data());
         QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
-        // A commit after every step of the copy.
+        int saves = 0;
+        QTimer saver;
+        saver.setInterval(200);
+        connect(&saver, &QTimer::timeout, [&] {
+            // A save as a window makes it: one transaction, committed.
+            Transaction t(Db());
+            QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)",
+                              {1, QStringLiteral("保存%1").arg(saves, 3, 10, QLatin1Char('0'))}));
+            QVERIFY(Db().exec("update moneyuser set indexnum=? where xmname='名字1'", {saves}));
+            QVERIFY(t.commit());
+            ++saves;
+        });
+        {
+            // Slow enough for a dozen saves and more to fall inside the copy.
+            SlowCopy slow(1, 8);
+            background.tick();
+            saver.start();
+            QVERIFY(background.waitUntilDone(120000));
+            saver.stop();
+        }
+        QVERIFY2(saves >= 10, qPrintable(QString::number(saves)));
+        QCOMPARE(background.lastReport().restarts, 0);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(boxes.count(), 0);
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        QVERIFY(opensWhole(copy, DbPassword()));
+        QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
+        Database db;
+        QVERIFY(db.open(copy, DbPassword(), Database::Mode::ReadOnly));
+        // The saves up to one moment, each whole: the first n of them, and
+        // the row each of them updated as the last of them left it.
+        const int held = db.scalar("select count(*) from moneyuser where xmname like '保存%'").toInt();
+        QVERIFY2(held >= 5 && held <= saves, qPrintable(QString::number(held)));
+        QCOMPARE(db.scalar("select max(xmname) from moneyuser where xmname like '保存%'").toString(),
+                 QStringLiteral("保存%1").arg(held - 1, 3, 10, QLatin1Char('0')));
+        QCOMPARE(db.scalar("select indexnum from moneyuser where xmname='名字1'").toInt(), held - 1);
+        QCOMPARE(db.scalar("select count(*) from moneyuser where xmname like '名字%'").toInt(), 2000);
+    }
+
+    // Another program writing the account all the time (its every commit
+    // makes the copy start again) does not keep the copy going for ever: it
+    // is given up, nothing is said, and the copy is due again at the next
+    // tick.
+    void copyGivesUpWhenAnotherProgramKeepsChangingTheAccount()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addNames(2000);
+        BackgroundBackup background(*acc.data());
+        QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
+        // A commit of a connection of its own after every step of the copy.
+        Database other;
+        QVERIFY(other.open(acc.path(), DbPassword()));
         int writes = 0, stepsSeen = 0;
         QTimer writer;
         writer.setInterval(1);
         connect(&writer, &QTimer::timeout, [&] {
             if (background.stepsSoFar() <= stepsSeen) return;
             stepsSeen = background.stepsSoFar();
-            QVERIFY(Db().exec("update moneyuser set indexnum=? where xmname='名字1'", {++writes}));
+            QVERIFY(other.exec("update moneyuser set indexnum=? where xmname='名字1'", {++writes}));
         });
         {
             SlowCopy slow(1, 20);
@@ -227,6 +283,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 0);
         QVERIFY(backupFolderFiles().isEmpty());
         QVERIFY(!Backup::LastAutoBackupTime().isValid());
+        other.close();
         // Left alone, the account is copied at the next tick.
         clock.advance(60);
         background.tick();
@@ -234,10 +291,11 @@ private Q_SLOTS:
         QVERIFY(opensWhole(Backup::DefaultBackupDir() + "1213221630_work.lmz", DbPassword()));
     }
 
-    // A copy that ends while the user's work holds a transaction open (an
-    // import turning the event loop) is listed only after it: its row never
-    // joins that transaction, so rolling it back keeps the listing. A new
-    // secret stored meanwhile drops the waiting copy, leaving no file.
+    // While the user's work holds a write transaction open (an import
+    // turning the event loop) the copy waits: it neither copies what is not
+    // committed nor lists itself inside that transaction, so rolling it back
+    // keeps the listing. A new secret stored meanwhile drops the waiting
+    // copy, leaving no file.
     void listingWaitsForTheUsersTransaction_data()
     {
         QTest::addColumn<bool>("secretMeanwhile");
@@ -261,8 +319,8 @@ private Q_SLOTS:
         auto import = std::make_unique<Transaction>(Db());
         QVERIFY(import->isActive());
         QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {1, QStringLiteral("导入中")}));
-        // The worker has ended; the copy waits to be listed.
-        QTRY_VERIFY(background.lastReport().steps > 0);
+        // The copy waits for the transaction.
+        QVERIFY(background.lastReport().steps > 0);
         QTest::qWait(300);
         QVERIFY(background.isRunning());
         QVERIFY(!QFileInfo::exists(copy));
@@ -281,6 +339,50 @@ private Q_SLOTS:
         }
         QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
         QVERIFY(opensWhole(copy, DbPassword()));
+        Database db;
+        QVERIFY(db.open(copy, DbPassword(), Database::Mode::ReadOnly));
+        QCOMPARE(db.scalar("select count(*) from moneyuser where xmname=?", {QStringLiteral("导入中")}).toInt(), 0);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // A finished copy meets the account held by another program: the
+    // listing is tried again shortly while the window's event loop keeps
+    // turning (never the engine's 5 s wait on its thread), and the copy is
+    // listed once the account is free; the account's own wait for a lock
+    // is as it was.
+    void listingNeverWaitsForALockOnTheWindowsThread()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addNames(500);
+        BackgroundBackup background(*acc.data());
+        QSignalSpy made(acc.data(), &DataModule::autoBackupMade);
+        Database other;
+        QVERIFY(other.open(acc.path(), DbPassword()));
+        // Its write lock: the account reads, but nobody else writes.
+        QVERIFY(other.exec("begin immediate"));
+        int turns = 0;
+        QTimer turn;
+        turn.setInterval(0);
+        connect(&turn, &QTimer::timeout, [&] { ++turns; });
+        background.tick();
+        QVERIFY(background.isRunning());
+        turn.start();
+        // Copied and proved; held at its listing.
+        QTRY_VERIFY(background.lastReport().checkMs > 0);
+        const int before = turns;
+        QTest::qWait(1000);
+        QVERIFY(background.isRunning());
+        QVERIFY2(turns - before > 10, qPrintable(QString::number(turns - before)));
+        QCOMPARE(made.size(), 0);
+        QVERIFY(other.exec("rollback"));
+        QVERIFY(background.waitUntilDone(30000));
+        turn.stop();
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
+        QVERIFY(opensWhole(Backup::DefaultBackupDir() + "1213221530_work.lmz", DbPassword()));
+        QCOMPARE(Db().busyTimeout(), Database::kDefaultBusyTimeoutMs);
         QCOMPARE(boxes.count(), 0);
     }
 };

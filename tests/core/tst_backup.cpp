@@ -647,7 +647,7 @@ private Q_SLOTS:
         Database writer;
         QVERIFY(writer.open(acc.path(), DbPassword()));
         QVERIFY(writer.exec("begin immediate"));
-        sqlite3_busy_timeout(Db().handle(), 50);
+        Db().setBusyTimeout(50);
         clock.set(kMoment.addSecs(31 * 60));
         for (int tick = 1; tick < Backup::kBusyTicks; ++tick) {
             QVERIFY(!Backup::AutoBackupTick());

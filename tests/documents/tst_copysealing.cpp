@@ -115,6 +115,9 @@ private Q_SLOTS:
         BackupFileDialogs::save = [&](QWidget*, const QString&, const QString&, const QString&) { return manual; };
         BackupAccountCommand(main_.get());
         QVERIFY(Backup::TestOpenBackup(manual));
+        // It said which copy it made; the safe's follow below is said next.
+        QVERIFY(boxes_->last().startsWith(QStringLiteral("数据备份完成！")));
+        boxes_->clear();
         QVERIFY(Backup::AutoBackupTick());
         const QString automatic = Backup::DefaultBackupDir() + QStringLiteral("0305100000_docs.lmz");
         QVERIFY(Backup::TestOpenBackup(automatic));

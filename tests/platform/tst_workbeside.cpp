@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -42,6 +43,37 @@ private Q_SLOTS:
         // Quick work: no tick needed, the caller goes on at once.
         bool ran = false;
         RunBeside([&ran] { ran = true; }, {});
+        QVERIFY(ran);
+    }
+
+    // Work the caller may stop: a stop is answered at once, the work told
+    // to stop and left to end beside; a stop asked before it began keeps it
+    // from starting.
+    void aStopIsAnsweredAtOnceAndTheWorkEndsBeside()
+    {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        auto toldToStop = std::make_shared<std::atomic<bool>>(false);
+        int asks = 0;
+        const bool done = RunBesideUnlessStopped(
+            [ended, toldToStop](const std::atomic<bool>& stop) {
+                // Ends only once told to stop (or after a while, so a fault
+                // fails instead of hanging).
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!stop.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                toldToStop->store(stop.load());
+                ended->store(true);
+            },
+            [&asks] { return ++asks < 3; });
+        QVERIFY(!done);
+        QCOMPARE(asks, 3);
+        QTRY_VERIFY(ended->load());
+        QVERIFY(toldToStop->load());
+        bool ran = false;
+        QVERIFY(!RunBesideUnlessStopped([&ran](const std::atomic<bool>&) { ran = true; }, [] { return false; }));
+        QVERIFY(!ran);
+        // Not stopped: done once the work is.
+        QVERIFY(RunBesideUnlessStopped([&ran](const std::atomic<bool>&) { ran = true; }, [] { return true; }));
         QVERIFY(ran);
     }
 

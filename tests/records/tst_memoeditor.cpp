@@ -225,7 +225,7 @@ private Q_SLOTS:
             FileSizeLimit limit;
             full->actClose->trigger();
         }
-        QCOMPARE(p.boxes->texts(), QStringList({"信息已经修改是否保存？", "备忘录保存失败（磁盘已满或文件不可写），修改仍保留在窗口中。"}));
+        QCOMPARE(p.boxes->texts(), QStringList({"信息已经修改是否保存？", "保存失败！备忘录未能写入账户（磁盘已满或文件不可写），修改仍保留在窗口中。"}));
         QVERIFY(full->isVisible());
         QCOMPARE(full->notetext->toPlainText(), QString("磁盘满了"));
         QCOMPARE(p.number("select count(*) from newnote where nodetitle='存不下'"), 0);

@@ -14,6 +14,7 @@
 
 #include "core/AccountState.h"
 #include "core/BackgroundBackup.h"
+#include "core/SteppedCopy.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/LongWork.h"
@@ -170,7 +171,10 @@ private Q_SLOTS:
         QCOMPARE(proposed, AppDir() + "20241213work.lmz");
         QVERIFY(filter.contains("*.lmz"));
         QVERIFY(isAccountCopy(AppDir() + "out/" + written));
-        QCOMPARE(boxes.count(), 0);
+        // It ends saying which copy it made, and where.
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("数据备份完成！\n备份文件：%1\n所在文件夹：%2")
+                                                .arg(written, QDir::toNativeSeparators(AppDir() + "out"))});
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Information);
     }
 
     void existingTargetAsksFirst_data()
@@ -188,7 +192,8 @@ private Q_SLOTS:
         writeJunk(target);
         boxes.queue(overwrite ? QMessageBox::Yes : QMessageBox::No);
         QCOMPARE(BackupAccountTo(nullptr, AppDir() + "copy"), overwrite);
-        QCOMPARE(boxes.texts(), QStringList{"文件已经存在覆盖吗？"});
+        QCOMPARE(boxes.texts().first(), QStringLiteral("文件已经存在覆盖吗？"));
+        QCOMPARE(boxes.count(), overwrite ? 2 : 1);
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
         QCOMPARE(isAccountCopy(target), overwrite);
     }
@@ -371,6 +376,7 @@ private Q_SLOTS:
         addName("in the copy");
         const QString now = AppDir() + "20261217bak.lmz";
         QVERIFY(BackupAccountTo(nullptr, now));
+        boxes.clear();
         const QString renamed = Backup::DefaultBackupDir() + "1217101010_bak.lmz";
         const QString foreign = Backup::DefaultBackupDir() + "1217101010_work.lmz";
         QVERIFY(QFile::copy(now, renamed));
@@ -488,6 +494,7 @@ private Q_SLOTS:
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QVERIFY(isAccountCopy(target));
+        boxes.clear();
 
         watch.restart(true);
         const QString stopped = AppDir() + "stopped.lmz";
@@ -512,6 +519,7 @@ private Q_SLOTS:
         ProgressWatch watch(600000);
         QVERIFY(BackupAccountTo(&window, AppDir() + "small.lmz"));
         QVERIFY(!watch.sawDialog);
+        boxes.clear();
         QVERIFY(Db().exec("insert into doc (dbid,dbtype,filename,fileblob) values (1,1,'big.bin',randomblob(?))",
                           {LongWork::kLongFileBytes}));
         QVERIFY(QFileInfo(acc.path()).size() >= LongWork::kLongFileBytes);
@@ -567,8 +575,9 @@ private Q_SLOTS:
     // no modal window and no progress dialog come, the status line says it
     // runs, and a note saved from a collector meanwhile is stored at once.
     // The copy opens with the account's key, passes the engine's full check
-    // and holds every row committed before it began (and, started again by
-    // the save, the note too); it is listed and nothing is said.
+    // and holds every row committed before it began and the note too,
+    // carried into it without starting again; it is listed and nothing is
+    // said.
     void automaticBackupLeavesTheWindowToTheUser()
     {
         InstallModules();
@@ -622,7 +631,8 @@ private Q_SLOTS:
         QVERIFY(!modalSeen);
         QVERIFY(!dialogSeen);
         QVERIFY(!sign->isVisible());
-        QVERIFY(background->lastReport().restarts >= 1);
+        // The save went into the copy: it never started again.
+        QCOMPARE(background->lastReport().restarts, 0);
         Database db;
         QVERIFY(db.open(copy, Db().key(), Database::Mode::ReadOnly));
         QCOMPARE(db.scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
@@ -696,7 +706,7 @@ private Q_SLOTS:
             QVERIFY(writer.open(acc.path(), DbPassword()));
             QVERIFY(writer.exec(lock));
             // The account's own connection waits only briefly for the lock.
-            sqlite3_busy_timeout(Db().handle(), 50);
+            Db().setBusyTimeout(50);
         }
         const int ticks = trouble.isEmpty() ? Backup::kBusyTicks : 1;
         for (int tick = 1; tick <= ticks; ++tick) {
@@ -797,6 +807,170 @@ private Q_SLOTS:
         QVERIFY(paintsWhileCopying >= 1);
         QVERIFY(isAccountCopy(copy));
         QVERIFY(!QFileInfo::exists(part));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // 文件 › 备份数据库 while the user works: a note saved from the
+    // collector a second into the copy is stored at once, with no message
+    // (the only one is the one naming the copy at the end); the copy opens
+    // whole and holds it, the save carried into it.
+    void manualBackupKeepsASaveMadeDuringTheCopy()
+    {
+        InstallModules();
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        SharedServices services;
+        MainWindow w;
+        TestAccount acc("work", false);
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        addManyNames();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString target = AppDir() + "手动备份.lmz";
+        BackupFileDialogs::save = [&](QWidget*, const QString&, const QString&, const QString&) { return target; };
+        const QString note = QStringLiteral("备份时记下的");
+        bool saved = false, copying = false;
+        int storedAtOnce = -1, boxesAtSave = -1;
+        // One second into the copy: 操作 › 新信息, a note typed, 保存并关闭.
+        QTimer::singleShot(1000, [&] {
+            copying = QFileInfo::exists(target + ".part");
+            TestWidgets::menuEntry(w.operationMenu(), "新信息")->trigger();
+            CollectorWindow* c = CollectorWindow::first();
+            QVERIFY(c && c->isVisible());
+            TestWidgets::typeText(c->notetext, note);
+            c->SpTBXItem3->trigger();
+            storedAtOnce = Db().scalar("select count(*) from usernote where nodetitle=?", {note}).toInt();
+            boxesAtSave = boxes.count();
+            saved = true;
+        });
+        // A copy slow enough to last well beyond that second.
+        SteppedCopy::pagesPerStep = 1;
+        SteppedCopy::pauseMs = 3;
+        const bool triggered = TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("备份数据库"));
+        SteppedCopy::pagesPerStep = 0;
+        SteppedCopy::pauseMs = 0;
+        QVERIFY(triggered);
+        QVERIFY(saved);
+        QVERIFY(copying);
+        QCOMPARE(storedAtOnce, 1);
+        QCOMPARE(boxesAtSave, 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("数据备份完成！\n备份文件：手动备份.lmz")), qPrintable(boxes.last()));
+        QVERIFY(!QFileInfo::exists(target + ".part"));
+        Database db;
+        QVERIFY(db.open(target, Db().key(), Database::Mode::ReadOnly));
+        QCOMPARE(db.scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+        QCOMPARE(db.scalar("select count(*) from usernote where nodetitle=?", {note}).toInt(), 1);
+        QCOMPARE(db.scalar("select count(*) from moneyuser where xmname like '名字%'").toInt(), 3000);
+    }
+
+    // The sign of the automatic backup takes its room from the text at the
+    // left of the status line: while it shows, no other widget of the line
+    // moves.
+    void automaticBackupSignMovesNoOtherWidget()
+    {
+        InstallModules();
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        SharedServices services;
+        MainWindow w;
+        TestAccount acc("work", false);
+        InstallDataModule(*acc.data());
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        addManyNames();
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* sign = w.findChild<QLabel*>("autoBackupSign");
+        QVERIFY(sign && !sign->isVisible());
+        auto* background = acc.data()->findChild<BackgroundBackup*>();
+        // Where each widget of the line shows, but the text at its left,
+        // which gives the sign its room.
+        auto places = [&] {
+            QCoreApplication::processEvents();
+            QList<QRect> out;
+            for (QWidget* c : w.statusBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (c != sign && c->isVisible() && c->objectName() != QLatin1String("lb1"))
+                    out << QRect(c->mapTo(&w, QPoint(0, 0)), c->size());
+            return out;
+        };
+        const QList<QRect> before = places();
+        QVERIFY2(before.size() >= 3, qPrintable(QString::number(before.size())));
+        BackgroundBackup::pagesPerStep = 1;
+        BackgroundBackup::pauseMs = 2;
+        Backup::ResetAutoBackupTime();
+        DataModule::instance()->dbbakTimerTimer();
+        QVERIFY(background->isRunning());
+        QTRY_VERIFY(sign->isVisible() && background->stepsSoFar() > 0);
+        const QList<QRect> during = places();
+        const QRect signAt(sign->mapTo(&w, QPoint(0, 0)), sign->size());
+        const bool done = background->waitUntilDone(60000);
+        BackgroundBackup::pagesPerStep = 0;
+        BackgroundBackup::pauseMs = 0;
+        QVERIFY(done);
+        QCOMPARE(during, before);
+        for (const QRect& r : before) QVERIFY(!r.intersects(signAt));
+        QVERIFY(!sign->isVisible());
+        QCOMPARE(places(), before);
+    }
+
+    // When no automatic backup could be made for longer than two intervals
+    // (another program changing the account all through every copy), the
+    // status line says so; the next copy made clears it.
+    void statusLineSaysWhenNoBackupWasMadeForTwoIntervals()
+    {
+        InstallModules();
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        SharedServices services;
+        MainWindow w;
+        IniFile(ConfigIniPath()).writeString("SYS", "BakTime", "10");
+        TestAccount acc("work", false);
+        InstallDataModule(*acc.data());
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        addManyNames();
+        auto* background = acc.data()->findChild<BackgroundBackup*>();
+        Backup::ResetAutoBackupTime();
+        // Another program commits after every step of the copy.
+        Database other;
+        QVERIFY(other.open(acc.path(), DbPassword()));
+        int writes = 0, stepsSeen = 0;
+        QTimer writer;
+        writer.setInterval(1);
+        connect(&writer, &QTimer::timeout, [&] {
+            if (!other.isOpen() || background->stepsSoFar() <= stepsSeen) return;
+            stepsSeen = background->stepsSoFar();
+            QVERIFY(other.exec("update moneyuser set indexnum=? where xmname='名字1'", {++writes}));
+        });
+        writer.start();
+        BackgroundBackup::pagesPerStep = 1;
+        BackgroundBackup::pauseMs = 5;
+        auto tickAndWait = [&] {
+            stepsSeen = 0;
+            DataModule::instance()->dbbakTimerTimer();
+            return background->waitUntilDone(60000);
+        };
+        QVERIFY(tickAndWait());
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        // Twenty minutes (two intervals) on: not yet.
+        clock.advance(20 * 60);
+        QVERIFY(tickAndWait());
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        clock.advance(60);
+        QVERIFY(tickAndWait());
+        const QString said = w.statusBar()->currentMessage();
+        QVERIFY2(said.startsWith(QStringLiteral("已有21分钟没能完成自动备份")), qPrintable(said));
+        QVERIFY(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).isEmpty());
+        // Left alone, the account is copied at the next tick.
+        other.close();
+        clock.advance(60);
+        const bool made = tickAndWait();
+        writer.stop();
+        BackgroundBackup::pagesPerStep = 0;
+        BackgroundBackup::pauseMs = 0;
+        QVERIFY(made);
+        QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).size(), 1);
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
         QCOMPARE(boxes.count(), 0);
     }
 

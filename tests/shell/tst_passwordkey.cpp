@@ -394,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(reader.open(acc.path(), "A"));
         sqlite3_stmt* reading = reader.prepare("select * from usermsg", {});
         QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
-        sqlite3_busy_timeout(Db().handle(), 50);
+        Db().setBusyTimeout(50);
 
         bool stayedOpen = false;
         DialogAnswer<NewPasswordDialog> setPassword([&](NewPasswordDialog* d) {

@@ -100,9 +100,9 @@ private:
 
 const QString kSweepText = QStringLiteral("磁盘满时想到的事");
 const QString kCollectorText = QStringLiteral("磁盘满时收集的信息");
-const QString kSweepFailed = QStringLiteral("保存失败！记录未能写入账户（磁盘已满或文件不可写），内容仍保留在窗口中。");
-const QString kCollectorFailed =
-    QStringLiteral("保存失败！信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中。");
+// The windows say the cause the engine found: the disk is full.
+const QString kSweepFailed = QStringLiteral("保存失败！记录未能写入账户（磁盘已满），内容仍保留在窗口中。");
+const QString kCollectorFailed = QStringLiteral("保存失败！信息未能写入账户（磁盘已满），内容仍保留在收集器中。");
 
 QString abandonQuestion(const QString& caption)
 {
@@ -346,7 +346,7 @@ private Q_SLOTS:
         boxes_->queue(QMessageBox::Cancel);
         QVERIFY(quitByMenu());
         QCOMPARE(boxes_->texts(), QStringList({QStringLiteral("是否保存备忘录：满盘?"),
-                                               QStringLiteral("备忘录保存失败（磁盘已满），修改仍保留在窗口中。"),
+                                               QStringLiteral("保存失败！备忘录未能写入账户（磁盘已满），修改仍保留在窗口中。"),
                                                abandonQuestion(memo->windowTitle())}));
         QCOMPARE(boxes_->requests().last().buttons, QMessageBox::Discard | QMessageBox::Cancel);
         QVERIFY(!SharedServices::quitRequested());

@@ -515,7 +515,13 @@ private Q_SLOTS:
         click(dlg.btBackupNow);
         QCOMPARE(title, QStringLiteral("墨舟数据备份"));
         QCOMPARE(proposed, AppDir() + "20241213bak.lmz");
-        QCOMPARE(boxes.texts(), exists ? QStringList{QStringLiteral("文件已经存在覆盖吗？")} : QStringList());
+        // The question before a file is replaced; the message naming the
+        // copy once one was made.
+        QStringList said;
+        if (exists) said << QStringLiteral("文件已经存在覆盖吗？");
+        if (!exists || overwrite)
+            said << QStringLiteral("数据备份完成！\n备份文件：mine.lmz\n所在文件夹：%1").arg(QDir::toNativeSeparators(AppDir() + "out"));
+        QCOMPARE(boxes.texts(), said);
         QCOMPARE(Backup::TestOpenBackup(target), !exists || overwrite);
     }
 
@@ -542,7 +548,8 @@ private Q_SLOTS:
         click(dlg.btBackupNow);
         QVERIFY(Backup::TestOpenBackup(AppDir() + "out/" + written));
         QCOMPARE(QDir(AppDir() + "out").entryList(QDir::Files), QStringList{written});
-        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().contains(QStringLiteral("备份文件：") + written), qPrintable(boxes.last()));
     }
 
     void failedBackupNowIsReported()

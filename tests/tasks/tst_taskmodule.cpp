@@ -423,7 +423,7 @@ private Q_SLOTS:
         QTest::newRow("disk full") << "full" << "磁盘空间已满" << "disk is full";
         QTest::newRow("write error") << "io" << "读写磁盘时出错" << "disk I/O error";
         QTest::newRow("read-only") << "readonly" << "只读" << "readonly";
-        QTest::newRow("locked") << "locked" << "正被占用" << "locked";
+        QTest::newRow("locked") << "locked" << "账户正忙" << "locked";
     }
     void failedEditorSaveSaysWhyInChinese()
     {
