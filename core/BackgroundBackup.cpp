@@ -331,6 +331,8 @@ void BackgroundBackup::finishCopy()
     endRun();
     // Pruning the old copies waits for a lock a short while at most.
     const LockWait shortWait(data_.dbConnection, kListingWaitMs);
+    if (!placed && !Backup::UnlistAutoBackup(job->plan))
+        qWarning() << "automatic backup: the row of a copy not put in place cannot be removed";
     if (Backup::EndAutoBackup(job->plan, placed, placed ? QString() : QStringLiteral("the copy cannot be put in place"),
                               true)) {
         sinceMade_ = Clock::now();

@@ -583,6 +583,13 @@ Backup::Listing Backup::ListAutoBackup(const AutoBackupPlan& plan, QString* why)
     return isBusyFailure(engine) ? Listing::Busy : Listing::Failed;
 }
 
+bool Backup::UnlistAutoBackup(const AutoBackupPlan& plan)
+{
+    SqlQuery q(&Db());
+    return RunSql(q, QStringLiteral("delete from databaklist where sfilename=? and createtime=?"),
+                  {HomePath::toStored(plan.target), plan.moment});
+}
+
 bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why, bool listed)
 {
     // Another connection writing the account (an import in another copy of

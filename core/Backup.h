@@ -176,6 +176,9 @@ public:
     // written: the listing may be tried again); why says a failure.
     enum class Listing { Listed, Busy, Failed };
     static Listing ListAutoBackup(const AutoBackupPlan& plan, QString* why);
+    // Takes back ListAutoBackup's row when its copy could not be put in
+    // place, so the list never names a file that is not there.
+    static bool UnlistAutoBackup(const AutoBackupPlan& plan);
     // Undoes BeginAutoBackup: the copy is due again at the next tick.
     static void GiveBackAutoBackup(const AutoBackupPlan& plan);
     // Proves that a copy opens with the key it was written with, passes

@@ -137,6 +137,29 @@ private Q_SLOTS:
         QVERIFY(!background.isRunning());
     }
 
+    // A copy that cannot be put in place (its name is taken by a folder)
+    // is not left in the list of backups, and the backup is said as failed.
+    void copyNotPutInPlaceIsNotListed()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addNames(200);
+        BackupListing::listedFile(Backup::DefaultBackupDir() + QStringLiteral("1201000001_work.lmz"), kMoment.addDays(-1));
+        const QString taken = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        QVERIFY(QDir().mkpath(taken + "/inside"));
+        BackgroundBackup background(*acc.data());
+        QSignalSpy made(acc.data(), &DataModule::autoBackupMade);
+        QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
+        background.tick();
+        QVERIFY(background.waitUntilDone(30000));
+        QCOMPARE(made.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(listedNames(), QStringList{"1201000001_work.lmz"});
+        QVERIFY(QFileInfo(taken).isDir());
+        QCOMPARE(backupFolderFiles(), QStringList{"1201000001_work.lmz"});
+    }
+
     // A copy whose account changes under it is dropped: nothing of it is
     // left, nothing is said, and the next tick copies the account as it is
     // now.
