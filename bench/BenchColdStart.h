@@ -113,7 +113,7 @@ public:
         ExampleAccount::installIfNoAccount(Clock::today());
         const QString last = Account().CurrentDbFile;
         if (last.isEmpty() || !QFileInfo::exists(last)) qFatal("bench: the home names no account (%s)", qPrintable(last));
-        if (!AccountService::OpenAccountAtStart(last, *this)) qFatal("bench: the account did not open at start");
+        if (!AccountService::openAccountAtStart(last, *this)) qFatal("bench: the account did not open at start");
         main_->showMain();
         if (Settings().MainFormState == QLatin1String("Maximized"))
             main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
@@ -125,7 +125,7 @@ public:
     // the event loop finish what start-up queued.
     void finishStart(int settleMs = 300)
     {
-        Backup::WaitForBackgroundChecks();
+        Backup::waitForBackgroundChecks();
         settle(settleMs);
     }
 

@@ -174,7 +174,7 @@ inline void fillSchedule(Database& db, int count, const QDate& today)
 
 // In-basket items created over the last two years, newest today; a
 // quarter with one of twelve labels.
-inline void fillInbox(Database& db, int count, const QDate& today)
+inline void fillInBasket(Database& db, int count, const QDate& today)
 {
     SqlQuery q(&db);
     for (int l = 0; l < 12; ++l)
@@ -397,7 +397,7 @@ inline EveryKindLayout FillEveryKind(Database& db, int count, const QDate& today
         Transaction t(db);
         everykind::fillTasks(db, count, today);
         everykind::fillSchedule(db, count, today);
-        everykind::fillInbox(db, count, today);
+        everykind::fillInBasket(db, count, today);
         everykind::fillGoals(db, count, today);
         layout.firstContact = everykind::fillContacts(db, count, today);
         everykind::fillDocuments(db, count, today);
@@ -455,7 +455,7 @@ inline QString EveryKindAccount(int count)
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
     QString why;
-    if (!AccountService::CreateAccountFile(part, &why)) qFatal("bench: no account from the template: %s", qPrintable(why));
+    if (!AccountService::createAccountFile(part, &why)) qFatal("bench: no account from the template: %s", qPrintable(why));
     {
         std::fprintf(stderr, "bench: generating an account with %d of every kind in %s\n", count, qPrintable(dir.path()));
         Database db;

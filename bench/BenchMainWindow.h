@@ -41,16 +41,16 @@ public:
         data_->onReminderPoll = nullptr;
         data_->onMemoPoll = nullptr;
         main_ = std::make_unique<MainWindow>();
-        path_ = AccountService::PathForName(account);
-        AccountService::CreateAccountFile(path_);
-        if (!main_->OpenAccount(path_, true)) qFatal("bench: the account did not open");
+        path_ = AccountService::pathForName(account);
+        AccountService::createAccountFile(path_);
+        if (!main_->openAccount(path_, true)) qFatal("bench: the account did not open");
         main_->resize(1200, 800);
         main_->show();
         QApplication::processEvents();
     }
     ~MainWindowProgram()
     {
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         main_.reset();
     }
 
@@ -61,7 +61,7 @@ public:
     // the user waits on for the next page: time it apart or not at all).
     void closeViews()
     {
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         QApplication::processEvents();
     }
     // Shows kind, created and loaded anew after closeViews(), and paints the
@@ -71,7 +71,7 @@ public:
     // the freeing is timed with the open.
     qint64 firstOpen(ViewKind kind)
     {
-        if (main_->view(kind)) main_->FreeModuleViews();
+        if (main_->view(kind)) main_->releaseModuleViews();
         main_->showView(kind);
         waitLoaded(kind);
         const QPixmap shot = main_->grab();

@@ -93,7 +93,7 @@ inline int readTodayRows(sqlite3* h, const EveryKindLayout& layout = {})
 
 // ---------------------------------------------------------------- in-basket
 
-inline int readInboxList(sqlite3* h)
+inline int readInBasketList(sqlite3* h)
 {
     return stepAll(h, "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "
                       "from usernote a");
@@ -101,9 +101,9 @@ inline int readInboxList(sqlite3* h)
 
 // The list, the labels and the links of existing items counted by label
 // in one pass.
-inline int readInboxPage(sqlite3* h)
+inline int readInBasketPage(sqlite3* h)
 {
-    return readInboxList(h) + stepAll(h, "select placesname,indexnum from noteplaces") +
+    return readInBasketList(h) + stepAll(h, "select placesname,indexnum from noteplaces") +
            stepAll(h, "select placename,count(*) from notelinkplace where +noteid in (select keyid from usernote) "
                       "group by placename");
 }
@@ -339,17 +339,17 @@ inline size_t readMemoTree(sqlite3* h)
 
 // ---------------------------------------------------------------- sayings page, safe, account book
 
-struct RawInfoRow {
+struct RawSayingsRow {
     qint64 key = 0, parent = 0, level = 0;
     QString title, type;
 };
 
 // Both trees of the sayings page.
-inline size_t readInfoTrees(sqlite3* h)
+inline size_t readSayingsTrees(sqlite3* h)
 {
-    std::vector<RawInfoRow> rows;
+    std::vector<RawSayingsRow> rows;
     auto take = [&](sqlite3_stmt* st) {
-        RawInfoRow r;
+        RawSayingsRow r;
         r.key = sqlite3_column_int64(st, 0);
         r.title = columnText(st, 1);
         r.parent = sqlite3_column_int64(st, 2);

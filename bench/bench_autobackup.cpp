@@ -29,7 +29,7 @@
 #include "bench/BenchEveryKind.h"
 #include "bench/BenchFreeze.h"
 #include "core/BackgroundBackup.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "platform/WebSandbox.h"
 #include "shell/BackupCommands.h"
 
@@ -69,9 +69,9 @@ double saveNote(const QString& text, bool* ok)
 {
     QElapsedTimer t;
     t.start();
-    InboxItemSave item;
+    InBasketItemSave item;
     item.text = text;
-    const InboxSaveResult r = InboxStore(Db()).save(item);
+    const InBasketSaveResult r = InBasketStore(Db()).save(item);
     *ok = r.ok;
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -131,7 +131,7 @@ private:
 [[noreturn]] void runOneSample(int argc, char** argv)
 {
     // The program's start warms up the web engine, as a user's start does.
-    WebSandbox::Apply();
+    WebSandbox::apply();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -174,10 +174,10 @@ private:
         stop = watchLoop(
             [&] {
                 whole.start();
-                Backup::ResetAutoBackupTime();
+                Backup::resetAutoBackupTime();
                 DataModule::instance()->dbbakTimerTimer();
                 if (!background->isRunning()) qFatal("bench_autobackup: the tick started no copy");
-                part = Backup::AutoBackupName(Backup::ResolveBackupDir(), Backup::LastAutoBackupTime(), account) +
+                part = Backup::autoBackupName(Backup::resolveBackupDir(), Backup::lastAutoBackupTime(), account) +
                        QStringLiteral(".part");
             },
             [&] { return !background->isRunning(); },
@@ -186,8 +186,8 @@ private:
                     saveWait = saveNote(QStringLiteral("备份时记下的"), &saveOk);
             });
         const BackgroundBackup::Report& r = background->lastReport();
-        made = Backup::LastAutoBackupTime().isValid() &&
-               QFileInfo::exists(Backup::AutoBackupName(Backup::ResolveBackupDir(), Backup::LastAutoBackupTime(), account));
+        made = Backup::lastAutoBackupTime().isValid() &&
+               QFileInfo::exists(Backup::autoBackupName(Backup::resolveBackupDir(), Backup::lastAutoBackupTime(), account));
         figures = {{QStringLiteral("restarts"), double(r.restarts)},
                    {QStringLiteral("longeststep"), r.longestStepMs},
                    {QStringLiteral("check"), r.checkMs}};
@@ -236,7 +236,7 @@ private:
         stop = watchLoop(
             [&] {
                 whole.start();
-                Backup::ResetAutoBackupTime();
+                Backup::resetAutoBackupTime();
                 DataModule::instance()->dbbakTimerTimer();
                 if (!background->isRunning()) qFatal("bench_autobackup: the tick started no copy");
                 // The first save as the copy starts (a small account's copy
@@ -248,19 +248,19 @@ private:
         saver.stop();
         saveOk = saves > 0 && failedSaves == 0;
         const BackgroundBackup::Report& r = background->lastReport();
-        made = Backup::LastAutoBackupTime().isValid() &&
-               QFileInfo::exists(Backup::AutoBackupName(Backup::ResolveBackupDir(), Backup::LastAutoBackupTime(), account));
+        made = Backup::lastAutoBackupTime().isValid() &&
+               QFileInfo::exists(Backup::autoBackupName(Backup::resolveBackupDir(), Backup::lastAutoBackupTime(), account));
         figures = {{QStringLiteral("restarts"), double(r.restarts)},
                    {QStringLiteral("longeststep"), r.longestStepMs},
                    {QStringLiteral("check"), r.checkMs},
                    {QStringLiteral("saves"), double(saves)}};
     } else if (what == "export") {
         // One read transaction over the whole copy, on a worker.
-        const QString target = Backup::ResolveBackupDir() + QStringLiteral("export-copy.lmz");
+        const QString target = Backup::resolveBackupDir() + QStringLiteral("export-copy.lmz");
         const QByteArray key = Db().key();
         std::atomic<bool> copied{false}, ended{false};
         QThread* worker = QThread::create([&] {
-            copied = Backup::CopyDatabase(account, key, target, key);
+            copied = Backup::copyDatabase(account, key, target, key);
             ended = true;
         });
         stop = watchLoop(

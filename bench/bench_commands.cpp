@@ -518,7 +518,7 @@ bool tidyUp(MainWindow& main, const QList<QWidget*>& before, QToolButton* page)
 // (its sandbox decided the same way; without a GPU it draws in software).
 void prepareProcess()
 {
-    WebSandbox::Apply();
+    WebSandbox::apply();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
 }
 

@@ -69,7 +69,7 @@ struct PageOfBench {
 };
 
 int rawToday(sqlite3* h, const bench::EveryKindLayout& l) { return bench::readTodayRows(h, l); }
-int rawInbox(sqlite3* h, const bench::EveryKindLayout&) { return bench::readInboxPage(h); }
+int rawInBasket(sqlite3* h, const bench::EveryKindLayout&) { return bench::readInBasketPage(h); }
 int rawGoals(sqlite3* h, const bench::EveryKindLayout&) { return bench::readGoalTree(h); }
 int rawSchedule(sqlite3* h, const bench::EveryKindLayout& l)
 {
@@ -79,20 +79,20 @@ int rawTasks(sqlite3* h, const bench::EveryKindLayout&) { return int(bench::read
 int rawContacts(sqlite3* h, const bench::EveryKindLayout&) { return int(bench::readContactTree(h)); }
 int rawDocuments(sqlite3* h, const bench::EveryKindLayout&) { return int(bench::readDocumentsPage(h)); }
 int rawMemos(sqlite3* h, const bench::EveryKindLayout&) { return int(bench::readMemoTree(h)); }
-int rawInfo(sqlite3* h, const bench::EveryKindLayout&) { return int(bench::readInfoTrees(h)); }
+int rawSayings(sqlite3* h, const bench::EveryKindLayout&) { return int(bench::readSayingsTrees(h)); }
 int rawMoney(sqlite3* h, const bench::EveryKindLayout&) { return bench::readMoneyRecords(h); }
 int rawSafe(sqlite3* h, const bench::EveryKindLayout&) { return int(bench::readSafeEntries(h)); }
 
 const PageOfBench kPages[] = {
     {"today", "墨舟今日", Opener::StartView, "toolbar01", ViewKind::Today, false, rawToday},
-    {"inbox", "工作篮", Opener::NavButton, "toolbar02", ViewKind::Inbox, false, rawInbox},
+    {"inbox", "工作篮", Opener::NavButton, "toolbar02", ViewKind::InBasket, false, rawInBasket},
     {"goals", "目标", Opener::NavButton, "toolbar03", ViewKind::Goal, false, rawGoals},
     {"schedule", "日程表", Opener::NavButton, "toolbar04", ViewKind::Schedule, false, rawSchedule},
     {"tasks", "任务", Opener::NavButton, "toolbar05", ViewKind::Task, false, rawTasks},
     {"contacts", "人脉", Opener::NavButton, "toolbar06", ViewKind::Contact, false, rawContacts},
     {"documents", "日记资料", Opener::NavButton, "toolbar07", ViewKind::Document, false, rawDocuments},
     {"memos", "备忘录", Opener::NavButton, "toolbar08", ViewKind::Memo, false, rawMemos},
-    {"sayings", "墨舟资讯", Opener::StatusButton, "infoButton", ViewKind::Info, false, rawInfo},
+    {"sayings", "墨舟资讯", Opener::StatusButton, "infoButton", ViewKind::Sayings, false, rawSayings},
     {"accountbook", "墨舟记账本", Opener::StatusButton, "accountBookButton", ViewKind::Count, true, rawMoney},
     {"safe", "密码箱", Opener::StatusButton, "safeButton", ViewKind::Count, true, rawSafe},
 };

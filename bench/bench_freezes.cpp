@@ -25,10 +25,10 @@
 #include "core/Bundle.h"
 #include "core/TextCipher.h"
 #include "core/MainWindowCommands.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "exchange/AccessExport.h"
-#include "gtd/InboxCsvExport.h"
-#include "gtd/InboxListModel.h"
+#include "gtd/InBasketCsvExport.h"
+#include "gtd/InBasketListModel.h"
 #include "gtd/InBasketPage.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
@@ -138,10 +138,10 @@ std::unique_ptr<VcardExportWizard> exportWizard(QWidget* parent, int kind, int f
     w->setWindowModality(Qt::WindowModal);
     w->prepare(kind, format);
     w->show();
-    w->Edit1->setText(target);
+    w->fileEdit->setText(target);
     w->allContacts->setChecked(true);
     w->allRecords->setChecked(true);
-    while (w->currentPage() != VcardExportWizard::Page3) w->BitBtn2->click();
+    while (w->currentPage() != VcardExportWizard::Page3) w->nextButton->click();
     QCoreApplication::processEvents();
     return w;
 }
@@ -280,14 +280,14 @@ int main(int argc, char** argv)
     const QString out = QFileInfo(program.accountPath()).absolutePath() + QStringLiteral("/export-out");
     // Every file dialog names a file of the bench's own; every box answers
     // as the user who goes on.
-    TaskFileDialogs::save = [&out](QWidget*, const QString&, const QStringList&, int*, bool) { return out + QStringLiteral(".csv"); };
+    ExportFileDialogs::save = [&out](QWidget*, const QString&, const QStringList&, int*, bool) { return out + QStringLiteral(".csv"); };
     AccessExport::pickSave = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".db"); };
-    InboxCsvExport::pickFile() = [&out](QWidget*) { return out + QStringLiteral(".csv"); };
+    InBasketCsvExport::pickFile() = [&out](QWidget*) { return out + QStringLiteral(".csv"); };
     ContactFileDialogs::saveExport = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".csv"); };
     // The task view's 另存为... in the format chosen (0: the dialogs that
     // offer CSV alone); a Word document is not opened.
     int saveFormat = 0;
-    TaskFileDialogs::save = [&out, &saveFormat](QWidget*, const QString&, const QStringList&, int* format, bool) {
+    ExportFileDialogs::save = [&out, &saveFormat](QWidget*, const QString&, const QStringList&, int* format, bool) {
         if (!saveFormat) return out + QStringLiteral(".csv");
         if (format) *format = saveFormat;
         return TaskListExport::targetName(out, saveFormat);
@@ -340,8 +340,8 @@ int main(int argc, char** argv)
         };
 
         // Print previews.
-        program.switchTo(ViewKind::Inbox);
-        auto* inbox = qobject_cast<InBasketPage*>(main.view(ViewKind::Inbox));
+        program.switchTo(ViewKind::InBasket);
+        auto* inbox = qobject_cast<InBasketPage*>(main.view(ViewKind::InBasket));
         std::printf("(in-basket list: %d rows)\n", inbox->model()->rowCount());
         line(QStringLiteral("in-basket print preview"), [&] { inbox->printAction->trigger(); });
         line(QStringLiteral("in-basket export CSV"), [&] { actionOf(inbox, QStringLiteral("导出当前窗口内容"))->trigger(); });
@@ -354,14 +354,14 @@ int main(int argc, char** argv)
 
         program.switchTo(ViewKind::Memo);
         auto* memos = qobject_cast<MemosPage*>(main.view(ViewKind::Memo));
-        memos->DyTreeView1->setCurrentIndex(memos->treeModel()->indexOf(memos->treeModel()->findByKey(0)));
+        memos->groupTree->setCurrentIndex(memos->treeModel()->indexOf(memos->treeModel()->findByKey(0)));
         QCoreApplication::processEvents();
         std::printf("(memo list: %d rows)\n", memos->listModel()->rowCount());
         line(QStringLiteral("memo print preview"), [&] { actionOf(memos, QStringLiteral("printAction"))->trigger(); });
 
         program.switchTo(ViewKind::Contact);
         auto* contacts = qobject_cast<ContactsPage*>(main.view(ViewKind::Contact));
-        contacts->LoadGroupTree();
+        contacts->loadGroupTree();
         program.waitLoaded(ViewKind::Contact);
         contacts->tree()->setCurrentIndex(contacts->treeModel()->indexOfKey(group));
         QCoreApplication::processEvents();
@@ -418,13 +418,13 @@ int main(int argc, char** argv)
             std::unique_ptr<VcardExportWizard> cards;
             line(QStringLiteral("export wizard vCard run"), [&] {
                 QDir().mkpath(out + QStringLiteral("-cards"));
-                cards->BitBtn2->click();
+                cards->nextButton->click();
             }, [&] {
                 cards = exportWizard(&main, VcardExportWizard::Contacts, VcardExportWizard::VCard, out + QStringLiteral("-cards"));
             });
             cards.reset();
             std::unique_ptr<VcardExportWizard> ical;
-            line(QStringLiteral("export wizard iCalendar run"), [&] { ical->BitBtn2->click(); }, [&] {
+            line(QStringLiteral("export wizard iCalendar run"), [&] { ical->nextButton->click(); }, [&] {
                 ical = exportWizard(&main, VcardExportWizard::Schedule, VcardExportWizard::ICalendar, out + QStringLiteral(".ics"));
             });
             ical.reset();
@@ -488,7 +488,7 @@ int main(int argc, char** argv)
             docs = qobject_cast<DocumentsPage*>(main.view(ViewKind::Document));
             DocNode* node = docs->referenceModel()->findById(QString::number(big));
             if (!node) qFatal("bench: the large document is not in the tree");
-            docs->DyTreeView1->setCurrentIndex(docs->referenceModel()->indexOf(node));
+            docs->referenceTree->setCurrentIndex(docs->referenceModel()->indexOf(node));
             QCoreApplication::processEvents();
             line(QStringLiteral("documents export Html, pictures"), [&] {
                 actionOf(docs, QStringLiteral("exportHtml"))->trigger();
@@ -566,11 +566,11 @@ int main(int argc, char** argv)
             MainWindowCommands::showSearchWindow();
             GlobalSearchWindow* search = GlobalSearchWindow::shared();
             if (!search) qFatal("bench: no search window");
-            if (!search->CheckBox9->isChecked()) search->CheckBox9->click();
-            search->Edit1->setText(QStringLiteral("会议纪要"));
+            if (!search->allKindsCheck->isChecked()) search->allKindsCheck->click();
+            search->searchEdit->setText(QStringLiteral("会议纪要"));
             QCoreApplication::processEvents();
             line(QStringLiteral("global search, every kind"), [&] {
-                search->Button1->click();
+                search->searchButton->click();
                 if (search->results()->rowCount() < 2 * count) qFatal("bench: the search found too little");
             });
             search->hide();

@@ -8,7 +8,7 @@
 #include "bench/BenchMainWindow.h"
 #include "bench/PageReads.h"
 #include "core/DataModule.h"
-#include "gtd/InboxListReader.h"
+#include "gtd/InBasketListReader.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 
@@ -18,7 +18,7 @@
 namespace {
 
 // Adds items until the account holds count; their keys go on from the last.
-void GrowInbox(int count, int& made)
+void GrowInBasket(int count, int& made)
 {
     Database& db = Db();
     Transaction t(db);
@@ -50,16 +50,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
     const int reps = bench::repetitions();
-    program.measureFixedCost(QStringLiteral("inbox first open, empty account (fixed)"), ViewKind::Inbox, reps);
+    program.measureFixedCost(QStringLiteral("inbox first open, empty account (fixed)"), ViewKind::InBasket, reps);
     int made = 0;
     for (const int count : bench::rowCounts({10000, 100000})) {
-        GrowInbox(count, made);
+        GrowInBasket(count, made);
         sqlite3* h = Db().handle();
         bench::compare(QStringLiteral("InboxListReader::all, %1 items").arg(count),
-                       [] { volatile auto n = InboxListReader(Db()).all().size(); (void)n; },
-                       [h] { volatile int n = bench::readInboxList(h); (void)n; }, reps);
-        program.compareFirstOpen(QStringLiteral("inbox first open, %1 items").arg(count), ViewKind::Inbox,
-                             [h] { volatile int n = bench::readInboxPage(h); (void)n; }, reps);
+                       [] { volatile auto n = InBasketListReader(Db()).all().size(); (void)n; },
+                       [h] { volatile int n = bench::readInBasketList(h); (void)n; }, reps);
+        program.compareFirstOpen(QStringLiteral("inbox first open, %1 items").arg(count), ViewKind::InBasket,
+                             [h] { volatile int n = bench::readInBasketPage(h); (void)n; }, reps);
     }
     bench::releaseStatements(Db().handle());
     return 0;

@@ -85,7 +85,7 @@ const LongTextPage kLongTextPages[] = {
     {"today", ViewKind::Today, "select rctitle, startdate, enddate from rctable union all "
                                "select rctitle, startdtime, enddtime from mytask union all "
                                "select nodetitle, createdate, updatedate from usernote"},
-    {"in-basket", ViewKind::Inbox, "select keyid, nodetitle, createdate, updatedate, isjm from usernote"},
+    {"in-basket", ViewKind::InBasket, "select keyid, nodetitle, createdate, updatedate, isjm from usernote"},
     {"task view", ViewKind::Task, "select id, rctitle, startdtime, enddtime, progress, parentid from mytask"},
     {"schedule view", ViewKind::Schedule, "select id, rctitle, startdate, enddate, groupid from rctable"},
 };

@@ -82,8 +82,8 @@ int main(int argc, char** argv)
         // or run under a progress dialog.
         OpenMoneyBook(program);
         AccountBookMainWindow* w = AccountBookMainWindow::instance();
-        bench::measure(QStringLiteral("  comparison sheet, %1 records").arg(count), [w] { w->RunComparison(); }, reps);
-        bench::measure(QStringLiteral("  expense composition sheet, %1 records").arg(count), [w] { w->RunComposition(1); }, reps);
+        bench::measure(QStringLiteral("  comparison sheet, %1 records").arg(count), [w] { w->runComparison(); }, reps);
+        bench::measure(QStringLiteral("  expense composition sheet, %1 records").arg(count), [w] { w->runComposition(1); }, reps);
         bench::measure(QStringLiteral("  export all records (file text), %1").arg(count),
                        [] { volatile qsizetype n = MoneyCsv::content(MoneyCsv::allRecords(Db()))->size(); (void)n; }, reps);
         CloseMoneyBook();

@@ -23,7 +23,7 @@
 #include "core/AccountRebuild.h"
 #include "core/NewPasswordDialog.h"
 #include "core/PasswordPromptDialog.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -70,15 +70,15 @@ public:
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible()) continue;
                 if (auto* prompt = qobject_cast<PasswordPromptDialog*>(w)) {
-                    prompt->Edit1->setText(QString::fromUtf8(kPassword));
+                    prompt->passwordEdit->setText(QString::fromUtf8(kPassword));
                     prompt->accept();
                     return;
                 }
-                if (auto* set = qobject_cast<NewPasswordDialog*>(w); set && set->Button1 && !answered_.contains(set)) {
+                if (auto* set = qobject_cast<NewPasswordDialog*>(w); set && set->okButton && !answered_.contains(set)) {
                     answered_ << set;
-                    set->Edit1->setText(QString::fromUtf8(kPassword));
-                    set->Edit2->setText(QString::fromUtf8(kPassword));
-                    set->Button1->click();
+                    set->passwordEdit->setText(QString::fromUtf8(kPassword));
+                    set->confirmEdit->setText(QString::fromUtf8(kPassword));
+                    set->okButton->click();
                     return;
                 }
             }
@@ -159,9 +159,9 @@ QAction* fileCommand(MainWindow& main, const QString& text)
                 || !d->labelText().endsWith(AccountRebuild::stepText(AccountRebuild::Step::Check)))
                 continue;
             saveAt = double(clock.nsecsElapsed()) / 1e6;
-            InboxItemSave item;
+            InBasketItemSave item;
             item.text = QStringLiteral("重写账户时记下的");
-            saveOk = InboxStore(Db()).save(item).ok;
+            saveOk = InBasketStore(Db()).save(item).ok;
             saveWait = double(clock.nsecsElapsed()) / 1e6 - saveAt;
             return;
         }

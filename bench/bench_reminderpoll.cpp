@@ -30,7 +30,7 @@ public:
     int count = 0;
     void addReminder(const ReminderEntry&, bool) override { ++count; }
     int reminderCount() const override { return count; }
-    void PlayReminderSound() override {}
+    void playReminderSound() override {}
     void showReminders() override {}
     void setReminderCaption(const QString&) override {}
 };
@@ -44,7 +44,7 @@ struct ReminderAccount {
         qputenv("QUILLMARCH_HOME", home.path().toUtf8());
         ResetAppDir();
         const QString path = home.path() + QStringLiteral("/bench.lmz");
-        if (!AccountService::CreateAccountFile(path) || !db.open(path, DbPassword())) qFatal("no account");
+        if (!AccountService::createAccountFile(path) || !db.open(path, DbPassword())) qFatal("no account");
         fill(rowsPerKind);
     }
 
@@ -198,15 +198,15 @@ int main(int argc, char** argv)
         auto account = std::make_unique<ReminderAccount>(rows);
         CountingSink sink;
         ReminderPoller poller([&] { return &sink; }, [&] { return &account->db; });
-        poller.PollReminders(); // anything left due fires once
-        poller.PollMemos();
+        poller.pollReminders(); // anything left due fires once
+        poller.pollMemos();
         sqlite3* h = account->db.handle();
         bench::compare(QStringLiteral("reminder poll, %1 rows of each kind").arg(rows),
-                       [&] { poller.PollReminders(); }, [&] { rawReminderTick(h); }, bench::repetitions(15));
+                       [&] { poller.pollReminders(); }, [&] { rawReminderTick(h); }, bench::repetitions(15));
         bench::compare(QStringLiteral("interval-memo poll, %1 memos").arg(rows),
                        [&] {
                            poller.LastMemoPollMinute.clear(); // a new minute every pass
-                           poller.PollMemos();
+                           poller.pollMemos();
                        },
                        [&] { rawMemoTick(h); }, bench::repetitions(15));
         bench::releaseStatements(h);

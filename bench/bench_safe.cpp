@@ -105,7 +105,7 @@ struct QuestionAnswerer : QObject {
         if (event->type() == QEvent::Show)
             if (auto* d = qobject_cast<SafeQuestionDialog*>(watched))
                 QTimer::singleShot(0, d, [d] {
-                    d->Edit2->setText(kBenchAnswer);
+                    d->answerEdit->setText(kBenchAnswer);
                     d->okButton->click();
                 });
         return false;
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
                    bench::repetitions(9), [] { closeSafe(); });
     closeSafe();
     setBenchQuestion(false);
-    program.measureFixedCost(QStringLiteral("sayings first open, template account (fixed)"), ViewKind::Info,
+    program.measureFixedCost(QStringLiteral("sayings first open, template account (fixed)"), ViewKind::Sayings,
                              bench::repetitions(9));
 
     int entries = 0, sayings = 0;
@@ -162,8 +162,8 @@ int main(int argc, char** argv)
         bench::compare(QStringLiteral("safe first open, %1").arg(n),
                        [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
                        [h] { volatile size_t k = bench::readSafeEntries(h); (void)k; }, reps, [] { closeSafe(); });
-        program.compareFirstOpen(QStringLiteral("sayings first open, %1").arg(n), ViewKind::Info,
-                                 [h] { volatile size_t k = bench::readInfoTrees(h); (void)k; }, reps);
+        program.compareFirstOpen(QStringLiteral("sayings first open, %1").arg(n), ViewKind::Sayings,
+                                 [h] { volatile size_t k = bench::readSayingsTrees(h); (void)k; }, reps);
         closeSafe();
         setBenchQuestion(true);
         bench::compare(QStringLiteral("sealed safe first open, %1").arg(n),

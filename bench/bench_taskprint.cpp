@@ -28,12 +28,12 @@ namespace {
 
 // With pasted, every fifth subject holds a line break or a tab, as text
 // pasted from another program does.
-QVector<TTask> makeRows(int count, bool pasted = false)
+QVector<TaskRow> makeRows(int count, bool pasted = false)
 {
-    QVector<TTask> rows;
+    QVector<TaskRow> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        TTask t;
+        TaskRow t;
         t.Id = i + 1;
         t.TreeLevel = i % 4;
         t.Subject = QStringLiteral("任务 %1 整理材料与会议纪要").arg(i);
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     ResetAppDir();
     const TaskPrintStyle style;
     for (const int count : bench::rowCounts({1000, 6263})) {
-        const QVector<TTask> rows = makeRows(count);
+        const QVector<TaskRow> rows = makeRows(count);
         const int reps = bench::repetitions(3);
         bench::measure(QStringLiteral("task print to PDF, %1 rows").arg(count), [&] {
             TaskPrint::report(rows, TaskPrint::defaultTitle(), style).savePdf(home.path() + QStringLiteral("/t.pdf"));
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         }, reps);
         delete dialog;
-        const QVector<TTask> pastedRows = makeRows(count, true);
+        const QVector<TaskRow> pastedRows = makeRows(count, true);
         bench::measure(QStringLiteral("task print to PDF, %1 rows, every fifth subject pasted").arg(count), [&] {
             TaskPrint::report(pastedRows, TaskPrint::defaultTitle(), style).savePdf(home.path() + QStringLiteral("/t.pdf"));
         }, reps);
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     window.resize(900, 600);
     window.show();
     for (const int count : bench::rowCounts({10000, 100000})) {
-        const QVector<TTask> rows = makeRows(count);
+        const QVector<TaskRow> rows = makeRows(count);
         QPrintPreviewDialog* opened = nullptr;
         bench::reportWait(
             QStringLiteral("task print preview wait, %1 rows").arg(rows.size()),

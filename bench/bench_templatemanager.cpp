@@ -144,7 +144,7 @@ void openAndCloseEditor()
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<TemplateWizard*>(w); d && d->isVisible()) {
                 wizard.stop();
-                d->BitBtn1->click();
+                d->noTemplateButton->click();
                 return;
             }
     });
@@ -174,7 +174,7 @@ void openAndCloseEditor()
 
 [[noreturn]] void runOneSample(int argc, char** argv)
 {
-    WebSandbox::Apply();
+    WebSandbox::apply();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     auto app = bench::makeProgramApplication(argc, argv);
     const QByteArray what = argc > 2 ? QByteArray(argv[2]) : QByteArray();
@@ -199,7 +199,7 @@ void openAndCloseEditor()
     // runs while the manager opens.
     BackgroundBackup* background = DataModule::instance()->findChild<BackgroundBackup*>();
     if (what == "manager-during-backup") {
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         DataModule::instance()->dbbakTimerTimer();
         if (!background || !background->isRunning()) qFatal("bench_templatemanager: the tick started no copy");
     }

@@ -60,7 +60,7 @@ void compareSwitch(const QString& label, bench::MainWindowProgram& program, cons
     std::vector<double> a, b;
     for (int i = 0; i < reps; ++i) {
         if (i % 2) b.push_back(bench::timeMs(raw));
-        program.switchTo(ViewKind::Inbox);
+        program.switchTo(ViewKind::InBasket);
         a.push_back(bench::timeMs([&] { volatile qint64 k = program.switchTo(ViewKind::Today); (void)k; }));
         if (i % 2 == 0) b.push_back(bench::timeMs(raw));
     }
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
                        [&] {
                            const TodayStore store(Db());
                            volatile auto n = store.scheduleRows(period).size() + store.taskRows(period).size() +
-                                             store.inboxRows(period).size();
+                                             store.inBasketRows(period).size();
                            (void)n;
                        },
                        [h] { volatile int n = bench::readTodayRows(h); (void)n; }, reps);

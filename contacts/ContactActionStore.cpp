@@ -21,9 +21,9 @@ QString ContactActionStore::timeText(const QDateTime& moment)
     return moment.isValid() ? moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-QVector<TUserRcd> ContactActionStore::records(qint64 contactKey) const
+QVector<ContactRecordRow> ContactActionStore::records(qint64 contactKey) const
 {
-    QVector<TUserRcd> out;
+    QVector<ContactRecordRow> out;
     SqlQuery q(&db_);
     if (!RunSql(q,
                 QStringLiteral("select id,linkid,flag,titlemsg,typestr,createdate from useraction "
@@ -31,7 +31,7 @@ QVector<TUserRcd> ContactActionStore::records(qint64 contactKey) const
                 {contactKey}))
         return out;
     for (; !q.eof(); q.next()) {
-        TUserRcd r;
+        ContactRecordRow r;
         r.id = q.toInt64(QStringLiteral("id"));
         r.linkid = q.toInt64(QStringLiteral("linkid"));
         r.flag = q.toInt(QStringLiteral("flag"));
@@ -45,9 +45,9 @@ QVector<TUserRcd> ContactActionStore::records(qint64 contactKey) const
     return out;
 }
 
-QVector<TUserRcd> ContactActionStore::links(qint64 contactKey) const
+QVector<ContactRecordRow> ContactActionStore::links(qint64 contactKey) const
 {
-    QVector<TUserRcd> out;
+    QVector<ContactRecordRow> out;
     SqlQuery q(&db_);
     // The linked rows of one table; a task's end is its completion time
     // when it has one.
@@ -55,7 +55,7 @@ QVector<TUserRcd> ContactActionStore::links(qint64 contactKey) const
         if (!RunSql(q, sql, {contactKey})) return;
         const bool completion = flag == UserActionTask;
         for (; !q.eof(); q.next()) {
-            TUserRcd r;
+            ContactRecordRow r;
             r.id = q.toInt64(QStringLiteral("id"));
             r.linkid = q.toInt64(QStringLiteral("linkid"));
             r.flag = flag;
@@ -78,7 +78,7 @@ QVector<TUserRcd> ContactActionStore::links(qint64 contactKey) const
     return out;
 }
 
-bool ContactActionStore::insert(qint64 contactKey, TUserRcd& rcd)
+bool ContactActionStore::insert(qint64 contactKey, ContactRecordRow& rcd)
 {
     const QDateTime when = rcd.flag == UserActionRecord ? rcd.dateTime : Clock::now();
     const qint64 linkid = rcd.flag == UserActionRecord ? 0 : rcd.linkid;
@@ -92,14 +92,14 @@ bool ContactActionStore::insert(qint64 contactKey, TUserRcd& rcd)
     return true;
 }
 
-bool ContactActionStore::updateRecord(const TUserRcd& rcd)
+bool ContactActionStore::updateRecord(const ContactRecordRow& rcd)
 {
     if (!rcd.isStored()) return true;
     return db_.exec(QStringLiteral("update useraction set titlemsg=?,typestr=?,createdate=? where id=?"),
                     {rcd.title, rcd.label, DbTime::toDb(rcd.dateTime), rcd.id});
 }
 
-bool ContactActionStore::remove(const TUserRcd& rcd)
+bool ContactActionStore::remove(const ContactRecordRow& rcd)
 {
     if (!rcd.isStored()) return true;
     Transaction t(db_);

@@ -3,7 +3,7 @@
 // (flag 2) and its links to tasks (flag 1) and schedule items (flag 5). A
 // task's flag-1 rows are also its delegates: every change of them counts
 // the task's delegates (mytask.wprnum) again. Every value is bound.
-#include "contacts/TUserRcd.h"
+#include "contacts/ContactRecordRow.h"
 
 #include <QStringList>
 #include <QVector>
@@ -15,20 +15,20 @@ public:
     explicit ContactActionStore(Database& db) : db_(db) {}
 
     // The contact's records, in stored order.
-    QVector<TUserRcd> records(qint64 contactKey) const;
+    QVector<ContactRecordRow> records(qint64 contactKey) const;
     // The contact's task links, then its schedule links; links whose item
     // is gone are left out.
-    QVector<TUserRcd> links(qint64 contactKey) const;
+    QVector<ContactRecordRow> links(qint64 contactKey) const;
 
     // Inserts a record or a link (createdate: the record's time; for a link
     // now) and gives it its new id. A task link counts the task's delegates
     // again.
-    bool insert(qint64 contactKey, TUserRcd& rcd);
+    bool insert(qint64 contactKey, ContactRecordRow& rcd);
     // Writes a stored record's description, label and time.
-    bool updateRecord(const TUserRcd& rcd);
+    bool updateRecord(const ContactRecordRow& rcd);
     // Deletes one row (nothing for an unstored one); a task link counts the
     // task's delegates again.
-    bool remove(const TUserRcd& rcd);
+    bool remove(const ContactRecordRow& rcd);
     // mytask.wprnum := the number of the task's flag-1 rows.
     bool recountDelegates(qint64 taskId);
 

@@ -101,9 +101,9 @@ ContactCategoryPane::ContactCategoryPane(QWidget* groupTree, QWidget* parent) : 
     setObjectName(QStringLiteral("Panel3"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    v->addWidget(PageControl1);
+    modeTabs_ = new QTabWidget(this);
+    modeTabs_->setObjectName(QStringLiteral("PageControl1"));
+    v->addWidget(modeTabs_);
     buildViewPage(groupTree);
     buildSearchPage();
 }
@@ -114,34 +114,34 @@ void ContactCategoryPane::buildViewPage(QWidget* groupTree)
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(1);
-    PageControl3 = new QStackedWidget(page);
-    PageControl3->setObjectName(QStringLiteral("PageControl3"));
-    PageControl3->addWidget(groupTree);
+    categoryStack_ = new QStackedWidget(page);
+    categoryStack_->setObjectName(QStringLiteral("PageControl3"));
+    categoryStack_->addWidget(groupTree);
 
-    TreeView2 = makePaneCategoryTree(PageControl3, QStringLiteral("TreeView2"));
-    connect(TreeView2, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { categoryChosen(item, false); });
-    connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { categoryChosen(item, true); });
-    PageControl3->addWidget(TreeView2);
+    categoryTree_ = makePaneCategoryTree(categoryStack_, QStringLiteral("TreeView2"));
+    connect(categoryTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { categoryChosen(item, false); });
+    connect(categoryTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { categoryChosen(item, true); });
+    categoryStack_->addWidget(categoryTree_);
 
-    TreeView3 = makePaneCategoryTree(PageControl3, QStringLiteral("TreeView3"));
-    TreeView3->setItemDelegate(new ContactStarEntryDelegate(TreeView3));
-    connect(TreeView3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { starChosen(item); });
-    connect(TreeView3, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { starChosen(item); });
-    PageControl3->addWidget(TreeView3);
+    starTree_ = makePaneCategoryTree(categoryStack_, QStringLiteral("TreeView3"));
+    starTree_->setItemDelegate(new ContactStarEntryDelegate(starTree_));
+    connect(starTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { starChosen(item); });
+    connect(starTree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { starChosen(item); });
+    categoryStack_->addWidget(starTree_);
 
-    ListView6 = new QTreeWidget(PageControl3);
-    ListView6->setObjectName(QStringLiteral("ListView6"));
-    ListView6->setRootIsDecorated(false);
-    ListView6->setColumnCount(2);
-    ListView6->setHeaderLabels({QStringLiteral("标签"), QString()});
-    ListView6->header()->setStretchLastSection(false);
-    ListView6->header()->resizeSection(0, 120);
-    ListView6->header()->resizeSection(1, 30);
-    ListView6->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(ListView6, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { labelChosen(item); });
-    connect(ListView6, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { labelChosen(item); });
-    PageControl3->addWidget(ListView6);
-    v->addWidget(PageControl3, 1);
+    labelList_ = new QTreeWidget(categoryStack_);
+    labelList_->setObjectName(QStringLiteral("ListView6"));
+    labelList_->setRootIsDecorated(false);
+    labelList_->setColumnCount(2);
+    labelList_->setHeaderLabels({QStringLiteral("标签"), QString()});
+    labelList_->header()->setStretchLastSection(false);
+    labelList_->header()->resizeSection(0, 120);
+    labelList_->header()->resizeSection(1, 30);
+    labelList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(labelList_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { labelChosen(item); });
+    connect(labelList_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { labelChosen(item); });
+    categoryStack_->addWidget(labelList_);
+    v->addWidget(categoryStack_, 1);
 
     const char* captions[] = {"分组", "标签", "单位", "职务", "星级", "位置", "联系记录"};
     for (int i = 0; i < 7; ++i) {
@@ -152,7 +152,7 @@ void ContactCategoryPane::buildViewPage(QWidget* groupTree)
         v->addWidget(b);
         buttons_[i] = b;
     }
-    PageControl1->addTab(page, QStringLiteral("查看"));
+    modeTabs_->addTab(page, QStringLiteral("查看"));
 }
 
 void ContactCategoryPane::buildSearchPage()
@@ -160,10 +160,10 @@ void ContactCategoryPane::buildSearchPage()
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
     g->addWidget(new QLabel(QStringLiteral("输入搜索内容："), page), 0, 0, 1, 2);
-    Edit1 = new QLineEdit(page);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    connect(Edit1, &QLineEdit::returnPressed, this, &ContactCategoryPane::runSearch);
-    g->addWidget(Edit1, 1, 0, 1, 2);
+    searchEdit_ = new QLineEdit(page);
+    searchEdit_->setObjectName(QStringLiteral("Edit1"));
+    connect(searchEdit_, &QLineEdit::returnPressed, this, &ContactCategoryPane::runSearch);
+    g->addWidget(searchEdit_, 1, 0, 1, 2);
     choices_ = new QButtonGroup(page);
     const QStringList names = ContactCategoryStore::searchChoices();
     int row = 2;
@@ -175,16 +175,16 @@ void ContactCategoryPane::buildSearchPage()
             g->addWidget(r, row++, 0, 1, 2);
         } else {
             // The unlabelled last choice with its field list.
-            ComboBox1 = new QComboBox(page);
-            ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+            fieldBox_ = new QComboBox(page);
+            fieldBox_->setObjectName(QStringLiteral("ComboBox1"));
             // The pane keeps its narrow width whatever the captions.
-            ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            ComboBox1->setMinimumContentsLength(4);
-            ComboBox1->addItem(QStringLiteral("指定字段"));
-            for (const auto& f : Settings().UserFieldCaptions) ComboBox1->addItem(f.second, f.first);
-            ComboBox1->setCurrentIndex(0);
+            fieldBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            fieldBox_->setMinimumContentsLength(4);
+            fieldBox_->addItem(QStringLiteral("指定字段"));
+            for (const auto& f : Settings().UserFieldCaptions) fieldBox_->addItem(f.second, f.first);
+            fieldBox_->setCurrentIndex(0);
             g->addWidget(r, row, 0);
-            g->addWidget(ComboBox1, row++, 1);
+            g->addWidget(fieldBox_, row++, 1);
         }
     }
     choices_->button(0)->setChecked(true);
@@ -194,22 +194,22 @@ void ContactCategoryPane::buildSearchPage()
     g->addWidget(searchButton_, row++, 0, 1, 2);
     g->setRowStretch(row, 1);
     g->setColumnStretch(1, 1);
-    PageControl1->addTab(page, QStringLiteral("搜索"));
+    modeTabs_->addTab(page, QStringLiteral("搜索"));
 }
 
 QAbstractButton* ContactCategoryPane::viewButton(View view) const { return buttons_[view]; }
 
 void ContactCategoryPane::fillCategoryTree(const QString& root, const QVector<ContactCategoryEntry>& entries)
 {
-    QSignalBlocker block(TreeView2);
-    TreeView2->clear();
-    auto* top = new QTreeWidgetItem(TreeView2, {root});
+    QSignalBlocker block(categoryTree_);
+    categoryTree_->clear();
+    auto* top = new QTreeWidgetItem(categoryTree_, {root});
     top->setIcon(0, ContactIcons::icon(ContactIconRoot));
     for (const ContactCategoryEntry& e : entries) {
         QTreeWidgetItem* item = addCategoryItem(top, e);
         for (const ContactCategoryEntry& c : e.children) addCategoryItem(item, c);
     }
-    TreeView2->expandAll();
+    categoryTree_->expandAll();
 }
 
 void ContactCategoryPane::showView(View view)
@@ -217,10 +217,10 @@ void ContactCategoryPane::showView(View view)
     ContactCategoryStore store(Db());
     switch (view) {
     case Groups:
-        PageControl3->setCurrentIndex(GroupPage);
+        categoryStack_->setCurrentIndex(GroupPage);
         return;
     case Labels:
-        PageControl3->setCurrentIndex(LabelPage);
+        categoryStack_->setCurrentIndex(LabelPage);
         refreshLabels();
         return;
     case Companies:
@@ -234,41 +234,41 @@ void ContactCategoryPane::showView(View view)
         break;
     case Records: {
         fillCategoryTree(QStringLiteral("联系记录"), store.recency(Clock::today()));
-        QTreeWidgetItem* top = TreeView2->topLevelItem(0);
+        QTreeWidgetItem* top = categoryTree_->topLevelItem(0);
         for (int i = 0; top && i < top->childCount(); ++i) {
             top->child(i)->setForeground(0, QColor(31, 58, 135));
             top->child(i)->setData(0, kCategoryListsRole, true);
         }
-        TreeView2->scrollToTop();
+        categoryTree_->scrollToTop();
         break;
     }
     case Stars: {
-        QSignalBlocker block(TreeView3);
-        TreeView3->clear();
-        auto* top = new QTreeWidgetItem(TreeView3, {QStringLiteral("星级")});
+        QSignalBlocker block(starTree_);
+        starTree_->clear();
+        auto* top = new QTreeWidgetItem(starTree_, {QStringLiteral("星级")});
         top->setIcon(0, ContactIcons::icon(ContactIconRoot));
         const QVector<ContactCategoryEntry> entries = store.stars();
         for (int i = 0; i < entries.size(); ++i) {
             QTreeWidgetItem* item = addCategoryItem(top, entries[i]);
             if (i < 5) item->setData(0, kCategoryStarsRole, i + 1);
         }
-        TreeView3->expandAll();
-        PageControl3->setCurrentIndex(StarPage);
+        starTree_->expandAll();
+        categoryStack_->setCurrentIndex(StarPage);
         return;
     }
     }
-    PageControl3->setCurrentIndex(CategoryPage);
+    categoryStack_->setCurrentIndex(CategoryPage);
 }
 
 void ContactCategoryPane::refreshLabels()
 {
-    if (PageControl3->currentIndex() != LabelPage) return;
+    if (categoryStack_->currentIndex() != LabelPage) return;
     const bool byCount =
         IniFile(ConfigIniPath()).readBool(QStringLiteral("UForm"), QStringLiteral("ISAllPX"), true);
-    QSignalBlocker block(ListView6);
-    ListView6->clear();
+    QSignalBlocker block(labelList_);
+    labelList_->clear();
     for (const ContactLabelEntry& l : ContactCategoryStore(Db()).labels(byCount)) {
-        auto* item = new QTreeWidgetItem(ListView6, {l.name, QString::number(l.count)});
+        auto* item = new QTreeWidgetItem(labelList_, {l.name, QString::number(l.count)});
         item->setIcon(0, ContactIcons::icon(ContactIconGroup));
         item->setData(0, kCategoryValueRole, l.name);
         item->setData(1, Qt::UserRole, l.indexnum);
@@ -278,7 +278,7 @@ void ContactCategoryPane::refreshLabels()
 void ContactCategoryPane::categoryChosen(QTreeWidgetItem* item, bool byClick)
 {
     if (!item || !item->parent()) return; // the root
-    const QString root = TreeView2->topLevelItem(0) ? TreeView2->topLevelItem(0)->text(0) : QString();
+    const QString root = categoryTree_->topLevelItem(0) ? categoryTree_->topLevelItem(0)->text(0) : QString();
     const QString where = item->data(0, kCategoryWhereRole).toString();
     const QVariantList params = item->data(0, kCategoryParamsRole).toList();
     if (root == QStringLiteral("联系记录")) {
@@ -311,7 +311,7 @@ void ContactCategoryPane::labelChosen(QTreeWidgetItem* item)
 void ContactCategoryPane::runSearch()
 {
     const int choice = choices_->checkedId();
-    const QString text = Edit1->text().trimmed();
+    const QString text = searchEdit_->text().trimmed();
     if (choice == 7) {
         Q_EMIT allFieldsSearchRequested(text);
         return;
@@ -319,8 +319,8 @@ void ContactCategoryPane::runSearch()
     QString column;
     if (choice == 8) {
         // 指定字段 itself searches nothing.
-        if (ComboBox1->currentIndex() <= 0) return;
-        column = ComboBox1->currentData().toString();
+        if (fieldBox_->currentIndex() <= 0) return;
+        column = fieldBox_->currentData().toString();
     }
     ContactCategoryStore store(Db());
     QVariantList params;

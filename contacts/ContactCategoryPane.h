@@ -36,15 +36,15 @@ public:
     // The page 搜索's 搜索.
     void runSearch();
 
-    QTabWidget* pages() const { return PageControl1; }
-    QStackedWidget* views() const { return PageControl3; }
-    QTreeWidget* categoryTree() const { return TreeView2; }
-    QTreeWidget* starTree() const { return TreeView3; }
-    QTreeWidget* labelList() const { return ListView6; }
+    QTabWidget* pages() const { return modeTabs_; }
+    QStackedWidget* views() const { return categoryStack_; }
+    QTreeWidget* categoryTree() const { return categoryTree_; }
+    QTreeWidget* starTree() const { return starTree_; }
+    QTreeWidget* labelList() const { return labelList_; }
     QAbstractButton* viewButton(View view) const;
-    QLineEdit* searchBox() const { return Edit1; }
+    QLineEdit* searchBox() const { return searchEdit_; }
     QButtonGroup* searchChoices() const { return choices_; }
-    QComboBox* fieldBox() const { return ComboBox1; }
+    QComboBox* fieldBox() const { return fieldBox_; }
     QPushButton* searchButton() const { return searchButton_; }
 
 Q_SIGNALS:
@@ -61,14 +61,14 @@ private:
     void starChosen(QTreeWidgetItem* item);
     void labelChosen(QTreeWidgetItem* item);
 
-    QTabWidget* PageControl1 = nullptr;
-    QStackedWidget* PageControl3 = nullptr;
-    QTreeWidget* TreeView2 = nullptr;
-    QTreeWidget* TreeView3 = nullptr;
-    QTreeWidget* ListView6 = nullptr;
+    QTabWidget* modeTabs_ = nullptr;
+    QStackedWidget* categoryStack_ = nullptr;
+    QTreeWidget* categoryTree_ = nullptr;
+    QTreeWidget* starTree_ = nullptr;
+    QTreeWidget* labelList_ = nullptr;
     QAbstractButton* buttons_[7] = {};
-    QLineEdit* Edit1 = nullptr;
+    QLineEdit* searchEdit_ = nullptr;
     QButtonGroup* choices_ = nullptr;
-    QComboBox* ComboBox1 = nullptr;
+    QComboBox* fieldBox_ = nullptr;
     QPushButton* searchButton_ = nullptr;
 };

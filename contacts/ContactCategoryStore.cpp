@@ -263,7 +263,7 @@ QStringList ContactCategoryStore::searchColumns(int choice, const QString& colum
     case 6: return {QStringLiteral("ufz")};
     case 8: {
         // Only a column the table has.
-        const QStringList all = AccountService::GetUserinfoColumns().split(QLatin1Char(','));
+        const QStringList all = AccountService::getUserinfoColumns().split(QLatin1Char(','));
         const QString c = column.trimmed().toLower();
         if (!c.isEmpty() && all.contains(c)) return {c};
         return {};

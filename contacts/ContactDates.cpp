@@ -38,7 +38,7 @@ void showStoredDate(ContactDate& d, QDate known)
             d.display = ContactCellRules::chineseDate(known);
         }
     } else if (d.kind.trimmed() == kLunar) {
-        d.display = ContactDates::LunarDateCaption(d.dateText);
+        d.display = ContactDates::lunarDateCaption(d.dateText);
     }
 }
 
@@ -60,7 +60,7 @@ QString ContactDates::zodiacOfYear(int lunarYear)
     return ContactFieldLayout::zodiacAnimals().value(i);
 }
 
-QString ContactDates::LunarDateCaption(const QString& text) { return ContactCellRules::lunarDateText(text); }
+QString ContactDates::lunarDateCaption(const QString& text) { return ContactCellRules::lunarDateText(text); }
 
 QDate ContactDates::readDate(const QString& text) { return ContactCellRules::readDateTime(text).date(); }
 

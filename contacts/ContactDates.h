@@ -49,7 +49,7 @@ public:
     static QString zodiacOfYear(int lunarYear);
     // "阴历" + year + "年" + month name + day name of a lunar text "Y-M-D"
     // (Y from 1936 to 2031, M and D at least 1); empty otherwise.
-    static QString LunarDateCaption(const QString& text);
+    static QString lunarDateCaption(const QString& text);
 
     // The birthday as a contact row gives it (udtfmt, uhsr, glrq, srtxsj):
     // a date text of only month and day takes the year of glrq; a Gregorian

@@ -134,77 +134,77 @@ ContactDetailPane::ContactDetailPane(QWidget* parent) : QTabWidget(parent)
     addTab(fileListView, QString());
 
     writeCaptions();
-    connect(this, &QTabWidget::currentChanged, this, &ContactDetailPane::PageControl2Change);
+    connect(this, &QTabWidget::currentChanged, this, &ContactDetailPane::currentPageChanged);
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &ContactDetailPane::onRecordChanged);
-    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] { ShowContactDetail(QString()); });
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] { showContactDetail(QString()); });
 }
 
 ContactDetailPane::~ContactDetailPane() = default;
 
 void ContactDetailPane::buildGrid()
 {
-    StringGrid1 = new QTableWidget(1, 4, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    StringGrid1->setItemDelegate(new DetailGridDelegate(StringGrid1));
-    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->installEventFilter(this);
-    const int rowHeight = QFontMetrics(StringGrid1->font()).height() + 8;
-    StringGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
-    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { editContact(); });
+    detailGrid_ = new QTableWidget(1, 4, this);
+    detailGrid_->setObjectName(QStringLiteral("StringGrid1"));
+    detailGrid_->horizontalHeader()->hide();
+    detailGrid_->verticalHeader()->hide();
+    detailGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    detailGrid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    detailGrid_->setItemDelegate(new DetailGridDelegate(detailGrid_));
+    detailGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    detailGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detailGrid_->installEventFilter(this);
+    const int rowHeight = QFontMetrics(detailGrid_->font()).height() + 8;
+    detailGrid_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    connect(detailGrid_, &QTableWidget::cellDoubleClicked, this, [this] { editContact(); });
 
-    PopupMenu5 = new QMenu(this);
-    PopupMenu5->setObjectName(QStringLiteral("PopupMenu5"));
-    PopupMenu5->addAction(QStringLiteral("复制此项内容"), this, &ContactDetailPane::CopyGridSelection);
-    editAction_ = PopupMenu5->addAction(QStringLiteral("编辑此人脉"), this, &ContactDetailPane::editContact);
-    QAction* exportContact = PopupMenu5->addAction(QStringLiteral("导出此人脉"), this, [this] {
+    detailMenu_ = new QMenu(this);
+    detailMenu_->setObjectName(QStringLiteral("PopupMenu5"));
+    detailMenu_->addAction(QStringLiteral("复制此项内容"), this, &ContactDetailPane::copyGridSelection);
+    editAction_ = detailMenu_->addAction(QStringLiteral("编辑此人脉"), this, &ContactDetailPane::editContact);
+    QAction* exportContact = detailMenu_->addAction(QStringLiteral("导出此人脉"), this, [this] {
         if (!CurrentContactId.isEmpty()) Q_EMIT exportContactRequested(CurrentContactId);
     });
-    PopupMenu5->addSeparator();
-    PopupMenu5->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewDetails);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this, exportContact](const QPoint& pos) {
+    detailMenu_->addSeparator();
+    detailMenu_->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewDetails);
+    connect(detailGrid_, &QWidget::customContextMenuRequested, this, [this, exportContact](const QPoint& pos) {
         editAction_->setVisible(Contacts::HasContactEditor());
         exportContact->setEnabled(!CurrentContactId.isEmpty());
-        PopupMenu5->popup(StringGrid1->viewport()->mapToGlobal(pos));
+        detailMenu_->popup(detailGrid_->viewport()->mapToGlobal(pos));
     });
-    addTab(StringGrid1, QString());
+    addTab(detailGrid_, QString());
 }
 
 void ContactDetailPane::buildCircle()
 {
     circleModel_ = new QStandardItemModel(this);
-    ListView5 = new QListView(this);
-    ListView5->setObjectName(QStringLiteral("ListView5"));
-    ListView5->setModel(circleModel_);
-    ListView5->setViewMode(QListView::IconMode);
-    ListView5->setIconSize(QSize(32, 32));
-    ListView5->setGridSize(QSize(88, 64));
-    ListView5->setMovement(QListView::Static);
-    ListView5->setResizeMode(QListView::Adjust);
-    ListView5->setWordWrap(true);
-    ListView5->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView5->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView5->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListView5, &QListView::doubleClicked, this, &ContactDetailPane::openCircleMember);
+    circleList_ = new QListView(this);
+    circleList_->setObjectName(QStringLiteral("ListView5"));
+    circleList_->setModel(circleModel_);
+    circleList_->setViewMode(QListView::IconMode);
+    circleList_->setIconSize(QSize(32, 32));
+    circleList_->setGridSize(QSize(88, 64));
+    circleList_->setMovement(QListView::Static);
+    circleList_->setResizeMode(QListView::Adjust);
+    circleList_->setWordWrap(true);
+    circleList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    circleList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    circleList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(circleList_, &QListView::doubleClicked, this, &ContactDetailPane::openCircleMember);
 
-    PopupMenu3 = new QMenu(this);
-    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    QAction* choose = PopupMenu3->addAction(QStringLiteral("选择人脉"), this, &ContactDetailPane::chooseCircle);
-    QAction* open = PopupMenu3->addAction(QStringLiteral("打开"), this, [this] { Q_EMIT openListContactRequested(); });
-    QAction* remove = PopupMenu3->addAction(QStringLiteral("移除"), this, &ContactDetailPane::removeCircleMember);
-    connect(ListView5, &QWidget::customContextMenuRequested, this, [this, choose, open, remove](const QPoint& pos) {
-        const QModelIndex i = ListView5->currentIndex();
-        const bool any = i.isValid() && ListView5->selectionModel()->isSelected(i);
+    circleMenu_ = new QMenu(this);
+    circleMenu_->setObjectName(QStringLiteral("PopupMenu3"));
+    QAction* choose = circleMenu_->addAction(QStringLiteral("选择人脉"), this, &ContactDetailPane::chooseCircle);
+    QAction* open = circleMenu_->addAction(QStringLiteral("打开"), this, [this] { Q_EMIT openListContactRequested(); });
+    QAction* remove = circleMenu_->addAction(QStringLiteral("移除"), this, &ContactDetailPane::removeCircleMember);
+    connect(circleList_, &QWidget::customContextMenuRequested, this, [this, choose, open, remove](const QPoint& pos) {
+        const QModelIndex i = circleList_->currentIndex();
+        const bool any = i.isValid() && circleList_->selectionModel()->isSelected(i);
         choose->setEnabled(!CurrentContactId.isEmpty());
         open->setVisible(Contacts::HasContactEditor());
         remove->setEnabled(any && !CurrentContactId.isEmpty());
-        PopupMenu3->popup(ListView5->viewport()->mapToGlobal(pos));
+        circleMenu_->popup(circleList_->viewport()->mapToGlobal(pos));
     });
-    addTab(ListView5, QString());
+    addTab(circleList_, QString());
 }
 
 void ContactDetailPane::buildPhotos()
@@ -239,11 +239,11 @@ void ContactDetailPane::buildPhotos()
 
 // ---------------------------------------------------------------- loading
 
-void ContactDetailPane::ShowContactDetail(const QString& keyid)
+void ContactDetailPane::showContactDetail(const QString& keyid)
 {
     CurrentContactId.clear();
-    StringGrid1->clearContents();
-    StringGrid1->setRowCount(1);
+    detailGrid_->clearContents();
+    detailGrid_->setRowCount(1);
     links_->clear();
     records_->clear();
     fileListView->clearAutoApply();
@@ -268,9 +268,9 @@ void ContactDetailPane::ShowContactDetail(const QString& keyid)
     }
     CurrentContactId = QString::number(d->keyid);
     const QVector<QStringList> rows = ContactDetailReader::gridRows(d->fields);
-    StringGrid1->setRowCount(std::max<int>(1, int(rows.size())));
+    detailGrid_->setRowCount(std::max<int>(1, int(rows.size())));
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < 4; ++c) StringGrid1->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        for (int c = 0; c < 4; ++c) detailGrid_->setItem(r, c, new QTableWidgetItem(rows[r][c]));
     fitGridColumns();
     fileListView->load(int(d->keyid), OwnerContact);
     fileListView->setAutoApply(int(d->keyid), OwnerContact);
@@ -278,7 +278,7 @@ void ContactDetailPane::ShowContactDetail(const QString& keyid)
     records_->load(d->keyid);
     links_->load(d->keyid);
 
-    PageControl2Change(currentIndex());
+    currentPageChanged(currentIndex());
 
     for (const ContactCircleMember& m : ContactDetailReader(Db()).circleMembers(d->circleText)) addCircleMember(m);
     writeCaptions();
@@ -319,17 +319,17 @@ void ContactDetailPane::writeCaptions()
 
 void ContactDetailPane::fitGridColumns()
 {
-    const int w = StringGrid1->viewport()->width();
-    StringGrid1->setColumnWidth(0, 100);
-    StringGrid1->setColumnWidth(2, 100);
+    const int w = detailGrid_->viewport()->width();
+    detailGrid_->setColumnWidth(0, 100);
+    detailGrid_->setColumnWidth(2, 100);
     const int value = std::max(40, (w - 200) / 2 - 5);
-    StringGrid1->setColumnWidth(1, value);
-    StringGrid1->setColumnWidth(3, value);
+    detailGrid_->setColumnWidth(1, value);
+    detailGrid_->setColumnWidth(3, value);
 }
 
 // A tab shown, or a contact come up: the photo tab lists the contact's
 // photos the first time it shows them; another tab only counts them.
-void ContactDetailPane::PageControl2Change(int index)
+void ContactDetailPane::currentPageChanged(int index)
 {
     if (!CurrentContactId.isEmpty() && !photosLoaded_) {
         if (index == Photos) loadPhotos();
@@ -345,11 +345,11 @@ void ContactDetailPane::loadPhotos()
     if (CurrentContactId.isEmpty()) return;
     // Stored pictures are drawn from memory; opening one writes a copy.
     for (const ContactPhoto& p : ContactPhotoStore(Db()).load(CurrentContactId.toLongLong(), QString()))
-        AddPhotoThumbnail(p.path, p.id, p.kind, p.bytes);
+        addPhotoThumbnail(p.path, p.id, p.kind, p.bytes);
     writeCaptions();
 }
 
-bool ContactDetailPane::AddPhotoThumbnail(const QString& path, qint64 photoId, int kind, const QByteArray& bytes)
+bool ContactDetailPane::addPhotoThumbnail(const QString& path, qint64 photoId, int kind, const QByteArray& bytes)
 {
     if (bytes.isEmpty() && (path.isEmpty() || !QFileInfo::exists(path))) return false;
     QImage picture;
@@ -365,7 +365,7 @@ bool ContactDetailPane::AddPhotoThumbnail(const QString& path, qint64 photoId, i
     {
         QPainter p(&thumb);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRect r = ContactDetailReader::FitThumbnailRect(picture.width(), picture.height(), kThumbnailSize,
+        const QRect r = ContactDetailReader::fitThumbnailRect(picture.width(), picture.height(), kThumbnailSize,
                                                               kThumbnailSize);
         // EMF and WMF (and anything else not read here) get a placeholder.
         if (!picture.isNull() && !r.isEmpty()) p.drawImage(r, picture);
@@ -384,22 +384,22 @@ bool ContactDetailPane::AddPhotoThumbnail(const QString& path, qint64 photoId, i
 
 QString ContactDetailPane::gridSelectionText() const
 {
-    const QList<QTableWidgetSelectionRange> ranges = StringGrid1->selectedRanges();
+    const QList<QTableWidgetSelectionRange> ranges = detailGrid_->selectedRanges();
     if (ranges.isEmpty()) return {};
     const QTableWidgetSelectionRange& r = ranges.first();
     QVector<QStringList> cells;
     for (int row = r.topRow(); row <= r.bottomRow(); ++row) {
         QStringList line;
         for (int col = r.leftColumn(); col <= r.rightColumn(); ++col) {
-            const QTableWidgetItem* item = StringGrid1->item(row, col);
+            const QTableWidgetItem* item = detailGrid_->item(row, col);
             line << (item ? item->text() : QString());
         }
         cells << line;
     }
-    return ContactDetailReader::GridSelectionText(cells);
+    return ContactDetailReader::gridSelectionText(cells);
 }
 
-void ContactDetailPane::CopyGridSelection()
+void ContactDetailPane::copyGridSelection()
 {
     const QString text = gridSelectionText();
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
@@ -409,7 +409,7 @@ void ContactDetailPane::editContact() { Contacts::OpenContactEditor(CurrentConta
 
 void ContactDetailPane::openCircleMember()
 {
-    const QModelIndex i = ListView5->currentIndex();
+    const QModelIndex i = circleList_->currentIndex();
     if (!i.isValid()) return;
     bool ok = false;
     const qint64 key = i.data(kCircleKeyRole).toString().trimmed().toLongLong(&ok);
@@ -465,7 +465,7 @@ bool ContactDetailPane::addPhotoFile(const QString& path, int kind)
         MsgBox::warn(this, QStringLiteral("保存失败！"));
         return true;
     }
-    if (AddPhotoThumbnail(added.path, added.id, added.kind, added.bytes))
+    if (addPhotoThumbnail(added.path, added.id, added.kind, added.bytes))
         userpiclistview->setCurrentRow(userpiclistview->count() - 1);
     writeCaptions();
     return true;
@@ -489,7 +489,7 @@ void ContactDetailPane::deletePhoto()
     if (!item || !item->isSelected()) return;
     const qint64 id = item->data(kPhotoIdRole).toLongLong();
     if (id >= 0) {
-        if (SharedServices* services = SharedServices::instance()) services->DeletePicture(id);
+        if (SharedServices* services = SharedServices::instance()) services->deletePicture(id);
         else ContactPhotoStore(Db()).remove(id);
         if (Db().scalar(QStringLiteral("select count(*) from userpic where id=?"), {id}).toInt() > 0) {
             MsgBox::warn(this, QStringLiteral("删除失败！"));
@@ -523,8 +523,8 @@ void ContactDetailPane::chooseCircle()
 void ContactDetailPane::removeCircleMember()
 {
     if (CurrentContactId.isEmpty()) return;
-    const QModelIndex i = ListView5->currentIndex();
-    if (!i.isValid() || !ListView5->selectionModel()->isSelected(i)) return;
+    const QModelIndex i = circleList_->currentIndex();
+    if (!i.isValid() || !circleList_->selectionModel()->isSelected(i)) return;
     circleModel_->removeRow(i.row());
     storeCircle();
 }
@@ -557,9 +557,9 @@ void ContactDetailPane::fitAttachmentColumns()
 
 bool ContactDetailPane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == StringGrid1) {
+    if (watched == detailGrid_) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-            CopyGridSelection();
+            copyGridSelection();
             return true;
         }
         if (event->type() == QEvent::Resize) fitGridColumns();
@@ -598,7 +598,7 @@ void ContactDetailPane::onRecordChanged(RecordKind kind, qint64 id, ChangeKind c
         // delete); the tab in front stays.
         const QString key = change == ChangeKind::Deleted ? QString() : CurrentContactId;
         QTimer::singleShot(0, this, [this, key] {
-            if (key.isEmpty() || key == CurrentContactId) ShowContactDetail(key);
+            if (key.isEmpty() || key == CurrentContactId) showContactDetail(key);
         });
         return;
     }
@@ -624,7 +624,7 @@ Report ContactDetailPane::recordsReport() const
         columns.append({fileListView->model()->headerData(c, Qt::Horizontal).toString(),
                         fileListView->view()->header()->sectionSize(c)});
     QVector<QStringList> rows;
-    for (const TUserRcd& r : records_->records())
+    for (const ContactRecordRow& r : records_->records())
         rows << QStringList{r.title, r.label, r.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     return ContactPrint::recordsReport(columns, rows, QFontInfo(fileListView->view()->font()).pixelSize());
 }
@@ -632,17 +632,17 @@ Report ContactDetailPane::recordsReport() const
 Report ContactDetailPane::detailsReport() const
 {
     QVector<QStringList> rows;
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+    for (int r = 0; r < detailGrid_->rowCount(); ++r) {
         QStringList row;
-        for (int c = 0; c < StringGrid1->columnCount(); ++c) {
-            const QTableWidgetItem* item = StringGrid1->item(r, c);
+        for (int c = 0; c < detailGrid_->columnCount(); ++c) {
+            const QTableWidgetItem* item = detailGrid_->item(r, c);
             row << (item ? item->text() : QString());
         }
         // The grid's empty row of no contact prints nothing.
         if (CurrentContactId.isEmpty()) continue;
         rows << row;
     }
-    return ContactPrint::detailsReport(rows, QFontInfo(StringGrid1->font()).pixelSize());
+    return ContactPrint::detailsReport(rows, QFontInfo(detailGrid_->font()).pixelSize());
 }
 
 void ContactDetailPane::previewRecords() { ContactPrint::preview(window(), recordsReport()); }

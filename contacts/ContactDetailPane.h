@@ -36,12 +36,12 @@ public:
 
     // Shows the contact of that key; an empty text, "-1", a text that is no
     // number or a contact that is gone show no contact and no counts.
-    void ShowContactDetail(const QString& keyid);
+    void showContactDetail(const QString& keyid);
     // The key of the contact shown; empty when none.
     const QString& currentContactId() const { return CurrentContactId; }
 
     // Ctrl+C and 复制此项内容: the selected cells on the clipboard.
-    void CopyGridSelection();
+    void copyGridSelection();
     QString gridSelectionText() const;
     // Double click and 编辑此人脉: the contact's editor (a new contact's
     // when none is shown).
@@ -55,21 +55,21 @@ public:
     void savePhotoAs();
     // Adds one photo's thumbnail (a file that is gone adds nothing; stored
     // bytes are drawn from memory).
-    bool AddPhotoThumbnail(const QString& path, qint64 photoId, int kind, const QByteArray& bytes = {});
+    bool addPhotoThumbnail(const QString& path, qint64 photoId, int kind, const QByteArray& bytes = {});
 
     // The circle popup: 选择人脉 (the contact picker), 移除.
     void chooseCircle();
     void removeCircleMember();
 
-    QTableWidget* grid() const { return StringGrid1; }
+    QTableWidget* grid() const { return detailGrid_; }
     ContactRecordsPage* recordsPage() const { return records_; }
     ContactLinksPage* linksPage() const { return links_; }
-    QListView* circleList() const { return ListView5; }
+    QListView* circleList() const { return circleList_; }
     QListWidget* photoList() const { return userpiclistview; }
     AttachmentList* attachmentList() const { return fileListView; }
-    QMenu* gridPopup() const { return PopupMenu5; }
+    QMenu* gridPopup() const { return detailMenu_; }
     QMenu* photoPopup() const { return photoMenu_; }
-    QMenu* circlePopup() const { return PopupMenu3; }
+    QMenu* circlePopup() const { return circleMenu_; }
 
     // 打印预览 of the records and links popups and of the grid popup.
     Report recordsReport() const;
@@ -92,7 +92,7 @@ private:
     void buildPhotos();
     void fitGridColumns();
     void writeCaptions();
-    void PageControl2Change(int index);
+    void currentPageChanged(int index);
     void loadPhotos();
     void onRecordChanged(RecordKind kind, qint64 id, ChangeKind change);
     void openCircleMember();
@@ -114,15 +114,15 @@ private:
     bool ownCircleChange_ = false;
     std::unique_ptr<QTemporaryDir> photoFolder_;
 
-    QTableWidget* StringGrid1 = nullptr;
-    QMenu* PopupMenu5 = nullptr;
+    QTableWidget* detailGrid_ = nullptr;
+    QMenu* detailMenu_ = nullptr;
     QAction* editAction_ = nullptr;
     ContactRecordsPage* records_ = nullptr;
     ContactLinksPage* links_ = nullptr;
-    QListView* ListView5 = nullptr;
+    QListView* circleList_ = nullptr;
     QStandardItemModel* circleModel_ = nullptr;
     QListWidget* userpiclistview = nullptr;
     QMenu* photoMenu_ = nullptr;
-    QMenu* PopupMenu3 = nullptr;
+    QMenu* circleMenu_ = nullptr;
     AttachmentList* fileListView = nullptr;
 };

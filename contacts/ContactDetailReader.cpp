@@ -130,14 +130,14 @@ QVector<QStringList> ContactDetailReader::gridRows(const QVector<QPair<QString, 
     return rows;
 }
 
-QString ContactDetailReader::GridSelectionText(const QVector<QStringList>& cells)
+QString ContactDetailReader::gridSelectionText(const QVector<QStringList>& cells)
 {
     QString out;
     for (const QStringList& row : cells) out += row.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     return out;
 }
 
-QRect ContactDetailReader::FitThumbnailRect(int w, int h, int bh, int bw)
+QRect ContactDetailReader::fitThumbnailRect(int w, int h, int bh, int bw)
 {
     if (w == 0 || h == 0) return {};
     const int aw = bw - 4;

@@ -43,11 +43,11 @@ public:
     static QVector<QStringList> gridRows(const QVector<QPair<QString, QString>>& fields);
     // The texts of a block of cells: each row's cells joined by a tab, every
     // row ended by CR LF.
-    static QString GridSelectionText(const QVector<QStringList>& cells);
+    static QString gridSelectionText(const QVector<QStringList>& cells);
     // Where a picture of w x h is drawn in a thumbnail box of bw x bh, less
     // 4 pixels each way, keeping its shape (integer arithmetic, truncating);
     // empty for a picture without width or height.
-    static QRect FitThumbnailRect(int w, int h, int bh, int bw);
+    static QRect fitThumbnailRect(int w, int h, int bh, int bw);
 
 private:
     Database& db_;

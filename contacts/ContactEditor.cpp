@@ -166,7 +166,7 @@ ContactEditor::ContactEditor(QWidget* parent) : QWidget(parent, Qt::Window)
         }
         ulevel->setLevel(2);
     }
-    PageControl1->setCurrentIndex(0);
+    pageTabs->setCurrentIndex(0);
     EditorRegistry::add(this);
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &ContactEditor::onRecordChanged);
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &ContactEditor::onAccountClosing);
@@ -205,37 +205,37 @@ void ContactEditor::buildUi()
     connect(actClose, &QAction::triggered, this, &ContactEditor::closeCommand);
     top->addWidget(toolbar);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    pageTabs = new QTabWidget(this);
+    pageTabs->setObjectName(QStringLiteral("PageControl1"));
     basicPage = buildFieldPage(int(ContactFieldPage::Basic));
-    PageControl1->addTab(basicPage, ContactFieldLayout::pageCaption(ContactFieldPage::Basic));
+    pageTabs->addTab(basicPage, ContactFieldLayout::pageCaption(ContactFieldPage::Basic));
     Veskar66 = new QTabWidget;
     Veskar66->setObjectName(QStringLiteral("Veskar66"));
     for (ContactFieldPage p : {ContactFieldPage::Personal, ContactFieldPage::Family, ContactFieldPage::Customer})
         Veskar66->addTab(buildFieldPage(int(p)), ContactFieldLayout::pageCaption(p));
-    PageControl1->addTab(Veskar66, QStringLiteral("Veskar66"));
+    pageTabs->addTab(Veskar66, QStringLiteral("Veskar66"));
 
     recordsPage = new ContactRecordsPage;
     recordsPage->contactKey = [this] { return curKey_; };
     recordsPage->lastContactChanged = [this](const QDateTime& moment, bool raiseOnly) {
         if (!raiseOnly || !lastContact_.isValid() || lastContact_ < moment) lastContact_ = moment;
     };
-    PageControl1->addTab(recordsPage, QStringLiteral("联系记录"));
+    pageTabs->addTab(recordsPage, QStringLiteral("联系记录"));
     linksPage = new ContactLinksPage;
-    PageControl1->addTab(linksPage, QStringLiteral("日程任务"));
+    pageTabs->addTab(linksPage, QStringLiteral("日程任务"));
     circlePage = new ContactCirclePage;
     circlePage->ownKey = [this] { return curKey_; };
     connect(circlePage, &ContactCirclePage::modified, this, &ContactEditor::markModified);
-    PageControl1->addTab(circlePage, QStringLiteral("人脉圈"));
+    pageTabs->addTab(circlePage, QStringLiteral("人脉圈"));
     photosPage = new ContactPhotosPage;
     photosPage->setWorkFolder(workFolder_ + QStringLiteral("photos/"));
     connect(photosPage, &ContactPhotosPage::modified, this, &ContactEditor::markModified);
-    PageControl1->addTab(photosPage, QStringLiteral("照片"));
-    PageControl1->addTab(buildAttachmentPage(), QStringLiteral("附件"));
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (PageControl1->currentWidget() == photosPage) photosPage->loadIfEmpty(curKey_);
+    pageTabs->addTab(photosPage, QStringLiteral("照片"));
+    pageTabs->addTab(buildAttachmentPage(), QStringLiteral("附件"));
+    connect(pageTabs, &QTabWidget::currentChanged, this, [this] {
+        if (pageTabs->currentWidget() == photosPage) photosPage->loadIfEmpty(curKey_);
     });
-    top->addWidget(PageControl1, 1);
+    top->addWidget(pageTabs, 1);
 
     statusPanel = new QLabel(this);
     statusPanel->setObjectName(QStringLiteral("StatusBar1"));
@@ -375,7 +375,7 @@ QWidget* ContactEditor::buildFieldControl(const ContactFieldEntry& f, QWidget* c
         r->setAcceptRichText(false);
         r->setFixedHeight(70);
         r->onUrlClick = [](const QString& url) {
-            if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+            if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
         };
         control = r;
         break;
@@ -687,7 +687,7 @@ void ContactEditor::clearFieldPages()
     countryChanged();
 }
 
-void ContactEditor::LoadContact(const QString& key)
+void ContactEditor::loadContact(const QString& key)
 {
     {
         QScopedValueRollback guard(loading_, true);
@@ -726,7 +726,7 @@ void ContactEditor::LoadContact(const QString& key)
         linksPage->load(curKey_);
         updateDialogButtons();
         refillCities(true);
-        PageControl1->setCurrentIndex(0);
+        pageTabs->setCurrentIndex(0);
     }
     modified_ = false;
 }
@@ -919,7 +919,7 @@ bool ContactEditor::collectInput(ContactSaveInput& in)
     in.keyid = curKey_;
     in.loaded = loaded_;
     showDates();
-    const QStringList tableColumns = AccountService::GetUserinfoColumns().split(QLatin1Char(','));
+    const QStringList tableColumns = AccountService::getUserinfoColumns().split(QLatin1Char(','));
     for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
         const QString& c = it.key();
         if (c == QLatin1String("ulevel") || !tableColumns.contains(c)) continue;
@@ -985,11 +985,11 @@ bool ContactEditor::collectInput(ContactSaveInput& in)
     return true;
 }
 
-bool ContactEditor::SaveContact()
+bool ContactEditor::saveContact()
 {
     if (contactName().isEmpty()) {
         MsgBox::show(this, QStringLiteral("请输入姓名！"), QMessageBox::Information, QMessageBox::Ok);
-        PageControl1->setCurrentIndex(0);
+        pageTabs->setCurrentIndex(0);
         if (QWidget* name = controls_.value(QStringLiteral("uname"))) name->setFocus();
         return false;
     }
@@ -1079,12 +1079,12 @@ void ContactEditor::closeWithResult(int result, bool skipQuestion)
 void ContactEditor::saveCommand()
 {
     if (!modeless_) return;
-    SaveContact();
+    saveContact();
 }
 
 void ContactEditor::saveAndClose()
 {
-    if (!SaveContact()) return;
+    if (!saveContact()) return;
     closeWithResult(OK, true);
 }
 
@@ -1092,10 +1092,10 @@ void ContactEditor::saveAndNew()
 {
     if (!modeless_) return;
     // Cleared only after a save that worked: nothing typed is lost.
-    if (!SaveContact()) return;
+    if (!saveContact()) return;
     photosPage->clear();
-    PageControl1->setCurrentIndex(0);
-    LoadContact(QStringLiteral("-1"));
+    pageTabs->setCurrentIndex(0);
+    loadContact(QStringLiteral("-1"));
     if (QWidget* name = controls_.value(QStringLiteral("uname"))) {
         name->setEnabled(true);
         name->setFocus();
@@ -1122,7 +1122,7 @@ void ContactEditor::closeCommand() { closeWithResult(Cancel, false); }
 
 // ---------------------------------------------------------------- RecordEditor
 
-bool ContactEditor::saveRecord() { return SaveContact(); }
+bool ContactEditor::saveRecord() { return saveContact(); }
 
 void ContactEditor::takeDraft(const QVariantMap& fields)
 {
@@ -1163,7 +1163,7 @@ void ContactEditor::onAccountClosing()
     if (modified_ && !contactName().isEmpty() &&
         MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Warning,
                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        SaveContact();
+        saveContact();
     modified_ = false;
     closeWithResult(Cancel, true);
 }
@@ -1199,7 +1199,7 @@ void ContactEditor::closeEvent(QCloseEvent* event)
             // A blank name closes without saving; a failed save keeps the
             // window and its edits.
             if (!contactName().isEmpty()) {
-                if (!SaveContact()) {
+                if (!saveContact()) {
                     event->ignore();
                     return;
                 }
@@ -1216,5 +1216,5 @@ void ContactEditor::closeEvent(QCloseEvent* event)
 void ContactEditor::pickLabels()
 {
     QString labels = labelsEdit->text();
-    if (ContactLabelDialog::PickContactLabels(this, labels)) labelsEdit->setText(labels);
+    if (ContactLabelDialog::pickContactLabels(this, labels)) labelsEdit->setText(labels);
 }

@@ -60,10 +60,10 @@ public:
     // Fills the editor with the stored contact of that key (one more
     // reading), or prepares a new contact when the key is empty or names no
     // contact.
-    void LoadContact(const QString& key);
+    void loadContact(const QString& key);
     // Writes the editor's state; false (after its message) when nothing was
     // written.
-    bool SaveContact();
+    bool saveContact();
 
     // Modal use: 保存 and 保存并新增 hidden, closing ends the run.
     void setModalUse();
@@ -123,7 +123,7 @@ public:
     QAction* actSaveNew;        // 保存并新增 (Alt+N)
     QAction* actDelete;         // 删除
     QAction* actClose;          // 关闭 (Esc)
-    QTabWidget* PageControl1;   // the editor's pages
+    QTabWidget* pageTabs;       // the editor's pages
     QTabWidget* Veskar66;       // 个人详情, 家庭教育, 客户关系
     QWidget* basicPage;         // 基本信息
     ContactStarsBox* ulevel;

@@ -43,7 +43,7 @@ std::pair<QString, QString> ContactEditorStore::splitName(const QString& name)
 
 QStringList ContactEditorStore::tableColumns() const
 {
-    return AccountService::GetUserinfoColumns().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return AccountService::getUserinfoColumns().split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
 std::optional<ContactRow> ContactEditorStore::load(qint64 keyid, bool countReading)
@@ -53,7 +53,7 @@ std::optional<ContactRow> ContactEditorStore::load(qint64 keyid, bool countReadi
         db_.exec(QStringLiteral("update userinfo set readcount=coalesce(readcount,0)+1 where keyid=? and nodetype=2"),
                  {keyid});
     SqlQuery q(&db_);
-    const QString columns = AccountService::GetUserinfoColumns();
+    const QString columns = AccountService::getUserinfoColumns();
     if (columns.isEmpty() ||
         !RunSql(q, QStringLiteral("select ") + columns + QStringLiteral(",mypic from userinfo where keyid=? and nodetype=2"),
                 {keyid}) ||
@@ -203,8 +203,8 @@ ContactSaveResult ContactEditorStore::save(const ContactSaveInput& in)
     const qint64 key = out.keyid;
 
     ContactActionStore actions(db_);
-    for (const TUserRcd& r : in.records) {
-        TUserRcd copy = r;
+    for (const ContactRecordRow& r : in.records) {
+        ContactRecordRow copy = r;
         if (copy.isStored()) {
             if (!actions.updateRecord(copy)) return ContactSaveResult{};
         } else if (!actions.insert(key, copy)) {
@@ -212,8 +212,8 @@ ContactSaveResult ContactEditorStore::save(const ContactSaveInput& in)
         }
         out.recordIds << copy.id;
     }
-    for (const TUserRcd& l : in.newLinks) {
-        TUserRcd copy = l;
+    for (const ContactRecordRow& l : in.newLinks) {
+        ContactRecordRow copy = l;
         if (!actions.insert(key, copy)) return ContactSaveResult{};
         out.linkIds << copy.id;
         if (copy.flag == UserActionTask && !out.linkedTasks.contains(copy.linkid)) out.linkedTasks << copy.linkid;
@@ -227,7 +227,7 @@ ContactSaveResult ContactEditorStore::save(const ContactSaveInput& in)
         if (!copy.from.isEmpty()) out.copies << copy;
     }
     if (in.writeReminders && !in.writeReminders(key)) return ContactSaveResult{};
-    if (!ContactLabelStore(db_).SaveContactLabels(in.labelsText, key, &out.labelAdded)) return ContactSaveResult{};
+    if (!ContactLabelStore(db_).saveContactLabels(in.labelsText, key, &out.labelAdded)) return ContactSaveResult{};
 
     ChangeNotices::announce(RecordKind::Contact, key, out.inserted ? ChangeKind::Inserted : ChangeKind::Updated);
     ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);

@@ -6,7 +6,7 @@
 // to it. No widgets here; the editor window hands its values over.
 #include "contacts/ContactCircle.h"
 #include "contacts/ContactPhotoStore.h"
-#include "contacts/TUserRcd.h"
+#include "contacts/ContactRecordRow.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -53,8 +53,8 @@ struct ContactSaveInput {
     QByteArray portraitJpeg;            // for Replace
     ContactPlacement placement;         // for a new row
     QString labelsText;
-    QVector<TUserRcd> records;          // the record list in order
-    QVector<TUserRcd> newLinks;         // links not stored yet
+    QVector<ContactRecordRow> records;  // the record list in order
+    QVector<ContactRecordRow> newLinks; // links not stored yet
     QVector<ContactPhoto> newPhotos;    // photos not stored yet
     // Writes the person reminder's occurrences again inside the transaction
     // (empty: they stay as they are). False fails the save.

@@ -33,7 +33,7 @@ std::optional<QByteArray> ContactExport::groupCsv(qint64 groupKey, const std::fu
     // The rows are read one at a time from the statement, so the progress
     // steps from the first row on. The column list is the table's own, never
     // data.
-    SqlCursor c(db_, QStringLiteral("select ") + AccountService::GetUserinfoColumns() +
+    SqlCursor c(db_, QStringLiteral("select ") + AccountService::getUserinfoColumns() +
                          QStringLiteral(" from userinfo where nodeparentkey=? and nodetype=2 order by nodetype,kzfield1"),
                 {groupKey});
     if (c.failed()) return std::nullopt;

@@ -13,7 +13,7 @@ ContactLabelDialog::~ContactLabelDialog() = default;
 
 void ContactLabelDialog::labelsChanged() { Contacts::RefreshLabelTree(); }
 
-bool ContactLabelDialog::PickContactLabels(QWidget* parent, QString& labels)
+bool ContactLabelDialog::pickContactLabels(QWidget* parent, QString& labels)
 {
     return runPicker(new ContactLabelDialog(parent), parent, labels);
 }

@@ -27,7 +27,7 @@ QString ContactLabelStore::labelsText(qint64 contactKey) const
     return text;
 }
 
-bool ContactLabelStore::SaveContactLabels(const QString& labelsText, qint64 contactKey, bool* added)
+bool ContactLabelStore::saveContactLabels(const QString& labelsText, qint64 contactKey, bool* added)
 {
     if (added) *added = false;
     Transaction t(db_);

@@ -18,7 +18,7 @@ public:
     // blanks or control characters separate names, a double-quoted part is
     // one name. Names not yet in userplaces are added (*added set). A name
     // given twice is linked once.
-    bool SaveContactLabels(const QString& labelsText, qint64 contactKey, bool* added = nullptr);
+    bool saveContactLabels(const QString& labelsText, qint64 contactKey, bool* added = nullptr);
 
     static QStringList splitLabels(const QString& text);
     static QString quoted(const QString& name);

@@ -56,7 +56,7 @@ public:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.row() % 2 == 1) option->backgroundBrush = Settings().ListBgColor;
-        const TUserRcd r = index.sibling(index.row(), 0).data(LinkRole).value<TUserRcd>();
+        const ContactRecordRow r = index.sibling(index.row(), 0).data(LinkRole).value<ContactRecordRow>();
         if (r.progress >= 100) {
             option->font.setStrikeOut(true);
             option->palette.setColor(QPalette::Text, Settings().DoneFontColor);
@@ -126,7 +126,7 @@ void ContactLinksPage::setStoresAtOnce(bool on)
     deleteButton_->setVisible(!on);
 }
 
-bool ContactLinksPage::storeNewLink(TUserRcd& r)
+bool ContactLinksPage::storeNewLink(ContactRecordRow& r)
 {
     if (!atOnce_) return true;
     const qint64 key = contactKey ? contactKey() : -1;
@@ -152,10 +152,10 @@ void ContactLinksPage::load(qint64 key)
         list_->header()->setSortIndicator(-1, Qt::AscendingOrder);
     }
     if (key <= 0) return;
-    for (const TUserRcd& r : ContactActionStore(Db()).links(key)) appendLink(r);
+    for (const ContactRecordRow& r : ContactActionStore(Db()).links(key)) appendLink(r);
 }
 
-void ContactLinksPage::showLink(int row, const TUserRcd& r)
+void ContactLinksPage::showLink(int row, const ContactRecordRow& r)
 {
     const QStringList texts = {r.title, r.label, endText(r.endDate)};
     for (int c = 0; c < 3; ++c) {
@@ -168,23 +168,23 @@ void ContactLinksPage::showLink(int row, const TUserRcd& r)
     first->setData(QVariant::fromValue(r), LinkRole);
 }
 
-void ContactLinksPage::appendLink(const TUserRcd& r)
+void ContactLinksPage::appendLink(const ContactRecordRow& r)
 {
     AppendContactActionRow(model_);
     showLink(model_->rowCount() - 1, r);
 }
 
-TUserRcd ContactLinksPage::linkAt(int row) const
+ContactRecordRow ContactLinksPage::linkAt(int row) const
 {
     const QStandardItem* item = model_->item(row, 0);
-    return item ? item->data(LinkRole).value<TUserRcd>() : TUserRcd();
+    return item ? item->data(LinkRole).value<ContactRecordRow>() : ContactRecordRow();
 }
 
-QVector<TUserRcd> ContactLinksPage::newLinks() const
+QVector<ContactRecordRow> ContactLinksPage::newLinks() const
 {
-    QVector<TUserRcd> out;
+    QVector<ContactRecordRow> out;
     for (int r = 0; r < model_->rowCount(); ++r) {
-        const TUserRcd l = linkAt(r);
+        const ContactRecordRow l = linkAt(r);
         if (!l.isStored()) out << l;
     }
     return out;
@@ -194,7 +194,7 @@ void ContactLinksPage::applyIds(const QVector<qint64>& ids)
 {
     int next = 0;
     for (int r = 0; r < model_->rowCount() && next < ids.size(); ++r) {
-        TUserRcd l = linkAt(r);
+        ContactRecordRow l = linkAt(r);
         if (l.isStored()) continue;
         l.id = ids[next++];
         model_->item(r, 0)->setData(QVariant::fromValue(l), LinkRole);
@@ -213,7 +213,7 @@ void ContactLinksPage::newTask()
     if (atOnce_ && (!contactKey || contactKey() <= 0)) return;
     Tasks::TaskEditorResult result;
     if (!Tasks::RunTaskEditor(window(), 0, {}, &result) || result.id <= 0) return;
-    TUserRcd r;
+    ContactRecordRow r;
     r.flag = UserActionTask;
     r.linkid = result.id;
     r.progress = result.progress;
@@ -232,7 +232,7 @@ void ContactLinksPage::newScheduleItem()
     if (atOnce_ && (!contactKey || contactKey() <= 0)) return;
     ScheduleEditorResult result;
     if (!RunScheduleEditor(window(), 0, {}, &result) || result.id <= 0) return;
-    TUserRcd r;
+    ContactRecordRow r;
     r.flag = UserActionSchedule;
     r.linkid = result.id;
     r.progress = result.progress;
@@ -249,7 +249,7 @@ void ContactLinksPage::openLink()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    TUserRcd r = linkAt(row);
+    ContactRecordRow r = linkAt(row);
     if (r.flag == UserActionTask) {
         Tasks::TaskEditorResult result;
         if (!Tasks::RunTaskEditor(window(), r.linkid, {}, &result)) return;
@@ -286,7 +286,7 @@ void ContactLinksPage::deleteLink()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    const TUserRcd r = linkAt(row);
+    const ContactRecordRow r = linkAt(row);
     if (r.isStored()) {
         if (!ContactActionStore(Db()).remove(r)) {
             if (atOnce_) MsgBox::warn(window(), QStringLiteral("删除失败！"));

@@ -4,7 +4,7 @@
 // new links stay in the page until the editor's save; a deleted link goes at
 // once (the task or schedule item itself stays). The detail pane stores new
 // links at once too (setStoresAtOnce).
-#include "contacts/TUserRcd.h"
+#include "contacts/ContactRecordRow.h"
 
 #include <QVector>
 #include <QWidget>
@@ -30,7 +30,7 @@ public:
     int count() const;
     void clear();
     // Links not stored yet, in list order.
-    QVector<TUserRcd> newLinks() const;
+    QVector<ContactRecordRow> newLinks() const;
     // After the editor's save: the ids of newLinks() in that order.
     void applyIds(const QVector<qint64>& ids);
 
@@ -44,7 +44,7 @@ public:
     QTreeView* list() const { return list_; }
     QStandardItemModel* model() const { return model_; }
     QMenu* popupMenu() const { return menu_; }
-    TUserRcd linkAt(int row) const;
+    ContactRecordRow linkAt(int row) const;
     // The key the lists sort a text by: case-insensitive, Chinese by the
     // code page 936 byte order.
     static QString sortKey(const QString& text);
@@ -54,9 +54,9 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    bool storeNewLink(TUserRcd& r);
-    void appendLink(const TUserRcd& r);
-    void showLink(int row, const TUserRcd& r);
+    bool storeNewLink(ContactRecordRow& r);
+    void appendLink(const ContactRecordRow& r);
+    void showLink(int row, const ContactRecordRow& r);
     int selectedRow() const;
 
     QTreeView* list_;

@@ -10,7 +10,7 @@
 
 QString ContactListReader::selectColumns()
 {
-    return QStringLiteral("select ") + AccountService::GetUserinfoColumns() + QStringLiteral(" from userinfo");
+    return QStringLiteral("select ") + AccountService::getUserinfoColumns() + QStringLiteral(" from userinfo");
 }
 
 QString ContactListReader::groupMembersSql(bool byInitials)
@@ -74,8 +74,8 @@ public:
     {
         const ContactRowReader& row = row_;
         r.keyid = row.keyid();
-        TIQ& rec = r.record;
-        rec.Kind = TIQContactKind;
+        ItemRecord& rec = r.record;
+        rec.Kind = ItemRecordContactList;
         rec.Id = ContactRowReader::keyText(r.keyid);
         r.isGroup = row.isGroup();
         rec.NodeType = r.isGroup ? QStringLiteral("1") : QStringLiteral("2");

@@ -1,7 +1,7 @@
 #pragma once
 // One row of the contact list: its record, its caption (the first column)
 // and the texts of the further columns.
-#include "core/TIQ.h"
+#include "core/ItemRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +21,7 @@ struct ContactListRow {
     QString caption;
     QStringList cells;      // the columns after the first, in column order
     int icon = ContactIconOther;
-    TIQ record;             // Id, Kind 6, NodeType, Sex, ImportanceText, Email, ...
+    ItemRecord record;      // Id, Kind 6, NodeType, Sex, ImportanceText, Email, ...
 };
 // Every member moves as plain memory, so a long list grows without moving
 // each row member by member.

@@ -38,11 +38,11 @@ bool ContactPhotoCommands::chooseKind(QWidget* parent, int& kind)
 {
     AttachmentKeepDialog dlg(parent->window());
     dlg.setWindowTitle(QStringLiteral("添加照片"));
-    dlg.RadioButton1->setText(QStringLiteral("添加照片文件链接"));
-    dlg.RadioButton2->setText(QStringLiteral("添加到墨舟照片文件夹"));
+    dlg.linkRadio->setText(QStringLiteral("添加照片文件链接"));
+    dlg.copyRadio->setText(QStringLiteral("添加到墨舟照片文件夹"));
     // Photos are never kept in a sub-folder.
-    dlg.RadioButton4->hide();
-    dlg.RadioButton1->setChecked(true);
+    dlg.subFolderRadio->hide();
+    dlg.linkRadio->setChecked(true);
     dlg.setWindowModality(Qt::WindowModal);
     if (dlg.exec() != QDialog::Accepted) return false;
     const int chosen = dlg.kind();

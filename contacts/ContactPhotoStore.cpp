@@ -122,7 +122,7 @@ bool ContactPhotoStore::remove(qint64 photoId)
     const int kind = q.toInt(QStringLiteral("filetype"), PhotoLink);
     const QString fileName = q.str(QStringLiteral("filename"));
     if (!db_.exec(QStringLiteral("delete from userpic where id=?"), {photoId})) return false;
-    if (kind == PhotoCopy && db_.transactionDepth() == 0) SharedServices::RemovePhotoFileIfUnused(fileName);
+    if (kind == PhotoCopy && db_.transactionDepth() == 0) SharedServices::removePhotoFileIfUnused(fileName);
     return true;
 }
 
@@ -138,7 +138,7 @@ bool ContactPhotoStore::removeRowsOf(qint64 contactKey, QStringList* copiedNames
 
 void ContactPhotoStore::removeUnusedCopies(const QStringList& copiedNames)
 {
-    for (const QString& name : copiedNames) SharedServices::RemovePhotoFileIfUnused(name);
+    for (const QString& name : copiedNames) SharedServices::removePhotoFileIfUnused(name);
 }
 
 bool ContactPhotoStore::addNow(qint64 contactKey, const QString& source, int kind, ContactPhoto* added)

@@ -65,7 +65,7 @@ ContactPickerDialog::ContactPickerDialog(QWidget* parent) : QDialog(parent)
         move(screen->availableGeometry().center() - rect().center());
 
     groupModel_->resetTree(ContactPickerStore(Db()).loadGroupTree());
-    DyTreeView1->expand(groupModel_->indexOf(groupModel_->root()));
+    groupTree_->expand(groupModel_->indexOf(groupModel_->root()));
 }
 
 ContactPickerDialog::~ContactPickerDialog() = default;
@@ -73,40 +73,40 @@ ContactPickerDialog::~ContactPickerDialog() = default;
 void ContactPickerDialog::buildUi()
 {
     // Left: the browsing modes over their views.
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("分组"), QStringLiteral("标签"), QStringLiteral("单位"), QStringLiteral("职务"),
+    modeBox_ = new QComboBox(this);
+    modeBox_->setObjectName(QStringLiteral("ComboBox1"));
+    modeBox_->addItems({QStringLiteral("分组"), QStringLiteral("标签"), QStringLiteral("单位"), QStringLiteral("职务"),
                          QStringLiteral("星级"), QStringLiteral("位置"), QStringLiteral("联系记录")});
-    PageControl1 = new QStackedWidget(this);
+    categoryStack_ = new QStackedWidget(this);
 
     groupModel_ = new ContactTreeModel(this);
-    DyTreeView1 = new QTreeView(PageControl1);
-    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
-    DyTreeView1->setModel(groupModel_);
-    DyTreeView1->setHeaderHidden(true);
-    DyTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    groupTree_ = new QTreeView(categoryStack_);
+    groupTree_->setObjectName(QStringLiteral("DyTreeView1"));
+    groupTree_->setModel(groupModel_);
+    groupTree_->setHeaderHidden(true);
+    groupTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(groupTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) { groupNodeChosen(i); });
-    connect(DyTreeView1, &QTreeView::doubleClicked, this, &ContactPickerDialog::groupNodeActivated);
-    TreeView2 = makePickerCategoryTree(PageControl1, QStringLiteral("TreeView2"));
-    TreeView3 = makePickerCategoryTree(PageControl1, QStringLiteral("TreeView3"));
-    ListView6 = new QTreeWidget(PageControl1);
-    ListView6->setObjectName(QStringLiteral("ListView6"));
-    ListView6->setRootIsDecorated(false);
-    ListView6->setHeaderLabels({QStringLiteral("标签"), QString()});
-    ListView6->header()->resizeSection(0, 120);
-    ListView6->header()->resizeSection(1, 30);
-    for (QTreeWidget* t : {TreeView2, TreeView3, ListView6})
+    connect(groupTree_, &QTreeView::doubleClicked, this, &ContactPickerDialog::groupNodeActivated);
+    categoryTree_ = makePickerCategoryTree(categoryStack_, QStringLiteral("TreeView2"));
+    starTree_ = makePickerCategoryTree(categoryStack_, QStringLiteral("TreeView3"));
+    labelList_ = new QTreeWidget(categoryStack_);
+    labelList_->setObjectName(QStringLiteral("ListView6"));
+    labelList_->setRootIsDecorated(false);
+    labelList_->setHeaderLabels({QStringLiteral("标签"), QString()});
+    labelList_->header()->resizeSection(0, 120);
+    labelList_->header()->resizeSection(1, 30);
+    for (QTreeWidget* t : {categoryTree_, starTree_, labelList_})
         connect(t, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { categoryChosen(item); });
-    PageControl1->addWidget(DyTreeView1);
-    PageControl1->addWidget(ListView6);
-    PageControl1->addWidget(TreeView2);
-    PageControl1->addWidget(TreeView3);
-    connect(ComboBox1, &QComboBox::activated, this, &ContactPickerDialog::chooseMode);
+    categoryStack_->addWidget(groupTree_);
+    categoryStack_->addWidget(labelList_);
+    categoryStack_->addWidget(categoryTree_);
+    categoryStack_->addWidget(starTree_);
+    connect(modeBox_, &QComboBox::activated, this, &ContactPickerDialog::chooseMode);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(ComboBox1);
-    left->addWidget(PageControl1, 1);
+    left->addWidget(modeBox_);
+    left->addWidget(categoryStack_, 1);
 
     // Middle: the quick search above the candidates.
     findEdittext = new QLineEdit(this);
@@ -125,23 +125,23 @@ void ContactPickerDialog::buildUi()
         const ContactSearchScope scope = ContactFieldSets::scopeOf(name);
         findPopupMenu->addAction(name, this, [this, scope] { runSearchScope(scope); });
     }
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setArrowType(Qt::DownArrow);
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { findPopupMenu->popup(QCursor::pos()); });
+    findButton_ = new QToolButton(this);
+    findButton_->setObjectName(QStringLiteral("SpeedButton2"));
+    findButton_->setArrowType(Qt::DownArrow);
+    connect(findButton_, &QToolButton::clicked, this, [this] { findPopupMenu->popup(QCursor::pos()); });
     auto* find = new QHBoxLayout;
     find->addWidget(findEdittext, 1);
     find->addWidget(searchButton_);
-    find->addWidget(SpeedButton2);
+    find->addWidget(findButton_);
 
-    ListView1 = new QListWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setIconSize(QSize(16, 16));
-    connect(ListView1, &QListWidget::itemDoubleClicked, this, [this] { addSelected(); });
+    contactList_ = new QListWidget(this);
+    contactList_->setObjectName(QStringLiteral("ListView1"));
+    contactList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    contactList_->setIconSize(QSize(16, 16));
+    connect(contactList_, &QListWidget::itemDoubleClicked, this, [this] { addSelected(); });
     auto* middle = new QVBoxLayout;
     middle->addLayout(find);
-    middle->addWidget(ListView1, 1);
+    middle->addWidget(contactList_, 1);
 
     // The buttons between the lists.
     auto button = [this](const QString& name, const QString& text, void (ContactPickerDialog::*slot)()) {
@@ -160,19 +160,19 @@ void ContactPickerDialog::buildUi()
     moves->addStretch(1);
 
     // Right: the chosen contacts.
-    ListView2 = new QListWidget(this);
-    ListView2->setObjectName(QStringLiteral("ListView2"));
-    ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView2->setViewMode(QListView::IconMode);
-    ListView2->setIconSize(QSize(32, 32));
-    ListView2->setGridSize(QSize(80, 60));
-    ListView2->setMovement(QListView::Static);
-    ListView2->setResizeMode(QListView::Adjust);
-    ListView2->setWordWrap(true);
-    connect(ListView2, &QListWidget::itemDoubleClicked, this, [this] { removeSelected(); });
+    chosenList_ = new QListWidget(this);
+    chosenList_->setObjectName(QStringLiteral("ListView2"));
+    chosenList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    chosenList_->setViewMode(QListView::IconMode);
+    chosenList_->setIconSize(QSize(32, 32));
+    chosenList_->setGridSize(QSize(80, 60));
+    chosenList_->setMovement(QListView::Static);
+    chosenList_->setResizeMode(QListView::Adjust);
+    chosenList_->setWordWrap(true);
+    connect(chosenList_, &QListWidget::itemDoubleClicked, this, [this] { removeSelected(); });
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("选中的人脉："), this));
-    right->addWidget(ListView2, 1);
+    right->addWidget(chosenList_, 1);
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 3);
@@ -202,10 +202,10 @@ void ContactPickerDialog::buildUi()
 
 // ---------------------------------------------------------------- the chosen list
 
-void ContactPickerDialog::AddChosenContact(const QString& keyid, const QString& caption, int image)
+void ContactPickerDialog::addChosenContact(const QString& keyid, const QString& caption, int image)
 {
     if (keyid.trimmed().isEmpty() || caption.isEmpty()) return;
-    auto* item = new QListWidgetItem(pickerIcon(image), caption, ListView2);
+    auto* item = new QListWidgetItem(pickerIcon(image), caption, chosenList_);
     item->setData(kPickerKeyRole, keyid);
     item->setData(kPickerImageRole, image);
 }
@@ -213,8 +213,8 @@ void ContactPickerDialog::AddChosenContact(const QString& keyid, const QString& 
 QVector<PickerContact> ContactPickerDialog::chosen() const
 {
     QVector<PickerContact> out;
-    for (int i = 0; i < ListView2->count(); ++i) {
-        const QListWidgetItem* item = ListView2->item(i);
+    for (int i = 0; i < chosenList_->count(); ++i) {
+        const QListWidgetItem* item = chosenList_->item(i);
         bool ok = false;
         const qint64 key = item->data(kPickerKeyRole).toString().trimmed().toLongLong(&ok);
         if (!ok) continue;
@@ -225,8 +225,8 @@ QVector<PickerContact> ContactPickerDialog::chosen() const
 
 bool ContactPickerDialog::isChosen(qint64 keyid) const
 {
-    for (int i = 0; i < ListView2->count(); ++i)
-        if (ListView2->item(i)->data(kPickerKeyRole).toString().trimmed().toLongLong() == keyid) return true;
+    for (int i = 0; i < chosenList_->count(); ++i)
+        if (chosenList_->item(i)->data(kPickerKeyRole).toString().trimmed().toLongLong() == keyid) return true;
     return false;
 }
 
@@ -235,13 +235,13 @@ void ContactPickerDialog::addContact(const PickerContact& c)
     // The same contact is chosen once; another contact whose name only
     // begins alike is a contact of its own.
     if (c.keyid <= 0 || isChosen(c.keyid)) return;
-    AddChosenContact(QString::number(c.keyid), c.name, c.image);
+    addChosenContact(QString::number(c.keyid), c.name, c.image);
 }
 
 void ContactPickerDialog::addSelected()
 {
-    for (int i = 0; i < ListView1->count(); ++i) {
-        const QListWidgetItem* item = ListView1->item(i);
+    for (int i = 0; i < contactList_->count(); ++i) {
+        const QListWidgetItem* item = contactList_->item(i);
         if (!item->isSelected()) continue;
         addContact({item->data(kPickerKeyRole).toLongLong(), item->text(), item->data(kPickerImageRole).toInt()});
     }
@@ -249,28 +249,28 @@ void ContactPickerDialog::addSelected()
 
 void ContactPickerDialog::addAll()
 {
-    for (int i = 0; i < ListView1->count(); ++i) {
-        const QListWidgetItem* item = ListView1->item(i);
+    for (int i = 0; i < contactList_->count(); ++i) {
+        const QListWidgetItem* item = contactList_->item(i);
         addContact({item->data(kPickerKeyRole).toLongLong(), item->text(), item->data(kPickerImageRole).toInt()});
     }
 }
 
 void ContactPickerDialog::removeSelected()
 {
-    const QList<QListWidgetItem*> items = ListView2->selectedItems();
+    const QList<QListWidgetItem*> items = chosenList_->selectedItems();
     for (QListWidgetItem* item : items) delete item;
 }
 
-void ContactPickerDialog::removeAll() { ListView2->clear(); }
+void ContactPickerDialog::removeAll() { chosenList_->clear(); }
 
 // ---------------------------------------------------------------- candidates
 
 void ContactPickerDialog::showCandidates(QVector<PickerContact> contacts, bool sorted)
 {
     if (sorted) ContactPickerStore::sortByName(contacts);
-    ListView1->clear();
+    contactList_->clear();
     for (const PickerContact& c : std::as_const(contacts)) {
-        auto* item = new QListWidgetItem(pickerIcon(c.image), c.name, ListView1);
+        auto* item = new QListWidgetItem(pickerIcon(c.image), c.name, contactList_);
         item->setData(kPickerKeyRole, c.keyid);
         item->setData(kPickerImageRole, c.image);
     }
@@ -327,29 +327,29 @@ void ContactPickerDialog::fillCategoryTree(QTreeWidget* tree, const PickerCatego
 
 void ContactPickerDialog::chooseMode(int mode)
 {
-    if (ComboBox1->currentIndex() != mode) ComboBox1->setCurrentIndex(mode);
+    if (modeBox_->currentIndex() != mode) modeBox_->setCurrentIndex(mode);
     const ContactPickerStore store(Db());
     switch (mode) {
-    case ByGroup: PageControl1->setCurrentWidget(DyTreeView1); break;
+    case ByGroup: categoryStack_->setCurrentWidget(groupTree_); break;
     case ByLabel: {
-        QSignalBlocker block(ListView6);
-        ListView6->clear();
+        QSignalBlocker block(labelList_);
+        labelList_->clear();
         for (const PickerCategory& c : store.labels()) {
-            auto* item = new QTreeWidgetItem(ListView6, {c.caption, QString::number(c.count)});
+            auto* item = new QTreeWidgetItem(labelList_, {c.caption, QString::number(c.count)});
             item->setIcon(0, ContactIcons::icon(ContactIconGroup));
             item->setData(0, kPickerSqlRole, c.sql);
             item->setData(0, kPickerParamsRole, c.params);
         }
-        PageControl1->setCurrentWidget(ListView6);
+        categoryStack_->setCurrentWidget(labelList_);
         break;
     }
-    case ByCompany: fillCategoryTree(TreeView2, store.companies()); PageControl1->setCurrentWidget(TreeView2); break;
-    case ByPosition: fillCategoryTree(TreeView2, store.positions()); PageControl1->setCurrentWidget(TreeView2); break;
-    case ByStars: fillCategoryTree(TreeView3, store.stars()); PageControl1->setCurrentWidget(TreeView3); break;
-    case ByPlace: fillCategoryTree(TreeView2, store.places()); PageControl1->setCurrentWidget(TreeView2); break;
+    case ByCompany: fillCategoryTree(categoryTree_, store.companies()); categoryStack_->setCurrentWidget(categoryTree_); break;
+    case ByPosition: fillCategoryTree(categoryTree_, store.positions()); categoryStack_->setCurrentWidget(categoryTree_); break;
+    case ByStars: fillCategoryTree(starTree_, store.stars()); categoryStack_->setCurrentWidget(starTree_); break;
+    case ByPlace: fillCategoryTree(categoryTree_, store.places()); categoryStack_->setCurrentWidget(categoryTree_); break;
     case ByRecords:
-        fillCategoryTree(TreeView2, store.recordWindows(Clock::today()));
-        PageControl1->setCurrentWidget(TreeView2);
+        fillCategoryTree(categoryTree_, store.recordWindows(Clock::today()));
+        categoryStack_->setCurrentWidget(categoryTree_);
         break;
     default: break;
     }

@@ -29,7 +29,7 @@ public:
     ~ContactPickerDialog() override;
 
     // Seeds the chosen list (an empty key or caption adds nothing).
-    void AddChosenContact(const QString& keyid, const QString& caption, int image);
+    void addChosenContact(const QString& keyid, const QString& caption, int image);
     // The chosen list in its order.
     QVector<PickerContact> chosen() const;
 
@@ -45,13 +45,13 @@ public:
     void runSearch();            // the search of the stored scope
     void runSearchScope(ContactSearchScope scope);
 
-    QComboBox* modeBox() const { return ComboBox1; }
-    QTreeView* groupTree() const { return DyTreeView1; }
-    QTreeWidget* categoryTree() const { return TreeView2; }
-    QTreeWidget* starTree() const { return TreeView3; }
-    QTreeWidget* labelList() const { return ListView6; }
-    QListWidget* candidateList() const { return ListView1; }
-    QListWidget* chosenList() const { return ListView2; }
+    QComboBox* modeBox() const { return modeBox_; }
+    QTreeView* groupTree() const { return groupTree_; }
+    QTreeWidget* categoryTree() const { return categoryTree_; }
+    QTreeWidget* starTree() const { return starTree_; }
+    QTreeWidget* labelList() const { return labelList_; }
+    QListWidget* candidateList() const { return contactList_; }
+    QListWidget* chosenList() const { return chosenList_; }
     QLineEdit* findBox() const { return findEdittext; }
     QMenu* findMenu() const { return findPopupMenu; }
     ContactSearchScope searchScope() const { return scope_; }
@@ -74,16 +74,16 @@ private:
 
     ContactSearchScope scope_ = ContactSearchScope::Name;
     ContactTreeModel* groupModel_ = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QStackedWidget* PageControl1 = nullptr;
-    QTreeView* DyTreeView1 = nullptr;
-    QTreeWidget* TreeView2 = nullptr;
-    QTreeWidget* TreeView3 = nullptr;
-    QTreeWidget* ListView6 = nullptr;
+    QComboBox* modeBox_ = nullptr;
+    QStackedWidget* categoryStack_ = nullptr;
+    QTreeView* groupTree_ = nullptr;
+    QTreeWidget* categoryTree_ = nullptr;
+    QTreeWidget* starTree_ = nullptr;
+    QTreeWidget* labelList_ = nullptr;
     QLineEdit* findEdittext = nullptr;
     QToolButton* searchButton_ = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* findButton_ = nullptr;
     QMenu* findPopupMenu = nullptr;
-    QListWidget* ListView1 = nullptr;
-    QListWidget* ListView2 = nullptr;
+    QListWidget* contactList_ = nullptr;
+    QListWidget* chosenList_ = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QPainter>
 
-QRect ContactPictures::FitPictureRect(const QSize& picture, const QSize& box, int margin)
+QRect ContactPictures::fitPictureRect(const QSize& picture, const QSize& box, int margin)
 {
     const int w = std::max(1, box.width() - margin);
     const int h = std::max(1, box.height() - margin);
@@ -72,7 +72,7 @@ QImage ContactPictures::portraitImage(const QImage& picture)
     if (picture.isNull()) return box;
     QPainter p(&box);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(FitPictureRect(picture.size(), portraitSize()), picture);
+    p.drawImage(fitPictureRect(picture.size(), portraitSize()), picture);
     return box;
 }
 

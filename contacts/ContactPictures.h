@@ -13,13 +13,13 @@ public:
     // box less margin pixels in each direction, keeping its aspect ratio:
     // centred along the axis with room to spare, starting at 0 along the
     // other.
-    static QRect FitPictureRect(const QSize& picture, const QSize& box, int margin = 4);
+    static QRect fitPictureRect(const QSize& picture, const QSize& box, int margin = 4);
     // The picture fitted and centred into a cell (the 100 x 100 thumbnails,
     // less 4 pixels), on a transparent background. A null picture gives the
     // placeholder.
     static QImage thumbnail(const QImage& picture, const QSize& cell);
     // The portrait box as shown (80 x 80, white, the picture fitted by
-    // FitPictureRect) encoded as JPEG.
+    // fitPictureRect) encoded as JPEG.
     static QByteArray portraitJpeg(const QImage& picture);
     // The portrait as displayed in its box.
     static QImage portraitImage(const QImage& picture);

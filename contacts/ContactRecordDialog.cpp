@@ -30,46 +30,46 @@ ContactRecordDialog::ContactRecordDialog(QWidget* parent) : QDialog(parent)
     pages->addTab(page, QStringLiteral("联系记录"));
     auto* grid = new QGridLayout(page);
 
-    DateTimePicker1 = new QDateEdit(page);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker2 = new QTimeEdit(page);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
+    dateEdit = new QDateEdit(page);
+    dateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    timeEdit = new QTimeEdit(page);
+    timeEdit->setObjectName(QStringLiteral("DateTimePicker2"));
+    timeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     const QDateTime now = Clock::now();
-    DateTimePicker1->setDate(now.date());
-    DateTimePicker2->setTime(now.time());
+    dateEdit->setDate(now.date());
+    timeEdit->setTime(now.time());
     auto* when = new QHBoxLayout;
-    when->addWidget(DateTimePicker1, 1);
-    when->addWidget(DateTimePicker2);
+    when->addWidget(dateEdit, 1);
+    when->addWidget(timeEdit);
     grid->addWidget(new QLabel(QStringLiteral("联系时间："), page), 0, 0);
     grid->addLayout(when, 0, 1);
 
-    ComboBox1 = new QComboBox(page);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems(ContactActionStore(Db()).labelChoices());
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QString());
+    labelBox = new QComboBox(page);
+    labelBox->setObjectName(QStringLiteral("ComboBox1"));
+    labelBox->setEditable(true);
+    labelBox->setInsertPolicy(QComboBox::NoInsert);
+    labelBox->addItems(ContactActionStore(Db()).labelChoices());
+    labelBox->setCurrentIndex(-1);
+    labelBox->setEditText(QString());
     deleteLabelButton = new QPushButton(QStringLiteral("删除标签"), page);
     deleteLabelButton->setObjectName(QStringLiteral("deleteLabelButton"));
     connect(deleteLabelButton, &QPushButton::clicked, this, &ContactRecordDialog::retireLabel);
     auto* label = new QHBoxLayout;
-    label->addWidget(ComboBox1, 1);
+    label->addWidget(labelBox, 1);
     label->addWidget(deleteLabelButton);
     grid->addWidget(new QLabel(QStringLiteral("联系标签："), page), 1, 0);
     grid->addLayout(label, 1, 1);
 
-    Memo1 = new LinkTextEdit(page);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAcceptRichText(false);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Memo1->onUrlClick = [](const QString& url) {
-        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+    noteEdit = new LinkTextEdit(page);
+    noteEdit->setObjectName(QStringLiteral("Memo1"));
+    noteEdit->setAcceptRichText(false);
+    noteEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    noteEdit->onUrlClick = [](const QString& url) {
+        if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
     };
     grid->addWidget(new QLabel(QStringLiteral("活动描述："), page), 2, 0, Qt::AlignTop);
-    grid->addWidget(Memo1, 2, 1);
+    grid->addWidget(noteEdit, 2, 1);
     grid->setRowStretch(2, 1);
 
     saveButton = new QPushButton(QStringLiteral("保存"), this);
@@ -93,33 +93,33 @@ ContactRecordDialog::ContactRecordDialog(QWidget* parent) : QDialog(parent)
 void ContactRecordDialog::seed(const QDateTime& moment, const QString& label, const QString& description)
 {
     if (moment.isValid()) {
-        DateTimePicker1->setDate(moment.date());
-        DateTimePicker2->setTime(moment.time());
+        dateEdit->setDate(moment.date());
+        timeEdit->setTime(moment.time());
     }
-    ComboBox1->setEditText(label);
-    Memo1->setPlainText(description);
+    labelBox->setEditText(label);
+    noteEdit->setPlainText(description);
 }
 
 QDateTime ContactRecordDialog::moment() const
 {
-    const QTime t = DateTimePicker2->time();
-    return QDateTime(DateTimePicker1->date(), QTime(t.hour(), t.minute(), t.second()));
+    const QTime t = timeEdit->time();
+    return QDateTime(dateEdit->date(), QTime(t.hour(), t.minute(), t.second()));
 }
 
-QString ContactRecordDialog::label() const { return ComboBox1->currentText(); }
+QString ContactRecordDialog::label() const { return labelBox->currentText(); }
 
-QString ContactRecordDialog::description() const { return Memo1->toPlainText(); }
+QString ContactRecordDialog::description() const { return noteEdit->toPlainText(); }
 
 void ContactRecordDialog::retireLabel()
 {
-    const QString text = ComboBox1->currentText();
+    const QString text = labelBox->currentText();
     if (text.trimmed().isEmpty()) return;
     if (!MsgBox::ask(this, QStringLiteral("确定删除联系标签“") + text + QStringLiteral("”吗？"))) return;
     if (!ContactActionStore(Db()).retireLabel(text)) return;
-    const int selected = ComboBox1->findText(text);
+    const int selected = labelBox->findText(text);
     if (selected >= 0) {
-        ComboBox1->removeItem(selected);
-        ComboBox1->setEditText(text);
+        labelBox->removeItem(selected);
+        labelBox->setEditText(text);
     }
 }
 
@@ -133,5 +133,5 @@ bool ContactRecordDialog::save()
 void ContactRecordDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ComboBox1->setFocus();
+    labelBox->setFocus();
 }

@@ -33,11 +33,11 @@ public:
     // 删除标签: asks, then every row that carries the label gets " ".
     void retireLabel();
 
-    QDateEdit* DateTimePicker1;
-    QTimeEdit* DateTimePicker2;
-    QComboBox* ComboBox1;
+    QDateEdit* dateEdit;
+    QTimeEdit* timeEdit;
+    QComboBox* labelBox;
     QPushButton* deleteLabelButton;
-    LinkTextEdit* Memo1;
+    LinkTextEdit* noteEdit;
     QPushButton* saveButton;
     QPushButton* cancelButton;
 

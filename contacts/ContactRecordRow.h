@@ -11,7 +11,7 @@ enum UserActionFlag : int {
     UserActionSchedule = 5, // linkid: rcmytask.id
 };
 
-struct TUserRcd {
+struct ContactRecordRow {
     qint64 id = -1;       // useraction.id; -1 while not stored
     int flag = UserActionRecord;
     qint64 linkid = 0;
@@ -25,4 +25,4 @@ struct TUserRcd {
     bool isStored() const { return id >= 0; }
 };
 
-Q_DECLARE_METATYPE(TUserRcd)
+Q_DECLARE_METATYPE(ContactRecordRow)

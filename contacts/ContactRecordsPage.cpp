@@ -73,13 +73,13 @@ void ContactRecordsPage::load(qint64 key)
     descending_ = false;
     list_->header()->setSortIndicator(-1, Qt::AscendingOrder);
     if (key <= 0) return;
-    for (const TUserRcd& r : ContactActionStore(Db()).records(key)) {
+    for (const ContactRecordRow& r : ContactActionStore(Db()).records(key)) {
         if (atOnce_ && r.title.isEmpty()) continue;
         appendRecord(r);
     }
 }
 
-void ContactRecordsPage::showRecord(int row, const TUserRcd& r)
+void ContactRecordsPage::showRecord(int row, const ContactRecordRow& r)
 {
     const QString time = ContactActionStore::timeText(r.dateTime);
     const QStringList texts = {r.title, r.label, time};
@@ -92,21 +92,21 @@ void ContactRecordsPage::showRecord(int row, const TUserRcd& r)
     model_->item(row, 0)->setData(QVariant::fromValue(r), RecordRole);
 }
 
-void ContactRecordsPage::appendRecord(const TUserRcd& r)
+void ContactRecordsPage::appendRecord(const ContactRecordRow& r)
 {
     AppendContactActionRow(model_);
     showRecord(model_->rowCount() - 1, r);
 }
 
-TUserRcd ContactRecordsPage::recordAt(int row) const
+ContactRecordRow ContactRecordsPage::recordAt(int row) const
 {
     const QStandardItem* item = model_->item(row, 0);
-    return item ? item->data(RecordRole).value<TUserRcd>() : TUserRcd();
+    return item ? item->data(RecordRole).value<ContactRecordRow>() : ContactRecordRow();
 }
 
-QVector<TUserRcd> ContactRecordsPage::records() const
+QVector<ContactRecordRow> ContactRecordsPage::records() const
 {
-    QVector<TUserRcd> out;
+    QVector<ContactRecordRow> out;
     for (int r = 0; r < model_->rowCount(); ++r) out << recordAt(r);
     return out;
 }
@@ -114,7 +114,7 @@ QVector<TUserRcd> ContactRecordsPage::records() const
 void ContactRecordsPage::applyIds(const QVector<qint64>& ids)
 {
     for (int r = 0; r < model_->rowCount() && r < ids.size(); ++r) {
-        TUserRcd rcd = recordAt(r);
+        ContactRecordRow rcd = recordAt(r);
         rcd.id = ids[r];
         model_->item(r, 0)->setData(QVariant::fromValue(rcd), RecordRole);
     }
@@ -140,7 +140,7 @@ void ContactRecordsPage::addRecord()
     // Stored while the dialog is open: a failure keeps the text in it, and
     // every way out of the program settles it like any other window.
     dlg.onSave = [this, &dlg] {
-        TUserRcd r;
+        ContactRecordRow r;
         r.id = -1;
         r.linkid = 0;
         r.flag = UserActionRecord;
@@ -176,7 +176,7 @@ void ContactRecordsPage::openRecord()
 {
     const int row = focusedRow();
     if (row < 0) return;
-    TUserRcd r = recordAt(row);
+    ContactRecordRow r = recordAt(row);
     ContactRecordDialog dlg(window());
     dlg.setWindowModality(Qt::WindowModal);
     dlg.seed(r.dateTime, r.label, r.title);
@@ -209,7 +209,7 @@ void ContactRecordsPage::deleteRecord()
 {
     const int row = focusedRow();
     if (row < 0) return;
-    const TUserRcd r = recordAt(row);
+    const ContactRecordRow r = recordAt(row);
     if (r.isStored() && !ContactActionStore(Db()).remove(r)) {
         if (atOnce_) MsgBox::warn(window(), QStringLiteral("删除失败！"));
         return;

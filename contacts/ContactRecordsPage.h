@@ -4,7 +4,7 @@
 // the editor new records stay in the page until the editor's save; edits of
 // stored records and deletions are written at once. The detail pane writes
 // every change at once (setStoresAtOnce).
-#include "contacts/TUserRcd.h"
+#include "contacts/ContactRecordRow.h"
 
 #include <QVector>
 #include <QWidget>
@@ -34,7 +34,7 @@ public:
     void load(qint64 contactKey);
     void clear();
     // The records in list order.
-    QVector<TUserRcd> records() const;
+    QVector<ContactRecordRow> records() const;
     // After the editor's save: the ids of records() in that order.
     void applyIds(const QVector<qint64>& ids);
 
@@ -59,9 +59,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void appendRecord(const TUserRcd& r);
-    void showRecord(int row, const TUserRcd& r);
-    TUserRcd recordAt(int row) const;
+    void appendRecord(const ContactRecordRow& r);
+    void showRecord(int row, const ContactRecordRow& r);
+    ContactRecordRow recordAt(int row) const;
     int focusedRow() const;
     void fitColumns();
 

@@ -147,7 +147,7 @@ void fetchNodeAhead(const ContactTreeNode* node)
 // Asks for the texts a node holds (its memory asked for before).
 void fetchTextsAhead(const ContactTreeNode* node)
 {
-    const TIQ& r = node->record;
+    const ItemRecord& r = node->record;
     for (const QString* text : {&node->text, &r.Id, &r.Name, &r.Mobile, &r.OfficePhone, &r.HomePhone, &r.WorkUnit,
                                 &r.Email, &r.Sex, &r.ImportanceText})
         if (const void* d = const_cast<QString*>(text)->data_ptr().d_ptr()) __builtin_prefetch(d, 1);

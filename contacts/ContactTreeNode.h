@@ -1,7 +1,7 @@
 #pragma once
 // A node of the contact group tree: the root "分组", a group or a contact.
 #include "contacts/ContactListRow.h"
-#include "core/TIQ.h"
+#include "core/ItemRecord.h"
 
 #include <QString>
 #include <cstddef>
@@ -15,7 +15,7 @@ struct ContactTreeNode {
     qint64 storedParent = 0;   // nodeparentkey as stored (kept when the parent is missing)
     QString text;
     int icon = ContactIconRoot;
-    TIQ record;
+    ItemRecord record;
     ContactTreeNode* parent = nullptr;
     int row = 0;               // place among the parent's children
     std::vector<std::unique_ptr<ContactTreeNode>> children;

@@ -23,7 +23,7 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::makeRoot()
     auto root = std::make_unique<ContactTreeNode>();
     root->text = QStringLiteral("分组");
     root->icon = ContactIconRoot;
-    root->record.Kind = TIQContactKind;
+    root->record.Kind = ItemRecordContactList;
     root->record.Id = QStringLiteral("0");
     root->record.NodeType = QStringLiteral("1");
     root->record.Name = root->text;
@@ -69,8 +69,8 @@ void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& 
     n.isGroup = row.isGroup();
     n.nodeIndex = int(row.integerAt(at.nodeindex));
     n.storedParent = row.integerAt(at.nodeparentkey);
-    TIQ& rec = n.record;
-    rec.Kind = TIQContactKind;
+    ItemRecord& rec = n.record;
+    rec.Kind = ItemRecordContactList;
     rec.Id = ContactRowReader::keyText(n.keyid);
     rec.NodeType = n.isGroup ? QStringLiteral("1") : QStringLiteral("2");
     rec.Name = row.plainAt(at.uname);

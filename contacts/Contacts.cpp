@@ -67,34 +67,34 @@ bool ContactViewExists() { return !contactPage().isNull(); }
 
 void LoadGroupTree()
 {
-    if (ContactsPage* p = contactPage()) p->LoadGroupTree();
+    if (ContactsPage* p = contactPage()) p->loadGroupTree();
 }
 
 bool FillContactList(const QString& sql, const QVariantList& params)
 {
     ContactsPage* p = contactPage();
-    return p && p->FillContactList(sql, params);
+    return p && p->fillContactList(sql, params);
 }
 
 void RefreshContactRow(qint64 keyid)
 {
-    if (ContactsPage* p = contactPage()) p->RefreshContactRow(keyid);
+    if (ContactsPage* p = contactPage()) p->refreshContactRow(keyid);
 }
 
 bool FindNode(qint64 keyid)
 {
     ContactsPage* p = contactPage();
-    return p && p->FindNode(keyid);
+    return p && p->findNode(keyid);
 }
 
 void RefreshLabelTree()
 {
-    if (ContactsPage* p = contactPage()) p->RefreshLabelTree();
+    if (ContactsPage* p = contactPage()) p->refreshLabelTree();
 }
 
 void SelectAll()
 {
-    if (ContactsPage* p = contactPage()) p->SelectAll();
+    if (ContactsPage* p = contactPage()) p->selectAll();
 }
 
 std::optional<qint64> SelectedGroupKey()
@@ -151,9 +151,9 @@ QWidget* ShowContactEditor(qint64 keyid)
     if (!editor) {
         editor = new ContactEditor();
         editor->setAttribute(Qt::WA_DeleteOnClose, true);
-        editor->LoadContact(key);
+        editor->loadContact(key);
     } else if (!editor->isModified()) {
-        editor->LoadContact(key);
+        editor->loadContact(key);
     }
     if (editor->isMinimized()) editor->showNormal();
     editor->show();
@@ -168,7 +168,7 @@ ContactEditorResult RunContactEditor(QWidget* caller, qint64 keyid)
     if (!Db().isOpen()) return out;
     ContactEditor editor;
     editor.setModalUse();
-    editor.LoadContact(keyid > 0 ? QString::number(keyid) : QString());
+    editor.loadContact(keyid > 0 ? QString::number(keyid) : QString());
     const int r = editor.exec(caller);
     out.outcome = r == ContactEditor::OK        ? ContactEditorResult::Saved
                   : r == ContactEditor::Deleted ? ContactEditorResult::Deleted
@@ -212,7 +212,7 @@ bool ChooseContacts(QWidget* parent, QVector<PickerContact>& contacts)
 {
     ContactPickerDialog dlg(parent);
     for (const PickerContact& c : std::as_const(contacts))
-        if (c.keyid > 0) dlg.AddChosenContact(QString::number(c.keyid), c.name, c.image);
+        if (c.keyid > 0) dlg.addChosenContact(QString::number(c.keyid), c.name, c.image);
     if (dlg.exec() != QDialog::Accepted) return false;
     contacts = dlg.chosen();
     return true;
@@ -222,7 +222,7 @@ bool ChooseContacts(QWidget* parent, QVector<PickerContact>& contacts)
 bool PrintContactList(QWidget* parent)
 {
     ContactsPage* page = contactPage();
-    return page && page->PrintContactList(parent);
+    return page && page->printContactList(parent);
 }
 
 namespace {

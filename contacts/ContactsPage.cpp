@@ -93,14 +93,14 @@ ContactsPage::ContactsPage(QWidget* parent) : ModuleView(parent)
     listModel_->renameHandler = [this](int row, const QString& text) { return renameListRow(row, text); };
     autoExpand_ = layout_.autoExpand;
     buildUi();
-    PageControl2 = new ContactDetailPane(this);
-    setDetailPane(PageControl2);
-    connect(this, &ContactsPage::contactDetailRequested, PageControl2, &ContactDetailPane::ShowContactDetail);
+    contactDetail_ = new ContactDetailPane(this);
+    setDetailPane(contactDetail_);
+    connect(this, &ContactsPage::contactDetailRequested, contactDetail_, &ContactDetailPane::showContactDetail);
     buildMenus();
-    connect(PageControl2, &ContactDetailPane::openListContactRequested, this, [this] {
+    connect(contactDetail_, &ContactDetailPane::openListContactRequested, this, [this] {
         if (listOpen_) listOpen_->trigger();
     });
-    connect(PageControl2, &ContactDetailPane::exportContactRequested, this,
+    connect(contactDetail_, &ContactDetailPane::exportContactRequested, this,
             [this](const QString& keyid) { exportVCardAsked(keyid.toLongLong()); });
     buildColumns();
     setViewStyle(layout_.style);
@@ -108,7 +108,7 @@ ContactsPage::ContactsPage(QWidget* parent) : ModuleView(parent)
     updateCommands();
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &ContactsPage::onRecordChanged);
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &ContactsPage::dropRows);
-    connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, &ContactsPage::LoadGroupTree);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, &ContactsPage::loadGroupTree);
 }
 
 ContactsPage::~ContactsPage() = default;
@@ -124,27 +124,27 @@ void ContactsPage::buildUi()
     buildToolbar(this);
     layout->addWidget(toolbar_);
 
-    dfsSplitter2 = new QSplitter(Qt::Horizontal, this);
-    dfsSplitter2->setObjectName(QStringLiteral("dfsSplitter2"));
-    dfsSplitter2->setChildrenCollapsible(false);
-    layout->addWidget(dfsSplitter2, 1);
+    mainSplitter_ = new QSplitter(Qt::Horizontal, this);
+    mainSplitter_->setObjectName(QStringLiteral("dfsSplitter2"));
+    mainSplitter_->setChildrenCollapsible(false);
+    layout->addWidget(mainSplitter_, 1);
     buildLeftPane();
     // The group tree keeps its width at any window width; the list gives way.
-    Panel3->setMinimumWidth(kLeftPaneMinWidth);
-    dfsSplitter2->addWidget(Panel3);
+    leftPanel_->setMinimumWidth(kLeftPaneMinWidth);
+    mainSplitter_->addWidget(leftPanel_);
 
-    dfsSplitter1 = new QSplitter(Qt::Vertical, dfsSplitter2);
-    dfsSplitter1->setObjectName(QStringLiteral("dfsSplitter1"));
-    dfsSplitter1->setChildrenCollapsible(false);
+    listDetailSplitter_ = new QSplitter(Qt::Vertical, mainSplitter_);
+    listDetailSplitter_->setObjectName(QStringLiteral("dfsSplitter1"));
+    listDetailSplitter_->setChildrenCollapsible(false);
     buildListPane();
-    dfsSplitter1->addWidget(Panel5);
-    dfsSplitter2->addWidget(dfsSplitter1);
-    dfsSplitter2->setStretchFactor(0, 0);
-    dfsSplitter2->setStretchFactor(1, 1);
+    listDetailSplitter_->addWidget(listPanel_);
+    mainSplitter_->addWidget(listDetailSplitter_);
+    mainSplitter_->setStretchFactor(0, 0);
+    mainSplitter_->setStretchFactor(1, 1);
     restoringLayout_ = true;
-    dfsSplitter2->setSizes({layout_.leftWidth, 1000});
+    mainSplitter_->setSizes({layout_.leftWidth, 1000});
     restoringLayout_ = false;
-    connect(dfsSplitter2, &QSplitter::splitterMoved, this, [this] {
+    connect(mainSplitter_, &QSplitter::splitterMoved, this, [this] {
         if (!restoringLayout_) ContactViewLayout::writeLeftWidth(leftPaneWidth());
     });
 }
@@ -156,19 +156,19 @@ void ContactsPage::buildToolbar(QWidget* host)
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolbar_->setMinimumHeight(43);
 
-    SpeedButton2 = new QAction(ContactIcons::icon(ContactIconOther), QStringLiteral("新人脉"), this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    connect(SpeedButton2, &QAction::triggered, this, [] { Contacts::OpenContactEditor(0); });
-    toolbar_->addAction(SpeedButton2);
-    newbut2 = new QAction(ContactIcons::icon(ContactIconGroup), QStringLiteral("新组"), this);
-    newbut2->setObjectName(QStringLiteral("newbut2"));
-    connect(newbut2, &QAction::triggered, this, &ContactsPage::NewGroup);
-    toolbar_->addAction(newbut2);
+    newContactAction_ = new QAction(ContactIcons::icon(ContactIconOther), QStringLiteral("新人脉"), this);
+    newContactAction_->setObjectName(QStringLiteral("SpeedButton2"));
+    connect(newContactAction_, &QAction::triggered, this, [] { Contacts::OpenContactEditor(0); });
+    toolbar_->addAction(newContactAction_);
+    newGroupAction_ = new QAction(ContactIcons::icon(ContactIconGroup), QStringLiteral("新组"), this);
+    newGroupAction_->setObjectName(QStringLiteral("newbut2"));
+    connect(newGroupAction_, &QAction::triggered, this, &ContactsPage::newGroup);
+    toolbar_->addAction(newGroupAction_);
     toolbar_->addSeparator();
     delToolButton = new QAction(QStringLiteral("删除"), this);
     delToolButton->setObjectName(QStringLiteral("delToolButton"));
     delToolButton->setToolTip(QStringLiteral("删除"));
-    connect(delToolButton, &QAction::triggered, this, &ContactsPage::DeleteClick);
+    connect(delToolButton, &QAction::triggered, this, &ContactsPage::deleteClick);
     toolbar_->addAction(delToolButton);
     printButton = new QAction(QStringLiteral("打印预览"), this);
     printButton->setObjectName(QStringLiteral("printButton"));
@@ -176,13 +176,13 @@ void ContactsPage::buildToolbar(QWidget* host)
     connect(printButton, &QAction::triggered, this, &ContactsPage::printButtonClick);
     toolbar_->addAction(printButton);
 
-    ToolButton7 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton7"), QStringLiteral("查看"), QStringLiteral("查看"));
-    connect(ToolButton7, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
-    toolbar_->addWidget(ToolButton7);
-    ToolButton11 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton11"), QStringLiteral("超级搜索"),
+    viewButton_ = makeContactToolButton(toolbar_, QStringLiteral("ToolButton7"), QStringLiteral("查看"), QStringLiteral("查看"));
+    connect(viewButton_, &QToolButton::clicked, this, [this] { viewMenu_->popup(QCursor::pos()); });
+    toolbar_->addWidget(viewButton_);
+    superSearchButton_ = makeContactToolButton(toolbar_, QStringLiteral("ToolButton11"), QStringLiteral("超级搜索"),
                                          QStringLiteral("超级搜索"));
-    connect(ToolButton11, &QToolButton::clicked, this, [] { MainWindowCommands::showSearchWindow(); });
-    toolbar_->addWidget(ToolButton11);
+    connect(superSearchButton_, &QToolButton::clicked, this, [] { MainWindowCommands::showSearchWindow(); });
+    toolbar_->addWidget(superSearchButton_);
     toolbar_->addSeparator();
 
     findEdittext = new QLineEdit(toolbar_);
@@ -190,89 +190,89 @@ void ContactsPage::buildToolbar(QWidget* host)
     findEdittext->setText(placeholderText());
     findEdittext->setFixedWidth(160);
     findEdittext->installEventFilter(this);
-    connect(findEdittext, &QLineEdit::textChanged, this, [this] { ToolButton1Click(); });
+    connect(findEdittext, &QLineEdit::textChanged, this, [this] { findButtonClicked(); });
     toolbar_->addWidget(findEdittext);
-    ToolButton1 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton1"), QStringLiteral("搜索"), QStringLiteral("搜索"));
-    ToolButton1->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(ToolButton1, &QToolButton::clicked, this, &ContactsPage::ToolButton1Click);
-    toolbar_->addWidget(ToolButton1);
+    findButton_ = makeContactToolButton(toolbar_, QStringLiteral("ToolButton1"), QStringLiteral("搜索"), QStringLiteral("搜索"));
+    findButton_->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(findButton_, &QToolButton::clicked, this, &ContactsPage::findButtonClicked);
+    toolbar_->addWidget(findButton_);
 }
 
 void ContactsPage::buildLeftPane()
 {
-    DyTreeView1 = new QTreeView(this);
-    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
-    categoryPane_ = new ContactCategoryPane(DyTreeView1, this);
-    Panel3 = categoryPane_;
-    PageControl1 = categoryPane_->pages();
-    PageControl3 = categoryPane_->views();
+    groupTree_ = new QTreeView(this);
+    groupTree_->setObjectName(QStringLiteral("DyTreeView1"));
+    categoryPane_ = new ContactCategoryPane(groupTree_, this);
+    leftPanel_ = categoryPane_;
+    categoryTabs_ = categoryPane_->pages();
+    categoryStack_ = categoryPane_->views();
     connect(categoryPane_, &ContactCategoryPane::listRequested, this,
-            [this](const QString& sql, const QVariantList& params) { FillContactList(sql, params); });
+            [this](const QString& sql, const QVariantList& params) { fillContactList(sql, params); });
     connect(categoryPane_, &ContactCategoryPane::allFieldsSearchRequested, this, [this](const QString& text) {
-        SearchAllFields(text);
+        searchAllFields(text);
         writeCount(listModel_->contactCount());
     });
 
-    DyTreeView1->setModel(treeModel_);
-    DyTreeView1->setHeaderHidden(true);
-    DyTreeView1->setRootIsDecorated(false);
-    DyTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DyTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DyTreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    DyTreeView1->setItemDelegate(new ContactNameEditDelegate(DyTreeView1));
-    DyTreeView1->setDragEnabled(true);
-    DyTreeView1->setAcceptDrops(true);
-    DyTreeView1->setDragDropMode(QAbstractItemView::DragDrop);
-    DyTreeView1->viewport()->installEventFilter(this);
-    DyTreeView1->setUniformRowHeights(true);
-    DyTreeView1->setMouseTracking(true);
-    DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    DyTreeView1->installEventFilter(this);
-    setFocusProxy(DyTreeView1);
+    groupTree_->setModel(treeModel_);
+    groupTree_->setHeaderHidden(true);
+    groupTree_->setRootIsDecorated(false);
+    groupTree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    groupTree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    groupTree_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    groupTree_->setItemDelegate(new ContactNameEditDelegate(groupTree_));
+    groupTree_->setDragEnabled(true);
+    groupTree_->setAcceptDrops(true);
+    groupTree_->setDragDropMode(QAbstractItemView::DragDrop);
+    groupTree_->viewport()->installEventFilter(this);
+    groupTree_->setUniformRowHeights(true);
+    groupTree_->setMouseTracking(true);
+    groupTree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    groupTree_->installEventFilter(this);
+    setFocusProxy(groupTree_);
 
-    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(groupTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (autoExpand_ && current.isValid()) DyTreeView1->expand(current);
+                if (autoExpand_ && current.isValid()) groupTree_->expand(current);
                 treeNodeChosen(current, false);
             });
-    connect(DyTreeView1, &QTreeView::clicked, this, [this](const QModelIndex& i) { treeNodeChosen(i, true); });
-    connect(DyTreeView1, &QTreeView::activated, this, &ContactsPage::openTreeNode);
-    connect(DyTreeView1, &QTreeView::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex i = DyTreeView1->indexAt(pos);
+    connect(groupTree_, &QTreeView::clicked, this, [this](const QModelIndex& i) { treeNodeChosen(i, true); });
+    connect(groupTree_, &QTreeView::activated, this, &ContactsPage::openTreeNode);
+    connect(groupTree_, &QTreeView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex i = groupTree_->indexAt(pos);
         if (!i.isValid()) return;
-        DyTreeView1->setCurrentIndex(i);
-        popupTreeMenu(DyTreeView1->viewport()->mapToGlobal(pos));
+        groupTree_->setCurrentIndex(i);
+        popupTreeMenu(groupTree_->viewport()->mapToGlobal(pos));
     });
 }
 
 void ContactsPage::buildListPane()
 {
-    Panel5 = new QWidget(this);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    auto* v = new QVBoxLayout(Panel5);
+    listPanel_ = new QWidget(this);
+    listPanel_->setObjectName(QStringLiteral("Panel5"));
+    auto* v = new QVBoxLayout(listPanel_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    listStack_ = new QStackedWidget(Panel5);
-    ListView1 = new QTreeView(listStack_);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(listModel_);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAlternatingRowColors(true);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    ListView1->setItemDelegate(new ContactNameEditDelegate(ListView1));
-    ListView1->setAcceptDrops(true);
-    ListView1->setDragDropMode(QAbstractItemView::DragDrop);
-    ListView1->viewport()->installEventFilter(this);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setDragEnabled(true);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView1->installEventFilter(this);
-    QHeaderView* header = ListView1->header();
+    listStack_ = new QStackedWidget(listPanel_);
+    contactList_ = new QTreeView(listStack_);
+    contactList_->setObjectName(QStringLiteral("ListView1"));
+    contactList_->setModel(listModel_);
+    contactList_->setRootIsDecorated(false);
+    contactList_->setItemsExpandable(false);
+    contactList_->setUniformRowHeights(true);
+    contactList_->setAlternatingRowColors(true);
+    contactList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    contactList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    contactList_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    contactList_->setItemDelegate(new ContactNameEditDelegate(contactList_));
+    contactList_->setAcceptDrops(true);
+    contactList_->setDragDropMode(QAbstractItemView::DragDrop);
+    contactList_->viewport()->installEventFilter(this);
+    contactList_->setAllColumnsShowFocus(true);
+    contactList_->setDragEnabled(true);
+    contactList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    contactList_->installEventFilter(this);
+    QHeaderView* header = contactList_->header();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->setSectionsClickable(true);
@@ -285,7 +285,7 @@ void ContactsPage::buildListPane()
     iconList_ = new QListView(listStack_);
     iconList_->setObjectName(QStringLiteral("ListView1Icons"));
     iconList_->setModel(listModel_);
-    iconList_->setSelectionModel(ListView1->selectionModel());
+    iconList_->setSelectionModel(contactList_->selectionModel());
     iconList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     iconList_->setEditTriggers(QAbstractItemView::EditKeyPressed);
     iconList_->setItemDelegate(new ContactNameEditDelegate(iconList_));
@@ -297,20 +297,20 @@ void ContactsPage::buildListPane()
     iconList_->setUniformItemSizes(true);
     iconList_->setContextMenuPolicy(Qt::CustomContextMenu);
     iconList_->installEventFilter(this);
-    listStack_->addWidget(ListView1);
+    listStack_->addWidget(contactList_);
     listStack_->addWidget(iconList_);
     v->addWidget(listStack_, 1);
 
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(ListView1), static_cast<QAbstractItemView*>(iconList_)}) {
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(contactList_), static_cast<QAbstractItemView*>(iconList_)}) {
         connect(view, &QAbstractItemView::activated, this, &ContactsPage::openListItem);
         connect(view, &QAbstractItemView::customContextMenuRequested, this, [this, view](const QPoint& pos) {
             popupListMenu(view->viewport()->mapToGlobal(pos));
         });
     }
-    connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(contactList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { onListCurrentChanged(current); });
 
-    bPanel = new QWidget(Panel5);
+    bPanel = new QWidget(listPanel_);
     bPanel->setObjectName(QStringLiteral("bPanel"));
     auto* bar = new QHBoxLayout(bPanel);
     bar->setContentsMargins(2, 1, 2, 1);
@@ -318,13 +318,13 @@ void ContactsPage::buildListPane()
     // The letters narrow to fit the list pane, and give way (cut at the
     // right) only when even that is too narrow; the bar sets no minimum
     // width for the page, so the left pane keeps its own.
-    ToolBar7 = new ContactLetterBar(bPanel);
-    ToolBar7->setObjectName(QStringLiteral("ToolBar7"));
-    connect(ToolBar7, &ContactLetterBar::clicked, this, &ContactsPage::letterClicked);
-    bar->addWidget(ToolBar7, 1);
-    Panel9 = new QLabel(bPanel);
-    Panel9->setObjectName(QStringLiteral("Panel9"));
-    bar->addWidget(Panel9);
+    letterBar_ = new ContactLetterBar(bPanel);
+    letterBar_->setObjectName(QStringLiteral("ToolBar7"));
+    connect(letterBar_, &ContactLetterBar::clicked, this, &ContactsPage::letterClicked);
+    bar->addWidget(letterBar_, 1);
+    countLabel_ = new QLabel(bPanel);
+    countLabel_->setObjectName(QStringLiteral("Panel9"));
+    bar->addWidget(countLabel_);
     v->addWidget(bPanel);
     writeCount(0);
 }
@@ -353,14 +353,14 @@ void ContactsPage::buildMenus()
     DRPopupMenu = new QMenu(this);
     DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
     treeNewContact_ = DRPopupMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
-    DRPopupMenu->addAction(QStringLiteral("新组"), this, &ContactsPage::NewGroup);
+    DRPopupMenu->addAction(QStringLiteral("新组"), this, &ContactsPage::newGroup);
     DRPopupMenu->addAction(QStringLiteral("给此人发邮件"), this, &ContactsPage::mailFromTree);
     treeExportVCard_ = DRPopupMenu->addAction(QStringLiteral("导出名片"), this, &ContactsPage::exportTreeVCard);
     DRPopupMenu->addSeparator();
-    treeMoves_ << DRPopupMenu->addAction(QStringLiteral("移入"), this, &ContactsPage::MoveIn)
-               << DRPopupMenu->addAction(QStringLiteral("移出"), this, &ContactsPage::MoveOut)
-               << DRPopupMenu->addAction(QStringLiteral("上移"), this, &ContactsPage::MoveUp)
-               << DRPopupMenu->addAction(QStringLiteral("下移"), this, &ContactsPage::MoveDown);
+    treeMoves_ << DRPopupMenu->addAction(QStringLiteral("移入"), this, &ContactsPage::moveIn)
+               << DRPopupMenu->addAction(QStringLiteral("移出"), this, &ContactsPage::moveOut)
+               << DRPopupMenu->addAction(QStringLiteral("上移"), this, &ContactsPage::moveUp)
+               << DRPopupMenu->addAction(QStringLiteral("下移"), this, &ContactsPage::moveDown);
     const QKeySequence moveKeys[] = {QKeySequence(QStringLiteral("Ctrl+Alt+Right")), QKeySequence(QStringLiteral("Ctrl+Alt+Left")),
                                      QKeySequence(QStringLiteral("Ctrl+Alt+Up")), QKeySequence(QStringLiteral("Ctrl+Alt+Down"))};
     for (int i = 0; i < 4; ++i) {
@@ -371,15 +371,15 @@ void ContactsPage::buildMenus()
     DRPopupMenu->addSeparator();
     treeDelete_ = DRPopupMenu->addAction(QStringLiteral("删除"), this, &ContactsPage::deleteInTree);
     QAction* rename = DRPopupMenu->addAction(QStringLiteral("重命名"), this, [this] {
-        const QModelIndex i = DyTreeView1->currentIndex();
-        if (i.isValid()) DyTreeView1->edit(i);
+        const QModelIndex i = groupTree_->currentIndex();
+        if (i.isValid()) groupTree_->edit(i);
     });
     rename->setShortcut(QKeySequence(Qt::Key_F2));
     rename->setShortcutContext(Qt::WidgetShortcut);
     DRPopupMenu->addAction(QStringLiteral("复制内部链接地址"), this, &ContactsPage::copyLinkFromTree);
     DRPopupMenu->addSeparator();
-    DRPopupMenu->addAction(QStringLiteral("全部展开"), DyTreeView1, &QTreeView::expandAll);
-    DRPopupMenu->addAction(QStringLiteral("全部折叠"), DyTreeView1, &QTreeView::collapseAll);
+    DRPopupMenu->addAction(QStringLiteral("全部展开"), groupTree_, &QTreeView::expandAll);
+    DRPopupMenu->addAction(QStringLiteral("全部折叠"), groupTree_, &QTreeView::collapseAll);
     autoExpandAction_ = DRPopupMenu->addAction(QStringLiteral("自动展开"), this, [this](bool on) { setAutoExpand(on); });
     autoExpandAction_->setCheckable(true);
     autoExpandAction_->setChecked(autoExpand_);
@@ -404,12 +404,12 @@ void ContactsPage::buildMenus()
     listviewPopMenu = new QMenu(this);
     listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
     listNewContact_ = listviewPopMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
-    listviewPopMenu->addAction(QStringLiteral("新组"), this, &ContactsPage::NewGroup);
+    listviewPopMenu->addAction(QStringLiteral("新组"), this, &ContactsPage::newGroup);
     moveToGroupMenu_ = listviewPopMenu->addMenu(QStringLiteral("移动到分组"));
     moveToGroupMenu_->setObjectName(QStringLiteral("moveToGroupMenu"));
     listviewPopMenu->addAction(QStringLiteral("给此人发邮件"), this, &ContactsPage::mailFromList);
     listOpen_ = listviewPopMenu->addAction(QStringLiteral("打开"), this, [this] {
-        const QModelIndex i = ListView1->selectionModel()->currentIndex();
+        const QModelIndex i = contactList_->selectionModel()->currentIndex();
         openListItem(i.isValid() ? i : listIndexAt(selectedListRows().value(0, -1)));
     });
     listDelete_ = listviewPopMenu->addAction(QStringLiteral("删除"), this, &ContactsPage::deleteInList);
@@ -429,9 +429,9 @@ void ContactsPage::buildMenus()
     listviewPopMenu->addSeparator();
     helpMenu(listviewPopMenu);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    styleItems(PopupMenu1, QStringLiteral("详细信息"));
+    viewMenu_ = new QMenu(this);
+    viewMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    styleItems(viewMenu_, QStringLiteral("详细信息"));
 
     setcPopupMenu = new QMenu(this);
     setcPopupMenu->setObjectName(QStringLiteral("setcPopupMenu"));
@@ -443,7 +443,7 @@ void ContactsPage::buildMenus()
         const ContactSearchScope scope = ContactFieldSets::scopeOf(name);
         findPopupMenu->addAction(name, this, [this, scope] { runSearchScope(scope); });
     }
-    ToolButton1->setMenu(findPopupMenu);
+    findButton_->setMenu(findPopupMenu);
 }
 
 void ContactsPage::buildColumns()
@@ -452,7 +452,7 @@ void ContactsPage::buildColumns()
     for (const QString& c : std::as_const(ListColumns)) captions << ContactViewLayout::captionOf(c);
     listModel_->setColumns(ListColumns, captions);
     listedGroup_ = -1;
-    QHeaderView* header = ListView1->header();
+    QHeaderView* header = contactList_->header();
     for (int i = 0; i < ListColumns.size(); ++i)
         header->resizeSection(i, ContactViewLayout::widthAt(ListColumnWidths, i));
     header->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -460,42 +460,42 @@ void ContactsPage::buildColumns()
 
 void ContactsPage::applyLook()
 {
-    QPalette pal = ListView1->palette();
+    QPalette pal = contactList_->palette();
     pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
-    ListView1->setPalette(pal);
+    contactList_->setPalette(pal);
 }
 
 void ContactsPage::updateCommands()
 {
     const bool editor = Contacts::HasContactEditor();
-    SpeedButton2->setVisible(editor);
+    newContactAction_->setVisible(editor);
     treeNewContact_->setVisible(editor);
     listNewContact_->setVisible(editor);
 }
 
 QToolButton* ContactsPage::letterButton(const QString& caption) const
 {
-    return ToolBar7->button(caption);
+    return letterBar_->button(caption);
 }
 
 // ---------------------------------------------------------------- module view
 
-void ContactsPage::firstLoad() { LoadGroupTree(); }
+void ContactsPage::firstLoad() { loadGroupTree(); }
 
 void ContactsPage::perSwitch()
 {
     // The page comes up with the tree in focus (not the find box, whose
     // focus would start a search).
-    DyTreeView1->setFocus(Qt::OtherFocusReason);
+    groupTree_->setFocus(Qt::OtherFocusReason);
     applyLook();
     updateCommands();
-    RefreshLabelTree();
+    refreshLabelTree();
 }
 
 void ContactsPage::saveLayout()
 {
     QList<int> widths;
-    for (int i = 0; i < ListColumns.size(); ++i) widths << ListView1->header()->sectionSize(i);
+    for (int i = 0; i < ListColumns.size(); ++i) widths << contactList_->header()->sectionSize(i);
     ContactViewLayout::writeClosingLayout(listPaneHeight(), viewStyle_, widths);
 }
 
@@ -504,8 +504,8 @@ void ContactsPage::closeView()
     // Nothing reloads while the page is taken down.
     disconnect(ChangeNotices::instance(), nullptr, this, nullptr);
     pendingChanges_.clear();
-    DyTreeView1->selectionModel()->disconnect(this);
-    ListView1->selectionModel()->disconnect(this);
+    groupTree_->selectionModel()->disconnect(this);
+    contactList_->selectionModel()->disconnect(this);
 }
 
 bool ContactsPage::supports(ViewCommand command) const
@@ -531,36 +531,36 @@ bool ContactsPage::supports(ViewCommand command) const
 void ContactsPage::runCommand(ViewCommand command)
 {
     switch (command) {
-    case ViewCommand::SelectAll: SelectAll(); break;
-    case ViewCommand::InvertSelection: InvertSelection(); break;
+    case ViewCommand::SelectAll: selectAll(); break;
+    case ViewCommand::InvertSelection: invertSelection(); break;
     case ViewCommand::NewItem: Contacts::OpenContactEditor(0); break;
-    case ViewCommand::NewGroup: NewGroup(); break;
-    case ViewCommand::Delete: DeleteClick(); break;
-    case ViewCommand::MoveIn: MoveIn(); break;
-    case ViewCommand::MoveOut: MoveOut(); break;
-    case ViewCommand::MoveUp: MoveUp(); break;
-    case ViewCommand::MoveDown: MoveDown(); break;
+    case ViewCommand::NewGroup: newGroup(); break;
+    case ViewCommand::Delete: deleteClick(); break;
+    case ViewCommand::MoveIn: moveIn(); break;
+    case ViewCommand::MoveOut: moveOut(); break;
+    case ViewCommand::MoveUp: moveUp(); break;
+    case ViewCommand::MoveDown: moveDown(); break;
     case ViewCommand::PrintPreview: printButtonClick(); break;
     default: break;
     }
 }
 
-int ContactsPage::leftPaneWidth() const { return dfsSplitter2->sizes().value(0, layout_.leftWidth); }
+int ContactsPage::leftPaneWidth() const { return mainSplitter_->sizes().value(0, layout_.leftWidth); }
 
 int ContactsPage::listPaneHeight() const
 {
     if (!detailPane_) return layout_.listHeight;
-    return dfsSplitter1->sizes().value(0, layout_.listHeight);
+    return listDetailSplitter_->sizes().value(0, layout_.listHeight);
 }
 
 void ContactsPage::setDetailPane(QWidget* pane)
 {
     if (!pane || detailPane_) return;
     detailPane_ = pane;
-    dfsSplitter1->addWidget(pane);
-    dfsSplitter1->setStretchFactor(0, 0);
-    dfsSplitter1->setStretchFactor(1, 1);
-    dfsSplitter1->setSizes({layout_.listHeight, std::max(1, dfsSplitter1->height() - layout_.listHeight)});
+    listDetailSplitter_->addWidget(pane);
+    listDetailSplitter_->setStretchFactor(0, 0);
+    listDetailSplitter_->setStretchFactor(1, 1);
+    listDetailSplitter_->setSizes({layout_.listHeight, std::max(1, listDetailSplitter_->height() - layout_.listHeight)});
 }
 
 // ---------------------------------------------------------------- expanding

@@ -57,15 +57,15 @@ public:
     void runCommand(ViewCommand command) override;
 
     // ---- tree and list
-    void LoadGroupTree();
+    void loadGroupTree();
     // Replaces the list by the select's rows (fill rules), sorts it and
     // writes the count; false when the statement fails.
-    bool FillContactList(const QString& sql, const QVariantList& params = {});
-    void RefreshContactRow(qint64 keyid);
-    ContactTreeNode* FindNode(qint64 keyid) const;
-    void RefreshLabelTree();
-    void SelectAll();
-    void InvertSelection();
+    bool fillContactList(const QString& sql, const QVariantList& params = {});
+    void refreshContactRow(qint64 keyid);
+    ContactTreeNode* findNode(qint64 keyid) const;
+    void refreshLabelTree();
+    void selectAll();
+    void invertSelection();
     // The tree's selection handler for its current node (members of a group,
     // or the detail of a contact); byClick: the statement of a mouse click.
     void treeNodeChosen(const QModelIndex& index, bool byClick);
@@ -74,11 +74,11 @@ public:
 
     // ---- letter bar and searches
     void letterClicked(QToolButton* button);
-    void FilterByInitial(const QString& letter);
-    void SearchAllFields(const QString& text);
+    void filterByInitial(const QString& letter);
+    void searchAllFields(const QString& text);
     // The find button and every change of the find box: the search of the
     // stored scope.
-    void ToolButton1Click();
+    void findButtonClicked();
     // One search of a scope (the find menu's items).
     void runSearchScope(ContactSearchScope scope);
     ContactSearchScope searchScope() const { return ContactFieldSets::scopeOf(SearchScope); }
@@ -95,16 +95,16 @@ public:
     void openTreeNode(const QModelIndex& index);
 
     // ---- editing the tree
-    void NewGroup();                        // 新组 (toolbar, popups, the main window)
+    void newGroup();                        // 新组 (toolbar, popups, the main window)
     void renameSelected();                  // 重命名 (F2)
-    void DeleteClick();                     // 删除 of the toolbar and the main window
+    void deleteClick();                     // 删除 of the toolbar and the main window
     void deleteInTree();                    // 删除 of the tree, Delete in the tree
     void deleteInList();                    // 删除 of the list, Delete in the list
-    void MoveIn();                          // 移入  Ctrl+Alt+Right
-    void MoveOut();                         // 移出  Ctrl+Alt+Left
-    void MoveUp();                          // 上移  Ctrl+Alt+Up
-    void MoveDown();                        // 下移  Ctrl+Alt+Down
-    void MoveToGroupClick(qint64 group);    // an item of 移动到分组
+    void moveIn();                          // 移入  Ctrl+Alt+Right
+    void moveOut();                         // 移出  Ctrl+Alt+Left
+    void moveUp();                          // 上移  Ctrl+Alt+Up
+    void moveDown();                        // 下移  Ctrl+Alt+Down
+    void moveToGroupClick(qint64 group);    // an item of 移动到分组
     void rebuildMoveToGroupMenu();
     // A drop of dragged keys (source "tree" or "list") on a tree node or a
     // list row; true when something moved.
@@ -123,7 +123,7 @@ public:
     void printButtonClick();
     // The main window's print command: the list report through the printer
     // dialog; false when cancelled or nothing was printed.
-    bool PrintContactList(QWidget* parent = nullptr);
+    bool printContactList(QWidget* parent = nullptr);
 
     // ---- exports and imports
     void exportListCsv(bool selectedOnly);  // 导出当前窗口人脉, 导出当前选择人脉
@@ -132,8 +132,8 @@ public:
     // Writes one contact as a vCard file (path: a file ending in ".vcf", or
     // a folder or prefix the contact's name is added to); says "导出失败!"
     // when it cannot. False when nothing was written.
-    bool ExportContactVCard(const QString& path, const QString& keyid);
-    // The save dialog and ExportContactVCard for a contact (导出名片, 导出此人脉).
+    bool exportContactVCard(const QString& path, const QString& keyid);
+    // The save dialog and exportContactVCard for a contact (导出名片, 导出此人脉).
     void exportVCardAsked(qint64 keyid);
     // The group 导入人脉到此组 imports into: the selected group, the group of
     // the selected contact, else 0.
@@ -148,20 +148,20 @@ public:
     ContactCategoryPane* categoryPane() const { return categoryPane_; }
 
     // The pane below the list showing the contact in focus.
-    ContactDetailPane* detailPane() const { return PageControl2; }
+    ContactDetailPane* detailPane() const { return contactDetail_; }
 
     // ---- state for the menus and tests
     ContactTreeModel* treeModel() const { return treeModel_; }
     ContactListModel* listModel() const { return listModel_; }
-    QTreeView* tree() const { return DyTreeView1; }
-    QTreeView* list() const { return ListView1; }
+    QTreeView* tree() const { return groupTree_; }
+    QTreeView* list() const { return contactList_; }
     QListView* iconList() const { return iconList_; }
     QLineEdit* findBox() const { return findEdittext; }
-    QLabel* countLabel() const { return Panel9; }
+    QLabel* countLabel() const { return countLabel_; }
     QToolButton* letterButton(const QString& caption) const;
     QMenu* treePopup() const { return DRPopupMenu; }
     QMenu* listPopup() const { return listviewPopMenu; }
-    QMenu* viewMenu() const { return PopupMenu1; }
+    QMenu* viewMenu() const { return viewMenu_; }
     QMenu* headerPopup() const { return setcPopupMenu; }
     QMenu* findMenu() const { return findPopupMenu; }
     const QStringList& listColumns() const { return ListColumns; }
@@ -237,7 +237,7 @@ private:
     void afterTreeMove(ContactTreeNode* node);
     bool renameNode(ContactTreeNode* node, const QString& text);
     bool renameListRow(int row, const QString& text);
-    bool DeleteNodeRows(const QVector<qint64>& keys);
+    bool deleteNodeRows(const QVector<qint64>& keys);
     bool handleDragEvent(QAbstractItemView* view, QEvent* event);
     // Whether the dragged keys may drop on that row of the view.
     bool dropAllowedAt(QAbstractItemView* view, const QVector<qint64>& keys, const QString& source,
@@ -279,37 +279,37 @@ private:
     ContactListModel* listModel_ = nullptr;
 
     QToolBar* toolbar_ = nullptr;
-    QAction* SpeedButton2 = nullptr;   // 新人脉
-    QToolButton* ToolButton7 = nullptr;  // 查看
-    QToolButton* ToolButton11 = nullptr; // 超级搜索
+    QAction* newContactAction_ = nullptr; // 新人脉
+    QToolButton* viewButton_ = nullptr;        // 查看
+    QToolButton* superSearchButton_ = nullptr; // 超级搜索
     QLineEdit* findEdittext = nullptr;
-    QToolButton* ToolButton1 = nullptr;  // the find button
-    QSplitter* dfsSplitter2 = nullptr;   // left pane | right side
-    QSplitter* dfsSplitter1 = nullptr;   // list pane / detail pane
-    QWidget* Panel3 = nullptr;
+    QToolButton* findButton_ = nullptr;       // the find button
+    QSplitter* mainSplitter_ = nullptr;       // left pane | right side
+    QSplitter* listDetailSplitter_ = nullptr; // list pane / detail pane
+    QWidget* leftPanel_ = nullptr;
     ContactCategoryPane* categoryPane_ = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QStackedWidget* PageControl3 = nullptr;
-    QTreeView* DyTreeView1 = nullptr;
-    QWidget* Panel5 = nullptr;
+    QTabWidget* categoryTabs_ = nullptr;
+    QStackedWidget* categoryStack_ = nullptr;
+    QTreeView* groupTree_ = nullptr;
+    QWidget* listPanel_ = nullptr;
     QStackedWidget* listStack_ = nullptr;
-    QTreeView* ListView1 = nullptr;
+    QTreeView* contactList_ = nullptr;
     QListView* iconList_ = nullptr;
     QWidget* bPanel = nullptr;
-    ContactLetterBar* ToolBar7 = nullptr; // 全部 and A .. Z
-    QLabel* Panel9 = nullptr;
+    ContactLetterBar* letterBar_ = nullptr; // 全部 and A .. Z
+    QLabel* countLabel_ = nullptr;
     QPointer<QWidget> detailPane_;
-    ContactDetailPane* PageControl2 = nullptr;
+    ContactDetailPane* contactDetail_ = nullptr;
 
     QMenu* DRPopupMenu = nullptr;
     QMenu* listviewPopMenu = nullptr;
-    QMenu* PopupMenu1 = nullptr;
+    QMenu* viewMenu_ = nullptr;
     QMenu* setcPopupMenu = nullptr;
     QMenu* findPopupMenu = nullptr;
     QAction* treeNewContact_ = nullptr;
     QAction* listNewContact_ = nullptr;
     QAction* listOpen_ = nullptr;
-    QAction* newbut2 = nullptr;          // 新组
+    QAction* newGroupAction_ = nullptr;  // 新组
     QAction* delToolButton = nullptr;    // 删除
     QAction* treeDelete_ = nullptr;
     QAction* listDelete_ = nullptr;

@@ -98,7 +98,7 @@ void ContactsPage::refreshListedGroup()
 {
     if (listedGroup_ < 0) return;
     const qint64 group = listedGroup_;
-    if (FillContactList(ContactListReader::groupMembersSql(false), {group})) listedGroup_ = group;
+    if (fillContactList(ContactListReader::groupMembersSql(false), {group})) listedGroup_ = group;
 }
 
 bool ContactsPage::moveNodeTo(ContactTreeNode* node, ContactTreeNode* target, bool first)
@@ -122,7 +122,7 @@ bool ContactsPage::moveNodeTo(ContactTreeNode* node, ContactTreeNode* target, bo
     return true;
 }
 
-void ContactsPage::NewGroup()
+void ContactsPage::newGroup()
 {
     ContactTreeNode* parent = selectedNode();
     if (!parent) parent = treeModel_->root();
@@ -143,7 +143,7 @@ void ContactsPage::NewGroup()
     node.storedParent = parent->keyid;
     node.text = ContactTreeStore::newGroupName();
     node.icon = ContactIconGroup;
-    node.record.Kind = TIQContactKind;
+    node.record.Kind = ItemRecordContactList;
     node.record.Id = QString::number(*key);
     node.record.NodeType = QStringLiteral("1");
     node.record.Name = node.text;
@@ -151,11 +151,11 @@ void ContactsPage::NewGroup()
     numberChildren(parent);
     if (listedGroup_ == parent->keyid) refreshListedGroup();
     const QModelIndex i = treeModel_->indexOf(added);
-    DyTreeView1->expand(treeModel_->indexOf(parent));
-    DyTreeView1->setCurrentIndex(i);
-    DyTreeView1->scrollTo(i);
-    DyTreeView1->setFocus(Qt::OtherFocusReason);
-    DyTreeView1->edit(i);
+    groupTree_->expand(treeModel_->indexOf(parent));
+    groupTree_->setCurrentIndex(i);
+    groupTree_->scrollTo(i);
+    groupTree_->setFocus(Qt::OtherFocusReason);
+    groupTree_->edit(i);
 }
 
 bool ContactsPage::renameNode(ContactTreeNode* node, const QString& text)
@@ -189,15 +189,15 @@ bool ContactsPage::renameListRow(int row, const QString& text)
         }
     }
     listModel_->setCaption(row, name);
-    if (ContactTreeNode* n = FindNode(key)) treeModel_->setNodeText(n, name);
+    if (ContactTreeNode* n = findNode(key)) treeModel_->setNodeText(n, name);
     return true;
 }
 
 void ContactsPage::renameSelected()
 {
-    QAbstractItemView* view = QApplication::focusWidget() == ListView1 || QApplication::focusWidget() == iconList_
+    QAbstractItemView* view = QApplication::focusWidget() == contactList_ || QApplication::focusWidget() == iconList_
                                   ? activeListView()
-                                  : static_cast<QAbstractItemView*>(DyTreeView1);
+                                  : static_cast<QAbstractItemView*>(groupTree_);
     const QModelIndex i = view->currentIndex();
     if (!i.isValid()) return;
     view->edit(i.sibling(i.row(), 0));
@@ -205,7 +205,7 @@ void ContactsPage::renameSelected()
 
 // Deletes the rows of the keys and all below them; the tree and the list
 // follow. False (said, tree read again) when nothing could be deleted.
-bool ContactsPage::DeleteNodeRows(const QVector<qint64>& keys)
+bool ContactsPage::deleteNodeRows(const QVector<qint64>& keys)
 {
     std::optional<QVector<qint64>> deleted;
     {
@@ -235,11 +235,11 @@ void ContactsPage::deleteInTree()
     const qint64 key = n->keyid;
     const qint64 parentKey = n->parent ? n->parent->keyid : 0;
     const bool listedHere = listedGroup_ == key;
-    if (!DeleteNodeRows({key})) return;
+    if (!deleteNodeRows({key})) return;
     if (listedHere) {
         // The list showed the deleted group: its parent is chosen instead.
         const QModelIndex p = treeModel_->indexOfKey(parentKey);
-        DyTreeView1->setCurrentIndex(p.isValid() ? p : treeModel_->indexOf(treeModel_->root()));
+        groupTree_->setCurrentIndex(p.isValid() ? p : treeModel_->indexOf(treeModel_->root()));
     }
 }
 
@@ -250,16 +250,16 @@ void ContactsPage::deleteInList()
     if (MsgBox::ask(this, QStringLiteral("确定删除选择的数据以及与之有关的所有数据吗？"), QMessageBox::No)) {
         QVector<qint64> keys;
         for (int r : rows) keys << listModel_->rowAt(r).keyid;
-        DeleteNodeRows(keys);
+        deleteNodeRows(keys);
     }
     // Yes or No: the list shows the tree's selection again.
-    if (DyTreeView1->currentIndex().isValid()) {
+    if (groupTree_->currentIndex().isValid()) {
         listedGroup_ = -1;
-        treeNodeChosen(DyTreeView1->currentIndex(), false);
+        treeNodeChosen(groupTree_->currentIndex(), false);
     }
 }
 
-void ContactsPage::DeleteClick()
+void ContactsPage::deleteClick()
 {
     Q_EMIT contactDetailRequested(QString());
     if (!selectedListRows().isEmpty()) {
@@ -271,7 +271,7 @@ void ContactsPage::DeleteClick()
 
 // ---------------------------------------------------------------- moves
 
-void ContactsPage::MoveIn()
+void ContactsPage::moveIn()
 {
     ContactTreeNode* s = selectedNode();
     if (!s || s->isRoot()) return;
@@ -287,7 +287,7 @@ void ContactsPage::MoveIn()
     if (moveNodeTo(s, g, false)) afterTreeMove(s);
 }
 
-void ContactsPage::MoveOut()
+void ContactsPage::moveOut()
 {
     ContactTreeNode* s = selectedNode();
     if (!s || s->isRoot() || !s->parent || s->parent->isRoot()) return;
@@ -319,26 +319,26 @@ void ContactsPage::moveAmongSiblings(int step)
     afterTreeMove(s);
 }
 
-void ContactsPage::MoveUp() { moveAmongSiblings(-1); }
-void ContactsPage::MoveDown() { moveAmongSiblings(1); }
+void ContactsPage::moveUp() { moveAmongSiblings(-1); }
+void ContactsPage::moveDown() { moveAmongSiblings(1); }
 
 void ContactsPage::afterTreeMove(ContactTreeNode* node)
 {
     const QModelIndex i = treeModel_->indexOf(node);
     {
-        QSignalBlocker block(DyTreeView1->selectionModel());
-        DyTreeView1->setCurrentIndex(i);
+        QSignalBlocker block(groupTree_->selectionModel());
+        groupTree_->setCurrentIndex(i);
     }
-    DyTreeView1->scrollTo(i);
+    groupTree_->scrollTo(i);
     refreshListedGroup();
 }
 
-void ContactsPage::MoveToGroupClick(qint64 group)
+void ContactsPage::moveToGroupClick(qint64 group)
 {
-    ContactTreeNode* g = FindNode(group);
+    ContactTreeNode* g = findNode(group);
     if (!g || !g->isGroup) return;
     for (int r : selectedListRows()) {
-        ContactTreeNode* n = FindNode(listModel_->rowAt(r).keyid);
+        ContactTreeNode* n = findNode(listModel_->rowAt(r).keyid);
         if (!n || n == g || isInsideNode(g, n)) continue;
         if (!moveNodeTo(n, g, false)) return;
     }
@@ -354,7 +354,7 @@ void ContactsPage::rebuildMoveToGroupMenu()
         const qint64 key = q.toInt64(QStringLiteral("keyid"));
         const QString name = CryptContactField(q.str(QStringLiteral("uname")), QStringLiteral("uname"),
                                                q.str(QStringLiteral("kzfield2")).trimmed(), true);
-        QAction* a = moveToGroupMenu_->addAction(name, this, [this, key] { MoveToGroupClick(key); });
+        QAction* a = moveToGroupMenu_->addAction(name, this, [this, key] { moveToGroupClick(key); });
         a->setData(key);
     }
 }
@@ -365,7 +365,7 @@ bool ContactsPage::dropOnTree(const QVector<qint64>& keys, const QString& source
 {
     if (!target || !target->isGroup || keys.isEmpty()) return false;
     if (source == QLatin1String("tree")) {
-        ContactTreeNode* s = FindNode(keys.first());
+        ContactTreeNode* s = findNode(keys.first());
         if (!s || s->isRoot() || s == target || isInsideNode(target, s)) return false;
         if (!AskTitledQuestion(this, QStringLiteral("是否确认要移动该节点?"), QStringLiteral("确认信息"))) return false;
         const bool toParent = s->parent == target;
@@ -375,7 +375,7 @@ bool ContactsPage::dropOnTree(const QVector<qint64>& keys, const QString& source
     // Rows of the list: those that move leave the list.
     QVector<qint64> moved;
     for (qint64 k : keys) {
-        ContactTreeNode* n = FindNode(k);
+        ContactTreeNode* n = findNode(k);
         if (!n || n->parent == target || n == target || isInsideNode(target, n)) continue;
         if (!moveNodeTo(n, target, false)) break;
         moved << k;
@@ -390,12 +390,12 @@ bool ContactsPage::dropOnList(const QVector<qint64>& keys, const QString& source
     if (source != QLatin1String("list") || targetRow < 0 || targetRow >= listModel_->rowCount()) return false;
     const ContactListRow& t = listModel_->rowAt(targetRow);
     if (!t.isGroup) return false;
-    ContactTreeNode* g = FindNode(t.keyid);
+    ContactTreeNode* g = findNode(t.keyid);
     if (!g) return false;
     QVector<qint64> moved;
     for (qint64 k : keys) {
         if (k == g->keyid) continue;
-        ContactTreeNode* n = FindNode(k);
+        ContactTreeNode* n = findNode(k);
         if (!n || isInsideNode(g, n)) continue;
         if (!moveNodeTo(n, g, false)) break;
         moved << k;
@@ -409,17 +409,17 @@ bool ContactsPage::dropAllowedAt(QAbstractItemView* view, const QVector<qint64>&
                               const QModelIndex& at) const
 {
     if (keys.isEmpty() || !at.isValid()) return false;
-    if (view == DyTreeView1) {
+    if (view == groupTree_) {
         const ContactTreeNode* target = treeModel_->nodeOf(at);
         if (!target || !target->isGroup) return false;
         if (source == QLatin1String("tree")) {
             // A node never goes below itself.
-            const ContactTreeNode* s = FindNode(keys.first());
+            const ContactTreeNode* s = findNode(keys.first());
             return s && !s->isRoot() && s != target && !isInsideNode(target, s);
         }
         // Rows of the list: at least one of them moves.
         for (qint64 k : keys) {
-            const ContactTreeNode* n = FindNode(k);
+            const ContactTreeNode* n = findNode(k);
             if (n && n->parent != target && n != target && !isInsideNode(target, n)) return true;
         }
         return false;
@@ -430,10 +430,10 @@ bool ContactsPage::dropAllowedAt(QAbstractItemView* view, const QVector<qint64>&
     if (sel && !sel->isGroup) return false;
     const ContactListRow& t = listModel_->rowAt(at.row());
     if (!t.isGroup) return false;
-    const ContactTreeNode* g = FindNode(t.keyid);
+    const ContactTreeNode* g = findNode(t.keyid);
     if (!g) return false;
     for (qint64 k : keys) {
-        const ContactTreeNode* n = FindNode(k);
+        const ContactTreeNode* n = findNode(k);
         if (k != g->keyid && n && !isInsideNode(g, n)) return true;
     }
     return false;
@@ -474,11 +474,11 @@ bool ContactsPage::handleDragEvent(QAbstractItemView* view, QEvent* event)
     drag->accept();
     // The move runs once the drag has ended: its question and any message
     // come up after the pointer is released, not inside the drag.
-    const bool onTree = view == DyTreeView1;
+    const bool onTree = view == groupTree_;
     const qint64 targetKey = onTree ? treeModel_->nodeOf(at)->keyid : listModel_->rowAt(at.row()).keyid;
     QTimer::singleShot(0, this, [this, keys, source, onTree, targetKey] {
         if (onTree) {
-            dropOnTree(keys, source, FindNode(targetKey));
+            dropOnTree(keys, source, findNode(targetKey));
             return;
         }
         const int row = listModel_->rowOf(targetKey);
@@ -492,7 +492,7 @@ Report ContactsPage::listReport(const std::function<bool(int done)>& step) const
 {
     QVector<ContactPrintColumn> columns;
     for (int c = 0; c < listModel_->columnCount(); ++c)
-        columns.append({listModel_->headerData(c, Qt::Horizontal).toString(), ListView1->header()->sectionSize(c)});
+        columns.append({listModel_->headerData(c, Qt::Horizontal).toString(), contactList_->header()->sectionSize(c)});
     QVector<QStringList> rows;
     rows.reserve(listModel_->rowCount());
     // The rows are read, then made into the report: each takes half of the
@@ -511,7 +511,7 @@ Report ContactsPage::listReport(const std::function<bool(int done)>& step) const
         return step((count + done) / 2);
     })
                                                  : std::function<bool(int)>();
-    return ContactPrint::listReport(columns, rows, QFontInfo(ListView1->font()).pixelSize(), second);
+    return ContactPrint::listReport(columns, rows, QFontInfo(contactList_->font()).pixelSize(), second);
 }
 
 void ContactsPage::printButtonClick()
@@ -519,7 +519,7 @@ void ContactsPage::printButtonClick()
     ContactPrint::preview(window(), listModel_->rowCount(), [this](const ContactPrint::RowStep& step) { return listReport(step); });
 }
 
-bool ContactsPage::PrintContactList(QWidget* parent) { return ContactPrint::print(parent ? parent : window(), listReport()); }
+bool ContactsPage::printContactList(QWidget* parent) { return ContactPrint::print(parent ? parent : window(), listReport()); }
 
 // ---------------------------------------------------------------- exports and imports
 
@@ -596,7 +596,7 @@ void ContactsPage::exportGroupCsv()
     MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
 }
 
-bool ContactsPage::ExportContactVCard(const QString& path, const QString& keyid)
+bool ContactsPage::exportContactVCard(const QString& path, const QString& keyid)
 {
     bool number = false;
     const qint64 key = keyid.trimmed().toLongLong(&number);
@@ -623,7 +623,7 @@ void ContactsPage::exportVCardAsked(qint64 keyid)
         MsgBox::show(window(), QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    ExportContactVCard(path, QString::number(keyid));
+    exportContactVCard(path, QString::number(keyid));
 }
 
 void ContactsPage::exportTreeVCard()

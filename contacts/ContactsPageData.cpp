@@ -58,20 +58,20 @@ constexpr int kPendingChangesForReload = 200;
 
 // ---------------------------------------------------------------- tree
 
-void ContactsPage::LoadGroupTree()
+void ContactsPage::loadGroupTree()
 {
     cancelReload();
     endTreeBusySign();
     SortColumn = 0;
     SortDescending = false;
-    ListView1->header()->setSortIndicator(SortColumn, Qt::AscendingOrder);
-    QSignalBlocker block(DyTreeView1->selectionModel());
+    contactList_->header()->setSortIndicator(SortColumn, Qt::AscendingOrder);
+    QSignalBlocker block(groupTree_->selectionModel());
     // A large tree: the root stands while the rows are read in slices.
     const bool sliced = treeReadTakesLong();
     treeModel_->resetTree(sliced ? ContactTreeReader::makeRoot() : ContactTreeReader(Db()).load());
     // Nothing is selected after a load, also when the tree takes the focus.
-    DyTreeView1->setCurrentIndex(QModelIndex());
-    DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+    groupTree_->setCurrentIndex(QModelIndex());
+    groupTree_->expand(treeModel_->indexOf(treeModel_->root()));
     // The list follows the tree: with nothing selected it lists nothing and
     // no contact stays in focus (a load that arrives while rows are shown,
     // as when the account is opened again, leaves no rows of before).
@@ -84,14 +84,14 @@ void ContactsPage::LoadGroupTree()
     if (sliced) readTreeInSlices();
 }
 
-ContactTreeNode* ContactsPage::FindNode(qint64 keyid) const
+ContactTreeNode* ContactsPage::findNode(qint64 keyid) const
 {
     ContactTreeNode* selected = selectedNode();
     if (selected && selected->keyid == keyid) return selected;
     return treeModel_->findNode(keyid);
 }
 
-ContactTreeNode* ContactsPage::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
+ContactTreeNode* ContactsPage::selectedNode() const { return treeModel_->nodeOf(groupTree_->currentIndex()); }
 
 void ContactsPage::treeNodeChosen(const QModelIndex& index, bool byClick)
 {
@@ -107,7 +107,7 @@ void ContactsPage::treeNodeChosen(const QModelIndex& index, bool byClick)
         return;
     }
     const qint64 group = n->keyid;
-    if (FillContactList(ContactListReader::groupMembersSql(byClick), {group})) listedGroup_ = group;
+    if (fillContactList(ContactListReader::groupMembersSql(byClick), {group})) listedGroup_ = group;
     if (byClick) Q_EMIT contactDetailRequested(QStringLiteral("-1"));
 }
 
@@ -118,7 +118,7 @@ void ContactsPage::openTreeNode(const QModelIndex& index)
     Contacts::OpenContactEditor(n->keyid);
 }
 
-void ContactsPage::RefreshLabelTree()
+void ContactsPage::refreshLabelTree()
 {
     // Acts only while the label category is on display.
     categoryPane_->refreshLabels();
@@ -128,7 +128,7 @@ void ContactsPage::RefreshLabelTree()
 
 void ContactsPage::writeCount(int count)
 {
-    Panel9->setText(QStringLiteral("当前窗口共") + QString::number(count) + QStringLiteral("人"));
+    countLabel_->setText(QStringLiteral("当前窗口共") + QString::number(count) + QStringLiteral("人"));
 }
 
 void ContactsPage::setRows(QVector<ContactListRow> rows)
@@ -136,7 +136,7 @@ void ContactsPage::setRows(QVector<ContactListRow> rows)
     listModel_->setRows(std::move(rows));
 }
 
-bool ContactsPage::FillContactList(const QString& sql, const QVariantList& params)
+bool ContactsPage::fillContactList(const QString& sql, const QVariantList& params)
 {
     QVector<ContactListRow> rows;
     if (!ContactListReader(Db()).fill(sql, params, ListColumns, rows)) return false;
@@ -147,7 +147,7 @@ bool ContactsPage::FillContactList(const QString& sql, const QVariantList& param
     return true;
 }
 
-void ContactsPage::RefreshContactRow(qint64 keyid)
+void ContactsPage::refreshContactRow(qint64 keyid)
 {
     std::optional<ContactListRow> row = ContactListReader(Db()).readRow(keyid, ListColumns);
     if (!row) return;
@@ -163,21 +163,21 @@ QModelIndex ContactsPage::listIndexAt(int row) const
 
 QAbstractItemView* ContactsPage::activeListView() const
 {
-    return viewStyle_ == ContactViewLayout::Report ? static_cast<QAbstractItemView*>(ListView1)
+    return viewStyle_ == ContactViewLayout::Report ? static_cast<QAbstractItemView*>(contactList_)
                                                    : static_cast<QAbstractItemView*>(iconList_);
 }
 
 QVector<int> ContactsPage::selectedListRows() const
 {
     QVector<int> rows;
-    for (const QModelIndex& i : ListView1->selectionModel()->selectedRows(0)) rows << i.row();
+    for (const QModelIndex& i : contactList_->selectionModel()->selectedRows(0)) rows << i.row();
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
 void ContactsPage::onListCurrentChanged(const QModelIndex& current)
 {
-    if (ListView1->selectionModel()->selectedRows(0).size() >= 2) return;
+    if (contactList_->selectionModel()->selectedRows(0).size() >= 2) return;
     if (!current.isValid()) {
         Q_EMIT contactDetailRequested(QString());
         return;
@@ -194,15 +194,15 @@ void ContactsPage::openListItem(const QModelIndex& index)
         Contacts::OpenContactEditor(r.keyid);
         return;
     }
-    ContactTreeNode* node = FindNode(r.keyid);
+    ContactTreeNode* node = findNode(r.keyid);
     if (!node) return;
     const QModelIndex ti = treeModel_->indexOf(node);
-    if (DyTreeView1->currentIndex() == ti) {
+    if (groupTree_->currentIndex() == ti) {
         listedGroup_ = -1;
         treeNodeChosen(ti, false);
     } else {
-        DyTreeView1->setCurrentIndex(ti);
-        DyTreeView1->scrollTo(ti);
+        groupTree_->setCurrentIndex(ti);
+        groupTree_->scrollTo(ti);
     }
 }
 
@@ -210,20 +210,20 @@ void ContactsPage::sortByColumn(int column)
 {
     SortColumn = column;
     SortDescending = !SortDescending;
-    ListView1->header()->setSortIndicator(column, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    contactList_->header()->setSortIndicator(column, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     listModel_->sortRows(SortColumn, SortDescending);
 }
 
-void ContactsPage::SelectAll()
+void ContactsPage::selectAll()
 {
     QWidget* focus = QApplication::focusWidget();
-    if (focus != ListView1 && focus != iconList_) return;
+    if (focus != contactList_ && focus != iconList_) return;
     activeListView()->selectAll();
 }
 
-void ContactsPage::InvertSelection()
+void ContactsPage::invertSelection()
 {
-    QItemSelectionModel* sel = ListView1->selectionModel();
+    QItemSelectionModel* sel = contactList_->selectionModel();
     QItemSelection toggle;
     const int columns = listModel_->columnCount();
     for (int r = 0; r < listModel_->rowCount(); ++r)
@@ -236,7 +236,7 @@ void ContactsPage::setViewStyle(int style)
     viewStyle_ = style >= ContactViewLayout::LargeIcons && style <= ContactViewLayout::Report ? style
                                                                                               : ContactViewLayout::LargeIcons;
     if (viewStyle_ == ContactViewLayout::Report) {
-        listStack_->setCurrentWidget(ListView1);
+        listStack_->setCurrentWidget(contactList_);
         return;
     }
     switch (viewStyle_) {
@@ -271,15 +271,15 @@ void ContactsPage::letterClicked(QToolButton* button)
 {
     const QString caption = button->text().trimmed();
     if (caption.contains(QStringLiteral("全部"))) {
-        if (FillContactList(ContactListReader::allContactsSql()))
+        if (fillContactList(ContactListReader::allContactsSql()))
             button->setText(QStringLiteral("全部(") + QString::number(listModel_->rowCount()) + QLatin1Char(')'));
     } else {
-        FilterByInitial(caption.toUpper());
+        filterByInitial(caption.toUpper());
     }
     writeCount(listModel_->rowCount());
 }
 
-void ContactsPage::FilterByInitial(const QString& letter)
+void ContactsPage::filterByInitial(const QString& letter)
 {
     QVector<ContactListRow> rows;
     if (!ContactSearch(Db()).filterByInitial(letter, ListColumns, rows)) return;
@@ -287,7 +287,7 @@ void ContactsPage::FilterByInitial(const QString& letter)
     setRows(std::move(rows));
 }
 
-void ContactsPage::SearchAllFields(const QString& text)
+void ContactsPage::searchAllFields(const QString& text)
 {
     QVector<ContactListRow> rows;
     ContactSearch(Db()).searchAllFields(text, ListColumns, rows);
@@ -295,7 +295,7 @@ void ContactsPage::SearchAllFields(const QString& text)
     setRows(std::move(rows));
 }
 
-void ContactsPage::ToolButton1Click() { runSearchScope(searchScope()); }
+void ContactsPage::findButtonClicked() { runSearchScope(searchScope()); }
 
 void ContactsPage::runSearchScope(ContactSearchScope scope)
 {
@@ -307,7 +307,7 @@ void ContactsPage::runSearchScope(ContactSearchScope scope)
         QVariantList params;
         const QString sql = ContactSearch::nameSearchSql(t, params);
         if (sql.isEmpty()) return;
-        if (FillContactList(sql, params)) writeCount(listModel_->rowCount());
+        if (fillContactList(sql, params)) writeCount(listModel_->rowCount());
         return;
     }
     case ContactSearchScope::Basic:
@@ -321,7 +321,7 @@ void ContactsPage::runSearchScope(ContactSearchScope scope)
         return;
     }
     case ContactSearchScope::AllFields:
-        if (!t.isEmpty()) SearchAllFields(t);
+        if (!t.isEmpty()) searchAllFields(t);
         writeCount(listModel_->rowCount());
         return;
     case ContactSearchScope::None: return;
@@ -332,8 +332,8 @@ bool ContactsPage::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
-        if (watched == DyTreeView1->viewport()) return handleDragEvent(DyTreeView1, event);
-        if (watched == ListView1->viewport()) return handleDragEvent(ListView1, event);
+        if (watched == groupTree_->viewport()) return handleDragEvent(groupTree_, event);
+        if (watched == contactList_->viewport()) return handleDragEvent(contactList_, event);
         if (watched == iconList_->viewport()) return handleDragEvent(iconList_, event);
     }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
@@ -344,11 +344,11 @@ bool ContactsPage::eventFilter(QObject* watched, QEvent* event)
             const QLineEdit* e = v->viewport()->findChild<QLineEdit*>();
             return e && e->isVisible();
         };
-        if (watched == DyTreeView1 && !editorOpen(DyTreeView1)) {
+        if (watched == groupTree_ && !editorOpen(groupTree_)) {
             deleteInTree();
             return true;
         }
-        if ((watched == ListView1 || watched == iconList_) &&
+        if ((watched == contactList_ || watched == iconList_) &&
             !editorOpen(static_cast<QAbstractItemView*>(watched))) {
             deleteInList();
             return true;
@@ -360,19 +360,19 @@ bool ContactsPage::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::FocusOut) {
             if (findEdittext->text().trimmed().isEmpty()) findEdittext->setText(placeholderText());
         }
-    } else if (watched == DyTreeView1 && event->type() == QEvent::FocusIn) {
+    } else if (watched == groupTree_ && event->type() == QEvent::FocusIn) {
         // The user moving into the tree (not the page coming back into view,
         // which keeps what the list showed) lists the selected node's rows
         // again, unless the list shows them already.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
                             reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-        if (byUser && DyTreeView1->currentIndex().isValid())
+        if (byUser && groupTree_->currentIndex().isValid())
             QTimer::singleShot(0, this, [this] {
                 const ContactTreeNode* n = selectedNode();
-                if (!n || !DyTreeView1->hasFocus()) return;
+                if (!n || !groupTree_->hasFocus()) return;
                 if (n->isGroup && listedGroup_ == n->keyid) return;
-                treeNodeChosen(DyTreeView1->currentIndex(), false);
+                treeNodeChosen(groupTree_->currentIndex(), false);
             });
     }
     return ModuleView::eventFilter(watched, event);
@@ -405,7 +405,7 @@ void ContactsPage::chooseColumns()
     ListColumns = chosen;
     buildColumns();
     // The list is read again for the tree's selected node.
-    if (DyTreeView1->currentIndex().isValid()) treeNodeChosen(DyTreeView1->currentIndex(), false);
+    if (groupTree_->currentIndex().isValid()) treeNodeChosen(groupTree_->currentIndex(), false);
 }
 
 // ---------------------------------------------------------------- mail, links
@@ -429,9 +429,9 @@ void ContactsPage::mailFromTree()
 
 void ContactsPage::mailFromList()
 {
-    const QModelIndex current = ListView1->selectionModel()->currentIndex();
+    const QModelIndex current = contactList_->selectionModel()->currentIndex();
     const QVector<int> rows = selectedListRows();
-    int row = current.isValid() && ListView1->selectionModel()->isRowSelected(current.row(), {}) ? current.row()
+    int row = current.isValid() && contactList_->selectionModel()->isRowSelected(current.row(), {}) ? current.row()
                                                                                                    : rows.value(0, -1);
     if (row < 0) return;
     const ContactListRow& r = listModel_->rowAt(row);
@@ -508,7 +508,7 @@ void ContactsPage::popupListMenu(const QPoint& globalPos)
 void ContactsPage::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
 {
     if (kind == RecordKind::Label) {
-        RefreshLabelTree();
+        refreshLabelTree();
         return;
     }
     if (kind != RecordKind::Contact) return;
@@ -566,12 +566,12 @@ void ContactsPage::applyPendingChanges()
                 continue;
             }
             if (!listed && member) {
-                RefreshContactRow(keyid);
+                refreshContactRow(keyid);
                 if (isContact) ++added;
                 continue;
             }
         }
-        if (listed) RefreshContactRow(keyid);
+        if (listed) refreshContactRow(keyid);
     }
     if (added || removed) writeCount(listModel_->contactCount());
 }

@@ -21,7 +21,7 @@ bool ContactsPage::treeReadTakesLong() const
 void ContactsPage::readTreeInSlices()
 {
     if (!treeBusySign_) {
-        treeBusySign_ = new ViewBusySign(DyTreeView1, QStringLiteral("正在读取人脉分组..."));
+        treeBusySign_ = new ViewBusySign(groupTree_, QStringLiteral("正在读取人脉分组..."));
         connect(this, &ContactsPage::contactsReloaded, this, &ContactsPage::endTreeBusySign);
     }
     reloadKeepingPlace();

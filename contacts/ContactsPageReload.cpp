@@ -134,7 +134,7 @@ void ContactsPage::finishReload()
             const ContactTreeNode* n = walk.back();
             walk.pop_back();
             if (!n->isGroup || n->children.empty()) continue;
-            if (!n->isRoot() && DyTreeView1->isExpanded(treeModel_->indexOf(n))) opened << n->keyid;
+            if (!n->isRoot() && groupTree_->isExpanded(treeModel_->indexOf(n))) opened << n->keyid;
             for (const auto& c : n->children) walk.push_back(c.get());
         }
     }
@@ -148,23 +148,23 @@ void ContactsPage::finishReload()
     };
     const auto listKey = [this](const QModelIndex& i) { return listModel_->rowAt(i.row()).keyid; };
     QAbstractItemView* listView = activeListView();
-    const qint64 treeTop = keyAtTop(DyTreeView1, treeKey), listTop = keyAtTop(listView, listKey);
-    QItemSelectionModel* listPicked = ListView1->selectionModel();
+    const qint64 treeTop = keyAtTop(groupTree_, treeKey), listTop = keyAtTop(listView, listKey);
+    QItemSelectionModel* listPicked = contactList_->selectionModel();
     const QModelIndex listCurrent = listPicked->currentIndex();
     const qint64 currentKey = listCurrent.isValid() ? listKey(listCurrent) : -1;
     QVector<qint64> chosen;
     for (const QModelIndex& i : listPicked->selectedRows(0)) chosen << listKey(i);
     {
-        QSignalBlocker block(DyTreeView1->selectionModel());
+        QSignalBlocker block(groupTree_->selectionModel());
         treeModel_->resetTree(job->tree.finish());
-        DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
-        for (qint64 key : std::as_const(opened)) DyTreeView1->expand(treeModel_->indexOfKey(key));
+        groupTree_->expand(treeModel_->indexOf(treeModel_->root()));
+        for (qint64 key : std::as_const(opened)) groupTree_->expand(treeModel_->indexOfKey(key));
         if (selectedKey >= 0) {
             const QModelIndex i = treeModel_->indexOfKey(selectedKey);
-            if (i.isValid()) DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+            if (i.isValid()) groupTree_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
         }
         if (const QModelIndex i = treeModel_->indexOfKey(treeTop); treeTop >= 0 && i.isValid())
-            DyTreeView1->scrollTo(i, QAbstractItemView::PositionAtTop);
+            groupTree_->scrollTo(i, QAbstractItemView::PositionAtTop);
     }
     // The group's members as read, unless the user listed something else
     // or chose other columns meanwhile (that list was read just then).

@@ -17,9 +17,9 @@ FieldChooserDialog::FieldChooserDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     if (parent) setWindowModality(Qt::WindowModal);
 
-    CheckListBox1 = new QListWidget(this);
-    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
-    CheckListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    fieldList = new QListWidget(this);
+    fieldList->setObjectName(QStringLiteral("CheckListBox1"));
+    fieldList->setSelectionMode(QAbstractItemView::SingleSelection);
     btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
     btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     btnUp = new QPushButton(QStringLiteral("上移(&U)"), this);
@@ -43,27 +43,27 @@ FieldChooserDialog::FieldChooserDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btnDown);
     buttons->addStretch();
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(CheckListBox1, 1);
+    layout->addWidget(fieldList, 1);
     layout->addLayout(buttons);
     setFixedSize(342, 271);
 }
 
-void FieldChooserDialog::clearEntries() { CheckListBox1->clear(); }
+void FieldChooserDialog::clearEntries() { fieldList->clear(); }
 
 void FieldChooserDialog::addEntry(const QString& entry, bool checked)
 {
     const int eq = int(entry.indexOf(QLatin1Char('=')));
-    auto* item = new QListWidgetItem(eq < 0 ? entry : entry.left(eq), CheckListBox1);
+    auto* item = new QListWidgetItem(eq < 0 ? entry : entry.left(eq), fieldList);
     item->setData(kEntryRole, entry);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-int FieldChooserDialog::entryCount() const { return CheckListBox1->count(); }
+int FieldChooserDialog::entryCount() const { return fieldList->count(); }
 
 QString FieldChooserDialog::entryText(int position) const
 {
-    const QListWidgetItem* item = CheckListBox1->item(position);
+    const QListWidgetItem* item = fieldList->item(position);
     return item ? item->data(kEntryRole).toString() : QString();
 }
 
@@ -76,26 +76,26 @@ QString FieldChooserDialog::entryKey(int position) const
 
 QString FieldChooserDialog::entryCaption(int position) const
 {
-    const QListWidgetItem* item = CheckListBox1->item(position);
+    const QListWidgetItem* item = fieldList->item(position);
     return item ? item->text() : QString();
 }
 
 bool FieldChooserDialog::isEntryChecked(int position) const
 {
-    const QListWidgetItem* item = CheckListBox1->item(position);
+    const QListWidgetItem* item = fieldList->item(position);
     return item && item->checkState() == Qt::Checked;
 }
 
 void FieldChooserDialog::moveSelected(int step)
 {
-    const int row = CheckListBox1->currentRow();
-    QListWidgetItem* item = CheckListBox1->currentItem();
+    const int row = fieldList->currentRow();
+    QListWidgetItem* item = fieldList->currentItem();
     if (row < 0 || !item || !item->isSelected()) return;
     const int to = row + step;
-    if (to < 0 || to >= CheckListBox1->count()) return;
-    QListWidgetItem* taken = CheckListBox1->takeItem(row);
-    CheckListBox1->insertItem(to, taken);
-    CheckListBox1->setCurrentItem(taken);
+    if (to < 0 || to >= fieldList->count()) return;
+    QListWidgetItem* taken = fieldList->takeItem(row);
+    fieldList->insertItem(to, taken);
+    fieldList->setCurrentItem(taken);
     taken->setSelected(true);
 }
 

@@ -26,7 +26,7 @@ public:
     void moveSelectedUp();    // 上移
     void moveSelectedDown();  // 下移
 
-    QListWidget* CheckListBox1;
+    QListWidget* fieldList;
     QPushButton* btnOK;
     QPushButton* btnCancel;
     QPushButton* btnUp;

@@ -40,12 +40,12 @@ QString storedPasswordIn(Database& db)
 
 std::function<void(AccountKey::Stage)> AccountKey::onStage;
 
-QByteArray AccountKey::ForPassword(const QString& password)
+QByteArray AccountKey::forPassword(const QString& password)
 {
     return password.isEmpty() ? DbPassword() : password.toUtf8();
 }
 
-bool AccountKey::MayBeKeyed(const QString& path)
+bool AccountKey::mayBeKeyed(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
@@ -53,16 +53,16 @@ bool AccountKey::MayBeKeyed(const QString& path)
     if (size < kSmallestPage || size % kSmallestPage != 0) return false;
     // Every table of an account has a page of its own besides the first:
     // a file with fewer pages was cut short, whatever its key.
-    const qint64 tables = qMax<qint64>(1, Backup::RequiredAccountTables().size());
+    const qint64 tables = qMax<qint64>(1, Backup::requiredAccountTables().size());
     if (size < kSmallestPage * (1 + tables)) return false;
     return !f.read(16).startsWith("SQLite format 3");
 }
 
-QString AccountKey::LastKeptCopy() { return g_lastKeyChangeCopy; }
+QString AccountKey::lastKeptCopy() { return g_lastKeyChangeCopy; }
 
-QStringList AccountKey::LastUnprotectedCopies() { return g_lastUnprotectedCopies; }
+QStringList AccountKey::lastUnprotectedCopies() { return g_lastUnprotectedCopies; }
 
-bool AccountKey::Change(const QString& newPassword, QString* error, const AccountRebuild::Progress& progress)
+bool AccountKey::change(const QString& newPassword, QString* error, const AccountRebuild::Progress& progress)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -75,7 +75,7 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const Accoun
     if (db.transactionDepth() != 0) return fail(QStringLiteral("a transaction is in progress"));
     const QString live = db.path();
     const QByteArray oldKey = db.key();
-    const QByteArray newKey = ForPassword(newPassword);
+    const QByteArray newKey = forPassword(newPassword);
     const QString stored = newPassword.isEmpty() ? QStringLiteral(" ") : MakePasswordDigest(newPassword);
     if (stored.isEmpty()) return fail(QStringLiteral("no digest could be made"));
     g_lastUnprotectedCopies.clear();
@@ -84,7 +84,7 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const Accoun
         // The key stays (an account of an earlier version keyed with the
         // installation's key): only the stored password changes.
         Transaction t(db);
-        bool written = t.isActive() && AccountService::StoreAccountPasswordValue(stored);
+        bool written = t.isActive() && AccountService::storeAccountPasswordValue(stored);
         if (written) reachStage(Stage::CopyKept);
         written = written && t.commit();
         if (!written) return fail(QStringLiteral("the password could not be stored"));
@@ -96,7 +96,7 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const Accoun
     // first: each key the account had stays in its own copy. It is kept in
     // this data folder, where the next open finds it when the change is cut
     // off (a backup folder elsewhere is not looked into).
-    const QString stamp = Backup::DefaultBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss"));
+    const QString stamp = Backup::defaultBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss"));
     const QString tail = QStringLiteral("_password_") + FileNameOf(live);
     QString kept = stamp + tail;
     for (int n = 2; QFile::exists(kept) || QFile::exists(kept + QStringLiteral(".part")); ++n)
@@ -105,7 +105,7 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const Accoun
 
     AccountRebuild::Request request;
     request.newKey = newKey;
-    request.change = [stored](Database& fresh) { return AccountService::StoreAccountPasswordValueIn(fresh, stored); };
+    request.change = [stored](Database& fresh) { return AccountService::storeAccountPasswordValueIn(fresh, stored); };
     request.proves = [stored](Database& fresh) { return storedPasswordIn(fresh) == stored; };
     request.keepAs = kept;
     request.kept = [] { reachStage(Stage::CopyKept); };
@@ -120,12 +120,12 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const Accoun
     reachStage(Stage::KeyProven);
     // The new key is proven. The earlier copies are protected first and
     // the kept copy goes last: while it is there, the next open knows
-    // that this change did not end (FinishInterruptedChange).
+    // that this change did not end (finishInterruptedChange).
     const std::function<void()> tick = progress
         ? std::function<void()>([&progress] { progress(AccountRebuild::Step::Follow, 0, 0); })
         : std::function<void()>();
     if (tick) tick();
-    if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::ProtectCopies(live, newKey, tick, {kept});
+    if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::protectCopies(live, newKey, tick, {kept});
     reachStage(Stage::CopiesProtected);
     // The copy under the old key has done its work, and one under the
     // installation's key would open for anyone. Freeing a large file takes
@@ -136,7 +136,7 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const Accoun
     return true;
 }
 
-int AccountKey::FinishInterruptedChange(const QString& accountPath)
+int AccountKey::finishInterruptedChange(const QString& accountPath)
 {
     // The copies a change kept first are named "<stamp>_password_<file>";
     // one that opens with the installation's key was kept by a protection
@@ -145,7 +145,7 @@ int AccountKey::FinishInterruptedChange(const QString& accountPath)
     const QString tail = QStringLiteral("_password_") + FileNameOf(accountPath);
     QStringList open;
     int removed = 0;
-    for (const QString& copy : Backup::CopiesOf(accountPath)) {
+    for (const QString& copy : Backup::copiesOf(accountPath)) {
         if (!FileNameOf(copy).endsWith(tail)) continue;
         // A second name of the account itself: the change ended before its
         // new file took the account's place.
@@ -165,7 +165,7 @@ int AccountKey::FinishInterruptedChange(const QString& accountPath)
     DataModule* data = DataModule::instance();
     const QByteArray key = data && data->isConnected() ? data->dbConnection.key() : QByteArray();
     if (!key.isEmpty() && key != DbPassword()) {
-        const QStringList failed = Backup::ProtectCopies(accountPath, key, {}, open);
+        const QStringList failed = Backup::protectCopies(accountPath, key, {}, open);
         if (!failed.isEmpty()) qWarning() << "account open: earlier copies could not be protected:" << failed.size();
     }
     for (const QString& copy : std::as_const(open)) {
@@ -175,16 +175,16 @@ int AccountKey::FinishInterruptedChange(const QString& accountPath)
     return removed;
 }
 
-AccountKey::BackupAccess AccountKey::UnlockBackup(const QString& path, AccountUi& ui, QString& password)
+AccountKey::BackupAccess AccountKey::unlockBackup(const QString& path, AccountUi& ui, QString& password)
 {
     password.clear();
     // Only whether the key opens it: the engine's check of the whole file
     // comes with the restore, beside the windows.
     if (Backup::OpensAsAccount(path)) return BackupAccess::Readable;
-    if (!MayBeKeyed(path)) return BackupAccess::Refused;
+    if (!mayBeKeyed(path)) return BackupAccess::Refused;
     QString entry;
     if (!ui.askPassword(QStringLiteral("选择账户:") + FileNameOf(path), entry)) return BackupAccess::Cancelled;
-    if (entry.isEmpty() || !Backup::OpensAsAccount(path, ForPassword(entry))) return BackupAccess::Refused;
+    if (entry.isEmpty() || !Backup::OpensAsAccount(path, forPassword(entry))) return BackupAccess::Refused;
     password = entry;
     return BackupAccess::Readable;
 }

@@ -18,13 +18,13 @@ class AccountUi;
 class AccountKey {
 public:
     // The key of an account with this password (DbPassword() for none).
-    static QByteArray ForPassword(const QString& password);
+    static QByteArray forPassword(const QString& password);
 
     // Whether the file can be a database keyed with something else than
     // DbPassword(): whole pages that are not a plain database, at least as
     // many as an account has tables. A file that cannot be one is no
     // account (or a damaged one), whatever password is given.
-    static bool MayBeKeyed(const QString& path);
+    static bool mayBeKeyed(const QString& path);
 
     // Sets (a password) or removes (an empty one) the open account's
     // password. When the key changes, the account is written anew under the
@@ -35,21 +35,21 @@ public:
     // the account's place and the connection open on it. Then, when the
     // account had no password before, its earlier copies that still open
     // with DbPassword() are re-keyed with the new password
-    // (Backup::ProtectCopies: this data folder's copies and those beside the
+    // (Backup::protectCopies: this data folder's copies and those beside the
     // account), and the kept copy goes; a change from one
     // password to another leaves earlier copies keyed as they are.
     // False, with the reason, when anything failed or progress stopped it
     // before the new file was in place: the account is then as it was,
     // still open with its old key. progress, when given, is told each step
     // (AccountRebuild::Step::Follow while earlier copies are re-keyed).
-    static bool Change(const QString& newPassword, QString* error = nullptr,
+    static bool change(const QString& newPassword, QString* error = nullptr,
                        const AccountRebuild::Progress& progress = {});
     // The copy kept by the last Change that re-keyed the file (gone once
     // that change succeeded).
-    static QString LastKeptCopy();
+    static QString lastKeptCopy();
     // The earlier copies the last Change could not re-key: they still open
     // without the password.
-    static QStringList LastUnprotectedCopies();
+    static QStringList lastUnprotectedCopies();
 
     enum class Stage {
         // The new file (new key, new password row) is proved beside the
@@ -72,7 +72,7 @@ public:
     // protected first. A kept name that is still the account's own file (the
     // change ended before the new file took its place) is no copy and goes
     // too. The number of kept copies removed.
-    static int FinishInterruptedChange(const QString& accountPath);
+    static int finishInterruptedChange(const QString& accountPath);
 
     // Called at each stage of Change; tests end the program there.
     static std::function<void(Stage)> onStage;
@@ -83,5 +83,5 @@ public:
     // the password the user gives for it, asked once through ui with the
     // group caption "选择账户:" + its file name. password receives what opened
     // it (empty for DbPassword()).
-    static BackupAccess UnlockBackup(const QString& path, AccountUi& ui, QString& password);
+    static BackupAccess unlockBackup(const QString& path, AccountUi& ui, QString& password);
 };

@@ -17,7 +17,7 @@
 // false, at any step up to the rename) or a failure leaves it with its key
 // and its rows, and no file of the rebuild stays beside it. A rebuild cut
 // off by the end of the program leaves at most "<account>.part", which the
-// next open of the account removes (Backup::RemoveLeftoverParts).
+// next open of the account removes (Backup::removeLeftoverParts).
 //
 // Meanwhile the account stays readable. A worker's read lock holds its rows
 // still, so the data module's writes cannot end: a save waits kWriteWaitMs

@@ -59,11 +59,11 @@ QString fileNameOf(const QString& path)
 
 bool AccountUi::askPassword(const QString&, QString&) { return false; }
 
-QString AccountService::AccountFolder() { return AppDir() + QStringLiteral("data/"); }
+QString AccountService::accountFolder() { return AppDir() + QStringLiteral("data/"); }
 
-QStringList AccountService::ListAccountFiles()
+QStringList AccountService::listAccountFiles()
 {
-    QDir dir(AccountFolder());
+    QDir dir(accountFolder());
     QStringList out;
     const auto files = dir.entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name);
     for (const QFileInfo& fi : files)
@@ -71,9 +71,9 @@ QStringList AccountService::ListAccountFiles()
     return out;
 }
 
-QString AccountService::PathForName(const QString& name) { return AccountFolder() + name + QStringLiteral(".lmz"); }
+QString AccountService::pathForName(const QString& name) { return accountFolder() + name + QStringLiteral(".lmz"); }
 
-bool AccountService::SamePath(const QString& a, const QString& b)
+bool AccountService::samePath(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty()) return false;
     QString ca = QFileInfo(a).canonicalFilePath();
@@ -83,7 +83,7 @@ bool AccountService::SamePath(const QString& a, const QString& b)
     return ca == cb;
 }
 
-void AccountService::SetAccountFolders(const QString& path)
+void AccountService::setAccountFolders(const QString& path)
 {
     AccountState& acc = Account();
     const QString file = fileNameOf(path);
@@ -99,7 +99,7 @@ void AccountService::SetAccountFolders(const QString& path)
     SafeWrite::makeFolder(acc.PhotoDir);
 }
 
-void AccountService::RemoveEmptyAccountFolders(const QString& path)
+void AccountService::removeEmptyAccountFolders(const QString& path)
 {
     const QString file = fileNameOf(path);
     if (file.size() <= 4) return;
@@ -111,7 +111,7 @@ void AccountService::RemoveEmptyAccountFolders(const QString& path)
     }
 }
 
-bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened)
+bool AccountService::connectAndUpgrade(const QString& path, AccountUi& ui, Database* opened)
 {
     DataModule* data = DataModule::instance();
     if (!data) return false;
@@ -121,7 +121,7 @@ bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui, Datab
     }
     // The new connection is proved before the current one is given up.
     Database fresh;
-    if (opened && opened->isOpen() && SamePath(opened->path(), path)) fresh.swap(*opened);
+    if (opened && opened->isOpen() && samePath(opened->path(), path)) fresh.swap(*opened);
     else if (!fresh.open(path, DbPassword())) {
         MsgBox::info(ui.messageParent(), QStringLiteral("无法与数据库建立连接，请检查数据库是否已经存在。"));
         return false;
@@ -132,12 +132,12 @@ bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui, Datab
     fresh.close();
     Q_EMIT data->connectionChanged();
     ui.accountConnected();
-    SetAccountFolders(path);
+    setAccountFolders(path);
     UpgradeAccount(data->dbConnection, Account().StoredDataVersion);
     return true;
 }
 
-bool AccountService::CheckStoredPassword(const QString& input, const QString& stored)
+bool AccountService::checkStoredPassword(const QString& input, const QString& stored)
 {
     if (IsNoPassword(stored)) return true;
     if (IsPasswordDigest(stored)) return VerifyPassword(input, stored);
@@ -159,7 +159,7 @@ bool askForAccountKey(const QString& path, AccountUi& ui, Database& temp, QStrin
     for (int attempt = 1;; ++attempt) {
         QString entry;
         if (!ui.askPassword(caption, entry)) return false;
-        if (!entry.isEmpty() && temp.open(path, AccountKey::ForPassword(entry))) {
+        if (!entry.isEmpty() && temp.open(path, AccountKey::forPassword(entry))) {
             password = entry;
             return true;
         }
@@ -176,7 +176,7 @@ void dropDamagedAccount(const QString& path, AccountUi& ui)
 {
     DataModule* data = DataModule::instance();
     AccountState& acc = Account();
-    if (!data || !acc.AccountOpen || !AccountService::SamePath(acc.CurrentDbFile, path)) return;
+    if (!data || !acc.AccountOpen || !AccountService::samePath(acc.CurrentDbFile, path)) return;
     qWarning() << "account file fails its quick check";
     // Unsaved work goes the way every other way out goes: saved, or kept in
     // its window while the user has not given it up (the account then stays
@@ -199,17 +199,17 @@ void dropDamagedAccount(const QString& path, AccountUi& ui)
 }
 } // namespace
 
-bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword)
+bool AccountService::openAccount(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword)
 {
-    return OpenChecked(path, silent, ui, knownPassword, false);
+    return openChecked(path, silent, ui, knownPassword, false);
 }
 
-bool AccountService::OpenAccountAtStart(const QString& path, AccountUi& ui)
+bool AccountService::openAccountAtStart(const QString& path, AccountUi& ui)
 {
-    return OpenChecked(path, false, ui, QString(), true);
+    return openChecked(path, false, ui, QString(), true);
 }
 
-bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword,
+bool AccountService::openChecked(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword,
                                  bool checkBesideFirstPaint)
 {
     checkBesideFirstPaint = checkBesideFirstPaint && ui.messageParent();
@@ -242,17 +242,17 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     QString keyPassword;
     bool collectorFreed = false;
     if (!temp.open(path, DbPassword())) {
-        if (!AccountKey::MayBeKeyed(path)) {
+        if (!AccountKey::mayBeKeyed(path)) {
             MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
             return false;
         }
         if (silent) {
             // Only a password kept in the keyring opens it without asking.
             QString kept;
-            if (!RememberedPassword::Recall(path, kept) || !temp.open(path, AccountKey::ForPassword(kept)))
+            if (!RememberedPassword::recall(path, kept) || !temp.open(path, AccountKey::forPassword(kept)))
                 return false;
             keyPassword = kept;
-        } else if (!knownPassword.isEmpty() && temp.open(path, AccountKey::ForPassword(knownPassword))) {
+        } else if (!knownPassword.isEmpty() && temp.open(path, AccountKey::forPassword(knownPassword))) {
             keyPassword = knownPassword;
         } else {
             ui.freeCollector();
@@ -269,7 +269,7 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
         checkBesideFirstPaint = RunSql(q, QStringLiteral("select field1 from usermsg")) && !q.eof() &&
                                 AccountIsUpToDate(temp, q.str(QStringLiteral("field1")));
     }
-    if (!checkBesideFirstPaint && !Backup::PassesQuickCheck(temp)) {
+    if (!checkBesideFirstPaint && !Backup::passesQuickCheck(temp)) {
         qWarning() << "account file fails its quick check";
         MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
         return false;
@@ -319,7 +319,7 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
         for (;;) {
             QString entry;
             if (!ui.askPassword(caption, entry)) return false;
-            if (CheckStoredPassword(entry, row.password)) {
+            if (checkStoredPassword(entry, row.password)) {
                 entered = entry;
                 break;
             }
@@ -335,10 +335,10 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     acc.AccountPasswordDigest = hasPassword && !IsNoPassword(row.password) ? row.password.trimmed() : QString();
     acc.DocNeedsPassword = row.hasOpendocform && row.opendocform;
     acc.DocPassword = row.hasDocdefpsd && !row.docdefpsd.isEmpty() ? row.docdefpsd : DefaultDocPassword();
-    if (!ConnectAndUpgrade(path, ui, &temp)) {
+    if (!connectAndUpgrade(path, ui, &temp)) {
         // Nothing of the new account sticks.
         const bool stillOpen = DataModule::instance() && DataModule::instance()->isConnected() &&
-                               SamePath(DataModule::instance()->dbConnection.path(), previous.CurrentDbFile);
+                               samePath(DataModule::instance()->dbConnection.path(), previous.CurrentDbFile);
         acc = previous;
         acc.AccountOpen = stillOpen && previous.AccountOpen;
         return false;
@@ -358,34 +358,34 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
                                      : !IsPasswordDigest(acc.AccountPasswordDigest));
     if (refreshDigest) {
         const QString digest = MakePasswordDigest(entered);
-        if (!digest.isEmpty() && StoreAccountPasswordValue(digest)) acc.AccountPasswordDigest = digest;
+        if (!digest.isEmpty() && storeAccountPasswordValue(digest)) acc.AccountPasswordDigest = digest;
     }
-    if (keyed && !silent) RememberedPassword::Remember(path, keyPassword);
+    if (keyed && !silent) RememberedPassword::remember(path, keyPassword);
     if (!silent) {
         ui.showStartupCollector();
         ui.showMainWindow();
     }
     if (DataModule* data = DataModule::instance()) data->alarmTimer.start();
     // The backup list names this data folder's copies relative to it.
-    Backup::StoreBackupListRelative();
+    Backup::storeBackupListRelative();
     // What a killed backup, re-key or restore left half-written goes now.
-    Backup::RemoveLeftoverParts(path);
-    AccountKey::FinishInterruptedChange(path);
-    LoadCalendarStyles();
+    Backup::removeLeftoverParts(path);
+    AccountKey::finishInterruptedChange(path);
+    loadCalendarStyles();
     ui.accountOpened();
     ChangeNotices::announceAccountOpened();
     // Copies that a new secret's follow did not reach before the program
     // ended follow now; after a silent opening (the auto-start), once the
     // user has the window.
     if (!silent) {
-        PendingFollow::FinishAtOpen(parent);
-    } else if (DataModule* data = DataModule::instance(); data && !PendingFollow::Marked(data->dbConnection).isEmpty()) {
+        PendingFollow::finishAtOpen(parent);
+    } else if (DataModule* data = DataModule::instance(); data && !PendingFollow::marked(data->dbConnection).isEmpty()) {
         ui.whenShownOpen([path, parent] {
-            if (Account().AccountOpen && SamePath(Account().CurrentDbFile, path)) PendingFollow::FinishAtOpen(parent);
+            if (Account().AccountOpen && samePath(Account().CurrentDbFile, path)) PendingFollow::finishAtOpen(parent);
         });
     }
     if (checkBesideFirstPaint) {
-        Backup::QuickCheckInBackground(path, DataModule::instance()->dbConnection.key(), ui.messageParent(),
+        Backup::quickCheckInBackground(path, DataModule::instance()->dbConnection.key(), ui.messageParent(),
                                        [path, &ui](bool passed) {
                                            if (!passed) dropDamagedAccount(path, ui);
                                        });
@@ -393,7 +393,7 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     return true;
 }
 
-bool AccountService::LoadCalendarStyles()
+bool AccountService::loadCalendarStyles()
 {
     AccountState& acc = Account();
     acc.CalendarStyles.clear();
@@ -402,7 +402,7 @@ bool AccountService::LoadCalendarStyles()
     const QString styleDir = AppDir() + QStringLiteral("res/style/");
     const QString defaultIcon = styleDir + QStringLiteral("默认日历.ico");
     for (; !q.eof(); q.next()) {
-        TStyle s;
+        CalendarType s;
         s.id = q.toInt(QStringLiteral("id"));
         s.name = DecryptHex(q.str(QStringLiteral("myname")), DesKey());
         s.color = VclColor::decode(q.str(QStringLiteral("mycolor")), QColor(Qt::white));
@@ -427,7 +427,7 @@ bool AccountService::LoadCalendarStyles()
     return true;
 }
 
-QString AccountService::GetUserinfoColumns()
+QString AccountService::getUserinfoColumns()
 {
     if (!g_userinfoColumns.isEmpty()) return g_userinfoColumns;
     QStringList cols;
@@ -439,9 +439,9 @@ QString AccountService::GetUserinfoColumns()
     return g_userinfoColumns;
 }
 
-void AccountService::ForgetUserinfoColumns() { g_userinfoColumns.clear(); }
+void AccountService::forgetUserinfoColumns() { g_userinfoColumns.clear(); }
 
-bool AccountService::CreateAccountFile(const QString& path, QString* error)
+bool AccountService::createAccountFile(const QString& path, QString* error)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -449,7 +449,7 @@ bool AccountService::CreateAccountFile(const QString& path, QString* error)
     };
     SafeWrite::makeFolderOf(path);
     if (QFileInfo::exists(path)) {
-        const QString dir = Backup::ResolveBackupDir();
+        const QString dir = Backup::resolveBackupDir();
         const QString kept = dir + Clock::now().toString(QStringLiteral("MMddHHmmss")) + QStringLiteral("_replaced_") +
                              fileNameOf(path);
         if (!QFile::rename(path, kept) && !(QFile::copy(path, kept) && QFile::remove(path)))
@@ -488,31 +488,31 @@ bool writeUsermsgColumn(Database& db, const QString& column, const QString& valu
 }
 } // namespace
 
-bool AccountService::StoreAccountPasswordValue(const QString& value)
+bool AccountService::storeAccountPasswordValue(const QString& value)
 {
     return writeUsermsgColumn(Db(), QStringLiteral("password"), value);
 }
 
-bool AccountService::StoreAccountPasswordValueIn(Database& db, const QString& value)
+bool AccountService::storeAccountPasswordValueIn(Database& db, const QString& value)
 {
     return writeUsermsgColumn(db, QStringLiteral("password"), value);
 }
 
-bool AccountService::SetAccountPassword(const QString& password, const AccountRebuild::Progress& progress)
+bool AccountService::setAccountPassword(const QString& password, const AccountRebuild::Progress& progress)
 {
-    if (password.isEmpty() || !AccountKey::Change(password, nullptr, progress)) return false;
-    RememberedPassword::Follow(Account().CurrentDbFile, password);
+    if (password.isEmpty() || !AccountKey::change(password, nullptr, progress)) return false;
+    RememberedPassword::follow(Account().CurrentDbFile, password);
     return true;
 }
 
-bool AccountService::RemoveAccountPassword(const AccountRebuild::Progress& progress)
+bool AccountService::removeAccountPassword(const AccountRebuild::Progress& progress)
 {
-    if (!AccountKey::Change(QString(), nullptr, progress)) return false;
-    RememberedPassword::Forget(Account().CurrentDbFile);
+    if (!AccountKey::change(QString(), nullptr, progress)) return false;
+    RememberedPassword::forget(Account().CurrentDbFile);
     return true;
 }
 
-bool AccountService::SetSafePassword(const QString& password)
+bool AccountService::setSafePassword(const QString& password)
 {
     const QString digest = MakePasswordDigest(password);
     if (digest.isEmpty() || !writeUsermsgColumn(Db(), QStringLiteral("field2"), digest)) return false;

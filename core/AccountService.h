@@ -42,66 +42,66 @@ public:
 class AccountService {
 public:
     // AppDir() + "data/".
-    static QString AccountFolder();
-    // Names (without ".lmz") of the account files directly in AccountFolder().
-    static QStringList ListAccountFiles();
-    static QString PathForName(const QString& name);
+    static QString accountFolder();
+    // Names (without ".lmz") of the account files directly in accountFolder().
+    static QStringList listAccountFiles();
+    static QString pathForName(const QString& name);
     // True when both paths name one file.
-    static bool SamePath(const QString& a, const QString& b);
+    static bool samePath(const QString& a, const QString& b);
 
     // Opens path as the account. Silent: no prompt and no window (auto-start).
     // A file that does not open with DbPassword() is keyed with its
     // password: knownPassword is tried first, then the user is asked (the
     // silent opening takes the password kept in the keyring instead).
-    static bool OpenAccount(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword = QString());
-    // The opening at program start: as OpenAccount, but the file's quick
+    static bool openAccount(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword = QString());
+    // The opening at program start: as openAccount, but the file's quick
     // check (a read of the whole file) runs in a worker thread beside the
     // first paint instead of before it. A file that fails it is closed
     // again with the format message. ui's messageParent() (the main window)
     // carries the answer; ui must live as long as it (without one the check
-    // runs before, as OpenAccount's).
-    static bool OpenAccountAtStart(const QString& path, AccountUi& ui);
+    // runs before, as openAccount's).
+    static bool openAccountAtStart(const QString& path, AccountUi& ui);
     // Connects the data module to path, sets the account folders and upgrades.
     // An already open connection to path may be handed over in opened.
-    static bool ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened = nullptr);
-    static void SetAccountFolders(const QString& path);
+    static bool connectAndUpgrade(const QString& path, AccountUi& ui, Database* opened = nullptr);
+    static void setAccountFolders(const QString& path);
     // After the account file at path was deleted: its photo and attachment
     // folders ("的照片", "的附件") go when they are empty; a folder that
     // still holds files stays.
-    static void RemoveEmptyAccountFolders(const QString& path);
+    static void removeEmptyAccountFolders(const QString& path);
 
     // Reloads CalendarStyles and their icons.
-    static bool LoadCalendarStyles();
+    static bool loadCalendarStyles();
     // The lower-case column names of userinfo except mypic, joined by ",".
-    static QString GetUserinfoColumns();
-    static void ForgetUserinfoColumns();
+    static QString getUserinfoColumns();
+    static void forgetUserinfoColumns();
 
     // Writes a fresh copy of the template to path. An existing file is moved
     // into the backup folder first, never destroyed. False and a reason
     // when that or the copy fails.
-    static bool CreateAccountFile(const QString& path, QString* error = nullptr);
+    static bool createAccountFile(const QString& path, QString* error = nullptr);
 
     // Whether the input is the password stored in usermsg.password (a digest,
     // or an older enciphered text; blank means no password).
-    static bool CheckStoredPassword(const QString& input, const QString& stored);
+    static bool checkStoredPassword(const QString& input, const QString& stored);
     // Stores a new account password (as a digest) and keys the file with it,
     // or removes it (" ") and keys the file with DbPassword() again
-    // (AccountKey::Change). A password kept in the keyring follows.
+    // (AccountKey::change). A password kept in the keyring follows.
     // progress, when given, is told how the file is written anew (false stops
     // it before the new file is in place; nothing is changed then).
-    static bool SetAccountPassword(const QString& password, const AccountRebuild::Progress& progress = {});
-    static bool RemoveAccountPassword(const AccountRebuild::Progress& progress = {});
+    static bool setAccountPassword(const QString& password, const AccountRebuild::Progress& progress = {});
+    static bool removeAccountPassword(const AccountRebuild::Progress& progress = {});
     // Writes value (a digest, or " " for none) into usermsg.password of the
     // open account, nothing else; inside a transaction when one is open.
-    static bool StoreAccountPasswordValue(const QString& value);
+    static bool storeAccountPasswordValue(const QString& value);
     // The same into the account file open in db.
-    static bool StoreAccountPasswordValueIn(Database& db, const QString& value);
+    static bool storeAccountPasswordValueIn(Database& db, const QString& value);
     // Same for the password safe (usermsg.field2).
-    static bool SetSafePassword(const QString& password);
+    static bool setSafePassword(const QString& password);
 
 private:
-    // OpenAccount; with checkBesideFirstPaint (and a window of ui to carry
+    // openAccount; with checkBesideFirstPaint (and a window of ui to carry
     // the answer) the quick check runs in the background after the opening.
-    static bool OpenChecked(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword,
+    static bool openChecked(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword,
                             bool checkBesideFirstPaint);
 };

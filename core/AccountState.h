@@ -6,7 +6,7 @@
 #include <QVector>
 
 // One calendar type of the account (table daystyle).
-struct TStyle {
+struct CalendarType {
     int id = 0;
     QString name;      // deciphered daystyle.myname
     QColor color;      // from the colour text daystyle.mycolor
@@ -35,7 +35,7 @@ struct AccountState {
     QString AttachDir;
     QString AttachDirCaption;
     QString PhotoDir;
-    QVector<TStyle> CalendarStyles;
+    QVector<CalendarType> CalendarStyles;
     // The main window asks for the account password before it shows.
     bool WindowLocked = false;
 };

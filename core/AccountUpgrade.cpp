@@ -72,7 +72,7 @@ struct Upgrader {
     }
 
     // The account's identity: a random text given once, which every copy
-    // of the file carries along (Backup::ProtectCopies knows the copies of
+    // of the file carries along (Backup::protectCopies knows the copies of
     // an account by it, whatever their names).
     void accountMark()
     {

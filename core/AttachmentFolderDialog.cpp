@@ -54,13 +54,13 @@ AttachmentFolderDialog::AttachmentFolderDialog(QWidget* parent) : QDialog(parent
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* label = new QLabel(QStringLiteral("请选择或创建附近文件夹："), this);
     model_ = new QStandardItemModel(this);
-    TreeView1 = new QTreeView(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setModel(model_);
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    folderTree = new QTreeView(this);
+    folderTree->setObjectName(QStringLiteral("TreeView1"));
+    folderTree->setModel(model_);
+    folderTree->setHeaderHidden(true);
+    folderTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    const QString dir = AttachmentStore::AttachDir();
+    const QString dir = AttachmentStore::attachmentFolder();
     ForceFolderOf(WithBackslash(dir));
     const QIcon folderIcon = QFileIconProvider().icon(QFileIconProvider::Folder);
     root_ = new QStandardItem(folderIcon, Account().AttachDirCaption);
@@ -68,8 +68,8 @@ AttachmentFolderDialog::AttachmentFolderDialog(QWidget* parent) : QDialog(parent
     root_->setData(dir, Qt::UserRole);
     model_->appendRow(root_);
     addFolders(root_, dir, folderIcon);
-    TreeView1->expandAll();
-    TreeView1->scrollToTop();
+    folderTree->expandAll();
+    folderTree->scrollToTop();
 
     auto* create = new QPushButton(QStringLiteral("新建文件夹"), this);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
@@ -85,14 +85,14 @@ AttachmentFolderDialog::AttachmentFolderDialog(QWidget* parent) : QDialog(parent
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
-    layout->addWidget(TreeView1, 1);
+    layout->addWidget(folderTree, 1);
     layout->addLayout(buttons);
     resize(320, 360);
 }
 
 QStandardItem* AttachmentFolderDialog::selectedNode() const
 {
-    const QModelIndexList sel = TreeView1->selectionModel()->selectedIndexes();
+    const QModelIndexList sel = folderTree->selectionModel()->selectedIndexes();
     return sel.isEmpty() ? nullptr : model_->itemFromIndex(sel.first());
 }
 
@@ -115,7 +115,7 @@ void AttachmentFolderDialog::selectSubFolder(const QString& sub)
         if (!next) break;
         node = next;
     }
-    TreeView1->setCurrentIndex(node->index());
+    folderTree->setCurrentIndex(node->index());
 }
 
 void AttachmentFolderDialog::btnNewFolderClick()
@@ -153,9 +153,9 @@ void AttachmentFolderDialog::btnNewFolderClick()
         }
         node = next;
     }
-    TreeView1->expand(parent->index());
-    TreeView1->setCurrentIndex(node->index());
-    TreeView1->scrollTo(node->index());
+    folderTree->expand(parent->index());
+    folderTree->setCurrentIndex(node->index());
+    folderTree->scrollTo(node->index());
 }
 
 void AttachmentFolderDialog::btnOkClick()
@@ -171,6 +171,6 @@ bool AttachmentFolderDialog::choose(QWidget* parent, QString& sub)
     dlg.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     sub.clear();
     if (dlg.exec() != QDialog::Accepted) return false;
-    sub = dlg.SubFolder();
+    sub = dlg.subFolder();
     return true;
 }

@@ -15,7 +15,7 @@ public:
 
     // The chosen folder below the attachments folder, each level followed by
     // "/"; empty for the attachments folder itself.
-    QString SubFolder() const { return subFolder_; }
+    QString subFolder() const { return subFolder_; }
     // Selects the node of a sub-folder ("a/b/"; empty: the root).
     void selectSubFolder(const QString& sub);
 
@@ -25,7 +25,7 @@ public:
     // Shows the dialog modally; false on Cancel (sub is then empty).
     static bool choose(QWidget* parent, QString& sub);
 
-    QTreeView* TreeView1;
+    QTreeView* folderTree;
 
 public Q_SLOTS:
     void btnNewFolderClick();

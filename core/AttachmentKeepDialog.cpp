@@ -26,15 +26,15 @@ AttachmentKeepDialog::AttachmentKeepDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmsetfile"));
     setWindowTitle(QStringLiteral("添加附件"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    RadioButton1 = new QRadioButton(QStringLiteral("添加文件（夹）链接"), this);
-    RadioButton3 = new QRadioButton(QStringLiteral("添加到墨舟数据库"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("添加到墨舟附件文件夹"), this);
-    RadioButton4 = new QRadioButton(QStringLiteral("添加到墨舟附件文件夹子目录"), this);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton4->setObjectName(QStringLiteral("RadioButton4"));
-    RadioButton1->setChecked(true);
+    linkRadio = new QRadioButton(QStringLiteral("添加文件（夹）链接"), this);
+    storeRadio = new QRadioButton(QStringLiteral("添加到墨舟数据库"), this);
+    copyRadio = new QRadioButton(QStringLiteral("添加到墨舟附件文件夹"), this);
+    subFolderRadio = new QRadioButton(QStringLiteral("添加到墨舟附件文件夹子目录"), this);
+    linkRadio->setObjectName(QStringLiteral("RadioButton1"));
+    copyRadio->setObjectName(QStringLiteral("RadioButton2"));
+    storeRadio->setObjectName(QStringLiteral("RadioButton3"));
+    subFolderRadio->setObjectName(QStringLiteral("RadioButton4"));
+    linkRadio->setChecked(true);
 
     auto* note = new QPlainTextEdit(this);
     note->setObjectName(QStringLiteral("Memo1"));
@@ -62,10 +62,10 @@ AttachmentKeepDialog::AttachmentKeepDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(RadioButton1);
-    layout->addWidget(RadioButton3);
-    layout->addWidget(RadioButton2);
-    layout->addWidget(RadioButton4);
+    layout->addWidget(linkRadio);
+    layout->addWidget(storeRadio);
+    layout->addWidget(copyRadio);
+    layout->addWidget(subFolderRadio);
     layout->addWidget(note);
     layout->addLayout(buttons);
     resize(360, sizeHint().height());
@@ -73,12 +73,12 @@ AttachmentKeepDialog::AttachmentKeepDialog(QWidget* parent) : QDialog(parent)
 
 int AttachmentKeepDialog::kind() const
 {
-    if (RadioButton3->isChecked()) return AttachStored;
-    if (RadioButton2->isChecked() || RadioButton4->isChecked()) return AttachCopy;
+    if (storeRadio->isChecked()) return AttachStored;
+    if (copyRadio->isChecked() || subFolderRadio->isChecked()) return AttachCopy;
     return AttachLink;
 }
 
-bool AttachmentKeepDialog::wantsSubFolder() const { return RadioButton4->isChecked(); }
+bool AttachmentKeepDialog::wantsSubFolder() const { return subFolderRadio->isChecked(); }
 
 bool AttachmentKeepDialog::choose(QWidget* parent, int& kind, bool& subFolder)
 {

@@ -19,9 +19,9 @@ public:
     // Shows the dialog modally; false on Cancel.
     static bool choose(QWidget* parent, int& kind, bool& subFolder);
 
-    QRadioButton* RadioButton1;  // 添加文件（夹）链接
-    QRadioButton* RadioButton2;  // 添加到墨舟附件文件夹
-    QRadioButton* RadioButton3;  // 添加到墨舟数据库
-    QRadioButton* RadioButton4;  // 添加到墨舟附件文件夹子目录
+    QRadioButton* linkRadio;      // 添加文件（夹）链接
+    QRadioButton* copyRadio;      // 添加到墨舟附件文件夹
+    QRadioButton* storeRadio;     // 添加到墨舟数据库
+    QRadioButton* subFolderRadio; // 添加到墨舟附件文件夹子目录
     QPushButton* btnHelp;
 };

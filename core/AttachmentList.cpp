@@ -129,18 +129,18 @@ AttachmentList::AttachmentList(QWidget* parent) : QWidget(parent)
 void AttachmentList::load(int ownerId, int ownerKind)
 {
     clear();
-    model_->setDocs(AttachmentStore::Load(ownerId, ownerKind));
+    model_->setDocs(AttachmentStore::load(ownerId, ownerKind));
 }
 
 bool AttachmentList::applyChanges(int ownerId, int ownerKind)
 {
-    for (int id : std::as_const(removedIds_)) AttachmentStore::Delete(id);
+    for (int id : std::as_const(removedIds_)) AttachmentStore::remove(id);
     removedIds_.clear();
     QStringList failed;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        TDoc& doc = model_->docForEdit(row);
+        Attachment& doc = model_->docForEdit(row);
         const bool pending = !doc.isStored() || doc.BlobChanged;
-        if (!AttachmentStore::Store(doc, ownerId, ownerKind) && pending) failed << lastPathPart(doc.FilePath);
+        if (!AttachmentStore::store(doc, ownerId, ownerKind) && pending) failed << lastPathPart(doc.FilePath);
         model_->docChanged(row);
     }
     if (failed.isEmpty()) return true;
@@ -182,13 +182,13 @@ bool AttachmentList::hasUnappliedChanges() const
 {
     if (!removedIds_.isEmpty()) return true;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        const TDoc& d = model_->doc(row);
+        const Attachment& d = model_->doc(row);
         if (!d.isStored() || d.BlobChanged) return true;
     }
     return false;
 }
 
-QList<TDoc> AttachmentList::docs() const { return model_->docs(); }
+QList<Attachment> AttachmentList::docs() const { return model_->docs(); }
 
 int AttachmentList::count() const { return model_->rowCount(); }
 
@@ -235,7 +235,7 @@ QWidget* AttachmentList::dialogParent() { return this; }
 
 // ---- Adding ---------------------------------------------------------------------
 
-int AttachmentList::appendDoc(const TDoc& doc)
+int AttachmentList::appendDoc(const Attachment& doc)
 {
     const int row = model_->append(doc);
     Q_EMIT itemInserted(row);
@@ -249,7 +249,7 @@ void AttachmentList::addFiles(const QStringList& files, Source source)
     int kind = AttachLink;
     bool askSub = false;
     if (!dialogs().chooseStorage || !dialogs().chooseStorage(dialogParent(), kind, askSub)) return;
-    const QString attachDir = AttachmentStore::AttachDir();
+    const QString attachDir = AttachmentStore::attachmentFolder();
     QString sub;
     // A drop asks its sub-folder once for all its files.
     if (askSub && source == Source::Drop && dialogs().chooseSubFolder) dialogs().chooseSubFolder(dialogParent(), sub);
@@ -271,7 +271,7 @@ void AttachmentList::addFiles(const QStringList& files, Source source)
             sub.clear();
             if (dialogs().chooseSubFolder) dialogs().chooseSubFolder(dialogParent(), sub);
         }
-        TDoc doc = NewAttachment(file, kind, sub);
+        Attachment doc = NewAttachment(file, kind, sub);
         if (kind == AttachCopy) {
             const QString target = attachDir + doc.TargetFolder + name;
             if (source == Source::Drop) {
@@ -317,10 +317,10 @@ void AttachmentList::pasteAttachments() { addFiles(localFiles(QApplication::clip
 void AttachmentList::removeRow(int row)
 {
     if (row < 0 || row >= model_->rowCount()) return;
-    const TDoc& d = model_->doc(row);
+    const Attachment& d = model_->doc(row);
     if (d.isStored()) {
         if (autoApply_) {
-            if (!AttachmentStore::Delete(d.DocId)) {
+            if (!AttachmentStore::remove(d.DocId)) {
                 MsgBox::warn(dialogParent(), QStringLiteral("删除失败!"));
                 return;
             }
@@ -339,9 +339,9 @@ void AttachmentList::copyAttachmentToClipboard()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    const TDoc& d = model_->doc(row);
+    const Attachment& d = model_->doc(row);
     if (d.isStored() && d.AttachKind == AttachStored) return;
-    const QString path = AttachmentStore::FileOf(d);
+    const QString path = AttachmentStore::fileOf(d);
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     auto* mime = new QMimeData;
     mime->setUrls({url});
@@ -356,7 +356,7 @@ void AttachmentList::openAttachment()
     const int row = selectedRow();
     if (row < 0) return;
     QString path;
-    const auto result = AttachmentStore::Open(model_->docForEdit(row), &path);
+    const auto result = AttachmentStore::open(model_->docForEdit(row), &path);
     model_->docChanged(row);
     switch (result) {
     case AttachmentStore::OpenResult::Opened:
@@ -378,21 +378,21 @@ void AttachmentList::saveSelectedAs()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    const TDoc d = model_->doc(row);
+    const Attachment d = model_->doc(row);
     QString proposed = FileNameOf(d.FilePath);
     if (proposed.isEmpty()) proposed = d.Caption;
     QString dest = dialogs().saveFile ? dialogs().saveFile(dialogParent(), proposed) : QString();
     if (dest.isEmpty()) return;
     const QString ext = QFileInfo(d.Caption).suffix();
     if (QFileInfo(dest).suffix().isEmpty() && !ext.isEmpty()) dest += QLatin1Char('.') + ext;
-    if (!AttachmentStore::SaveCopy(d, dest)) MsgBox::warn(dialogParent(), QStringLiteral("存储失败!"));
+    if (!AttachmentStore::saveCopy(d, dest)) MsgBox::warn(dialogParent(), QStringLiteral("存储失败!"));
 }
 
 void AttachmentList::showSelectedTarget()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    const QString folder = AttachmentStore::ContainingFolder(model_->doc(row));
+    const QString folder = AttachmentStore::containingFolder(model_->doc(row));
     if (!folder.isEmpty()) ShellOpen(folder);
 }
 

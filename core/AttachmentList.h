@@ -45,7 +45,7 @@ public:
     // Empties the list, forgetting unapplied changes.
     void clear();
     bool hasUnappliedChanges() const;
-    QList<TDoc> docs() const;
+    QList<Attachment> docs() const;
     int count() const;
 
     // Files can be dropped on the list (on by default).
@@ -101,7 +101,7 @@ protected:
 private:
     enum class Source { Drop, Menu, AddButton, Paste };
     void addFiles(const QStringList& files, Source source);
-    int appendDoc(const TDoc& doc);
+    int appendDoc(const Attachment& doc);
     void removeRow(int row);
     void applyIfAuto();
     QWidget* dialogParent();

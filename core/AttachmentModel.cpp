@@ -20,10 +20,10 @@ int AttachmentModel::columnCount(const QModelIndex& parent) const { return paren
 QVariant AttachmentModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= docs_.size()) return {};
-    const TDoc& d = docs_[index.row()];
+    const Attachment& d = docs_[index.row()];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
-        case 0: return role == Qt::ToolTipRole ? AttachmentStore::FileOf(d) : d.Caption;
+        case 0: return role == Qt::ToolTipRole ? AttachmentStore::fileOf(d) : d.Caption;
         case 1: return AttachKindText(d.AttachKind);
         case 2: return d.AddedTime.isValid() ? d.AddedTime.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
         }
@@ -50,9 +50,9 @@ void AttachmentModel::setHeaderCaptions(const QStringList& captions)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-QIcon AttachmentModel::iconFor(const TDoc& doc) const
+QIcon AttachmentModel::iconFor(const Attachment& doc) const
 {
-    const QString path = AttachmentStore::FileOf(doc);
+    const QString path = AttachmentStore::fileOf(doc);
     const QFileInfo fi(path);
     if (doc.AttachKind == AttachFolder || fi.isDir()) return iconProvider().icon(QFileIconProvider::Folder);
     if (fi.exists()) return iconProvider().icon(fi);
@@ -68,17 +68,17 @@ void AttachmentModel::docChanged(int row)
     Q_EMIT dataChanged(index(row, 0), index(row, 2));
 }
 
-void AttachmentModel::setDocs(const QList<TDoc>& docs)
+void AttachmentModel::setDocs(const QList<Attachment>& docs)
 {
     beginResetModel();
-    docs_ = QVector<TDoc>(docs.begin(), docs.end());
+    docs_ = QVector<Attachment>(docs.begin(), docs.end());
     icons_.clear();
     icons_.reserve(docs_.size());
-    for (const TDoc& d : std::as_const(docs_)) icons_ << iconFor(d);
+    for (const Attachment& d : std::as_const(docs_)) icons_ << iconFor(d);
     endResetModel();
 }
 
-int AttachmentModel::append(const TDoc& doc)
+int AttachmentModel::append(const Attachment& doc)
 {
     const int row = int(docs_.size());
     beginInsertRows(QModelIndex(), row, row);

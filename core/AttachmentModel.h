@@ -1,5 +1,5 @@
 #pragma once
-// The rows of an attachment list: one TDoc each, shown in the columns
+// The rows of an attachment list: one Attachment each, shown in the columns
 // "文件" (name and icon), "类型" (kind text) and "添加时间".
 #include "core/Attachments.h"
 
@@ -18,14 +18,14 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    const TDoc& doc(int row) const { return docs_[row]; }
-    // Changes to a row's TDoc go through here so the view follows them.
-    TDoc& docForEdit(int row) { return docs_[row]; }
+    const Attachment& doc(int row) const { return docs_[row]; }
+    // Changes to a row's Attachment go through here so the view follows them.
+    Attachment& docForEdit(int row) { return docs_[row]; }
     void docChanged(int row);
-    QList<TDoc> docs() const { return QList<TDoc>(docs_.begin(), docs_.end()); }
+    QList<Attachment> docs() const { return QList<Attachment>(docs_.begin(), docs_.end()); }
 
-    void setDocs(const QList<TDoc>& docs);
-    int append(const TDoc& doc);
+    void setDocs(const QList<Attachment>& docs);
+    int append(const Attachment& doc);
     void removeDoc(int row);
     void clear();
     // The first row whose caption is name; -1 when none.
@@ -34,9 +34,9 @@ public:
     void setHeaderCaptions(const QStringList& captions);
 
 private:
-    QIcon iconFor(const TDoc& doc) const;
+    QIcon iconFor(const Attachment& doc) const;
 
-    QVector<TDoc> docs_;
+    QVector<Attachment> docs_;
     QVector<QIcon> icons_;
     QStringList headerCaptions_;
 };

@@ -109,7 +109,7 @@ void deleteOldCopyWhenUnused(const QString& storedName)
                        "(filename=? or substr(filename, -?)=? or substr(filename, -?)=?)"),
         {QStringLiteral("0"), name, int(slashName.size()), slashName, int(backslashName.size()), backslashName});
     if (!others.isValid() || others.toInt() > 0) return;
-    const QString file = AttachmentStore::AttachDir() + name;
+    const QString file = AttachmentStore::attachmentFolder() + name;
     if (QFileInfo(file).isFile() || QFileInfo(file).isSymLink()) QFile::remove(file);
 }
 
@@ -142,9 +142,9 @@ QString AttachKindText(int kind)
     }
 }
 
-TDoc NewAttachment(const QString& sourcePath, int kind, const QString& targetFolder)
+Attachment NewAttachment(const QString& sourcePath, int kind, const QString& targetFolder)
 {
-    TDoc d;
+    Attachment d;
     d.FilePath = withoutTrailingSlash(slashes(sourcePath));
     d.AttachKind = kind;
     if (QFileInfo(d.FilePath).isDir() && kind != AttachCopy) d.AttachKind = AttachFolder;
@@ -156,16 +156,16 @@ TDoc NewAttachment(const QString& sourcePath, int kind, const QString& targetFol
     return d;
 }
 
-QString AttachmentStore::AttachDir()
+QString AttachmentStore::attachmentFolder()
 {
     QString d = slashes(Account().AttachDir);
     if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     return d;
 }
 
-QList<TDoc> AttachmentStore::Load(int ownerId, int ownerKind)
+QList<Attachment> AttachmentStore::load(int ownerId, int ownerKind)
 {
-    QList<TDoc> out;
+    QList<Attachment> out;
     QVariantList params;
     const QString where = ownerCondition(ownerId, ownerKind, params);
     SqlQuery q(&Db());
@@ -173,9 +173,9 @@ QList<TDoc> AttachmentStore::Load(int ownerId, int ownerKind)
                        QStringLiteral(" order by id"),
                 params))
         return out;
-    const QString attachDir = AttachDir();
+    const QString attachDir = attachmentFolder();
     for (; !q.eof(); q.next()) {
-        TDoc d;
+        Attachment d;
         d.DocId = q.toInt(QStringLiteral("id"));
         d.OwnerId = q.toInt(QStringLiteral("dbid"));
         d.OwnerKind = q.toInt(QStringLiteral("dbtype"));
@@ -190,7 +190,7 @@ QList<TDoc> AttachmentStore::Load(int ownerId, int ownerKind)
     return out;
 }
 
-bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
+bool AttachmentStore::store(Attachment& doc, int ownerId, int ownerKind)
 {
     Database& db = Db();
     if (!db.isOpen()) return false;
@@ -214,8 +214,8 @@ bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
     QVariant blob;
     if (kind == AttachCopy) {
         const QString sub = cleanSubFolder(doc.TargetFolder);
-        const QString folder = AttachDir() + sub;
-        if (AttachDir().isEmpty() || !SafeWrite::makeFolder(folder)) return false;
+        const QString folder = attachmentFolder() + sub;
+        if (attachmentFolder().isEmpty() || !SafeWrite::makeFolder(folder)) return false;
         const QString name = source.fileName();
         if (source.isDir()) {
             if (!samePath(source.absoluteFilePath(), folder + name) && !CopyFolder(source.absoluteFilePath(), folder))
@@ -248,12 +248,12 @@ bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
     return true;
 }
 
-QStringList AttachmentStore::StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind)
+QStringList AttachmentStore::storeAll(QList<Attachment>& docs, int ownerId, int ownerKind)
 {
     QStringList failed;
-    for (TDoc& d : docs) {
+    for (Attachment& d : docs) {
         const bool pending = !d.isStored() || d.BlobChanged;
-        if (Store(d, ownerId, ownerKind) || !pending) continue;
+        if (store(d, ownerId, ownerKind) || !pending) continue;
         QString name = d.FilePath;
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         failed << name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
@@ -261,7 +261,7 @@ QStringList AttachmentStore::StoreAll(QList<TDoc>& docs, int ownerId, int ownerK
     return failed;
 }
 
-bool AttachmentStore::Delete(int docId)
+bool AttachmentStore::remove(int docId)
 {
     Database& db = Db();
     SqlQuery q(&db);
@@ -276,7 +276,7 @@ bool AttachmentStore::Delete(int docId)
     return true;
 }
 
-bool AttachmentStore::DeleteRecordAttachments(int ownerId, int ownerKind)
+bool AttachmentStore::deleteRecordAttachments(int ownerId, int ownerKind)
 {
     Database& db = Db();
     QVariantList params;
@@ -296,13 +296,13 @@ bool AttachmentStore::DeleteRecordAttachments(int ownerId, int ownerKind)
     return true;
 }
 
-QString AttachmentStore::FileOf(const TDoc& doc)
+QString AttachmentStore::fileOf(const Attachment& doc)
 {
-    if (doc.isStored() && doc.AttachKind == AttachCopy) return withoutTrailingSlash(AttachDir() + doc.FilePath);
+    if (doc.isStored() && doc.AttachKind == AttachCopy) return withoutTrailingSlash(attachmentFolder() + doc.FilePath);
     return doc.FilePath;
 }
 
-QString AttachmentStore::Extract(TDoc& doc)
+QString AttachmentStore::extract(Attachment& doc)
 {
     if (!doc.isStored() || doc.AttachKind != AttachStored) return QString();
     // Opened before: the private copy may hold edits not stored yet.
@@ -325,21 +325,21 @@ QString AttachmentStore::Extract(TDoc& doc)
     return path;
 }
 
-AttachmentStore::OpenResult AttachmentStore::Open(TDoc& doc, QString* path)
+AttachmentStore::OpenResult AttachmentStore::open(Attachment& doc, QString* path)
 {
     if (doc.isStored() && doc.AttachKind == AttachStored) {
-        const QString file = Extract(doc);
+        const QString file = extract(doc);
         if (file.isEmpty()) return OpenResult::Failed;
         if (path) *path = file;
         return ShellOpen(file) ? OpenResult::Extracted : OpenResult::Failed;
     }
-    const QString file = FileOf(doc);
+    const QString file = fileOf(doc);
     if (path) *path = file;
     if (file.isEmpty() || !QFileInfo::exists(file)) return OpenResult::Missing;
     return ShellOpen(file) ? OpenResult::Opened : OpenResult::Failed;
 }
 
-bool AttachmentStore::SaveCopy(const TDoc& doc, const QString& dest)
+bool AttachmentStore::saveCopy(const Attachment& doc, const QString& dest)
 {
     if (dest.trimmed().isEmpty()) return false;
     if (doc.isStored() && doc.AttachKind == AttachStored &&
@@ -348,16 +348,16 @@ bool AttachmentStore::SaveCopy(const TDoc& doc, const QString& dest)
         if (!RunSql(q, QStringLiteral("select fileblob from doc where id=?"), {doc.DocId}) || q.eof()) return false;
         return writeBytes(dest, q.blob(QStringLiteral("fileblob")));
     }
-    const QString source = FileOf(doc);
+    const QString source = fileOf(doc);
     const QFileInfo fi(source);
     if (fi.isDir()) return CopyFolder(source, dest);
     if (!fi.isFile()) return false;
     return copyFileOver(source, dest);
 }
 
-QString AttachmentStore::ContainingFolder(const TDoc& doc)
+QString AttachmentStore::containingFolder(const Attachment& doc)
 {
-    const QString file = FileOf(doc);
+    const QString file = fileOf(doc);
     const QFileInfo fi(file);
     // A copy shows the folder that holds it, even when the copy is a folder.
     if (doc.AttachKind == AttachCopy) return fi.exists() ? fi.absolutePath() : QString();
@@ -368,5 +368,5 @@ QString AttachmentStore::ContainingFolder(const TDoc& doc)
 
 bool DeleteRecordAttachments(int ownerId, int ownerKind)
 {
-    return AttachmentStore::DeleteRecordAttachments(ownerId, ownerKind);
+    return AttachmentStore::deleteRecordAttachments(ownerId, ownerKind);
 }

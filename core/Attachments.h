@@ -19,12 +19,12 @@
 enum AttachOwnerKind : int {
     OwnerTask = 1,
     OwnerSchedule = 2,
-    OwnerInbox = 3,
+    OwnerInBasket = 3,
     OwnerMemo = 4,
     OwnerDocument = 5,
     OwnerContact = 6,
     // Goals of older data share 6 with contacts; new goal attachments use 7
-    // and a goal still finds its older rows (see AttachmentStore::Load).
+    // and a goal still finds its older rows (see AttachmentStore::load).
     OwnerGoal = 7,
 };
 
@@ -38,7 +38,7 @@ enum AttachKindValue : int {
 };
 
 // One attachment of a list.
-struct TDoc {
+struct Attachment {
     int DocId = -1;        // doc.id; -1 = not stored yet
     int OwnerId = 0;
     int OwnerKind = 0;
@@ -60,53 +60,53 @@ QString AttachKindText(int kind);
 
 // A new, unstored attachment for sourcePath: a folder becomes kind 2 unless
 // it is copied (kind 3); AddedTime is now.
-TDoc NewAttachment(const QString& sourcePath, int kind, const QString& targetFolder = QString());
+Attachment NewAttachment(const QString& sourcePath, int kind, const QString& targetFolder = QString());
 
 class AttachmentStore {
 public:
     // The account's attachments folder (Account().AttachDir).
-    static QString AttachDir();
+    static QString attachmentFolder();
 
     // The attachments of an owner, in the order they were stored.
-    static QList<TDoc> Load(int ownerId, int ownerKind);
+    static QList<Attachment> load(int ownerId, int ownerKind);
 
     // Stores one item of a list for the owner:
     // - a new item whose source exists gets its row (kind 3 is copied into
     //   AttachDir + TargetFolder first, kind 1 has its bytes stored);
     // - a new item whose source is gone stays unstored (false);
     // - a stored kind-1 item that was opened has its bytes read back.
-    static bool Store(TDoc& doc, int ownerId, int ownerKind);
+    static bool store(Attachment& doc, int ownerId, int ownerKind);
     // Store() for every item; a failure on one does not stop the others.
     // The file names of the new items that could not be stored.
-    static QStringList StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind);
+    static QStringList storeAll(QList<Attachment>& docs, int ownerId, int ownerKind);
 
     // Deletes row docId. The file of a kind-0 row goes with the last row
     // naming it; every other kind leaves its file where it is.
-    static bool Delete(int docId);
+    static bool remove(int docId);
     // Deletes every attachment row of the owner, with the same file rule.
-    static bool DeleteRecordAttachments(int ownerId, int ownerKind);
+    static bool deleteRecordAttachments(int ownerId, int ownerKind);
 
     // Where the item's file or folder is: stored kind 3 below AttachDir,
     // otherwise FilePath (kind 1: the extracted copy once opened).
-    static QString FileOf(const TDoc& doc);
+    static QString fileOf(const Attachment& doc);
 
     // Writes a stored kind-1 item's bytes to a private path of its own under
     // TempDir (an item already extracted keeps its copy, with any edits) and
     // marks it changed. Returns the path; empty on failure.
-    static QString Extract(TDoc& doc);
+    static QString extract(Attachment& doc);
 
     enum class OpenResult { Opened, Extracted, Missing, Failed };
     // Opens the item with the desktop. Extracted: a stored kind-1 item was
     // written out first (the owner should count the record as changed).
     // Missing: *path says which path does not exist.
-    static OpenResult Open(TDoc& doc, QString* path = nullptr);
+    static OpenResult open(Attachment& doc, QString* path = nullptr);
 
     // Copies the item's content to dest, replacing it. False on failure.
-    static bool SaveCopy(const TDoc& doc, const QString& dest);
+    static bool saveCopy(const Attachment& doc, const QString& dest);
 
     // The folder that holds the item (a folder item: itself); empty when
     // there is nothing to show.
-    static QString ContainingFolder(const TDoc& doc);
+    static QString containingFolder(const Attachment& doc);
 };
 
 // Deletes every attachment of a record; called when the record is deleted.

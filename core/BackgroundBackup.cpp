@@ -75,7 +75,7 @@ BackgroundBackup::~BackgroundBackup()
     if (job_) {
         job_->stop = true;
         job_->copy.reset();
-        Backup::GiveBackAutoBackup(job_->plan);
+        Backup::giveBackAutoBackup(job_->plan);
     }
     for (const QPointer<QThread>& t : std::as_const(workers_))
         if (t) t->wait();
@@ -107,7 +107,7 @@ void BackgroundBackup::checkOverdue()
     if (overdueSaid_) return;
     IniFile ini(ConfigIniPath());
     if (!ini.readBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), true)) return;
-    const int minutes = Backup::EffectiveMinutes(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakTime"), 30));
+    const int minutes = Backup::effectiveMinutes(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakTime"), 30));
     const qint64 since = sinceMade_.secsTo(Clock::now()) / 60;
     if (since <= 2 * qint64(minutes)) return;
     overdueSaid_ = true;
@@ -123,7 +123,7 @@ void BackgroundBackup::tick()
     // A copy abandoned a moment ago may still be proving on its worker.
     workers_.removeIf([](const QPointer<QThread>& t) { return !t || t->isFinished(); });
     if (!workers_.isEmpty()) return;
-    std::optional<Backup::AutoBackupPlan> plan = Backup::BeginAutoBackup();
+    std::optional<Backup::AutoBackupPlan> plan = Backup::beginAutoBackup();
     if (!plan) return;
     auto job = std::make_shared<BackgroundCopyJob>();
     job->plan = std::move(*plan);
@@ -234,7 +234,7 @@ void BackgroundBackup::startProof()
         check.start();
         QString why;
         const bool proved =
-            SteppedCopy::Prove(job->part, job->key, job->tables, &why, [&job] { return !job->stop.load(); });
+            SteppedCopy::prove(job->part, job->key, job->tables, &why, [&job] { return !job->stop.load(); });
         job->report.checkMs = double(check.nsecsElapsed()) / 1e6;
         job->end = proved ? End::Copied : job->stop ? End::Stopped : End::Failed;
         job->why = why;
@@ -276,12 +276,12 @@ void BackgroundBackup::workerDone(const std::shared_ptr<BackgroundCopyJob>& job)
     // under it, is made again at the next tick.
     if (job->end == End::Failed && stillSameAccount()) {
         endRun();
-        Backup::EndAutoBackup(job->plan, false, job->why);
+        Backup::endAutoBackup(job->plan, false, job->why);
         return;
     }
     if (job->end == End::GaveUp)
         qInfo() << "automatic backup: another program changed the account too often during the copy; tried again later";
-    Backup::GiveBackAutoBackup(job->plan);
+    Backup::giveBackAutoBackup(job->plan);
     endRun();
 }
 
@@ -292,7 +292,7 @@ void BackgroundBackup::finishCopy()
     // is of what is about to go: it is dropped, never listed under the old key.
     if (!stillSameAccount() || AccountRebuild::running()) {
         removeCopyFile(job->part);
-        Backup::GiveBackAutoBackup(job->plan);
+        Backup::giveBackAutoBackup(job->plan);
         endRun();
         return;
     }
@@ -313,7 +313,7 @@ void BackgroundBackup::finishCopy()
     Backup::Listing listing = Backup::Listing::Failed;
     {
         const LockWait noWait(data_.dbConnection, 0);
-        listing = Backup::ListAutoBackup(job->plan, &why);
+        listing = Backup::listAutoBackup(job->plan, &why);
     }
     if (listing == Backup::Listing::Busy) {
         if (!job->listingFor.isValid()) job->listingFor.start();
@@ -322,7 +322,7 @@ void BackgroundBackup::finishCopy()
     if (listing != Backup::Listing::Listed) {
         removeCopyFile(job->part);
         endRun();
-        Backup::EndAutoBackup(job->plan, false, why);
+        Backup::endAutoBackup(job->plan, false, why);
         return;
     }
     const QString& target = job->plan.target;
@@ -331,9 +331,9 @@ void BackgroundBackup::finishCopy()
     endRun();
     // Pruning the old copies waits for a lock a short while at most.
     const LockWait shortWait(data_.dbConnection, kListingWaitMs);
-    if (!placed && !Backup::UnlistAutoBackup(job->plan))
+    if (!placed && !Backup::unlistAutoBackup(job->plan))
         qWarning() << "automatic backup: the row of a copy not put in place cannot be removed";
-    if (Backup::EndAutoBackup(job->plan, placed, placed ? QString() : QStringLiteral("the copy cannot be put in place"),
+    if (Backup::endAutoBackup(job->plan, placed, placed ? QString() : QStringLiteral("the copy cannot be put in place"),
                               true)) {
         sinceMade_ = Clock::now();
         sinceMadeAccount_ = job->plan.account;
@@ -360,7 +360,7 @@ void BackgroundBackup::abandon()
         // A copy that waits to be listed has no worker left to remove it.
         removeCopyFile(job_->part);
     }
-    Backup::GiveBackAutoBackup(job_->plan);
+    Backup::giveBackAutoBackup(job_->plan);
     endRun();
 }
 

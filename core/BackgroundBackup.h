@@ -2,7 +2,7 @@
 // The automatic backup as the running program makes it, in the background.
 //
 // The data module's tick decides whether a copy is due
-// (Backup::BeginAutoBackup), starts it and returns: no window is held and
+// (Backup::beginAutoBackup), starts it and returns: no window is held and
 // nothing is asked. The copy is the engine's online backup stepped on the
 // account's own connection (core/SteppedCopy.h), a few milliseconds of
 // pages per turn of the event loop: the windows get every other turn, a
@@ -17,7 +17,7 @@
 // the key the account has; a worker flushes it to the disk and proves it
 // (it opens with that key, passes the engine's check and holds the
 // account's tables). Only then, back on the user-interface thread, is it
-// put in place and listed (Backup::EndAutoBackup, which prunes and says a
+// put in place and listed (Backup::endAutoBackup, which prunes and says a
 // failure as every automatic backup does); the listing never waits for a
 // lock there either: an account another connection holds is tried again
 // shortly. A copy whose account was closed, re-keyed or given a new secret

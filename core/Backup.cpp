@@ -91,7 +91,7 @@ QString copyOfPart(QString path)
 
 } // namespace
 
-bool Backup::VerifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why,
+bool Backup::verifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why,
                         const std::function<bool()>& keepGoing)
 {
     Database db;
@@ -146,7 +146,7 @@ void disconnect()
 QStringList listedCopies(const QString& accountPath)
 {
     QStringList out;
-    if (liveFile().isEmpty() || !AccountService::SamePath(liveFile(), accountPath)) return out;
+    if (liveFile().isEmpty() || !AccountService::samePath(liveFile(), accountPath)) return out;
     SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
     const int cName = c.column(QLatin1StringView("sfilename"));
     while (c.next()) out << listedFile(c.text(cName));
@@ -174,14 +174,14 @@ void pruneAutoBackups(int keep, const QString& backupDir, const QString& account
     }
 
     // Only copies that this program made, in a backup folder, ever go.
-    const QSet<QString> folders = {canonicalFolder(backupDir), canonicalFolder(Backup::DefaultBackupDir())};
+    const QSet<QString> folders = {canonicalFolder(backupDir), canonicalFolder(Backup::defaultBackupDir())};
     for (const QString& name : std::as_const(dropFiles)) {
         QString file = name;
-        if (!QFileInfo(file).isFile()) file = Backup::DefaultBackupDir() + FileNameOf(name);
+        if (!QFileInfo(file).isFile()) file = Backup::defaultBackupDir() + FileNameOf(name);
         const QFileInfo fi(file);
         if (!fi.isFile() || fi.isSymLink()) continue;
         if (!folders.contains(canonicalFolder(fi.absolutePath()))) continue;
-        if (!Backup::IsAutoBackupName(fi.fileName(), accountFileName)) continue;
+        if (!Backup::isAutoBackupName(fi.fileName(), accountFileName)) continue;
         if (keptFiles.contains(fi.absoluteFilePath())) continue;
         if (!QFile::remove(fi.absoluteFilePath())) qWarning() << "automatic backup: cannot delete an old copy";
     }
@@ -202,24 +202,24 @@ BackupSettings BackupSettings::read()
     IniFile ini(ConfigIniPath());
     BackupSettings s;
     s.autoOn = ini.readBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), true);
-    s.minutes = Backup::EffectiveMinutes(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakTime"), 30));
-    s.keepCount = Backup::EffectiveKeepCount(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakCount"), 3));
-    s.dir = Backup::ResolveBackupDir(&s.unusable);
+    s.minutes = Backup::effectiveMinutes(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakTime"), 30));
+    s.keepCount = Backup::effectiveKeepCount(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakCount"), 3));
+    s.dir = Backup::resolveBackupDir(&s.unusable);
     return s;
 }
 
-QString Backup::DefaultBackupDir() { return AppDir() + QStringLiteral("data/backup/"); }
+QString Backup::defaultBackupDir() { return AppDir() + QStringLiteral("data/backup/"); }
 
-QString Backup::BackupFolderFor(const QString& bakPath)
+QString Backup::backupFolderFor(const QString& bakPath)
 {
     QString p = forwardSlashes(bakPath).trimmed();
-    if (p.isEmpty()) return DefaultBackupDir();
+    if (p.isEmpty()) return defaultBackupDir();
     if (QDir::isRelativePath(p)) p = AppDir() + p;
     if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
     return p;
 }
 
-QString Backup::ResolveBackupDir(QString* unusable)
+QString Backup::resolveBackupDir(QString* unusable)
 {
     IniFile ini(ConfigIniPath());
     const QString raw = ini.readString(QStringLiteral("SYS"), QStringLiteral("BakPath")).trimmed();
@@ -227,28 +227,28 @@ QString Backup::ResolveBackupDir(QString* unusable)
     if (unusable) unusable->clear();
     // A value too short to name a folder of its own falls back to the default.
     if (raw.size() >= 3) {
-        dir = BackupFolderFor(raw);
+        dir = backupFolderFor(raw);
         if (!SafeWrite::makeFolder(dir)) {
             if (unusable) *unusable = dir;
             dir.clear();
         }
     }
     if (dir.isEmpty()) {
-        dir = DefaultBackupDir();
+        dir = defaultBackupDir();
         SafeWrite::makeFolder(dir);
     }
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     return dir;
 }
 
-QString Backup::AutoBackupName(const QString& dir, const QDateTime& moment, const QString& accountFile)
+QString Backup::autoBackupName(const QString& dir, const QDateTime& moment, const QString& accountFile)
 {
     QString d = forwardSlashes(dir);
     if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     return d + moment.toString(QStringLiteral("MMddHHmmss")) + QLatin1Char('_') + FileNameOf(accountFile);
 }
 
-bool Backup::IsAutoBackupName(const QString& fileName, const QString& accountFileName)
+bool Backup::isAutoBackupName(const QString& fileName, const QString& accountFileName)
 {
     if (accountFileName.isEmpty() || fileName.size() != accountFileName.size() + 11) return false;
     for (int i = 0; i < 10; ++i)
@@ -258,7 +258,7 @@ bool Backup::IsAutoBackupName(const QString& fileName, const QString& accountFil
 
 // ---- Copies -----------------------------------------------------------------
 
-bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::function<bool()>& keepGoing)
+bool Backup::copyOpenAccount(const QString& target, QString* error, const std::function<bool()>& keepGoing)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -266,7 +266,7 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
     };
     const QString live = liveFile();
     if (live.isEmpty()) return fail(QStringLiteral("no account is open"));
-    if (AccountService::SamePath(target, live)) return fail(QStringLiteral("the target is the open account"));
+    if (AccountService::samePath(target, live)) return fail(QStringLiteral("the target is the open account"));
     if (!ForceFolderOf(target)) return fail(QStringLiteral("the target folder cannot be made"));
     // The engine's online backup, stepped on the account's own connection:
     // between the steps the windows get their turn, and a save made
@@ -344,7 +344,7 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
         auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
         const bool ended = RunBesideUnlessStopped(
             [part, key, tables, result](const std::atomic<bool>& stop) {
-                result->first = SteppedCopy::Prove(part, key, tables, &result->second, [&stop] { return !stop.load(); });
+                result->first = SteppedCopy::prove(part, key, tables, &result->second, [&stop] { return !stop.load(); });
             },
             keepGoing);
         // Stopped: the part goes now; the proof still reading it ends on
@@ -352,7 +352,7 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
         proved = ended && result->first;
         why = ended ? result->second : QStringLiteral("stopped by the user");
     } else {
-        proved = SteppedCopy::Prove(part, key, tables, &why);
+        proved = SteppedCopy::prove(part, key, tables, &why);
     }
     if (!proved) {
         dropPart();
@@ -436,7 +436,7 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
         QFile::remove(part);
         return fail(why);
     }
-    if (!Backup::VerifyCopy(part, targetKey, tables, &why, keepGoing)) {
+    if (!Backup::verifyCopy(part, targetKey, tables, &why, keepGoing)) {
         QFile::remove(part);
         return fail(why);
     }
@@ -449,7 +449,7 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
 
 } // namespace
 
-bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, const QString& target,
+bool Backup::copyDatabase(const QString& source, const QByteArray& sourceKey, const QString& target,
                           const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
 {
     if (!keepGoing) return copyDatabaseOnThisThread(source, sourceKey, target, targetKey, error, {});
@@ -518,16 +518,16 @@ bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, co
 
 // ---- Automatic backup -------------------------------------------------------
 
-QDateTime Backup::LastAutoBackupTime() { return g_lastAutoBackup; }
+QDateTime Backup::lastAutoBackupTime() { return g_lastAutoBackup; }
 
-void Backup::ResetAutoBackupTime()
+void Backup::resetAutoBackupTime()
 {
     g_lastAutoBackup = QDateTime();
     g_lastAutoBackupFile.clear();
     g_busyTicks = 0;
 }
 
-std::optional<Backup::AutoBackupPlan> Backup::BeginAutoBackup()
+std::optional<Backup::AutoBackupPlan> Backup::beginAutoBackup()
 {
     const QString live = liveFile();
     const QString current = Account().CurrentDbFile;
@@ -546,12 +546,12 @@ std::optional<Backup::AutoBackupPlan> Backup::BeginAutoBackup()
 
     const QDateTime now = Clock::now();
     // The first tick after an account was opened backs up at once.
-    if (g_lastAutoBackup.isValid() && AccountService::SamePath(g_lastAutoBackupFile, current)) {
+    if (g_lastAutoBackup.isValid() && AccountService::samePath(g_lastAutoBackupFile, current)) {
         const qint64 elapsed = g_lastAutoBackup.secsTo(now) / 60;
         if (elapsed <= s.minutes) return std::nullopt;
     }
 
-    AutoBackupPlan plan{current, live, AutoBackupName(s.dir, now, current), now, s, g_lastAutoBackup,
+    AutoBackupPlan plan{current, live, autoBackupName(s.dir, now, current), now, s, g_lastAutoBackup,
                         g_lastAutoBackupFile};
     g_lastAutoBackup = now;
     g_lastAutoBackupFile = current;
@@ -559,20 +559,20 @@ std::optional<Backup::AutoBackupPlan> Backup::BeginAutoBackup()
     // fails as any failed backup does, and never goes elsewhere unsaid.
     if (!s.unusable.isEmpty()) {
         plan.settings.dir = s.unusable;
-        EndAutoBackup(plan, false, QStringLiteral("the backup folder cannot be made"));
+        endAutoBackup(plan, false, QStringLiteral("the backup folder cannot be made"));
         return std::nullopt;
     }
-    RemoveStaleParts(s.dir, FileNameOf(current));
+    removeStaleParts(s.dir, FileNameOf(current));
     return plan;
 }
 
-void Backup::GiveBackAutoBackup(const AutoBackupPlan& plan)
+void Backup::giveBackAutoBackup(const AutoBackupPlan& plan)
 {
     g_lastAutoBackup = plan.lastBefore;
     g_lastAutoBackupFile = plan.lastFileBefore;
 }
 
-Backup::Listing Backup::ListAutoBackup(const AutoBackupPlan& plan, QString* why)
+Backup::Listing Backup::listAutoBackup(const AutoBackupPlan& plan, QString* why)
 {
     SqlQuery q(&Db());
     if (RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"),
@@ -583,14 +583,14 @@ Backup::Listing Backup::ListAutoBackup(const AutoBackupPlan& plan, QString* why)
     return isBusyFailure(engine) ? Listing::Busy : Listing::Failed;
 }
 
-bool Backup::UnlistAutoBackup(const AutoBackupPlan& plan)
+bool Backup::unlistAutoBackup(const AutoBackupPlan& plan)
 {
     SqlQuery q(&Db());
     return RunSql(q, QStringLiteral("delete from databaklist where sfilename=? and createtime=?"),
                   {HomePath::toStored(plan.target), plan.moment});
 }
 
-bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why, bool listed)
+bool Backup::endAutoBackup(const AutoBackupPlan& plan, bool copied, QString why, bool listed)
 {
     // Another connection writing the account (an import in another copy of
     // the program, a tool) holds it for a while: the backup waits for the
@@ -600,7 +600,7 @@ bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why,
         qWarning().noquote() << "automatic backup failed:" << why;
         const bool busy = isBusyFailure(why);
         if (busy && ++g_busyTicks < kBusyTicks) {
-            GiveBackAutoBackup(plan);
+            giveBackAutoBackup(plan);
             return false;
         }
         g_busyTicks = 0;
@@ -610,7 +610,7 @@ bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why,
     // The copies made before stay: nothing is pruned after a failure.
     if (!copied) return failed(why);
     const QString& target = plan.target;
-    if (!listed && ListAutoBackup(plan, &why) != Listing::Listed) {
+    if (!listed && listAutoBackup(plan, &why) != Listing::Listed) {
         // Without its row the copy would never be pruned: it goes, the older
         // ones stay, and the backup is said as failed.
         if (!QFile::remove(target)) qWarning() << "automatic backup: the unlisted copy cannot be removed";
@@ -623,9 +623,9 @@ bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why,
     return true;
 }
 
-bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
+bool Backup::autoBackupTick(const std::function<bool()>& keepGoing)
 {
-    const std::optional<AutoBackupPlan> plan = BeginAutoBackup();
+    const std::optional<AutoBackupPlan> plan = beginAutoBackup();
     if (!plan) return false;
     QString why;
     bool stopped = false;
@@ -634,12 +634,12 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
         return !stopped;
     })
                                                     : std::function<bool()>();
-    const bool copied = CopyOpenAccount(plan->target, &why, watched);
+    const bool copied = copyOpenAccount(plan->target, &why, watched);
     if (!copied && stopped) return false;
-    return EndAutoBackup(*plan, copied, why);
+    return endAutoBackup(*plan, copied, why);
 }
 
-int Backup::StoreBackupListRelative()
+int Backup::storeBackupListRelative()
 {
     if (liveFile().isEmpty()) return 0;
     QList<QPair<qint64, QString>> changes;
@@ -661,7 +661,7 @@ int Backup::StoreBackupListRelative()
     return t.commit() ? int(changes.size()) : 0;
 }
 
-int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds)
+int Backup::removeStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds)
 {
     // Only the unfinished copies of this program's own naming of this
     // account go, with the journal the engine keeps beside each.
@@ -673,7 +673,7 @@ int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName,
     for (const QFileInfo& fi : parts) {
         if (fi.isSymLink() || fi.lastModified() > before) continue;
         const QString name = FileNameOf(copyOfPart(fi.fileName()));
-        const bool ours = IsCopyOf(name, accountFileName) || name == accountFileName;
+        const bool ours = isCopyOf(name, accountFileName) || name == accountFileName;
         if (ours && QFile::remove(fi.absoluteFilePath())) ++removed;
     }
     return removed;
@@ -702,7 +702,7 @@ CopyFolders copyFolders(const QString& accountPath)
         seen.insert(c);
         list << c;
     };
-    for (const QString& root : {AppDir(), Backup::ResolveBackupDir(), Backup::DefaultBackupDir()})
+    for (const QString& root : {AppDir(), Backup::resolveBackupDir(), Backup::defaultBackupDir()})
         add(out.walked, root, false);
     add(out.flat, FolderOf(accountPath), true);
     for (const QString& listed : listedCopies(accountPath)) add(out.flat, QFileInfo(listed).absolutePath(), false);
@@ -772,18 +772,18 @@ int removeLeftoverPartsOfCopies(const QString& accountPath)
 
 } // namespace
 
-int Backup::RemoveLeftoverParts(const QString& accountPath)
+int Backup::removeLeftoverParts(const QString& accountPath)
 {
     const QString file = FileNameOf(accountPath);
     if (file.isEmpty()) return 0;
     QSet<QString> folders;
     int removed = 0;
-    for (const QString& dir : {ResolveBackupDir(), DefaultBackupDir(), AppDir(), FolderOf(accountPath)}) {
+    for (const QString& dir : {resolveBackupDir(), defaultBackupDir(), AppDir(), FolderOf(accountPath)}) {
         const QString c = canonicalFolder(dir);
         if (c.isEmpty() || folders.contains(c)) continue;
         if (dir != FolderOf(accountPath) && !HomePath::isInside(c)) continue;
         folders.insert(c);
-        removed += RemoveStaleParts(dir, file, 0);
+        removed += removeStaleParts(dir, file, 0);
     }
     return removed + removeLeftoverPartsOfCopies(accountPath);
 }
@@ -799,7 +799,7 @@ const QRegularExpression& copyNamePrefix()
 }
 } // namespace
 
-bool Backup::IsCopyOf(const QString& fileName, const QString& accountFileName)
+bool Backup::isCopyOf(const QString& fileName, const QString& accountFileName)
 {
     if (accountFileName.isEmpty() || !fileName.endsWith(accountFileName) || fileName.size() == accountFileName.size())
         return false;
@@ -808,15 +808,15 @@ bool Backup::IsCopyOf(const QString& fileName, const QString& accountFileName)
     return m.hasMatch() && m.capturedLength() == prefix.size();
 }
 
-QString Backup::AccountOfCopy(const QString& fileName)
+QString Backup::accountOfCopy(const QString& fileName)
 {
     const QRegularExpressionMatch m = copyNamePrefix().match(fileName);
     if (!m.hasMatch() || m.capturedLength() >= fileName.size()) return QString();
     const QString rest = fileName.mid(m.capturedLength());
-    return IsCopyOf(fileName, rest) ? rest : QString();
+    return isCopyOf(fileName, rest) ? rest : QString();
 }
 
-QString Backup::MarkOfCopy(const QString& path, const QByteArray& key)
+QString Backup::markOfCopy(const QString& path, const QByteArray& key)
 {
     if (!QFileInfo(path).isFile()) return {};
     Database db;
@@ -824,22 +824,22 @@ QString Backup::MarkOfCopy(const QString& path, const QByteArray& key)
     return AccountMarkOf(db);
 }
 
-QString Backup::OpenAccountMark() { return liveFile().isEmpty() ? QString() : AccountMarkOf(Db()); }
+QString Backup::openAccountMark() { return liveFile().isEmpty() ? QString() : AccountMarkOf(Db()); }
 
-QStringList Backup::CopiesOf(const QString& accountPath)
+QStringList Backup::copiesOf(const QString& accountPath)
 {
     const QString file = FileNameOf(accountPath);
     QStringList out;
     if (file.isEmpty()) return out;
     QSet<QString> seen;
     auto take = [&](const QFileInfo& fi) {
-        if (!fi.isFile() || fi.isSymLink() || !IsCopyOf(fi.fileName(), file)) return;
+        if (!fi.isFile() || fi.isSymLink() || !isCopyOf(fi.fileName(), file)) return;
         const QString path = fi.absoluteFilePath();
-        if (seen.contains(path) || AccountService::SamePath(path, accountPath)) return;
+        if (seen.contains(path) || AccountService::samePath(path, accountPath)) return;
         seen.insert(path);
         out << path;
     };
-    for (const QString& dir : {ResolveBackupDir(), DefaultBackupDir(), AppDir(), FolderOf(accountPath)}) {
+    for (const QString& dir : {resolveBackupDir(), defaultBackupDir(), AppDir(), FolderOf(accountPath)}) {
         if (dir != FolderOf(accountPath) && !HomePath::isInside(dir)) continue;
         const auto files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& fi : files) take(fi);
@@ -889,7 +889,7 @@ QStringList possibleCopies(const QString& accountPath)
     auto take = [&](const QFileInfo& fi) {
         if (!fi.isFile() || fi.isSymLink()) return;
         const QString path = fi.absoluteFilePath();
-        if (seen.contains(path) || AccountService::SamePath(path, accountPath)) return;
+        if (seen.contains(path) || AccountService::samePath(path, accountPath)) return;
         seen.insert(path);
         if (mayBeAccountCopy(fi, pageSize)) out << path;
     };
@@ -908,7 +908,7 @@ QStringList possibleCopies(const QString& accountPath)
 // The account's identity mark, read from the open account or the file.
 QString markOfAccount(const QString& accountPath, const QByteArray& key)
 {
-    if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) return AccountMarkOf(Db());
+    if (!liveFile().isEmpty() && AccountService::samePath(liveFile(), accountPath)) return AccountMarkOf(Db());
     Database account;
     return account.open(accountPath, key, Database::Mode::ReadOnly) ? AccountMarkOf(account) : QString();
 }
@@ -919,7 +919,7 @@ QString markOfAccount(const QString& accountPath, const QByteArray& key)
 bool isCopyOfAccount(Database& probe, const QString& copyPath, const QString& mark, const QString& accountFile)
 {
     const QString copyMark = AccountMarkOf(probe);
-    return copyMark.isEmpty() ? Backup::IsCopyOf(FileNameOf(copyPath), accountFile) : !mark.isEmpty() && copyMark == mark;
+    return copyMark.isEmpty() ? Backup::isCopyOf(FileNameOf(copyPath), accountFile) : !mark.isEmpty() && copyMark == mark;
 }
 
 // Opens a copy of the open account read-only with the key it has now, else
@@ -937,7 +937,7 @@ std::optional<QByteArray> openCopy(Database& db, const QString& path, Database::
 
 } // namespace
 
-QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& newKey,
+QStringList Backup::protectCopies(const QString& accountPath, const QByteArray& newKey,
                                   const std::function<void()>& tick, const QStringList& except)
 {
     QStringList failed;
@@ -963,7 +963,7 @@ QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& 
         // The copy keeps the moment it was made: lists show it by that.
         const QDateTime made = QFileInfo(copy).lastModified();
         QString why;
-        if (!CopyDatabase(copy, DbPassword(), copy, newKey, &why, keepGoing)) {
+        if (!copyDatabase(copy, DbPassword(), copy, newKey, &why, keepGoing)) {
             qWarning().noquote() << "a copy of the account could not be re-keyed:" << why;
             failed << copy;
             continue;
@@ -975,7 +975,7 @@ QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& 
     return failed;
 }
 
-QStringList Backup::CopiesNeeding(const CopyChange& change, const std::function<bool()>& keepGoing)
+QStringList Backup::copiesNeeding(const CopyChange& change, const std::function<bool()>& keepGoing)
 {
     const QString live = liveFile();
     QStringList out;
@@ -991,7 +991,7 @@ QStringList Backup::CopiesNeeding(const CopyChange& change, const std::function<
     return out;
 }
 
-bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* error,
+bool Backup::changeCopy(const QString& copy, const CopyChange& change, QString* error,
                         const std::function<bool()>& keepGoing)
 {
     auto fail = [error](const QString& why) {
@@ -1015,7 +1015,7 @@ bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* 
         for (const QString& f : {fresh, partName(fresh)})
             for (const QString& g : {f, f + QStringLiteral("-journal")}) QFile::remove(g);
     };
-    if (!CopyDatabase(copy, *key, fresh, *key, &why, keepGoing)) {
+    if (!copyDatabase(copy, *key, fresh, *key, &why, keepGoing)) {
         removeFresh();
         return fail(why);
     }
@@ -1039,7 +1039,7 @@ bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* 
             why = db.lastError();
         }
     }
-    ok = ok && Backup::VerifyCopy(fresh, *key, tables, &why, keepGoing);
+    ok = ok && Backup::verifyCopy(fresh, *key, tables, &why, keepGoing);
     if (ok) {
         QFile file(fresh);
         if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(made, QFileDevice::FileModificationTime))
@@ -1054,12 +1054,12 @@ bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* 
 
 void InstallAutoBackup(DataModule& data)
 {
-    data.onAutoBackup = [] { Backup::AutoBackupTick(); };
+    data.onAutoBackup = [] { Backup::autoBackupTick(); };
 }
 
 // ---- Restore ----------------------------------------------------------------
 
-QStringList Backup::RequiredAccountTables()
+QStringList Backup::requiredAccountTables()
 {
     static QStringList required;
     if (!required.isEmpty()) return required;
@@ -1079,7 +1079,7 @@ QStringList Backup::RequiredAccountTables()
     return required;
 }
 
-bool Backup::PassesQuickCheck(Database& db)
+bool Backup::passesQuickCheck(Database& db)
 {
     return db.scalar(QStringLiteral("pragma quick_check")).toString() == QLatin1String("ok");
 }
@@ -1089,13 +1089,13 @@ QMutex g_backgroundChecksLock;
 QList<QPointer<QThread>> g_backgroundChecks;
 } // namespace
 
-void Backup::QuickCheckInBackground(const QString& path, const QByteArray& key, QObject* context,
+void Backup::quickCheckInBackground(const QString& path, const QByteArray& key, QObject* context,
                                     std::function<void(bool passed)> done)
 {
     auto passed = std::make_shared<std::atomic<bool>>(false);
     QThread* worker = QThread::create([path, key, passed] {
         Database db;
-        passed->store(db.open(path, key, Database::Mode::ReadOnly) && PassesQuickCheck(db));
+        passed->store(db.open(path, key, Database::Mode::ReadOnly) && passesQuickCheck(db));
     });
     worker->setObjectName(QStringLiteral("quick check"));
     // finished is queued to context's thread; the connection goes with context.
@@ -1109,7 +1109,7 @@ void Backup::QuickCheckInBackground(const QString& path, const QByteArray& key, 
     worker->start(QThread::LowPriority);
 }
 
-void Backup::WaitForBackgroundChecks()
+void Backup::waitForBackgroundChecks()
 {
     QList<QPointer<QThread>> running;
     {
@@ -1134,7 +1134,7 @@ bool opensAsAccount(const QString& path, const QByteArray& key, const QStringLis
     if (check) {
         std::optional<SqlProgress> watch;
         if (keepGoing) watch.emplace(db.handle(), keepGoing);
-        if (!Backup::PassesQuickCheck(db) || (watch && watch->stopped())) return false;
+        if (!Backup::passesQuickCheck(db) || (watch && watch->stopped())) return false;
     }
     if (required.isEmpty()) return false;
     QSet<QString> have;
@@ -1149,14 +1149,14 @@ bool opensAsAccount(const QString& path, const QByteArray& key, const QStringLis
 bool Backup::OpensAsAccount(const QString& path, const QByteArray& key)
 {
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
-    return opensAsAccount(path, key.isEmpty() ? DbPassword() : key, RequiredAccountTables(), {}, false);
+    return opensAsAccount(path, key.isEmpty() ? DbPassword() : key, requiredAccountTables(), {}, false);
 }
 
-bool Backup::TestOpenBackup(const QString& path, const QByteArray& key, const std::function<bool()>& keepGoing)
+bool Backup::testOpenBackup(const QString& path, const QByteArray& key, const std::function<bool()>& keepGoing)
 {
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
     const QByteArray usedKey = key.isEmpty() ? DbPassword() : key;
-    const QStringList required = RequiredAccountTables();
+    const QStringList required = requiredAccountTables();
     if (!keepGoing) return opensAsAccount(path, usedKey, required, {});
     // The engine's check of a large file is one long step: it runs beside
     // the windows, which keep painting, and a stop is answered at once.
@@ -1169,14 +1169,14 @@ bool Backup::TestOpenBackup(const QString& path, const QByteArray& key, const st
     return ended && passed->load();
 }
 
-QString Backup::LastRestoreKeptCopy() { return g_lastRestoreKept; }
+QString Backup::lastRestoreKeptCopy() { return g_lastRestoreKept; }
 
-Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, const QString& password,
+Backup::RestoreResult Backup::restoreFrom(const QString& path, AccountUi& ui, const QString& password,
                                           const RestoreProgress& progress)
 {
     const QString live = liveFile();
     if (live.isEmpty()) return RestoreResult::NoAccount;
-    if (AccountService::SamePath(path, live) || AccountService::SamePath(path, Account().CurrentDbFile))
+    if (AccountService::samePath(path, live) || AccountService::samePath(path, Account().CurrentDbFile))
         return RestoreResult::SameFile;
     // Until the current account has been kept nothing has changed: the
     // restore may stop there.
@@ -1186,7 +1186,7 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
         return !stopped;
     })
                                                      : std::function<bool()>();
-    if (!TestOpenBackup(path, AccountKey::ForPassword(password), keepGoing))
+    if (!testOpenBackup(path, AccountKey::forPassword(password), keepGoing))
         return stopped ? RestoreResult::Cancelled : RestoreResult::NotAnAccount;
 
     // Unsaved work goes into the current account before it is kept; a save
@@ -1194,10 +1194,10 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
     if (!WorkSettler::settle(ui.messageParent(), WorkSettler::Mode::SaveUnasked))
         return RestoreResult::Cancelled;
     // The current account is kept first, so a restore can always be undone.
-    const QString kept = ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +
+    const QString kept = resolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +
                          QStringLiteral("_restore_") + FileNameOf(live);
     QString why;
-    if (!CopyOpenAccount(kept, &why, keepGoing)) {
+    if (!copyOpenAccount(kept, &why, keepGoing)) {
         if (stopped) return RestoreResult::Cancelled;
         qWarning().noquote() << "restore: the current account could not be kept:" << why;
         return RestoreResult::KeepCopyFailed;
@@ -1238,17 +1238,17 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
         backToOriginal(false);
         return RestoreResult::CopyFailed;
     }
-    if (!AccountService::OpenAccount(live, false, ui, password)) {
+    if (!AccountService::openAccount(live, false, ui, password)) {
         backToOriginal(true);
         return RestoreResult::OpenFailed;
     }
-    ResetAutoBackupTime();
+    resetAutoBackupTime();
     return RestoreResult::Restored;
 }
 
 // ---- Compaction -------------------------------------------------------------
 
-bool Backup::Compact(const AccountRebuild::Progress& progress, AccountRebuild::Result* result)
+bool Backup::compact(const AccountRebuild::Progress& progress, AccountRebuild::Result* result)
 {
     DataModule* d = dataModule();
     if (!d || !d->isConnected()) {

@@ -18,7 +18,7 @@ enum class RecordKind {
     ScheduleOccurrence, // rctable (one occurrence)
     Contact,            // userinfo (contacts and groups)
     ContactReminder,    // usertable
-    Inbox,              // usernote
+    InBasket,           // usernote
     Goal,               // target
     Memo,               // newnote
     Document,           // dydoc (references and diary)

@@ -2,7 +2,7 @@
 
 #include "core/CsvField.h"
 #include "core/FileRoutines.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "platform/MsgBox.h"
 
 #include <QFileInfo>
@@ -42,7 +42,7 @@ QString CsvWriter::text(const QVariant& value) { return CsvField::text(value); }
 QString CsvWriter::askFile(QWidget* parent, const QString& title)
 {
     int filter = 1;
-    return confirmFile(parent, TaskFileDialogs::save(parent, title, {QStringLiteral("文件(*.csv)")}, &filter, false));
+    return confirmFile(parent, ExportFileDialogs::save(parent, title, {QStringLiteral("文件(*.csv)")}, &filter, false));
 }
 
 QString CsvWriter::confirmFile(QWidget* parent, QString name)

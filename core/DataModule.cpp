@@ -14,10 +14,10 @@ DataModule::DataModule(QObject* parent) : QObject(parent)
 {
     if (!g_customerData) g_customerData = this;
     alarmTimer.setInterval(15000);
-    Timer1.setInterval(15000);
+    memoReminderTimer.setInterval(15000);
     dbbakTimer.setInterval(60000);
     connect(&alarmTimer, &QTimer::timeout, this, &DataModule::alarmTimerTimer);
-    connect(&Timer1, &QTimer::timeout, this, &DataModule::Timer1Timer);
+    connect(&memoReminderTimer, &QTimer::timeout, this, &DataModule::pollMemoReminders);
     connect(&dbbakTimer, &QTimer::timeout, this, &DataModule::dbbakTimerTimer);
     // However the connection came to be open on a file (an account opened,
     // opened again after a restore or a compaction), it holds the file's
@@ -31,7 +31,7 @@ DataModule::DataModule(QObject* parent) : QObject(parent)
         else if (result == FileLock::Result::Held) qWarning() << "the open account's file is locked by another program";
     });
     alarmTimer.start();
-    Timer1.start();
+    memoReminderTimer.start();
     IniFile ini(ConfigIniPath());
     setAutoBackup(ini.readBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), true));
 }
@@ -39,7 +39,7 @@ DataModule::DataModule(QObject* parent) : QObject(parent)
 DataModule::~DataModule()
 {
     alarmTimer.stop();
-    Timer1.stop();
+    memoReminderTimer.stop();
     dbbakTimer.stop();
     dbConnection.close();
     if (g_customerData == this) g_customerData = nullptr;
@@ -53,7 +53,7 @@ void DataModule::alarmTimerTimer()
     if (onReminderPoll) onReminderPoll();
 }
 
-void DataModule::Timer1Timer()
+void DataModule::pollMemoReminders()
 {
     if (!dbConnection.isOpen()) return;
     if (onMemoPoll) onMemoPoll();

@@ -21,9 +21,9 @@ public:
     // program per account file, platform/FileLock.h), taken whenever it is
     // opened and let go when it closes.
     Database dbConnection;
-    QTimer alarmTimer;  // 15 s: reminder poll
-    QTimer Timer1;      // 15 s: memo reminders
-    QTimer dbbakTimer;  // 60 s: automatic backup
+    QTimer alarmTimer;        // 15 s: reminder poll
+    QTimer memoReminderTimer; // 15 s: memo reminders
+    QTimer dbbakTimer;        // 60 s: automatic backup
 
     bool isConnected() const { return dbConnection.isOpen(); }
 
@@ -34,7 +34,7 @@ public:
 
     // Runs one tick of each timer at once (the timers call these).
     void alarmTimerTimer();
-    void Timer1Timer();
+    void pollMemoReminders();
     void dbbakTimerTimer();
 
     // Turns the automatic backup timer on or off ([SYS] AUTOBak).

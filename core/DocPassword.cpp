@@ -186,7 +186,7 @@ bool ChangeDocPassword(const QString& password, std::shared_ptr<const SealKey>* 
     // or without their page where the password is the default again.
     if (!UnsavedDrafts::reseal(db, UnsavedDraft::DocumentsPassword, oldKey.get(), newKey.get())) return false;
     // A password of the account's own seals: the copies are to follow it.
-    if (!isDefault && !PendingFollow::Mark(db, PendingFollow::kDocuments)) return false;
+    if (!isDefault && !PendingFollow::mark(db, PendingFollow::kDocuments)) return false;
     if (!t.commit()) return false;
     Account().DocPassword = isDefault ? DefaultDocPassword() : digest;
     HeldDocumentsKey& held = heldDocumentsKey();

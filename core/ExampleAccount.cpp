@@ -73,6 +73,6 @@ bool ExampleAccount::copyTo(const QString& path, const QDate& today)
 
 bool ExampleAccount::installIfNoAccount(const QDate& today)
 {
-    if (!AccountService::ListAccountFiles().isEmpty()) return false;
-    return copyTo(AccountService::PathForName(name()), today);
+    if (!AccountService::listAccountFiles().isEmpty()) return false;
+    return copyTo(AccountService::pathForName(name()), today);
 }

@@ -1,4 +1,4 @@
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 
 #include <QFileDialog>
 
@@ -22,6 +22,6 @@ QString pickSave(QWidget* parent, const QString& title, const QStringList& filte
 
 } // namespace
 
-TaskFileDialogs::PickSave TaskFileDialogs::save = pickSave;
+ExportFileDialogs::PickSave ExportFileDialogs::save = pickSave;
 
-void TaskFileDialogs::reset() { save = pickSave; }
+void ExportFileDialogs::reset() { save = pickSave; }

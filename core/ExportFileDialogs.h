@@ -7,7 +7,7 @@
 
 class QWidget;
 
-struct TaskFileDialogs {
+struct ExportFileDialogs {
     // A save dialog with a title and filters ("name (*.ext)"); filterIndex
     // (1-based) is the filter shown first and, afterwards, the one chosen.
     // confirmOverwrite: the dialog itself asks before naming an existing

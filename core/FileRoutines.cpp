@@ -310,7 +310,7 @@ bool LoadResourceStream(const QString& resourcePath, QByteArray& out)
 
 // ---- Database files -------------------------------------------------------
 
-void CreateJetDatabase(const QString& path, const QByteArray& password)
+void CreateDatabaseFile(const QString& path, const QByteArray& password)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw FileError(QStringLiteral("database exists already: %1").arg(path));
@@ -328,7 +328,7 @@ void CreateJetDatabase(const QString& path, const QByteArray& password)
     }
 }
 
-bool CompactJetDatabase(const QString& path, const QByteArray& password, const std::function<void()>& tick)
+bool CompactDatabaseFile(const QString& path, const QByteArray& password, const std::function<void()>& tick)
 {
     if (!QFileInfo(path).isFile()) return false;
     Database db;

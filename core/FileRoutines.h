@@ -116,11 +116,11 @@ bool LoadResourceStream(const QString& resourcePath, QByteArray& out);
 // Creates an empty database file keyed with password (an empty password
 // gives an unkeyed file). Throws FileError when the file exists already or
 // cannot be created.
-void CreateJetDatabase(const QString& path, const QByteArray& password);
+void CreateDatabaseFile(const QString& path, const QByteArray& password);
 // Rebuilds the file in place (VACUUM on a keyed connection), keeping its key
 // and rows. False when the file is missing, the key is wrong or the rebuild
 // fails. The caller closes every other connection to the file first.
-bool CompactJetDatabase(const QString& path, const QByteArray& password, const std::function<void()>& tick = {});
+bool CompactDatabaseFile(const QString& path, const QByteArray& password, const std::function<void()>& tick = {});
 
 // ---- Proxy ----------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 std::optional<QStringList> FollowSteps::find(LongWork& work, QWidget* parent, const Backup::CopyChange& change,
                                              const QString& what)
 {
-    const QStringList copies = Backup::CopiesNeeding(change, [&work] { return work.step(0); });
+    const QStringList copies = Backup::copiesNeeding(change, [&work] { return work.step(0); });
     if (work.cancelled()) {
         // Not every file was looked at: nothing says which copies are left.
         work.finish();
@@ -45,7 +45,7 @@ QStringList FollowSteps::change(LongWork& work, const QStringList& copies, const
             continue;
         }
         QString why;
-        if (!Backup::ChangeCopy(copy, change, &why, [&work, done] { return work.step(done); })) {
+        if (!Backup::changeCopy(copy, change, &why, [&work, done] { return work.step(done); })) {
             qWarning().noquote() << "a copy of the account keeps its old protection:" << why;
             left << copy;
         }
@@ -90,6 +90,6 @@ QStringList FollowSecretInCopies(QWidget* parent, const Backup::CopyChange& chan
     }
     // The follow is over once every copy followed, or the user keeps those
     // left as they are; else the mark stays and the next open goes on.
-    if (looked && FollowSteps::nameLeft(parent, what, left)) PendingFollow::Clear(kind);
+    if (looked && FollowSteps::nameLeft(parent, what, left)) PendingFollow::clear(kind);
     return left;
 }

@@ -132,12 +132,12 @@ QString GlobalSearch::typeText(HitType type)
     case HitType::Document: return QStringLiteral("日记资料");
     case HitType::Saying: return QStringLiteral("名言");
     case HitType::Recommended: return QStringLiteral("推荐资料");
-    case HitType::Inbox: return QStringLiteral("收集器");
+    case HitType::InBasket: return QStringLiteral("收集器");
     case HitType::Memo: return QStringLiteral("备忘录");
     case HitType::Goal: return QStringLiteral("目标");
     case HitType::TaskAttachment: return QStringLiteral("任务附件");
     case HitType::ScheduleAttachment: return QStringLiteral("日程附件");
-    case HitType::InboxAttachment: return QStringLiteral("收集器附件");
+    case HitType::InBasketAttachment: return QStringLiteral("收集器附件");
     case HitType::MemoAttachment: return QStringLiteral("备忘录附件");
     case HitType::DocumentAttachment: return QStringLiteral("日记资料附件");
     case HitType::GoalAttachment: return QStringLiteral("目标附件");
@@ -158,8 +158,8 @@ std::optional<SearchTarget> GlobalSearch::targetOf(HitType type)
     case HitType::DocumentAttachment: return SearchTarget::Document;
     case HitType::Saying: return SearchTarget::Saying;
     case HitType::Recommended: return SearchTarget::Recommended;
-    case HitType::Inbox:
-    case HitType::InboxAttachment: return SearchTarget::Inbox;
+    case HitType::InBasket:
+    case HitType::InBasketAttachment: return SearchTarget::InBasket;
     case HitType::Memo:
     case HitType::MemoAttachment: return SearchTarget::Memo;
     case HitType::Goal:
@@ -342,8 +342,8 @@ int GlobalSearch::rowsToSearch(SearchKinds kinds)
         {SearchKind::Schedule, {"rctable"}},
         {SearchKind::Contact, {"userinfo"}},
         {SearchKind::Document, {"dydoc"}},
-        {SearchKind::Info, {"mz_mrmy", "quillmarchinfo"}},
-        {SearchKind::Inbox, {"usernote"}},
+        {SearchKind::Sayings, {"mz_mrmy", "quillmarchinfo"}},
+        {SearchKind::InBasket, {"usernote"}},
         {SearchKind::Memo, {"newnote"}},
         {SearchKind::Attachment, {"doc"}},
         {SearchKind::Goal, {"target"}},
@@ -371,8 +371,8 @@ QVector<SearchHit> GlobalSearch::run(const QString& keyword, SearchKinds kinds)
     const std::pair<SearchKind, Step> order[] = {
         {SearchKind::Label, &GlobalSearch::searchLabels},       {SearchKind::Task, &GlobalSearch::searchTasks},
         {SearchKind::Schedule, &GlobalSearch::searchSchedule}, {SearchKind::Contact, &GlobalSearch::searchContacts},
-        {SearchKind::Document, &GlobalSearch::searchDocuments}, {SearchKind::Info, &GlobalSearch::searchInfo},
-        {SearchKind::Inbox, &GlobalSearch::searchInbox},       {SearchKind::Memo, &GlobalSearch::searchMemos},
+        {SearchKind::Document, &GlobalSearch::searchDocuments}, {SearchKind::Sayings, &GlobalSearch::searchSayings},
+        {SearchKind::InBasket, &GlobalSearch::searchInBasket},       {SearchKind::Memo, &GlobalSearch::searchMemos},
         {SearchKind::Attachment, &GlobalSearch::searchAttachments}, {SearchKind::Goal, &GlobalSearch::searchGoals},
     };
     bool first = true;
@@ -465,7 +465,7 @@ void GlobalSearch::searchDocuments(const QString& k, QVector<SearchHit>& hits)
     scan(s, k, hits);
 }
 
-void GlobalSearch::searchInfo(const QString& k, QVector<SearchHit>& hits)
+void GlobalSearch::searchSayings(const QString& k, QVector<SearchHit>& hits)
 {
     const auto decipherAll = [](const GlobalSearchRow& q, int column, const QString&) { return DecryptHex(columnText(q, column)); };
     const auto caption = [](const GlobalSearchRow& q) { return DecryptHex(q.str(QStringLiteral("nodetitle"))); };
@@ -486,11 +486,11 @@ void GlobalSearch::searchInfo(const QString& k, QVector<SearchHit>& hits)
     scan(articles, k, hits);
 }
 
-void GlobalSearch::searchInbox(const QString& k, QVector<SearchHit>& hits)
+void GlobalSearch::searchInBasket(const QString& k, QVector<SearchHit>& hits)
 {
     Scan s;
     s.sql = QStringLiteral("select keyid, nodetitle, isjm from usernote");
-    s.type = HitType::Inbox;
+    s.type = HitType::InBasket;
     s.caption = [](const GlobalSearchRow& q) {
         const QString title = q.str(QStringLiteral("nodetitle"));
         return q.str(QStringLiteral("isjm")) == kTwo ? title : DecryptHex(title);
@@ -535,7 +535,7 @@ void GlobalSearch::searchAttachments(const QString& k, QVector<SearchHit>& hits)
         switch (q.toInt(QStringLiteral("dbtype"))) {
         case 1: h.type = HitType::TaskAttachment; break;
         case 2: h.type = HitType::ScheduleAttachment; break;
-        case 3: h.type = HitType::InboxAttachment; break;
+        case 3: h.type = HitType::InBasketAttachment; break;
         case 4: h.type = HitType::MemoAttachment; break;
         case 5: h.type = HitType::DocumentAttachment; break;
         case 6: h.type = HitType::GoalAttachment; break; // older goal attachments
@@ -657,7 +657,7 @@ void GlobalSearch::searchLabels(const QString& k, QVector<SearchHit>& hits)
                           SearchHit h;
                           const QString title = q.str(QStringLiteral("nodetitle"));
                           h.caption = q.str(QStringLiteral("isjm")) == kTwo ? title : DecryptHex(title);
-                          h.type = HitType::Inbox;
+                          h.type = HitType::InBasket;
                           setId(h, q.value(QStringLiteral("keyid")));
                           hits.append(h);
                       }))

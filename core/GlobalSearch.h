@@ -18,12 +18,12 @@ class Database;
 class SqlQuery;
 
 enum class SearchKind : unsigned {
-    Inbox = 1u << 0,      // 工作篮
+    InBasket = 1u << 0,   // 工作篮
     Schedule = 1u << 1,   // 日程
     Task = 1u << 2,       // 任务
     Contact = 1u << 3,    // 人脉
     Document = 1u << 4,   // 日记资料
-    Info = 1u << 5,       // 墨舟资讯 (sayings and recommended articles)
+    Sayings = 1u << 5,    // 墨舟资讯 (sayings and recommended articles)
     Memo = 1u << 6,       // 备忘录
     Attachment = 1u << 7, // 附件
     Goal = 1u << 8,       // 目标
@@ -41,12 +41,12 @@ enum class HitType {
     Document,
     Saying,
     Recommended,
-    Inbox,
+    InBasket,
     Memo,
     Goal,
     TaskAttachment,
     ScheduleAttachment,
-    InboxAttachment,
+    InBasketAttachment,
     MemoAttachment,
     DocumentAttachment,
     GoalAttachment,
@@ -58,7 +58,7 @@ enum class SearchTarget {
     ScheduleOccurrence, // the schedule item editor on one occurrence (rctable id)
     ScheduleItem,       // the schedule item editor on a series (its master id)
     Contact,            // the contact editor, keyid
-    Inbox,              // the first collector window, usernote keyid
+    InBasket,           // the first collector window, usernote keyid
     Memo,               // a new memo editor, newnote keyid
     Goal,               // the goal editor "Target" + id
     Saying,             // the info view, sayings node (kind 5) with that keyid
@@ -135,8 +135,8 @@ private:
     void searchSchedule(const QString& k, QVector<SearchHit>& hits);
     void searchContacts(const QString& k, QVector<SearchHit>& hits);
     void searchDocuments(const QString& k, QVector<SearchHit>& hits);
-    void searchInfo(const QString& k, QVector<SearchHit>& hits);
-    void searchInbox(const QString& k, QVector<SearchHit>& hits);
+    void searchSayings(const QString& k, QVector<SearchHit>& hits);
+    void searchInBasket(const QString& k, QVector<SearchHit>& hits);
     void searchMemos(const QString& k, QVector<SearchHit>& hits);
     void searchAttachments(const QString& k, QVector<SearchHit>& hits);
     void searchGoals(const QString& k, QVector<SearchHit>& hits);

@@ -5,7 +5,7 @@
 // the group the settings dialog lists it under. The texts are shortcut
 // texts such as "Ctrl+Shift+N", "Alt+F9" or "F5". Three of the commands are
 // global hot keys; the main window binds every other row to the menu item
-// that runs its command (MainWindow::RegisterHotKeys), so the keys the list
+// that runs its command (MainWindow::registerHotKeys), so the keys the list
 // shows are the keys that work.
 #include "core/ModuleRegistry.h"
 

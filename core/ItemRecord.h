@@ -1,5 +1,5 @@
 #pragma once
-// TIQ: the record that list items and tree nodes of several modules carry as
+// ItemRecord: the record that list items and tree nodes of several modules carry as
 // their item data, and that every entry of the reminder pop-up carries. Each
 // module uses the fields it needs; a new record has every number zero, every
 // text empty and every date invalid. The item or node that holds a record
@@ -7,23 +7,23 @@
 #include <QDateTime>
 #include <QString>
 
-// TIQ.Kind as the reminder pop-up uses it: what the entry opens.
-enum TIQKind : int {
-    TIQTask = 1,       // a task (mytask.id)
-    TIQSchedule = 2,   // one schedule occurrence (rctable.id)
-    TIQContact = 3,    // a contact (userinfo.keyid)
-    TIQMemo = 4,       // a memo (newnote.keyid)
-    TIQInbasket = 5,   // an in-basket item (usernote.keyid)
-    TIQContactKind = 6 // contact lists of the contact module
+// ItemRecord.Kind as the reminder pop-up uses it: what the entry opens.
+enum ItemRecordKind : int {
+    ItemRecordTask = 1,       // a task (mytask.id)
+    ItemRecordSchedule = 2,   // one schedule occurrence (rctable.id)
+    ItemRecordContact = 3,    // a contact (userinfo.keyid)
+    ItemRecordMemo = 4,       // a memo (newnote.keyid)
+    ItemRecordInBasket = 5,   // an in-basket item (usernote.keyid)
+    ItemRecordContactList = 6 // contact lists of the contact module
 };
 
-struct TIQ {
+struct ItemRecord {
     QString Id;            // key of the record the item stands for, as text
     int ListIndex = 0;     // position among the tree parent's children
     QDateTime Created;
     QDateTime Updated;
     QString NodeType;      // "1" group or folder, "2" item
-    int Kind = 0;          // kind of record (TIQKind in the reminder pop-up)
+    int Kind = 0;          // kind of record (ItemRecordKind in the reminder pop-up)
     QString Name;
     QString Mobile;
     int Importance = 0;

@@ -134,15 +134,15 @@ LabelPickerDialog::LabelPickerDialog(QWidget* parent, const QString& name) : QDi
     if (parent) setWindowModality(Qt::WindowModal);
 
     model_ = new LabelListModel(this);
-    ListView1 = new QTreeView(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setModel(model_);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    ListView1->setColumnWidth(0, 200);
+    labelList = new QTreeView(this);
+    labelList->setObjectName(QStringLiteral("ListView1"));
+    labelList->setRootIsDecorated(false);
+    labelList->setUniformRowHeights(true);
+    labelList->setModel(model_);
+    labelList->setSelectionMode(QAbstractItemView::SingleSelection);
+    labelList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    labelList->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    labelList->setColumnWidth(0, 200);
 
     auto button = [this](const QString& text, const char* name) {
         auto* b = new QPushButton(text, this);
@@ -155,9 +155,9 @@ LabelPickerDialog::LabelPickerDialog(QWidget* parent, const QString& name) : QDi
     upButton = button(QStringLiteral("上移"), "upButton");
     downButton = button(QStringLiteral("下移"), "downButton");
     deleteButton = button(QStringLiteral("删除"), "deleteButton");
-    CheckBox1 = new QCheckBox(QStringLiteral("使用频率排序"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setChecked(true);
+    byUsageCheck = new QCheckBox(QStringLiteral("使用频率排序"), this);
+    byUsageCheck->setObjectName(QStringLiteral("CheckBox1"));
+    byUsageCheck->setChecked(true);
     okButton = button(QStringLiteral("确定"), "okButton");
     cancelButton = button(QStringLiteral("取消"), "cancelButton");
 
@@ -165,10 +165,10 @@ LabelPickerDialog::LabelPickerDialog(QWidget* parent, const QString& name) : QDi
     for (QPushButton* b : {newButton, renameButton, upButton, downButton, deleteButton}) side->addWidget(b);
     side->addStretch();
     auto* top = new QHBoxLayout;
-    top->addWidget(ListView1, 1);
+    top->addWidget(labelList, 1);
     top->addLayout(side);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CheckBox1);
+    bottom->addWidget(byUsageCheck);
     bottom->addStretch();
     bottom->addWidget(okButton);
     bottom->addWidget(cancelButton);
@@ -182,7 +182,7 @@ LabelPickerDialog::LabelPickerDialog(QWidget* parent, const QString& name) : QDi
     connect(upButton, &QPushButton::clicked, this, &LabelPickerDialog::moveUp);
     connect(downButton, &QPushButton::clicked, this, &LabelPickerDialog::moveDown);
     connect(deleteButton, &QPushButton::clicked, this, &LabelPickerDialog::deleteLabels);
-    connect(CheckBox1, &QCheckBox::clicked, this, &LabelPickerDialog::sortOrderClicked);
+    connect(byUsageCheck, &QCheckBox::clicked, this, &LabelPickerDialog::sortOrderClicked);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -195,10 +195,10 @@ bool LabelPickerDialog::runPicker(LabelPickerDialog* dialog, QWidget* parent, QS
 {
     QPointer<LabelPickerDialog> dlg = dialog;
     dlg->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    dlg->CheckLabels(labels);
+    dlg->checkLabels(labels);
     const bool ok = dlg->exec() == QDialog::Accepted;
     if (!dlg) return false;
-    if (ok) labels = dlg->GetCheckedLabels();
+    if (ok) labels = dlg->getCheckedLabels();
     delete dlg.data();
     return ok;
 }
@@ -210,14 +210,14 @@ void LabelPickerDialog::loadFamily(LabelStore::Family family, const QString& ini
     iniKey_ = iniKey;
     if (store().ascendingOrder() || iniSection_.isEmpty()) {
         // A family kept in its manual order only: no sort choice.
-        CheckBox1->setChecked(false);
-        CheckBox1->hide();
+        byUsageCheck->setChecked(false);
+        byUsageCheck->hide();
     } else {
         IniFile ini(ConfigIniPath());
-        CheckBox1->setChecked(ini.readBool(iniSection_, iniKey_, true));
+        byUsageCheck->setChecked(ini.readBool(iniSection_, iniKey_, true));
     }
-    upButton->setEnabled(!CheckBox1->isChecked());
-    downButton->setEnabled(!CheckBox1->isChecked());
+    upButton->setEnabled(!byUsageCheck->isChecked());
+    downButton->setEnabled(!byUsageCheck->isChecked());
 
     QList<LabelListModel::Item> list;
     for (const LabelStore::Label& l : store().labels()) {
@@ -236,7 +236,7 @@ void LabelPickerDialog::sortItems()
 {
     const int current = currentRow();
     const int serial = current >= 0 ? model_->items[current].serial : 0;
-    const bool byUsage = CheckBox1->isChecked();
+    const bool byUsage = byUsageCheck->isChecked();
     QList<LabelListModel::Item> list = model_->items;
     if (store().ascendingOrder()) {
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.indexnum < b.indexnum; });
@@ -258,14 +258,14 @@ void LabelPickerDialog::sortOrderClicked()
 {
     {
         IniFile ini(ConfigIniPath());
-        ini.writeBool(iniSection_, iniKey_, CheckBox1->isChecked());
+        ini.writeBool(iniSection_, iniKey_, byUsageCheck->isChecked());
     }
     sortItems();
-    upButton->setEnabled(!CheckBox1->isChecked());
-    downButton->setEnabled(!CheckBox1->isChecked());
+    upButton->setEnabled(!byUsageCheck->isChecked());
+    downButton->setEnabled(!byUsageCheck->isChecked());
 }
 
-void LabelPickerDialog::CheckLabels(const QString& labels)
+void LabelPickerDialog::checkLabels(const QString& labels)
 {
     const QStringList names = LabelStore::splitLabels(labels);
     if (names.isEmpty()) return;
@@ -283,7 +283,7 @@ void LabelPickerDialog::CheckLabels(const QString& labels)
     }
 }
 
-QString LabelPickerDialog::GetCheckedLabels() const
+QString LabelPickerDialog::getCheckedLabels() const
 {
     QStringList names;
     for (const auto& it : model_->items)
@@ -299,18 +299,18 @@ int LabelPickerDialog::itemIndex(int row) const { return model_->items.value(row
 
 int LabelPickerDialog::currentRow() const
 {
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = labelList->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void LabelPickerDialog::setCurrentRow(int row)
 {
     if (row < 0 || row >= model_->items.size()) {
-        ListView1->selectionModel()->clearSelection();
+        labelList->selectionModel()->clearSelection();
         return;
     }
     const QModelIndex index = model_->index(row, 0);
-    ListView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    labelList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void LabelPickerDialog::newLabel()
@@ -320,16 +320,16 @@ void LabelPickerDialog::newLabel()
     model_->append(it);
     const int row = itemCount() - 1;
     setCurrentRow(row);
-    ListView1->setFocus();
-    ListView1->edit(model_->index(row, 0));
+    labelList->setFocus();
+    labelList->edit(model_->index(row, 0));
 }
 
 void LabelPickerDialog::renameLabel()
 {
     const int row = currentRow();
     if (row < 0) return;
-    ListView1->setFocus();
-    ListView1->edit(model_->index(row, 0));
+    labelList->setFocus();
+    labelList->edit(model_->index(row, 0));
 }
 
 void LabelPickerDialog::captionEdited(int row, const QString& text)
@@ -417,7 +417,7 @@ void LabelPickerDialog::moveDown() { move(1); }
 
 void LabelPickerDialog::move(int delta)
 {
-    if (CheckBox1->isChecked()) return;
+    if (byUsageCheck->isChecked()) return;
     const int row = currentRow();
     const int to = row + delta;
     if (row < 0 || to < 0 || to >= itemCount()) return;
@@ -442,7 +442,7 @@ void LabelPickerDialog::move(int delta)
 
 void LabelPickerDialog::deleteLabels()
 {
-    ListView1->setFocus();
+    labelList->setFocus();
     QStringList names;
     for (const auto& it : model_->items)
         if (it.checked) names << it.name;

@@ -24,9 +24,9 @@ public:
 
     // Ticks the listed labels (blanks or commas between names, double quotes
     // group; letter case ignored).
-    void CheckLabels(const QString& labels);
+    void checkLabels(const QString& labels);
     // The ticked labels in list order, each followed by one blank.
-    QString GetCheckedLabels() const;
+    QString getCheckedLabels() const;
 
     // The list as the user sees it.
     int itemCount() const;
@@ -39,13 +39,13 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
 
-    QTreeView* ListView1;
+    QTreeView* labelList;
     QPushButton* newButton;
     QPushButton* renameButton;
     QPushButton* upButton;
     QPushButton* downButton;
     QPushButton* deleteButton;
-    QCheckBox* CheckBox1;  // 使用频率排序
+    QCheckBox* byUsageCheck; // 使用频率排序
     QPushButton* okButton;
     QPushButton* cancelButton;
 
@@ -64,8 +64,8 @@ protected:
     // After a label was added, renamed, merged, deleted or moved.
     virtual void labelsChanged() {}
     LabelStore store() const;
-    // The opener protocol: CheckLabels(labels), a window-modal run above
-    // parent, on 确定 labels := GetCheckedLabels(); the dialog is freed.
+    // The opener protocol: checkLabels(labels), a window-modal run above
+    // parent, on 确定 labels := getCheckedLabels(); the dialog is freed.
     static bool runPicker(LabelPickerDialog* dialog, QWidget* parent, QString& labels);
 
 private:

@@ -50,7 +50,7 @@ const LabelStore::Schema& LabelStore::schemaOf(Family family)
     switch (family) {
     case Family::Members: return members;
     case Family::Schedule: return schedule;
-    case Family::Inbox: return inbox;
+    case Family::InBasket: return inbox;
     case Family::Documents: return documents;
     case Family::Contacts: return contacts;
     case Family::Memos: return memos;

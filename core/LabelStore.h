@@ -33,7 +33,7 @@ class Database;
 
 class LabelStore {
 public:
-    enum class Family { Tasks, Schedule, Inbox, Documents, Contacts, Memos, Safe, Members };
+    enum class Family { Tasks, Schedule, InBasket, Documents, Contacts, Memos, Safe, Members };
 
     struct Label {
         QString name;

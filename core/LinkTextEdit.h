@@ -16,7 +16,7 @@ class LinkTextEdit : public QTextEdit {
 public:
     explicit LinkTextEdit(QWidget* parent = nullptr);
 
-    bool URLDetect() const { return urlDetect_; }
+    bool urlDetect() const { return urlDetect_; }
     void setURLDetect(bool on);
 
     // Raised for internal links only, with the link text as the memo holds it.

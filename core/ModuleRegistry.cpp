@@ -29,9 +29,9 @@ struct ViewTableRow {
     int startNumber;
 };
 constexpr ViewTableRow kViewRows[] = {
-    {ViewKind::Today, "墨舟今日", 0},  {ViewKind::Inbox, "工作篮", 1},   {ViewKind::Schedule, "日程表", 2},
+    {ViewKind::Today, "墨舟今日", 0},  {ViewKind::InBasket, "工作篮", 1},   {ViewKind::Schedule, "日程表", 2},
     {ViewKind::Task, "任务", 3},       {ViewKind::Contact, "人脉", 4},   {ViewKind::Document, "日记资料", 5},
-    {ViewKind::Memo, "备忘录", 6},     {ViewKind::Goal, "目标", 7},      {ViewKind::Info, "墨舟资讯", -1},
+    {ViewKind::Memo, "备忘录", 6},     {ViewKind::Goal, "目标", 7},      {ViewKind::Sayings, "墨舟资讯", -1},
 };
 
 const ViewTableRow* viewTableRowOf(ViewKind kind)

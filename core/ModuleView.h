@@ -10,7 +10,7 @@
 // main window hides or disables the rest.
 #include <QWidget>
 
-enum class ViewKind { Today = 0, Inbox, Goal, Schedule, Task, Contact, Document, Memo, Info, Count };
+enum class ViewKind { Today = 0, InBasket, Goal, Schedule, Task, Contact, Document, Memo, Sayings, Count };
 
 enum class ViewCommand {
     NewItem,      // 新建 of the view's own kind

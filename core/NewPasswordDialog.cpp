@@ -24,65 +24,65 @@ NewPasswordDialog::NewPasswordDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmsetnewpwd"));
     setWindowTitle(QStringLiteral("输入密码"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    GroupBox1 = new QGroupBox(QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), this);
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEchoMode(QLineEdit::Password);
-    Edit2 = new QLineEdit(GroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEchoMode(QLineEdit::Password);
-    auto* grid = new QGridLayout(GroupBox1);
-    grid->addWidget(new QLabel(QStringLiteral("密码:"), GroupBox1), 0, 0);
-    grid->addWidget(Edit1, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("确认密码:"), GroupBox1), 1, 0);
-    grid->addWidget(Edit2, 1, 1);
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button3 = new QPushButton(QStringLiteral("清除"), this);
-    Button1->setEnabled(false);
+    accountGroup = new QGroupBox(QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), this);
+    passwordEdit = new QLineEdit(accountGroup);
+    passwordEdit->setObjectName(QStringLiteral("Edit1"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    confirmEdit = new QLineEdit(accountGroup);
+    confirmEdit->setObjectName(QStringLiteral("Edit2"));
+    confirmEdit->setEchoMode(QLineEdit::Password);
+    auto* grid = new QGridLayout(accountGroup);
+    grid->addWidget(new QLabel(QStringLiteral("密码:"), accountGroup), 0, 0);
+    grid->addWidget(passwordEdit, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("确认密码:"), accountGroup), 1, 0);
+    grid->addWidget(confirmEdit, 1, 1);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    clearButton = new QPushButton(QStringLiteral("清除"), this);
+    okButton->setEnabled(false);
     // Once Enter in 确认密码 has moved the focus to 确定, it shows as the
     // button the next Enter presses.
-    Button1->setAutoDefault(true);
-    Button2->setAutoDefault(false);
-    Button3->setAutoDefault(false);
+    okButton->setAutoDefault(true);
+    cancelButton->setAutoDefault(false);
+    clearButton->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(clearButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
+    layout->addWidget(accountGroup);
     layout->addLayout(buttons);
-    connect(Edit1, &QLineEdit::textChanged, this, &NewPasswordDialog::updateOk);
-    connect(Edit2, &QLineEdit::textChanged, this, &NewPasswordDialog::updateOk);
-    connect(Button1, &QPushButton::clicked, this, &NewPasswordDialog::store);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button3, &QPushButton::clicked, this, [this] {
-        Edit1->clear();
-        Edit2->clear();
+    connect(passwordEdit, &QLineEdit::textChanged, this, &NewPasswordDialog::updateOk);
+    connect(confirmEdit, &QLineEdit::textChanged, this, &NewPasswordDialog::updateOk);
+    connect(okButton, &QPushButton::clicked, this, &NewPasswordDialog::store);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(clearButton, &QPushButton::clicked, this, [this] {
+        passwordEdit->clear();
+        confirmEdit->clear();
     });
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
-    Button1->installEventFilter(this);
+    passwordEdit->installEventFilter(this);
+    confirmEdit->installEventFilter(this);
+    okButton->installEventFilter(this);
 }
 
-void NewPasswordDialog::updateOk() { Button1->setEnabled(!Edit1->text().isEmpty() && Edit1->text() == Edit2->text()); }
+void NewPasswordDialog::updateOk() { okButton->setEnabled(!passwordEdit->text().isEmpty() && passwordEdit->text() == confirmEdit->text()); }
 
 bool NewPasswordDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (watched == Edit1) {
-                Edit2->setFocus();
+            if (watched == passwordEdit) {
+                confirmEdit->setFocus();
                 return true;
             }
-            if (watched == Edit2) {
-                if (Button1->isEnabled()) Button1->setFocus();
+            if (watched == confirmEdit) {
+                if (okButton->isEnabled()) okButton->setFocus();
                 return true;
             }
-            if (watched == Button1) {
-                if (Button1->isEnabled()) Button1->click();
+            if (watched == okButton) {
+                if (okButton->isEnabled()) okButton->click();
                 return true;
             }
         }
@@ -92,7 +92,7 @@ bool NewPasswordDialog::eventFilter(QObject* watched, QEvent* event)
 
 void NewPasswordDialog::store()
 {
-    if (!Button1->isEnabled()) return;
+    if (!okButton->isEnabled()) return;
     bool ok = false;
     if (mode_ == PasswordDialogMode::Account) {
         // The account is written anew under the new key beside the windows,
@@ -100,20 +100,20 @@ void NewPasswordDialog::store()
         // 取消 until the new file takes the account's place.
         LongWork work(this, QStringLiteral("正在加密账户数据..."), 0, true);
         work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
-        ok = AccountService::SetAccountPassword(Edit1->text(),
+        ok = AccountService::setAccountPassword(passwordEdit->text(),
                                                 AccountRebuild::shownIn(work, QStringLiteral("正在加密账户数据...")));
         work.finish();
         // Stopped by the user: nothing changed, nothing to say.
         if (!ok && work.cancelled()) return;
     } else {
-        ok = AccountService::SetSafePassword(Edit1->text());
+        ok = AccountService::setSafePassword(passwordEdit->text());
     }
     if (!ok) {
         // Nothing was stored: say so and let the user try again or cancel.
         MsgBox::warn(this, QStringLiteral("密码保存失败！"));
         return;
     }
-    const QStringList open = mode_ == PasswordDialogMode::Account ? AccountKey::LastUnprotectedCopies() : QStringList();
+    const QStringList open = mode_ == PasswordDialogMode::Account ? AccountKey::lastUnprotectedCopies() : QStringList();
     if (!open.isEmpty()) {
         QStringList names;
         for (const QString& f : open) names << QDir::toNativeSeparators(f);

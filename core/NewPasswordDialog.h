@@ -20,12 +20,12 @@ public:
     // Shows a fresh dialog modally; true when a password was stored.
     static bool run(QWidget* parent, PasswordDialogMode mode = PasswordDialogMode::Account);
 
-    QGroupBox* GroupBox1;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QPushButton* Button1; // 确定
-    QPushButton* Button2; // 取消
-    QPushButton* Button3; // 清除
+    QGroupBox* accountGroup;
+    QLineEdit* passwordEdit;
+    QLineEdit* confirmEdit;
+    QPushButton* okButton;     // 确定
+    QPushButton* cancelButton; // 取消
+    QPushButton* clearButton;  // 清除
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

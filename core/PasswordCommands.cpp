@@ -19,7 +19,7 @@ QString currentAccountCaption()
 
 bool VerifyAccountPassword(const QString& input)
 {
-    return AccountService::CheckStoredPassword(input, Account().AccountPasswordDigest);
+    return AccountService::checkStoredPassword(input, Account().AccountPasswordDigest);
 }
 
 bool AskAccountPassword(QWidget* parent)
@@ -55,7 +55,7 @@ bool DropAccountPassword(QWidget* parent)
     const QString title = QStringLiteral("正在取消密码保护...");
     LongWork work(parent, title, 0, true);
     work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
-    const bool removed = AccountService::RemoveAccountPassword(AccountRebuild::shownIn(work, title));
+    const bool removed = AccountService::removeAccountPassword(AccountRebuild::shownIn(work, title));
     work.finish();
     if (!removed && !work.cancelled()) MsgBox::warn(parent, QStringLiteral("密码保存失败！"));
     return removed;

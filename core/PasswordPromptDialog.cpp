@@ -18,50 +18,50 @@ PasswordPromptDialog::PasswordPromptDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frminputpsd"));
     setWindowTitle(QStringLiteral("输入密码"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    GroupBox1 = new QGroupBox(this);
-    lbl1 = new QLabel(GroupBox1);
-    lbl1->setObjectName(QStringLiteral("lbl1"));
-    lbl1->setWordWrap(true);
-    lbl1->hide();
-    Label1 = new QLabel(QStringLiteral("密码："), GroupBox1);
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEchoMode(QLineEdit::Password);
-    Label1->setBuddy(Edit1);
+    promptGroup = new QGroupBox(this);
+    noteLabel = new QLabel(promptGroup);
+    noteLabel->setObjectName(QStringLiteral("lbl1"));
+    noteLabel->setWordWrap(true);
+    noteLabel->hide();
+    promptLabel = new QLabel(QStringLiteral("密码："), promptGroup);
+    passwordEdit = new QLineEdit(promptGroup);
+    passwordEdit->setObjectName(QStringLiteral("Edit1"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    promptLabel->setBuddy(passwordEdit);
     auto* row = new QHBoxLayout;
-    row->addWidget(Label1);
-    row->addWidget(Edit1, 1);
-    auto* box = new QVBoxLayout(GroupBox1);
-    box->addWidget(lbl1);
+    row->addWidget(promptLabel);
+    row->addWidget(passwordEdit, 1);
+    auto* box = new QVBoxLayout(promptGroup);
+    box->addWidget(noteLabel);
     box->addLayout(row);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Edit1, &QLineEdit::returnPressed, this, &QDialog::accept);
+    connect(passwordEdit, &QLineEdit::returnPressed, this, &QDialog::accept);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
+    layout->addWidget(promptGroup);
     layout->addLayout(buttons);
     resize(320, sizeHint().height());
-    Edit1->setFocus();
+    passwordEdit->setFocus();
 }
 
-void PasswordPromptDialog::setGroupCaption(const QString& caption) { GroupBox1->setTitle(caption); }
+void PasswordPromptDialog::setGroupCaption(const QString& caption) { promptGroup->setTitle(caption); }
 
 void PasswordPromptDialog::setNote(const QString& text)
 {
-    lbl1->setText(text);
-    lbl1->setVisible(!text.isEmpty());
+    noteLabel->setText(text);
+    noteLabel->setVisible(!text.isEmpty());
 }
 
-void PasswordPromptDialog::setPromptLabel(const QString& text) { Label1->setText(text); }
+void PasswordPromptDialog::setPromptLabel(const QString& text) { promptLabel->setText(text); }
 
-QString PasswordPromptDialog::password() const { return Edit1->text(); }
+QString PasswordPromptDialog::password() const { return passwordEdit->text(); }
 
 PasswordPromptDialog* PasswordPromptDialog::recreateShared(QWidget* parent)
 {
@@ -78,7 +78,7 @@ bool PasswordPromptDialog::ask(QWidget* parent, const QString& groupCaption, QSt
                        const QString& promptLabel)
 {
     QPointer<PasswordPromptDialog> dlg = recreateShared(parent);
-    dlg->Edit1->clear();
+    dlg->passwordEdit->clear();
     dlg->setGroupCaption(groupCaption);
     if (!title.isEmpty()) dlg->setWindowTitle(title);
     if (!promptLabel.isEmpty()) dlg->setPromptLabel(promptLabel);

@@ -1,6 +1,6 @@
 #pragma once
 // The shared password prompt ("输入密码"): a group box whose caption the
-// caller sets, a free label, the masked edit Edit1, 确定 and 取消.
+// caller sets, a free label, the masked edit passwordEdit, 确定 and 取消.
 #include <QDialog>
 
 class QGroupBox;
@@ -25,8 +25,8 @@ public:
     static bool ask(QWidget* parent, const QString& groupCaption, QString& entry,
                     const QString& title = QString(), const QString& promptLabel = QString());
 
-    QGroupBox* GroupBox1;
-    QLabel* lbl1;
-    QLabel* Label1;
-    QLineEdit* Edit1;
+    QGroupBox* promptGroup;
+    QLabel* noteLabel;
+    QLabel* promptLabel;
+    QLineEdit* passwordEdit;
 };

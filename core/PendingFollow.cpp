@@ -32,14 +32,14 @@ QString namesOf(const QStringList& files)
 
 } // namespace
 
-bool PendingFollow::Mark(Database& db, const QString& kind)
+bool PendingFollow::mark(Database& db, const QString& kind)
 {
     SqlQuery q(&db);
     return RunSql(q, QStringLiteral("create table if not exists followpending (kind varchar(20) primary key, marked text)")) &&
            RunSql(q, QStringLiteral("insert or replace into followpending (kind, marked) values (?, ?)"), {kind, Clock::now()});
 }
 
-void PendingFollow::Clear(const QString& kind)
+void PendingFollow::clear(const QString& kind)
 {
     DataModule* data = DataModule::instance();
     if (!data || !data->isConnected() || !data->dbConnection.hasTable(kFollowTable)) return;
@@ -49,7 +49,7 @@ void PendingFollow::Clear(const QString& kind)
         qWarning() << "the end of a follow of the account's copies cannot be written";
 }
 
-QStringList PendingFollow::Marked(Database& db)
+QStringList PendingFollow::marked(Database& db)
 {
     QStringList kinds;
     if (!db.isOpen() || !db.hasTable(kFollowTable)) return kinds;
@@ -58,20 +58,20 @@ QStringList PendingFollow::Marked(Database& db)
     return kinds;
 }
 
-void PendingFollow::SetResume(const QString& kind, Resume resume) { resumes().insert(kind, std::move(resume)); }
+void PendingFollow::setResume(const QString& kind, Resume resume) { resumes().insert(kind, std::move(resume)); }
 
-QStringList PendingFollow::Kinds()
+QStringList PendingFollow::kinds()
 {
     QStringList kinds = resumes().keys();
     kinds.sort();
     return kinds;
 }
 
-void PendingFollow::FinishAtOpen(QWidget* parent)
+void PendingFollow::finishAtOpen(QWidget* parent)
 {
     DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return;
-    for (const QString& kind : Marked(data->dbConnection)) {
+    for (const QString& kind : marked(data->dbConnection)) {
         const auto it = resumes().constFind(kind);
         if (it == resumes().constEnd() || !it->find || !it->unlock) continue;
         const Resume resume = *it;
@@ -85,7 +85,7 @@ void PendingFollow::FinishAtOpen(QWidget* parent)
         // 取消: the next open looks again.
         if (!copies) continue;
         if (copies->isEmpty()) {
-            Clear(kind);
+            clear(kind);
             continue;
         }
         MsgBox::info(parent, resume.explanation.arg(namesOf(*copies)));
@@ -104,6 +104,6 @@ void PendingFollow::FinishAtOpen(QWidget* parent)
         }
         // A copy that could not follow (a full disk) keeps the mark, unless
         // the user keeps it as it is.
-        if (FollowSteps::nameLeft(parent, resume.what, left)) Clear(kind);
+        if (FollowSteps::nameLeft(parent, resume.what, left)) clear(kind);
     }
 }

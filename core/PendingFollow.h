@@ -33,11 +33,11 @@ public:
     // kind; inside the caller's transaction (the one that commits the
     // secret). False when it cannot be written (the caller's change then
     // fails as a whole).
-    static bool Mark(Database& db, const QString& kind);
+    static bool mark(Database& db, const QString& kind);
     // The follow of kind ended: the record goes (the open account).
-    static void Clear(const QString& kind);
+    static void clear(const QString& kind);
     // The kinds marked in db, oldest first.
-    static QStringList Marked(Database& db);
+    static QStringList marked(Database& db);
 
     // What finishing a follow of one kind needs of the module that owns the
     // secret.
@@ -54,12 +54,12 @@ public:
         // when the user declined or the secret was not given right.
         std::function<std::optional<Backup::CopyChange>(QWidget* parent)> unlock;
     };
-    static void SetResume(const QString& kind, Resume resume);
+    static void setResume(const QString& kind, Resume resume);
     // The kinds whose follow can be finished (a Resume set), sorted.
-    static QStringList Kinds();
+    static QStringList kinds();
 
     // At the opening of an account (not a silent one): every follow left
     // marked is finished, as the follow itself does it, with its progress
     // dialog; a kind without a Resume set stays marked.
-    static void FinishAtOpen(QWidget* parent);
+    static void finishAtOpen(QWidget* parent);
 };

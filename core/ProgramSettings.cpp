@@ -85,7 +85,7 @@ void ProgramSettings::load()
     FormLeft = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainLeft"), 70);
     ShowStatusInfo = ini.readBool(sys, QStringLiteral("ShowStatusInfo"), true);
     CurrentDbFile = HomePath::fromStored(ini.readString(sys, QStringLiteral("dbfile")));
-    BackupDir = Backup::BackupFolderFor(ini.readString(sys, QStringLiteral("BakPath")));
+    BackupDir = Backup::backupFolderFor(ini.readString(sys, QStringLiteral("BakPath")));
     ListBgColor = readColor(ini, sys, QStringLiteral("ListbgColor"), ListBgColor);
     NavBarColor = readColor(ini, sys, QStringLiteral("LeftBarColor"), NavBarColor);
     SubjectLength = qBound(10, ini.readInteger(sys, QStringLiteral("XFontSzie"), 2), 100);
@@ -101,7 +101,7 @@ void ProgramSettings::load()
     ShowContactDates = ini.readBool(sys, QStringLiteral("show2"), true);
     WinViewIndex = ini.readInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"), 0);
     StartView = ModuleRegistry::startViewOfNumber(WinViewIndex);
-    AlarmSoundFile = HomePath::fromStored(ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename"),
+    ReminderSoundFile = HomePath::fromStored(ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename"),
                                                          QStringLiteral("res/sound/DefaultAlarm.wav")));
     for (int n = 1; n <= 17; ++n) {
         QString caption = ini.readString(QStringLiteral("USERLABLE"), QStringLiteral("mylab%1").arg(n),

@@ -25,7 +25,7 @@ struct ProgramSettings {
     bool ExitOnClose = true;
     bool ShowHolidays = true;
     bool ShowContactDates = true;
-    QString AlarmSoundFile;
+    QString ReminderSoundFile;
     bool SysPsdOff = false;
     bool ShowTopCollector = true;
     int ShowModeIndex = 0;

@@ -113,10 +113,10 @@ void RecordEditorWindow::addToolbar(QVBoxLayout* top, const std::function<void()
 void RecordEditorWindow::addSubjectRow(QGridLayout* g, int& row)
 {
     QWidget* page = g->parentWidget();
-    Edit1 = new QLineEdit(page);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    subjectEdit = new QLineEdit(page);
+    subjectEdit->setObjectName(QStringLiteral("Edit1"));
     g->addWidget(new QLabel(QStringLiteral("主    题"), page), row, 0);
-    g->addWidget(Edit1, row, 1, 1, 5);
+    g->addWidget(subjectEdit, row, 1, 1, 5);
     ++row;
 }
 
@@ -171,15 +171,15 @@ QStandardItemModel* RecordEditorWindow::addContactRow(QGridLayout* g, int& row, 
 {
     QWidget* page = g->parentWidget();
     contactModel_ = new QStandardItemModel(this);
-    ListView1 = new QListView(page);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(contactModel_);
-    ListView1->setViewMode(QListView::IconMode);
-    ListView1->setIconSize(QSize(32, 32));
-    ListView1->setMovement(QListView::Static);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setMaximumHeight(70);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    contactView = new QListView(page);
+    contactView->setObjectName(QStringLiteral("ListView1"));
+    contactView->setModel(contactModel_);
+    contactView->setViewMode(QListView::IconMode);
+    contactView->setIconSize(QSize(32, 32));
+    contactView->setMovement(QListView::Static);
+    contactView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    contactView->setMaximumHeight(70);
+    contactView->setContextMenuPolicy(Qt::CustomContextMenu);
     add = new QPushButton(QStringLiteral("添加"), page);
     add->setObjectName(QStringLiteral("add") + kind + QStringLiteral("Button"));
     remove = new QPushButton(QStringLiteral("删除"), page);
@@ -192,10 +192,10 @@ QStandardItemModel* RecordEditorWindow::addContactRow(QGridLayout* g, int& row, 
     connect(add, &QPushButton::clicked, this, &RecordEditorWindow::addContacts);
     connect(remove, &QPushButton::clicked, this, &RecordEditorWindow::removeContacts);
     // Without an 打开 button a double click always opens; with one, while it is offered.
-    connect(ListView1, &QListView::doubleClicked, this, [this] {
+    connect(contactView, &QListView::doubleClicked, this, [this] {
         if (!contactOpenButton_ || contactOpenButton_->isVisibleTo(this)) openContact();
     });
-    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    connect(contactView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
         if (contactAddOffered()) menu.addAction(QStringLiteral("添加"), this, &RecordEditorWindow::addContacts);
         QAction* removeAction = menu.addAction(QStringLiteral("删除"), this, &RecordEditorWindow::removeContacts);
@@ -204,7 +204,7 @@ QStandardItemModel* RecordEditorWindow::addContactRow(QGridLayout* g, int& row, 
             QAction* openAction = menu.addAction(QStringLiteral("打开"), this, &RecordEditorWindow::openContact);
             openAction->setEnabled(contactChosen());
         }
-        menu.exec(ListView1->viewport()->mapToGlobal(pos));
+        menu.exec(contactView->viewport()->mapToGlobal(pos));
     });
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(new QLabel(caption, page));
@@ -213,7 +213,7 @@ QStandardItemModel* RecordEditorWindow::addContactRow(QGridLayout* g, int& row, 
     if (open) buttons->addWidget(*open);
     buttons->addStretch(1);
     g->addLayout(buttons, row, 0);
-    g->addWidget(ListView1, row, 1, 1, 5);
+    g->addWidget(contactView, row, 1, 1, 5);
     ++row;
     return contactModel_;
 }
@@ -221,10 +221,10 @@ QStandardItemModel* RecordEditorWindow::addContactRow(QGridLayout* g, int& row, 
 void RecordEditorWindow::addSummaryRow(QGridLayout* g, int row, const QString& caption)
 {
     QWidget* page = g->parentWidget();
-    Memo5 = newMemo(QStringLiteral("Memo5"), page);
-    Memo5->setMinimumHeight(50);
+    summaryEdit = newMemo(QStringLiteral("Memo5"), page);
+    summaryEdit->setMinimumHeight(50);
     g->addWidget(new QLabel(caption, page), row, 0, Qt::AlignTop);
-    g->addWidget(Memo5, row, 1, 1, 5);
+    g->addWidget(summaryEdit, row, 1, 1, 5);
     g->setRowStretch(row, 1);
 }
 
@@ -233,16 +233,16 @@ void RecordEditorWindow::finishPage(QGridLayout* g)
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     g->setColumnStretch(5, 1);
-    for (LinkTextEdit* m : {taskremark, Memo5}) m->onUrlClick = &RecordEditorWindow::openInternalLink;
+    for (LinkTextEdit* m : {taskremark, summaryEdit}) m->onUrlClick = &RecordEditorWindow::openInternalLink;
 }
 
 void RecordEditorWindow::newImportanceBox(QWidget* page, const std::function<QIcon(int)>& mark)
 {
     static const QStringList levels{QStringLiteral("重要且紧急"), QStringLiteral("重要不紧急"),
                                     QStringLiteral("紧急不重要"), QStringLiteral("不紧急不重要")};
-    ComboBox2 = newCombo(QStringLiteral("ComboBox2"), false, page);
-    ComboBox2->addItem(QString());
-    for (int i = 0; i < levels.size(); ++i) ComboBox2->addItem(mark(i), levels[i]);
+    importanceBox = newCombo(QStringLiteral("ComboBox2"), false, page);
+    importanceBox->addItem(QString());
+    for (int i = 0; i < levels.size(); ++i) importanceBox->addItem(mark(i), levels[i]);
 }
 
 void RecordEditorWindow::newTypesLink(QWidget* page)
@@ -251,28 +251,28 @@ void RecordEditorWindow::newTypesLink(QWidget* page)
     connect(typesLink, &QLabel::linkActivated, this, &RecordEditorWindow::editCalendarTypes);
 }
 
-void RecordEditorWindow::newAlarmBox(QWidget* page)
+void RecordEditorWindow::newReminderBox(QWidget* page)
 {
     isalarm = new QCheckBox(QStringLiteral("提 醒"), page);
     isalarm->setObjectName(QStringLiteral("isalarm"));
 }
 
-void RecordEditorWindow::newAlarmMoment(QWidget* page, bool typedTime)
+void RecordEditorWindow::newReminderMoment(QWidget* page, bool typedTime)
 {
-    DateTimePicker3 = new QDateEdit(page);
-    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
-    DateTimePicker3->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker3->setCalendarPopup(true);
-    DateTimePicker4 = typedTime ? new TypedTimeEdit(page) : new QTimeEdit(page);
-    DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
-    DateTimePicker4->setDisplayFormat(QStringLiteral("HH:mm"));
+    remindDateEdit = new QDateEdit(page);
+    remindDateEdit->setObjectName(QStringLiteral("DateTimePicker3"));
+    remindDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    remindDateEdit->setCalendarPopup(true);
+    remindTimeEdit = typedTime ? new TypedTimeEdit(page) : new QTimeEdit(page);
+    remindTimeEdit->setObjectName(QStringLiteral("DateTimePicker4"));
+    remindTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     reminderLink = newLink(QStringLiteral("设置"), QStringLiteral("reminderLink"), page);
 }
 
-void RecordEditorWindow::addAlarmRow(QGridLayout* g, int& row, QHBoxLayout* alarm, int spacing)
+void RecordEditorWindow::addReminderRow(QGridLayout* g, int& row, QHBoxLayout* alarm, int spacing)
 {
-    alarm->addWidget(DateTimePicker3);
-    alarm->addWidget(DateTimePicker4);
+    alarm->addWidget(remindDateEdit);
+    alarm->addWidget(remindTimeEdit);
     if (spacing > 0) alarm->addSpacing(spacing);
     alarm->addWidget(reminderLink);
     alarm->addStretch(1);
@@ -332,51 +332,51 @@ void RecordEditorWindow::setChoiceText(QComboBox* box, const QString& text)
 void RecordEditorWindow::connectSharedChanges()
 {
     auto mark = [this] { setModifiedByUser(); };
-    connect(Edit1, &QLineEdit::textChanged, this, mark);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, mark);
+    connect(subjectEdit, &QLineEdit::textChanged, this, mark);
+    connect(importanceBox, &QComboBox::currentIndexChanged, this, mark);
     connect(styletype, &QComboBox::currentIndexChanged, this, mark);
     connect(placesnames, &QComboBox::currentTextChanged, this, mark);
-    for (LinkTextEdit* m : {taskremark, Memo5}) connect(m, &QTextEdit::textChanged, this, mark);
-    connect(DateTimePicker3, &QDateEdit::dateChanged, this, mark);
-    connect(DateTimePicker4, &QTimeEdit::timeChanged, this, mark);
+    for (LinkTextEdit* m : {taskremark, summaryEdit}) connect(m, &QTextEdit::textChanged, this, mark);
+    connect(remindDateEdit, &QDateEdit::dateChanged, this, mark);
+    connect(remindTimeEdit, &QTimeEdit::timeChanged, this, mark);
     connect(fileListView, &AttachmentList::modified, this, mark);
 }
 
 void RecordEditorWindow::resetSharedControls(const QDateTime& now)
 {
-    Edit1->clear();
+    subjectEdit->clear();
     setChoiceText(placesnames, QString());
-    ComboBox2->setCurrentIndex(0);
+    importanceBox->setCurrentIndex(0);
     styletype->setCurrentIndex(-1);
     isalarm->setChecked(false);
-    DateTimePicker3->setDate(now.date());
-    DateTimePicker4->setTime(QTime(now.time().hour(), now.time().minute()));
+    remindDateEdit->setDate(now.date());
+    remindTimeEdit->setTime(QTime(now.time().hour(), now.time().minute()));
     taskremark->clear();
-    Memo5->clear();
+    summaryEdit->clear();
     flagA_ = flagB_ = true;
 }
 
 void RecordEditorWindow::showImportance(int importance, int none)
 {
-    ComboBox2->setCurrentIndex(importance >= -1 && importance <= 3 ? importance + 1 : none);
+    importanceBox->setCurrentIndex(importance >= -1 && importance <= 3 ? importance + 1 : none);
 }
 
-void RecordEditorWindow::showAlarmMoment(const QDateTime& at)
+void RecordEditorWindow::showReminderMoment(const QDateTime& at)
 {
-    DateTimePicker3->setDate(at.date());
-    DateTimePicker4->setTime(QTime(at.time().hour(), at.time().minute()));
+    remindDateEdit->setDate(at.date());
+    remindTimeEdit->setTime(QTime(at.time().hour(), at.time().minute()));
 }
 
 QDateTime RecordEditorWindow::alarmMoment() const
 {
-    const QTime t = DateTimePicker4->time();
-    return QDateTime(DateTimePicker3->date(), QTime(t.hour(), t.minute()));
+    const QTime t = remindTimeEdit->time();
+    return QDateTime(remindDateEdit->date(), QTime(t.hour(), t.minute()));
 }
 
 void RecordEditorWindow::forgetRecord()
 {
     curid_.clear();
-    inboxItemKey_ = 0;
+    inBasketItemKey_ = 0;
     afterSave_ = nullptr;
     skipCloseQuestion_ = false;
 }
@@ -421,16 +421,16 @@ void RecordEditorWindow::clearContactItems() { contactModel_->clear(); }
 
 // ---------------------------------------------------------------- presets and results
 
-void RecordEditorWindow::setSubject(const QString& subject) { Edit1->setText(subject); }
+void RecordEditorWindow::setSubject(const QString& subject) { subjectEdit->setText(subject); }
 void RecordEditorWindow::setNotes(const QString& notes) { taskremark->setPlainText(notes); }
 void RecordEditorWindow::setLabels(const QString& labels) { placesnames->setEditText(labels); }
-void RecordEditorWindow::setInboxItem(qint64 key) { inboxItemKey_ = key; }
+void RecordEditorWindow::setInBasketItem(qint64 key) { inBasketItemKey_ = key; }
 void RecordEditorWindow::setAfterSave(std::function<void(qint64)> handler) { afterSave_ = std::move(handler); }
 
-QString RecordEditorWindow::subject() const { return Edit1->text().trimmed(); }
+QString RecordEditorWindow::subject() const { return subjectEdit->text().trimmed(); }
 QString RecordEditorWindow::labels() const { return placesnames->currentText(); }
 
-void RecordEditorWindow::SetModalMode(bool modal)
+void RecordEditorWindow::setModalMode(bool modal)
 {
     modalMode_ = modal;
     actSave->setEnabled(!modal);
@@ -440,7 +440,7 @@ void RecordEditorWindow::SetModalMode(bool modal)
 
 int RecordEditorWindow::exec(QWidget* caller)
 {
-    SetModalMode(true);
+    setModalMode(true);
     result_ = Cancel;
     return modalLoop_.run(this, caller);
 }
@@ -455,7 +455,7 @@ void RecordEditorWindow::setModifiedByUser()
 void RecordEditorWindow::focusSubject()
 {
     pageTabs_->setCurrentIndex(0);
-    Edit1->setFocus();
+    subjectEdit->setFocus();
 }
 
 void RecordEditorWindow::closeWithResult(int result, bool skipQuestion)
@@ -467,7 +467,7 @@ void RecordEditorWindow::closeWithResult(int result, bool skipQuestion)
 
 bool RecordEditorWindow::closingSubjectCheck()
 {
-    if (!Edit1->text().trimmed().isEmpty()) return true;
+    if (!subjectEdit->text().trimmed().isEmpty()) return true;
     const auto answer = MsgBox::show(this, blankSubjectQuestion(), QMessageBox::Question,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) focusSubject();
@@ -510,12 +510,12 @@ bool RecordEditorWindow::saveFailed(const QString& error)
 
 void RecordEditorWindow::handOverSaved(qint64 id)
 {
-    if (inboxItemKey_ != 0) {
+    if (inBasketItemKey_ != 0) {
         try {
-            if (SharedServices* f = SharedServices::instance()) f->DeleteInboxItem(inboxItemKey_);
+            if (SharedServices* f = SharedServices::instance()) f->deleteInBasketItem(inBasketItemKey_);
         } catch (...) {
         }
-        inboxItemKey_ = 0;
+        inBasketItemKey_ = 0;
     }
     if (afterSave_) {
         try {
@@ -527,7 +527,7 @@ void RecordEditorWindow::handOverSaved(qint64 id)
 
 void RecordEditorWindow::openInternalLink(const QString& url)
 {
-    if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+    if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
 }
 
 // ---------------------------------------------------------------- commands
@@ -535,7 +535,7 @@ void RecordEditorWindow::openInternalLink(const QString& url)
 void RecordEditorWindow::saveCommand()
 {
     if (modalMode_) return;
-    if (Edit1->text().trimmed().isEmpty()) {
+    if (subjectEdit->text().trimmed().isEmpty()) {
         if (MsgBox::ask(this, blankSubjectQuestion())) focusSubject();
         return;
     }
@@ -552,12 +552,12 @@ void RecordEditorWindow::saveAndClose()
 void RecordEditorWindow::saveAndNew()
 {
     if (modalMode_) return;
-    if (Edit1->text().trimmed().isEmpty()) {
+    if (subjectEdit->text().trimmed().isEmpty()) {
         const auto answer = MsgBox::show(this, blankSubjectQuestion(), QMessageBox::Question,
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Yes) {
             if (returnsToSubject_) focusSubject();
-            else Edit1->setFocus();
+            else subjectEdit->setFocus();
         } else if (answer == QMessageBox::No) {
             curid_.clear();
         }
@@ -578,7 +578,7 @@ bool RecordEditorWindow::confirmSwitch()
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Cancel) return false;
     if (answer != QMessageBox::Yes) return true;
-    if (Edit1->text().trimmed().isEmpty()) return !blankSubjectKept();
+    if (subjectEdit->text().trimmed().isEmpty()) return !blankSubjectKept();
     return saveItem();
 }
 
@@ -586,7 +586,7 @@ bool RecordEditorWindow::confirmSwitch()
 
 bool RecordEditorWindow::saveRecord()
 {
-    if (Edit1->text().trimmed().isEmpty()) {
+    if (subjectEdit->text().trimmed().isEmpty()) {
         if (MsgBox::ask(this, blankSubjectQuestion())) {
             show();
             raise();
@@ -599,7 +599,7 @@ bool RecordEditorWindow::saveRecord()
     return saveItem();
 }
 
-bool RecordEditorWindow::savableAsItStands() const { return !Edit1->text().trimmed().isEmpty(); }
+bool RecordEditorWindow::savableAsItStands() const { return !subjectEdit->text().trimmed().isEmpty(); }
 
 void RecordEditorWindow::takeDraft(const QVariantMap& fields)
 {
@@ -616,7 +616,7 @@ void RecordEditorWindow::leaveAccount()
 
 QString RecordEditorWindow::editorCaption() const
 {
-    const QString s = Edit1->text().trimmed();
+    const QString s = subjectEdit->text().trimmed();
     return s.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral("：") + s;
 }
 
@@ -634,7 +634,7 @@ void RecordEditorWindow::closeEvent(QCloseEvent* event)
         if (answer == QMessageBox::Yes) {
             // A blank subject closes without saving, unless the editor
             // returns to it.
-            if (Edit1->text().trimmed().isEmpty()) {
+            if (subjectEdit->text().trimmed().isEmpty()) {
                 if (blankSubjectKept()) {
                     event->ignore();
                     return;

@@ -58,7 +58,7 @@ public:
 
     // Modal mode: 保存 and 保存并新增 are off, the closing commands end the
     // run with OK or Cancel, and the window is not freed when it closes.
-    void SetModalMode(bool modal);
+    void setModalMode(bool modal);
     bool modalMode() const { return modalMode_; }
     // Shows the editor modally above caller until it closes; OK or Cancel.
     int exec(QWidget* caller = nullptr);
@@ -68,7 +68,7 @@ public:
     void setSubject(const QString& subject);
     void setNotes(const QString& notes);
     void setLabels(const QString& labels);
-    void setInboxItem(qint64 key);
+    void setInBasketItem(qint64 key);
     void setAfterSave(std::function<void(qint64 id)> handler);
 
     // ---- Results ----------------------------------------------------------------
@@ -114,22 +114,22 @@ public:
     QAction* actComplete;        // 标记完成
     QAction* actDelete;          // 删除
     QAction* actClose;           // 关闭 (Esc)
-    QLineEdit* Edit1;            // 主题
+    QLineEdit* subjectEdit;      // 主题
     QLabel* labelsLink;          // 标签
     QComboBox* placesnames;      // labels text
-    QComboBox* ComboBox2;        // 重要性
+    QComboBox* importanceBox;    // 重要性
     QLabel* typesLink;           // 类型
     QComboBox* styletype;
     QCheckBox* isalarm;          // 提 醒
-    QDateEdit* DateTimePicker3;
-    QTimeEdit* DateTimePicker4;
+    QDateEdit* remindDateEdit;
+    QTimeEdit* remindTimeEdit;
     QLabel* reminderLink;        // 设置
     LinkTextEdit* taskremark;    // 行动备注
     AttachmentList* fileListView;
     QPushButton* addFileButton;
     QPushButton* deleteFileButton;
-    QListView* ListView1;        // the contacts
-    LinkTextEdit* Memo5;         // 总结
+    QListView* contactView;      // the contacts
+    LinkTextEdit* summaryEdit;   // 总结
 
 protected:
     // A top-level window named name with the caption title and the icon
@@ -186,13 +186,13 @@ protected:
     // The link 类型 (opening editCalendarTypes()).
     void newTypesLink(QWidget* page);
     // 提 醒.
-    void newAlarmBox(QWidget* page);
+    void newReminderBox(QWidget* page);
     // The reminder's date, its time (typedTime: one that takes typed digits)
     // and the link 设置 (the editor's to connect).
-    void newAlarmMoment(QWidget* page, bool typedTime);
+    void newReminderMoment(QWidget* page, bool typedTime);
     // The reminder row: 提 醒, then what alarm holds, the date and time,
     // spacing (when above 0) and 设置.
-    void addAlarmRow(QGridLayout* g, int& row, QHBoxLayout* alarm, int spacing);
+    void addReminderRow(QGridLayout* g, int& row, QHBoxLayout* alarm, int spacing);
 
     // Widgets of the page.
     static QLabel* newLink(const QString& text, const QString& name, QWidget* parent);
@@ -212,7 +212,7 @@ protected:
     void resetSharedControls(const QDateTime& now);
     // Loads the first page's shared values.
     void showImportance(int importance, int none);
-    void showAlarmMoment(const QDateTime& at);
+    void showReminderMoment(const QDateTime& at);
     QDateTime alarmMoment() const;
     // Forgets the record and what the last caller preset.
     void forgetRecord();
@@ -273,7 +273,7 @@ protected:
     QString curid_;
     qint64 goalId_ = 0;
     bool goalFixed_ = false;
-    qint64 inboxItemKey_ = 0;
+    qint64 inBasketItemKey_ = 0;
     std::function<void(qint64)> afterSave_;
     bool modalMode_ = false;
     bool modified_ = false;

@@ -44,34 +44,34 @@ void writeKept(const QString& path, const QString& password)
 
 } // namespace
 
-void RememberedPassword::Remember(const QString& path, const QString& password)
+void RememberedPassword::remember(const QString& path, const QString& password)
 {
     if (path.isEmpty() || password.isEmpty() || passwordsWaitForLogin()) return;
     writeKept(path, password);
 }
 
-bool RememberedPassword::Recall(const QString& path, QString& password)
+bool RememberedPassword::recall(const QString& path, QString& password)
 {
     if (passwordsWaitForLogin()) return false;
     KeptPassword kept;
-    if (!readKept(kept) || !AccountService::SamePath(kept.file, path)) return false;
+    if (!readKept(kept) || !AccountService::samePath(kept.file, path)) return false;
     password = kept.password;
     return true;
 }
 
-void RememberedPassword::Follow(const QString& path, const QString& password)
+void RememberedPassword::follow(const QString& path, const QString& password)
 {
     KeptPassword kept;
-    if (!readKept(kept) || !AccountService::SamePath(kept.file, path)) return;
+    if (!readKept(kept) || !AccountService::samePath(kept.file, path)) return;
     if (password.isEmpty() || passwordsWaitForLogin()) Keyring::current().remove(kRememberedEntry);
     else writeKept(path, password);
 }
 
-void RememberedPassword::Forget(const QString& path)
+void RememberedPassword::forget(const QString& path)
 {
     if (!path.isEmpty()) {
         KeptPassword kept;
-        if (!readKept(kept) || !AccountService::SamePath(kept.file, path)) return;
+        if (!readKept(kept) || !AccountService::samePath(kept.file, path)) return;
     }
     Keyring::current().remove(kRememberedEntry);
 }

@@ -10,12 +10,12 @@ class RememberedPassword {
 public:
     // Keeps password as the one of the account file path, in place of any
     // kept before. Nothing while SysPsdOff is true.
-    static void Remember(const QString& path, const QString& password);
+    static void remember(const QString& path, const QString& password);
     // The password kept for path; false when none is kept for it, SysPsdOff
     // is true or no keyring answers.
-    static bool Recall(const QString& path, QString& password);
+    static bool recall(const QString& path, QString& password);
     // The password of path changed: a password kept for path follows it.
-    static void Follow(const QString& path, const QString& password);
+    static void follow(const QString& path, const QString& password);
     // Removes the kept password; with a path, only when it is that account's.
-    static void Forget(const QString& path = QString());
+    static void forget(const QString& path = QString());
 };

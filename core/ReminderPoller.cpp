@@ -83,7 +83,7 @@ QString minuteStamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy
 // The pop-up entry of a polled row whose title, record id and sound
 // ("soundfile"; none where the table has no such column) are its own columns.
 ReminderEntry rowEntry(const SqlQuery& q, const QString& titleColumn, const QString& timeText, int image,
-                       const QString& idColumn, TIQKind kind)
+                       const QString& idColumn, ItemRecordKind kind)
 {
     ReminderEntry e;
     e.caption = q.str(titleColumn);
@@ -196,14 +196,14 @@ void ReminderPoller::handOff(ReminderSink& sink, Database& db, Transaction& tick
         const bool committed = t.isActive() ? t.commit() : allMarked;
         for (qsizetype i = 0; i < pending.size(); ++i)
             if (pending[i].needsMark && !(marked[i] && committed)) shownUnmarked_.insert(pending[i].key);
-        sink.PlayReminderSound();
+        sink.playReminderSound();
     } else if (tick.isActive()) {
         tick.commit();
     }
     sink.setReminderCaption(QString::number(sink.reminderCount()) + QStringLiteral(" 个提醒"));
 }
 
-int ReminderPoller::PollReminders()
+int ReminderPoller::pollReminders()
 {
     if (busy_) return 0;
     Database* db = connection();
@@ -227,7 +227,7 @@ int ReminderPoller::PollReminders()
          {QStringLiteral("rwtable"), QStringLiteral("id"), QStringLiteral("alarmdate"), TaskSql, {NoDate, nextMinute},
           [](const SqlQuery& q) {
               return rowEntry(q, QStringLiteral("rctitle"), q.str(QStringLiteral("alarmdate")), 0,
-                              QStringLiteral("groupid"), TIQTask);
+                              QStringLiteral("groupid"), ItemRecordTask);
           }},
          fired);
 
@@ -238,7 +238,7 @@ int ReminderPoller::PollReminders()
     auto occurrenceDueAt = [](const QString& dueColumn) {
         return [dueColumn](const SqlQuery& q) {
             ReminderEntry e = rowEntry(q, QStringLiteral("rctitle"), q.str(dueColumn), 1, QStringLiteral("id"),
-                                       TIQSchedule);
+                                       ItemRecordSchedule);
             e.record.GroupId = q.str(QStringLiteral("groupid"));
             e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
             return e;
@@ -270,7 +270,7 @@ int ReminderPoller::PollReminders()
                   contactSoundRead = true;
               }
               ReminderEntry e = rowEntry(q, QStringLiteral("title"), q.str(QStringLiteral("alarmtime")), 2,
-                                         QStringLiteral("groupid"), TIQContact);
+                                         QStringLiteral("groupid"), ItemRecordContact);
               e.sound = contactSound;
               return e;
           }},
@@ -282,7 +282,7 @@ int ReminderPoller::PollReminders()
           {NoDate, nextMinute},
           [](const SqlQuery& q) {
               return rowEntry(q, QStringLiteral("nodetitle"), q.str(QStringLiteral("txtime")), 4,
-                              QStringLiteral("keyid"), TIQInbasket);
+                              QStringLiteral("keyid"), ItemRecordInBasket);
           }},
          fired);
 
@@ -291,7 +291,7 @@ int ReminderPoller::PollReminders()
     return int(fired.size());
 }
 
-int ReminderPoller::PollMemos()
+int ReminderPoller::pollMemos()
 {
     if (busy_) return 0;
     Database* db = connection();
@@ -316,7 +316,7 @@ int ReminderPoller::PollMemos()
           {NoDate, thisMinute, thisMinute, nextMinute},
           [](const SqlQuery& q) {
               return rowEntry(q, QStringLiteral("nodetitle"), q.str(QStringLiteral("txtime")), 3,
-                              QStringLiteral("keyid"), TIQMemo);
+                              QStringLiteral("keyid"), ItemRecordMemo);
           }},
          fired);
 
@@ -343,7 +343,7 @@ int ReminderPoller::PollMemos()
                 const qint64 key = q.toInt64(QStringLiteral("keyid"));
                 if (!q.toBool(QStringLiteral("gqwtx"))) unmarked.insert(key);
                 PendingReminder p;
-                p.entry = rowEntry(q, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), TIQMemo);
+                p.entry = rowEntry(q, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), ItemRecordMemo);
                 p.needsMark = false; // marked below: interval memos fire by their interval
                 p.key = db->path() + QStringLiteral(":newnote-interval:") + QString::number(key) + QLatin1Char(':') +
                         thisMinute;
@@ -415,7 +415,7 @@ QString BirthdayPlaceholders(qsizetype n)
 
 } // namespace
 
-int ReminderPoller::CheckBirthdays()
+int ReminderPoller::checkBirthdays()
 {
     if (busy_ || !LunarMonthDay) return 0;
     Database* db = connection();
@@ -449,7 +449,7 @@ int ReminderPoller::CheckBirthdays()
         e.timeText = timeText;
         e.image = 1;
         e.record.Id = q.str(QStringLiteral("keyid"));
-        e.record.Kind = TIQContact;
+        e.record.Kind = ItemRecordContact;
         e.sound = sound;
         kind.append({q.toInt64(QStringLiteral("keyid")), order, std::move(e)});
     };
@@ -536,14 +536,14 @@ int ReminderPoller::CheckBirthdays()
         if (ReminderSink* sink = sink_ ? sink_() : nullptr) {
             for (const ReminderEntry& e : found) sink->addReminder(e, false);
             sink->showReminders();
-            sink->PlayReminderSound();
+            sink->playReminderSound();
         }
     }
     busy_ = false;
     return int(found.size());
 }
 
-QStringList ReminderPoller::StatementTexts()
+QStringList ReminderPoller::statementTexts()
 {
     return {TaskSql,     ScheduleSql, AdvanceLeadSql,          AdvanceSql,          ContactSql,
             InbasketSql, MemoOnceSql, MemoIntervalUnmarkedSql, MemoIntervalNextSql, MemoIntervalDueSql};
@@ -551,6 +551,6 @@ QStringList ReminderPoller::StatementTexts()
 
 void InstallReminderPoller(DataModule& data, ReminderPoller& poller)
 {
-    data.onReminderPoll = [&poller] { poller.PollReminders(); };
-    data.onMemoPoll = [&poller] { poller.PollMemos(); };
+    data.onReminderPoll = [&poller] { poller.pollReminders(); };
+    data.onMemoPoll = [&poller] { poller.pollMemos(); };
 }

@@ -18,7 +18,7 @@
 //
 // The poller knows no window: it hands its entries to a ReminderSink, which
 // it asks for only when an account is open.
-#include "core/TIQ.h"
+#include "core/ItemRecord.h"
 
 #include <QSet>
 #include <QString>
@@ -34,11 +34,11 @@ class DataModule;
 
 // One fired reminder as the pop-up lists it.
 struct ReminderEntry {
-    QString caption;  // the reminder's title
-    QString timeText; // the due time as stored (interval memos: the current minute)
-    int image = 0;    // 0 task, 1 schedule occurrence or contact date, 2 contact reminder, 3 memo, 4 in-basket
-    TIQ record;       // Id, Kind (and GroupId, Progress for schedule occurrences)
-    QString sound;    // the reminder's sound; empty keeps the window's sound
+    QString caption;   // the reminder's title
+    QString timeText;  // the due time as stored (interval memos: the current minute)
+    int image = 0;     // 0 task, 1 schedule occurrence or contact date, 2 contact reminder, 3 memo, 4 in-basket
+    ItemRecord record; // Id, Kind (and GroupId, Progress for schedule occurrences)
+    QString sound;     // the reminder's sound; empty keeps the window's sound
 };
 
 // What the polls use of the reminder pop-up.
@@ -50,7 +50,7 @@ public:
     virtual void addReminder(const ReminderEntry& entry, bool atTop) = 0;
     virtual int reminderCount() const = 0;
     // Plays the window's sound (or runs its allowed program).
-    virtual void PlayReminderSound() = 0;
+    virtual void playReminderSound() = 0;
     // Shows the window, not modal.
     virtual void showReminders() = 0;
     virtual void setReminderCaption(const QString& caption) = 0;
@@ -64,18 +64,18 @@ public:
     explicit ReminderPoller(std::function<ReminderSink*()> sink, std::function<Database*()> db = {});
 
     // One tick of the reminder poll; the number of entries it fired.
-    int PollReminders();
+    int pollReminders();
     // One tick of the memo poll; the number of entries it fired.
-    int PollMemos();
+    int pollMemos();
 
     // The daily contact-date check: lists the contacts' solar and lunar
     // birthdays and anniversaries of today (and those whose days of notice
     // begin today) at the end of the pop-up, once per lunar day of the run.
     // Marks nothing. The number of entries it listed.
-    int CheckBirthdays();
+    int checkBirthdays();
 
     // The select statements of the polls, in the order they run.
-    static QStringList StatementTexts();
+    static QStringList statementTexts();
 
     // The minute text "yyyy-MM-dd HH:mm" that the memo poll handled last.
     QString LastMemoPollMinute;
@@ -87,7 +87,7 @@ public:
     // replaceable.
     std::function<QString(const QDate&)> LunarMonthDay;
 
-    // The sound of contact reminders (AlarmSoundFile): [USERSET] vidfilename,
+    // The sound of contact reminders (ReminderSoundFile): [USERSET] vidfilename,
     // or the program's DefaultAlarm.wav. Replaceable.
     std::function<QString()> ContactSound;
 

@@ -16,7 +16,7 @@ namespace {
 int repeatIntervalOf(const QString& text)
 {
     bool ok = false;
-    const int n = RepeatRule::ReadNumber(text, &ok);
+    const int n = RepeatRule::readNumber(text, &ok);
     return ok && n >= 1 ? std::min(n, RepeatRule::MaxInterval) : 1;
 }
 
@@ -24,7 +24,7 @@ int repeatIntervalOf(const QString& text)
 int dayOf(const QString& text, const QDate& anchor)
 {
     bool ok = false;
-    const int d = RepeatRule::ReadNumber(text, &ok);
+    const int d = RepeatRule::readNumber(text, &ok);
     if (!ok) return 1;
     if (d < 1) return anchor.day();
     return d;
@@ -38,7 +38,7 @@ int indexOf(int index, int size) { return index >= 0 && index < size ? index : 0
 void readIndex(int& target, const QString& field, int size)
 {
     bool ok = false;
-    const int v = RepeatRule::ReadNumber(field, &ok);
+    const int v = RepeatRule::readNumber(field, &ok);
     if (!ok) return;
     target = v >= 0 && v < size ? v : -1;
 }
@@ -48,8 +48,8 @@ QDate ordinalWeekday(int year, int month, int ordinal, int weekday /* 0 Monday *
 {
     const int wd = weekday + 1;
     const int day = ordinal == RepeatRule::Last
-                        ? RepeatRule::LastWeekdayInMonth(year, month, wd)
-                        : RepeatRule::FirstWeekdayInMonth(year, month, wd) + 7 * ordinal;
+                        ? RepeatRule::lastWeekdayInMonth(year, month, wd)
+                        : RepeatRule::firstWeekdayInMonth(year, month, wd) + 7 * ordinal;
     return QDate(year, month, day);
 }
 
@@ -74,7 +74,7 @@ QList<QDate> collect(const std::function<QDate(int)>& next, const QDate& start, 
 
 // --- calendar helpers -------------------------------------------------------
 
-int RepeatRule::FirstWeekdayInMonth(int year, int month, int weekday)
+int RepeatRule::firstWeekdayInMonth(int year, int month, int weekday)
 {
     if (weekday < 1 || weekday > 7) return 0;
     const QDate first(year, month, 1);
@@ -82,7 +82,7 @@ int RepeatRule::FirstWeekdayInMonth(int year, int month, int weekday)
     return 1 + (weekday - first.dayOfWeek() + 7) % 7;
 }
 
-int RepeatRule::LastWeekdayInMonth(int year, int month, int weekday)
+int RepeatRule::lastWeekdayInMonth(int year, int month, int weekday)
 {
     if (weekday < 1 || weekday > 7) return 0;
     const QDate first(year, month, 1);
@@ -91,21 +91,21 @@ int RepeatRule::LastWeekdayInMonth(int year, int month, int weekday)
     return last.day() - (last.dayOfWeek() - weekday + 7) % 7;
 }
 
-QDate RepeatRule::SeekFirstWeekday(const QDate& from, int weekday)
+QDate RepeatRule::seekFirstWeekday(const QDate& from, int weekday)
 {
     if (!from.isValid() || weekday < 0 || weekday > 6) return {};
     const int wanted = weekday == 0 ? 7 : weekday;
     return from.addDays((wanted - from.dayOfWeek() + 7) % 7);
 }
 
-QDate RepeatRule::ClampedDate(int year, int month, int day)
+QDate RepeatRule::clampedDate(int year, int month, int day)
 {
     const QDate first(year, month, 1);
     if (!first.isValid()) return {};
     return QDate(year, month, std::clamp(day, 1, first.daysInMonth()));
 }
 
-int RepeatRule::ReadNumber(const QString& text, bool* ok)
+int RepeatRule::readNumber(const QString& text, bool* ok)
 {
     bool good = false;
     const int v = text.trimmed().toInt(&good);
@@ -266,7 +266,7 @@ QList<QDate> RepeatRule::dates(const QDate& taskStart, int limit, WeekdayOrder o
         QList<QPair<int, QDate>> all;
         for (int i = 0; i < 7; ++i) {
             if (!weekdays[i]) continue;
-            const QDate first = SeekFirstWeekday(start, (i + 1) % 7);
+            const QDate first = seekFirstWeekday(start, (i + 1) % 7);
             for (const QDate& d : collect([&](int k) { return first.addDays(qint64(k) * 7 * n); }, start, end, take))
                 all.append({i, d});
         }
@@ -283,7 +283,7 @@ QList<QDate> RepeatRule::dates(const QDate& taskStart, int limit, WeekdayOrder o
         const int n1 = repeatIntervalOf(monthlyInterval);
         if (monthlyRow == WeekdayRow) {
             bool ok = false;
-            const int raw = ReadNumber(monthlyInterval2, &ok);
+            const int raw = readNumber(monthlyInterval2, &ok);
             const int n = !ok ? n1 : std::clamp(raw, 1, RepeatRule::MaxInterval);
             const int ordinal = indexOf(monthlyOrdinal, 5);
             const int weekday = indexOf(monthlyWeekday, 7);
@@ -298,11 +298,11 @@ QList<QDate> RepeatRule::dates(const QDate& taskStart, int limit, WeekdayOrder o
         const bool lastDay = monthlyRow == LastDayRow;
         const int d = lastDay ? 31 : dayOf(monthlyDay, anchor);
         QDate month1(start.year(), start.month(), 1);
-        if (ClampedDate(start.year(), start.month(), d) < start) month1 = month1.addMonths(1);
+        if (clampedDate(start.year(), start.month(), d) < start) month1 = month1.addMonths(1);
         return collect(
             [&](int k) {
                 const QDate m = month1.addMonths(k * n1);
-                return m.isValid() ? ClampedDate(m.year(), m.month(), d) : QDate();
+                return m.isValid() ? clampedDate(m.year(), m.month(), d) : QDate();
             },
             start, end, take);
     }
@@ -324,8 +324,8 @@ QList<QDate> RepeatRule::dates(const QDate& taskStart, int limit, WeekdayOrder o
             d = dayOf(yearlyDay, anchor);
         }
         int year = start.year();
-        if (ClampedDate(year, month, d) < start) ++year;
-        return collect([&](int k) { return ClampedDate(year + k, month, d); }, start, end, take);
+        if (clampedDate(year, month, d) < start) ++year;
+        return collect([&](int k) { return clampedDate(year + k, month, d); }, start, end, take);
     }
     default:
         return {};
@@ -353,12 +353,12 @@ QDate RepeatRule::settleBoxes(const QDate& taskStart)
     if (kind == Weekly && !refusal().isEmpty()) weekdays[rangeStart.dayOfWeek() - 1] = true;
     if (kind == Monthly && monthlyRow == DayRow) {
         bool ok = false;
-        const int d = ReadNumber(monthlyDay, &ok);
+        const int d = readNumber(monthlyDay, &ok);
         if ((!ok || d < 1) && anchor.day() == anchor.daysInMonth()) monthlyRow = LastDayRow;
     }
     if (kind == Yearly) {
         bool ok = false;
-        const int d = ReadNumber(yearlyDay, &ok);
+        const int d = readNumber(yearlyDay, &ok);
         yearlyDay = QString::number(!ok ? 1 : d < 1 ? anchor.day() : d);
     }
     return anchor;
@@ -367,7 +367,7 @@ QDate RepeatRule::settleBoxes(const QDate& taskStart)
 void RepeatRule::monthlyDayEdited(const QDate& taskStart)
 {
     bool ok = false;
-    const int d = ReadNumber(monthlyDay, &ok);
+    const int d = readNumber(monthlyDay, &ok);
     if (!ok || d < 1) {
         monthlyDay = QStringLiteral("1");
         return;
@@ -378,7 +378,7 @@ void RepeatRule::monthlyDayEdited(const QDate& taskStart)
 void RepeatRule::yearlyDayEdited(const QDate& taskStart)
 {
     bool ok = false;
-    const int d = ReadNumber(yearlyDay, &ok);
+    const int d = readNumber(yearlyDay, &ok);
     if (ok && taskStart.isValid() && d == taskStart.daysInMonth()) yearlyRow = LastDayRow;
 }
 

@@ -136,14 +136,14 @@ struct RepeatRule {
     // --- calendar helpers ---------------------------------------------------
     // weekday: 1 Monday .. 7 Sunday; the day number in the month (0 for an
     // invalid month or weekday).
-    static int FirstWeekdayInMonth(int year, int month, int weekday);
-    static int LastWeekdayInMonth(int year, int month, int weekday);
+    static int firstWeekdayInMonth(int year, int month, int weekday);
+    static int lastWeekdayInMonth(int year, int month, int weekday);
     // weekday: 0 Sunday, 1 Monday .. 6 Saturday; the first date on or after from.
-    static QDate SeekFirstWeekday(const QDate& from, int weekday);
+    static QDate seekFirstWeekday(const QDate& from, int weekday);
     // The date, with the day cut to the length of the month.
-    static QDate ClampedDate(int year, int month, int day);
+    static QDate clampedDate(int year, int month, int day);
     // A typed number, trimmed; ok false for blank or no number.
-    static int ReadNumber(const QString& text, bool* ok);
+    static int readNumber(const QString& text, bool* ok);
 
     bool operator==(const RepeatRule&) const = default;
 };

@@ -115,9 +115,9 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
 // Time of the reminder: 提醒时间点 and 提醒设置.
 void RepeatRulePage::buildReminderRow()
 {
-    DateTimePicker1 = new TypedTimeEdit(body);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("HH:mm"));
+    remindTimeEdit = new TypedTimeEdit(body);
+    remindTimeEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    remindTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     remindSetButton = new QPushButton(QStringLiteral("提醒设置"), body);
     remindSetButton->setObjectName(QStringLiteral("remindSetButton"));
     reminderRow = new QWidget(body);
@@ -125,7 +125,7 @@ void RepeatRulePage::buildReminderRow()
     auto* timeRow = new QHBoxLayout(reminderRow);
     timeRow->setContentsMargins(0, 0, 0, 0);
     timeRow->addWidget(new QLabel(QStringLiteral("提醒时间点"), body));
-    timeRow->addWidget(DateTimePicker1);
+    timeRow->addWidget(remindTimeEdit);
     timeRow->addWidget(remindSetButton);
     timeRow->addStretch();
 }
@@ -204,12 +204,12 @@ void RepeatRulePage::addMonthlyPanel()
 {
     auto* monthly = new QWidget(panels);
     monthDayRadio = makeRadio(QStringLiteral("天"), QStringLiteral("monthDayRadio"), monthly);
-    monthEdit1 = makeNumberBox(QStringLiteral("monthEdit1"), monthly);
-    monthEdit2 = makeNumberBox(QStringLiteral("monthEdit2"), monthly);
+    monthDayEdit = makeNumberBox(QStringLiteral("monthEdit1"), monthly);
+    monthDayIntervalEdit = makeNumberBox(QStringLiteral("monthEdit2"), monthly);
     monthWeekdayRadio = makeRadio(QStringLiteral("在"), QStringLiteral("monthWeekdayRadio"), monthly);
     monthOrdinal = makeList(ordinalNames(), QStringLiteral("monthOrdinal"), monthly);
     monthWeekday = makeList(weekdayNames(), QStringLiteral("monthWeekday"), monthly);
-    monthEdit3 = makeNumberBox(QStringLiteral("monthEdit3"), monthly);
+    monthWeekIntervalEdit = makeNumberBox(QStringLiteral("monthEdit3"), monthly);
     monthLastRadio = makeRadio(QStringLiteral("月最后一天"), QStringLiteral("monthLastRadio"), monthly);
     monthGroup_ = new QButtonGroup(this);
     monthGroup_->addButton(monthDayRadio, RepeatRule::DayRow);
@@ -217,16 +217,16 @@ void RepeatRulePage::addMonthlyPanel()
     monthGroup_->addButton(monthLastRadio, RepeatRule::LastDayRow);
     auto* ml = new QGridLayout(monthly);
     auto* m1 = new QHBoxLayout;
-    m1->addWidget(monthEdit1);
+    m1->addWidget(monthDayEdit);
     m1->addWidget(new QLabel(QStringLiteral("号 每"), monthly));
-    m1->addWidget(monthEdit2);
+    m1->addWidget(monthDayIntervalEdit);
     m1->addWidget(new QLabel(QStringLiteral("个月"), monthly));
     m1->addStretch();
     auto* m2 = new QHBoxLayout;
     m2->addWidget(monthOrdinal);
     m2->addWidget(monthWeekday);
     m2->addWidget(new QLabel(QStringLiteral("每"), monthly));
-    m2->addWidget(monthEdit3);
+    m2->addWidget(monthWeekIntervalEdit);
     m2->addWidget(new QLabel(QStringLiteral("个月"), monthly));
     m2->addStretch();
     ml->addWidget(monthDayRadio, 0, 0);
@@ -281,9 +281,9 @@ QGroupBox* RepeatRulePage::buildRangeBox()
     auto* rangeBox = new QGroupBox(QStringLiteral("重复范围"), body);
     activestdate = makeDateEdit(QStringLiteral("activestdate"), rangeBox);
     countRadio = makeRadio(QStringLiteral("重复"), QStringLiteral("countRadio"), rangeBox);
-    Edit2 = new QSpinBox(rangeBox);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setRange(0, RepeatRule::MaxOccurrences);
+    countEdit = new QSpinBox(rangeBox);
+    countEdit->setObjectName(QStringLiteral("Edit2"));
+    countEdit->setRange(0, RepeatRule::MaxOccurrences);
     endDateRadio = makeRadio(QStringLiteral("重复截止日期"), QStringLiteral("endDateRadio"), rangeBox);
     activedate = makeDateEdit(QStringLiteral("activedate"), rangeBox);
     rangeGroup_ = new QButtonGroup(this);
@@ -294,7 +294,7 @@ QGroupBox* RepeatRulePage::buildRangeBox()
     rl->addWidget(activestdate, 0, 1);
     rl->addWidget(countRadio, 1, 0);
     auto* cnt = new QHBoxLayout;
-    cnt->addWidget(Edit2);
+    cnt->addWidget(countEdit);
     cnt->addWidget(new QLabel(QStringLiteral("次"), rangeBox));
     countRange_ = new QLabel(QStringLiteral("(范围：1至100)"), rangeBox);
     countRange_->setObjectName(QStringLiteral("countRange"));
@@ -317,29 +317,29 @@ void RepeatRulePage::connectHandlers()
         if (!updating_) Q_EMIT modified();
     });
     connect(remindSetButton, &QPushButton::clicked, this, &RepeatRulePage::reminderSettingsRequested);
-    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, [this] {
+    connect(remindTimeEdit, &QTimeEdit::timeChanged, this, [this] {
         if (!updating_) Q_EMIT modified();
     });
     for (QButtonGroup* g : {kindGroup_, monthGroup_, yearGroup_, rangeGroup_})
         connect(g, &QButtonGroup::idToggled, this, [this](int, bool checked) {
             if (checked) userChanged();
         });
-    for (QLineEdit* e : {dayEdit, weekEdit, monthEdit2, monthEdit3})
+    for (QLineEdit* e : {dayEdit, weekEdit, monthDayIntervalEdit, monthWeekIntervalEdit})
         connect(e, &QLineEdit::textEdited, this, &RepeatRulePage::userChanged);
-    connect(monthEdit1, &QLineEdit::textEdited, this, [this] {
+    connect(monthDayEdit, &QLineEdit::textEdited, this, [this] {
         if (!updating_) Q_EMIT modified();
     });
     connect(yearEdit, &QLineEdit::textEdited, this, [this] {
         if (!updating_) Q_EMIT modified();
     });
-    connect(monthEdit1, &QLineEdit::editingFinished, this, &RepeatRulePage::monthlyDayFinished);
+    connect(monthDayEdit, &QLineEdit::editingFinished, this, &RepeatRulePage::monthlyDayFinished);
     connect(yearEdit, &QLineEdit::editingFinished, this, &RepeatRulePage::yearlyDayFinished);
     for (QCheckBox* b : weekBoxes) connect(b, &QCheckBox::toggled, this, &RepeatRulePage::userChanged);
     for (QComboBox* c : {monthOrdinal, monthWeekday, yearMonth, yearOrdinal, yearWeekday, yearMonth2})
         connect(c, &QComboBox::currentIndexChanged, this, &RepeatRulePage::userChanged);
     connect(activestdate, &QDateEdit::dateChanged, this, &RepeatRulePage::userChanged);
     connect(activedate, &QDateEdit::dateChanged, this, &RepeatRulePage::userChanged);
-    connect(Edit2, &QSpinBox::valueChanged, this, &RepeatRulePage::userChanged);
+    connect(countEdit, &QSpinBox::valueChanged, this, &RepeatRulePage::userChanged);
 }
 
 void RepeatRulePage::setRule(const RepeatRule& r)
@@ -347,18 +347,18 @@ void RepeatRulePage::setRule(const RepeatRule& r)
     QScopedValueRollback<bool> guard(updating_, true);
     isrepeat->setChecked(r.on);
     body->setVisible(r.on);
-    DateTimePicker1->setTime(r.remindTime);
+    remindTimeEdit->setTime(r.remindTime);
     if (QAbstractButton* b = kindGroup_->button(r.kind)) b->setChecked(true);
     panels->setCurrentIndex(std::clamp(r.kind, 1, 4) - 1);
     dayEdit->setText(r.dailyInterval);
     weekEdit->setText(r.weeklyInterval);
     for (int i = 0; i < 7; ++i) weekBoxes[i]->setChecked(r.weekdays[i]);
     if (QAbstractButton* b = monthGroup_->button(r.monthlyRow)) b->setChecked(true);
-    monthEdit1->setText(r.monthlyDay);
-    monthEdit2->setText(r.monthlyInterval);
+    monthDayEdit->setText(r.monthlyDay);
+    monthDayIntervalEdit->setText(r.monthlyInterval);
     setIndex(monthOrdinal, r.monthlyOrdinal);
     setIndex(monthWeekday, r.monthlyWeekday);
-    monthEdit3->setText(r.monthlyInterval2);
+    monthWeekIntervalEdit->setText(r.monthlyInterval2);
     if (QAbstractButton* b = yearGroup_->button(r.yearlyRow)) b->setChecked(true);
     setIndex(yearMonth, r.yearlyMonth);
     yearEdit->setText(r.yearlyDay);
@@ -367,7 +367,7 @@ void RepeatRulePage::setRule(const RepeatRule& r)
     setIndex(yearMonth2, r.yearlyMonth2);
     if (r.rangeStart.isValid()) activestdate->setDate(r.rangeStart);
     if (r.rangeEnd.isValid()) activedate->setDate(r.rangeEnd);
-    Edit2->setValue(std::clamp(r.count, 0, RepeatRule::MaxOccurrences));
+    countEdit->setValue(std::clamp(r.count, 0, RepeatRule::MaxOccurrences));
     (r.byEndDate ? endDateRadio : countRadio)->setChecked(true);
     refreshEnabling();
 }
@@ -377,16 +377,16 @@ RepeatRule RepeatRulePage::rule() const
     RepeatRule r;
     r.on = isrepeat->isChecked();
     r.kind = kindGroup_->checkedId() > 0 ? kindGroup_->checkedId() : int(RepeatRule::Daily);
-    r.remindTime = DateTimePicker1->time();
+    r.remindTime = remindTimeEdit->time();
     r.dailyInterval = dayEdit->text();
     r.weeklyInterval = weekEdit->text();
     for (int i = 0; i < 7; ++i) r.weekdays[i] = weekBoxes[i]->isChecked();
     r.monthlyRow = monthGroup_->checkedId() >= 0 ? monthGroup_->checkedId() : int(RepeatRule::DayRow);
-    r.monthlyDay = monthEdit1->text();
-    r.monthlyInterval = monthEdit2->text();
+    r.monthlyDay = monthDayEdit->text();
+    r.monthlyInterval = monthDayIntervalEdit->text();
     r.monthlyOrdinal = monthOrdinal->currentIndex();
     r.monthlyWeekday = monthWeekday->currentIndex();
-    r.monthlyInterval2 = monthEdit3->text();
+    r.monthlyInterval2 = monthWeekIntervalEdit->text();
     r.yearlyRow = yearGroup_->checkedId() >= 0 ? yearGroup_->checkedId() : int(RepeatRule::DayRow);
     r.yearlyMonth = yearMonth->currentIndex();
     r.yearlyDay = yearEdit->text();
@@ -395,7 +395,7 @@ RepeatRule RepeatRulePage::rule() const
     r.yearlyMonth2 = yearMonth2->currentIndex();
     r.rangeStart = activestdate->date();
     r.rangeEnd = activedate->date();
-    r.count = Edit2->value();
+    r.count = countEdit->value();
     r.byEndDate = endDateRadio->isChecked();
     return r;
 }
@@ -447,7 +447,7 @@ void RepeatRulePage::useScheduleLook()
 void RepeatRulePage::refreshEnabling()
 {
     const bool byEnd = endDateRadio->isChecked();
-    Edit2->setEnabled(!byEnd);
+    countEdit->setEnabled(!byEnd);
     activedate->setEnabled(byEnd);
     const int kind = kindGroup_->checkedId();
     if (kind >= RepeatRule::Daily) panels->setCurrentIndex(kind - 1);

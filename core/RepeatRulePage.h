@@ -65,7 +65,7 @@ public:
     QCheckBox* isrepeat;           // 提醒
     QWidget* body;                 // everything below 提醒
     QWidget* reminderRow;          // 提醒时间点 and 提醒设置
-    QTimeEdit* DateTimePicker1;    // 提醒时间点
+    QTimeEdit* remindTimeEdit;     // 提醒时间点
     QPushButton* remindSetButton;  // 提醒设置
     QRadioButton* dailyRadio;
     QRadioButton* weeklyRadio;
@@ -76,12 +76,12 @@ public:
     QLineEdit* weekEdit;
     std::array<QCheckBox*, 7> weekBoxes;  // 星期一 .. 星期日
     QRadioButton* monthDayRadio;
-    QLineEdit* monthEdit1;  // day
-    QLineEdit* monthEdit2;  // every N months (天, 月最后一天)
+    QLineEdit* monthDayEdit;         // day
+    QLineEdit* monthDayIntervalEdit; // every N months (天, 月最后一天)
     QRadioButton* monthWeekdayRadio;
     QComboBox* monthOrdinal;
     QComboBox* monthWeekday;
-    QLineEdit* monthEdit3;  // every N months (在)
+    QLineEdit* monthWeekIntervalEdit; // every N months (在)
     QRadioButton* monthLastRadio;
     QRadioButton* yearDayRadio;
     QComboBox* yearMonth;
@@ -93,7 +93,7 @@ public:
     QRadioButton* yearLastRadio;
     QDateEdit* activestdate;
     QRadioButton* countRadio;    // 重复 … 次
-    QSpinBox* Edit2;             // count
+    QSpinBox* countEdit;         // count
     QRadioButton* endDateRadio;  // 重复截止日期
     QDateEdit* activedate;
 

@@ -1,8 +1,8 @@
-#include "core/TaskCharts.h"
+#include "core/ReviewCharts.h"
 
 #include "core/FileRoutines.h"
 #include "platform/MsgBox.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -48,63 +48,63 @@ QString percentText(int value, int total)
 
 } // namespace
 
-TaskCharts::TaskCharts(QWidget* parent) : QObject(parent)
+ReviewCharts::ReviewCharts(QWidget* parent) : QObject(parent)
 {
     QChart* pie = makeChart();
-    Series1_ = new QPieSeries(pie);
-    Series1_->setObjectName(QStringLiteral("Series1"));
-    Series1_->setPieSize(0.7);
-    pie->addSeries(Series1_);
-    Chart1_ = new QChartView(pie, parent);
-    Chart1_->setObjectName(QStringLiteral("Chart1"));
+    pieSeries_ = new QPieSeries(pie);
+    pieSeries_->setObjectName(QStringLiteral("Series1"));
+    pieSeries_->setPieSize(0.7);
+    pie->addSeries(pieSeries_);
+    pieView_ = new QChartView(pie, parent);
+    pieView_->setObjectName(QStringLiteral("Chart1"));
 
     QChart* bar = makeChart();
-    Series2_ = new QHorizontalBarSeries(bar);
-    Series2_->setObjectName(QStringLiteral("Series2"));
-    Series2_->setBarWidth(0.6);
-    Series2_->setLabelsVisible(true);
-    Series2_->setLabelsFormat(QStringLiteral("@value"));
-    Series2_->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-    bar->addSeries(Series2_);
+    barSeries_ = new QHorizontalBarSeries(bar);
+    barSeries_->setObjectName(QStringLiteral("Series2"));
+    barSeries_->setBarWidth(0.6);
+    barSeries_->setLabelsVisible(true);
+    barSeries_->setLabelsFormat(QStringLiteral("@value"));
+    barSeries_->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    bar->addSeries(barSeries_);
     // The bars need axes to be placed; the chart shows none.
     auto* categories = new QBarCategoryAxis(bar);
     categories->append(QStringLiteral(" "));
     bar->addAxis(categories, Qt::AlignLeft);
-    Series2_->attachAxis(categories);
+    barSeries_->attachAxis(categories);
     values_ = new QValueAxis(bar);
     values_->setRange(0, 1);
     bar->addAxis(values_, Qt::AlignBottom);
-    Series2_->attachAxis(values_);
+    barSeries_->attachAxis(values_);
     categories->setVisible(false);
     values_->setVisible(false);
-    Chart2_ = new QChartView(bar, parent);
-    Chart2_->setObjectName(QStringLiteral("Chart2"));
+    barView_ = new QChartView(bar, parent);
+    barView_->setObjectName(QStringLiteral("Chart2"));
 
-    for (QChartView* v : {Chart1_, Chart2_}) {
+    for (QChartView* v : {pieView_, barView_}) {
         v->setRenderHint(QPainter::Antialiasing);
         v->setRubberBand(QChartView::NoRubberBand);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         v->setBackgroundBrush(Qt::white);
     }
 
-    PopupMenu4_ = new QMenu(parent);
-    PopupMenu4_->setObjectName(QStringLiteral("PopupMenu4"));
-    QAction* copyItem = PopupMenu4_->addAction(QStringLiteral("复制"));
+    chartMenu_ = new QMenu(parent);
+    chartMenu_->setObjectName(QStringLiteral("PopupMenu4"));
+    QAction* copyItem = chartMenu_->addAction(QStringLiteral("复制"));
     copyItem->setObjectName(QStringLiteral("N57"));
-    QAction* saveItem = PopupMenu4_->addAction(QStringLiteral("另存为图片"));
+    QAction* saveItem = chartMenu_->addAction(QStringLiteral("另存为图片"));
     saveItem->setObjectName(QStringLiteral("N58"));
-    connect(copyItem, &QAction::triggered, this, &TaskCharts::copyRequested);
-    connect(saveItem, &QAction::triggered, this, &TaskCharts::saveRequested);
-    for (QChartView* v : {Chart1_, Chart2_}) {
+    connect(copyItem, &QAction::triggered, this, &ReviewCharts::copyRequested);
+    connect(saveItem, &QAction::triggered, this, &ReviewCharts::saveRequested);
+    for (QChartView* v : {pieView_, barView_}) {
         connect(v, &QWidget::customContextMenuRequested, this,
-                [this, v](const QPoint& pos) { PopupMenu4_->popup(v->mapToGlobal(pos)); });
+                [this, v](const QPoint& pos) { chartMenu_->popup(v->mapToGlobal(pos)); });
     }
 }
 
-void TaskCharts::rebuild(const QVector<QPair<QString, int>>& counts)
+void ReviewCharts::rebuild(const QVector<QPair<QString, int>>& counts)
 {
-    Series1_->clear();
-    Series2_->clear();
+    pieSeries_->clear();
+    barSeries_->clear();
     QVector<QPair<QString, int>> points;
     int total = 0;
     for (const auto& c : counts) {
@@ -117,7 +117,7 @@ void TaskCharts::rebuild(const QVector<QPair<QString, int>>& counts)
     QVector<QPair<QString, int>> slices = points;
     std::stable_sort(slices.begin(), slices.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& [caption, value] : std::as_const(slices)) {
-        QPieSlice* slice = Series1_->append(caption, value);
+        QPieSlice* slice = pieSeries_->append(caption, value);
         slice->setLabel(caption + QLatin1Char(' ') + percentText(value, total));
         slice->setLabelVisible(true);
         slice->setBorderColor(kSliceOutline);
@@ -131,21 +131,21 @@ void TaskCharts::rebuild(const QVector<QPair<QString, int>>& counts)
         auto* set = new QBarSet(caption + QLatin1Char(' ') + percentText(value, total));
         set->append(value);
         set->setBorderColor(Qt::lightGray);
-        Series2_->append(set);
+        barSeries_->append(set);
     }
     // The legends name each point with its value at the right.
-    const QList<QLegendMarker*> pieMarkers = Chart1_->chart()->legend()->markers(Series1_);
+    const QList<QLegendMarker*> pieMarkers = pieView_->chart()->legend()->markers(pieSeries_);
     for (int i = 0; i < pieMarkers.size() && i < slices.size(); ++i)
         pieMarkers[i]->setLabel(slices[i].first + QStringLiteral("  ") + QString::number(slices[i].second));
-    const QList<QLegendMarker*> barMarkers = Chart2_->chart()->legend()->markers(Series2_);
+    const QList<QLegendMarker*> barMarkers = barView_->chart()->legend()->markers(barSeries_);
     for (int i = 0; i < barMarkers.size() && i < points.size(); ++i)
         barMarkers[i]->setLabel(points[i].first + QStringLiteral("  ") + QString::number(points[i].second));
 }
 
-QVector<QPair<QString, int>> TaskCharts::piePoints() const
+QVector<QPair<QString, int>> ReviewCharts::piePoints() const
 {
     QVector<QPair<QString, int>> out;
-    for (QPieSlice* s : Series1_->slices()) {
+    for (QPieSlice* s : pieSeries_->slices()) {
         QString label = s->label();
         label.truncate(label.lastIndexOf(QLatin1Char(' ')));
         out.append({label, int(s->value())});
@@ -153,10 +153,10 @@ QVector<QPair<QString, int>> TaskCharts::piePoints() const
     return out;
 }
 
-QVector<QPair<QString, int>> TaskCharts::barPoints() const
+QVector<QPair<QString, int>> ReviewCharts::barPoints() const
 {
     QVector<QPair<QString, int>> out;
-    for (QBarSet* s : Series2_->barSets()) {
+    for (QBarSet* s : barSeries_->barSets()) {
         QString label = s->label();
         label.truncate(label.lastIndexOf(QLatin1Char(' ')));
         out.append({label, s->count() > 0 ? int(s->at(0)) : 0});
@@ -164,25 +164,25 @@ QVector<QPair<QString, int>> TaskCharts::barPoints() const
     return out;
 }
 
-QImage TaskCharts::image(Which which) const
+QImage ReviewCharts::image(Which which) const
 {
-    QChartView* view = which == Pie ? Chart1_ : which == Bar ? Chart2_ : nullptr;
+    QChartView* view = which == Pie ? pieView_ : which == Bar ? barView_ : nullptr;
     if (!view) return QImage();
     return view->grab().toImage();
 }
 
-void TaskCharts::copy(Which which) const
+void ReviewCharts::copy(Which which) const
 {
     const QImage img = image(which);
     if (!img.isNull()) QGuiApplication::clipboard()->setImage(img);
 }
 
-QString TaskCharts::withBmpExtension(const QString& fileName)
+QString ReviewCharts::withBmpExtension(const QString& fileName)
 {
     return FileExtOf(fileName) == QLatin1String("bmp") ? fileName : fileName + QStringLiteral(".bmp");
 }
 
-bool TaskCharts::saveBitmap(Which which, const QString& fileName, QString* written) const
+bool ReviewCharts::saveBitmap(Which which, const QString& fileName, QString* written) const
 {
     const QImage img = image(which);
     if (img.isNull() || fileName.isEmpty()) return false;
@@ -191,10 +191,10 @@ bool TaskCharts::saveBitmap(Which which, const QString& fileName, QString* writt
     return img.convertToFormat(QImage::Format_RGB32).save(name, "BMP");
 }
 
-void TaskCharts::saveAsPicture(Which which, QWidget* parent) const
+void ReviewCharts::saveAsPicture(Which which, QWidget* parent) const
 {
     int filter = 1;
-    const QString chosen = TaskFileDialogs::save(parent, QStringLiteral("另存为图片"), {QStringLiteral("位图(*.bmp)")},
+    const QString chosen = ExportFileDialogs::save(parent, QStringLiteral("另存为图片"), {QStringLiteral("位图(*.bmp)")},
                                                  &filter, true);
     if (chosen.isEmpty() || which == None) return;
     if (!saveBitmap(which, chosen)) MsgBox::warn(parent, QStringLiteral("导出失败!"));

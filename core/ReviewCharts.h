@@ -15,18 +15,18 @@ class QPieSeries;
 class QHorizontalBarSeries;
 class QValueAxis;
 
-class TaskCharts : public QObject {
+class ReviewCharts : public QObject {
     Q_OBJECT
 public:
     enum Which { None = 0, Pie, Bar };
 
-    explicit TaskCharts(QWidget* parent);
+    explicit ReviewCharts(QWidget* parent);
 
-    QChartView* pieView() const { return Chart1_; }
-    QChartView* barView() const { return Chart2_; }
-    QMenu* menu() const { return PopupMenu4_; }
-    QPieSeries* pieSeries() const { return Series1_; }
-    QHorizontalBarSeries* barSeries() const { return Series2_; }
+    QChartView* pieView() const { return pieView_; }
+    QChartView* barView() const { return barView_; }
+    QMenu* menu() const { return chartMenu_; }
+    QPieSeries* pieSeries() const { return pieSeries_; }
+    QHorizontalBarSeries* barSeries() const { return barSeries_; }
 
     // Clears both series, then adds one point (value = count, label = the
     // caption) for each group whose count is above 0.
@@ -53,10 +53,10 @@ Q_SIGNALS:
     void saveRequested();
 
 private:
-    QChartView* Chart1_ = nullptr;
-    QChartView* Chart2_ = nullptr;
-    QPieSeries* Series1_ = nullptr;
-    QHorizontalBarSeries* Series2_ = nullptr;
+    QChartView* pieView_ = nullptr;
+    QChartView* barView_ = nullptr;
+    QPieSeries* pieSeries_ = nullptr;
+    QHorizontalBarSeries* barSeries_ = nullptr;
     QValueAxis* values_ = nullptr;
-    QMenu* PopupMenu4_ = nullptr;
+    QMenu* chartMenu_ = nullptr;
 };

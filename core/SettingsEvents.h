@@ -16,7 +16,7 @@ public:
     static SettingsEvents* instance();
 
     // Re-registers the hot keys after [HotKey] was written: the main
-    // window's RegisterHotKeys, set by the shell's installation routine.
+    // window's registerHotKeys, set by the shell's installation routine.
     std::function<void()> registerHotKeys;
     // The calendar types dialog of the schedule module, run modally above
     // parent (set by the shell's installation routine). Unset: the dialog's
@@ -39,7 +39,7 @@ Q_SIGNALS:
     // the documents and memo calendars, the task module's print option and
     // the status-line ticker (showStatusInfo).
     void applied(const SysSettings& now, const SysSettings& before);
-    // show1 or show2 changed: the schedule view reloads (RefreshSchedule(true)).
+    // show1 or show2 changed: the schedule view reloads (refreshSchedule(true)).
     void scheduleReloadNeeded();
     // At once, while the dialog is open.
     void chinaDateShown(bool on);                          // 显示农历 clicked

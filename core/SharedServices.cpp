@@ -60,7 +60,7 @@ QStringList SharedServices::linkKinds() const
     return kinds;
 }
 
-void SharedServices::OpenInternalLink(const QString& link)
+void SharedServices::openInternalLink(const QString& link)
 {
     QString kind;
     qint64 id = 0;
@@ -88,7 +88,7 @@ void SharedServices::unregisterEditor(const QString& name)
     editors_.removeIf([&](const auto& e) { return e.first == name; });
 }
 
-QStringList SharedServices::OpenEditorList() const
+QStringList SharedServices::openEditorList() const
 {
     QStringList out;
     for (const auto& e : editors_) out << e.first;
@@ -121,7 +121,7 @@ QList<QWidget*> SharedServices::collectors()
     return out;
 }
 
-void SharedServices::ReshowCollectors()
+void SharedServices::reshowCollectors()
 {
     for (QWidget* w : collectors()) {
         if (!w->isVisible()) w->show();
@@ -129,7 +129,7 @@ void SharedServices::ReshowCollectors()
     }
 }
 
-bool SharedServices::DeleteInboxItem(qint64 keyId)
+bool SharedServices::deleteInBasketItem(qint64 keyId)
 {
     Database& db = Db();
     if (keyId <= 0 || !db.isOpen()) return false;
@@ -137,12 +137,12 @@ bool SharedServices::DeleteInboxItem(qint64 keyId)
     if (!db.exec(QStringLiteral("delete from usernote where keyid=?"), {keyId})) return false;
     const bool hadRow = db.changes() > 0;
     if (!db.exec(QStringLiteral("delete from notelinkplace where noteid=?"), {keyId})) return false;
-    if (!DeleteRecordAttachments(int(keyId), OwnerInbox)) return false;
-    if (hadRow) ChangeNotices::announce(RecordKind::Inbox, keyId, ChangeKind::Deleted);
+    if (!DeleteRecordAttachments(int(keyId), OwnerInBasket)) return false;
+    if (hadRow) ChangeNotices::announce(RecordKind::InBasket, keyId, ChangeKind::Deleted);
     return t.commit();
 }
 
-bool SharedServices::RemovePhotoFileIfUnused(const QString& storedFileName)
+bool SharedServices::removePhotoFileIfUnused(const QString& storedFileName)
 {
     QString name = storedFileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -165,11 +165,11 @@ bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
 {
     Db().exec(QStringLiteral("delete from userpic where id=?"), {id});
     if (fileType != 0) return true;
-    return SharedServices::RemovePhotoFileIfUnused(fileName);
+    return SharedServices::removePhotoFileIfUnused(fileName);
 }
 } // namespace
 
-bool SharedServices::DeleteContactPictures(qint64 contactId)
+bool SharedServices::deleteContactPictures(qint64 contactId)
 {
     SqlQuery q(&Db());
     if (!RunSql(q, QStringLiteral("select id, filetype, filename from userpic where useruid=?"), {contactId})) return true;
@@ -181,7 +181,7 @@ bool SharedServices::DeleteContactPictures(qint64 contactId)
     return allGone;
 }
 
-void SharedServices::DeletePicture(qint64 pictureId)
+void SharedServices::deletePicture(qint64 pictureId)
 {
     SqlQuery q(&Db());
     if (!RunSql(q, QStringLiteral("select id, filetype, filename from userpic where id=?"), {pictureId}) || q.eof())

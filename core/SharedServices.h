@@ -29,12 +29,12 @@ public:
     // The kinds that have an opener, sorted.
     QStringList linkKinds() const;
     // Opens the record a link names; failures are swallowed.
-    void OpenInternalLink(const QString& link);
+    void openInternalLink(const QString& link);
 
     // --- registries of named windows (article editors, collectors)
     void registerEditor(const QString& name, QWidget* window);
     void unregisterEditor(const QString& name);
-    QStringList OpenEditorList() const;
+    QStringList openEditorList() const;
     QWidget* editorNamed(const QString& name) const;
     void registerCollector(const QString& name, QWidget* window);
     void unregisterCollector(const QString& name);
@@ -44,20 +44,20 @@ public:
     // hidden first: a window unmapped and mapped again at once can lose its
     // stay-on-top state to the window manager, which clears it on the unmap
     // after the new map has set it.
-    void ReshowCollectors();
+    void reshowCollectors();
 
     // --- clean-up and pictures
     // Deletes an in-basket item (after it became another record, or on the
     // user's 删除): its row, its label links and its attachments, in one
-    // transaction, announced as RecordKind::Inbox. False when that failed.
-    static bool DeleteInboxItem(qint64 keyId);
+    // transaction, announced as RecordKind::InBasket. False when that failed.
+    static bool deleteInBasketItem(qint64 keyId);
     // Deletes every picture of a contact (false when a copied file stayed).
-    bool DeleteContactPictures(qint64 contactId);
-    void DeletePicture(qint64 pictureId);
+    bool deleteContactPictures(qint64 contactId);
+    void deletePicture(qint64 pictureId);
     // The photo folder's file of a copied photo (stored name, any folder
     // part ignored) goes unless another copied photo still names a file of
     // that name. False when it stayed although unused.
-    static bool RemovePhotoFileIfUnused(const QString& storedFileName);
+    static bool removePhotoFileIfUnused(const QString& storedFileName);
 
     // --- tray
     QSystemTrayIcon* trayIcon() const { return tray_; }

@@ -158,7 +158,7 @@ bool SteppedCopy::end(QString* why)
     return false;
 }
 
-bool SteppedCopy::Prove(const QString& path, const QByteArray& key, const QStringList& tables, QString* why,
+bool SteppedCopy::prove(const QString& path, const QByteArray& key, const QStringList& tables, QString* why,
                         const std::function<bool()>& keepGoing)
 {
     if (!FlushFileToDisk(path)) {
@@ -166,7 +166,7 @@ bool SteppedCopy::Prove(const QString& path, const QByteArray& key, const QStrin
         return false;
     }
     QString reason;
-    const bool ok = Backup::VerifyCopy(path, key, tables, &reason, keepGoing);
+    const bool ok = Backup::verifyCopy(path, key, tables, &reason, keepGoing);
     if (!ok && why) *why = reason;
     return ok;
 }

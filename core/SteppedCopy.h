@@ -20,7 +20,7 @@
 // takes the copy's unwritten pages along, never waits for much of them.
 //
 // The automatic backup (core/BackgroundBackup.h) and 备份数据库
-// (Backup::CopyOpenAccount) both copy through it.
+// (Backup::copyOpenAccount) both copy through it.
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -82,7 +82,7 @@ public:
     // Touches only a connection of its own, so it may run on a worker.
     // keepGoing, when given, is asked now and then; the proof fails when it
     // answers false.
-    static bool Prove(const QString& path, const QByteArray& key, const QStringList& tables, QString* why,
+    static bool prove(const QString& path, const QByteArray& key, const QStringList& tables, QString* why,
                       const std::function<bool()>& keepGoing = {});
 
     // The steps' size of every copy: pages per step (0: as many as take

@@ -56,7 +56,7 @@ int SysSettings::parseSubjectLength(const QString& text)
 
 QString SysSettings::resolvedBackupFolder() const
 {
-    return Backup::BackupFolderFor(backupFolder);
+    return Backup::backupFolderFor(backupFolder);
 }
 
 SysSettings SysSettings::read()
@@ -80,7 +80,7 @@ SysSettings SysSettings::read()
     s.subjectLengthText = QString::number(p.SubjectLength);
 
     const QString current = p.BackupDir.trimmed();
-    s.backupFolder = current.isEmpty() || AccountService::SamePath(current, Backup::DefaultBackupDir()) ? QString() : current;
+    s.backupFolder = current.isEmpty() || AccountService::samePath(current, Backup::defaultBackupDir()) ? QString() : current;
     s.backupMinutes = ini.readInteger(SYS, QStringLiteral("BakTime"), 30);
     s.backupKeepCount = ini.readInteger(SYS, QStringLiteral("BakCount"), 5);
     s.autoBackup = p.AutoBackupOn;
@@ -88,8 +88,8 @@ SysSettings SysSettings::read()
     s.todayPage = ini.readInteger(SYS, QStringLiteral("TABPAGEINDEX"), 1);
     s.todayDayCount = qBound(0, ini.readInteger(USERSET, QStringLiteral("daycount"), 0), 6);
 
-    s.inboxFontName = ini.readString(OTHER, QStringLiteral("Name3"), s.inboxFontName);
-    s.inboxFontSize = ini.readInteger(OTHER, QStringLiteral("Szie3"), s.inboxFontSize);
+    s.inBasketFontName = ini.readString(OTHER, QStringLiteral("Name3"), s.inBasketFontName);
+    s.inBasketFontSize = ini.readInteger(OTHER, QStringLiteral("Szie3"), s.inBasketFontSize);
     s.docFontName = ini.readString(OTHER, QStringLiteral("Name2"), s.docFontName);
     s.docFontSize = ini.readInteger(OTHER, QStringLiteral("Szie2"), s.docFontSize);
     s.memoFontName = ini.readString(OTHER, QStringLiteral("Name4"), s.memoFontName);
@@ -118,7 +118,7 @@ SysSettings SysSettings::read()
     s.autoCheckSubtasks = ini.readBool(TASK, QStringLiteral("autocheck"), true);
     s.printWithoutStrikeOut = ini.readBool(TASK, QStringLiteral("printStyle"), false);
 
-    s.alarmSound = p.AlarmSoundFile;
+    s.alarmSound = p.ReminderSoundFile;
     s.contactQuery = ini.readString(USERSET, QStringLiteral("qvname"), s.contactQuery);
 
     s.docNeedsPassword = Account().DocNeedsPassword;
@@ -155,7 +155,7 @@ QString SysSettings::validate() const
             return QStringLiteral("“%1”和“%2”的快捷键都是 %3，请为其中一个另选快捷键！").arg(other, hk.first, hk.second);
         holders.insert(key, hk.first);
     }
-    for (int size : {inboxFontSize, docFontSize, memoFontSize})
+    for (int size : {inBasketFontSize, docFontSize, memoFontSize})
         if (size <= 0) return QStringLiteral("字体大小设置错误！");
     return {};
 }
@@ -214,8 +214,8 @@ bool SysSettings::write() const
     ini.writeString(OTHER, QStringLiteral("Name2"), docFontName);
     ini.writeInteger(SYS, QStringLiteral("XFontSzie"), subjectLength());
     ini.writeInteger(OTHER, QStringLiteral("Szie2"), docFontSize);
-    ini.writeString(OTHER, QStringLiteral("Name3"), inboxFontName);
-    ini.writeInteger(OTHER, QStringLiteral("Szie3"), inboxFontSize);
+    ini.writeString(OTHER, QStringLiteral("Name3"), inBasketFontName);
+    ini.writeInteger(OTHER, QStringLiteral("Szie3"), inBasketFontSize);
     ini.writeString(OTHER, QStringLiteral("Name4"), memoFontName);
     ini.writeInteger(OTHER, QStringLiteral("Szie4"), memoFontSize);
     for (int d = 0; d < 7; ++d) ini.writeBool(TASK, workWeekKey(d), workWeek[d]);
@@ -253,11 +253,11 @@ void SysSettings::apply(const SysSettings& before) const
     p.ShowHolidays = showHolidays;
     p.ShowContactDates = showContactDates;
     const QString sound = alarmSound.trimmed();
-    if (!sound.isEmpty() && QFileInfo(sound).isFile()) p.AlarmSoundFile = sound;
+    if (!sound.isEmpty() && QFileInfo(sound).isFile()) p.ReminderSoundFile = sound;
     p.SysPsdOff = remindAfterPassword;
     // Reminders wait for the password now: the password kept for the
     // auto-start goes.
-    if (remindAfterPassword && !before.remindAfterPassword) RememberedPassword::Forget();
+    if (remindAfterPassword && !before.remindAfterPassword) RememberedPassword::forget();
     p.ShowTopCollector = showCollectorAtStart;
     p.ShowModeIndex = taskPage;
     p.WinViewIndex = startView;

@@ -38,12 +38,12 @@ struct SysSettings {
     int todayDayCount = 0;           // [USERSET] daycount 0..6
 
     // --- fonts ([other])
-    QString inboxFontName = QStringLiteral("宋体");  // Name3
-    int inboxFontSize = 9;                           // Szie3
-    QString docFontName = QStringLiteral("宋体");    // Name2
-    int docFontSize = 12;                            // Szie2
-    QString memoFontName = QStringLiteral("宋体");   // Name4
-    int memoFontSize = 9;                            // Szie4
+    QString inBasketFontName = QStringLiteral("宋体"); // Name3
+    int inBasketFontSize = 9;                          // Szie3
+    QString docFontName = QStringLiteral("宋体");      // Name2
+    int docFontSize = 12;                              // Szie2
+    QString memoFontName = QStringLiteral("宋体");     // Name4
+    int memoFontSize = 9;                              // Szie4
 
     // --- 日程表
     bool showChinaDate = true;       // ShowCh

@@ -18,7 +18,7 @@
 #include "core/UnsavedDrafts.h"
 #include "documents/DocPreviewPane.h"
 #include "documents/DocumentHooks.h"
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/DocumentStore.h"
 #include "documents/HtmlCommandSet.h"
 #include "documents/EditCommandSender.h"
@@ -150,7 +150,7 @@ QList<ArticleEditor*> ArticleEditor::openEditors()
     return out;
 }
 
-QString ArticleEditor::WorkingFile() const { return folder_ + objectName() + QStringLiteral(".htm"); }
+QString ArticleEditor::workingFile() const { return folder_ + objectName() + QStringLiteral(".htm"); }
 
 void ArticleEditor::buildWindow()
 {
@@ -158,7 +158,7 @@ void ArticleEditor::buildWindow()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
     buildToolbars();
-    v->addWidget(SpTBXToolbar4);
+    v->addWidget(documentBar);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(QStringLiteral("   主题："), this));
@@ -166,73 +166,73 @@ void ArticleEditor::buildWindow()
     dytitle->setObjectName(QStringLiteral("dytitle"));
     dytitle->setPlaceholderText(Settings().SubjectHint);
     titleRow->addWidget(dytitle, 2);
-    Button1 = new QPushButton(QStringLiteral("标签"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, &ArticleEditor::PickLabels);
-    titleRow->addWidget(Button1);
-    Edit1 = new QComboBox(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEditable(true);
-    Edit1->setInsertPolicy(QComboBox::NoInsert);
-    titleRow->addWidget(Edit1, 1);
+    labelButton = new QPushButton(QStringLiteral("标签"), this);
+    labelButton->setObjectName(QStringLiteral("Button1"));
+    labelButton->setAutoDefault(false);
+    connect(labelButton, &QPushButton::clicked, this, &ArticleEditor::pickLabels);
+    titleRow->addWidget(labelButton);
+    labelsBox = new QComboBox(this);
+    labelsBox->setObjectName(QStringLiteral("Edit1"));
+    labelsBox->setEditable(true);
+    labelsBox->setInsertPolicy(QComboBox::NoInsert);
+    titleRow->addWidget(labelsBox, 1);
     v->addLayout(titleRow);
-    connect(dytitle, &QLineEdit::textEdited, this, [this] { SetModified(true); });
-    connect(Edit1, &QComboBox::editTextChanged, this, [this] { SetModified(true); });
+    connect(dytitle, &QLineEdit::textEdited, this, [this] { setModified(true); });
+    connect(labelsBox, &QComboBox::editTextChanged, this, [this] { setModified(true); });
 
-    SpTBXTabControl1 = new QTabWidget(this);
-    SpTBXTabControl1->setObjectName(QStringLiteral("SpTBXTabControl1"));
+    pageTabs = new QTabWidget(this);
+    pageTabs->setObjectName(QStringLiteral("SpTBXTabControl1"));
     auto* editPage = new QWidget;
     auto* ev = new QVBoxLayout(editPage);
     ev->setContentsMargins(0, 0, 0, 0);
     auto* goalRow = new QHBoxLayout;
-    Label16 = new QLabel(QStringLiteral("<a href=\"goal\">归属目标</a>"), editPage);
-    Label16->setObjectName(QStringLiteral("Label16"));
-    Label16->setCursor(Qt::PointingHandCursor);
-    connect(Label16, &QLabel::linkActivated, this, [this] { PickGoal(); });
-    Edit3 = new QLineEdit(editPage);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setReadOnly(true);
-    goalRow->addWidget(Label16);
-    goalRow->addWidget(Edit3, 1);
+    goalLink = new QLabel(QStringLiteral("<a href=\"goal\">归属目标</a>"), editPage);
+    goalLink->setObjectName(QStringLiteral("Label16"));
+    goalLink->setCursor(Qt::PointingHandCursor);
+    connect(goalLink, &QLabel::linkActivated, this, [this] { pickGoal(); });
+    goalEdit = new QLineEdit(editPage);
+    goalEdit->setObjectName(QStringLiteral("Edit3"));
+    goalEdit->setReadOnly(true);
+    goalRow->addWidget(goalLink);
+    goalRow->addWidget(goalEdit, 1);
     ev->addLayout(goalRow);
-    HtmlEdit1 = new HtmlEditControl(editPage, true);
-    HtmlEdit1->setObjectName(QStringLiteral("HtmlEdit1"));
-    ev->addWidget(HtmlEdit1, 1);
-    Commands = new HtmlCommandSet(this, HtmlEdit1, [this] { SetModified(true); }, folder_);
-    SpTBXToolbar2 = Commands->SpTBXToolbar2;
-    SpTBXToolbar3 = Commands->SpTBXToolbar3;
+    htmlEdit = new HtmlEditControl(editPage, true);
+    htmlEdit->setObjectName(QStringLiteral("HtmlEdit1"));
+    ev->addWidget(htmlEdit, 1);
+    Commands = new HtmlCommandSet(this, htmlEdit, [this] { setModified(true); }, folder_);
+    formatBar = Commands->formatBar;
+    editBar = Commands->editBar;
     ev->addWidget(Commands->findBar);
-    v->insertWidget(1, SpTBXToolbar2);
-    v->insertWidget(2, SpTBXToolbar3);
-    connect(HtmlEdit1, &HtmlEditControl::edited, this, [this] { SetModified(true); });
-    connect(HtmlEdit1, &HtmlEditControl::loaded, this, [this](bool ok) {
+    v->insertWidget(1, formatBar);
+    v->insertWidget(2, editBar);
+    connect(htmlEdit, &HtmlEditControl::edited, this, [this] { setModified(true); });
+    connect(htmlEdit, &HtmlEditControl::loaded, this, [this](bool ok) {
         // The page is in the view: a protected one leaves the working folder.
         dropProtectedPage();
         if (ok && FromTemplate) fixTemplatePaths();
     });
-    SpTBXTabControl1->addTab(editPage, QStringLiteral("编辑"));
+    pageTabs->addTab(editPage, QStringLiteral("编辑"));
     auto* previewPage = new QWidget;
     previewPage->setObjectName(QStringLiteral("previewPage"));
     new QVBoxLayout(previewPage);
     previewPage->layout()->setContentsMargins(0, 0, 0, 0);
-    SpTBXTabControl1->addTab(previewPage, QStringLiteral("预览"));
-    RichEdit1 = new PlainTextBox;
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    SpTBXTabControl1->addTab(RichEdit1, QStringLiteral("源码"));
-    connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
-        if (SpTBXTabControl1->currentIndex() != 2 || RichEdit1->property("filling").toBool()) return;
+    pageTabs->addTab(previewPage, QStringLiteral("预览"));
+    sourceEdit = new PlainTextBox;
+    sourceEdit->setObjectName(QStringLiteral("RichEdit1"));
+    pageTabs->addTab(sourceEdit, QStringLiteral("源码"));
+    connect(sourceEdit, &QPlainTextEdit::textChanged, this, [this] {
+        if (pageTabs->currentIndex() != 2 || sourceEdit->property("filling").toBool()) return;
         SourceChanged = true;
-        SetModified(true);
+        setModified(true);
     });
-    connect(SpTBXTabControl1, &QTabWidget::currentChanged, this, &ArticleEditor::ShowTab);
+    connect(pageTabs, &QTabWidget::currentChanged, this, &ArticleEditor::showTab);
 
     fileListView = new AttachmentList(this);
     fileListView->setObjectName(QStringLiteral("fileListView"));
-    connect(fileListView, &AttachmentList::modified, this, [this] { SetModified(true); });
+    connect(fileListView, &AttachmentList::modified, this, [this] { setModified(true); });
     connect(fileListView, &AttachmentList::itemInserted, this, [this] { showAttachments(true); });
     auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(SpTBXTabControl1);
+    split->addWidget(pageTabs);
     split->addWidget(fileListView);
     split->setStretchFactor(0, 4);
     split->setStretchFactor(1, 1);
@@ -241,26 +241,26 @@ void ArticleEditor::buildWindow()
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("修改创建时间："), this));
-    DateTimePicker1 = new QDateEdit(Clock::today(), this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker2 = new QTimeEdit(Clock::time(), this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
-    bottom->addWidget(DateTimePicker1);
-    bottom->addWidget(DateTimePicker2);
+    dateEdit = new QDateEdit(Clock::today(), this);
+    dateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    timeEdit = new QTimeEdit(Clock::time(), this);
+    timeEdit->setObjectName(QStringLiteral("DateTimePicker2"));
+    timeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    bottom->addWidget(dateEdit);
+    bottom->addWidget(timeEdit);
     bottom->addStretch(1);
-    Label3 = new QLabel(QStringLiteral("最后修改时间：") + stampText(Clock::now()), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    bottom->addWidget(Label3);
+    modifiedLabel = new QLabel(QStringLiteral("最后修改时间：") + stampText(Clock::now()), this);
+    modifiedLabel->setObjectName(QStringLiteral("Label3"));
+    bottom->addWidget(modifiedLabel);
     v->addLayout(bottom);
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { SetModified(true); });
-    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, [this] { SetModified(true); });
+    connect(dateEdit, &QDateEdit::dateChanged, this, [this] { setModified(true); });
+    connect(timeEdit, &QTimeEdit::timeChanged, this, [this] { setModified(true); });
 
-    TBPopupMenu1 = new QMenu(this);
-    TBPopupMenu1->setObjectName(QStringLiteral("TBPopupMenu1"));
-    Commands->fillPopupMenu(TBPopupMenu1);
-    HtmlEdit1->setPopupMenu(TBPopupMenu1);
+    editorMenu = new QMenu(this);
+    editorMenu->setObjectName(QStringLiteral("TBPopupMenu1"));
+    Commands->fillPopupMenu(editorMenu);
+    htmlEdit->setPopupMenu(editorMenu);
 
     // Save keys shared by the record editors; Esc closes.
     auto* esc = new QAction(this);
@@ -271,11 +271,11 @@ void ArticleEditor::buildWindow()
 
 void ArticleEditor::buildToolbars()
 {
-    SpTBXToolbar4 = new QToolBar(this);
-    SpTBXToolbar4->setObjectName(QStringLiteral("SpTBXToolbar4"));
-    SpTBXToolbar4->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    documentBar = new QToolBar(this);
+    documentBar->setObjectName(QStringLiteral("SpTBXToolbar4"));
+    documentBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto add = [this](const char* name, const QString& text, const QKeySequence& key, auto run) {
-        QAction* a = SpTBXToolbar4->addAction(text);
+        QAction* a = documentBar->addAction(text);
         a->setObjectName(QLatin1String(name));
         if (!key.isEmpty()) {
             a->setShortcut(key);
@@ -284,19 +284,19 @@ void ArticleEditor::buildToolbars()
         connect(a, &QAction::triggered, this, run);
         return a;
     };
-    saveitem3 = add("saveitem3", QStringLiteral("保存"), QKeySequence(QStringLiteral("Alt+S")), [this] { SaveDocument(0); });
-    SpTBXItem28 = add("SpTBXItem28", QStringLiteral("保存到..."), QKeySequence(QStringLiteral("Ctrl+D")), [this] { SaveTo(); });
-    saveitem1 = add("saveitem1", QStringLiteral("保存并关闭"), QKeySequence(QStringLiteral("Alt+Q")), [this] { SaveDocument(1); });
-    saveitem2 = add("saveitem2", QStringLiteral("保存并新建 "), QKeySequence(QStringLiteral("Alt+N")), [this] { SaveDocument(2); });
-    SpTBXItem41 = add("SpTBXItem41", QStringLiteral("加密"), QKeySequence(), [this] { ToggleProtection(); });
-    SpTBXItem41->setCheckable(true);
-    SpTBXItem18 = add("SpTBXItem18", QStringLiteral("附件"), QKeySequence(), [this] { showAttachments(fileListView->isHidden()); });
-    SpTBXItem29 = add("SpTBXItem29", QStringLiteral("删除"), QKeySequence(), [this] { DeleteDocument(); });
+    saveAction = add("saveitem3", QStringLiteral("保存"), QKeySequence(QStringLiteral("Alt+S")), [this] { saveDocument(0); });
+    saveToAction = add("SpTBXItem28", QStringLiteral("保存到..."), QKeySequence(QStringLiteral("Ctrl+D")), [this] { saveTo(); });
+    saveAndCloseAction = add("saveitem1", QStringLiteral("保存并关闭"), QKeySequence(QStringLiteral("Alt+Q")), [this] { saveDocument(1); });
+    saveAndNewAction = add("saveitem2", QStringLiteral("保存并新建 "), QKeySequence(QStringLiteral("Alt+N")), [this] { saveDocument(2); });
+    encryptAction = add("SpTBXItem41", QStringLiteral("加密"), QKeySequence(), [this] { toggleProtection(); });
+    encryptAction->setCheckable(true);
+    attachmentsAction = add("SpTBXItem18", QStringLiteral("附件"), QKeySequence(), [this] { showAttachments(fileListView->isHidden()); });
+    deleteAction = add("SpTBXItem29", QStringLiteral("删除"), QKeySequence(), [this] { deleteDocument(); });
     // 加密's click has toggled the check already; the command sets it itself.
-    disconnect(SpTBXItem41, &QAction::triggered, nullptr, nullptr);
-    connect(SpTBXItem41, &QAction::triggered, this, [this] {
-        SpTBXItem41->setChecked(!SpTBXItem41->isChecked());
-        ToggleProtection();
+    disconnect(encryptAction, &QAction::triggered, nullptr, nullptr);
+    connect(encryptAction, &QAction::triggered, this, [this] {
+        encryptAction->setChecked(!encryptAction->isChecked());
+        toggleProtection();
     });
 
 }
@@ -305,11 +305,11 @@ void ArticleEditor::updateName()
 {
     SharedServices* f = SharedServices::instance();
     if (f) f->unregisterEditor(objectName());
-    const QString old = WorkingFile();
+    const QString old = workingFile();
     const QString name = DocId > 0 && Stored ? QStringLiteral("htmledit%1").arg(DocId) : name_;
     if (name != objectName()) {
         setObjectName(name);
-        if (QFileInfo::exists(old)) QFile::rename(old, WorkingFile());
+        if (QFileInfo::exists(old)) QFile::rename(old, workingFile());
     }
     if (f) f->registerEditor(objectName(), this);
 }
@@ -323,7 +323,7 @@ void ArticleEditor::resetWorkingFolder()
 
 bool ArticleEditor::writeWorkingFile(const QByteArray& bytes)
 {
-    QFile f(WorkingFile());
+    QFile f(workingFile());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return f.write(bytes) == bytes.size();
 }
@@ -331,16 +331,16 @@ bool ArticleEditor::writeWorkingFile(const QByteArray& bytes)
 bool ArticleEditor::loadWorkingFile()
 {
     putPicturesBack();
-    HtmlEdit1->LoadFromFile(WorkingFile());
-    const bool ok = HtmlEdit1->waitLoaded();
+    htmlEdit->loadFromFile(workingFile());
+    const bool ok = htmlEdit->waitLoaded();
     dropProtectedPage();
     return ok;
 }
 
 void ArticleEditor::dropProtectedPage()
 {
-    if (!SpTBXItem41->isChecked()) return;
-    QFile::remove(WorkingFile());
+    if (!encryptAction->isChecked()) return;
+    QFile::remove(workingFile());
     const QString pictures = folder_ + QStringLiteral("template.files/");
     QDirIterator it(pictures, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -376,7 +376,7 @@ void ArticleEditor::putPicturesBack()
 
 void ArticleEditor::showAttachments(bool on) { fileListView->setVisible(on); }
 
-void ArticleEditor::OpenDocument(const QString& id, bool existing)
+void ArticleEditor::openDocument(const QString& id, bool existing)
 {
     NewParentId = 0;
     NewNodeLevel = 0;
@@ -399,20 +399,20 @@ void ArticleEditor::OpenDocument(const QString& id, bool existing)
         std::optional<DocumentRecord> r;
         if (ok) r = DocumentStore(Db()).load(key);
         if (r) {
-            DateTimePicker1->setDate(r->created.date());
-            DateTimePicker2->setTime(r->created.time());
-            Label3->setText(QStringLiteral("最后修改时间：") + stampText(r->updated));
+            dateEdit->setDate(r->created.date());
+            timeEdit->setTime(r->created.time());
+            modifiedLabel->setText(QStringLiteral("最后修改时间：") + stampText(r->updated));
             DocId = r->id;
             DocMode = r->docMode;
             GoalId = r->goalId;
-            Edit3->setText(r->goalPath);
+            goalEdit->setText(r->goalPath);
             Stored = true;
             dytitle->setText(r->title);
             setWindowTitle(r->title);
-            SpTBXItem41->setChecked(!r->marker.isEmpty());
+            encryptAction->setChecked(!r->marker.isEmpty());
             sealedPage_ = r->sealed;
             page = r->page;
-            Edit1->setEditText(r->labels);
+            labelsBox->setEditText(r->labels);
             if (!r->pictures.isEmpty()) {
                 const QString bundlePath = folder_ + QStringLiteral("pictures.img");
                 QFile b(bundlePath);
@@ -437,22 +437,22 @@ void ArticleEditor::OpenDocument(const QString& id, bool existing)
     if (page.isEmpty()) page = DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings());
     writeWorkingFile(page);
     const QStringList names = DocumentStore(Db()).labelNames();
-    const QString labels = Edit1->currentText();
-    Edit1->blockSignals(true);
-    Edit1->clear();
+    const QString labels = labelsBox->currentText();
+    labelsBox->blockSignals(true);
+    labelsBox->clear();
     // Each item as one label of the box's text (a name with a blank quoted).
-    for (const QString& n : names) Edit1->addItem(LabelStore::quoteName(n));
-    Edit1->setEditText(labels);
-    Edit1->blockSignals(false);
+    for (const QString& n : names) labelsBox->addItem(LabelStore::quoteName(n));
+    labelsBox->setEditText(labels);
+    labelsBox->blockSignals(false);
     // The window shows at once; its page loads inside it.
-    HtmlEdit1->LoadFromFile(WorkingFile());
+    htmlEdit->loadFromFile(workingFile());
     const bool diary = DocMode >= 1 && DocMode <= 3;
-    SpTBXItem28->setVisible(!diary);
-    saveitem2->setVisible(!diary);
+    saveToAction->setVisible(!diary);
+    saveAndNewAction->setVisible(!diary);
     showAttachments(fileListView->count() > 0);
-    if (SpTBXTabControl1->currentIndex() != 0) SpTBXTabControl1->setCurrentIndex(0);
+    if (pageTabs->currentIndex() != 0) pageTabs->setCurrentIndex(0);
     SourceChanged = false;
-    SetModified(false);
+    setModified(false);
 }
 
 // A page started from a file elsewhere: its relative pictures are pointed at
@@ -463,7 +463,7 @@ void ArticleEditor::fixTemplatePaths()
     const QString base = QFileInfo(StartFile).absolutePath() + QLatin1Char('/');
     StartFile.clear();
     bool ok = false;
-    const QVariant v = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok);
+    const QVariant v = htmlEdit->evaluate(QString::fromLatin1(kGatherScript), &ok);
     if (!ok) return;
     DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(QJsonDocument::fromJson(v.toString().toUtf8()).object());
     // Pictures, backgrounds and style pictures alike: those of the page's
@@ -514,64 +514,64 @@ bool ArticleEditor::decideOutsidePictures(const DocumentPage::PageRefs& refs, co
 bool ArticleEditor::applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs)
 {
     bool ok = false;
-    HtmlEdit1->evaluate(QString::fromLatin1(kApplyRefsScript)
+    htmlEdit->evaluate(QString::fromLatin1(kApplyRefsScript)
                             .arg(QString::fromUtf8(QJsonDocument(refs.toJson()).toJson(QJsonDocument::Compact))),
                         &ok, timeoutMs);
     return ok;
 }
 
-void ArticleEditor::SetModified(bool value)
+void ArticleEditor::setModified(bool value)
 {
     Modified = value;
-    if (!value) HtmlEdit1->markUnchanged();
+    if (!value) htmlEdit->markUnchanged();
 }
 
 bool ArticleEditor::isModified() const
 {
-    return Modified || !HtmlEdit1->IsUnchanged();
+    return Modified || !htmlEdit->isUnchanged();
 }
 
 bool ArticleEditor::carrySourceBack()
 {
     if (!SourceChanged) return true;
     SourceChanged = false;
-    if (!writeWorkingFile(DocumentPage::EncodePage(RichEdit1->toPlainText()))) return false;
+    if (!writeWorkingFile(DocumentPage::EncodePage(sourceEdit->toPlainText()))) return false;
     return loadWorkingFile();
 }
 
-void ArticleEditor::ShowTab(int index)
+void ArticleEditor::showTab(int index)
 {
     const int previous = lastTab_;
     lastTab_ = index;
     if (previous == 2) carrySourceBack();
     const bool editing = index == 0;
-    SpTBXToolbar2->setEnabled(editing);
-    SpTBXToolbar3->setEnabled(editing);
+    formatBar->setEnabled(editing);
+    editBar->setEnabled(editing);
     if (!editing) Commands->findBar->hide();
     if (index == 1) {
         bool ok = false;
-        const QString html = HtmlEdit1->HTML(&ok);
+        const QString html = htmlEdit->outerHtml(&ok);
         if (ok) writeWorkingFile(DocumentPage::EncodePage(html));
-        if (!WebBrowser1) {
-            QWidget* page = SpTBXTabControl1->widget(1);
-            WebBrowser1 = new HtmlEditControl(page, false);
-            WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-            page->layout()->addWidget(WebBrowser1);
-            connect(WebBrowser1, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
-                if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(href);
+        if (!previewView) {
+            QWidget* page = pageTabs->widget(1);
+            previewView = new HtmlEditControl(page, false);
+            previewView->setObjectName(QStringLiteral("WebBrowser1"));
+            page->layout()->addWidget(previewView);
+            connect(previewView, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
+                if (SharedServices* f = SharedServices::instance()) f->openInternalLink(href);
             });
         }
         putPicturesBack();
-        WebBrowser1->LoadFromFile(WorkingFile());
-        if (SpTBXItem41->isChecked()) {
-            WebBrowser1->waitLoaded();
+        previewView->loadFromFile(workingFile());
+        if (encryptAction->isChecked()) {
+            previewView->waitLoaded();
             dropProtectedPage();
         }
         showAttachments(fileListView->count() > 0);
     } else if (index == 2) {
-        RichEdit1->setProperty("filling", true);
-        RichEdit1->setPlainText(HtmlEdit1->HTML());
-        RichEdit1->setProperty("filling", false);
+        sourceEdit->setProperty("filling", true);
+        sourceEdit->setPlainText(htmlEdit->outerHtml());
+        sourceEdit->setProperty("filling", false);
         SourceChanged = false;
     }
 }
@@ -583,7 +583,7 @@ void ArticleEditor::failSave()
                  QMessageBox::Warning, QMessageBox::Ok);
 }
 
-bool ArticleEditor::SaveDocument(int mode)
+bool ArticleEditor::saveDocument(int mode)
 {
     if (saving_) return false;
     if (sealedPage_) {
@@ -598,7 +598,7 @@ bool ArticleEditor::SaveDocument(int mode)
     } reset{saving_};
     // A large page (known from what was loaded and pasted) is saved under
     // the progress, shown at once, and the engine gets the time it needs.
-    const bool large = HtmlEdit1->loadedBytes() + 2 * HtmlEdit1->pastedChars() > kLargePageBytes;
+    const bool large = htmlEdit->loadedBytes() + 2 * htmlEdit->pastedChars() > kLargePageBytes;
     LongWork progress(this, QStringLiteral("正在保存……"), 0, false);
     if (large) progress.showNow();
     saveProgress_ = &progress;
@@ -612,12 +612,12 @@ bool ArticleEditor::SaveDocument(int mode)
         failSave();
         return false;
     }
-    if (!HtmlEdit1->waitLoaded(wait + 5000)) {
+    if (!htmlEdit->waitLoaded(wait + 5000)) {
         failSave();
         return false;
     }
     bool ok = false;
-    const QVariant gathered = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok, wait);
+    const QVariant gathered = htmlEdit->evaluate(QString::fromLatin1(kGatherScript), &ok, wait);
     if (!ok) {
         failSave();
         return false;
@@ -658,7 +658,7 @@ bool ArticleEditor::SaveDocument(int mode)
     }
     ok = applyRefs(refs, wait);
     bool read = false;
-    const QString html = ok ? HtmlEdit1->HTML(&read, wait) : QString();
+    const QString html = ok ? htmlEdit->outerHtml(&read, wait) : QString();
     QByteArray bundle;
     if (!ok || !read || !pictures.bundle(bundle)) {
         failSave();
@@ -667,7 +667,7 @@ bool ArticleEditor::SaveDocument(int mode)
 
     // A protected page is sealed with the documents key: the password is
     // asked here when it was not typed since the account opened.
-    if (SpTBXItem41->isChecked() && !Documents::EnsureDocumentsKey(this)) {
+    if (encryptAction->isChecked() && !Documents::EnsureDocumentsKey(this)) {
         failSave();
         return false;
     }
@@ -675,14 +675,14 @@ bool ArticleEditor::SaveDocument(int mode)
     s.id = DocId > 0 ? DocId : -1;
     s.reservedId = reserved;
     s.docMode = DocMode;
-    s.created = QDateTime(DateTimePicker1->date(), QTime(DateTimePicker2->time().hour(), DateTimePicker2->time().minute()));
-    s.title = DocumentPage::DocumentTitle(dytitle->text(), bodyText, DocMode, DateTimePicker1->date(), Settings().SubjectLength);
+    s.created = QDateTime(dateEdit->date(), QTime(timeEdit->time().hour(), timeEdit->time().minute()));
+    s.title = DocumentPage::DocumentTitle(dytitle->text(), bodyText, DocMode, dateEdit->date(), Settings().SubjectLength);
     s.page = DocumentPage::EncodePage(html);
     s.pictures = bundle;
-    s.protect = SpTBXItem41->isChecked();
+    s.protect = encryptAction->isChecked();
     s.goalId = GoalId;
-    s.goalPath = Edit3->text();
-    s.labels = Edit1->currentText();
+    s.goalPath = goalEdit->text();
+    s.labels = labelsBox->currentText();
     const bool isNew = s.id < 0;
     if (isNew) {
         s.parentId = NewParentId;
@@ -718,12 +718,12 @@ bool ArticleEditor::SaveDocument(int mode)
     dytitle->setText(s.title);
     setWindowTitle(s.title);
     const QDateTime now = Clock::now();
-    Label3->setText(QStringLiteral("最后修改时间：") + stampText(now));
+    modifiedLabel->setText(QStringLiteral("最后修改时间：") + stampText(now));
     DocId = id;
     Stored = true;
     if (GoalEditorReport) GoalEditorReport(dytitle->text(), id, s.created, now, DocMode < 1 ? 3 : 4);
     if (GtdItemKey != 0) {
-        SharedServices::DeleteInboxItem(GtdItemKey);
+        SharedServices::deleteInBasketItem(GtdItemKey);
         GtdItemKey = 0;
     }
     if (GtdAfterSave) {
@@ -731,7 +731,7 @@ bool ArticleEditor::SaveDocument(int mode)
         GtdAfterSave = nullptr;
         after(id);
     }
-    SetModified(false);
+    setModified(false);
     switch (mode) {
     case 1:
         closing_ = true;
@@ -739,7 +739,7 @@ bool ArticleEditor::SaveDocument(int mode)
         break;
     case 2:
         StartFile.clear();
-        OpenDocument(QStringLiteral("-1"), false);
+        openDocument(QStringLiteral("-1"), false);
         break;
     default:
         updateName();
@@ -748,7 +748,7 @@ bool ArticleEditor::SaveDocument(int mode)
     return true;
 }
 
-void ArticleEditor::SaveTo()
+void ArticleEditor::saveTo()
 {
     DocumentGroupDialog picker(this);
     if (picker.exec() == QDialog::Accepted) {
@@ -760,15 +760,15 @@ void ArticleEditor::SaveTo()
             moveOnSave_ = true;
         }
     }
-    SaveDocument(moveOnSave_ ? 4 : 0);
+    saveDocument(moveOnSave_ ? 4 : 0);
 }
 
-void ArticleEditor::ToggleProtection()
+void ArticleEditor::toggleProtection()
 {
     // Sealing or opening the stored page needs the documents key.
     if (!Documents::EnsureDocumentsKey(this)) return;
-    const bool on = !SpTBXItem41->isChecked();
-    SpTBXItem41->setChecked(on);
+    const bool on = !encryptAction->isChecked();
+    encryptAction->setChecked(on);
     if (on) Documents::Hooks::showProtectionHint(this);
     // Once sealed here, the page is sealed in the account's copies too.
     if (DocId > 0 && DocumentStore(Db()).setProtection(DocId, on) && on && DocumentsSealed())
@@ -777,7 +777,7 @@ void ArticleEditor::ToggleProtection()
     else putPicturesBack();
 }
 
-void ArticleEditor::DeleteDocument()
+void ArticleEditor::deleteDocument()
 {
     if (!MsgBox::ask(this, QStringLiteral("是否删除资料：") + windowTitle() + QStringLiteral("?"))) return;
     if (DocId > 0) DocumentStore(Db()).deleteRecord(DocId);
@@ -786,29 +786,29 @@ void ArticleEditor::DeleteDocument()
     close();
 }
 
-void ArticleEditor::PickGoal()
+void ArticleEditor::pickGoal()
 {
     if (GoalEditorReport) return; // opened from a goal editor: keeps that goal
     qint64 goal = GoalId;
-    QString text = Edit3->text();
+    QString text = goalEdit->text();
     if (!Documents::Hooks::pickGoal(this, goal, text)) return;
     GoalId = goal;
-    Edit3->setText(text);
-    SetModified(true);
+    goalEdit->setText(text);
+    setModified(true);
 }
 
-void ArticleEditor::InsertPicture(const QString& path)
+void ArticleEditor::insertPicture(const QString& path)
 {
-    HtmlEdit1->setFocus();
-    Commands->InsertPicture(path);
+    htmlEdit->setFocus();
+    Commands->insertPicture(path);
 }
 
-void ArticleEditor::PickLabels()
+void ArticleEditor::pickLabels()
 {
-    QString labels = Edit1->currentText();
-    if (!DocumentLabelDialog::PickDocumentLabels(this, labels)) return;
-    Edit1->setEditText(labels);
-    SetModified(true);
+    QString labels = labelsBox->currentText();
+    if (!DocumentLabelDialog::pickDocumentLabels(this, labels)) return;
+    labelsBox->setEditText(labels);
+    setModified(true);
 }
 
 void ArticleEditor::changeEvent(QEvent* event)
@@ -829,13 +829,13 @@ void ArticleEditor::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        if (a == QMessageBox::Yes && !SaveDocument(0)) {
+        if (a == QMessageBox::Yes && !saveDocument(0)) {
             event->ignore();
             return;
         }
     }
     closing_ = true;
-    QFile::remove(WorkingFile());
+    QFile::remove(workingFile());
     if (SharedServices* f = SharedServices::instance()) f->unregisterEditor(objectName());
     event->accept();
 }
@@ -870,7 +870,7 @@ bool ArticleEditor::savableAsItStands() const
     if (!dytitle->text().trimmed().isEmpty()) return true;
     bool ok = false;
     const QString text =
-        HtmlEdit1->evaluate(QStringLiteral("document.body ? document.body.innerText : ''"), &ok, 5000).toString();
+        htmlEdit->evaluate(QStringLiteral("document.body ? document.body.innerText : ''"), &ok, 5000).toString();
     return ok && !text.trimmed().isEmpty();
 }
 
@@ -879,13 +879,13 @@ bool ArticleEditor::keepDraft()
     QVariantMap fields = TypedFields::collect(this);
     QStringList secrets = TypedFields::secretKeys(this);
     bool ok = false;
-    const QString page = sealedPage_ ? QString() : HtmlEdit1->HTML(&ok, 15000);
+    const QString page = sealedPage_ ? QString() : htmlEdit->outerHtml(&ok, 15000);
     if (ok && !page.isEmpty()) fields.insert(articleDraftPageKey(), page);
     // A protected page that the account keeps sealed is as sealed in its
     // draft: the page and its source, never the title.
-    const bool protectedPage = SpTBXItem41->isChecked();
+    const bool protectedPage = encryptAction->isChecked();
     const bool sealedHere = protectedPage && DocumentsSealed();
-    if (sealedHere) secrets << articleDraftPageKey() << RichEdit1->objectName();
+    if (sealedHere) secrets << articleDraftPageKey() << sourceEdit->objectName();
     const std::shared_ptr<const SealKey> key = sealedHere ? DocumentsKey() : nullptr;
     return UnsavedDrafts::keep(editorKind(), editorCaption(), fields, secrets, key.get(),
                                protectedPage ? UnsavedDraft::DocumentsPassword : UnsavedDraft::None);
@@ -895,9 +895,9 @@ void ArticleEditor::takeDraft(const QVariantMap& fields)
 {
     QVariantMap typed = fields;
     // The source view follows the page; only the page goes back.
-    typed.remove(RichEdit1->objectName());
+    typed.remove(sourceEdit->objectName());
     const QString page = typed.take(articleDraftPageKey()).toString();
     RecordEditor::takeDraft(typed);
     if (!page.isEmpty() && writeWorkingFile(DocumentPage::EncodePage(page))) loadWorkingFile();
-    SetModified(true);
+    setModified(true);
 }

@@ -45,28 +45,28 @@ public:
 
     // Loads the window: a stored document (existing, id) or a new one ("-1",
     // false; StartFile copied over the page when set).
-    void OpenDocument(const QString& id, bool existing);
-    void SetModified(bool value);
+    void openDocument(const QString& id, bool existing);
+    void setModified(bool value);
     // 0 save, 1 save and close, 2 save and start a new document, 4 save
     // into the chosen group. False when nothing was stored.
-    bool SaveDocument(int mode);
-    void saveitem3Click() { SaveDocument(0); }
-    void SaveTo();           // 保存到...
-    void ToggleProtection(); // 加密
-    void DeleteDocument();   // 删除
-    void PickGoal();         // 归属目标
-    void InsertPicture(const QString& path);
-    void PickLabels();       // 标签
-    void ShowTab(int index);
+    bool saveDocument(int mode);
+    void saveActionTriggered() { saveDocument(0); }
+    void saveTo();           // 保存到...
+    void toggleProtection(); // 加密
+    void deleteDocument();   // 删除
+    void pickGoal();         // 归属目标
+    void insertPicture(const QString& path);
+    void pickLabels();       // 标签
+    void showTab(int index);
 
     // The editor's working folder and page.
     QString workingFolder() const { return folder_; }
-    QString WorkingFile() const;
+    QString workingFile() const;
 
     // RecordEditor
     QWidget* editorWindow() override { return this; }
     bool isModified() const override;
-    bool saveRecord() override { return SaveDocument(0); }
+    bool saveRecord() override { return saveDocument(0); }
     QString editorCaption() const override { return windowTitle(); }
     QString editorKind() const override { return EditorKinds::document(); }
     // A page shown in place of a sealed one is never written back, and a
@@ -78,7 +78,7 @@ public:
     void takeDraft(const QVariantMap& fields) override;
     void discardWork() override;
     void leaveAccount() override;
-    void abandonWork() override { SetModified(false); }
+    void abandonWork() override { setModified(false); }
 
     qint64 DocId = -1;
     bool Stored = false;
@@ -96,30 +96,30 @@ public:
 
     // Controls
     HtmlCommandSet* Commands = nullptr; // the toolbars' and menus' commands
-    QToolBar* SpTBXToolbar2 = nullptr; // formatting
-    QToolBar* SpTBXToolbar3 = nullptr; // editing
-    QToolBar* SpTBXToolbar4 = nullptr; // document
-    QAction* saveitem3 = nullptr;      // 保存
-    QAction* SpTBXItem28 = nullptr;    // 保存到...
-    QAction* saveitem1 = nullptr;      // 保存并关闭
-    QAction* saveitem2 = nullptr;      // 保存并新建
-    QAction* SpTBXItem41 = nullptr;    // 加密
-    QAction* SpTBXItem18 = nullptr;    // 附件
-    QAction* SpTBXItem29 = nullptr;    // 删除
-    QTabWidget* SpTBXTabControl1 = nullptr;
+    QToolBar* formatBar = nullptr;         // formatting
+    QToolBar* editBar = nullptr;           // editing
+    QToolBar* documentBar = nullptr;       // document
+    QAction* saveAction = nullptr;         // 保存
+    QAction* saveToAction = nullptr;       // 保存到...
+    QAction* saveAndCloseAction = nullptr; // 保存并关闭
+    QAction* saveAndNewAction = nullptr;   // 保存并新建
+    QAction* encryptAction = nullptr;      // 加密
+    QAction* attachmentsAction = nullptr;  // 附件
+    QAction* deleteAction = nullptr;       // 删除
+    QTabWidget* pageTabs = nullptr;
     QLineEdit* dytitle = nullptr;
-    QPushButton* Button1 = nullptr;    // 标签
-    QComboBox* Edit1 = nullptr;        // labels
-    QLabel* Label16 = nullptr;         // 归属目标
-    QLineEdit* Edit3 = nullptr;        // goal
-    HtmlEditControl* HtmlEdit1 = nullptr;
-    HtmlEditControl* WebBrowser1 = nullptr; // preview, made when first shown
-    QPlainTextEdit* RichEdit1 = nullptr;
+    QPushButton* labelButton = nullptr; // 标签
+    QComboBox* labelsBox = nullptr;     // labels
+    QLabel* goalLink = nullptr;         // 归属目标
+    QLineEdit* goalEdit = nullptr;      // goal
+    HtmlEditControl* htmlEdit = nullptr;
+    HtmlEditControl* previewView = nullptr; // preview, made when first shown
+    QPlainTextEdit* sourceEdit = nullptr;
     AttachmentList* fileListView = nullptr;
-    QDateEdit* DateTimePicker1 = nullptr;
-    QTimeEdit* DateTimePicker2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QMenu* TBPopupMenu1 = nullptr;
+    QDateEdit* dateEdit = nullptr;
+    QTimeEdit* timeEdit = nullptr;
+    QLabel* modifiedLabel = nullptr;
+    QMenu* editorMenu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

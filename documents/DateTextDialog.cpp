@@ -18,15 +18,15 @@ DateTextDialog::DateTextDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     if (parent) setWindowModality(Qt::WindowModal);
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("中文（中国）"), QStringLiteral("英文（美国）")});
-    DateTimePicker1 = new QDateTimeEdit(Clock::today(), this);
+    formatList = new QListWidget(this);
+    formatList->setObjectName(QStringLiteral("ListBox1"));
+    languageBox = new QComboBox(this);
+    languageBox->setObjectName(QStringLiteral("ComboBox1"));
+    languageBox->addItems({QStringLiteral("中文（中国）"), QStringLiteral("英文（美国）")});
+    momentEdit = new QDateTimeEdit(Clock::today(), this);
     PickerTime = Clock::time();
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    momentEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    momentEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     okButton = new QPushButton(QStringLiteral("确定"), this);
     okButton->setObjectName(QStringLiteral("okButton"));
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
@@ -34,12 +34,12 @@ DateTextDialog::DateTextDialog(QWidget* parent) : QDialog(parent)
 
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("可用格式："), this));
-    left->addWidget(ListBox1, 1);
+    left->addWidget(formatList, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("语言国家地区:"), this));
-    right->addWidget(ComboBox1);
+    right->addWidget(languageBox);
     right->addWidget(new QLabel(QStringLiteral("指定日期："), this));
-    right->addWidget(DateTimePicker1);
+    right->addWidget(momentEdit);
     right->addStretch(1);
     right->addWidget(okButton);
     right->addWidget(cancelButton);
@@ -52,14 +52,14 @@ DateTextDialog::DateTextDialog(QWidget* parent) : QDialog(parent)
     EnglishSettings = DateFormatSettings::english();
     ChineseFormats = chinesePatterns();
     EnglishFormats = englishPatterns();
-    FillFormatList();
+    fillFormatList();
 
-    connect(ComboBox1, &QComboBox::activated, this, [this] {
+    connect(languageBox, &QComboBox::activated, this, [this] {
         takeCurrentTime();
-        FillFormatList();
+        fillFormatList();
     });
-    connect(okButton, &QPushButton::clicked, this, &DateTextDialog::BitBtn1Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &DateTextDialog::BitBtn1Click);
+    connect(okButton, &QPushButton::clicked, this, &DateTextDialog::okButtonClicked);
+    connect(formatList, &QListWidget::itemDoubleClicked, this, &DateTextDialog::okButtonClicked);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -81,13 +81,13 @@ QStringList DateTextDialog::englishPatterns()
             QStringLiteral("h:n:s")};
 }
 
-void DateTextDialog::FillFormatList()
+void DateTextDialog::fillFormatList()
 {
-    ListBox1->clear();
-    const bool chinese = ComboBox1->currentIndex() == 0;
-    const QDateTime moment(DateTimePicker1->date(), PickerTime);
+    formatList->clear();
+    const bool chinese = languageBox->currentIndex() == 0;
+    const QDateTime moment(momentEdit->date(), PickerTime);
     for (const QString& p : chinese ? ChineseFormats : EnglishFormats)
-        ListBox1->addItem(FormatDateTimeCn(p, chinese ? ChineseSettings : EnglishSettings, moment));
+        formatList->addItem(FormatDateTimeCn(p, chinese ? ChineseSettings : EnglishSettings, moment));
 }
 
 void DateTextDialog::takeCurrentTime()
@@ -95,16 +95,16 @@ void DateTextDialog::takeCurrentTime()
     PickerTime = Clock::time();
 }
 
-void DateTextDialog::BitBtn1Click()
+void DateTextDialog::okButtonClicked()
 {
     takeCurrentTime();
-    const bool english = ComboBox1->currentIndex() == 1;
+    const bool english = languageBox->currentIndex() == 1;
     const QStringList& patterns = english ? EnglishFormats : ChineseFormats;
-    const int row = ListBox1->currentRow();
+    const int row = formatList->currentRow();
     const QString pattern = row >= 0 && row < patterns.size()
                                 ? patterns[row]
                                 : (english ? QStringLiteral("yyyy-mm-ddaaaa") : QStringLiteral("yyyyymmmddddddaaaa"));
     DateText = FormatDateTimeCn(pattern, english ? EnglishSettings : ChineseSettings,
-                                QDateTime(DateTimePicker1->date(), PickerTime));
+                                QDateTime(momentEdit->date(), PickerTime));
     accept();
 }

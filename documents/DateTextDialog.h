@@ -19,15 +19,15 @@ public:
     static QStringList chinesePatterns();
     static QStringList englishPatterns();
 
-    void FillFormatList();
+    void fillFormatList();
     // 确定: DateText from the chosen format (the full date with the weekday
     // when none is chosen), then the window closes with OK.
-    void BitBtn1Click();
+    void okButtonClicked();
 
-    QListWidget* ListBox1;
-    QComboBox* ComboBox1;       // 中文（中国）, 英文（美国）
-    QDateTimeEdit* DateTimePicker1; // the date shown
-    QTime PickerTime;               // the time of day rendered with it
+    QListWidget* formatList;
+    QComboBox* languageBox;     // 中文（中国）, 英文（美国）
+    QDateTimeEdit* momentEdit; // the date shown
+    QTime PickerTime;          // the time of day rendered with it
     QPushButton* okButton;
     QPushButton* cancelButton;
 

@@ -3,7 +3,7 @@
 #include "core/Bundle.h"
 #include "core/LongWork.h"
 #include "core/DataModule.h"
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/DocumentStore.h"
 #include "documents/Documents.h"
 #include "platform/DocConverter.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The document list of the documents view: the children of a group or a
 // diary node, the documents of a calendar day, week or month, or of a label.
-// Columns "主题", "创建时间", "修改时间"; items may carry a TIQ record.
-#include "core/TIQ.h"
+// Columns "主题", "创建时间", "修改时间"; items may carry a ItemRecord record.
+#include "core/ItemRecord.h"
 #include "platform/LocalMoment.h"
 
 #include <QAbstractTableModel>
@@ -14,7 +14,7 @@ struct DocListItem {
     QString caption;
     int image = 0;
     bool hasRecord = false;
-    TIQ rec;
+    ItemRecord rec;
     QString createdText;   // "yyyy年MM月dd日 hh:mm"
     QString modifiedText;
     bool isGroup() const { return hasRecord && rec.NodeType == QLatin1String("1"); }

@@ -51,41 +51,41 @@ DocPreviewPane::DocPreviewPane(QWidget* parent) : QWidget(parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    bar->addWidget(Edit1, 1);
+    titleEdit = new QLineEdit(this);
+    titleEdit->setObjectName(QStringLiteral("Edit1"));
+    titleEdit->setReadOnly(true);
+    bar->addWidget(titleEdit, 1);
     auto button = [&](QPushButton*& b, const char* name, const char* caption) {
         b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setFocusPolicy(Qt::NoFocus);
         bar->addWidget(b);
     };
-    button(SpeedButton4, "SpeedButton4", "编  辑");
-    button(SpeedButton7, "SpeedButton7", "新资料");
-    button(SpeedButton8, "SpeedButton8", "上一篇");
-    button(SpeedButton9, "SpeedButton9", "下一篇");
-    button(SpeedButton10, "SpeedButton10", "打印预览");
+    button(editButton, "SpeedButton4", "编  辑");
+    button(newDocumentButton, "SpeedButton7", "新资料");
+    button(previousButton, "SpeedButton8", "上一篇");
+    button(nextButton, "SpeedButton9", "下一篇");
+    button(printPreviewButton, "SpeedButton10", "打印预览");
     v->addLayout(bar);
-    Splitter1 = new QSplitter(Qt::Vertical, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    browserHost_ = new QWidget(Splitter1);
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    browserHost_ = new QWidget(splitter);
     browserHost_->setObjectName(QStringLiteral("browserHost"));
     auto* hostLayout = new QVBoxLayout(browserHost_);
     hostLayout->setContentsMargins(0, 0, 0, 0);
-    fileListView = new AttachmentList(Splitter1);
+    fileListView = new AttachmentList(splitter);
     fileListView->setObjectName(QStringLiteral("fileListView"));
     fileListView->view()->installEventFilter(this);
     fileListView->hide();
-    Splitter1->setStretchFactor(0, 4);
-    Splitter1->setStretchFactor(1, 1);
-    v->addWidget(Splitter1, 1);
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+    v->addWidget(splitter, 1);
 
-    connect(SpeedButton4, &QPushButton::clicked, this, &DocPreviewPane::editRequested);
-    connect(SpeedButton7, &QPushButton::clicked, this, &DocPreviewPane::newRequested);
-    connect(SpeedButton8, &QPushButton::clicked, this, &DocPreviewPane::previousRequested);
-    connect(SpeedButton9, &QPushButton::clicked, this, &DocPreviewPane::nextRequested);
-    connect(SpeedButton10, &QPushButton::clicked, this, &DocPreviewPane::printPreview);
+    connect(editButton, &QPushButton::clicked, this, &DocPreviewPane::editRequested);
+    connect(newDocumentButton, &QPushButton::clicked, this, &DocPreviewPane::newRequested);
+    connect(previousButton, &QPushButton::clicked, this, &DocPreviewPane::previousRequested);
+    connect(nextButton, &QPushButton::clicked, this, &DocPreviewPane::nextRequested);
+    connect(printPreviewButton, &QPushButton::clicked, this, &DocPreviewPane::printPreview);
     connect(fileListView, &AttachmentList::itemInserted, this, [this] { fileListView->show(); });
 }
 
@@ -98,32 +98,32 @@ DocPreviewPane::~DocPreviewPane()
 
 HtmlEditControl* DocPreviewPane::browser()
 {
-    if (!WebBrowser1) {
+    if (!pageView) {
         watchWindowRecreation();
-        WebBrowser1 = new HtmlEditControl(browserHost_, false);
-        WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-        browserHost_->layout()->addWidget(WebBrowser1);
-        connect(WebBrowser1, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
-            if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(href);
+        pageView = new HtmlEditControl(browserHost_, false);
+        pageView->setObjectName(QStringLiteral("WebBrowser1"));
+        browserHost_->layout()->addWidget(pageView);
+        connect(pageView, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
+            if (SharedServices* f = SharedServices::instance()) f->openInternalLink(href);
         });
     }
-    return WebBrowser1;
+    return pageView;
 }
 
 void DocPreviewPane::showBlank()
 {
-    if (!WebBrowser1) return;
+    if (!pageView) return;
     QDir().mkpath(folder_);
     const QString blank = folder_ + QStringLiteral("blank.htm");
     if (!QFile::exists(blank)) writePreviewFile(blank, QByteArray("<html><body></body></html>"));
-    WebBrowser1->LoadFromFile(blank);
+    pageView->loadFromFile(blank);
 }
 
 void DocPreviewPane::forget()
 {
     currentId_.clear();
     shownLocked_ = false;
-    Edit1->clear();
+    titleEdit->clear();
     fileListView->clear();
     fileListView->hide();
     showBlank();
@@ -161,7 +161,7 @@ bool DocPreviewPane::showDocument(qint64 id)
         return false;
     }
     currentId_ = QString::number(id);
-    Edit1->setText(r->title);
+    titleEdit->setText(r->title);
     QDir(folder_ + QStringLiteral("template.files")).removeRecursively();
     // A protected page and its pictures are written to a folder of their
     // own and removed as soon as the page has loaded.
@@ -176,7 +176,7 @@ bool DocPreviewPane::showDocument(qint64 id)
         ExtractBundle(bundle, base + QStringLiteral("template.files/"));
     QFile::remove(bundle);
     shownLocked_ = locked;
-    if (ok) browser()->LoadFromFile(page);
+    if (ok) browser()->loadFromFile(page);
     else qWarning() << "documents view: the preview page could not be written";
     if (locked) {
         if (ok) browser()->waitLoaded();
@@ -234,7 +234,7 @@ bool DocPreviewPane::eventFilter(QObject* watched, QEvent* event)
 
 void DocPreviewPane::printPreview()
 {
-    if (!WebBrowser1 || currentId_.isEmpty()) return;
+    if (!pageView || currentId_.isEmpty()) return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog dialog(&printer, window());
     dialog.setObjectName(QStringLiteral("docPrintPreview"));
@@ -244,9 +244,9 @@ void DocPreviewPane::printPreview()
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(WebBrowser1, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        connect(pageView, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
         guard.start(60000);
-        WebBrowser1->print(p);
+        pageView->print(p);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     });
     dialog.exec();

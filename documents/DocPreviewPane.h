@@ -45,15 +45,15 @@ public:
     void forget();
     QString folder() const { return folder_; }
 
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* SpeedButton4 = nullptr;  // 编  辑
-    QPushButton* SpeedButton7 = nullptr;  // 新资料
-    QPushButton* SpeedButton8 = nullptr;  // 上一篇
-    QPushButton* SpeedButton9 = nullptr;  // 下一篇
-    QPushButton* SpeedButton10 = nullptr; // 打印预览
-    HtmlEditControl* WebBrowser1 = nullptr;
+    QLineEdit* titleEdit = nullptr;
+    QPushButton* editButton = nullptr;         // 编  辑
+    QPushButton* newDocumentButton = nullptr;  // 新资料
+    QPushButton* previousButton = nullptr;     // 上一篇
+    QPushButton* nextButton = nullptr;         // 下一篇
+    QPushButton* printPreviewButton = nullptr; // 打印预览
+    HtmlEditControl* pageView = nullptr;
     AttachmentList* fileListView = nullptr;
-    QSplitter* Splitter1 = nullptr;
+    QSplitter* splitter = nullptr;
 
 Q_SIGNALS:
     // A protected page was taken away as its lock applied again.

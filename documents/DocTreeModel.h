@@ -1,9 +1,9 @@
 #pragma once
 // The trees of the documents view (references and diary): nodes with a
-// caption, an image of the view's image list and, for rows of dydoc, a TIQ
+// caption, an image of the view's image list and, for rows of dydoc, a ItemRecord
 // record (id, created, updated, node type, protection). The model owns its
 // nodes; the view shows the one top node (the root "参考资料" or "墨舟日志").
-#include "core/TIQ.h"
+#include "core/ItemRecord.h"
 #include "platform/LocalMoment.h"
 
 #include <QAbstractItemModel>
@@ -21,7 +21,7 @@ struct DocNode {
     void setStoredCaption(const QString& hex);
     int image = 0;
     bool hasRecord = false;
-    TIQ rec;              // its Created and Updated are not used: see created, updated
+    ItemRecord rec;       // its Created and Updated are not used: see created, updated
     LocalMoment created;
     LocalMoment updated;
     int docMode = 0;

@@ -15,10 +15,10 @@ DocumentGroupDialog::DocumentGroupDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("选择"));
     setWindowModality(Qt::WindowModal);
     resize(264, 257);
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->header()->hide();
-    auto* root = new QTreeWidgetItem(TreeView1, {QStringLiteral("参考资料")});
+    groupTree = new QTreeWidget(this);
+    groupTree->setObjectName(QStringLiteral("TreeView1"));
+    groupTree->header()->hide();
+    auto* root = new QTreeWidgetItem(groupTree, {QStringLiteral("参考资料")});
     QHash<qint64, QTreeWidgetItem*> groups;
     for (const DocViewRow& r : DocViewReader(Db()).referenceGroups()) {
         QTreeWidgetItem* parentItem = root;
@@ -29,21 +29,21 @@ DocumentGroupDialog::DocumentGroupDialog(QWidget* parent) : QDialog(parent)
         groups.insert(r.id, item);
     }
     root->setExpanded(true);
-    TreeView1->setCurrentItem(root);
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    groupTree->setCurrentItem(root);
+    connect(groupTree, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BitBtn1"));
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BitBtn2"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(TreeView1, 1);
+    v->addWidget(groupTree, 1);
     v->addWidget(buttons);
 }
 
 bool DocumentGroupDialog::chosenGroup(qint64& id, int& level) const
 {
-    const QTreeWidgetItem* item = TreeView1->currentItem();
+    const QTreeWidgetItem* item = groupTree->currentItem();
     if (!item || !item->data(0, IdRole).isValid()) return false;
     id = item->data(0, IdRole).toLongLong();
     level = item->data(0, LevelRole).toInt();

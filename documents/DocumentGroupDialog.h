@@ -10,7 +10,7 @@ class DocumentGroupDialog : public QDialog {
     Q_OBJECT
 public:
     explicit DocumentGroupDialog(QWidget* parent = nullptr);
-    QTreeWidget* TreeView1;
+    QTreeWidget* groupTree;
     // The chosen group's id and depth; false for the root or no choice.
     bool chosenGroup(qint64& id, int& level) const;
 

@@ -7,7 +7,7 @@ DocumentLabelDialog::DocumentLabelDialog(QWidget* parent) : LabelPickerDialog(pa
 
 DocumentLabelDialog::~DocumentLabelDialog() = default;
 
-bool DocumentLabelDialog::PickDocumentLabels(QWidget* parent, QString& labels)
+bool DocumentLabelDialog::pickDocumentLabels(QWidget* parent, QString& labels)
 {
     return runPicker(new DocumentLabelDialog(parent), parent, labels);
 }

@@ -4,9 +4,9 @@
 // [DForm] ISAllPX. Label changes are written at once and stay when the
 // dialog ends with 取消; the ticked labels are the editor's to store.
 //
-// Calling protocol: DocumentLabelDialog (labels loaded at creation), CheckLabels(the
+// Calling protocol: DocumentLabelDialog (labels loaded at creation), checkLabels(the
 // document's labels text), exec(), on Accepted the labels text :=
-// GetCheckedLabels(). PickDocumentLabels() does all of it. Every change is
+// getCheckedLabels(). pickDocumentLabels() does all of it. Every change is
 // announced by the label store (a Label notice), on which the documents
 // view reloads its label tab.
 #include "core/LabelPickerDialog.h"
@@ -19,5 +19,5 @@ public:
 
     // Runs the picker window-modally above parent with the labels text;
     // on 确定 labels := the ticked labels and true.
-    static bool PickDocumentLabels(QWidget* parent, QString& labels);
+    static bool pickDocumentLabels(QWidget* parent, QString& labels);
 };

@@ -1,4 +1,4 @@
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 
 #include "core/Bundle.h"
 #include "core/TextRoutines.h"

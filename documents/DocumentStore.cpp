@@ -60,7 +60,7 @@ bool DocumentStore::deleteOne(qint64 id)
         if (!deleteOne(child)) return false;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("delete from doclinkplace where docid=?"), {id})) return false;
-    if (!AttachmentStore::DeleteRecordAttachments(int(id), OwnerDocument)) return false;
+    if (!AttachmentStore::deleteRecordAttachments(int(id), OwnerDocument)) return false;
     if (!RunSql(q, QStringLiteral("delete from dydoc where id=?"), {id})) return false;
     ChangeNotices::announce(RecordKind::Document, id, ChangeKind::Deleted);
     return true;
@@ -91,7 +91,7 @@ bool DocumentStore::setProtection(qint64 id, bool on)
     if (!sealStoredPage(id, on)) return false;
     // A page sealed now is open in the account's earlier copies: they are to
     // follow.
-    if (on && DocumentsSealed() && !PendingFollow::Mark(db_, PendingFollow::kDocuments)) return false;
+    if (on && DocumentsSealed() && !PendingFollow::mark(db_, PendingFollow::kDocuments)) return false;
     ChangeNotices::announce(RecordKind::Document, id, ChangeKind::Updated);
     return t.commit();
 }
@@ -230,13 +230,13 @@ qint64 DocumentStore::save(const DocumentSave& s, const std::function<bool(qint6
                  pictures, s.goalPath, id}))
         return -1;
     if (s.goalId != 0 && !RunSql(q, QStringLiteral("update dydoc set tagid=? where id=?"), {s.goalId, id})) return -1;
-    if (!SaveDocLabels(s.labels, id, refused)) return -1;
+    if (!saveDocLabels(s.labels, id, refused)) return -1;
     if (alsoStore && !alsoStore(id)) return -1;
     ChangeNotices::announce(RecordKind::Document, id, isNew ? ChangeKind::Inserted : ChangeKind::Updated);
     return t.commit() ? id : -1;
 }
 
-bool DocumentStore::SaveDocLabels(const QString& labels, qint64 docId, QStringList* refused)
+bool DocumentStore::saveDocLabels(const QString& labels, qint64 docId, QStringList* refused)
 {
     return LabelStore(db_, LabelStore::Family::Documents).saveLinks(docId, labels, refused);
 }

@@ -94,7 +94,7 @@ public:
     // step, inside its transaction): names not yet labels become labels,
     // the reserved one refused and listed in refused; an empty text removes
     // the links. False when a write failed.
-    bool SaveDocLabels(const QString& labels, qint64 docId, QStringList* refused = nullptr);
+    bool saveDocLabels(const QString& labels, qint64 docId, QStringList* refused = nullptr);
 
     // The depth of a group (its nodelevel, 0 read as 1); 0 for the root.
     int levelOf(qint64 groupId) const;

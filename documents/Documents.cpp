@@ -49,7 +49,7 @@ ArticleEditor* newEditor(int docMode, const QString& startFile)
     auto* e = new ArticleEditor;
     e->DocMode = docMode;
     e->StartFile = startFile;
-    e->OpenDocument(QStringLiteral("-1"), false);
+    e->openDocument(QStringLiteral("-1"), false);
     showEditor(e);
     return e;
 }
@@ -65,9 +65,9 @@ QWidget* newByMode(int docMode)
     case 1:
         return newEditor(docMode, QString());
     case 2:
-        return TemplateWizard::Run(QApplication::activeWindow(), docMode);
+        return TemplateWizard::run(QApplication::activeWindow(), docMode);
     case 3: {
-        const QString path = TemplateStore().SettingFile(ini.readString(section, QStringLiteral("NewModeFileName") + suffix));
+        const QString path = TemplateStore().settingFile(ini.readString(section, QStringLiteral("NewModeFileName") + suffix));
         return newEditor(docMode, QFileInfo(path).isFile() ? path : QString());
     }
     default:
@@ -118,7 +118,7 @@ bool OpenCheckedDocumentEditor(qint64 id)
     if (!store.exists(id)) return false;
     if (store.needsKey(id) && !AskDocPassword(QApplication::activeWindow())) return false;
     auto* e = new ArticleEditor;
-    e->OpenDocument(QString::number(id), true);
+    e->openDocument(QString::number(id), true);
     showEditor(e);
     return true;
 }
@@ -160,7 +160,7 @@ QWidget* NewDocumentFrom(int docMode, const QString& startFile)
 QWidget* NewFromTemplate(QWidget* parent)
 {
     if (!Account().AccountOpen) return nullptr;
-    return TemplateWizard::Run(parent, 0);
+    return TemplateWizard::run(parent, 0);
 }
 
 void ShowTemplateManager() { TemplateManagerWindow::open(); }
@@ -171,18 +171,18 @@ QWidget* NewDocumentWith(const NewDocumentPresets& p)
     auto* e = new ArticleEditor;
     e->DocMode = p.docMode;
     e->StartFile = p.startPage;
-    e->OpenDocument(QStringLiteral("-1"), false);
-    e->GtdItemKey = p.inboxItemKey;
+    e->openDocument(QStringLiteral("-1"), false);
+    e->GtdItemKey = p.inBasketItemKey;
     e->GtdAfterSave = p.afterSave;
     e->GoalEditorReport = p.onSaved;
     if (p.goalId != 0) {
         e->GoalId = p.goalId;
-        e->Edit3->setText(p.goalText);
+        e->goalEdit->setText(p.goalText);
     }
-    if (!p.labels.trimmed().isEmpty()) e->Edit1->setEditText(p.labels);
-    for (const TDoc& d : p.attachments) e->fileListView->model()->append(d);
+    if (!p.labels.trimmed().isEmpty()) e->labelsBox->setEditText(p.labels);
+    for (const Attachment& d : p.attachments) e->fileListView->model()->append(d);
     if (!p.attachments.isEmpty()) e->fileListView->show();
-    e->SetModified(true);
+    e->setModified(true);
     showEditor(e);
     return e;
 }
@@ -204,7 +204,7 @@ void showProtectionHint(QWidget* parent)
 bool targetFolder(qint64& parentId, int& level)
 {
     DocumentsPage* view = DocumentsPage::instance();
-    return view && view->TargetFolder(parentId, level);
+    return view && view->targetFolder(parentId, level);
 }
 
 bool pickGoal(QWidget* parent, qint64& goalId, QString& goalText)

@@ -79,8 +79,8 @@ struct NewDocumentPresets {
     QString labels;
     qint64 goalId = 0;
     QString goalText;
-    qint64 inboxItemKey = 0;      // deleted after the first save
-    QList<TDoc> attachments;      // new items of the list
+    qint64 inBasketItemKey = 0;    // deleted after the first save
+    QList<Attachment> attachments; // new items of the list
     // After each successful save: the record the goal editor lists (title,
     // id, created, updated, kind 3 reference / 4 diary).
     std::function<void(const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated, int kind)>

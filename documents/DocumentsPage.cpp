@@ -125,12 +125,12 @@ DocumentsPage::DocumentsPage(QWidget* parent) : ModuleView(parent)
     // Many documents are read over turns of the event loop under the trees'
     // busy signs.
     treesRead_ = new ReadInTurns(this);
-    treesRead_->signOver(DyTreeView1, QStringLiteral("正在读取参考资料..."));
-    treesRead_->signOver(dydocTreeView1, QStringLiteral("正在读取日记..."));
+    treesRead_->signOver(referenceTree, QStringLiteral("正在读取参考资料..."));
+    treesRead_->signOver(diaryTree, QStringLiteral("正在读取日记..."));
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this](RecordKind kind, qint64 id, ChangeKind change) {
                 if (kind == RecordKind::Document) onRecordChanged(id, int(change));
-                else if (kind == RecordKind::Label && loaded_) RefreshTagList();
+                else if (kind == RecordKind::Label && loaded_) refreshTagList();
             });
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
             [this](const SysSettings& now, const SysSettings&) { applyWeekStart(now.weekStart); });
@@ -146,99 +146,99 @@ void DocumentsPage::buildWindow()
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    ToolBar3 = new QToolBar(this);
-    ToolBar3->setObjectName(QStringLiteral("ToolBar3"));
-    ToolBar3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("ToolBar3"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto action = [this](const char* name, const char* caption, auto slot) {
-        QAction* a = ToolBar3->addAction(QString::fromUtf8(caption));
+        QAction* a = toolbar->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
     newDocAction = action("newDocAction", "新资料", [] { Documents::NewReferenceDocument(); });
     newDiaryAction = action("newDiaryAction", "新日记", [] { Documents::NewDiaryEntry(); });
-    newGroupAction = action("newGroupAction", "新组", [this] { NewGroup(); });
-    delToolButton = action("delToolButton", "删除", [this] { DeleteCommand(); });
+    newGroupAction = action("newGroupAction", "新组", [this] { newGroup(); });
+    delToolButton = action("delToolButton", "删除", [this] { deleteCommand(); });
     delToolButton->setToolTip(QStringLiteral("删除"));
-    ToolButton10 = new QToolButton(ToolBar3);
-    ToolButton10->setObjectName(QStringLiteral("ToolButton10"));
-    ToolButton10->setText(QStringLiteral("查看"));
-    ToolButton10->setToolTip(QStringLiteral("查看"));
-    ToolButton10->setPopupMode(QToolButton::InstantPopup);
-    ToolBar3->addWidget(ToolButton10);
-    ToolButton11 = action("ToolButton11", "超级搜索", [this] { ShowSearch(); });
-    ToolButton11->setToolTip(QStringLiteral("超级搜索"));
-    ToolButton11->setVisible(MainWindowCommands::hasSearchWindow());
-    todayAction = action("todayAction", "今天", [this] { GoToday(); });
+    viewButton = new QToolButton(toolbar);
+    viewButton->setObjectName(QStringLiteral("ToolButton10"));
+    viewButton->setText(QStringLiteral("查看"));
+    viewButton->setToolTip(QStringLiteral("查看"));
+    viewButton->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(viewButton);
+    superSearchAction = action("ToolButton11", "超级搜索", [this] { showSearch(); });
+    superSearchAction->setToolTip(QStringLiteral("超级搜索"));
+    superSearchAction->setVisible(MainWindowCommands::hasSearchWindow());
+    todayAction = action("todayAction", "今天", [this] { goToday(); });
     action("templateManagerAction", "模板管理", [] { Documents::ShowTemplateManager(); });
-    v->addWidget(ToolBar3);
+    v->addWidget(toolbar);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("mainSplitter"));
-    Panel4 = new QWidget(split);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto* left = new QVBoxLayout(Panel4);
+    leftPanel = new QWidget(split);
+    leftPanel->setObjectName(QStringLiteral("Panel4"));
+    auto* left = new QVBoxLayout(leftPanel);
     left->setContentsMargins(2, 2, 2, 2);
     auto* nav = new QHBoxLayout;
     auto navButton = [&](const char* name, const char* caption, int months) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), Panel4);
+        auto* b = new QPushButton(QString::fromUtf8(caption), leftPanel);
         b->setObjectName(QString::fromLatin1(name));
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedWidth(32);
         connect(b, &QPushButton::clicked, this, [this, months] {
-            MyCalendar1->SetDate(MyCalendar1->GetSelectedDate().addMonths(months));
+            calendar->setDate(calendar->getSelectedDate().addMonths(months));
         });
         nav->addWidget(b);
     };
     navButton("SpeedButton5", "上年", -12);
     navButton("SpeedButton6", "上月", -1);
-    Label1 = new QLabel(Panel4);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->installEventFilter(this);
+    dateLabel = new QLabel(leftPanel);
+    dateLabel->setObjectName(QStringLiteral("Label1"));
+    dateLabel->setAlignment(Qt::AlignCenter);
+    dateLabel->installEventFilter(this);
     // The whole date shows; the panel widens for it rather than clipping it.
-    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 6);
-    nav->addWidget(Label1, 1);
+    dateLabel->setMinimumWidth(dateLabel->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 6);
+    nav->addWidget(dateLabel, 1);
     navButton("SpeedButton34", "下月", 1);
     navButton("SpeedButton35", "下年", 12);
     left->addLayout(nav);
-    MyCalendar1 = new MiniMonthCalendar(Panel4);
-    MyCalendar1->setObjectName(QStringLiteral("MyCalendar1"));
-    MyCalendar1->setMinimumHeight(150);
-    left->addWidget(MyCalendar1);
-    PageControl4 = new QTabWidget(Panel4);
-    PageControl4->setObjectName(QStringLiteral("PageControl4"));
-    DyTreeView1 = new DocTreeView;
-    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
-    DyTreeView1->setModel(refModel_);
-    DyTreeView1->setHeaderHidden(true);
-    DyTreeView1->setRootIsDecorated(false);
-    DyTreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    DyTreeView1->setDragEnabled(true);
-    DyTreeView1->setAcceptDrops(true);
-    DyTreeView1->setDragDropMode(QAbstractItemView::DragDrop);
-    DyTreeView1->setDefaultDropAction(Qt::CopyAction);
-    DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    DyTreeView1->setMouseTracking(true);
-    DyTreeView1->onDrop = [this](const QMimeData* d, const QModelIndex& t, bool drop) {
+    calendar = new MiniMonthCalendar(leftPanel);
+    calendar->setObjectName(QStringLiteral("MyCalendar1"));
+    calendar->setMinimumHeight(150);
+    left->addWidget(calendar);
+    treeTabs = new QTabWidget(leftPanel);
+    treeTabs->setObjectName(QStringLiteral("PageControl4"));
+    referenceTree = new DocTreeView;
+    referenceTree->setObjectName(QStringLiteral("DyTreeView1"));
+    referenceTree->setModel(refModel_);
+    referenceTree->setHeaderHidden(true);
+    referenceTree->setRootIsDecorated(false);
+    referenceTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    referenceTree->setDragEnabled(true);
+    referenceTree->setAcceptDrops(true);
+    referenceTree->setDragDropMode(QAbstractItemView::DragDrop);
+    referenceTree->setDefaultDropAction(Qt::CopyAction);
+    referenceTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    referenceTree->setMouseTracking(true);
+    referenceTree->onDrop = [this](const QMimeData* d, const QModelIndex& t, bool drop) {
         return dropFromView(d, t, drop, false);
     };
-    dydocTreeView1 = new QTreeView;
-    dydocTreeView1->setObjectName(QStringLiteral("dydocTreeView1"));
-    dydocTreeView1->setModel(diaryModel_);
-    dydocTreeView1->setHeaderHidden(true);
-    dydocTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dydocTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView6 = new QTreeView;
-    ListView6->setObjectName(QStringLiteral("ListView6"));
-    ListView6->setModel(labelModel_);
-    ListView6->setRootIsDecorated(false);
-    ListView6->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    diaryTree = new QTreeView;
+    diaryTree->setObjectName(QStringLiteral("dydocTreeView1"));
+    diaryTree->setModel(diaryModel_);
+    diaryTree->setHeaderHidden(true);
+    diaryTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    diaryTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    labelTree = new QTreeView;
+    labelTree->setObjectName(QStringLiteral("ListView6"));
+    labelTree->setModel(labelModel_);
+    labelTree->setRootIsDecorated(false);
+    labelTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     labelModel_->setHorizontalHeaderLabels({QStringLiteral("标签"), QString()});
-    PageControl4->addTab(DyTreeView1, QStringLiteral("参考资料"));
-    PageControl4->addTab(dydocTreeView1, QStringLiteral("墨舟日志"));
-    PageControl4->addTab(ListView6, QStringLiteral("标签"));
-    left->addWidget(PageControl4, 1);
+    treeTabs->addTab(referenceTree, QStringLiteral("参考资料"));
+    treeTabs->addTab(diaryTree, QStringLiteral("墨舟日志"));
+    treeTabs->addTab(labelTree, QStringLiteral("标签"));
+    left->addWidget(treeTabs, 1);
 
     auto* right = new QSplitter(Qt::Vertical, split);
     right->setObjectName(QStringLiteral("rightSplitter"));
@@ -264,7 +264,7 @@ void DocumentsPage::buildWindow()
         lv->setContextMenuPolicy(Qt::CustomContextMenu);
         lv->installEventFilter(this);
         lv->viewport()->installEventFilter(this);
-        connect(lv, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { OpenListItem(i.row()); });
+        connect(lv, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { openListItem(i.row()); });
         connect(lv, &QWidget::customContextMenuRequested, this, &DocumentsPage::showListMenu);
     }
     listIcons->onDrop = [this](const QMimeData* d, const QModelIndex& t, bool drop) { return dropFromView(d, t, drop, true); };
@@ -291,46 +291,46 @@ void DocumentsPage::buildWindow()
                     if (i.column() == 0) added << i.row();
                 onListSelection(added);
             });
-    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(referenceTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 DocNode* n = refModel_->node(current);
                 if (!n || selectionGuard_) return;
-                if (n->isDocument()) PreviewWithPassword(n->rec);
-                else DyTreeView1Change(n);
+                if (n->isDocument()) previewWithPassword(n->rec);
+                else referenceNodeChanged(n);
             });
-    connect(DyTreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (DocNode* n = refModel_->node(i); n && n->isDocument()) OpenTreeNode(n);
+    connect(referenceTree, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (DocNode* n = refModel_->node(i); n && n->isDocument()) openTreeNode(n);
     });
-    connect(dydocTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(diaryTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (!selectionGuard_) showDiaryNode(diaryModel_->node(current));
             });
-    connect(dydocTreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (DocNode* n = diaryModel_->node(i); n && n->isDocument()) OpenTreeNode(n);
+    connect(diaryTree, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (DocNode* n = diaryModel_->node(i); n && n->isDocument()) openTreeNode(n);
     });
-    connect(ListView6, &QTreeView::clicked, this, [this] { onLabelChosen(); });
-    connect(PageControl4, &QTabWidget::currentChanged, this, [this](int page) {
+    connect(labelTree, &QTreeView::clicked, this, [this] { onLabelChosen(); });
+    connect(treeTabs, &QTabWidget::currentChanged, this, [this](int page) {
         listModel_->clear();
         calendarResults_ = false;
         if (page == 0) {
-            if (DocNode* n = selectedReference(); n && n->isGroup()) DyTreeView1Change(n);
-            else DyTreeView1Change(refModel_->top());
+            if (DocNode* n = selectedReference(); n && n->isGroup()) referenceNodeChanged(n);
+            else referenceNodeChanged(refModel_->top());
         } else if (page == 1) {
             DocNode* n = selectedDiaryNode();
             showDiaryNode(n && !n->hasRecord ? n : diaryModel_->top());
-        } else if (ListView6->currentIndex().isValid()) {
+        } else if (labelTree->currentIndex().isValid()) {
             onLabelChosen();
         }
     });
-    connect(MyCalendar1, &MiniMonthCalendar::OnDateChange, this, &DocumentsPage::onCalendarChange);
-    connect(MyCalendar1, &MiniMonthCalendar::OnClick, this, [this] {
-        const QDate d = MyCalendar1->GetSelectedDate();
-        if (d.month() != MyCalendar1->Month() || d.year() != MyCalendar1->Year()) MyCalendar1->SetDate(d);
+    connect(calendar, &MiniMonthCalendar::onDateChange, this, &DocumentsPage::onCalendarChange);
+    connect(calendar, &MiniMonthCalendar::onClick, this, [this] {
+        const QDate d = calendar->getSelectedDate();
+        if (d.month() != calendar->month() || d.year() != calendar->year()) calendar->setDate(d);
     });
-    connect(DyTreeView1, &QWidget::customContextMenuRequested, this, &DocumentsPage::showTreeMenu);
-    connect(dydocTreeView1, &QWidget::customContextMenuRequested, this, &DocumentsPage::showDiaryMenu);
-    DyTreeView1->installEventFilter(this);
-    dydocTreeView1->installEventFilter(this);
+    connect(referenceTree, &QWidget::customContextMenuRequested, this, &DocumentsPage::showTreeMenu);
+    connect(diaryTree, &QWidget::customContextMenuRequested, this, &DocumentsPage::showDiaryMenu);
+    referenceTree->installEventFilter(this);
+    diaryTree->installEventFilter(this);
     connect(preview, &DocPreviewPane::editRequested, this, [this] {
         bool ok = false;
         const qint64 id = preview->currentId().toLongLong(&ok);
@@ -338,8 +338,8 @@ void DocumentsPage::buildWindow()
     });
     connect(preview, &DocPreviewPane::relocked, this, &DocumentsPage::dropSelectionOf);
     connect(preview, &DocPreviewPane::newRequested, this, [] { Documents::NewReferenceDocument(); });
-    connect(preview, &DocPreviewPane::previousRequested, this, &DocumentsPage::ShowPrevious);
-    connect(preview, &DocPreviewPane::nextRequested, this, &DocumentsPage::ShowNext);
+    connect(preview, &DocPreviewPane::previousRequested, this, &DocumentsPage::showPrevious);
+    connect(preview, &DocPreviewPane::nextRequested, this, &DocumentsPage::showNext);
 }
 
 void DocumentsPage::buildMenus()
@@ -354,46 +354,46 @@ void DocumentsPage::buildMenus()
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
     const char* const styles[4] = {"大图标", "小图标", "列表", "详细信息"};
     for (int s = 0; s < 4; ++s) {
-        QAction* a = add(viewMenu, "viewStyle", QString::fromUtf8(styles[s]), [this, s] { SetViewStyle(s); });
+        QAction* a = add(viewMenu, "viewStyle", QString::fromUtf8(styles[s]), [this, s] { setViewStyle(s); });
         a->setCheckable(true);
         a->setData(s);
     }
-    ToolButton10->setMenu(viewMenu);
+    viewButton->setMenu(viewMenu);
 
     DRPopupMenu = new QMenu(this);
     DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
     add(DRPopupMenu, "treeNewDoc", QStringLiteral("新资料"), [] { Documents::NewReferenceDocument(); });
     add(DRPopupMenu, "treeNewFromTemplate", QStringLiteral("模板新文章"), [this] { Documents::NewFromTemplate(this); });
-    add(DRPopupMenu, "treeNewGroup", QStringLiteral("新建组"), [this] { NewGroup(); });
+    add(DRPopupMenu, "treeNewGroup", QStringLiteral("新建组"), [this] { newGroup(); });
     add(DRPopupMenu, "treeRename", QStringLiteral("重命名"), [this] {
-        if (DyTreeView1->currentIndex().isValid()) DyTreeView1->edit(DyTreeView1->currentIndex());
+        if (referenceTree->currentIndex().isValid()) referenceTree->edit(referenceTree->currentIndex());
     });
-    treeDeleteAction_ = add(DRPopupMenu, "treeDelete", QStringLiteral("删除"), [this] { DeleteTreeNode(); });
+    treeDeleteAction_ = add(DRPopupMenu, "treeDelete", QStringLiteral("删除"), [this] { deleteTreeNode(); });
     DRPopupMenu->addSeparator();
-    add(DRPopupMenu, "treeMoveIn", QStringLiteral("移入   Ctrl+Alt+→"), [this] { MoveIn(); });
-    add(DRPopupMenu, "treeMoveOut", QStringLiteral("移出   Ctrl+Alt+←"), [this] { MoveOut(); });
-    add(DRPopupMenu, "treeMoveUp", QStringLiteral("上移   Ctrl+Alt+↑"), [this] { MoveUp(); });
-    add(DRPopupMenu, "treeMoveDown", QStringLiteral("下移   Ctrl+Alt+↓"), [this] { MoveDown(); });
+    add(DRPopupMenu, "treeMoveIn", QStringLiteral("移入   Ctrl+Alt+→"), [this] { moveIn(); });
+    add(DRPopupMenu, "treeMoveOut", QStringLiteral("移出   Ctrl+Alt+←"), [this] { moveOut(); });
+    add(DRPopupMenu, "treeMoveUp", QStringLiteral("上移   Ctrl+Alt+↑"), [this] { moveUp(); });
+    add(DRPopupMenu, "treeMoveDown", QStringLiteral("下移   Ctrl+Alt+↓"), [this] { moveDown(); });
     DRPopupMenu->addSeparator();
-    add(DRPopupMenu, "treeExpandAll", QStringLiteral("全部展开"), [this] { DyTreeView1->expandAll(); });
-    add(DRPopupMenu, "treeCollapseAll", QStringLiteral("全部折叠"), [this] { DyTreeView1->collapseAll(); });
+    add(DRPopupMenu, "treeExpandAll", QStringLiteral("全部展开"), [this] { referenceTree->expandAll(); });
+    add(DRPopupMenu, "treeCollapseAll", QStringLiteral("全部折叠"), [this] { referenceTree->collapseAll(); });
     autoExpandAction = add(DRPopupMenu, "treeAutoExpand", QStringLiteral("自动展开"), [this] {
-        DyTreeView1->setAutoExpandDelay(autoExpandAction->isChecked() ? 500 : -1);
+        referenceTree->setAutoExpandDelay(autoExpandAction->isChecked() ? 500 : -1);
         IniFile ini(ConfigIniPath());
         ini.writeBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), autoExpandAction->isChecked());
     });
     autoExpandAction->setCheckable(true);
     DRPopupMenu->addSeparator();
-    add(DRPopupMenu, "treeCopyLink", QStringLiteral("复制内部链接地址"), [this] { CopyTreeLink(); });
+    add(DRPopupMenu, "treeCopyLink", QStringLiteral("复制内部链接地址"), [this] { copyTreeLink(); });
     auto* importMenu = DRPopupMenu->addMenu(QStringLiteral("导入"));
     importMenu->setObjectName(QStringLiteral("importMenu"));
     importMenuAction_ = importMenu->menuAction();
-    add(importMenu, "importHtml", QStringLiteral("Html"), [this] { ImportHtml(); });
-    wordImportAction_ = add(importMenu, "importWord", QStringLiteral("Word(rtf、doc)"), [this] { ImportWord(); });
+    add(importMenu, "importHtml", QStringLiteral("Html"), [this] { importHtml(); });
+    wordImportAction_ = add(importMenu, "importWord", QStringLiteral("Word(rtf、doc)"), [this] { importWord(); });
     auto* exportMenu = DRPopupMenu->addMenu(QStringLiteral("导出"));
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
     exportMenuAction_ = exportMenu->menuAction();
-    add(exportMenu, "exportHtml", QStringLiteral("Html"), [this] { ExportHtml(); });
+    add(exportMenu, "exportHtml", QStringLiteral("Html"), [this] { exportHtml(); });
     // Our own help pages, or the web addresses config.ini [HelpPages] keeps for these topics.
     const QStringList helpTopics = {QStringLiteral("日记资料使用帮助"), QStringLiteral("管理参考资料的建议")};
     DRPopupMenu->addSeparator();
@@ -403,49 +403,49 @@ void DocumentsPage::buildMenus()
     listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
     add(listviewPopMenu, "listOpen", QStringLiteral("打开"), [this] {
         const QList<int> rows = selectedRows();
-        if (!rows.isEmpty()) OpenListItem(rows.first());
+        if (!rows.isEmpty()) openListItem(rows.first());
     });
     add(listviewPopMenu, "listNewDoc", QStringLiteral("新资料"), [] { Documents::NewReferenceDocument(); });
     add(listviewPopMenu, "listNewFromTemplate", QStringLiteral("模板新资料"), [this] { Documents::NewFromTemplate(this); });
-    add(listviewPopMenu, "listNewGroup", QStringLiteral("新建组"), [this] { NewGroup(); });
+    add(listviewPopMenu, "listNewGroup", QStringLiteral("新建组"), [this] { newGroup(); });
     add(listviewPopMenu, "listRename", QStringLiteral("重命名"), [this] {
-        const QModelIndex i = ListView1()->currentIndex();
-        if (i.isValid()) ListView1()->edit(listModel_->index(i.row(), 0));
+        const QModelIndex i = listView()->currentIndex();
+        if (i.isValid()) listView()->edit(listModel_->index(i.row(), 0));
     });
-    add(listviewPopMenu, "listDelete", QStringLiteral("删除"), [this] { DeleteCommand(); });
-    add(listviewPopMenu, "listCopyLink", QStringLiteral("复制内部链接地址"), [this] { CopyListLink(); });
-    add(listviewPopMenu, "listGoDate", QStringLiteral("日期转到"), [this] { PickDate(); });
+    add(listviewPopMenu, "listDelete", QStringLiteral("删除"), [this] { deleteCommand(); });
+    add(listviewPopMenu, "listCopyLink", QStringLiteral("复制内部链接地址"), [this] { copyListLink(); });
+    add(listviewPopMenu, "listGoDate", QStringLiteral("日期转到"), [this] { pickDate(); });
     add(listviewPopMenu, "listSelectAll", QStringLiteral("全选"), [this] {
-        ListView1()->setFocus();
-        SelectAllItems();
+        listView()->setFocus();
+        selectAllItems();
     });
     listviewPopMenu->addSeparator();
     const char* const listStyles[4] = {"大图标", "小图标", "列表", "详细"};
-    for (int s = 0; s < 4; ++s) add(listviewPopMenu, "listStyle", QString::fromUtf8(listStyles[s]), [this, s] { SetViewStyle(s); });
+    for (int s = 0; s < 4; ++s) add(listviewPopMenu, "listStyle", QString::fromUtf8(listStyles[s]), [this, s] { setViewStyle(s); });
     listviewPopMenu->addSeparator();
     Help::AddTopicMenu(listviewPopMenu, helpTopics);
 
-    TBPopupMenu2 = new QMenu(this);
-    TBPopupMenu2->setObjectName(QStringLiteral("TBPopupMenu2"));
-    add(TBPopupMenu2, "diaryNew", QStringLiteral("新日记"), [] { Documents::NewDiaryEntry(); });
-    diaryDeleteAction_ = add(TBPopupMenu2, "diaryDelete", QStringLiteral("删除"), [this] { DeleteDiaryNode(); });
-    add(TBPopupMenu2, "diaryCopyLink", QStringLiteral("复制内部链接地址"), [this] { CopyDiaryLink(); });
-    add(TBPopupMenu2, "diaryExpandAll", QStringLiteral("全部展开"), [this] { dydocTreeView1->expandAll(); });
-    add(TBPopupMenu2, "diaryCollapseAll", QStringLiteral("全部折叠"), [this] { dydocTreeView1->collapseAll(); });
+    diaryMenu = new QMenu(this);
+    diaryMenu->setObjectName(QStringLiteral("TBPopupMenu2"));
+    add(diaryMenu, "diaryNew", QStringLiteral("新日记"), [] { Documents::NewDiaryEntry(); });
+    diaryDeleteAction_ = add(diaryMenu, "diaryDelete", QStringLiteral("删除"), [this] { deleteDiaryNode(); });
+    add(diaryMenu, "diaryCopyLink", QStringLiteral("复制内部链接地址"), [this] { copyDiaryLink(); });
+    add(diaryMenu, "diaryExpandAll", QStringLiteral("全部展开"), [this] { diaryTree->expandAll(); });
+    add(diaryMenu, "diaryCollapseAll", QStringLiteral("全部折叠"), [this] { diaryTree->collapseAll(); });
 
     seldatePopupMenu = NewMonthMenu(this, [this](int m) {
-        const QDate d = MyCalendar1->GetSelectedDate();
-        MyCalendar1->SetDate(QDate(d.year(), m, 1));
+        const QDate d = calendar->getSelectedDate();
+        calendar->setDate(QDate(d.year(), m, 1));
     });
     seldatePopupMenu->setObjectName(QStringLiteral("seldatePopupMenu"));
 }
 
-QAbstractItemView* DocumentsPage::ListView1() const
+QAbstractItemView* DocumentsPage::listView() const
 {
     return viewStyle_ == 3 ? static_cast<QAbstractItemView*>(listDetails) : static_cast<QAbstractItemView*>(listIcons);
 }
 
-void DocumentsPage::SetViewStyle(int style)
+void DocumentsPage::setViewStyle(int style)
 {
     viewStyle_ = style >= 0 && style <= 3 ? style : 0;
     switch (viewStyle_) {
@@ -484,11 +484,11 @@ void DocumentsPage::SetViewStyle(int style)
 
 void DocumentsPage::showTreeMenu(const QPoint& pos)
 {
-    const QModelIndex at = DyTreeView1->indexAt(pos);
+    const QModelIndex at = referenceTree->indexAt(pos);
     // A protected document offers no menu.
     auto locked = [](const DocNode* n) { return n && (n->image == 3 || n->image == 5); };
     if (locked(refModel_->node(at)) || (!at.isValid() && locked(selectedReference()))) return;
-    if (at.isValid()) DyTreeView1->setCurrentIndex(at);
+    if (at.isValid()) referenceTree->setCurrentIndex(at);
     DocNode* n = selectedReference();
     if (!n || locked(n)) return;
     const bool doc = n && n->isDocument();
@@ -496,36 +496,36 @@ void DocumentsPage::showTreeMenu(const QPoint& pos)
     exportMenuAction_->setVisible(doc);
     wordImportAction_->setVisible(DocConverter::available());
     treeDeleteAction_->setVisible(n && n->parent);
-    DRPopupMenu->popup(DyTreeView1->viewport()->mapToGlobal(pos));
+    DRPopupMenu->popup(referenceTree->viewport()->mapToGlobal(pos));
 }
 
 void DocumentsPage::showListMenu(const QPoint& pos)
 {
-    listviewPopMenu->popup(ListView1()->viewport()->mapToGlobal(pos));
+    listviewPopMenu->popup(listView()->viewport()->mapToGlobal(pos));
 }
 
 void DocumentsPage::showDiaryMenu(const QPoint& pos)
 {
-    const QModelIndex at = dydocTreeView1->indexAt(pos);
-    if (at.isValid()) dydocTreeView1->setCurrentIndex(at);
+    const QModelIndex at = diaryTree->indexAt(pos);
+    if (at.isValid()) diaryTree->setCurrentIndex(at);
     DocNode* n = selectedDiaryNode();
     diaryDeleteAction_->setEnabled(n && n->isDocument());
-    TBPopupMenu2->popup(dydocTreeView1->viewport()->mapToGlobal(pos));
+    diaryMenu->popup(diaryTree->viewport()->mapToGlobal(pos));
 }
 
 void DocumentsPage::showMonthMenu()
 {
-    PopUpMonthMenu(seldatePopupMenu, MyCalendar1->GetSelectedDate().year());
+    PopUpMonthMenu(seldatePopupMenu, calendar->getSelectedDate().year());
 }
 
 bool DocumentsPage::labelEditing() const
 {
-    return DyTreeView1->editing() || listIcons->editing() || listDetails->editing();
+    return referenceTree->editing() || listIcons->editing() || listDetails->editing();
 }
 
 bool DocumentsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonPress) {
+    if (watched == dateLabel && event->type() == QEvent::MouseButtonPress) {
         showMonthMenu();
         return true;
     }
@@ -535,39 +535,39 @@ bool DocumentsPage::eventFilter(QObject* watched, QEvent* event)
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
         if (isList && !labelEditing()) {
             if (k->key() == Qt::Key_Delete) {
-                DeleteCommand();
+                deleteCommand();
                 return true;
             }
             if (k->matches(QKeySequence::SelectAll)) {
-                SelectAllItems();
+                selectAllItems();
                 return true;
             }
             if (enter) {
                 const QList<int> rows = selectedRows();
-                if (!rows.isEmpty()) OpenListItem(rows.first());
+                if (!rows.isEmpty()) openListItem(rows.first());
                 return true;
             }
-        } else if (watched == DyTreeView1 && !labelEditing()) {
+        } else if (watched == referenceTree && !labelEditing()) {
             if (k->key() == Qt::Key_Delete) {
-                DeleteTreeNode();
+                deleteTreeNode();
                 return true;
             }
             if (enter) {
-                OpenTreeNode(selectedReference());
+                openTreeNode(selectedReference());
                 return true;
             }
-        } else if (watched == dydocTreeView1) {
+        } else if (watched == diaryTree) {
             if (k->key() == Qt::Key_Delete) {
-                DeleteDiaryNode();
+                deleteDiaryNode();
                 return true;
             }
             if (enter) {
-                OpenTreeNode(selectedDiaryNode());
+                openTreeNode(selectedDiaryNode());
                 return true;
             }
         }
     }
-    if (watched == DyTreeView1 && event->type() == QEvent::FocusIn && listIcons->selectionModel()->hasSelection()) {
+    if (watched == referenceTree && event->type() == QEvent::FocusIn && listIcons->selectionModel()->hasSelection()) {
         ++selectionGuard_;
         listIcons->clearSelection();
         --selectionGuard_;
@@ -587,7 +587,7 @@ void DocumentsPage::saveLayout()
     QString widths;
     for (int c = 0; c < 3; ++c) widths += QString::number(listDetails->columnWidth(c)) + QLatin1Char(',');
     ini.writeString(section, QStringLiteral("VIEWFW"), widths);
-    ini.writeInteger(section, QStringLiteral("LEFTWidth"), Panel4->width());
+    ini.writeInteger(section, QStringLiteral("LEFTWidth"), leftPanel->width());
 }
 
 void DocumentsPage::closeView() { preview->applyAttachments(); }
@@ -615,15 +615,15 @@ void DocumentsPage::runCommand(ViewCommand command)
 {
     switch (command) {
     case ViewCommand::NewItem: Documents::NewReferenceDocument(); break;
-    case ViewCommand::NewGroup: NewGroup(); break;
-    case ViewCommand::Delete: DeleteCommand(); break;
-    case ViewCommand::MoveIn: MoveIn(); break;
-    case ViewCommand::MoveOut: MoveOut(); break;
-    case ViewCommand::MoveUp: MoveUp(); break;
-    case ViewCommand::MoveDown: MoveDown(); break;
-    case ViewCommand::SelectAll: SelectAllItems(); break;
-    case ViewCommand::InvertSelection: InvertSelection(); break;
-    case ViewCommand::GoToday: GoToday(); break;
+    case ViewCommand::NewGroup: newGroup(); break;
+    case ViewCommand::Delete: deleteCommand(); break;
+    case ViewCommand::MoveIn: moveIn(); break;
+    case ViewCommand::MoveOut: moveOut(); break;
+    case ViewCommand::MoveUp: moveUp(); break;
+    case ViewCommand::MoveDown: moveDown(); break;
+    case ViewCommand::SelectAll: selectAllItems(); break;
+    case ViewCommand::InvertSelection: invertSelection(); break;
+    case ViewCommand::GoToday: goToday(); break;
     default: break;
     }
 }

@@ -6,7 +6,7 @@
 // its attachments. Trees and the list are views over models; every change
 // of the tree is one transaction, then mirrored in the tree.
 #include "core/ModuleView.h"
-#include "core/TIQ.h"
+#include "core/ItemRecord.h"
 #include "documents/DocDropView.h"
 #include "documents/DocViewReader.h"
 
@@ -62,78 +62,78 @@ public:
     void runCommand(ViewCommand command) override;
 
     // ---- What other windows use ---------------------------------------------
-    void SelectAllItems();
-    void InvertSelection();
+    void selectAllItems();
+    void invertSelection();
     // In tree: the selected node when its id is id, else the first with it.
-    DocNode* FindNodeById(DocTreeModel* tree, const QString& id) const;
+    DocNode* findNodeById(DocTreeModel* tree, const QString& id) const;
     // The row of the last list item with that id; -1 for none.
-    int FindListItem(const QString& id) const;
+    int findListItem(const QString& id) const;
     // Shows a references node: a group lists its children.
-    void DyTreeView1Change(DocNode* node);
-    void RefreshTagList();
+    void referenceNodeChanged(DocNode* node);
+    void refreshTagList();
     // The diary's month node of date, made (in order) when missing.
-    DocNode* GetDiaryMonthNode(const QDate& date);
-    void MarkDocumentDays();
+    DocNode* getDiaryMonthNode(const QDate& date);
+    void markDocumentDays();
     // The preview of a stored document without asking a password: a
     // protected one shows only once unlocked here or while its editor is
     // open (else the preview is emptied).
-    void PreviewDocument(qint64 id);
+    void previewDocument(qint64 id);
     // The preview after the protection check; false when refused.
-    bool PreviewWithPassword(const TIQ& rec);
+    bool previewWithPassword(const ItemRecord& rec);
     // Where a new reference goes: the selected group (or the group of the
     // selected document); false for the root or no choice.
-    bool TargetFolder(qint64& parentId, int& level) const;
+    bool targetFolder(qint64& parentId, int& level) const;
 
     // ---- Commands --------------------------------------------------------------
-    void NewGroup();
-    void DeleteCommand();
-    void DeleteTreeNode();
-    void DeleteDiaryNode();
-    void MoveIn();
-    void MoveOut();
-    void MoveUp();
-    void MoveDown();
-    void CopyTreeLink();
-    void CopyListLink();
-    void CopyDiaryLink();
-    void ExportHtml();
-    void ImportHtml();
-    void ImportWord();
-    void OpenListItem(int row);
-    void OpenTreeNode(DocNode* node);
-    void ShowPrevious();
-    void ShowNext();
-    void SetViewStyle(int style);
-    void GoToday();
-    void PickDate();
-    void ShowSearch();
+    void newGroup();
+    void deleteCommand();
+    void deleteTreeNode();
+    void deleteDiaryNode();
+    void moveIn();
+    void moveOut();
+    void moveUp();
+    void moveDown();
+    void copyTreeLink();
+    void copyListLink();
+    void copyDiaryLink();
+    void exportHtml();
+    void importHtml();
+    void importWord();
+    void openListItem(int row);
+    void openTreeNode(DocNode* node);
+    void showPrevious();
+    void showNext();
+    void setViewStyle(int style);
+    void goToday();
+    void pickDate();
+    void showSearch();
     // Reloads trees, list, marks and labels from the database.
-    void Reload();
+    void reload();
 
     // ---- Controls ----------------------------------------------------------------
-    QToolBar* ToolBar3 = nullptr;
-    QAction* newDocAction = nullptr;     // 新资料
-    QAction* newDiaryAction = nullptr;   // 新日记
-    QAction* newGroupAction = nullptr;   // 新组
-    QAction* delToolButton = nullptr;    // 删除
-    QToolButton* ToolButton10 = nullptr; // 查看
-    QAction* ToolButton11 = nullptr;     // 超级搜索
-    QAction* todayAction = nullptr;      // 今天
-    QWidget* Panel4 = nullptr;
-    MiniMonthCalendar* MyCalendar1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QTabWidget* PageControl4 = nullptr;
-    DocTreeView* DyTreeView1 = nullptr;
-    QTreeView* dydocTreeView1 = nullptr;
-    QTreeView* ListView6 = nullptr;
+    QToolBar* toolbar = nullptr;
+    QAction* newDocAction = nullptr;      // 新资料
+    QAction* newDiaryAction = nullptr;    // 新日记
+    QAction* newGroupAction = nullptr;    // 新组
+    QAction* delToolButton = nullptr;     // 删除
+    QToolButton* viewButton = nullptr;    // 查看
+    QAction* superSearchAction = nullptr; // 超级搜索
+    QAction* todayAction = nullptr;       // 今天
+    QWidget* leftPanel = nullptr;
+    MiniMonthCalendar* calendar = nullptr;
+    QLabel* dateLabel = nullptr;
+    QTabWidget* treeTabs = nullptr;
+    DocTreeView* referenceTree = nullptr;
+    QTreeView* diaryTree = nullptr;
+    QTreeView* labelTree = nullptr;
     QStackedWidget* listStack = nullptr;
     DocListIconView* listIcons = nullptr;   // icons and list styles
     DocTreeView* listDetails = nullptr;     // details style
     DocPreviewPane* preview = nullptr;
     QMenu* DRPopupMenu = nullptr;      // references tree
     QMenu* listviewPopMenu = nullptr;  // document list
-    QMenu* TBPopupMenu2 = nullptr;     // diary tree
-    QMenu* seldatePopupMenu = nullptr; // months of Label1
+    QMenu* diaryMenu = nullptr;        // diary tree
+    QMenu* seldatePopupMenu = nullptr; // months of dateLabel
     QMenu* viewMenu = nullptr;         // 查看
     QAction* autoExpandAction = nullptr;
 
@@ -141,8 +141,8 @@ public:
     DocTreeModel* diaryModel() const { return diaryModel_; }
     DocListModel* listModel() const { return listModel_; }
     QStandardItemModel* labelModel() const { return labelModel_; }
-    // The list view of the current style (ListView1).
-    QAbstractItemView* ListView1() const;
+    // The list view of the current style (listView).
+    QAbstractItemView* listView() const;
     int viewStyle() const { return viewStyle_; }
     bool showsCalendarResults() const { return calendarResults_; }
     QList<int> selectedRows() const;

@@ -53,16 +53,16 @@ void collectIds(const DocNode* n, QList<qint64>& out)
 void DocumentsPage::failed()
 {
     MsgBox::warn(this, QStringLiteral("保存失败！"));
-    QTimer::singleShot(0, this, [this] { Reload(); });
+    QTimer::singleShot(0, this, [this] { reload(); });
 }
 
-void DocumentsPage::NewGroup()
+void DocumentsPage::newGroup()
 {
     DocNode* target = selectedReference();
     if (target && target->isDocument()) target = target->parent;
     if (!target || !target->hasRecord) target = refModel_->top();
     if (!target) return;
-    PageControl4->setCurrentIndex(0);
+    treeTabs->setCurrentIndex(0);
     ++quiet_;
     const qint64 id = DocumentStore(Db()).newGroup(target->rec.Id.toLongLong(), QStringLiteral("我的资料"));
     --quiet_;
@@ -78,10 +78,10 @@ void DocumentsPage::NewGroup()
     n->rec.NodeType = QStringLiteral("1");
     n->created = n->updated = LocalMoment(Clock::now());
     DocNode* added = refModel_->insertChild(target, 0, std::move(n));
-    DyTreeView1->expand(refModel_->indexOf(target));
+    referenceTree->expand(refModel_->indexOf(target));
     selectReference(added);
-    DyTreeView1->setFocus();
-    DyTreeView1->edit(refModel_->indexOf(added));
+    referenceTree->setFocus();
+    referenceTree->edit(refModel_->indexOf(added));
 }
 
 bool DocumentsPage::deleteIds(const QList<qint64>& ids)
@@ -108,11 +108,11 @@ void DocumentsPage::removeDeletedNodes(const QList<qint64>& ids)
         for (int row = listModel_->rowOfId(key); row >= 0; row = listModel_->rowOfId(key)) listModel_->removeItem(row);
         if (preview->currentId() == key) preview->forget();
     }
-    MarkDocumentDays();
-    RefreshTagList();
+    markDocumentDays();
+    refreshTagList();
 }
 
-void DocumentsPage::DeleteTreeNode()
+void DocumentsPage::deleteTreeNode()
 {
     if (labelEditing()) return;
     DocNode* n = selectedReference();
@@ -130,7 +130,7 @@ void DocumentsPage::DeleteTreeNode()
     preview->showBlank();
 }
 
-void DocumentsPage::DeleteDiaryNode()
+void DocumentsPage::deleteDiaryNode()
 {
     DocNode* n = selectedDiaryNode();
     if (!n || !n->parent) return;
@@ -145,11 +145,11 @@ void DocumentsPage::DeleteDiaryNode()
     preview->showBlank();
 }
 
-void DocumentsPage::DeleteCommand()
+void DocumentsPage::deleteCommand()
 {
     const QList<int> rows = selectedRows();
     if (rows.isEmpty()) {
-        const int page = PageControl4->currentIndex();
+        const int page = treeTabs->currentIndex();
         if (page == 0) {
             DocNode* n = selectedReference();
             if (!n || !n->parent || !n->hasRecord) return;
@@ -162,7 +162,7 @@ void DocumentsPage::DeleteCommand()
             --selectionGuard_;
             preview->showBlank();
         } else if (page == 1) {
-            DeleteDiaryNode();
+            deleteDiaryNode();
         }
         return;
     }
@@ -193,7 +193,7 @@ void DocumentsPage::DeleteCommand()
     preview->showBlank();
 }
 
-void DocumentsPage::MoveIn()
+void DocumentsPage::moveIn()
 {
     DocNode* n = selectedReference();
     if (!n || !n->parent || !n->hasRecord) return;
@@ -211,12 +211,12 @@ void DocumentsPage::MoveIn()
     if (!ok) return failed();
     ++selectionGuard_;
     refModel_->moveNode(n, group, -1);
-    DyTreeView1->expand(refModel_->indexOf(group));
+    referenceTree->expand(refModel_->indexOf(group));
     selectReference(n);
     --selectionGuard_;
 }
 
-void DocumentsPage::MoveOut()
+void DocumentsPage::moveOut()
 {
     DocNode* n = selectedReference();
     if (!n || !n->hasRecord || !n->parent || !n->parent->hasRecord || !n->parent->parent) return;
@@ -232,7 +232,7 @@ void DocumentsPage::MoveOut()
     --selectionGuard_;
 }
 
-void DocumentsPage::MoveUp()
+void DocumentsPage::moveUp()
 {
     DocNode* n = selectedReference();
     if (!n || !n->parent || !n->hasRecord) return;
@@ -249,7 +249,7 @@ void DocumentsPage::MoveUp()
     --selectionGuard_;
 }
 
-void DocumentsPage::MoveDown()
+void DocumentsPage::moveDown()
 {
     DocNode* n = selectedReference();
     if (!n || !n->parent || !n->hasRecord) return;
@@ -338,7 +338,7 @@ bool DocumentsPage::dropFromView(const QMimeData* data, const QModelIndex& targe
         for (int row : rows) {
             const DocListItem& item = listModel_->item(row);
             if (!item.hasRecord) continue;
-            DocNode* n = FindNodeById(refModel_, item.rec.Id);
+            DocNode* n = findNodeById(refModel_, item.rec.Id);
             if (!n) break; // a diary entry: the move stops here
             if (n == target || n->contains(target)) break;
             nodes << n;
@@ -376,7 +376,7 @@ bool DocumentsPage::dropFromView(const QMimeData* data, const QModelIndex& targe
 
 // ---- Links, import, export ------------------------------------------------------------------
 
-void DocumentsPage::CopyTreeLink()
+void DocumentsPage::copyTreeLink()
 {
     DocNode* n = selectedReference();
     if (!n || !n->isDocument()) return;
@@ -384,7 +384,7 @@ void DocumentsPage::CopyTreeLink()
                                        + QStringLiteral(" \r\n "));
 }
 
-void DocumentsPage::CopyDiaryLink()
+void DocumentsPage::copyDiaryLink()
 {
     DocNode* n = selectedDiaryNode();
     if (!n || !n->isDocument()) return;
@@ -392,7 +392,7 @@ void DocumentsPage::CopyDiaryLink()
                                        + QStringLiteral(" \r\n "));
 }
 
-void DocumentsPage::CopyListLink()
+void DocumentsPage::copyListLink()
 {
     QStringList pieces;
     DocViewReader reader(Db());
@@ -411,7 +411,7 @@ void DocumentsPage::CopyListLink()
     QApplication::clipboard()->setText(text);
 }
 
-void DocumentsPage::ExportHtml()
+void DocumentsPage::exportHtml()
 {
     DocNode* n = selectedReference();
     if (!n || !n->isDocument()) {
@@ -425,14 +425,14 @@ void DocumentsPage::ExportHtml()
     DocFileTransfer::exportDocument(this, n->id(), file);
 }
 
-void DocumentsPage::ImportHtml()
+void DocumentsPage::importHtml()
 {
     const QString file = dialogs().openFile(this, QStringLiteral("导入..."), QStringLiteral("HTML (*.html *.htm)"));
     if (file.isEmpty() || !QFileInfo::exists(file)) return;
     DocFileTransfer::importHtml(file);
 }
 
-void DocumentsPage::ImportWord()
+void DocumentsPage::importWord()
 {
     if (!DocConverter::available()) return;
     const QString file =

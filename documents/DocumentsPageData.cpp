@@ -68,7 +68,7 @@ bool diaryNodeLess(const DocNode* a, const DocNode* b)
 
 // The record of a row, written into rec (a fresh one: no temporary record
 // is made and copied, once per node of large trees).
-void fillRecordOf(const DocViewRow& r, TIQ& q)
+void fillRecordOf(const DocViewRow& r, ItemRecord& q)
 {
     q.Id = QString::number(r.id);
     q.NodeType = r.group ? QStringLiteral("1") : QStringLiteral("2");
@@ -279,21 +279,21 @@ void DocumentsPage::applyOpeningLayout()
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
     // At least 200, and wide enough for the month buttons and the whole date.
-    const int leftMinimum = qMax(200, Panel4->minimumSizeHint().width());
-    Panel4->setMinimumWidth(leftMinimum);
+    const int leftMinimum = qMax(200, leftPanel->minimumSizeHint().width());
+    leftPanel->setMinimumWidth(leftMinimum);
     const int leftWidth = ini.readInteger(section, QStringLiteral("LEFTWidth"), 174);
     if (auto* split = findChild<QSplitter*>(QStringLiteral("mainSplitter")))
         split->setSizes({qMax(leftMinimum, leftWidth), 800});
     const int height = ini.readInteger(section, QStringLiteral("ViewHeight"), 163);
     if (auto* right = findChild<QSplitter*>(QStringLiteral("rightSplitter")))
         right->setSizes({qMax(16, height), qMax(100, right->height() - height)});
-    SetViewStyle(ini.readInteger(section, QStringLiteral("ViewType"), 0));
+    setViewStyle(ini.readInteger(section, QStringLiteral("ViewType"), 0));
     applyWeekStart(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1));
     unlocked_ = false;
     listModel_->setSort(1, true);
-    PageControl4->blockSignals(true);
-    PageControl4->setCurrentIndex(0);
-    PageControl4->blockSignals(false);
+    treeTabs->blockSignals(true);
+    treeTabs->setCurrentIndex(0);
+    treeTabs->blockSignals(false);
 }
 
 void DocumentsPage::readTreesInTurns()
@@ -305,7 +305,7 @@ void DocumentsPage::readTreesInTurns()
                           diaryModel_->reset(std::move(build->diaryTop));
                           showTreesRead();
                           // Documents saved meanwhile: the page reads them again.
-                          if (treesRead_->changedMeanwhile()) Reload();
+                          if (treesRead_->changedMeanwhile()) reload();
                       });
 }
 
@@ -318,13 +318,13 @@ void DocumentsPage::showFirstRead(DocViewReader::TreesRead& read)
 
 void DocumentsPage::showTreesRead()
 {
-    DyTreeView1->expand(refModel_->indexOf(refModel_->top()));
-    dydocTreeView1->expand(diaryModel_->indexOf(diaryModel_->top()));
+    referenceTree->expand(refModel_->indexOf(refModel_->top()));
+    diaryTree->expand(diaryModel_->indexOf(diaryModel_->top()));
     loaded_ = true;
     // The calendar on today: the documents of this month are listed.
-    MyCalendar1->SetDate(Clock::today());
+    calendar->setDate(Clock::today());
     creating_ = false;
-    RefreshTagList();
+    refreshTagList();
 }
 
 void DocumentsPage::perSwitch()
@@ -350,8 +350,8 @@ void DocumentsPage::dropSelectionOf(qint64 id)
 {
     const QString key = QString::number(id);
     ++selectionGuard_;
-    if (DocNode* n = selectedReference(); n && n->hasRecord && n->rec.Id == key) DyTreeView1->selectionModel()->clear();
-    if (DocNode* n = selectedDiaryNode(); n && n->hasRecord && n->rec.Id == key) dydocTreeView1->selectionModel()->clear();
+    if (DocNode* n = selectedReference(); n && n->hasRecord && n->rec.Id == key) referenceTree->selectionModel()->clear();
+    if (DocNode* n = selectedDiaryNode(); n && n->hasRecord && n->rec.Id == key) diaryTree->selectionModel()->clear();
     const int row = listModel_->rowOfId(key);
     if (row >= 0)
         listIcons->selectionModel()->select(listModel_->index(row, 0),
@@ -361,7 +361,7 @@ void DocumentsPage::dropSelectionOf(qint64 id)
 
 void DocumentsPage::applyWeekStart(int weekStart)
 {
-    MyCalendar1->SetStartWeek(((weekStart % 7) + 7) % 7);
+    calendar->setStartWeek(((weekStart % 7) + 7) % 7);
 }
 
 void DocumentsPage::loadReferences(DocViewReader::TreesRead& read)
@@ -378,16 +378,16 @@ void DocumentsPage::loadDiary(DocViewReader::TreesRead& read)
     diaryModel_->reset(build.take());
 }
 
-void DocumentsPage::Reload()
+void DocumentsPage::reload()
 {
     const QString refId = selectedReference() ? selectedReference()->rec.Id : QString();
     QSet<QString> expanded;
     refModel_->forEach([&](DocNode* n) {
-        if (n->parent && DyTreeView1->isExpanded(refModel_->indexOf(n))) expanded.insert(n->rec.Id);
+        if (n->parent && referenceTree->isExpanded(refModel_->indexOf(n))) expanded.insert(n->rec.Id);
     });
     QSet<QString> diaryOpen;
     diaryModel_->forEach([&](DocNode* n) {
-        if (n->parent && !n->hasRecord && dydocTreeView1->isExpanded(diaryModel_->indexOf(n)))
+        if (n->parent && !n->hasRecord && diaryTree->isExpanded(diaryModel_->indexOf(n)))
             diaryOpen.insert(n->parent->caption() + QLatin1Char('/') + n->caption());
     });
     ++selectionGuard_;
@@ -396,17 +396,17 @@ void DocumentsPage::Reload()
         loadReferences(read);
         loadDiary(read);
     }
-    DyTreeView1->expand(refModel_->indexOf(refModel_->top()));
+    referenceTree->expand(refModel_->indexOf(refModel_->top()));
     refModel_->forEach([&](DocNode* n) {
-        if (n->parent && expanded.contains(n->rec.Id)) DyTreeView1->expand(refModel_->indexOf(n));
+        if (n->parent && expanded.contains(n->rec.Id)) referenceTree->expand(refModel_->indexOf(n));
     });
-    dydocTreeView1->expand(diaryModel_->indexOf(diaryModel_->top()));
+    diaryTree->expand(diaryModel_->indexOf(diaryModel_->top()));
     diaryModel_->forEach([&](DocNode* n) {
         if (n->parent && !n->hasRecord && diaryOpen.contains(n->parent->caption() + QLatin1Char('/') + n->caption()))
-            dydocTreeView1->expand(diaryModel_->indexOf(n));
+            diaryTree->expand(diaryModel_->indexOf(n));
     });
     DocNode* sel = refId == QLatin1String("0") ? refModel_->top() : refModel_->findById(refId);
-    if (sel) DyTreeView1->setCurrentIndex(refModel_->indexOf(sel));
+    if (sel) referenceTree->setCurrentIndex(refModel_->indexOf(sel));
     --selectionGuard_;
     // The list shows what it showed, read again.
     switch (listSource_) {
@@ -418,7 +418,7 @@ void DocumentsPage::Reload()
         showDiaryNode(selectedDiaryNode() && !selectedDiaryNode()->hasRecord ? selectedDiaryNode() : diaryModel_->top());
         break;
     case 2: {
-        const QDate d = MyCalendar1->GetSelectedDate();
+        const QDate d = calendar->getSelectedDate();
         fillList(calendarKind_ == 0 ? DocViewReader(Db()).month(d)
                  : calendarKind_ == 1 ? DocViewReader(Db()).day(d)
                                       : DocViewReader(Db()).week(d),
@@ -429,8 +429,8 @@ void DocumentsPage::Reload()
         onLabelChosen();
         break;
     }
-    MarkDocumentDays();
-    RefreshTagList();
+    markDocumentDays();
+    refreshTagList();
 }
 
 // ---- Lists -----------------------------------------------------------------------
@@ -468,7 +468,7 @@ void DocumentsPage::setListFromGroup(DocNode* group)
     listNodeChildren(group, true);
 }
 
-void DocumentsPage::DyTreeView1Change(DocNode* node)
+void DocumentsPage::referenceNodeChanged(DocNode* node)
 {
     if (!node || !node->hasRecord) return;
     preview->showBlank();
@@ -486,7 +486,7 @@ void DocumentsPage::showDiaryNode(DocNode* node)
     if (node->hasRecord) {
         preview->showBlank();
         listModel_->setSort(2, true);
-        PreviewWithPassword(node->rec);
+        previewWithPassword(node->rec);
         return;
     }
     calendarResults_ = false;
@@ -520,7 +520,7 @@ void DocumentsPage::fillList(const QVector<DocViewRow>& rows, bool calendar)
 
 void DocumentsPage::onCalendarChange(const QDate& before, int changeType)
 {
-    const QDate sel = MyCalendar1->GetSelectedDate();
+    const QDate sel = calendar->getSelectedDate();
     const bool markMonth = creating_ || sel.year() != before.year() || sel.month() != before.month();
     calendarResults_ = false;
     listSource_ = 2;
@@ -530,33 +530,33 @@ void DocumentsPage::onCalendarChange(const QDate& before, int changeType)
         calendarKind_ == 0 ? reader.month(sel) : calendarKind_ == 1 ? reader.day(sel) : reader.week(sel);
     if (markMonth) {
         // The documents of the month shown are the days to mark: read once.
-        if (calendarKind_ == 0 && MyCalendar1->Year() == sel.year() && MyCalendar1->Month() == sel.month()) {
+        if (calendarKind_ == 0 && calendar->year() == sel.year() && calendar->month() == sel.month()) {
             QSet<QDate> days;
             for (const DocViewRow& r : rows)
                 if (const QDate d = r.created.day(); d.isValid()) days.insert(d);
             markDays(days);
         } else {
-            MarkDocumentDays();
+            markDocumentDays();
         }
     }
     fillList(rows, true);
-    MyCalendar1->update();
-    Label1->setText(sel.toString(QStringLiteral("yyyy-MM-dd")));
+    calendar->update();
+    dateLabel->setText(sel.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-void DocumentsPage::MarkDocumentDays()
+void DocumentsPage::markDocumentDays()
 {
-    markDays(DocViewReader(Db()).markedDays(QDate(MyCalendar1->Year(), MyCalendar1->Month(), 1)));
+    markDays(DocViewReader(Db()).markedDays(QDate(calendar->year(), calendar->month(), 1)));
 }
 
 void DocumentsPage::markDays(const QSet<QDate>& days)
 {
-    MyCalendar1->MarkDay(true, QDate());
-    for (const QDate& d : days) MyCalendar1->MarkDay(false, d);
-    MyCalendar1->update();
+    calendar->markDay(true, QDate());
+    for (const QDate& d : days) calendar->markDay(false, d);
+    calendar->update();
 }
 
-void DocumentsPage::RefreshTagList()
+void DocumentsPage::refreshTagList()
 {
     IniFile ini(ConfigIniPath());
     const bool byCount = ini.readBool(QStringLiteral("DForm"), QStringLiteral("ISAllPX"), true);
@@ -564,8 +564,8 @@ void DocumentsPage::RefreshTagList()
     std::stable_sort(labels.begin(), labels.end(), [byCount](const DocLabelCount& a, const DocLabelCount& b) {
         return byCount ? a.count > b.count : a.order > b.order;
     });
-    const QString current = ListView6->currentIndex().isValid()
-                                ? labelModel_->item(ListView6->currentIndex().row(), 0)->text()
+    const QString current = labelTree->currentIndex().isValid()
+                                ? labelModel_->item(labelTree->currentIndex().row(), 0)->text()
                                 : QString();
     labelModel_->removeRows(0, labelModel_->rowCount());
     for (const DocLabelCount& l : std::as_const(labels)) {
@@ -573,13 +573,13 @@ void DocumentsPage::RefreshTagList()
         name->setData(l.order, Qt::UserRole);
         auto* count = new QStandardItem(QString::number(l.count));
         labelModel_->appendRow({name, count});
-        if (l.name == current) ListView6->setCurrentIndex(name->index());
+        if (l.name == current) labelTree->setCurrentIndex(name->index());
     }
 }
 
 void DocumentsPage::onLabelChosen()
 {
-    const QModelIndex i = ListView6->currentIndex();
+    const QModelIndex i = labelTree->currentIndex();
     if (!i.isValid()) return;
     labelShown_ = labelModel_->item(i.row(), 0)->text();
     listSource_ = 3;
@@ -589,7 +589,7 @@ void DocumentsPage::onLabelChosen()
 
 // ---- Diary -------------------------------------------------------------------------
 
-DocNode* DocumentsPage::GetDiaryMonthNode(const QDate& date)
+DocNode* DocumentsPage::getDiaryMonthNode(const QDate& date)
 {
     DocNode* root = diaryModel_->top();
     if (!root) return nullptr;
@@ -620,31 +620,31 @@ DocNode* DocumentsPage::GetDiaryMonthNode(const QDate& date)
 
 // ---- Finding ------------------------------------------------------------------------
 
-DocNode* DocumentsPage::FindNodeById(DocTreeModel* tree, const QString& id) const
+DocNode* DocumentsPage::findNodeById(DocTreeModel* tree, const QString& id) const
 {
     if (!tree || id.isEmpty() || id == QLatin1String("0")) return nullptr;
-    QTreeView* view = tree == refModel_ ? static_cast<QTreeView*>(DyTreeView1) : dydocTreeView1;
+    QTreeView* view = tree == refModel_ ? static_cast<QTreeView*>(referenceTree) : diaryTree;
     if (DocNode* sel = tree->node(view->currentIndex()); sel && sel->hasRecord && sel->rec.Id == id) return sel;
     return tree->findById(id);
 }
 
-int DocumentsPage::FindListItem(const QString& id) const { return listModel_->rowOfId(id); }
+int DocumentsPage::findListItem(const QString& id) const { return listModel_->rowOfId(id); }
 
-DocNode* DocumentsPage::selectedReference() const { return refModel_->node(DyTreeView1->currentIndex()); }
-DocNode* DocumentsPage::selectedDiaryNode() const { return diaryModel_->node(dydocTreeView1->currentIndex()); }
+DocNode* DocumentsPage::selectedReference() const { return refModel_->node(referenceTree->currentIndex()); }
+DocNode* DocumentsPage::selectedDiaryNode() const { return diaryModel_->node(diaryTree->currentIndex()); }
 
 void DocumentsPage::selectReference(DocNode* node)
 {
     const QModelIndex i = refModel_->indexOf(node);
-    DyTreeView1->scrollTo(i);
-    DyTreeView1->setCurrentIndex(i);
+    referenceTree->scrollTo(i);
+    referenceTree->setCurrentIndex(i);
 }
 
 void DocumentsPage::selectDiaryNode(DocNode* node)
 {
     const QModelIndex i = diaryModel_->indexOf(node);
-    dydocTreeView1->scrollTo(i);
-    dydocTreeView1->setCurrentIndex(i);
+    diaryTree->scrollTo(i);
+    diaryTree->setCurrentIndex(i);
 }
 
 QList<int> DocumentsPage::selectedRows() const
@@ -655,7 +655,7 @@ QList<int> DocumentsPage::selectedRows() const
     return rows;
 }
 
-bool DocumentsPage::TargetFolder(qint64& parentId, int& level) const
+bool DocumentsPage::targetFolder(qint64& parentId, int& level) const
 {
     DocNode* n = selectedReference();
     if (!n || !n->hasRecord) return false;
@@ -676,7 +676,7 @@ void DocumentsPage::onListSelection(const QList<int>& added)
         unlocked_ = false;
         if (rows.size() == 1 && added.contains(rows.first())) {
             const DocListItem& item = listModel_->item(rows.first());
-            if (item.isDocument()) PreviewWithPassword(item.rec);
+            if (item.isDocument()) previewWithPassword(item.rec);
         }
         return;
     }
@@ -694,7 +694,7 @@ void DocumentsPage::onListSelection(const QList<int>& added)
     }
 }
 
-bool DocumentsPage::PreviewWithPassword(const TIQ& rec)
+bool DocumentsPage::previewWithPassword(const ItemRecord& rec)
 {
     bool ok = false;
     const qint64 id = rec.Id.toLongLong(&ok);
@@ -709,7 +709,7 @@ bool DocumentsPage::PreviewWithPassword(const TIQ& rec)
         DocNode* sel = selectedReference();
         if (sel && sel->hasRecord && sel->rec.Id == rec.Id) {
             ++selectionGuard_;
-            DyTreeView1->selectionModel()->clear();
+            referenceTree->selectionModel()->clear();
             --selectionGuard_;
         }
         return false;
@@ -718,44 +718,44 @@ bool DocumentsPage::PreviewWithPassword(const TIQ& rec)
     return preview->showDocument(id);
 }
 
-void DocumentsPage::PreviewDocument(qint64 id) { preview->showDocument(id); }
+void DocumentsPage::previewDocument(qint64 id) { preview->showDocument(id); }
 
-void DocumentsPage::ShowPrevious()
+void DocumentsPage::showPrevious()
 {
     const int n = listModel_->count();
     if (n == 0) return;
     const QList<int> rows = selectedRows();
     int target = 0;
     if (!rows.isEmpty()) target = rows.first() == 0 ? n - 1 : rows.first() - 1;
-    ListView1()->setCurrentIndex(listModel_->index(target, 0));
+    listView()->setCurrentIndex(listModel_->index(target, 0));
     listIcons->selectionModel()->select(listModel_->index(target, 0),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void DocumentsPage::ShowNext()
+void DocumentsPage::showNext()
 {
     const int n = listModel_->count();
     if (n == 0) return;
     const QList<int> rows = selectedRows();
     int target = 0;
     if (!rows.isEmpty()) target = rows.last() >= n - 1 ? 0 : rows.last() + 1;
-    ListView1()->setCurrentIndex(listModel_->index(target, 0));
+    listView()->setCurrentIndex(listModel_->index(target, 0));
     listIcons->selectionModel()->select(listModel_->index(target, 0),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // ---- Opening ---------------------------------------------------------------------------
 
-void DocumentsPage::OpenListItem(int row)
+void DocumentsPage::openListItem(int row)
 {
     if (row < 0 || row >= listModel_->count()) return;
     const DocListItem item = listModel_->item(row);
     if (item.isGroup()) {
         DocNode* n = refModel_->findById(item.rec.Id);
         if (!n) return;
-        if (n == selectedReference()) DyTreeView1Change(n);
+        if (n == selectedReference()) referenceNodeChanged(n);
         else {
-            DyTreeView1->expand(refModel_->indexOf(n->parent));
+            referenceTree->expand(refModel_->indexOf(n->parent));
             selectReference(n);
         }
         return;
@@ -764,33 +764,33 @@ void DocumentsPage::OpenListItem(int row)
         Documents::OpenDocumentEditor(item.rec.Id.toLongLong(), this);
         return;
     }
-    if (!item.hasRecord && PageControl4->currentIndex() == 1) {
+    if (!item.hasRecord && treeTabs->currentIndex() == 1) {
         DocNode* sel = selectedDiaryNode();
         if (!sel) sel = diaryModel_->top();
         for (auto& c : sel->children)
             if (c->caption() == item.caption) {
-                dydocTreeView1->expand(diaryModel_->indexOf(sel));
+                diaryTree->expand(diaryModel_->indexOf(sel));
                 selectDiaryNode(c.get());
-                dydocTreeView1->expand(diaryModel_->indexOf(c.get()));
+                diaryTree->expand(diaryModel_->indexOf(c.get()));
                 break;
             }
     }
 }
 
-void DocumentsPage::OpenTreeNode(DocNode* node)
+void DocumentsPage::openTreeNode(DocNode* node)
 {
     if (node && node->isDocument()) Documents::OpenDocumentEditor(node->id(), this);
 }
 
-void DocumentsPage::SelectAllItems()
+void DocumentsPage::selectAllItems()
 {
-    if (!ListView1()->hasFocus()) return;
+    if (!listView()->hasFocus()) return;
     listIcons->selectAll();
 }
 
-void DocumentsPage::InvertSelection()
+void DocumentsPage::invertSelection()
 {
-    if (!ListView1()->hasFocus()) return;
+    if (!listView()->hasFocus()) return;
     QItemSelection all(listModel_->index(0, 0), listModel_->index(listModel_->count() - 1, 2));
     ++selectionGuard_;
     listIcons->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
@@ -798,15 +798,15 @@ void DocumentsPage::InvertSelection()
     onListSelection(selectedRows());
 }
 
-void DocumentsPage::GoToday() { MyCalendar1->SetDate(Clock::today()); }
+void DocumentsPage::goToday() { calendar->setDate(Clock::today()); }
 
-void DocumentsPage::PickDate()
+void DocumentsPage::pickDate()
 {
-    QDate d = MyCalendar1->GetSelectedDate();
-    if (::PickDate(this, d)) MyCalendar1->SetDate(d);
+    QDate d = calendar->getSelectedDate();
+    if (::PickDate(this, d)) calendar->setDate(d);
 }
 
-void DocumentsPage::ShowSearch() { MainWindowCommands::showSearchWindow(); }
+void DocumentsPage::showSearch() { MainWindowCommands::showSearchWindow(); }
 
 // ---- Changes made elsewhere ---------------------------------------------------------------------
 
@@ -834,7 +834,7 @@ void DocumentsPage::refreshFromNotices()
     noticedInserted_.clear();
     noticedUpdated_.clear();
     const QString shown = preview->currentId();
-    Reload();
+    reload();
     if (!shown.isEmpty() && !DocumentStore(Db()).exists(shown.toLongLong())) preview->forget();
     if (saved.isEmpty()) return;
     // The document an editor saved last is shown where it now stands.
@@ -842,20 +842,20 @@ void DocumentsPage::refreshFromNotices()
     const QString key = QString::number(id);
     if (DocNode* n = diaryModel_->findById(key)) {
         ++selectionGuard_;
-        PageControl4->setCurrentIndex(1);
-        dydocTreeView1->expand(diaryModel_->indexOf(n->parent->parent));
-        dydocTreeView1->expand(diaryModel_->indexOf(n->parent));
+        treeTabs->setCurrentIndex(1);
+        diaryTree->expand(diaryModel_->indexOf(n->parent->parent));
+        diaryTree->expand(diaryModel_->indexOf(n->parent));
         selectDiaryNode(n->parent);
         showDiaryNode(n->parent);
         --selectionGuard_;
-        PreviewDocument(id);
+        previewDocument(id);
     } else if (DocNode* r = refModel_->findById(key); r && r->isDocument()) {
         ++selectionGuard_;
-        PageControl4->setCurrentIndex(0);
-        DyTreeView1->expand(refModel_->indexOf(r->parent));
+        treeTabs->setCurrentIndex(0);
+        referenceTree->expand(refModel_->indexOf(r->parent));
         selectReference(r->parent);
-        DyTreeView1Change(r->parent);
+        referenceNodeChanged(r->parent);
         --selectionGuard_;
-        PreviewDocument(id);
+        previewDocument(id);
     }
 }

@@ -4,7 +4,7 @@
 
 #include <QUrl>
 
-bool EditCommandSender::ExecCommand(const QString& name, const QString& value)
+bool EditCommandSender::execCommand(const QString& name, const QString& value)
 {
     if (!edit_) return false;
     bool ok = false;
@@ -18,11 +18,11 @@ bool EditCommandSender::ExecCommand(const QString& name, const QString& value)
                                                       "return document.execCommand(%1,false,%2);})()")
                                            .arg(HtmlEditControl::quoted(name), HtmlEditControl::quoted(value)),
                                        &ok);
-    FocusDocument();
+    focusDocument();
     return ok && r.toBool();
 }
 
-bool EditCommandSender::InsertTable(const QString& html)
+bool EditCommandSender::insertTable(const QString& html)
 {
     if (!edit_) return false;
     bool ok = false;
@@ -43,16 +43,16 @@ bool EditCommandSender::InsertTable(const QString& html)
                        "return true;})()")
             .arg(HtmlEditControl::quoted(html)),
         &ok);
-    FocusDocument();
+    focusDocument();
     return ok && r.toBool();
 }
 
-void EditCommandSender::InsertImage(const QString& path)
+void EditCommandSender::insertImage(const QString& path)
 {
-    ExecCommand(QStringLiteral("insertImage"), QUrl::fromLocalFile(path).toString());
+    execCommand(QStringLiteral("insertImage"), QUrl::fromLocalFile(path).toString());
 }
 
-void EditCommandSender::FocusDocument()
+void EditCommandSender::focusDocument()
 {
     if (edit_) edit_->setFocus();
 }

@@ -13,27 +13,27 @@ public:
     virtual ~EditCommandSender() = default;
 
     // execCommand(name, false, value); false when the document did not run it.
-    bool ExecCommand(const QString& name, const QString& value = QString());
-    void Bold() { ExecCommand(QStringLiteral("bold")); }
-    void Italic() { ExecCommand(QStringLiteral("italic")); }
-    void Underline() { ExecCommand(QStringLiteral("underline")); }
-    void JustifyLeft() { ExecCommand(QStringLiteral("justifyLeft")); }
-    void JustifyCenter() { ExecCommand(QStringLiteral("justifyCenter")); }
-    void JustifyRight() { ExecCommand(QStringLiteral("justifyRight")); }
-    void Indent() { ExecCommand(QStringLiteral("indent")); }
-    void Outdent() { ExecCommand(QStringLiteral("outdent")); }
-    void InsertOrderedList() { ExecCommand(QStringLiteral("insertOrderedList")); }
-    void InsertUnOrderedList() { ExecCommand(QStringLiteral("insertUnorderedList")); }
-    void CreateLink(const QString& url) { ExecCommand(QStringLiteral("createLink"), url); }
+    bool execCommand(const QString& name, const QString& value = QString());
+    void bold() { execCommand(QStringLiteral("bold")); }
+    void italic() { execCommand(QStringLiteral("italic")); }
+    void underline() { execCommand(QStringLiteral("underline")); }
+    void justifyLeft() { execCommand(QStringLiteral("justifyLeft")); }
+    void justifyCenter() { execCommand(QStringLiteral("justifyCenter")); }
+    void justifyRight() { execCommand(QStringLiteral("justifyRight")); }
+    void indent() { execCommand(QStringLiteral("indent")); }
+    void outdent() { execCommand(QStringLiteral("outdent")); }
+    void insertOrderedList() { execCommand(QStringLiteral("insertOrderedList")); }
+    void insertUnOrderedList() { execCommand(QStringLiteral("insertUnorderedList")); }
+    void createLink(const QString& url) { execCommand(QStringLiteral("createLink"), url); }
     // A picture file at the caret (its file address as src).
-    virtual void InsertImage(const QString& path);
-    void InsertHtml(const QString& html) { ExecCommand(QStringLiteral("insertHTML"), html); }
+    virtual void insertImage(const QString& path);
+    void insertHtml(const QString& html) { execCommand(QStringLiteral("insertHTML"), html); }
     // Mark-up holding a table at the caret; the caret then stands at the
     // start of the new table's first cell (the engine leaves it after the
     // last one). False when the document did not take it.
-    bool InsertTable(const QString& html);
-    void BackColor(const QColor& color) { ExecCommand(QStringLiteral("hiliteColor"), color.name()); }
-    void FocusDocument();
+    bool insertTable(const QString& html);
+    void backColor(const QColor& color) { execCommand(QStringLiteral("hiliteColor"), color.name()); }
+    void focusDocument();
 
 private:
     HtmlEditControl* edit_;

@@ -1,7 +1,7 @@
 #include "documents/EditorMarkup.h"
 
 #include "core/FileRoutines.h"
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "platform/VclColor.h"
 
 #include <QDir>

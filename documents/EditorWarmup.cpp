@@ -3,7 +3,7 @@
 #include "documents/Documents.h"
 
 #include "core/FileRoutines.h"
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/HtmlCommandSet.h"
 #include "documents/HtmlEditControl.h"
 #include "documents/TemplateStore.h"
@@ -99,7 +99,7 @@ void WarmEditors()
                 v->deleteLater();
             });
         });
-        v->LoadFromFile(page);
+        v->loadFromFile(page);
     };
     runWarmupPieces(pieces);
 }

@@ -58,7 +58,7 @@ protected:
                 if (index >= face_->Emoticons.size()) continue;
                 const QImage& img = image(face_->Emoticons[index]);
                 if (img.isNull()) continue;
-                const QRect target = EmoticonPicker::PictureRect(img.size()).translated(c * EmoticonPicker::kCell, r * EmoticonPicker::kCell);
+                const QRect target = EmoticonPicker::pictureRect(img.size()).translated(c * EmoticonPicker::kCell, r * EmoticonPicker::kCell);
                 g.drawImage(target, img);
             }
         }
@@ -108,24 +108,24 @@ EmoticonPicker::EmoticonPicker(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::F
     pagenumlab->setMinimumWidth(40);
     pagenumlab->setAlignment(Qt::AlignCenter);
     bar->addWidget(pagenumlab);
-    prevbut = bar->addAction(QStringLiteral("前页"), this, &EmoticonPicker::PrevPage);
+    prevbut = bar->addAction(QStringLiteral("前页"), this, &EmoticonPicker::prevPage);
     prevbut->setObjectName(QStringLiteral("prevbut"));
-    nextbut = bar->addAction(QStringLiteral("后页"), this, &EmoticonPicker::NextPage);
+    nextbut = bar->addAction(QStringLiteral("后页"), this, &EmoticonPicker::nextPage);
     nextbut->setObjectName(QStringLiteral("nextbut"));
-    SpTBXItem3 = bar->addAction(QStringLiteral("添加表情"), this, [] {
+    addEmoticonAction = bar->addAction(QStringLiteral("添加表情"), this, [] {
         QDir().mkpath(emoticonFolder());
         Shell::open(emoticonFolder());
     });
-    SpTBXItem3->setObjectName(QStringLiteral("SpTBXItem3"));
-    Label1 = bar->addAction(QStringLiteral("刷新"), this, &EmoticonPicker::ListEmoticons);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    SpTBXItem1 = bar->addAction(QStringLiteral("关闭"), this, &QWidget::close);
-    SpTBXItem1->setObjectName(QStringLiteral("SpTBXItem1"));
+    addEmoticonAction->setObjectName(QStringLiteral("SpTBXItem3"));
+    refreshAction = bar->addAction(QStringLiteral("刷新"), this, &EmoticonPicker::listEmoticons);
+    refreshAction->setObjectName(QStringLiteral("Label1"));
+    closeAction = bar->addAction(QStringLiteral("关闭"), this, &QWidget::close);
+    closeAction->setObjectName(QStringLiteral("SpTBXItem1"));
     auto* esc = new QAction(this);
     esc->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(esc, &QAction::triggered, this, &QWidget::close);
     addAction(esc);
-    if (QWidget* refresh = bar->widgetForAction(Label1)) {
+    if (QWidget* refresh = bar->widgetForAction(refreshAction)) {
         QPalette rp = refresh->palette();
         rp.setColor(QPalette::ButtonText, Qt::blue);
         refresh->setPalette(rp);
@@ -137,8 +137,8 @@ EmoticonPicker::EmoticonPicker(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::F
     gridPanel->setFrameShadow(QFrame::Sunken);
     auto* gl = new QVBoxLayout(gridPanel);
     gl->setContentsMargins(1, 1, 1, 1);
-    StringGrid1 = new EmoticonGrid(this);
-    gl->addWidget(StringGrid1);
+    emoticonGrid = new EmoticonGrid(this);
+    gl->addWidget(emoticonGrid);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(3, 0, 3, 3);
     v->setSpacing(0);
@@ -156,21 +156,21 @@ EmoticonPicker::EmoticonPicker(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::F
     imgpanel->setPalette(ip);
     auto* il = new QVBoxLayout(imgpanel);
     il->setContentsMargins(1, 1, 1, 1);
-    Image1 = new QLabel(imgpanel);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignCenter);
-    Image1->setCursor(Qt::PointingHandCursor);
-    Image1->installEventFilter(this);
-    il->addWidget(Image1);
+    preview = new QLabel(imgpanel);
+    preview->setObjectName(QStringLiteral("Image1"));
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setCursor(Qt::PointingHandCursor);
+    preview->installEventFilter(this);
+    il->addWidget(preview);
     imgpanel->hide();
 
-    ListEmoticons();
+    listEmoticons();
     prevbut->setEnabled(false);
 }
 
 EmoticonPicker::~EmoticonPicker() = default;
 
-QStringList EmoticonPicker::ListEmoticonFiles(const QString& folder)
+QStringList EmoticonPicker::listEmoticonFiles(const QString& folder)
 {
     QStringList out;
     const QDir dir(folder);
@@ -183,9 +183,9 @@ QStringList EmoticonPicker::ListEmoticonFiles(const QString& folder)
     return out;
 }
 
-int EmoticonPicker::PageCount(int files) { return files <= 0 ? 1 : (files - 1) / kPerPage + 1; }
+int EmoticonPicker::pageCount(int files) { return files <= 0 ? 1 : (files - 1) / kPerPage + 1; }
 
-QRect EmoticonPicker::PictureRect(const QSize& picture)
+QRect EmoticonPicker::pictureRect(const QSize& picture)
 {
     if (picture.width() > kCell || picture.height() > kCell) {
         const QSize fitted = picture.scaled(kCell - 1, kCell - 1, Qt::KeepAspectRatio);
@@ -196,12 +196,12 @@ QRect EmoticonPicker::PictureRect(const QSize& picture)
 
 QRect EmoticonPicker::cellRect(int column, int row) const { return QRect(column * kCell, row * kCell, kCell, kCell); }
 
-void EmoticonPicker::ListEmoticons()
+void EmoticonPicker::listEmoticons()
 {
-    Emoticons = ListEmoticonFiles(emoticonFolder());
-    EmoticonPages = PageCount(int(Emoticons.size()));
+    Emoticons = listEmoticonFiles(emoticonFolder());
+    EmoticonPages = pageCount(int(Emoticons.size()));
     EmoticonPage = 1;
-    StringGrid1->clearCache();
+    emoticonGrid->clearCache();
     imgpanel->hide();
     updatePaging();
 }
@@ -211,17 +211,17 @@ void EmoticonPicker::updatePaging()
     pagenumlab->setText(QStringLiteral("%1/%2").arg(EmoticonPage).arg(EmoticonPages));
     nextbut->setEnabled(EmoticonPage < EmoticonPages);
     prevbut->setEnabled(EmoticonPage > 1);
-    StringGrid1->update();
+    emoticonGrid->update();
 }
 
-void EmoticonPicker::NextPage()
+void EmoticonPicker::nextPage()
 {
     if (EmoticonPage < EmoticonPages) ++EmoticonPage;
     imgpanel->hide();
     updatePaging();
 }
 
-void EmoticonPicker::PrevPage()
+void EmoticonPicker::prevPage()
 {
     if (EmoticonPage > 1) --EmoticonPage;
     imgpanel->hide();
@@ -238,7 +238,7 @@ void EmoticonPicker::previewAt(const QPoint& pos)
         imgpanel->hide();
         return;
     }
-    const QRect grid(StringGrid1->mapTo(this, QPoint(0, 0)), StringGrid1->size());
+    const QRect grid(emoticonGrid->mapTo(this, QPoint(0, 0)), emoticonGrid->size());
     int top = qMax(grid.top(), grid.top() + row * kCell - 7);
     int left = qMax(grid.left(), grid.left() + column * kCell - 7);
     top = qMin(top, height() - imgpanel->height());
@@ -246,7 +246,7 @@ void EmoticonPicker::previewAt(const QPoint& pos)
     imgpanel->move(left, top);
     if (CurrentEmoticon != Emoticons[index] || imgpanel->isHidden()) {
         CurrentEmoticon = Emoticons[index];
-        Image1->clear();
+        preview->clear();
         if (movie_) {
             movie_->stop();
             delete movie_;
@@ -255,29 +255,29 @@ void EmoticonPicker::previewAt(const QPoint& pos)
         auto* m = new QMovie(CurrentEmoticon, QByteArray(), this);
         if (m->isValid() && m->frameCount() > 1) {
             movie_ = m;
-            Image1->setMovie(movie_);
+            preview->setMovie(movie_);
             movie_->start();
         } else {
             delete m;
             QPixmap p(CurrentEmoticon);
             if (p.width() > 56 || p.height() > 56) p = p.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            Image1->setPixmap(p);
+            preview->setPixmap(p);
         }
     }
     imgpanel->show();
     imgpanel->raise();
 }
 
-void EmoticonPicker::Image1Click()
+void EmoticonPicker::previewClicked()
 {
-    if (TargetEditor && !CurrentEmoticon.isEmpty()) TargetEditor->InsertPicture(CurrentEmoticon);
+    if (TargetEditor && !CurrentEmoticon.isEmpty()) TargetEditor->insertPicture(CurrentEmoticon);
     close();
 }
 
 bool EmoticonPicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Image1Click();
+    if (watched == preview && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) previewClicked();
         return true;
     }
     return QWidget::eventFilter(watched, event);

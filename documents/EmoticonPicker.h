@@ -31,23 +31,23 @@ public:
 
     // The pictures of a folder as the picker lists them: names in order,
     // hidden entries skipped, the list ends at the first sub-folder.
-    static QStringList ListEmoticonFiles(const QString& folder);
-    static int PageCount(int files);
+    static QStringList listEmoticonFiles(const QString& folder);
+    static int pageCount(int files);
     // Where a picture of that size is drawn in its cell: shrunk into the
     // cell when larger, else centred at its own size.
-    static QRect PictureRect(const QSize& picture);
+    static QRect pictureRect(const QSize& picture);
     // The grid's cell of a picture index on the current page, or an invalid
     // rectangle (grid coordinates).
     QRect cellRect(int column, int row) const;
 
-    void ListEmoticons();
-    void NextPage();
-    void PrevPage();
+    void listEmoticons();
+    void nextPage();
+    void prevPage();
     // The preview for the cell at pos (grid coordinates); hides it when no
     // picture is there.
     void previewAt(const QPoint& pos);
     // A click on the preview: pastes CurrentEmoticon into the target.
-    void Image1Click();
+    void previewClicked();
 
     QPointer<HtmlCommandSet> TargetEditor;
     QStringList Emoticons;
@@ -58,12 +58,12 @@ public:
     QLabel* pagenumlab;
     QAction* prevbut;
     QAction* nextbut;
-    QAction* SpTBXItem3; // 添加表情
-    QAction* Label1;     // 刷新
-    QAction* SpTBXItem1; // 关闭
-    EmoticonGrid* StringGrid1;
+    QAction* addEmoticonAction; // 添加表情
+    QAction* refreshAction;     // 刷新
+    QAction* closeAction;       // 关闭
+    EmoticonGrid* emoticonGrid;
     QFrame* imgpanel;
-    QLabel* Image1;
+    QLabel* preview;
 
 private:
     explicit EmoticonPicker(QWidget* owner);

@@ -74,7 +74,7 @@ HtmlCommandSet::HtmlCommandSet(QWidget* host, HtmlEditControl* edit, std::functi
     buildFormatBar();
     buildEditBar();
     buildFindBar();
-    BuildWeatherMenu();
+    buildWeatherMenu();
     if (flavour_ == Flavour::TemplateManager) {
         for (const char* name : {"insertCell", "deleteRows", "deleteColumns", "deleteCells"})
             action(QLatin1String(name))->setVisible(false);
@@ -149,51 +149,51 @@ void HtmlCommandSet::buildMenus()
     fileMenu = new QMenu(QStringLiteral("文件(&F)"), host_);
     importMenu = new QMenu(QStringLiteral("导入"), host_);
     importMenu->setObjectName(QStringLiteral("importMenu"));
-    addCommand(importMenu, "importHtml", QStringLiteral("html"), [this] { ImportHtml(); });
-    importWord_ = addCommand(importMenu, "importWord", QStringLiteral("doc、rtf"), [this] { ImportWord(); });
+    addCommand(importMenu, "importHtml", QStringLiteral("html"), [this] { importHtml(); });
+    importWord_ = addCommand(importMenu, "importWord", QStringLiteral("doc、rtf"), [this] { importWord(); });
     // The Word import is offered only where a converter is installed.
     importWord_->setVisible(DocConverter::available());
     connect(importMenu, &QMenu::aboutToShow, this, [this] { importWord_->setVisible(DocConverter::available()); });
-    addCommand(fileMenu, "exportHtml", QStringLiteral("另存为HTML"), [this] { ExportHtml(); });
+    addCommand(fileMenu, "exportHtml", QStringLiteral("另存为HTML"), [this] { exportHtml(); });
     fileMenu->addMenu(importMenu);
 
     editMenu = new QMenu(QStringLiteral("编辑(&E)"), host_);
     addCommand(editMenu, "undo", QStringLiteral("撤销"), [this] {
-        edit_->Undo();
+        edit_->undo();
         modified();
     });
     addCommand(editMenu, "cut", QStringLiteral("剪切"), [this] {
-        edit_->Cut();
+        edit_->cut();
         modified();
     });
-    addCommand(editMenu, "copy", QStringLiteral("复制"), [this] { edit_->Copy(); });
+    addCommand(editMenu, "copy", QStringLiteral("复制"), [this] { edit_->copy(); });
     addCommand(editMenu, "paste", QStringLiteral("粘贴"), [this] {
-        edit_->Paste();
+        edit_->paste();
         modified();
     });
     addCommand(nullptr, "redo", QStringLiteral("恢复"), [this] {
-        edit_->Redo();
+        edit_->redo();
         modified();
     });
 
     insertMenu = new QMenu(QStringLiteral("插入(&I)"), host_);
     insertMenu->setObjectName(QStringLiteral("insertMenu"));
-    addCommand(insertMenu, "insertImage", QStringLiteral("图像"), [this] { ChoosePicture(); });
-    addCommand(insertMenu, "insertSound", QStringLiteral("音乐"), [this] { InsertMedia(EditorMarkup::Media::Sound); });
-    addCommand(insertMenu, "insertVideo", QStringLiteral("视频"), [this] { InsertMedia(EditorMarkup::Media::Video); });
-    addCommand(insertMenu, "insertFlash", QStringLiteral("Flash"), [this] { InsertMedia(EditorMarkup::Media::Flash); });
+    addCommand(insertMenu, "insertImage", QStringLiteral("图像"), [this] { choosePicture(); });
+    addCommand(insertMenu, "insertSound", QStringLiteral("音乐"), [this] { insertMedia(EditorMarkup::Media::Sound); });
+    addCommand(insertMenu, "insertVideo", QStringLiteral("视频"), [this] { insertMedia(EditorMarkup::Media::Video); });
+    addCommand(insertMenu, "insertFlash", QStringLiteral("Flash"), [this] { insertMedia(EditorMarkup::Media::Flash); });
 
     tableMenu = new QMenu(QStringLiteral("表格(&T)"), host_);
     tableMenu->setObjectName(QStringLiteral("tableMenu"));
-    addCommand(tableMenu, "insertTable", QStringLiteral("插入表格"), [this] { InsertTable(); });
-    addCommand(tableMenu, "insertRow", QStringLiteral("插入行"), [this] { TableCommand(TC::InsertRow); });
-    addCommand(tableMenu, "insertColumn", QStringLiteral("插入列"), [this] { TableCommand(TC::InsertColumn); });
-    addCommand(tableMenu, "insertCell", QStringLiteral("插入单元格"), [this] { TableCommand(TC::InsertCell); });
-    addCommand(tableMenu, "deleteRows", QStringLiteral("删除行"), [this] { TableCommand(TC::DeleteRows); });
-    addCommand(tableMenu, "deleteColumns", QStringLiteral("删除列"), [this] { TableCommand(TC::DeleteColumns); });
-    addCommand(tableMenu, "deleteCells", QStringLiteral("删除单元格"), [this] { TableCommand(TC::DeleteCells); });
-    addCommand(tableMenu, "mergeCells", QStringLiteral("合并单元格"), [this] { TableCommand(TC::MergeCells); });
-    addCommand(tableMenu, "splitCell", QStringLiteral("拆分单元格"), [this] { TableCommand(TC::SplitCell); });
+    addCommand(tableMenu, "insertTable", QStringLiteral("插入表格"), [this] { insertTable(); });
+    addCommand(tableMenu, "insertRow", QStringLiteral("插入行"), [this] { tableCommand(TC::InsertRow); });
+    addCommand(tableMenu, "insertColumn", QStringLiteral("插入列"), [this] { tableCommand(TC::InsertColumn); });
+    addCommand(tableMenu, "insertCell", QStringLiteral("插入单元格"), [this] { tableCommand(TC::InsertCell); });
+    addCommand(tableMenu, "deleteRows", QStringLiteral("删除行"), [this] { tableCommand(TC::DeleteRows); });
+    addCommand(tableMenu, "deleteColumns", QStringLiteral("删除列"), [this] { tableCommand(TC::DeleteColumns); });
+    addCommand(tableMenu, "deleteCells", QStringLiteral("删除单元格"), [this] { tableCommand(TC::DeleteCells); });
+    addCommand(tableMenu, "mergeCells", QStringLiteral("合并单元格"), [this] { tableCommand(TC::MergeCells); });
+    addCommand(tableMenu, "splitCell", QStringLiteral("拆分单元格"), [this] { tableCommand(TC::SplitCell); });
 }
 
 void HtmlCommandSet::fillPopupMenu(QMenu* popup)
@@ -215,7 +215,7 @@ QToolButton* HtmlCommandSet::colourButton(const char* name, const QString& text,
                                           std::function<void(const QColor&, bool remember)> apply,
                                           std::function<QColor()> last)
 {
-    auto* b = new QToolButton(SpTBXToolbar2);
+    auto* b = new QToolButton(formatBar);
     b->setObjectName(QLatin1String(name));
     b->setText(text);
     b->setToolTip(text);
@@ -242,7 +242,7 @@ QToolButton* HtmlCommandSet::colourButton(const char* name, const QString& text,
     b->setMenu(menu);
     if (flavour_ == Flavour::Article) connect(b, &QToolButton::clicked, this, [apply, last] { apply(last(), false); });
     paintColourStrip(b, last());
-    SpTBXToolbar2->addWidget(b);
+    formatBar->addWidget(b);
     return b;
 }
 
@@ -266,11 +266,11 @@ void HtmlCommandSet::paintColourStrip(QToolButton* button, const QColor& colour)
 
 void HtmlCommandSet::buildFormatBar()
 {
-    SpTBXToolbar2 = new QToolBar(host_);
-    SpTBXToolbar2->setObjectName(QStringLiteral("SpTBXToolbar2"));
-    SpTBXToolbar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    formatBar = new QToolBar(host_);
+    formatBar->setObjectName(QStringLiteral("SpTBXToolbar2"));
+    formatBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    fontname = new QComboBox(SpTBXToolbar2);
+    fontname = new QComboBox(formatBar);
     fontname->setObjectName(QStringLiteral("fontname"));
     QStringList families = QFontDatabase::families();
     if (!families.contains(QStringLiteral("宋体"))) families.prepend(QStringLiteral("宋体"));
@@ -278,25 +278,25 @@ void HtmlCommandSet::buildFormatBar()
     fontname->setCurrentText(QStringLiteral("宋体"));
     fontname->setMaxVisibleItems(20);
     fontname->setMaximumWidth(140);
-    connect(fontname, &QComboBox::textActivated, this, [this](const QString& f) { SetFontName(f); });
-    SpTBXToolbar2->addWidget(fontname);
-    fontsize = new QComboBox(SpTBXToolbar2);
+    connect(fontname, &QComboBox::textActivated, this, [this](const QString& f) { setFontName(f); });
+    formatBar->addWidget(fontname);
+    fontsize = new QComboBox(formatBar);
     fontsize->setObjectName(QStringLiteral("fontsize"));
     fontsize->addItems(EditorMarkup::FontSizeItems());
     fontsize->setCurrentIndex(2);
-    connect(fontsize, &QComboBox::activated, this, [this](int index) { SetFontSize(index + 1); });
-    SpTBXToolbar2->addWidget(fontsize);
+    connect(fontsize, &QComboBox::activated, this, [this](int index) { setFontSize(index + 1); });
+    formatBar->addWidget(fontsize);
 
-    addCommand(SpTBXToolbar2, "bold", QStringLiteral("加粗"), [this] {
-        edit_->Commander->Bold();
+    addCommand(formatBar, "bold", QStringLiteral("加粗"), [this] {
+        edit_->Commander->bold();
         modified();
     });
-    addCommand(SpTBXToolbar2, "italic", QStringLiteral("倾斜"), [this] {
-        edit_->Commander->Italic();
+    addCommand(formatBar, "italic", QStringLiteral("倾斜"), [this] {
+        edit_->Commander->italic();
         modified();
     });
-    addCommand(SpTBXToolbar2, "underline", QStringLiteral("下划线"), [this] {
-        edit_->Commander->Underline();
+    addCommand(formatBar, "underline", QStringLiteral("下划线"), [this] {
+        edit_->Commander->underline();
         modified();
     });
     subColor = colourButton(
@@ -305,46 +305,46 @@ void HtmlCommandSet::buildFormatBar()
             const bool manager = flavour_ == Flavour::TemplateManager;
             if (manager && !c.isValid()) return; // 自动
             const QColor colour = c.isValid() ? c : host_->palette().color(QPalette::ButtonText);
-            SetForeColor(colour);
+            setForeColor(colour);
             if (remember && !manager) {
                 FontColour = colour;
                 paintColourStrip(subColor, FontColour);
             }
         },
         [this] { return FontColour; });
-    SpTBXSubmenuItem5 = colourButton(
+    highlightButton = colourButton(
         "SpTBXSubmenuItem5", QStringLiteral("字体背景色"), QStringLiteral("默认"),
         [this](const QColor& c, bool remember) {
-            SetHighlight(c.isValid() ? c : QColor(Qt::white));
+            setHighlight(c.isValid() ? c : QColor(Qt::white));
             if (remember && flavour_ == Flavour::Article) {
                 HighlightColour = c;
-                paintColourStrip(SpTBXSubmenuItem5, HighlightColour);
+                paintColourStrip(highlightButton, HighlightColour);
             }
         },
         [this] { return HighlightColour; });
-    addCommand(SpTBXToolbar2, "find", QStringLiteral("查询"), [this] { ShowFind(); }, QKeySequence::Find);
-    addCommand(SpTBXToolbar2, "insertDate", QStringLiteral("插入日期"), [this] { InsertDate(); });
-    SpTBXToolbar2->addAction(action(QStringLiteral("insertTable")));
-    QAction* table = SpTBXToolbar2->addAction(QStringLiteral("表格"));
+    addCommand(formatBar, "find", QStringLiteral("查询"), [this] { showFind(); }, QKeySequence::Find);
+    addCommand(formatBar, "insertDate", QStringLiteral("插入日期"), [this] { insertDate(); });
+    formatBar->addAction(action(QStringLiteral("insertTable")));
+    QAction* table = formatBar->addAction(QStringLiteral("表格"));
     table->setMenu(tableMenu);
     table->setVisible(false);
 
     // 设置背景色: colour, picture, and their removal.
-    SpTBXSubmenuItem6 = new QToolButton(SpTBXToolbar2);
-    SpTBXSubmenuItem6->setObjectName(QStringLiteral("SpTBXSubmenuItem6"));
-    SpTBXSubmenuItem6->setText(QStringLiteral("设置背景色"));
-    SpTBXSubmenuItem6->setPopupMode(QToolButton::InstantPopup);
-    auto* bg = new QMenu(SpTBXSubmenuItem6);
+    pageColourButton = new QToolButton(formatBar);
+    pageColourButton->setObjectName(QStringLiteral("SpTBXSubmenuItem6"));
+    pageColourButton->setText(QStringLiteral("设置背景色"));
+    pageColourButton->setPopupMode(QToolButton::InstantPopup);
+    auto* bg = new QMenu(pageColourButton);
     bg->setObjectName(QStringLiteral("backgroundMenu"));
     QMenu* colours = bg->addMenu(QStringLiteral("设置背景色"));
     colours->setObjectName(QStringLiteral("backgroundColourMenu"));
     QAction* none = colours->addAction(QStringLiteral("默认"));
     none->setObjectName(QStringLiteral("backgroundDefault"));
-    connect(none, &QAction::triggered, this, [this] { SetBackgroundColor(QColor()); });
+    connect(none, &QAction::triggered, this, [this] { setBackgroundColor(QColor()); });
     for (const QColor& c : commandPalette()) {
         QAction* a = colours->addAction(swatch(c), EditorMarkup::HtmlColor(c));
         a->setData(c);
-        connect(a, &QAction::triggered, this, [this, c] { SetBackgroundColor(c); });
+        connect(a, &QAction::triggered, this, [this, c] { setBackgroundColor(c); });
     }
     QAction* more = colours->addAction(QStringLiteral("其他颜色..."));
     more->setObjectName(QStringLiteral("backgroundMore"));
@@ -352,56 +352,56 @@ void HtmlCommandSet::buildFormatBar()
         QColorDialog dlg(Qt::white, host_);
         dlg.setOptions(QColorDialog::DontUseNativeDialog);
         dlg.setWindowModality(Qt::WindowModal);
-        if (dlg.exec() == QDialog::Accepted && dlg.selectedColor().isValid()) SetBackgroundColor(dlg.selectedColor());
+        if (dlg.exec() == QDialog::Accepted && dlg.selectedColor().isValid()) setBackgroundColor(dlg.selectedColor());
     });
-    addCommand(bg, "clearBackgroundColour", QStringLiteral("取消背景色"), [this] { SetBackgroundColor(QColor()); })
+    addCommand(bg, "clearBackgroundColour", QStringLiteral("取消背景色"), [this] { setBackgroundColor(QColor()); })
         ->setVisible(false);
-    addCommand(bg, "backgroundImage", QStringLiteral("设置背景图"), [this] { ChooseBackgroundImage(); });
-    addCommand(bg, "clearBackgroundImage", QStringLiteral("取消背景图"), [this] { SetBackgroundImage(QString()); });
-    SpTBXSubmenuItem6->setMenu(bg);
-    SpTBXToolbar2->addWidget(SpTBXSubmenuItem6);
+    addCommand(bg, "backgroundImage", QStringLiteral("设置背景图"), [this] { chooseBackgroundImage(); });
+    addCommand(bg, "clearBackgroundImage", QStringLiteral("取消背景图"), [this] { setBackgroundImage(QString()); });
+    pageColourButton->setMenu(bg);
+    formatBar->addWidget(pageColourButton);
 }
 
 void HtmlCommandSet::buildEditBar()
 {
-    SpTBXToolbar3 = new QToolBar(host_);
-    SpTBXToolbar3->setObjectName(QStringLiteral("SpTBXToolbar3"));
-    SpTBXToolbar3->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* name : {"cut", "copy", "paste", "undo", "redo"}) SpTBXToolbar3->addAction(action(QLatin1String(name)));
+    editBar = new QToolBar(host_);
+    editBar->setObjectName(QStringLiteral("SpTBXToolbar3"));
+    editBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* name : {"cut", "copy", "paste", "undo", "redo"}) editBar->addAction(action(QLatin1String(name)));
     action(QStringLiteral("undo"))->setText(QStringLiteral("撤消"));
-    SpTBXToolbar3->addSeparator();
+    editBar->addSeparator();
     auto text = [this](const char* name, const QString& caption, void (EditCommandSender::*command)()) {
-        addCommand(SpTBXToolbar3, name, caption, [this, command] {
+        addCommand(editBar, name, caption, [this, command] {
             (edit_->Commander->*command)();
             modified();
         });
     };
-    text("justifyLeft", QStringLiteral("左对齐"), &EditCommandSender::JustifyLeft);
-    text("justifyCenter", QStringLiteral("居中"), &EditCommandSender::JustifyCenter);
-    text("justifyRight", QStringLiteral("右对齐"), &EditCommandSender::JustifyRight);
-    text("outdent", QStringLiteral("减少缩进量"), &EditCommandSender::Outdent);
-    text("indent", QStringLiteral("增加缩进量"), &EditCommandSender::Indent);
-    text("orderedList", QStringLiteral("编号"), &EditCommandSender::InsertOrderedList);
-    text("unorderedList", QStringLiteral("项目符号"), &EditCommandSender::InsertUnOrderedList);
-    SpTBXToolbar3->addSeparator();
-    addCommand(SpTBXToolbar3, "insertTime", QStringLiteral("插入时间"), [this] { InsertTime(); })->setVisible(false);
-    addCommand(SpTBXToolbar3, "insertRule", QStringLiteral("分割线"), [this] { InsertRule(); })->setVisible(false);
+    text("justifyLeft", QStringLiteral("左对齐"), &EditCommandSender::justifyLeft);
+    text("justifyCenter", QStringLiteral("居中"), &EditCommandSender::justifyCenter);
+    text("justifyRight", QStringLiteral("右对齐"), &EditCommandSender::justifyRight);
+    text("outdent", QStringLiteral("减少缩进量"), &EditCommandSender::outdent);
+    text("indent", QStringLiteral("增加缩进量"), &EditCommandSender::indent);
+    text("orderedList", QStringLiteral("编号"), &EditCommandSender::insertOrderedList);
+    text("unorderedList", QStringLiteral("项目符号"), &EditCommandSender::insertUnOrderedList);
+    editBar->addSeparator();
+    addCommand(editBar, "insertTime", QStringLiteral("插入时间"), [this] { insertTime(); })->setVisible(false);
+    addCommand(editBar, "insertRule", QStringLiteral("分割线"), [this] { insertRule(); })->setVisible(false);
     WeatherSubmenu = new QMenu(QStringLiteral("天气图标"), host_);
     WeatherSubmenu->setObjectName(QStringLiteral("WeatherSubmenu"));
-    auto* weather = new QToolButton(SpTBXToolbar3);
+    auto* weather = new QToolButton(editBar);
     weather->setObjectName(QStringLiteral("weatherButton"));
     weather->setText(QStringLiteral("天气图标"));
     weather->setPopupMode(QToolButton::InstantPopup);
     weather->setMenu(WeatherSubmenu);
-    SpTBXToolbar3->addWidget(weather);
-    addCommand(SpTBXToolbar3, "emoticons", QStringLiteral("表情"), [this] { ShowEmoticons(); });
-    addCommand(SpTBXToolbar3, "picture", QStringLiteral("图片"), [this] { ChoosePicture(); });
-    addCommand(SpTBXToolbar3, "music", QStringLiteral("插入音乐"), [this] { InsertMedia(EditorMarkup::Media::Sound); });
-    addCommand(SpTBXToolbar3, "video", QStringLiteral("插入视频"), [this] { InsertMedia(EditorMarkup::Media::Video); })
+    editBar->addWidget(weather);
+    addCommand(editBar, "emoticons", QStringLiteral("表情"), [this] { showEmoticons(); });
+    addCommand(editBar, "picture", QStringLiteral("图片"), [this] { choosePicture(); });
+    addCommand(editBar, "music", QStringLiteral("插入音乐"), [this] { insertMedia(EditorMarkup::Media::Sound); });
+    addCommand(editBar, "video", QStringLiteral("插入视频"), [this] { insertMedia(EditorMarkup::Media::Video); })
         ->setVisible(false);
-    addCommand(SpTBXToolbar3, "flash", QStringLiteral("插入Flash"), [this] { InsertMedia(EditorMarkup::Media::Flash); })
+    addCommand(editBar, "flash", QStringLiteral("插入Flash"), [this] { insertMedia(EditorMarkup::Media::Flash); })
         ->setVisible(false);
-    addCommand(SpTBXToolbar3, "link", QStringLiteral("超链接"), [this] { InsertLink(); });
+    addCommand(editBar, "link", QStringLiteral("超链接"), [this] { insertLink(); });
 }
 
 void HtmlCommandSet::buildFindBar()
@@ -427,9 +427,9 @@ void HtmlCommandSet::buildFindBar()
         h->addWidget(b);
     }
     h->addWidget(status);
-    connect(findEdit, &QLineEdit::returnPressed, this, [this] { FindNext(false); });
-    connect(next, &QPushButton::clicked, this, [this] { FindNext(false); });
-    connect(prev, &QPushButton::clicked, this, [this] { FindNext(true); });
+    connect(findEdit, &QLineEdit::returnPressed, this, [this] { findNext(false); });
+    connect(next, &QPushButton::clicked, this, [this] { findNext(false); });
+    connect(prev, &QPushButton::clicked, this, [this] { findNext(true); });
     connect(close, &QPushButton::clicked, this, [this] {
         edit_->findText(QString(), false);
         findBar->hide();
@@ -440,41 +440,41 @@ void HtmlCommandSet::buildFindBar()
 
 // ---------------------------------------------------------------- commands
 
-void HtmlCommandSet::ExecCommandValue(const QString& name, const QString& value)
+void HtmlCommandSet::execCommandValue(const QString& name, const QString& value)
 {
-    edit_->Commander->ExecCommand(name, value);
+    edit_->Commander->execCommand(name, value);
     modified();
 }
 
-void HtmlCommandSet::SetFontName(const QString& name) { ExecCommandValue(QStringLiteral("FontName"), name); }
+void HtmlCommandSet::setFontName(const QString& name) { execCommandValue(QStringLiteral("FontName"), name); }
 
-void HtmlCommandSet::SetFontSize(int size) { ExecCommandValue(QStringLiteral("FontSize"), QString::number(size)); }
+void HtmlCommandSet::setFontSize(int size) { execCommandValue(QStringLiteral("FontSize"), QString::number(size)); }
 
-void HtmlCommandSet::SetForeColor(const QColor& colour)
+void HtmlCommandSet::setForeColor(const QColor& colour)
 {
-    ExecCommandValue(QStringLiteral("ForeColor"), EditorMarkup::HtmlColor(colour));
+    execCommandValue(QStringLiteral("ForeColor"), EditorMarkup::HtmlColor(colour));
 }
 
-void HtmlCommandSet::SetHighlight(const QColor& colour)
+void HtmlCommandSet::setHighlight(const QColor& colour)
 {
-    edit_->Commander->BackColor(colour);
+    edit_->Commander->backColor(colour);
     modified();
 }
 
-void HtmlCommandSet::PasteHtml(const QString& html)
+void HtmlCommandSet::pasteHtml(const QString& html)
 {
     if (html.isEmpty()) return;
-    edit_->Commander->InsertHtml(html);
+    edit_->Commander->insertHtml(html);
     modified();
 }
 
-void HtmlCommandSet::SetBackgroundColor(const QColor& colour)
+void HtmlCommandSet::setBackgroundColor(const QColor& colour)
 {
     edit_->setBodyAttribute(QStringLiteral("bgColor"), colour.isValid() ? EditorMarkup::HtmlColor(colour) : QString());
     modified();
 }
 
-void HtmlCommandSet::SetBackgroundImage(const QString& path)
+void HtmlCommandSet::setBackgroundImage(const QString& path)
 {
     if (!path.isEmpty()) pictureAdmission.admit(QFileInfo(path).absoluteFilePath());
     edit_->setBodyAttribute(QStringLiteral("background"), path);
@@ -492,15 +492,15 @@ QString HtmlCommandSet::chooseFile(const QString& title, const QString& filter, 
     return dlg.selectedFiles().first();
 }
 
-void HtmlCommandSet::ChooseBackgroundImage()
+void HtmlCommandSet::chooseBackgroundImage()
 {
     const QString f = chooseFile(QStringLiteral("设置背景图"),
                                  QStringLiteral("图片 (*.jpg *.jpeg *.gif *.png *.bmp);;所有文件 (*)"),
                                  AppDir() + QStringLiteral("res/backgroundimg/"));
-    if (!f.isEmpty() && QFileInfo::exists(f)) SetBackgroundImage(QFileInfo(f).absoluteFilePath());
+    if (!f.isEmpty() && QFileInfo::exists(f)) setBackgroundImage(QFileInfo(f).absoluteFilePath());
 }
 
-void HtmlCommandSet::InsertTable()
+void HtmlCommandSet::insertTable()
 {
     InsertTableDialog dialog(host_);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -510,11 +510,11 @@ void HtmlCommandSet::InsertTable()
     if (flavour_ == Flavour::TemplateManager)
         html += QStringLiteral("\r\n<P class=MsoNormal style=\"MARGIN: 0cm 0cm 0pt\" align=left><br></P>");
     // The caret goes into the new table's first cell.
-    edit_->Commander->InsertTable(html);
+    edit_->Commander->insertTable(html);
     modified();
 }
 
-void HtmlCommandSet::InsertLink()
+void HtmlCommandSet::insertLink()
 {
     if (flavour_ == Flavour::TemplateManager) {
         // The engine's own link command on the selection, with its address.
@@ -524,21 +524,21 @@ void HtmlCommandSet::InsertLink()
         dlg.setTextValue(QStringLiteral("http://"));
         dlg.setWindowModality(Qt::WindowModal);
         if (dlg.exec() != QDialog::Accepted || dlg.textValue().trimmed().isEmpty()) return;
-        edit_->Commander->CreateLink(dlg.textValue().trimmed());
+        edit_->Commander->createLink(dlg.textValue().trimmed());
         modified();
         return;
     }
     InsertLinkDialog dialog(host_);
     if (dialog.exec() != QDialog::Accepted) return;
-    PasteHtml(EditorMarkup::LinkHtml(dialog.Edit1->text(), dialog.Edit2->text()));
+    pasteHtml(EditorMarkup::LinkHtml(dialog.urlEdit->text(), dialog.textEdit->text()));
 }
 
-void HtmlCommandSet::InsertPicture(const QString& path)
+void HtmlCommandSet::insertPicture(const QString& path)
 {
     if (path.isEmpty()) return;
     // Picked by the user: the save takes it in.
     pictureAdmission.admit(QFileInfo(path).absoluteFilePath());
-    PasteHtml(EditorMarkup::PictureHtml(QFileInfo(path).absoluteFilePath()));
+    pasteHtml(EditorMarkup::PictureHtml(QFileInfo(path).absoluteFilePath()));
 }
 
 QString HtmlCommandSet::pictureFolder()
@@ -551,7 +551,7 @@ QString HtmlCommandSet::pictureFolder()
     return QDir::homePath();
 }
 
-void HtmlCommandSet::ChoosePicture()
+void HtmlCommandSet::choosePicture()
 {
     // The user's pictures, or the folder a picture last came from.
     const QString f = chooseFile(QStringLiteral("插入图像"),
@@ -560,32 +560,32 @@ void HtmlCommandSet::ChoosePicture()
     IniFile ini(ConfigIniPath());
     ini.writeString(QStringLiteral("DForm"), QStringLiteral("PictureFolder"), QFileInfo(f).absolutePath());
     ini.save();
-    InsertPicture(f);
+    insertPicture(f);
 }
 
-void HtmlCommandSet::InsertMedia(EditorMarkup::Media kind)
+void HtmlCommandSet::insertMedia(EditorMarkup::Media kind)
 {
     const QString f = chooseFile(EditorMarkup::MediaDialogTitle(kind), EditorMarkup::QtFilter(EditorMarkup::MediaFilter(kind)),
                                  AppDir() + EditorMarkup::MediaFolder(kind));
     if (f.isEmpty()) return;
-    PasteHtml(EditorMarkup::MediaHtml(kind, mediaPlayer(), QFileInfo(f).absoluteFilePath()));
+    pasteHtml(EditorMarkup::MediaHtml(kind, mediaPlayer(), QFileInfo(f).absoluteFilePath()));
 }
 
-void HtmlCommandSet::InsertDate()
+void HtmlCommandSet::insertDate()
 {
     DateTextDialog picker(host_);
     if (picker.exec() != QDialog::Accepted) return;
-    PasteHtml(picker.DateText.toHtmlEscaped());
+    pasteHtml(picker.DateText.toHtmlEscaped());
 }
 
-void HtmlCommandSet::InsertTime()
+void HtmlCommandSet::insertTime()
 {
-    PasteHtml(QLocale::system().toString(Clock::time(), QLocale::ShortFormat).toHtmlEscaped());
+    pasteHtml(QLocale::system().toString(Clock::time(), QLocale::ShortFormat).toHtmlEscaped());
 }
 
-void HtmlCommandSet::InsertRule() { PasteHtml(QStringLiteral("<hr>")); }
+void HtmlCommandSet::insertRule() { pasteHtml(QStringLiteral("<hr>")); }
 
-void HtmlCommandSet::ShowEmoticons()
+void HtmlCommandSet::showEmoticons()
 {
     EmoticonPicker* face = EmoticonPicker::open(host_);
     face->TargetEditor = this;
@@ -594,20 +594,20 @@ void HtmlCommandSet::ShowEmoticons()
     face->raise();
 }
 
-void HtmlCommandSet::TableCommand(HtmlEditControl::TableCommand command)
+void HtmlCommandSet::tableCommand(HtmlEditControl::TableCommand command)
 {
     edit_->tableCommand(command);
     modified();
 }
 
-void HtmlCommandSet::ShowFind()
+void HtmlCommandSet::showFind()
 {
     findBar->show();
     findEdit->setFocus();
     findEdit->selectAll();
 }
 
-void HtmlCommandSet::FindNext(bool backward)
+void HtmlCommandSet::findNext(bool backward)
 {
     const QString text = findEdit->text();
     auto* status = findBar->findChild<QLabel*>(QStringLiteral("findStatus"));
@@ -621,7 +621,7 @@ void HtmlCommandSet::FindNext(bool backward)
     });
 }
 
-void HtmlCommandSet::BuildWeatherMenu()
+void HtmlCommandSet::buildWeatherMenu()
 {
     WeatherSubmenu->clear();
     WeatherIcons.clear();
@@ -630,7 +630,7 @@ void HtmlCommandSet::BuildWeatherMenu()
         const int tag = int(WeatherIcons.size());
         QAction* a = WeatherSubmenu->addAction(QIcon(folder + f), EditorMarkup::WeatherCaption(f));
         a->setData(tag);
-        connect(a, &QAction::triggered, this, [this, tag] { InsertWeatherIcon(tag); });
+        connect(a, &QAction::triggered, this, [this, tag] { insertWeatherIcon(tag); });
         WeatherIcons << f;
     }
     if (!WeatherIcons.isEmpty()) WeatherSubmenu->addSeparator();
@@ -643,10 +643,10 @@ void HtmlCommandSet::BuildWeatherMenu()
     QAction* refresh = WeatherSubmenu->addAction(QStringLiteral("刷新菜单"));
     refresh->setObjectName(QStringLiteral("weatherRefresh"));
     // Rebuilt once the menu has closed: the item is not deleted while it runs.
-    connect(refresh, &QAction::triggered, this, [this] { QMetaObject::invokeMethod(this, &HtmlCommandSet::BuildWeatherMenu, Qt::QueuedConnection); });
+    connect(refresh, &QAction::triggered, this, [this] { QMetaObject::invokeMethod(this, &HtmlCommandSet::buildWeatherMenu, Qt::QueuedConnection); });
 }
 
-void HtmlCommandSet::InsertWeatherIcon(int tag)
+void HtmlCommandSet::insertWeatherIcon(int tag)
 {
     if (tag < 0 || tag >= WeatherIcons.size()) return;
     const QString path = AppDir() + QStringLiteral("res/WeatherIcons/") + WeatherIcons[tag];
@@ -654,10 +654,10 @@ void HtmlCommandSet::InsertWeatherIcon(int tag)
         MsgBox::show(host_, QStringLiteral("资源文件已经不存在！"), QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    InsertPicture(path);
+    insertPicture(path);
 }
 
-bool HtmlCommandSet::ExportHtml()
+bool HtmlCommandSet::exportHtml()
 {
     QFileDialog dlg(host_, QStringLiteral("导出HTML"), QString(),
                     EditorMarkup::QtFilter(QStringLiteral("HTML(*.html,*.htm)|*.html;*.htm")));
@@ -666,10 +666,10 @@ bool HtmlCommandSet::ExportHtml()
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setWindowModality(Qt::WindowModal);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    return ExportHtmlTo(dlg.selectedFiles().first());
+    return exportHtmlTo(dlg.selectedFiles().first());
 }
 
-bool HtmlCommandSet::ExportHtmlTo(const QString& chosen)
+bool HtmlCommandSet::exportHtmlTo(const QString& chosen)
 {
     if (chosen.trimmed().isEmpty()) return false;
     const QString path = EditorMarkup::ExportFileName(chosen);
@@ -677,25 +677,25 @@ bool HtmlCommandSet::ExportHtmlTo(const QString& chosen)
         MsgBox::show(host_, QStringLiteral("文件已经存在是否覆盖？"), QMessageBox::Question,
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
-    if (!edit_->SaveToFile(path)) {
+    if (!edit_->saveToFile(path)) {
         MsgBox::warn(host_, QStringLiteral("文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”不能写入！"));
         return false;
     }
     return true;
 }
 
-void HtmlCommandSet::ImportHtml()
+void HtmlCommandSet::importHtml()
 {
-    ImportHtmlFile(chooseFile(QStringLiteral("导入..."), EditorMarkup::QtFilter(QStringLiteral("HTML|*.html;*.htm")), QString()));
+    importHtmlFile(chooseFile(QStringLiteral("导入..."), EditorMarkup::QtFilter(QStringLiteral("HTML|*.html;*.htm")), QString()));
 }
 
-void HtmlCommandSet::ImportHtmlFile(const QString& path)
+void HtmlCommandSet::importHtmlFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     bool ok = false;
     const QString text = EditorMarkup::ReadPageFile(path, &ok);
     if (!ok || text.isEmpty()) return;
-    PasteHtml(EditorMarkup::ImportedHtml(text, QFileInfo(path).absolutePath(), &pictureAdmission,
+    pasteHtml(EditorMarkup::ImportedHtml(text, QFileInfo(path).absolutePath(), &pictureAdmission,
                                          [this](const QStringList& others) {
                                              return askToTakeOthers(host_, QStringLiteral("导入的网页还用到它所在文件夹以外的 %1 个图片："),
                                                                     others);
@@ -712,14 +712,14 @@ bool HtmlCommandSet::askToTakeOthers(QWidget* parent, const QString& question, c
                        QMessageBox::No);
 }
 
-void HtmlCommandSet::ImportWord()
+void HtmlCommandSet::importWord()
 {
     if (!DocConverter::available()) return;
-    ImportWordFile(chooseFile(QStringLiteral("导入..."), EditorMarkup::QtFilter(QStringLiteral("Word|*.doc;*.docx;*.rtf;*.odt")),
+    importWordFile(chooseFile(QStringLiteral("导入..."), EditorMarkup::QtFilter(QStringLiteral("Word|*.doc;*.docx;*.rtf;*.odt")),
                               QString()));
 }
 
-void HtmlCommandSet::ImportWordFile(const QString& path)
+void HtmlCommandSet::importWordFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path) || !DocConverter::available()) return;
     // The converted page and its pictures stay in the host's own folder
@@ -737,5 +737,5 @@ void HtmlCommandSet::ImportWordFile(const QString& path)
         if (!work.cancelled() && !error.isEmpty()) MsgBox::warn(host_, error);
         return;
     }
-    ImportHtmlFile(page);
+    importHtmlFile(page);
 }

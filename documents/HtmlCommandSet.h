@@ -1,12 +1,12 @@
 #pragma once
 // The formatting, insert, import and export commands of a window that hosts
-// an HTML editing control: the formatting toolbar (SpTBXToolbar2), the
-// editing toolbar (SpTBXToolbar3), the menus 文件, 编辑, 插入 and 表格, the
+// an HTML editing control: the formatting toolbar (formatBar), the
+// editing toolbar (editBar), the menus 文件, 编辑, 插入 and 表格, the
 // find bar, and the items of the control's right-click menu. Every command
 // acts on the control and, when it changes the document, calls the host's
 // modified callback. The article editor mounts it; any other window hosting
 // HtmlEditControl can do the same.
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/EditorMarkup.h"
 #include "documents/HtmlEditControl.h"
 
@@ -48,15 +48,15 @@ public:
     static void copyResource(const std::pair<QString, QString>& copy);
 
     // ---- Building blocks for the host ----------------------------------
-    QToolBar* SpTBXToolbar2 = nullptr; // formatting
-    QToolBar* SpTBXToolbar3 = nullptr; // editing
-    QWidget* findBar = nullptr;        // 查询, below the control
+    QToolBar* formatBar = nullptr; // formatting
+    QToolBar* editBar = nullptr;   // editing
+    QWidget* findBar = nullptr;    // 查询, below the control
     QLineEdit* findEdit = nullptr;
     QComboBox* fontname = nullptr;
     QComboBox* fontsize = nullptr;
     QToolButton* subColor = nullptr;           // 字体颜色
-    QToolButton* SpTBXSubmenuItem5 = nullptr;  // 字体背景色
-    QToolButton* SpTBXSubmenuItem6 = nullptr;  // 设置背景色 (page background)
+    QToolButton* highlightButton = nullptr;    // 字体背景色
+    QToolButton* pageColourButton = nullptr;   // 设置背景色 (page background)
     QMenu* fileMenu = nullptr;    // 文件(&F)
     QMenu* editMenu = nullptr;    // 编辑(&E)
     QMenu* insertMenu = nullptr;  // 插入(&I)
@@ -80,42 +80,42 @@ public:
     QStringList WeatherIcons;
 
     // ---- Commands ----------------------------------------------------------
-    void ExecCommandValue(const QString& name, const QString& value);
-    void SetFontName(const QString& name);
-    void SetFontSize(int size);
-    void SetForeColor(const QColor& colour);
-    void SetHighlight(const QColor& colour);
+    void execCommandValue(const QString& name, const QString& value);
+    void setFontName(const QString& name);
+    void setFontSize(int size);
+    void setForeColor(const QColor& colour);
+    void setHighlight(const QColor& colour);
     // Mark-up at the selection, then modified.
-    void PasteHtml(const QString& html);
+    void pasteHtml(const QString& html);
     // The page background colour ("#RRGGBB"; an invalid colour: none).
-    void SetBackgroundColor(const QColor& colour);
-    void SetBackgroundImage(const QString& path);
-    void ChooseBackgroundImage();
-    void InsertTable();
-    void InsertLink();
-    void InsertPicture(const QString& path);
+    void setBackgroundColor(const QColor& colour);
+    void setBackgroundImage(const QString& path);
+    void chooseBackgroundImage();
+    void insertTable();
+    void insertLink();
+    void insertPicture(const QString& path);
     // 图片 and 图像: a picture chosen in pictureFolder().
-    void ChoosePicture();
+    void choosePicture();
     // Where 图片 opens: the folder a picture was last chosen in (config.ini
     // [DForm] PictureFolder), else the user's pictures folder, else home.
     static QString pictureFolder();
-    void InsertMedia(EditorMarkup::Media kind);
-    void InsertDate();
-    void InsertTime();
-    void InsertRule();
-    void ShowEmoticons();
-    void TableCommand(HtmlEditControl::TableCommand command);
-    void ShowFind();
-    void FindNext(bool backward = false);
-    void BuildWeatherMenu();
-    void InsertWeatherIcon(int tag);
+    void insertMedia(EditorMarkup::Media kind);
+    void insertDate();
+    void insertTime();
+    void insertRule();
+    void showEmoticons();
+    void tableCommand(HtmlEditControl::TableCommand command);
+    void showFind();
+    void findNext(bool backward = false);
+    void buildWeatherMenu();
+    void insertWeatherIcon(int tag);
     // 另存为HTML: false when nothing was written.
-    bool ExportHtml();
-    bool ExportHtmlTo(const QString& chosen);
-    void ImportHtml();
-    void ImportHtmlFile(const QString& path);
-    void ImportWord();
-    void ImportWordFile(const QString& path);
+    bool exportHtml();
+    bool exportHtmlTo(const QString& chosen);
+    void importHtml();
+    void importHtmlFile(const QString& path);
+    void importWord();
+    void importWordFile(const QString& path);
 
     // The address of the media player control the EMBED tags name
     // (config.ini [DForm] MediaPlayer).

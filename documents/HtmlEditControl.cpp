@@ -2,7 +2,7 @@
 
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/EditCommandSender.h"
 #include <QDebug>
 
@@ -83,7 +83,7 @@ QString HtmlEditControl::quoted(const QString& text)
     return QString::fromUtf8(j.mid(1, j.size() - 2));
 }
 
-void HtmlEditControl::LoadFromFile(const QString& path)
+void HtmlEditControl::loadFromFile(const QString& path)
 {
     file_ = path;
     loaded_ = false;
@@ -299,7 +299,7 @@ QVariant HtmlEditControl::evaluate(const QString& script, bool* ok, int timeoutM
     return answer->value;
 }
 
-QString HtmlEditControl::HTML(bool* ok, int timeoutMs)
+QString HtmlEditControl::outerHtml(bool* ok, int timeoutMs)
 {
     bool done = false;
     const QVariant v =
@@ -308,7 +308,7 @@ QString HtmlEditControl::HTML(bool* ok, int timeoutMs)
     return v.toString();
 }
 
-bool HtmlEditControl::IsUnchanged()
+bool HtmlEditControl::isUnchanged()
 {
     if (!loaded_) return true; // nothing shown yet, nothing typed
     bool done = false;
@@ -398,11 +398,11 @@ void HtmlEditControl::findText(const QString& text, bool backward, const std::fu
     });
 }
 
-void HtmlEditControl::Cut() { page_->triggerAction(QWebEnginePage::Cut); }
-void HtmlEditControl::Copy() { page_->triggerAction(QWebEnginePage::Copy); }
-void HtmlEditControl::Paste() { page_->triggerAction(QWebEnginePage::Paste); }
-void HtmlEditControl::Undo() { page_->triggerAction(QWebEnginePage::Undo); }
-void HtmlEditControl::Redo() { page_->triggerAction(QWebEnginePage::Redo); }
+void HtmlEditControl::cut() { page_->triggerAction(QWebEnginePage::Cut); }
+void HtmlEditControl::copy() { page_->triggerAction(QWebEnginePage::Copy); }
+void HtmlEditControl::paste() { page_->triggerAction(QWebEnginePage::Paste); }
+void HtmlEditControl::undo() { page_->triggerAction(QWebEnginePage::Undo); }
+void HtmlEditControl::redo() { page_->triggerAction(QWebEnginePage::Redo); }
 
 void HtmlEditControl::contextMenuEvent(QContextMenuEvent* event)
 {
@@ -437,10 +437,10 @@ bool HtmlEditControl::eventFilter(QObject* watched, QEvent* event)
     return QWebEngineView::eventFilter(watched, event);
 }
 
-bool HtmlEditControl::SaveToFile(const QString& path)
+bool HtmlEditControl::saveToFile(const QString& path)
 {
     bool ok = false;
-    const QString html = HTML(&ok);
+    const QString html = outerHtml(&ok);
     return ok && WriteBinaryFile(path, DocumentPage::EncodePage(html));
 }
 

@@ -28,7 +28,7 @@ public:
 
     // Shows the page in the file (the only navigation the control makes).
     // Returns at once; script run meanwhile (evaluate) waits for the page.
-    void LoadFromFile(const QString& path);
+    void loadFromFile(const QString& path);
     // Waits until the current load finished; false on a failed load or
     // after timeoutMs.
     bool waitLoaded(int timeoutMs = 20000);
@@ -40,17 +40,17 @@ public:
     QVariant evaluate(const QString& script, bool* ok = nullptr, int timeoutMs = 15000);
 
     // The outer HTML of the document's root element; empty on failure.
-    QString HTML(bool* ok = nullptr, int timeoutMs = 15000);
+    QString outerHtml(bool* ok = nullptr, int timeoutMs = 15000);
     // No typing or editing command changed the document since it was loaded
     // or marked unchanged.
-    bool IsUnchanged();
+    bool isUnchanged();
     void markUnchanged();
 
-    void Cut();
-    void Copy();
-    void Paste();
-    void Undo();
-    void Redo();
+    void cut();
+    void copy();
+    void paste();
+    void undo();
+    void redo();
 
     // Table commands the engine does not know, carried out on the cell at
     // the caret (merging: the cells of its row the selection touches;
@@ -65,7 +65,7 @@ public:
     // found tells whether there was one.
     void findText(const QString& text, bool backward, const std::function<void(bool found)>& found = {});
     // Writes the document's mark-up to a file (code page 936 as stored).
-    bool SaveToFile(const QString& path);
+    bool saveToFile(const QString& path);
 
     // A paste of more plain text than kPastePlainLimit characters (of any
     // text over kPasteRichLimit, its formatting then left out) is not left to

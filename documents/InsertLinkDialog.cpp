@@ -14,13 +14,13 @@ InsertLinkDialog::InsertLinkDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("插入超级连接"));
     setWindowModality(Qt::WindowModal);
     auto* group = new QGroupBox(QStringLiteral("超级连接信息"), this);
-    Edit1 = new QLineEdit(group);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2 = new QLineEdit(group);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
+    urlEdit = new QLineEdit(group);
+    urlEdit->setObjectName(QStringLiteral("Edit1"));
+    textEdit = new QLineEdit(group);
+    textEdit->setObjectName(QStringLiteral("Edit2"));
     auto* form = new QFormLayout(group);
-    form->addRow(QStringLiteral("网址（URL）："), Edit1);
-    form->addRow(QStringLiteral("显示信息："), Edit2);
+    form->addRow(QStringLiteral("网址（URL）："), urlEdit);
+    form->addRow(QStringLiteral("显示信息："), textEdit);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
@@ -32,4 +32,4 @@ InsertLinkDialog::InsertLinkDialog(QWidget* parent) : QDialog(parent)
     v->addWidget(buttons, 0, Qt::AlignRight);
 }
 
-QString InsertLinkDialog::LinkHtml(const QString& url, const QString& text) { return EditorMarkup::LinkHtml(url, text); }
+QString InsertLinkDialog::linkHtml(const QString& url, const QString& text) { return EditorMarkup::LinkHtml(url, text); }

@@ -8,9 +8,9 @@ class InsertLinkDialog : public QDialog {
     Q_OBJECT
 public:
     explicit InsertLinkDialog(QWidget* parent = nullptr);
-    QLineEdit* Edit1; // 网址（URL）：
-    QLineEdit* Edit2; // 显示信息：
+    QLineEdit* urlEdit;  // 网址（URL）：
+    QLineEdit* textEdit; // 显示信息：
     // The mark-up of the link (the text is the address when blank; empty
     // when the address is blank).
-    static QString LinkHtml(const QString& url, const QString& text);
+    static QString linkHtml(const QString& url, const QString& text);
 };

@@ -26,15 +26,15 @@ InsertTableDialog::InsertTableDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("插入表格"));
     setWindowModality(Qt::WindowModal);
-    SpinEdit1 = tableSpin(this, "SpinEdit1", 1, 999999999, 3);
-    SpinEdit2 = tableSpin(this, "SpinEdit2", 1, 999999999, 2);
-    SpinEdit3 = tableSpin(this, "SpinEdit3", 0, 999999999, 1);
-    SpinEdit4 = tableSpin(this, "SpinEdit4", 1, 100, 100);
+    rowsEdit = tableSpin(this, "SpinEdit1", 1, 999999999, 3);
+    columnsEdit = tableSpin(this, "SpinEdit2", 1, 999999999, 2);
+    borderEdit = tableSpin(this, "SpinEdit3", 0, 999999999, 1);
+    widthEdit = tableSpin(this, "SpinEdit4", 1, 100, 100);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("行"), SpinEdit1);
-    form->addRow(QStringLiteral("列"), SpinEdit2);
-    form->addRow(QStringLiteral("边框"), SpinEdit3);
-    form->addRow(QStringLiteral("宽度"), SpinEdit4);
+    form->addRow(QStringLiteral("行"), rowsEdit);
+    form->addRow(QStringLiteral("列"), columnsEdit);
+    form->addRow(QStringLiteral("边框"), borderEdit);
+    form->addRow(QStringLiteral("宽度"), widthEdit);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("okButton"));
@@ -47,12 +47,12 @@ InsertTableDialog::InsertTableDialog(QWidget* parent) : QDialog(parent)
     v->addWidget(buttons);
 }
 
-QString InsertTableDialog::TableHtml(int rows, int columns, int border, int widthPercent)
+QString InsertTableDialog::makeTableHtml(int rows, int columns, int border, int widthPercent)
 {
     return EditorMarkup::TableHtml(rows, columns, border, widthPercent);
 }
 
 QString InsertTableDialog::tableHtml() const
 {
-    return TableHtml(SpinEdit1->value(), SpinEdit2->value(), SpinEdit3->value(), SpinEdit4->value());
+    return makeTableHtml(rowsEdit->value(), columnsEdit->value(), borderEdit->value(), widthEdit->value());
 }

@@ -8,12 +8,12 @@ class InsertTableDialog : public QDialog {
     Q_OBJECT
 public:
     explicit InsertTableDialog(QWidget* parent = nullptr);
-    QSpinBox* SpinEdit1; // 行
-    QSpinBox* SpinEdit2; // 列
-    QSpinBox* SpinEdit3; // 边框
-    QSpinBox* SpinEdit4; // 宽度
+    QSpinBox* rowsEdit;    // 行
+    QSpinBox* columnsEdit; // 列
+    QSpinBox* borderEdit;  // 边框
+    QSpinBox* widthEdit;   // 宽度
 
     // The mark-up of an empty table of that shape.
-    static QString TableHtml(int rows, int columns, int border, int widthPercent);
+    static QString makeTableHtml(int rows, int columns, int border, int widthPercent);
     QString tableHtml() const;
 };

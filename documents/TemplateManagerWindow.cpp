@@ -3,7 +3,7 @@
 #include "core/FileRoutines.h"
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/EditorMarkup.h"
 #include "documents/HtmlCommandSet.h"
 #include "documents/HtmlEditControl.h"
@@ -132,21 +132,21 @@ void TemplateManagerWindow::buildWindow()
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    SpTBXToolbar4 = new QToolBar(this);
-    SpTBXToolbar4->setObjectName(QStringLiteral("SpTBXToolbar4"));
-    SpTBXToolbar4->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    templateBar = new QToolBar(this);
+    templateBar->setObjectName(QStringLiteral("SpTBXToolbar4"));
+    templateBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto add = [this](const char* name, const QString& text, auto run) {
-        QAction* a = SpTBXToolbar4->addAction(text);
+        QAction* a = templateBar->addAction(text);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, run);
         return a;
     };
-    SpTBXItem1 = add("SpTBXItem1", QStringLiteral("新建模板"), [this] { NewTemplate(); });
-    SpTBXItem2 = add("SpTBXItem2", QStringLiteral("新建组"), [this] { NewGroup(); });
-    saveitem3 = add("saveitem3", QStringLiteral("保存"), [this] { SaveTemplate(); });
-    saveitem1 = add("saveitem1", QStringLiteral("删除"), [this] { DeleteSelected(); });
-    SpTBXItem3 = add("SpTBXItem3", QStringLiteral("默认设置"), [this] { ShowSettings(); });
-    v->addWidget(SpTBXToolbar4);
+    newTemplateAction = add("SpTBXItem1", QStringLiteral("新建模板"), [this] { newTemplate(); });
+    newGroupAction = add("SpTBXItem2", QStringLiteral("新建组"), [this] { newGroup(); });
+    saveAction = add("saveitem3", QStringLiteral("保存"), [this] { saveTemplate(); });
+    deleteAction = add("saveitem1", QStringLiteral("删除"), [this] { deleteSelected(); });
+    settingsAction = add("SpTBXItem3", QStringLiteral("默认设置"), [this] { showSettings(); });
+    v->addWidget(templateBar);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -155,68 +155,68 @@ void TemplateManagerWindow::buildWindow()
     auto* lv = new QVBoxLayout(left);
     lv->setContentsMargins(2, 2, 2, 2);
     model = new TemplateTreeModel(this);
-    TreeView1 = new DocDropView<QTreeView>(left);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setModel(model);
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setItemDelegate(new TemplateCaptionDelegate(TreeView1));
-    TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    TreeView1->setDragEnabled(true);
-    TreeView1->setAcceptDrops(true);
-    TreeView1->setDropIndicatorShown(true);
-    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
-    TreeView1->setDefaultDropAction(Qt::CopyAction);
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    TreeView1->onDrop = [this](const QMimeData*, const QModelIndex& target, bool drop) {
+    templateTree = new DocDropView<QTreeView>(left);
+    templateTree->setObjectName(QStringLiteral("TreeView1"));
+    templateTree->setModel(model);
+    templateTree->setHeaderHidden(true);
+    templateTree->setItemDelegate(new TemplateCaptionDelegate(templateTree));
+    templateTree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    templateTree->setDragEnabled(true);
+    templateTree->setAcceptDrops(true);
+    templateTree->setDropIndicatorShown(true);
+    templateTree->setDragDropMode(QAbstractItemView::DragDrop);
+    templateTree->setDefaultDropAction(Qt::CopyAction);
+    templateTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    templateTree->onDrop = [this](const QMimeData*, const QModelIndex& target, bool drop) {
         if (!dropAllowed(target)) return false;
-        if (drop) MoveTemplate(TreeView1->currentIndex(), target);
+        if (drop) moveTemplate(templateTree->currentIndex(), target);
         return true;
     };
-    lv->addWidget(TreeView1, 1);
+    lv->addWidget(templateTree, 1);
     auto* thumbPanel = new QHBoxLayout;
-    Image1 = new QLabel(left);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(78, 48);
-    thumbPanel->addWidget(Image1);
-    SpeedButton4 = new QToolButton(left);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setText(QStringLiteral("修改缩略图"));
-    SpeedButton4->setAutoRaise(true);
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] { ChangeThumbnail(); });
-    thumbPanel->addWidget(SpeedButton4);
+    thumbnail = new QLabel(left);
+    thumbnail->setObjectName(QStringLiteral("Image1"));
+    thumbnail->setFixedSize(78, 48);
+    thumbPanel->addWidget(thumbnail);
+    thumbnailButton = new QToolButton(left);
+    thumbnailButton->setObjectName(QStringLiteral("SpeedButton4"));
+    thumbnailButton->setText(QStringLiteral("修改缩略图"));
+    thumbnailButton->setAutoRaise(true);
+    connect(thumbnailButton, &QToolButton::clicked, this, [this] { changeThumbnail(); });
+    thumbPanel->addWidget(thumbnailButton);
     lv->addLayout(thumbPanel);
 
     rightPanel = new QStackedWidget(this);
-    Panel1 = new QWidget;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel5 = new QWidget;
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    rightPanel->addWidget(Panel1);
-    rightPanel->addWidget(Panel5);
+    editPanel = new QWidget;
+    editPanel->setObjectName(QStringLiteral("Panel1"));
+    settingsPanel = new QWidget;
+    settingsPanel->setObjectName(QStringLiteral("Panel5"));
+    rightPanel->addWidget(editPanel);
+    rightPanel->addWidget(settingsPanel);
     body->addWidget(left);
     body->addWidget(rightPanel, 1);
     v->addLayout(body, 1);
     buildEditingArea();
     buildSettingsPanel();
-    rightPanel->setCurrentWidget(Panel5);
+    rightPanel->setCurrentWidget(settingsPanel);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    treeMenu = new QMenu(this);
+    treeMenu->setObjectName(QStringLiteral("PopupMenu1"));
     auto pop = [this](const char* name, const QString& text, auto run) {
-        QAction* a = PopupMenu1->addAction(text);
+        QAction* a = treeMenu->addAction(text);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, run);
     };
-    pop("popNewTemplate", QStringLiteral("新建模板"), [this] { NewTemplate(); });
-    pop("popNewGroup", QStringLiteral("新建组"), [this] { NewGroup(); });
-    pop("popRename", QStringLiteral("重命名"), [this] { RenameSelected(); });
-    PopupMenu1->addSeparator();
-    pop("popDelete", QStringLiteral("删除"), [this] { DeleteSelected(); });
-    PopupMenu1->addSeparator();
-    pop("popExpandAll", QStringLiteral("全部展开"), [this] { TreeView1->expandAll(); });
-    pop("popCollapseAll", QStringLiteral("全部折叠"), [this] { TreeView1->collapseAll(); });
-    connect(TreeView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(p)); });
+    pop("popNewTemplate", QStringLiteral("新建模板"), [this] { newTemplate(); });
+    pop("popNewGroup", QStringLiteral("新建组"), [this] { newGroup(); });
+    pop("popRename", QStringLiteral("重命名"), [this] { renameSelected(); });
+    treeMenu->addSeparator();
+    pop("popDelete", QStringLiteral("删除"), [this] { deleteSelected(); });
+    treeMenu->addSeparator();
+    pop("popExpandAll", QStringLiteral("全部展开"), [this] { templateTree->expandAll(); });
+    pop("popCollapseAll", QStringLiteral("全部折叠"), [this] { templateTree->collapseAll(); });
+    connect(templateTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { treeMenu->popup(templateTree->viewport()->mapToGlobal(p)); });
 
     auto* esc = new QAction(this);
     esc->setObjectName(QStringLiteral("escClose"));
@@ -228,51 +228,51 @@ void TemplateManagerWindow::buildWindow()
 
 void TemplateManagerWindow::buildEditingArea()
 {
-    auto* v = new QVBoxLayout(Panel1);
+    auto* v = new QVBoxLayout(editPanel);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    SpTBXTabControl1 = new QTabWidget(Panel1);
-    SpTBXTabControl1->setObjectName(QStringLiteral("SpTBXTabControl1"));
+    pageTabs = new QTabWidget(editPanel);
+    pageTabs->setObjectName(QStringLiteral("SpTBXTabControl1"));
     auto* editPage = new QWidget;
     auto* ev = new QVBoxLayout(editPage);
     ev->setContentsMargins(0, 0, 0, 0);
-    HtmlEdit1 = new HtmlEditControl(editPage, true);
-    HtmlEdit1->setObjectName(QStringLiteral("HtmlEdit1"));
-    ev->addWidget(HtmlEdit1, 1);
+    htmlEdit = new HtmlEditControl(editPage, true);
+    htmlEdit->setObjectName(QStringLiteral("HtmlEdit1"));
+    ev->addWidget(htmlEdit, 1);
     // Unsaved changes are judged by the control alone.
-    Commands = new HtmlCommandSet(this, HtmlEdit1, nullptr, work_, HtmlCommandSet::Flavour::TemplateManager);
-    SpTBXToolbar2 = Commands->SpTBXToolbar2;
-    SpTBXToolbar3 = Commands->SpTBXToolbar3;
+    Commands = new HtmlCommandSet(this, htmlEdit, nullptr, work_, HtmlCommandSet::Flavour::TemplateManager);
+    formatBar = Commands->formatBar;
+    editBar = Commands->editBar;
     ev->addWidget(Commands->findBar);
-    v->addWidget(SpTBXToolbar2);
-    v->addWidget(SpTBXToolbar3);
+    v->addWidget(formatBar);
+    v->addWidget(editBar);
     busyTimer_ = new QTimer(this);
     busyTimer_->setSingleShot(true);
     busyTimer_->setInterval(500);
-    connect(busyTimer_, &QTimer::timeout, this, [this] { setBusySign(HtmlEdit1->isLoading()); });
-    connect(HtmlEdit1, &HtmlEditControl::loaded, this, [this](bool ok) {
+    connect(busyTimer_, &QTimer::timeout, this, [this] { setBusySign(htmlEdit->isLoading()); });
+    connect(htmlEdit, &HtmlEditControl::loaded, this, [this](bool ok) {
         busyTimer_->stop();
         setBusySign(false);
-        if (ok) HtmlEdit1->evaluate(QString::fromLatin1(kEnterScript));
+        if (ok) htmlEdit->evaluate(QString::fromLatin1(kEnterScript));
     });
-    SpTBXTabControl1->addTab(editPage, QStringLiteral("编辑"));
+    pageTabs->addTab(editPage, QStringLiteral("编辑"));
     auto* previewPage = new QWidget;
     previewPage->setObjectName(QStringLiteral("previewPage"));
     new QVBoxLayout(previewPage);
     previewPage->layout()->setContentsMargins(0, 0, 0, 0);
-    SpTBXTabControl1->addTab(previewPage, QStringLiteral("预览"));
-    RichEdit1 = new LinkTextEdit;
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setURLDetect(false);
-    RichEdit1->setAcceptRichText(false);
-    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    SpTBXTabControl1->addTab(RichEdit1, QStringLiteral("源码"));
-    connect(RichEdit1, &QTextEdit::textChanged, this, [this] {
-        if (SpTBXTabControl1->currentIndex() == 2 && !RichEdit1->property("filling").toBool()) SourceChanged = true;
+    pageTabs->addTab(previewPage, QStringLiteral("预览"));
+    sourceEdit = new LinkTextEdit;
+    sourceEdit->setObjectName(QStringLiteral("RichEdit1"));
+    sourceEdit->setURLDetect(false);
+    sourceEdit->setAcceptRichText(false);
+    sourceEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+    sourceEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pageTabs->addTab(sourceEdit, QStringLiteral("源码"));
+    connect(sourceEdit, &QTextEdit::textChanged, this, [this] {
+        if (pageTabs->currentIndex() == 2 && !sourceEdit->property("filling").toBool()) SourceChanged = true;
     });
     // The name sits on the tab bar's right.
-    auto* corner = new QWidget(SpTBXTabControl1);
+    auto* corner = new QWidget(pageTabs);
     auto* ch = new QHBoxLayout(corner);
     ch->setContentsMargins(4, 0, 4, 0);
     ch->addWidget(new QLabel(QStringLiteral("模板名称："), corner));
@@ -281,20 +281,20 @@ void TemplateManagerWindow::buildEditingArea()
     dytitle->setValidator(nameValidator(dytitle));
     dytitle->setMinimumWidth(200);
     ch->addWidget(dytitle);
-    SpTBXTabControl1->setCornerWidget(corner, Qt::TopRightCorner);
-    connect(SpTBXTabControl1, &QTabWidget::currentChanged, this, &TemplateManagerWindow::ShowTab);
-    v->addWidget(SpTBXTabControl1, 1);
+    pageTabs->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(pageTabs, &QTabWidget::currentChanged, this, &TemplateManagerWindow::showTab);
+    v->addWidget(pageTabs, 1);
 
-    TBPopupMenu1 = new QMenu(this);
-    TBPopupMenu1->setObjectName(QStringLiteral("TBPopupMenu1"));
-    Commands->fillPopupMenu(TBPopupMenu1);
-    HtmlEdit1->setPopupMenu(TBPopupMenu1);
-    showPage(TemplateStore::InitialPage(), store_.root());
+    editorMenu = new QMenu(this);
+    editorMenu->setObjectName(QStringLiteral("TBPopupMenu1"));
+    Commands->fillPopupMenu(editorMenu);
+    htmlEdit->setPopupMenu(editorMenu);
+    showPage(TemplateStore::initialPage(), store_.root());
 }
 
 void TemplateManagerWindow::buildSettingsPanel()
 {
-    auto* v = new QVBoxLayout(Panel5);
+    auto* v = new QVBoxLayout(settingsPanel);
     v->setContentsMargins(24, 24, 24, 24);
     const char* const captions[7] = {"",
                                      "不使用模板创建资料",
@@ -307,41 +307,41 @@ void TemplateManagerWindow::buildSettingsPanel()
     diaryModes = new QButtonGroup(this);
     auto group = [&](const QString& heading, int first, QLineEdit*& edit, QPushButton*& browse, const char* editName,
                      const char* browseName, int which) {
-        auto* label = new QLabel(heading, Panel5);
+        auto* label = new QLabel(heading, settingsPanel);
         QFont f = label->font();
         f.setBold(true);
         label->setFont(f);
         v->addWidget(label);
         QButtonGroup* buttons = first == 1 ? referenceModes : diaryModes;
         for (int i = first; i < first + 3; ++i) {
-            RadioButton[i] = new QRadioButton(QString::fromUtf8(captions[i]), Panel5);
+            RadioButton[i] = new QRadioButton(QString::fromUtf8(captions[i]), settingsPanel);
             RadioButton[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i));
             buttons->addButton(RadioButton[i], i - first + 1);
             v->addWidget(RadioButton[i]);
         }
         auto* row = new QHBoxLayout;
-        edit = new QLineEdit(Panel5);
+        edit = new QLineEdit(settingsPanel);
         edit->setObjectName(QLatin1String(editName));
         edit->setReadOnly(true);
-        browse = new QPushButton(QStringLiteral("浏览"), Panel5);
+        browse = new QPushButton(QStringLiteral("浏览"), settingsPanel);
         browse->setObjectName(QLatin1String(browseName));
         browse->setAutoDefault(false);
-        connect(browse, &QPushButton::clicked, this, [this, which] { BrowseDefault(which); });
+        connect(browse, &QPushButton::clicked, this, [this, which] { browseDefault(which); });
         row->addSpacing(20);
         row->addWidget(edit, 1);
         row->addWidget(browse);
         v->addLayout(row);
         v->addSpacing(16);
     };
-    group(QStringLiteral("新资料图标功能默认设置"), 1, Edit1, Button1, "Edit1", "Button1", 1);
-    group(QStringLiteral("新日记图标功能默认设置"), 4, Edit2, Button2, "Edit2", "Button2", 2);
-    Button3 = new QPushButton(QStringLiteral("保存设置"), Panel5);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setAutoDefault(false);
-    connect(Button3, &QPushButton::clicked, this, [this] { SaveSettings(); });
+    group(QStringLiteral("新资料图标功能默认设置"), 1, newDocumentTemplateEdit, newDocumentTemplateButton, "Edit1", "Button1", 1);
+    group(QStringLiteral("新日记图标功能默认设置"), 4, newDiaryTemplateEdit, newDiaryTemplateButton, "Edit2", "Button2", 2);
+    saveSettingsButton = new QPushButton(QStringLiteral("保存设置"), settingsPanel);
+    saveSettingsButton->setObjectName(QStringLiteral("Button3"));
+    saveSettingsButton->setAutoDefault(false);
+    connect(saveSettingsButton, &QPushButton::clicked, this, [this] { saveSettings(); });
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(Button3);
+    row->addWidget(saveSettingsButton);
     v->addLayout(row);
     v->addStretch(1);
     RadioButton[1]->setChecked(true);
@@ -360,7 +360,7 @@ QStandardItem* TemplateManagerWindow::newNode(const QString& caption, int image)
     return item;
 }
 
-void TemplateManagerWindow::FillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries)
+void TemplateManagerWindow::fillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries)
 {
     for (const TemplateEntry& e : entries) {
         QStandardItem* item = newNode(e.caption, e.group ? 1 : 2);
@@ -370,7 +370,7 @@ void TemplateManagerWindow::FillTemplateTree(QStandardItem* parent, const QList<
         const bool reachable = parent == rootItem() || parent->parent() == rootItem();
         item->setEditable(reachable && (parent == rootItem() || !e.group));
         item->setDragEnabled(reachable && !e.group);
-        if (e.group) FillTemplateTree(item, e.children);
+        if (e.group) fillTemplateTree(item, e.children);
     }
 }
 
@@ -381,10 +381,10 @@ void TemplateManagerWindow::fillTree()
     QStandardItem* root = newNode(QStringLiteral("模板"), 0);
     root->setEditable(false);
     model->appendRow(root);
-    FillTemplateTree(root, store_.List());
-    TreeView1->expand(root->index());
+    fillTemplateTree(root, store_.list());
+    templateTree->expand(root->index());
     connect(model, &QStandardItemModel::itemChanged, this, &TemplateManagerWindow::captionEdited, Qt::UniqueConnection);
-    connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(templateTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TemplateManagerWindow::selectionChanged, Qt::UniqueConnection);
     changing_ = false;
 }
@@ -393,8 +393,8 @@ void TemplateManagerWindow::loadSettings()
 {
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
-    Edit1->setText(ini.readString(section, QStringLiteral("NewModeFileName1")));
-    Edit2->setText(ini.readString(section, QStringLiteral("NewModeFileName2")));
+    newDocumentTemplateEdit->setText(ini.readString(section, QStringLiteral("NewModeFileName1")));
+    newDiaryTemplateEdit->setText(ini.readString(section, QStringLiteral("NewModeFileName2")));
     const int m1 = ini.readInteger(section, QStringLiteral("NewMode1"), 2);
     const int m2 = ini.readInteger(section, QStringLiteral("NewMode2"), 2);
     if (m1 >= 1 && m1 <= 3) RadioButton[m1]->setChecked(true);
@@ -418,21 +418,21 @@ QStringList TemplateManagerWindow::groupPathOf(const QModelIndex& node) const
     return path;
 }
 
-QString TemplateManagerWindow::TemplateFolder() const
+QString TemplateManagerWindow::templateFolder() const
 {
-    const QString f = store_.TemplateFolder(groupPathOf(SelectedNode));
+    const QString f = store_.templateFolder(groupPathOf(SelectedNode));
     return f.isEmpty() ? store_.root() : f;
 }
 
-QString TemplateManagerWindow::ThumbnailFolder() const
+QString TemplateManagerWindow::thumbnailFolder() const
 {
-    const QString f = store_.ThumbnailFolder(groupPathOf(SelectedNode));
+    const QString f = store_.thumbnailFolder(groupPathOf(SelectedNode));
     return f.isEmpty() ? store_.thumbnailRoot() : f;
 }
 
 QString TemplateManagerWindow::baseFolder() const
 {
-    return CurrentFile.isEmpty() ? TemplateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
+    return CurrentFile.isEmpty() ? templateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
 }
 
 QModelIndex TemplateManagerWindow::nodeOf(const QStringList& captions) const
@@ -470,7 +470,7 @@ void TemplateManagerWindow::showPage(const QString& html, const QString& baseFol
     WriteWorkingFile(file, DocumentPage::EncodePage(privatePage(html, baseFolder)));
     // Loads inside the shown window; script run meanwhile waits for it. A
     // load that takes over half a second shows the busy sign until it ends.
-    HtmlEdit1->LoadFromFile(file);
+    htmlEdit->loadFromFile(file);
     busyTimer_->start();
 }
 
@@ -482,19 +482,19 @@ void TemplateManagerWindow::setBusySign(bool on)
     else unsetCursor();
 }
 
-void TemplateManagerWindow::showBlank() { showPage(TemplateStore::BlankPage(), baseFolder()); }
+void TemplateManagerWindow::showBlank() { showPage(TemplateStore::blankPage(), baseFolder()); }
 
 QString TemplateManagerWindow::pageHtml(bool* ok)
 {
     bool done = false;
-    const QVariant v = HtmlEdit1->evaluate(QString::fromLatin1(kPageScript), &done);
+    const QVariant v = htmlEdit->evaluate(QString::fromLatin1(kPageScript), &done);
     if (ok) *ok = done && !v.toString().isEmpty();
     return v.toString();
 }
 
-bool TemplateManagerWindow::SaveDocumentAs(const QString& path)
+bool TemplateManagerWindow::saveDocumentAs(const QString& path)
 {
-    if (path.isEmpty() || !store_.Inside(path)) return false;
+    if (path.isEmpty() || !store_.inside(path)) return false;
     bool ok = false;
     const QString html = pageHtml(&ok);
     return ok && WriteBinaryFile(path, DocumentPage::EncodePage(html));
@@ -504,28 +504,28 @@ bool TemplateManagerWindow::carrySourceBack()
 {
     if (!SourceChanged) return true;
     SourceChanged = false;
-    showPage(RichEdit1->toPlainText(), baseFolder());
+    showPage(sourceEdit->toPlainText(), baseFolder());
     // What came back from the source is not saved yet.
-    HtmlEdit1->evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=true;true"));
+    htmlEdit->evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=true;true"));
     return true;
 }
 
-void TemplateManagerWindow::ShowTab(int index)
+void TemplateManagerWindow::showTab(int index)
 {
     lastTab_ = index;
     carrySourceBack();
     const bool editing = index == 0;
-    SpTBXToolbar2->setEnabled(editing);
-    SpTBXToolbar3->setEnabled(editing);
+    formatBar->setEnabled(editing);
+    editBar->setEnabled(editing);
     if (!editing) Commands->findBar->hide();
     if (index == 1) {
-        if (!WebBrowser1) {
-            QWidget* page = SpTBXTabControl1->widget(1);
-            WebBrowser1 = new HtmlEditControl(page, false);
-            WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-            page->layout()->addWidget(WebBrowser1);
-            connect(WebBrowser1, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
-                if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(href);
+        if (!previewView) {
+            QWidget* page = pageTabs->widget(1);
+            previewView = new HtmlEditControl(page, false);
+            previewView->setObjectName(QStringLiteral("WebBrowser1"));
+            page->layout()->addWidget(previewView);
+            connect(previewView, &HtmlEditControl::internalLinkClicked, this, [](const QString& href) {
+                if (SharedServices* f = SharedServices::instance()) f->openInternalLink(href);
             });
         }
         // A private copy beside nothing: the template file is written only
@@ -534,20 +534,20 @@ void TemplateManagerWindow::ShowTab(int index)
         bool ok = false;
         const QString html = CurrentFile.isEmpty() ? QString() : pageHtml(&ok);
         WriteWorkingFile(preview, ok ? DocumentPage::EncodePage(privatePage(html, baseFolder())) : QByteArray());
-        WebBrowser1->LoadFromFile(preview);
+        previewView->loadFromFile(preview);
     } else if (index == 2) {
-        RichEdit1->setProperty("filling", true);
-        RichEdit1->setPlainText(pageHtml());
-        RichEdit1->setProperty("filling", false);
+        sourceEdit->setProperty("filling", true);
+        sourceEdit->setPlainText(pageHtml());
+        sourceEdit->setProperty("filling", false);
         SourceChanged = false;
     }
 }
 
 // ---------------------------------------------------------------- thumbnails
 
-void TemplateManagerWindow::setDefaultThumbnail() { ShowThumbnail(QString(), Image1); }
+void TemplateManagerWindow::setDefaultThumbnail() { showThumbnail(QString(), thumbnail); }
 
-void TemplateManagerWindow::ShowThumbnail(const QString& path, QLabel* box)
+void TemplateManagerWindow::showThumbnail(const QString& path, QLabel* box)
 {
     QImage picture;
     if (path.isEmpty() || !QFileInfo(path).isFile() || !picture.load(path))
@@ -556,14 +556,14 @@ void TemplateManagerWindow::ShowThumbnail(const QString& path, QLabel* box)
     QPixmap canvas(size);
     canvas.fill(box->palette().color(QPalette::Window));
     QPainter g(&canvas);
-    const QRect r = TemplateStore::FitPictureRect(picture.width(), picture.height(), size.width(), size.height());
+    const QRect r = TemplateStore::fitPictureRect(picture.width(), picture.height(), size.width(), size.height());
     if (!r.isNull()) g.drawImage(r, picture);
     g.end();
     box->setPixmap(canvas);
     box->setProperty("shownPicture", path);
 }
 
-void TemplateManagerWindow::ChangeThumbnail()
+void TemplateManagerWindow::changeThumbnail()
 {
     QFileDialog dlg(this, QStringLiteral("修改缩略图"), QString(),
                     EditorMarkup::QtFilter(QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp")));
@@ -571,27 +571,27 @@ void TemplateManagerWindow::ChangeThumbnail()
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setWindowModality(Qt::WindowModal);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    SetPendingThumbnail(dlg.selectedFiles().first());
+    setPendingThumbnail(dlg.selectedFiles().first());
 }
 
-void TemplateManagerWindow::SetPendingThumbnail(const QString& path)
+void TemplateManagerWindow::setPendingThumbnail(const QString& path)
 {
     PendingThumbnail = path;
-    ShowThumbnail(path, Image1);
+    showThumbnail(path, thumbnail);
 }
 
 // ---------------------------------------------------------------- selecting
 
-bool TemplateManagerWindow::AskSaveChanges(bool closing)
+bool TemplateManagerWindow::askSaveChanges(bool closing)
 {
-    if (HtmlEdit1->IsUnchanged() && !SourceChanged) return true;
+    if (htmlEdit->isUnchanged() && !SourceChanged) return true;
     QString question = templateQuestion();
     if (closing) question.replace(QStringLiteral("取消：仍打开该文档"), QStringLiteral("仍打开该文档"));
     const QMessageBox::StandardButton a = MsgBox::show(this, question, QMessageBox::Question,
                                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (a == QMessageBox::Cancel) return false;
     if (a == QMessageBox::Yes) {
-        const bool saved = SaveTemplate();
+        const bool saved = saveTemplate();
         if (closing && !saved)
             return MsgBox::show(this, QStringLiteral("保存失败，是否推出？！"), QMessageBox::Question,
                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -607,10 +607,10 @@ void TemplateManagerWindow::selectionChanged()
     if (changing_) return;
     // The selected node counts, not the current one (the focus gives the
     // tree a current node without selecting it).
-    const QModelIndexList rows = TreeView1->selectionModel()->selectedIndexes();
+    const QModelIndexList rows = templateTree->selectionModel()->selectedIndexes();
     const QModelIndex current = rows.isEmpty() ? QModelIndex() : rows.first();
     if (current == SelectedNode) return;
-    if (!AskSaveChanges(false)) {
+    if (!askSaveChanges(false)) {
         selectQuietly(SelectedNode);
         return;
     }
@@ -622,10 +622,10 @@ void TemplateManagerWindow::selectQuietly(const QModelIndex& node)
 {
     changing_ = true;
     if (node.isValid()) {
-        TreeView1->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+        templateTree->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     } else {
-        TreeView1->selectionModel()->clearSelection();
-        TreeView1->selectionModel()->clearCurrentIndex();
+        templateTree->selectionModel()->clearSelection();
+        templateTree->selectionModel()->clearCurrentIndex();
     }
     SelectedNode = node;
     changing_ = false;
@@ -636,15 +636,15 @@ void TemplateManagerWindow::showNode(const QModelIndex& node)
     PendingThumbnail.clear();
     setDefaultThumbnail();
     if (!node.isValid() || node.data(TemplateTreeModel::ImageRole).toInt() != 2) {
-        rightPanel->setCurrentWidget(Panel5);
+        rightPanel->setCurrentWidget(settingsPanel);
         return;
     }
-    rightPanel->setCurrentWidget(Panel1);
+    rightPanel->setCurrentWidget(editPanel);
     const QStringList groups = groupPathOf(node);
     const QString name = node.data(TemplateTreeModel::StoredRole).toString();
-    const QString file = store_.TemplateFile(groups, name);
-    if (SpTBXTabControl1->currentIndex() != 0) {
-        SpTBXTabControl1->setCurrentIndex(0);
+    const QString file = store_.templateFile(groups, name);
+    if (pageTabs->currentIndex() != 0) {
+        pageTabs->setCurrentIndex(0);
     }
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         CurrentFile = file;
@@ -652,7 +652,7 @@ void TemplateManagerWindow::showNode(const QModelIndex& node)
         dytitle->setText(name.trimmed());
         bool ok = false;
         const QString page = EditorMarkup::ReadPageFile(file, &ok);
-        showPage(ok ? page : TemplateStore::BlankPage(), baseFolder());
+        showPage(ok ? page : TemplateStore::blankPage(), baseFolder());
     } else {
         CurrentFile.clear();
         CurrentNode = QPersistentModelIndex();
@@ -660,28 +660,28 @@ void TemplateManagerWindow::showNode(const QModelIndex& node)
         showBlank();
     }
     SourceChanged = false;
-    ShowThumbnail(store_.Thumbnail(groups, name), Image1);
+    showThumbnail(store_.thumbnail(groups, name), thumbnail);
 }
 
 // ---------------------------------------------------------------- commands
 
-bool TemplateManagerWindow::SaveTemplate()
+bool TemplateManagerWindow::saveTemplate()
 {
     const QString name = dytitle->text().trimmed();
-    if (!TemplateStore::ValidName(name)) {
+    if (!TemplateStore::validName(name)) {
         MsgBox::show(this, QStringLiteral("模板名称不能为空，也不能以“.”开头，请重新输入！"), QMessageBox::Question,
                      QMessageBox::Ok);
         dytitle->setFocus();
         return false;
     }
     if (lastTab_ == 2) carrySourceBack();
-    const QString folder = CurrentFile.isEmpty() ? TemplateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
+    const QString folder = CurrentFile.isEmpty() ? templateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
     const QString target = folder + name + QStringLiteral(".htm");
-    if (!store_.Inside(target)) return false;
+    if (!store_.inside(target)) return false;
     if (target != CurrentFile) {
         // Another template of that name; the shown one may take its ".htm" name.
         bool clash = QFileInfo::exists(target);
-        for (const QString& f : store_.FilesNamed(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name))
+        for (const QString& f : store_.filesNamed(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name))
             clash = clash || f != CurrentFile;
         if (clash) {
             MsgBox::show(this, QStringLiteral("该模板名称已经存在，请更改换其他模板名称！"), QMessageBox::Question,
@@ -689,7 +689,7 @@ bool TemplateManagerWindow::SaveTemplate()
             dytitle->setFocus();
             return false;
         }
-        const bool written = SaveDocumentAs(CurrentFile.isEmpty() ? target : CurrentFile);
+        const bool written = saveDocumentAs(CurrentFile.isEmpty() ? target : CurrentFile);
         if (!written) return false;
         if (CurrentNode.isValid()) {
             if (QStandardItem* item = model->itemFromIndex(CurrentNode)) {
@@ -720,11 +720,11 @@ bool TemplateManagerWindow::SaveTemplate()
         const QString page = EditorMarkup::ReadPageFile(CurrentFile, &ok);
         if (ok) showPage(page, baseFolder());
     } else {
-        if (!SaveDocumentAs(CurrentFile)) return false;
-        HtmlEdit1->markUnchanged();
+        if (!saveDocumentAs(CurrentFile)) return false;
+        htmlEdit->markUnchanged();
     }
     if (!PendingThumbnail.isEmpty() && QFileInfo(PendingThumbnail).isFile()) {
-        store_.CopyThumbnail(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name,
+        store_.copyThumbnail(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name,
                              PendingThumbnail);
     }
     PendingThumbnail.clear();
@@ -739,7 +739,7 @@ void TemplateManagerWindow::insertSorted(QStandardItem* parent, QStandardItem* i
     if (first) {
         while (row < parent->rowCount()) {
             QStandardItem* c = parent->child(row);
-            if (!TemplateStore::LessThan(c->data(TemplateTreeModel::ImageRole).toInt() == 1,
+            if (!TemplateStore::lessThan(c->data(TemplateTreeModel::ImageRole).toInt() == 1,
                                          c->data(TemplateTreeModel::StoredRole).toString(), group, caption))
                 break;
             ++row;
@@ -750,10 +750,10 @@ void TemplateManagerWindow::insertSorted(QStandardItem* parent, QStandardItem* i
     parent->insertRow(row, item);
 }
 
-void TemplateManagerWindow::NewTemplate()
+void TemplateManagerWindow::newTemplate()
 {
-    rightPanel->setCurrentWidget(Panel1);
-    if (!AskSaveChanges(false)) return;
+    rightPanel->setCurrentWidget(editPanel);
+    if (!askSaveChanges(false)) return;
     CurrentFile.clear();
     CurrentNode = QPersistentModelIndex();
     PendingThumbnail.clear();
@@ -763,23 +763,23 @@ void TemplateManagerWindow::NewTemplate()
     showBlank();
 }
 
-void TemplateManagerWindow::NewGroup()
+void TemplateManagerWindow::newGroup()
 {
-    const QString name = store_.NewGroup();
+    const QString name = store_.newGroup();
     if (name.isEmpty()) return;
     QStandardItem* item = newNode(name, 1);
     changing_ = true;
     rootItem()->insertRow(0, item);
     changing_ = false;
-    TreeView1->expand(rootItem()->index());
-    TreeView1->setCurrentIndex(item->index());
-    TreeView1->edit(item->index());
+    templateTree->expand(rootItem()->index());
+    templateTree->setCurrentIndex(item->index());
+    templateTree->edit(item->index());
 }
 
-void TemplateManagerWindow::RenameSelected()
+void TemplateManagerWindow::renameSelected()
 {
     const QModelIndex i = SelectedNode;
-    if (i.isValid() && model->itemFromIndex(i)->isEditable()) TreeView1->edit(i);
+    if (i.isValid() && model->itemFromIndex(i)->isEditable()) templateTree->edit(i);
 }
 
 void TemplateManagerWindow::captionEdited(QStandardItem* item)
@@ -798,11 +798,11 @@ void TemplateManagerWindow::captionEdited(QStandardItem* item)
     TemplateStore::Result r = TemplateStore::Result::Invalid;
     QString oldFolder;
     if (image == 2) {
-        oldFolder = store_.TemplateFolder(groupPathOf(node));
-        r = store_.RenameTemplate(groupPathOf(node), old, typed);
+        oldFolder = store_.templateFolder(groupPathOf(node));
+        r = store_.renameTemplate(groupPathOf(node), old, typed);
     } else if (image == 1 && item->parent() == rootItem()) {
         oldFolder = store_.root() + old + QLatin1Char('/');
-        r = store_.RenameGroup(old, typed);
+        r = store_.renameGroup(old, typed);
     }
     if (r == TemplateStore::Result::Exists) {
         restore();
@@ -830,7 +830,7 @@ void TemplateManagerWindow::captionEdited(QStandardItem* item)
     }
 }
 
-void TemplateManagerWindow::DeleteSelected()
+void TemplateManagerWindow::deleteSelected()
 {
     const QModelIndex node = SelectedNode;
     if (!node.isValid() || !node.parent().isValid()) return;
@@ -841,14 +841,14 @@ void TemplateManagerWindow::DeleteSelected()
                                  : QStringLiteral("确定删除模板组“") + name + QStringLiteral("”已经该组下面所有文件吗？");
     if (MsgBox::show(this, question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
     if (image == 2) {
-        if (!store_.DeleteTemplate(groupPathOf(node), name)) return;
+        if (!store_.deleteTemplate(groupPathOf(node), name)) return;
     } else {
         const QStringList path = captionsOf(node);
         if (path.size() == 1) {
-            if (!store_.DeleteGroup(name)) return;
+            if (!store_.deleteGroup(name)) return;
         } else {
-            const QString folder = store_.TemplateFolder(path);
-            if (folder.isEmpty() || !store_.Inside(folder) || !DeleteFolderTree(folder)) return;
+            const QString folder = store_.templateFolder(path);
+            if (folder.isEmpty() || !store_.inside(folder) || !DeleteFolderTree(folder)) return;
         }
     }
     // The shown template went with it: nothing is left to save.
@@ -868,7 +868,7 @@ void TemplateManagerWindow::DeleteSelected()
 
 bool TemplateManagerWindow::dropAllowed(const QModelIndex& target) const
 {
-    const QModelIndex node = TreeView1->currentIndex();
+    const QModelIndex node = templateTree->currentIndex();
     if (!node.isValid() || !target.isValid()) return false;
     if (!model->itemFromIndex(node)->isDragEnabled()) return false;
     const int image = target.data(TemplateTreeModel::ImageRole).toInt();
@@ -876,7 +876,7 @@ bool TemplateManagerWindow::dropAllowed(const QModelIndex& target) const
     return image == 1 && target.parent() == model->index(0, 0);
 }
 
-bool TemplateManagerWindow::MoveTemplate(const QModelIndex& nodeIndex, const QModelIndex& target)
+bool TemplateManagerWindow::moveTemplate(const QModelIndex& nodeIndex, const QModelIndex& target)
 {
     const QPersistentModelIndex node(nodeIndex);
     if (!node.isValid() || node.data(TemplateTreeModel::ImageRole).toInt() != 2) return false;
@@ -887,8 +887,8 @@ bool TemplateManagerWindow::MoveTemplate(const QModelIndex& nodeIndex, const QMo
     const QString targetGroup = toRoot ? QString() : target.data(TemplateTreeModel::StoredRole).toString();
     const QString name = node.data(TemplateTreeModel::StoredRole).toString();
     // Unsaved edits of the shown template are settled before it moves.
-    if (CurrentNode == node && !AskSaveChanges(false)) return false;
-    const TemplateStore::Result r = store_.MoveTemplate(from.value(0), name, targetGroup);
+    if (CurrentNode == node && !askSaveChanges(false)) return false;
+    const TemplateStore::Result r = store_.moveTemplate(from.value(0), name, targetGroup);
     if (r == TemplateStore::Result::Exists) {
         MsgBox::show(this, QStringLiteral("“") + target.data(Qt::DisplayRole).toString() + QStringLiteral("”下已经存在该模板，不能移动！"),
                      QMessageBox::Question, QMessageBox::Ok);
@@ -901,31 +901,31 @@ bool TemplateManagerWindow::MoveTemplate(const QModelIndex& nodeIndex, const QMo
     QStandardItem* targetItem = model->itemFromIndex(target);
     targetItem->appendRow(row);
     const QModelIndex moved = row.first()->index();
-    TreeView1->expand(target);
+    templateTree->expand(target);
     changing_ = false;
     selectQuietly(moved);
     showNode(moved);
     return true;
 }
 
-void TemplateManagerWindow::ShowSettings() { rightPanel->setCurrentWidget(Panel5); }
+void TemplateManagerWindow::showSettings() { rightPanel->setCurrentWidget(settingsPanel); }
 
-void TemplateManagerWindow::BrowseDefault(int which)
+void TemplateManagerWindow::browseDefault(int which)
 {
     TemplatePickerDialog picker(this, model);
     if (picker.exec() != QDialog::Accepted) return;
     const QModelIndex chosen = picker.chosen();
     if (!chosen.isValid() || chosen.data(TemplateTreeModel::ImageRole).toInt() != 2) return;
-    const QString setting = TemplateStore::SettingName(groupPathOf(chosen), chosen.data(TemplateTreeModel::StoredRole).toString());
-    (which == 1 ? Edit1 : Edit2)->setText(setting);
+    const QString setting = TemplateStore::settingName(groupPathOf(chosen), chosen.data(TemplateTreeModel::StoredRole).toString());
+    (which == 1 ? newDocumentTemplateEdit : newDiaryTemplateEdit)->setText(setting);
 }
 
-void TemplateManagerWindow::SaveSettings()
+void TemplateManagerWindow::saveSettings()
 {
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
-    ini.writeString(section, QStringLiteral("NewModeFileName1"), Edit1->text().trimmed());
-    ini.writeString(section, QStringLiteral("NewModeFileName2"), Edit2->text().trimmed());
+    ini.writeString(section, QStringLiteral("NewModeFileName1"), newDocumentTemplateEdit->text().trimmed());
+    ini.writeString(section, QStringLiteral("NewModeFileName2"), newDiaryTemplateEdit->text().trimmed());
     if (referenceModes->checkedId() > 0) ini.writeInteger(section, QStringLiteral("NewMode1"), referenceModes->checkedId());
     if (diaryModes->checkedId() > 0) ini.writeInteger(section, QStringLiteral("NewMode2"), diaryModes->checkedId());
 }
@@ -942,7 +942,7 @@ void TemplateManagerWindow::changeEvent(QEvent* event)
 
 void TemplateManagerWindow::closeEvent(QCloseEvent* event)
 {
-    if (!AskSaveChanges(true)) {
+    if (!askSaveChanges(true)) {
         event->ignore();
         return;
     }

@@ -43,36 +43,36 @@ public:
     ~TemplateManagerWindow() override;
 
     // The store's groups and templates below parent.
-    void FillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries);
+    void fillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries);
     // Folder of the selected node (the root for none, the root node or an
     // ungrouped template; the group's folder otherwise), ending in "/".
-    QString TemplateFolder() const;
-    QString ThumbnailFolder() const;
+    QString templateFolder() const;
+    QString thumbnailFolder() const;
     // The picture (the default thumbnail when it does not exist) fitted
     // into the box.
-    void ShowThumbnail(const QString& path, QLabel* box);
+    void showThumbnail(const QString& path, QLabel* box);
     // 保存: false when the name is not valid or taken.
-    bool SaveTemplate();
+    bool saveTemplate();
     // Writes the shown template into path; an empty path does nothing.
-    bool SaveDocumentAs(const QString& path);
+    bool saveDocumentAs(const QString& path);
 
-    void NewTemplate();   // 新建模板
-    void NewGroup();      // 新建组
-    void RenameSelected(); // 重命名
-    void DeleteSelected(); // 删除
+    void newTemplate();   // 新建模板
+    void newGroup();      // 新建组
+    void renameSelected(); // 重命名
+    void deleteSelected(); // 删除
     // Moves a template node onto a group node or the root; false when refused.
-    bool MoveTemplate(const QModelIndex& node, const QModelIndex& target);
-    void ChangeThumbnail(); // 修改缩略图
-    void SetPendingThumbnail(const QString& path);
-    void ShowSettings();  // 默认设置
-    void BrowseDefault(int which); // 浏览 (1 references, 2 diary)
-    void SaveSettings();  // 保存设置
-    void ShowTab(int index);
+    bool moveTemplate(const QModelIndex& node, const QModelIndex& target);
+    void changeThumbnail(); // 修改缩略图
+    void setPendingThumbnail(const QString& path);
+    void showSettings();  // 默认设置
+    void browseDefault(int which); // 浏览 (1 references, 2 diary)
+    void saveSettings();  // 保存设置
+    void showTab(int index);
     // The busy sign (a busy cursor over the window) shows while a page
     // takes over half a second to load.
     bool showsBusySign() const { return busySign_; }
     // The unsaved-changes question of a node change: false for 取消.
-    bool AskSaveChanges(bool closing);
+    bool askSaveChanges(bool closing);
     // The node of a path of captions below the root ({} the root).
     QModelIndex nodeOf(const QStringList& captions) const;
 
@@ -84,36 +84,36 @@ public:
 
     // Controls
     TemplateTreeModel* model = nullptr;
-    DocDropView<QTreeView>* TreeView1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QToolButton* SpeedButton4 = nullptr; // 修改缩略图
-    QToolBar* SpTBXToolbar4 = nullptr;
-    QAction* SpTBXItem1 = nullptr; // 新建模板
-    QAction* SpTBXItem2 = nullptr; // 新建组
-    QAction* saveitem3 = nullptr;  // 保存
-    QAction* saveitem1 = nullptr;  // 删除
-    QAction* SpTBXItem3 = nullptr; // 默认设置
-    QMenu* PopupMenu1 = nullptr;
+    DocDropView<QTreeView>* templateTree = nullptr;
+    QLabel* thumbnail = nullptr;
+    QToolButton* thumbnailButton = nullptr; // 修改缩略图
+    QToolBar* templateBar = nullptr;
+    QAction* newTemplateAction = nullptr; // 新建模板
+    QAction* newGroupAction = nullptr;    // 新建组
+    QAction* saveAction = nullptr;        // 保存
+    QAction* deleteAction = nullptr;      // 删除
+    QAction* settingsAction = nullptr;    // 默认设置
+    QMenu* treeMenu = nullptr;
     QStackedWidget* rightPanel = nullptr;
-    QWidget* Panel1 = nullptr; // editing area
-    QWidget* Panel5 = nullptr; // default settings
+    QWidget* editPanel = nullptr;     // editing area
+    QWidget* settingsPanel = nullptr; // default settings
     QRadioButton* RadioButton[7] = {};
     QButtonGroup* referenceModes = nullptr;
     QButtonGroup* diaryModes = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
+    QLineEdit* newDocumentTemplateEdit = nullptr;
+    QLineEdit* newDiaryTemplateEdit = nullptr;
+    QPushButton* newDocumentTemplateButton = nullptr;
+    QPushButton* newDiaryTemplateButton = nullptr;
+    QPushButton* saveSettingsButton = nullptr;
     HtmlCommandSet* Commands = nullptr;
-    QToolBar* SpTBXToolbar2 = nullptr;
-    QToolBar* SpTBXToolbar3 = nullptr;
-    QTabWidget* SpTBXTabControl1 = nullptr;
+    QToolBar* formatBar = nullptr;
+    QToolBar* editBar = nullptr;
+    QTabWidget* pageTabs = nullptr;
     QLineEdit* dytitle = nullptr;
-    HtmlEditControl* HtmlEdit1 = nullptr;
-    HtmlEditControl* WebBrowser1 = nullptr; // made when first shown
-    LinkTextEdit* RichEdit1 = nullptr;
-    QMenu* TBPopupMenu1 = nullptr;
+    HtmlEditControl* htmlEdit = nullptr;
+    HtmlEditControl* previewView = nullptr; // made when first shown
+    LinkTextEdit* sourceEdit = nullptr;
+    QMenu* editorMenu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -14,15 +14,15 @@ TemplatePickerDialog::TemplatePickerDialog(QWidget* parent, QAbstractItemModel* 
     setWindowModality(Qt::WindowModal);
     resize(300, 380);
     auto* v = new QVBoxLayout(this);
-    TreeView1 = new QTreeView(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setModel(tree);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setDragEnabled(false);
-    TreeView1->setAcceptDrops(false);
-    TreeView1->expandAll();
-    v->addWidget(TreeView1, 1);
+    templateTree = new QTreeView(this);
+    templateTree->setObjectName(QStringLiteral("TreeView1"));
+    templateTree->setHeaderHidden(true);
+    templateTree->setModel(tree);
+    templateTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    templateTree->setDragEnabled(false);
+    templateTree->setAcceptDrops(false);
+    templateTree->expandAll();
+    v->addWidget(templateTree, 1);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("okButton"));
@@ -31,9 +31,9 @@ TemplatePickerDialog::TemplatePickerDialog(QWidget* parent, QAbstractItemModel* 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
-    connect(TreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+    connect(templateTree, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.data(TemplateTreeModel::ImageRole).toInt() == 2) accept();
     });
 }
 
-QModelIndex TemplatePickerDialog::chosen() const { return TreeView1->currentIndex(); }
+QModelIndex TemplatePickerDialog::chosen() const { return templateTree->currentIndex(); }

@@ -14,5 +14,5 @@ public:
     // The selected node (the caller takes a template node only).
     QModelIndex chosen() const;
 
-    QTreeView* TreeView1 = nullptr;
+    QTreeView* templateTree = nullptr;
 };

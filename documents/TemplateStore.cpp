@@ -84,7 +84,7 @@ void TemplateStore::seed()
     QDir().mkpath(root_);
 }
 
-QString TemplateStore::BlankPage()
+QString TemplateStore::blankPage()
 {
     return QStringLiteral("<HTML>\r\n<HEAD>\r\n"
                           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB2312\">\r\n"
@@ -94,13 +94,13 @@ QString TemplateStore::BlankPage()
                           "</BODY>\r\n</HTML>\r\n");
 }
 
-QString TemplateStore::InitialPage()
+QString TemplateStore::initialPage()
 {
     return QStringLiteral("<HTML><HEAD>\r\n<META content=\"MSHTML 6.00.2900.3268\" name=GENERATOR></HEAD>\r\n<BODY>\r\n"
                           "<P>&nbsp;</P>\r\n<P>&nbsp;</P>\r\n<P>&nbsp;</P>\r\n<P>&nbsp;</P></BODY></HTML>");
 }
 
-bool TemplateStore::ValidName(const QString& name)
+bool TemplateStore::validName(const QString& name)
 {
     if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.'))) return false;
     for (const QChar c : name) {
@@ -109,7 +109,7 @@ bool TemplateStore::ValidName(const QString& name)
     return true;
 }
 
-bool TemplateStore::LessThan(bool groupA, const QString& a, bool groupB, const QString& b)
+bool TemplateStore::lessThan(bool groupA, const QString& a, bool groupB, const QString& b)
 {
     if (groupA != groupB) return groupA;
     return Gbk::compare(a, b) < 0;
@@ -134,47 +134,47 @@ QList<TemplateEntry> TemplateStore::listFolder(const QString& folder) const
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const TemplateEntry& a, const TemplateEntry& b) {
-        return LessThan(a.group, a.caption, b.group, b.caption);
+        return lessThan(a.group, a.caption, b.group, b.caption);
     });
     return out;
 }
 
-QList<TemplateEntry> TemplateStore::List(const QStringList& groupPath) const
+QList<TemplateEntry> TemplateStore::list(const QStringList& groupPath) const
 {
-    const QString folder = TemplateFolder(groupPath);
+    const QString folder = templateFolder(groupPath);
     return folder.isEmpty() ? QList<TemplateEntry>() : listFolder(folder);
 }
 
-QString TemplateStore::TemplateFolder(const QStringList& groupPath) const
+QString TemplateStore::templateFolder(const QStringList& groupPath) const
 {
     QString folder = root_;
     for (const QString& g : groupPath) {
-        if (!ValidName(g)) return {};
+        if (!validName(g)) return {};
         folder += g + QLatin1Char('/');
     }
     return folder;
 }
 
-QString TemplateStore::ThumbnailFolder(const QStringList& groupPath) const
+QString TemplateStore::thumbnailFolder(const QStringList& groupPath) const
 {
-    const QString folder = TemplateFolder(groupPath);
+    const QString folder = templateFolder(groupPath);
     return folder.isEmpty() ? QString() : thumbRoot_ + folder.mid(root_.size());
 }
 
-QString TemplateStore::TemplateFile(const QStringList& groupPath, const QString& name) const
+QString TemplateStore::templateFile(const QStringList& groupPath, const QString& name) const
 {
-    const QString folder = TemplateFolder(groupPath);
-    if (folder.isEmpty() || !ValidName(name)) return {};
+    const QString folder = templateFolder(groupPath);
+    if (folder.isEmpty() || !validName(name)) return {};
     const QString html = fileWithExtension(folder, name, "html");
     if (!html.isEmpty()) return html;
     const QString htm = fileWithExtension(folder, name, "htm");
     return htm.isEmpty() ? folder + name + QStringLiteral(".htm") : htm;
 }
 
-QString TemplateStore::Thumbnail(const QStringList& groupPath, const QString& name) const
+QString TemplateStore::thumbnail(const QStringList& groupPath, const QString& name) const
 {
-    const QString folder = ThumbnailFolder(groupPath);
-    if (folder.isEmpty() || !ValidName(name)) return {};
+    const QString folder = thumbnailFolder(groupPath);
+    if (folder.isEmpty() || !validName(name)) return {};
     for (const char* ext : {"jpg", "jpeg", "bmp"}) {
         const QString p = fileWithExtension(folder, name, ext);
         if (!p.isEmpty()) return p;
@@ -182,14 +182,14 @@ QString TemplateStore::Thumbnail(const QStringList& groupPath, const QString& na
     return {};
 }
 
-bool TemplateStore::NameTaken(const QStringList& groupPath, const QString& name) const
+bool TemplateStore::nameTaken(const QStringList& groupPath, const QString& name) const
 {
-    const QString folder = TemplateFolder(groupPath);
+    const QString folder = templateFolder(groupPath);
     if (folder.isEmpty()) return false;
     return !fileWithExtension(folder, name, "htm").isEmpty() || !fileWithExtension(folder, name, "html").isEmpty();
 }
 
-bool TemplateStore::Inside(const QString& path) const
+bool TemplateStore::inside(const QString& path) const
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     for (const QString& r : {root_, thumbRoot_}) {
@@ -199,7 +199,7 @@ bool TemplateStore::Inside(const QString& path) const
     return false;
 }
 
-QString TemplateStore::NewGroup()
+QString TemplateStore::newGroup()
 {
     const QString base = QStringLiteral("新建文件夹");
     QString name = base;
@@ -210,11 +210,11 @@ QString TemplateStore::NewGroup()
     return QDir().mkpath(root_ + name) ? name : QString();
 }
 
-QStringList TemplateStore::FilesNamed(const QStringList& groupPath, const QString& name) const
+QStringList TemplateStore::filesNamed(const QStringList& groupPath, const QString& name) const
 {
-    const QString folder = TemplateFolder(groupPath);
+    const QString folder = templateFolder(groupPath);
     QStringList out;
-    if (folder.isEmpty() || !ValidName(name)) return out;
+    if (folder.isEmpty() || !validName(name)) return out;
     for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QFileInfo fi(n);
         const QString ext = fi.suffix().toLower();
@@ -225,14 +225,14 @@ QStringList TemplateStore::FilesNamed(const QStringList& groupPath, const QStrin
     return out;
 }
 
-TemplateStore::Result TemplateStore::RenameTemplate(const QStringList& groupPath, const QString& oldName,
+TemplateStore::Result TemplateStore::renameTemplate(const QStringList& groupPath, const QString& oldName,
                                                     const QString& newName)
 {
-    if (groupPath.size() > 1 || !ValidName(oldName) || !ValidName(newName)) return Result::Invalid;
+    if (groupPath.size() > 1 || !validName(oldName) || !validName(newName)) return Result::Invalid;
     if (oldName == newName) return Result::Unchanged;
-    const QString folder = TemplateFolder(groupPath);
+    const QString folder = templateFolder(groupPath);
     if (folder.isEmpty()) return Result::Invalid;
-    if (NameTaken(groupPath, newName)) return Result::Exists;
+    if (nameTaken(groupPath, newName)) return Result::Exists;
     for (const char* ext : {"htm", "html"}) {
         const QString from = fileWithExtension(folder, oldName, ext);
         if (!from.isEmpty()) {
@@ -240,7 +240,7 @@ TemplateStore::Result TemplateStore::RenameTemplate(const QStringList& groupPath
             break;
         }
     }
-    const QString thumbs = ThumbnailFolder(groupPath);
+    const QString thumbs = thumbnailFolder(groupPath);
     for (const char* ext : {"jpg", "bmp"}) {
         const QString from = fileWithExtension(thumbs, oldName, ext);
         if (!from.isEmpty()) renameIfPresent(from, thumbs + newName + QLatin1Char('.') + QFileInfo(from).suffix());
@@ -248,9 +248,9 @@ TemplateStore::Result TemplateStore::RenameTemplate(const QStringList& groupPath
     return Result::Done;
 }
 
-TemplateStore::Result TemplateStore::RenameGroup(const QString& oldName, const QString& newName)
+TemplateStore::Result TemplateStore::renameGroup(const QString& oldName, const QString& newName)
 {
-    if (!ValidName(oldName) || !ValidName(newName) || !isGroupFolderName(newName)) return Result::Invalid;
+    if (!validName(oldName) || !validName(newName) || !isGroupFolderName(newName)) return Result::Invalid;
     if (oldName == newName) return Result::Unchanged;
     if (QFileInfo::exists(root_ + newName)) return Result::Exists;
     QDir().rename(root_ + oldName, root_ + newName);
@@ -258,11 +258,11 @@ TemplateStore::Result TemplateStore::RenameGroup(const QString& oldName, const Q
     return Result::Done;
 }
 
-bool TemplateStore::DeleteTemplate(const QStringList& groupPath, const QString& name)
+bool TemplateStore::deleteTemplate(const QStringList& groupPath, const QString& name)
 {
-    const QString folder = TemplateFolder(groupPath);
-    const QString thumbs = ThumbnailFolder(groupPath);
-    if (folder.isEmpty() || !ValidName(name)) return false;
+    const QString folder = templateFolder(groupPath);
+    const QString thumbs = thumbnailFolder(groupPath);
+    if (folder.isEmpty() || !validName(name)) return false;
     const std::pair<QString, const char*> files[] = {{folder, "htm"}, {folder, "html"}, {thumbs, "bmp"}, {thumbs, "jpg"}};
     for (const auto& [where, ext] : files) {
         // Every letter case of the extension.
@@ -272,16 +272,16 @@ bool TemplateStore::DeleteTemplate(const QStringList& groupPath, const QString& 
     return true;
 }
 
-bool TemplateStore::DeleteGroup(const QString& name)
+bool TemplateStore::deleteGroup(const QString& name)
 {
-    if (!ValidName(name) || !Inside(root_ + name)) return false;
+    if (!validName(name) || !inside(root_ + name)) return false;
     return DeleteFolderTree(root_ + name + QLatin1Char('/'));
 }
 
-TemplateStore::Result TemplateStore::MoveTemplate(const QString& fromGroup, const QString& name, const QString& targetGroup)
+TemplateStore::Result TemplateStore::moveTemplate(const QString& fromGroup, const QString& name, const QString& targetGroup)
 {
-    if (!ValidName(name) || (!fromGroup.isEmpty() && !ValidName(fromGroup))
-        || (!targetGroup.isEmpty() && !ValidName(targetGroup)))
+    if (!validName(name) || (!fromGroup.isEmpty() && !validName(fromGroup))
+        || (!targetGroup.isEmpty() && !validName(targetGroup)))
         return Result::Invalid;
     if (fromGroup == targetGroup) return Result::Unchanged;
     const QString fromPart = fromGroup.isEmpty() ? QString() : fromGroup + QLatin1Char('/');
@@ -300,10 +300,10 @@ TemplateStore::Result TemplateStore::MoveTemplate(const QString& fromGroup, cons
     return Result::Done;
 }
 
-bool TemplateStore::CopyThumbnail(const QStringList& groupPath, const QString& name, const QString& picture)
+bool TemplateStore::copyThumbnail(const QStringList& groupPath, const QString& name, const QString& picture)
 {
-    const QString folder = ThumbnailFolder(groupPath);
-    if (folder.isEmpty() || !ValidName(name) || !QFileInfo(picture).isFile()) return false;
+    const QString folder = thumbnailFolder(groupPath);
+    if (folder.isEmpty() || !validName(name) || !QFileInfo(picture).isFile()) return false;
     const QString ext = QFileInfo(picture).suffix();
     if (!ForceFolderOf(folder)) return false;
     const QString dest = folder + name + QLatin1Char('.') + ext;
@@ -312,7 +312,7 @@ bool TemplateStore::CopyThumbnail(const QStringList& groupPath, const QString& n
     return QFile::copy(picture, dest);
 }
 
-QStringList TemplateStore::GroupNames() const
+QStringList TemplateStore::groupNames() const
 {
     QStringList out;
     for (const QFileInfo& fi : sortedEntries(root_))
@@ -320,51 +320,51 @@ QStringList TemplateStore::GroupNames() const
     return out;
 }
 
-QStringList TemplateStore::TemplateFileNames(const QString& group) const
+QStringList TemplateStore::templateFileNames(const QString& group) const
 {
-    if (!group.isEmpty() && !ValidName(group)) return {};
+    if (!group.isEmpty() && !validName(group)) return {};
     QStringList out;
     for (const QFileInfo& fi : sortedEntries(root_ + (group.isEmpty() ? QString() : group + QLatin1Char('/'))))
         if (fi.isFile() && isTemplateFileName(fi.fileName())) out << fi.fileName();
     return out;
 }
 
-QString TemplateStore::WizardThumbnail(const QString& group, const QString& caption) const
+QString TemplateStore::wizardThumbnail(const QString& group, const QString& caption) const
 {
-    if (!ValidName(caption) || (!group.isEmpty() && !ValidName(group))) return {};
+    if (!validName(caption) || (!group.isEmpty() && !validName(group))) return {};
     const QString folder = thumbRoot_ + (group.isEmpty() ? QString() : group + QLatin1Char('/'));
     for (const char* ext : {"jpg", "bmp"})
         if (const QString p = fileWithExtension(folder, caption, ext); !p.isEmpty()) return p;
     return {};
 }
 
-QString TemplateStore::WizardFile(const QString& group, const QString& caption) const
+QString TemplateStore::wizardFile(const QString& group, const QString& caption) const
 {
-    if (!ValidName(caption) || (!group.isEmpty() && !ValidName(group))) return {};
+    if (!validName(caption) || (!group.isEmpty() && !validName(group))) return {};
     const QString folder = root_ + (group.isEmpty() ? QString() : group + QLatin1Char('/'));
     for (const char* ext : {"htm", "html"})
         if (const QString p = fileWithExtension(folder, caption, ext); !p.isEmpty()) return p;
     return {};
 }
 
-QString TemplateStore::SettingName(const QStringList& groupPath, const QString& name)
+QString TemplateStore::settingName(const QStringList& groupPath, const QString& name)
 {
     QStringList parts = groupPath;
     parts << name + QStringLiteral(".htm");
     return parts.join(QLatin1Char('\\'));
 }
 
-QString TemplateStore::SettingFile(const QString& setting) const
+QString TemplateStore::settingFile(const QString& setting) const
 {
     QStringList parts = setting.trimmed().split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     if (parts.isEmpty()) return {};
     for (const QString& p : std::as_const(parts))
-        if (!ValidName(p)) return {};
+        if (!validName(p)) return {};
     const QString path = root_ + parts.join(QLatin1Char('/'));
-    return Inside(path) ? path : QString();
+    return inside(path) ? path : QString();
 }
 
-QRect TemplateStore::FitPictureRect(int w, int h, int W, int H)
+QRect TemplateStore::fitPictureRect(int w, int h, int W, int H)
 {
     if (w <= 0 || h <= 0) return {};
     if (w <= W && h <= H) {

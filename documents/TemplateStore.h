@@ -30,79 +30,79 @@ public:
 
     // The page a new template starts from, and the one the manager's
     // editing control holds when it is built.
-    static QString BlankPage();
-    static QString InitialPage();
+    static QString blankPage();
+    static QString initialPage();
 
     // A name for a template or group: not blank, not beginning with ".",
     // none of \ / : * ? " < > | and no control character.
-    static bool ValidName(const QString& name);
+    static bool validName(const QString& name);
     // Groups before templates; equal kinds by their captions' code page 936
     // bytes.
-    static bool LessThan(bool groupA, const QString& a, bool groupB, const QString& b);
+    static bool lessThan(bool groupA, const QString& a, bool groupB, const QString& b);
 
     // The groups and templates below a group path (empty: the root),
     // nested groups filled, each level sorted. A template stored as both
     // .htm and .html is listed twice.
-    QList<TemplateEntry> List(const QStringList& groupPath = {}) const;
+    QList<TemplateEntry> list(const QStringList& groupPath = {}) const;
 
     // root + the group path + "/"; empty when a name of the path is not valid.
-    QString TemplateFolder(const QStringList& groupPath) const;
-    QString ThumbnailFolder(const QStringList& groupPath) const;
+    QString templateFolder(const QStringList& groupPath) const;
+    QString thumbnailFolder(const QStringList& groupPath) const;
     // The file the manager opens for a template: ".html" when that exists,
     // else ".htm" (existing or not); empty for an invalid name.
-    QString TemplateFile(const QStringList& groupPath, const QString& name) const;
+    QString templateFile(const QStringList& groupPath, const QString& name) const;
     // The first existing thumbnail of ".jpg", ".jpeg", ".bmp"; empty for none.
-    QString Thumbnail(const QStringList& groupPath, const QString& name) const;
+    QString thumbnail(const QStringList& groupPath, const QString& name) const;
     // A template of that name (".htm" or ".html") exists in the group.
-    bool NameTaken(const QStringList& groupPath, const QString& name) const;
+    bool nameTaken(const QStringList& groupPath, const QString& name) const;
     // Its files (".htm" and ".html" in any letter case).
-    QStringList FilesNamed(const QStringList& groupPath, const QString& name) const;
+    QStringList filesNamed(const QStringList& groupPath, const QString& name) const;
 
     enum class Result { Done, Unchanged, Exists, Invalid };
     // A new group directly under the root: "新建文件夹", else "新建文件夹1",
     // "新建文件夹2", ...; the name, empty when none could be made.
-    QString NewGroup();
+    QString newGroup();
     // A template in the root or in a group under it: its file takes the new
     // name with its extension, its ".jpg"/".bmp" thumbnail follows.
-    Result RenameTemplate(const QStringList& groupPath, const QString& oldName, const QString& newName);
+    Result renameTemplate(const QStringList& groupPath, const QString& oldName, const QString& newName);
     // A group under the root, and its thumbnail folder.
-    Result RenameGroup(const QString& oldName, const QString& newName);
+    Result renameGroup(const QString& oldName, const QString& newName);
     // The template's ".htm" and ".html" and its ".bmp"/".jpg" thumbnails.
-    bool DeleteTemplate(const QStringList& groupPath, const QString& name);
+    bool deleteTemplate(const QStringList& groupPath, const QString& name);
     // The group's folder with everything in it; its thumbnails stay.
-    bool DeleteGroup(const QString& name);
+    bool deleteGroup(const QString& name);
     // Moves a template from its group (empty: the root) into targetGroup
     // (empty: the root), with its "_files" folder and its thumbnail.
     // Unchanged when it is there already; Exists when the target holds a
     // file of that name.
-    Result MoveTemplate(const QString& fromGroup, const QString& name, const QString& targetGroup);
+    Result moveTemplate(const QString& fromGroup, const QString& name, const QString& targetGroup);
     // Copies a picture as the template's thumbnail (name + its extension).
-    bool CopyThumbnail(const QStringList& groupPath, const QString& name, const QString& picture);
+    bool copyThumbnail(const QStringList& groupPath, const QString& name, const QString& picture);
 
     // ---- What the wizard shows ----------------------------------------
     // The groups directly under the root, in order.
-    QStringList GroupNames() const;
+    QStringList groupNames() const;
     // The template files of a group (empty: the root), in order.
-    QStringList TemplateFileNames(const QString& group) const;
+    QStringList templateFileNames(const QString& group) const;
     // A wizard item's thumbnail (".jpg", else ".bmp") and page (".htm",
     // else ".html"); empty when there is none.
-    QString WizardThumbnail(const QString& group, const QString& caption) const;
-    QString WizardFile(const QString& group, const QString& caption) const;
+    QString wizardThumbnail(const QString& group, const QString& caption) const;
+    QString wizardFile(const QString& group, const QString& caption) const;
 
     // ---- The default templates of 新资料 and 新日记 --------------------
     // "group\name.htm" (or "name.htm") of a template, as config.ini keeps it.
-    static QString SettingName(const QStringList& groupPath, const QString& name);
+    static QString settingName(const QStringList& groupPath, const QString& name);
     // The file a stored setting names, inside the root; empty when the
     // setting names nothing valid.
-    QString SettingFile(const QString& setting) const;
+    QString settingFile(const QString& setting) const;
 
     // A picture of w x h fitted into a box of W x H: kept and centred when
     // it fits, otherwise shrunk to fill one side and centred on the other;
     // a null rectangle for an empty picture.
-    static QRect FitPictureRect(int w, int h, int W, int H);
+    static QRect fitPictureRect(int w, int h, int W, int H);
 
     // path lies strictly inside one of the roots.
-    bool Inside(const QString& path) const;
+    bool inside(const QString& path) const;
 
 private:
     void seed();

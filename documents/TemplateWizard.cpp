@@ -23,64 +23,64 @@ TemplateWizard::TemplateWizard(QWidget* parent) : QDialog(parent)
     v->setContentsMargins(6, 6, 6, 6);
     v->setSpacing(0);
     items = new QStandardItemModel(this);
-    ListView1 = new QListView(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setViewMode(QListView::IconMode);
-    ListView1->setMovement(QListView::Static);
-    ListView1->setResizeMode(QListView::Adjust);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setSpacing(4);
-    ListView1->setUniformItemSizes(true);
-    delegate_ = new TemplateThumbDelegate(ListView1);
-    ListView1->setItemDelegate(delegate_);
-    ListView1->setModel(items);
-    v->addWidget(ListView1, 1);
-    SpTBXTabSet1 = new QTabBar(this);
-    SpTBXTabSet1->setObjectName(QStringLiteral("SpTBXTabSet1"));
-    SpTBXTabSet1->setShape(QTabBar::RoundedSouth);
-    SpTBXTabSet1->setExpanding(false);
-    SpTBXTabSet1->setUsesScrollButtons(true);
-    v->addWidget(SpTBXTabSet1);
+    templateList = new QListView(this);
+    templateList->setObjectName(QStringLiteral("ListView1"));
+    templateList->setViewMode(QListView::IconMode);
+    templateList->setMovement(QListView::Static);
+    templateList->setResizeMode(QListView::Adjust);
+    templateList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    templateList->setSelectionMode(QAbstractItemView::SingleSelection);
+    templateList->setSpacing(4);
+    templateList->setUniformItemSizes(true);
+    delegate_ = new TemplateThumbDelegate(templateList);
+    templateList->setItemDelegate(delegate_);
+    templateList->setModel(items);
+    v->addWidget(templateList, 1);
+    groupTabs = new QTabBar(this);
+    groupTabs->setObjectName(QStringLiteral("SpTBXTabSet1"));
+    groupTabs->setShape(QTabBar::RoundedSouth);
+    groupTabs->setExpanding(false);
+    groupTabs->setUsesScrollButtons(true);
+    v->addWidget(groupTabs);
     v->addSpacing(8);
     auto* buttons = new QHBoxLayout;
-    BitBtn3 = new QPushButton(QStringLiteral("使用选中模板"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn1 = new QPushButton(QStringLiteral("不使用模板"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    useTemplateButton = new QPushButton(QStringLiteral("使用选中模板"), this);
+    useTemplateButton->setObjectName(QStringLiteral("BitBtn3"));
+    noTemplateButton = new QPushButton(QStringLiteral("不使用模板"), this);
+    noTemplateButton->setObjectName(QStringLiteral("BitBtn1"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
     buttons->addStretch(1);
-    for (QPushButton* b : {BitBtn3, BitBtn1, BitBtn2}) {
+    for (QPushButton* b : {useTemplateButton, noTemplateButton, cancelButton}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     v->addLayout(buttons);
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { UseTemplate(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { NoTemplate(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SpTBXTabSet1, &QTabBar::tabBarClicked, this, [this](int index) {
+    connect(useTemplateButton, &QPushButton::clicked, this, [this] { useTemplate(); });
+    connect(noTemplateButton, &QPushButton::clicked, this, [this] { noTemplate(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(groupTabs, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index < 0) return;
-        SpTBXTabSet1->setCurrentIndex(index);
-        ListView1->setUpdatesEnabled(false);
-        LoadTemplateList();
-        ListView1->setUpdatesEnabled(true);
+        groupTabs->setCurrentIndex(index);
+        templateList->setUpdatesEnabled(false);
+        loadTemplateList();
+        templateList->setUpdatesEnabled(true);
     });
-    connect(ListView1, &QListView::clicked, this, &TemplateWizard::ChooseItem);
+    connect(templateList, &QListView::clicked, this, &TemplateWizard::chooseItem);
     // A selection made with the keys chooses too; a current item without a
     // selection (as focus gives one) does not.
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        const QModelIndexList rows = ListView1->selectionModel()->selectedIndexes();
-        ChooseItem(rows.isEmpty() ? QModelIndex() : rows.first());
+    connect(templateList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = templateList->selectionModel()->selectedIndexes();
+        chooseItem(rows.isEmpty() ? QModelIndex() : rows.first());
     });
-    connect(ListView1, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
-        ChooseItem(i);
-        UseTemplate();
+    connect(templateList, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
+        chooseItem(i);
+        useTemplate();
         reject();
     });
 }
 
-QWidget* TemplateWizard::Run(QWidget* parent, int docMode)
+QWidget* TemplateWizard::run(QWidget* parent, int docMode)
 {
     TemplateWizard wizard(parent);
     wizard.DocMode = docMode == 1 ? 1 : 0;
@@ -90,10 +90,10 @@ QWidget* TemplateWizard::Run(QWidget* parent, int docMode)
 
 void TemplateWizard::showEvent(QShowEvent* event)
 {
-    LoadGroupTabs();
+    loadGroupTabs();
     TemplateFile.clear();
-    SpTBXTabSet1->setCurrentIndex(0);
-    LoadTemplateList();
+    groupTabs->setCurrentIndex(0);
+    loadTemplateList();
     QDialog::showEvent(event);
 }
 
@@ -104,37 +104,37 @@ void TemplateWizard::done(int result)
     QDialog::done(QDialog::Rejected);
 }
 
-void TemplateWizard::LoadGroupTabs()
+void TemplateWizard::loadGroupTabs()
 {
-    while (SpTBXTabSet1->count() > 0) SpTBXTabSet1->removeTab(0);
-    SpTBXTabSet1->addTab(QStringLiteral("未分组"));
-    for (const QString& g : store_.GroupNames()) SpTBXTabSet1->insertTab(SpTBXTabSet1->count() - 1, g);
+    while (groupTabs->count() > 0) groupTabs->removeTab(0);
+    groupTabs->addTab(QStringLiteral("未分组"));
+    for (const QString& g : store_.groupNames()) groupTabs->insertTab(groupTabs->count() - 1, g);
 }
 
 QString TemplateWizard::activeGroup() const
 {
-    const int i = SpTBXTabSet1->currentIndex();
-    return i < 0 || i == SpTBXTabSet1->count() - 1 ? QString() : SpTBXTabSet1->tabText(i);
+    const int i = groupTabs->currentIndex();
+    return i < 0 || i == groupTabs->count() - 1 ? QString() : groupTabs->tabText(i);
 }
 
-void TemplateWizard::LoadTemplateList()
+void TemplateWizard::loadTemplateList()
 {
     items->clear();
     delegate_->forget();
     TemplateFile.clear();
     const QString group = activeGroup();
-    for (const QString& f : store_.TemplateFileNames(group)) {
+    for (const QString& f : store_.templateFileNames(group)) {
         const QString caption = QFileInfo(f).completeBaseName();
         auto* item = new QStandardItem(caption);
-        item->setData(store_.WizardThumbnail(group, caption), Qt::UserRole);
+        item->setData(store_.wizardThumbnail(group, caption), Qt::UserRole);
         item->setEditable(false);
         items->appendRow(item);
     }
 }
 
-void TemplateWizard::ChooseItem(const QModelIndex& index)
+void TemplateWizard::chooseItem(const QModelIndex& index)
 {
-    TemplateFile = index.isValid() ? store_.WizardFile(activeGroup(), index.data(Qt::DisplayRole).toString()) : QString();
+    TemplateFile = index.isValid() ? store_.wizardFile(activeGroup(), index.data(Qt::DisplayRole).toString()) : QString();
 }
 
 void TemplateWizard::openEditor(const QString& startFile)
@@ -143,7 +143,7 @@ void TemplateWizard::openEditor(const QString& startFile)
     reject();
 }
 
-void TemplateWizard::UseTemplate()
+void TemplateWizard::useTemplate()
 {
     if (TemplateFile.isEmpty()) {
         MsgBox::show(this, QStringLiteral("未选定模板，请点击“不使用模板”按钮！"), QMessageBox::Question, QMessageBox::Ok);
@@ -152,4 +152,4 @@ void TemplateWizard::UseTemplate()
     openEditor(TemplateFile);
 }
 
-void TemplateWizard::NoTemplate() { openEditor(QString()); }
+void TemplateWizard::noTemplate() { openEditor(QString()); }

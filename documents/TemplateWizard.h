@@ -21,24 +21,24 @@ public:
 
     // Shows the wizard modally for a reference (docMode 0) or a diary entry
     // (1); the editor it opened, or nullptr.
-    static QWidget* Run(QWidget* parent, int docMode);
+    static QWidget* run(QWidget* parent, int docMode);
 
-    void LoadGroupTabs();
-    void LoadTemplateList();
-    void ChooseItem(const QModelIndex& index);
-    void UseTemplate(); // 使用选中模板
-    void NoTemplate();  // 不使用模板
+    void loadGroupTabs();
+    void loadTemplateList();
+    void chooseItem(const QModelIndex& index);
+    void useTemplate(); // 使用选中模板
+    void noTemplate();  // 不使用模板
 
     QString TemplateFile;
     int DocMode = 0;
     QPointer<QWidget> Opened;
 
-    QTabBar* SpTBXTabSet1 = nullptr;
-    QListView* ListView1 = nullptr;
+    QTabBar* groupTabs = nullptr;
+    QListView* templateList = nullptr;
     QStandardItemModel* items = nullptr;
-    QPushButton* BitBtn3 = nullptr; // 使用选中模板
-    QPushButton* BitBtn1 = nullptr; // 不使用模板
-    QPushButton* BitBtn2 = nullptr; // 取消
+    QPushButton* useTemplateButton = nullptr; // 使用选中模板
+    QPushButton* noTemplateButton = nullptr;  // 不使用模板
+    QPushButton* cancelButton = nullptr;      // 取消
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -78,7 +78,7 @@ bool AccessExport::write(Database& source, ImportMode kind, const QString& path,
     case ImportMode::Contacts:
         fields = FieldMaps::pairs(FieldMaps::contactFields());
         // The column list is the table's own, never data.
-        sql = QStringLiteral("select ") + AccountService::GetUserinfoColumns() +
+        sql = QStringLiteral("select ") + AccountService::getUserinfoColumns() +
               QStringLiteral(" from userinfo where nodetype=2 order by keyid");
         first = QStringLiteral("\"英文称谓\" varchar(255) null");
         break;
@@ -129,7 +129,7 @@ bool AccessExport::write(Database& source, ImportMode kind, const QString& path,
         return false;
     };
     try {
-        CreateJetDatabase(temp, QByteArray());
+        CreateDatabaseFile(temp, QByteArray());
     } catch (...) {
         return fail();
     }

@@ -37,7 +37,7 @@ std::optional<QByteArray> CsvExport::content(Database& db, ImportMode kind, cons
     case ImportMode::Contacts:
         fields = FieldMaps::pairs(FieldMaps::contactFields());
         // The column list is the table's own, never data.
-        sql = QStringLiteral("select ") + AccountService::GetUserinfoColumns() +
+        sql = QStringLiteral("select ") + AccountService::getUserinfoColumns() +
               QStringLiteral(" from userinfo where nodetype=2 order by keyid");
         break;
     case ImportMode::Tasks:

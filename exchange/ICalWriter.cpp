@@ -79,7 +79,7 @@ QString icalOrdinal(int ordinal)
 int icalInterval(const QString& text)
 {
     bool ok = false;
-    const int n = RepeatRule::ReadNumber(text, &ok);
+    const int n = RepeatRule::readNumber(text, &ok);
     return ok ? std::clamp(n, 1, RepeatRule::MaxInterval) : 1;
 }
 
@@ -200,7 +200,7 @@ QString icalPeriodWhere(const ICalPeriod& period, QVariantList& params)
 
 } // namespace
 
-int ICalWriter::RowCount(Database& db, const ICalPeriod& period)
+int ICalWriter::rowCount(Database& db, const ICalPeriod& period)
 {
     QVariantList params;
     const QString where = icalPeriodWhere(period, params);
@@ -248,7 +248,7 @@ QByteArray ICalWriter::foldedContentLine(const QString& line)
     return out + "\r\n";
 }
 
-QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount, const QDate& first, bool allDay)
+QString ICalWriter::recurrenceRule(const RepeatRule& r, int dateCount, const QDate& first, bool allDay)
 {
     QStringList parts;
     switch (r.kind) {
@@ -294,7 +294,7 @@ QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount, const QDa
     case RepeatRule::Monthly:
         if (r.monthlyRow == RepeatRule::WeekdayRow) {
             bool ok = false;
-            const int raw = RepeatRule::ReadNumber(r.monthlyInterval2, &ok);
+            const int raw = RepeatRule::readNumber(r.monthlyInterval2, &ok);
             const int n = ok ? std::clamp(raw, 1, RepeatRule::MaxInterval) : icalInterval(r.monthlyInterval);
             parts << QStringLiteral("INTERVAL=") + QString::number(n)
                   << QStringLiteral("BYDAY=") + icalOrdinal(r.monthlyOrdinal) + icalWeekday(r.monthlyWeekday);
@@ -304,7 +304,7 @@ QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount, const QDa
                 parts << QStringLiteral("BYMONTHDAY=-1");
             } else {
                 bool ok = false;
-                parts << icalMonthDay(RepeatRule::ReadNumber(r.monthlyDay, &ok));
+                parts << icalMonthDay(RepeatRule::readNumber(r.monthlyDay, &ok));
             }
         }
         break;
@@ -320,7 +320,7 @@ QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount, const QDa
                 parts << (month == 2 ? QStringLiteral("BYMONTHDAY=28") : QStringLiteral("BYMONTHDAY=-1"));
             } else {
                 bool ok = false;
-                parts << icalMonthDay(RepeatRule::ReadNumber(r.yearlyDay, &ok));
+                parts << icalMonthDay(RepeatRule::readNumber(r.yearlyDay, &ok));
             }
         }
         break;
@@ -330,7 +330,7 @@ QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount, const QDa
     return parts.join(QLatin1Char(';'));
 }
 
-bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
+bool ICalWriter::writeICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
                                 int* rowCount, const std::function<bool()>& tick)
 {
     QList<ICalRow> rows;
@@ -443,7 +443,7 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         const bool allDay = first.allDay;
         o.line(QStringLiteral("BEGIN:VEVENT"));
         icalEventBody(o, master, span);
-        o.line(QStringLiteral("RRULE:") + RecurrenceRule(rule, int(dates.size()), dates.first(), allDay));
+        o.line(QStringLiteral("RRULE:") + recurrenceRule(rule, int(dates.size()), dates.first(), allDay));
         for (const QDate& d : missing) o.line(QStringLiteral("EXDATE") + icalWhen(QDateTime(d, at), allDay));
         o.line(dtstamp);
         o.line(QStringLiteral("UID:") + uid);

@@ -27,23 +27,23 @@ class ICalWriter {
 public:
     // The calendar of the period's items; stamp is DTSTAMP (written in
     // UTC). tick, when given, is called once per row as the rows are read
-    // and once more per row as they are written (2 × RowCount calls in all)
+    // and once more per row as they are written (2 × rowCount calls in all)
     // and may answer false to stop: the result is then false and out
     // untouched. False when a statement fails. rowCount: the item rows
     // written.
-    static bool WriteICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
+    static bool writeICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
                                int* rowCount = nullptr, const std::function<bool()>& tick = {});
 
     // The number of rctable rows of the period (a cheap count for a
     // progress bar); -1 when the statement fails.
-    static int RowCount(Database& db, const ICalPeriod& period);
+    static int rowCount(Database& db, const ICalPeriod& period);
 
     // The RRULE value ("FREQ=...") of a stored recurrence; empty for a rule
     // that does not repeat. dateCount is the number of the rule's own dates
     // (an end date is written only when the list is complete); first, the
     // first of them (DTSTART), sets the weeks of a weekly rule (WKST);
     // allDay writes an end date as a date.
-    static QString RecurrenceRule(const RepeatRule& rule, int dateCount, const QDate& first = {}, bool allDay = false);
+    static QString recurrenceRule(const RepeatRule& rule, int dateCount, const QDate& first = {}, bool allDay = false);
 
     // A TEXT value escaped (backslash, ";", ",", line breaks).
     static QString escapedText(const QString& value);

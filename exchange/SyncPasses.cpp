@@ -285,7 +285,7 @@ public:
         if (isNew || item.text(kSubject) != row.name) {
             const QPair<QString, QString> parts =
                 namedBy(row) ? QPair<QString, QString>{row.surname, row.given}
-                             : SyncPasses::NameParts(row.name, {isNew ? QString() : item.text(QStringLiteral("LastName")),
+                             : SyncPasses::nameParts(row.name, {isNew ? QString() : item.text(QStringLiteral("LastName")),
                                                                 row.surname});
             ok = item.setProperty(kSubject, row.name) && item.setProperty(QStringLiteral("LastName"), parts.first) &&
                  item.setProperty(QStringLiteral("FirstName"), parts.second);
@@ -515,7 +515,7 @@ public:
                                QStringLiteral("progress"),  QStringLiteral("isalarm"),    QStringLiteral("txxxmsg"),
                                QStringLiteral("updatetime")};
         const QVariantList vals{subject, start, syncDateValue(item, QStringLiteral("DueDate")), alarm, sound,
-                                item.text(kBody), percent, alarmOn ? 1 : 0, SyncPasses::ProgressText(percent),
+                                item.text(kBody), percent, alarmOn ? 1 : 0, SyncPasses::progressText(percent),
                                 DbTime::toDb(time)};
         qint64 id = 0;
         if (at < 0) id = syncInsert(db, "mytask", cols, vals);
@@ -920,7 +920,7 @@ class SyncNotesMap : public SyncKindMap {
 public:
     StoreItemKind itemKind() const override { return StoreItemKind::Note; }
     const char* stateKind() const override { return SyncState::Notes; }
-    RecordKind noticeKind() const override { return RecordKind::Inbox; }
+    RecordKind noticeKind() const override { return RecordKind::InBasket; }
     QString captionFromStore() const override { return QStringLiteral("正在同步便签到墨舟..."); }
     QString labelToStore() const override { return QStringLiteral("正在同步便签到OutLook..."); }
 
@@ -987,7 +987,7 @@ SyncPasses::SyncPasses(Database& db, ItemStore& store, SyncProgress progress)
 {
 }
 
-QPair<QString, QString> SyncPasses::NameParts(const QString& name)
+QPair<QString, QString> SyncPasses::nameParts(const QString& name)
 {
     if (name.isEmpty() || name.at(0).unicode() < 0x80) return {QString(), name};
     const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
@@ -995,14 +995,14 @@ QPair<QString, QString> SyncPasses::NameParts(const QString& name)
     return {name.left(first), name.mid(first)};
 }
 
-QPair<QString, QString> SyncPasses::NameParts(const QString& name, const QStringList& surnames)
+QPair<QString, QString> SyncPasses::nameParts(const QString& name, const QStringList& surnames)
 {
     for (const QString& s : surnames) {
         const QString surname = s.trimmed();
         if (!surname.isEmpty() && surname.size() < name.size() && name.startsWith(surname))
             return {surname, name.mid(surname.size())};
     }
-    return NameParts(name);
+    return nameParts(name);
 }
 
 // The map of a kind (the passes' own, contacts into the top level).
@@ -1017,14 +1017,14 @@ static std::unique_ptr<SyncKindMap> syncMapOf(StoreFolderKind kind)
     return {};
 }
 
-QVector<SyncField> SyncPasses::Fields(StoreFolderKind kind)
+QVector<SyncField> SyncPasses::fields(StoreFolderKind kind)
 {
     QVector<SyncField> out = syncMapOf(kind)->fields();
     for (SyncField& f : out) f.fromRow = nullptr;
     return out;
 }
 
-QList<QVariantList> SyncPasses::RowValues(StoreFolderKind kind)
+QList<QVariantList> SyncPasses::rowValues(StoreFolderKind kind)
 {
     std::unique_ptr<SyncKindMap> map = syncMapOf(kind);
     QList<QVariantList> out;
@@ -1037,7 +1037,7 @@ QList<QVariantList> SyncPasses::RowValues(StoreFolderKind kind)
     return out;
 }
 
-QString SyncPasses::ProgressText(int percent)
+QString SyncPasses::progressText(int percent)
 {
     if (percent == 0) return QStringLiteral("未开始");
     if (percent == 100) return QStringLiteral("已完成");
@@ -1078,27 +1078,27 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     return r;
 }
 
-SyncResult SyncPasses::SyncContacts(int direction)
+SyncResult SyncPasses::syncContacts(int direction)
 {
     return run(StoreFolderKind::Contacts, direction);
 }
 
-SyncResult SyncPasses::SyncTasks(int direction)
+SyncResult SyncPasses::syncTasks(int direction)
 {
     return run(StoreFolderKind::Tasks, direction);
 }
 
-SyncResult SyncPasses::SyncCalendar(int direction)
+SyncResult SyncPasses::syncCalendar(int direction)
 {
     return run(StoreFolderKind::Calendar, direction);
 }
 
-SyncResult SyncPasses::SyncNotes(int direction)
+SyncResult SyncPasses::syncNotes(int direction)
 {
     return run(StoreFolderKind::Notes, direction);
 }
 
-SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
+SyncResult SyncPasses::importContacts(qint64 targetGroup, bool withInitials)
 {
     SyncResult r;
     int level = 1;

@@ -95,33 +95,33 @@ class SyncPasses {
 public:
     SyncPasses(Database& db, ItemStore& store, SyncProgress progress = {});
 
-    SyncResult SyncContacts(int direction);
-    SyncResult SyncTasks(int direction);
-    SyncResult SyncCalendar(int direction);
-    SyncResult SyncNotes(int direction);
+    SyncResult syncContacts(int direction);
+    SyncResult syncTasks(int direction);
+    SyncResult syncCalendar(int direction);
+    SyncResult syncNotes(int direction);
 
     // The store's contacts into a group of the contact tree (0: the top
     // level): names already in the account are skipped, nothing is
     // updated. withInitials sets kzfield1 (the main window's import).
-    SyncResult ImportContacts(qint64 targetGroup, bool withInitials);
+    SyncResult importContacts(qint64 targetGroup, bool withInitials);
 
     // The surname and given name of a new store contact made from a name:
     // a name starting with a double-byte character gives that character and
     // the rest (the character again when there is no rest); any other name
     // gives no surname and the whole name.
-    static QPair<QString, QString> NameParts(const QString& name);
+    static QPair<QString, QString> nameParts(const QString& name);
     // The same, keeping the family name the item or the row already has
     // (the first of surnames the name still starts with, shorter than it).
-    static QPair<QString, QString> NameParts(const QString& name, const QStringList& surnames);
+    static QPair<QString, QString> nameParts(const QString& name, const QStringList& surnames);
     // The work state of a task from its percentage.
-    static QString ProgressText(int percent);
+    static QString progressText(int percent);
 
     // The fields of a kind, as a first match merges them (their fromRow
     // left out: it reads the rows of a pass).
-    static QVector<SyncField> Fields(StoreFolderKind kind);
+    static QVector<SyncField> fields(StoreFolderKind kind);
     // The values of those fields in each row of the kind the passes take
     // part with, in the rows' order; empty when the rows cannot be read.
-    QList<QVariantList> RowValues(StoreFolderKind kind);
+    QList<QVariantList> rowValues(StoreFolderKind kind);
 
 private:
     SyncResult run(StoreFolderKind kind, int direction);

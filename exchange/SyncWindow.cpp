@@ -40,22 +40,22 @@ SyncWindow::SyncWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("同步"));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    stepLabel = new QLabel(this);
+    stepLabel->setObjectName(QStringLiteral("Label1"));
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("SpTBXProgressBar1"));
     progressBar->setTextVisible(false);
-    Button1 = new QPushButton(QStringLiteral("取消"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    connect(Button1, &QPushButton::clicked, this, [this] {
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("Button1"));
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
         if (running_) requestCancel();
         else hide();
     });
-    layout->addWidget(Label1);
+    layout->addWidget(stepLabel);
     layout->addWidget(progressBar);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
+    buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
     setFixedSize(360, 120);
 }
@@ -97,8 +97,8 @@ void SyncWindow::requestCancel()
 {
     if (cancelled_) return;
     cancelled_ = true;
-    Button1->setEnabled(false);
-    Label1->setText(QStringLiteral("正在取消..."));
+    cancelButton->setEnabled(false);
+    stepLabel->setText(QStringLiteral("正在取消..."));
 }
 
 void SyncWindow::reject()
@@ -151,7 +151,7 @@ SyncResult SyncWindow::run(const std::function<SyncResult(SyncPasses&)>& routine
         }
         SyncProgress progress;
         progress.caption = [this](const QString& text) { setWindowTitle(text); };
-        progress.label = [this](const QString& text) { Label1->setText(text); };
+        progress.label = [this](const QString& text) { stepLabel->setText(text); };
         progress.start = [this](int steps) {
             progressBar->setRange(0, qMax(steps, 0));
             progressBar->setValue(0);
@@ -170,24 +170,24 @@ SyncResult SyncWindow::run(const std::function<SyncResult(SyncPasses&)>& routine
     return r;
 }
 
-SyncResult SyncWindow::SyncContacts(int direction)
+SyncResult SyncWindow::syncContacts(int direction)
 {
-    return run([direction](SyncPasses& p) { return p.SyncContacts(direction); });
+    return run([direction](SyncPasses& p) { return p.syncContacts(direction); });
 }
 
-SyncResult SyncWindow::SyncTasks(int direction)
+SyncResult SyncWindow::syncTasks(int direction)
 {
-    return run([direction](SyncPasses& p) { return p.SyncTasks(direction); });
+    return run([direction](SyncPasses& p) { return p.syncTasks(direction); });
 }
 
-SyncResult SyncWindow::SyncCalendar(int direction)
+SyncResult SyncWindow::syncCalendar(int direction)
 {
-    return run([direction](SyncPasses& p) { return p.SyncCalendar(direction); });
+    return run([direction](SyncPasses& p) { return p.syncCalendar(direction); });
 }
 
-SyncResult SyncWindow::SyncNotes(int direction)
+SyncResult SyncWindow::syncNotes(int direction)
 {
-    return run([direction](SyncPasses& p) { return p.SyncNotes(direction); });
+    return run([direction](SyncPasses& p) { return p.syncNotes(direction); });
 }
 
 namespace {
@@ -252,7 +252,7 @@ QString syncPlaceLine(const QList<SyncResult>& results, const QString& head)
 
 } // namespace
 
-SyncWindow::Result SyncWindow::ResultOf(SyncKind kind, int direction, const QList<SyncResult>& results)
+SyncWindow::Result SyncWindow::resultOf(SyncKind kind, int direction, const QList<SyncResult>& results)
 {
     bool ok = true;
     for (const SyncResult& r : results) ok = ok && r.ok();
@@ -289,12 +289,12 @@ SyncWindow::Result SyncWindow::ResultOf(SyncKind kind, int direction, const QLis
 bool SyncWindow::beginCommand(const QString& label)
 {
     setWindowTitle(QStringLiteral("同步"));
-    Label1->setText(label);
+    stepLabel->setText(label);
     // One routine at a time (the window is modal while it runs).
     if (running_) return false;
     progressBar->setRange(0, 0);
     progressBar->setValue(0);
-    Button1->setEnabled(true);
+    cancelButton->setEnabled(true);
     cancelled_ = false;
     running_ = true;
     setWindowModality(Qt::ApplicationModal);
@@ -318,7 +318,7 @@ void SyncWindow::endCommand()
     backupDue_ = false;
 }
 
-void SyncWindow::RunCommand(QWidget* parent, SyncKind kind, int direction)
+void SyncWindow::runCommand(QWidget* parent, SyncKind kind, int direction)
 {
     static const char* const labels[] = {"正在同步人脉...", "正在同步任务...", "正在同步日程...", "正在同步便签...",
                                          "正在同步全部信息..."};
@@ -326,33 +326,33 @@ void SyncWindow::RunCommand(QWidget* parent, SyncKind kind, int direction)
     if (!w->beginCommand(QString::fromUtf8(labels[int(kind)]))) return;
     QList<SyncResult> results;
     switch (kind) {
-    case SyncKind::Contacts: results << w->SyncContacts(direction); break;
-    case SyncKind::Tasks: results << w->SyncTasks(direction); break;
-    case SyncKind::Calendar: results << w->SyncCalendar(direction); break;
-    case SyncKind::Notes: results << w->SyncNotes(direction); break;
+    case SyncKind::Contacts: results << w->syncContacts(direction); break;
+    case SyncKind::Tasks: results << w->syncTasks(direction); break;
+    case SyncKind::Calendar: results << w->syncCalendar(direction); break;
+    case SyncKind::Notes: results << w->syncNotes(direction); break;
     case SyncKind::All:
         // Every kind runs (none after 取消); the window, with its 取消,
         // stays through all of them.
         w->keepShown_ = true;
-        results << w->SyncContacts(direction);
-        for (auto routine : {&SyncWindow::SyncTasks, &SyncWindow::SyncCalendar, &SyncWindow::SyncNotes})
+        results << w->syncContacts(direction);
+        for (auto routine : {&SyncWindow::syncTasks, &SyncWindow::syncCalendar, &SyncWindow::syncNotes})
             if (!w->cancelled_) results << (w->*routine)(direction);
         w->keepShown_ = false;
         break;
     }
     w->endCommand();
-    const Result said = ResultOf(kind, direction, results);
+    const Result said = resultOf(kind, direction, results);
     MsgBox::showList(parent, said.summary, said.lines, said.ok ? QMessageBox::Information : QMessageBox::Warning);
 }
 
-void SyncWindow::ImportContacts(QWidget* parent, qint64 group, bool withInitials)
+void SyncWindow::importContacts(QWidget* parent, qint64 group, bool withInitials)
 {
     // The account's names are read before any card (100 000 take a
     // while): the window shows the import's progress and 取消 from its
     // start, as a sync's.
     SyncWindow* w = shared(parent);
     if (!w->beginCommand(QStringLiteral("正在导入人脉..."))) return;
-    const SyncResult r = w->run([group, withInitials](SyncPasses& p) { return p.ImportContacts(group, withInitials); });
+    const SyncResult r = w->run([group, withInitials](SyncPasses& p) { return p.importContacts(group, withInitials); });
     w->endCommand();
     QStringList summary;
     if (r.cancelled)

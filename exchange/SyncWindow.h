@@ -38,14 +38,14 @@ public:
     static SyncWindow* shared(QWidget* parent);
     static SyncWindow* existing();
 
-    SyncResult SyncContacts(int direction);
-    SyncResult SyncTasks(int direction);
-    SyncResult SyncCalendar(int direction);
-    SyncResult SyncNotes(int direction);
+    SyncResult syncContacts(int direction);
+    SyncResult syncTasks(int direction);
+    SyncResult syncCalendar(int direction);
+    SyncResult syncNotes(int direction);
 
-    QLabel* Label1 = nullptr;
+    QLabel* stepLabel = nullptr;
     QProgressBar* progressBar = nullptr;
-    QPushButton* Button1 = nullptr; // 取消
+    QPushButton* cancelButton = nullptr; // 取消
 
     // The store the routines open (the vdir folder unless a test sets
     // another); an empty factory restores the vdir folder.
@@ -61,7 +61,7 @@ public:
     // each file skipped or otherwise named with why; 以上全部 says it for
     // every kind under "同步全部信息完成。". A routine stopped with 取消
     // says "同步已取消。" and how many it had done.
-    static void RunCommand(QWidget* parent, SyncKind kind, int direction);
+    static void runCommand(QWidget* parent, SyncKind kind, int direction);
     // That message: the summary (the outcome, what each kind did and the
     // store's folder, "同步文件夹：…") and the lines that name files (the
     // files skipped with why, then every other line a routine named about
@@ -71,7 +71,7 @@ public:
         QStringList lines;
         bool ok = true;
     };
-    static Result ResultOf(SyncKind kind, int direction, const QList<SyncResult>& results);
+    static Result resultOf(SyncKind kind, int direction, const QList<SyncResult>& results);
     // 导入 › 人脉 › OutLook联系人 (top level, with pinyin initials) and the
     // contacts page's 导入人脉到此组 › OutLook联系人 (into group): the store's
     // contacts whose names are new, in the window with its progress and
@@ -79,7 +79,7 @@ public:
     // from and the files skipped or named. The import writes all its
     // contacts or none: 取消 leaves the account as it was
     // ("导入已取消，没有导入任何人脉记录。").
-    static void ImportContacts(QWidget* parent, qint64 group, bool withInitials);
+    static void importContacts(QWidget* parent, qint64 group, bool withInitials);
 
     // Whether 取消 was asked during the routine that runs.
     bool cancelRequested() const { return cancelled_; }

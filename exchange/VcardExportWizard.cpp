@@ -59,22 +59,22 @@ VcardExportWizard::VcardExportWizard(QWidget* parent)
     const ExchangeDialogFrame frame = BuildExchangeDialog(this, QStringLiteral("导出..."), QStringLiteral("退出(&E)"));
     setFixedSize(408, 298);
     pages = frame.pages;
-    BitBtn1 = frame.back;
-    BitBtn2 = frame.next;
-    BitBtn3 = frame.close;
+    backButton = frame.back;
+    nextButton = frame.next;
+    exitButton = frame.close;
 
     // page1: the target.
     auto* page1 = new QWidget;
     auto* l1 = new QVBoxLayout(page1);
-    AddExchangeFileRow(page1, l1, QStringLiteral("导出文件另存为："), Edit1, BitBtn4);
+    AddExchangeFileRow(page1, l1, QStringLiteral("导出文件另存为："), fileEdit, fileButton);
     folders = new QFileSystemModel(this);
     folders->setFilter(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    ShellTreeView1 = new QTreeView(page1);
-    ShellTreeView1->setObjectName(QStringLiteral("ShellTreeView1"));
-    ShellTreeView1->setModel(folders);
-    for (int c = 1; c < folders->columnCount(); ++c) ShellTreeView1->hideColumn(c);
-    ShellTreeView1->header()->hide();
-    l1->addWidget(ShellTreeView1, 100);
+    folderTree = new QTreeView(page1);
+    folderTree->setObjectName(QStringLiteral("ShellTreeView1"));
+    folderTree->setModel(folders);
+    for (int c = 1; c < folders->columnCount(); ++c) folderTree->hideColumn(c);
+    folderTree->header()->hide();
+    l1->addWidget(folderTree, 100);
     l1->addStretch(1);  // keeps the target at the top while the tree is hidden
     pages->addWidget(page1);
 
@@ -100,11 +100,11 @@ VcardExportWizard::VcardExportWizard(QWidget* parent)
     auto* page3 = new QWidget;
     auto* l3 = new QVBoxLayout(page3);
     l3->addWidget(new QLabel(QStringLiteral("导出进度："), page3));
-    ProgressBar1 = new QProgressBar(page3);
-    ProgressBar1->setValue(0);
-    l3->addWidget(ProgressBar1);
-    Button1 = new QPushButton(QStringLiteral("察看结果"), page3);
-    l3->addWidget(Button1, 0, Qt::AlignLeft);
+    progressBar = new QProgressBar(page3);
+    progressBar->setValue(0);
+    l3->addWidget(progressBar);
+    showResultButton = new QPushButton(QStringLiteral("察看结果"), page3);
+    l3->addWidget(showResultButton, 0, Qt::AlignLeft);
     l3->addStretch(1);
     pages->addWidget(page3);
 
@@ -127,19 +127,19 @@ VcardExportWizard::VcardExportWizard(QWidget* parent)
     l4->addLayout(fieldButtons);
     pages->addWidget(page4);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &VcardExportWizard::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &VcardExportWizard::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn4, &QPushButton::clicked, this, &VcardExportWizard::BitBtn4Click);
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        const QString target = Edit1->text().trimmed();
+    connect(backButton, &QPushButton::clicked, this, &VcardExportWizard::backButtonClicked);
+    connect(nextButton, &QPushButton::clicked, this, &VcardExportWizard::nextButtonClicked);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(fileButton, &QPushButton::clicked, this, &VcardExportWizard::chooseFile);
+    connect(showResultButton, &QPushButton::clicked, this, [this] {
+        const QString target = fileEdit->text().trimmed();
         if (!target.isEmpty()) ShellOpen(target);
     });
     connect(allRecords, &QCheckBox::toggled, this, [this](bool on) {
         startDate->setEnabled(!on);
         endDate->setEnabled(!on);
     });
-    connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &VcardExportWizard::folderChosen);
+    connect(folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this, &VcardExportWizard::folderChosen);
     connect(selectAllFields, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < fieldList->count(); ++i) fieldList->item(i)->setCheckState(Qt::Checked);
     });
@@ -155,26 +155,26 @@ void VcardExportWizard::prepare(int exportKind, int fileFormat)
     ExportKind = exportKind;
     FileFormat = fileFormat;
     const bool vcard = FileFormat == VCard;
-    ShellTreeView1->setVisible(vcard);
+    folderTree->setVisible(vcard);
     if (vcard) {
         const QString home = QDir::homePath();
-        ShellTreeView1->setRootIndex(folders->setRootPath(home));
+        folderTree->setRootIndex(folders->setRootPath(home));
     }
     // vCard: any folder, typed or chosen with 文件...; iCalendar: a file
     // chosen with 文件....
-    Edit1->setReadOnly(!vcard);
+    fileEdit->setReadOnly(!vcard);
     fieldList->setVisible(!vcard);
     selectAllFields->setVisible(!vcard);
     selectNoFields->setVisible(!vcard);
     const QDate today = Clock::today();
     startDate->setDate(today);
     endDate->setDate(today);
-    Edit1->clear();
+    fileEdit->clear();
     showPage(Page1);
-    BitBtn1->setEnabled(false);
+    backButton->setEnabled(false);
 }
 
-void VcardExportWizard::Run(QWidget* parent, int exportKind, int fileFormat)
+void VcardExportWizard::run(QWidget* parent, int exportKind, int fileFormat)
 {
     VcardExportWizard dialog(parent);
     dialog.setWindowModality(Qt::WindowModal);
@@ -188,8 +188,8 @@ void VcardExportWizard::showPage(int page) { pages->setCurrentIndex(page); }
 
 void VcardExportWizard::folderChosen()
 {
-    const QModelIndex i = ShellTreeView1->currentIndex();
-    if (i.isValid()) Edit1->setText(folders->filePath(i));
+    const QModelIndex i = folderTree->currentIndex();
+    if (i.isValid()) fileEdit->setText(folders->filePath(i));
 }
 
 // The standard folder dialog, hidden folders shown; its path goes into the
@@ -202,17 +202,17 @@ void VcardExportWizard::chooseFolder()
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QString typed = Edit1->text().trimmed();
+    const QString typed = fileEdit->text().trimmed();
     dialog.setDirectory(!typed.isEmpty() && QFileInfo(typed).isDir() ? typed : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    Edit1->setText(QDir::cleanPath(dialog.selectedFiles().first()));
+    fileEdit->setText(QDir::cleanPath(dialog.selectedFiles().first()));
 }
 
 // Whether the path box names a folder the cards can go into; says what is
 // wrong otherwise.
 bool VcardExportWizard::folderReady()
 {
-    const QString folder = Edit1->text().trimmed();
+    const QString folder = fileEdit->text().trimmed();
     QString problem;
     const QFileInfo info(folder);
     if (folder.isEmpty()) problem = QStringLiteral("请选择导出名片的文件夹：在路径框中输入，或者按“文件...”选择。");
@@ -220,11 +220,11 @@ bool VcardExportWizard::folderReady()
     else if (!info.isWritable()) problem = QStringLiteral("文件夹不能写入：") + QDir::toNativeSeparators(folder);
     if (problem.isEmpty()) return true;
     MsgBox::show(this, problem, QMessageBox::Warning, QMessageBox::Ok);
-    Edit1->setFocus();
+    fileEdit->setFocus();
     return false;
 }
 
-void VcardExportWizard::BitBtn4Click()
+void VcardExportWizard::chooseFile()
 {
     if (FileFormat == VCard) {
         chooseFolder();
@@ -237,10 +237,10 @@ void VcardExportWizard::BitBtn4Click()
         MsgBox::show(this, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    Edit1->setText(name);
+    fileEdit->setText(name);
 }
 
-void VcardExportWizard::BitBtn1Click()
+void VcardExportWizard::backButtonClicked()
 {
     const int page = currentPage();
     if (ExportKind == Contacts) {
@@ -252,12 +252,12 @@ void VcardExportWizard::BitBtn1Click()
     } else if (page > Page1) {
         showPage(page - 1);
     }
-    BitBtn1->setEnabled(false);
-    BitBtn2->setEnabled(true);
-    BitBtn2->setText(QStringLiteral("下一步(&N)"));
+    backButton->setEnabled(false);
+    nextButton->setEnabled(true);
+    nextButton->setText(QStringLiteral("下一步(&N)"));
 }
 
-void VcardExportWizard::BitBtn2Click()
+void VcardExportWizard::nextButtonClicked()
 {
     const int page = currentPage();
     if (ExportKind == Contacts) {
@@ -269,39 +269,39 @@ void VcardExportWizard::BitBtn2Click()
                 item->setCheckState(Qt::Checked);
             }
             showPage(Page4);
-            BitBtn1->setEnabled(true);
-            BitBtn2->setText(QStringLiteral("下一步(&N)"));
+            backButton->setEnabled(true);
+            nextButton->setText(QStringLiteral("下一步(&N)"));
         } else if (page == Page4) {
             showPage(Page3);
-            BitBtn2->setText(QStringLiteral("导出"));
+            nextButton->setText(QStringLiteral("导出"));
         } else if (page == Page3) {
-            if (BitBtn2->text() == QStringLiteral("完成")) {
+            if (nextButton->text() == QStringLiteral("完成")) {
                 accept();
                 return;
             }
-            BitBtn1->setEnabled(false);
-            if (exportContacts()) BitBtn2->setText(QStringLiteral("完成"));
+            backButton->setEnabled(false);
+            if (exportContacts()) nextButton->setText(QStringLiteral("完成"));
         }
         return;
     }
     if (ExportKind == Schedule) {
         if (page == Page1) {
-            if (Edit1->text().trimmed().isEmpty()) return;
+            if (fileEdit->text().trimmed().isEmpty()) return;
             showPage(Page2);
-            BitBtn1->setEnabled(true);
-            BitBtn2->setEnabled(true);
-            BitBtn2->setText(QStringLiteral("下一步(&N)"));
+            backButton->setEnabled(true);
+            nextButton->setEnabled(true);
+            nextButton->setText(QStringLiteral("下一步(&N)"));
         } else if (page == Page2) {
-            BitBtn2->setText(QStringLiteral("导出"));
+            nextButton->setText(QStringLiteral("导出"));
             showPage(Page3);
         } else if (page == Page3) {
             if (!allRecords->isChecked() && endDate->date() < startDate->date()) {
                 MsgBox::show(this, QStringLiteral("时间选择错误！"), QMessageBox::Information, QMessageBox::Ok);
                 return;
             }
-            BitBtn1->setEnabled(false);
-            BitBtn2->setEnabled(false);
-            if (exportSchedule()) BitBtn3->setText(QStringLiteral("完成"));
+            backButton->setEnabled(false);
+            nextButton->setEnabled(false);
+            if (exportSchedule()) exitButton->setText(QStringLiteral("完成"));
         }
     }
     // Tasks: nothing is exported.
@@ -320,12 +320,12 @@ void VcardExportWizard::beginRun(int steps, int rows)
 {
     running_ = true;
     cancelled_ = false;
-    BitBtn1->setEnabled(false);
-    BitBtn2->setEnabled(false);
-    exitText_ = BitBtn3->text();
-    BitBtn3->setText(QStringLiteral("取消"));
-    ProgressBar1->setRange(0, std::max(steps, 1));
-    ProgressBar1->setValue(0);
+    backButton->setEnabled(false);
+    nextButton->setEnabled(false);
+    exitText_ = exitButton->text();
+    exitButton->setText(QStringLiteral("取消"));
+    progressBar->setRange(0, std::max(steps, 1));
+    progressBar->setValue(0);
     work_ = std::make_unique<LongWork>(this, QStringLiteral("正在导出..."), std::max(steps, 1), true);
     // The bar and 取消 show before the first row is read; a long run's
     // progress dialog too.
@@ -338,22 +338,22 @@ void VcardExportWizard::endRun()
 {
     work_.reset();
     running_ = false;
-    BitBtn3->setText(exitText_);
+    exitButton->setText(exitText_);
     // Contacts: the next button goes on to 完成 (or stays 导出 after a
     // failure); schedule items keep it disabled after their run.
-    if (ExportKind == Contacts) BitBtn2->setEnabled(true);
+    if (ExportKind == Contacts) nextButton->setEnabled(true);
     if (cancelled_) {
         // Back on the page as it was before 导出: export again or step back.
-        ProgressBar1->setValue(0);
-        BitBtn1->setEnabled(true);
-        BitBtn2->setEnabled(true);
+        progressBar->setValue(0);
+        backButton->setEnabled(true);
+        nextButton->setEnabled(true);
     }
 }
 
 bool VcardExportWizard::keepGoing(int done)
 {
     if (sinceEvents_.elapsed() >= LongWork::eventsEveryMs) {
-        ProgressBar1->setValue(std::min(done, ProgressBar1->maximum()));
+        progressBar->setValue(std::min(done, progressBar->maximum()));
         // Until the progress dialog shows, the wizard's own 取消 answers.
         if (!work_ || !work_->dialogShown()) QCoreApplication::processEvents();
         sinceEvents_.restart();
@@ -380,10 +380,10 @@ bool VcardExportWizard::exportContacts()
             params << node->keyid;
         }
     }
-    return WriteVCards(where, params, Edit1->text().trimmed());
+    return writeVCards(where, params, fileEdit->text().trimmed());
 }
 
-bool VcardExportWizard::WriteVCards(const QString& where, const QVariantList& params, const QString& folder)
+bool VcardExportWizard::writeVCards(const QString& where, const QVariantList& params, const QString& folder)
 {
     const auto failed = [this](const QString& message) {
         endRun();
@@ -417,18 +417,18 @@ bool VcardExportWizard::WriteVCards(const QString& where, const QVariantList& pa
         if (!keepGoing(total + i + 1)) return endRun(), false;
     }
     // From here the cards go into place: the run ends by itself.
-    BitBtn3->setEnabled(false);
+    exitButton->setEnabled(false);
     if (work_) work_->setCancellable(false);
     QString error;
     const bool moved = cards.commit(&error, [&](int n) { keepGoing(moveFrom + n); });
-    BitBtn3->setEnabled(true);
+    exitButton->setEnabled(true);
     cancelled_ = false;
     if (!moved) {
         qWarning("vCard export: %s", qPrintable(error));
         return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(folder));
     }
     endRun();
-    ProgressBar1->setValue(ProgressBar1->maximum());
+    progressBar->setValue(progressBar->maximum());
     return true;
 }
 
@@ -438,7 +438,7 @@ bool VcardExportWizard::exportSchedule()
     period.all = allRecords->isChecked();
     period.from = startDate->date();
     period.to = endDate->date();
-    const QString target = Edit1->text().trimmed();
+    const QString target = fileEdit->text().trimmed();
     const auto failed = [this](const QString& message) {
         endRun();
         MsgBox::show(this, message, QMessageBox::Warning, QMessageBox::Ok);
@@ -446,13 +446,13 @@ bool VcardExportWizard::exportSchedule()
     };
     // A cheap count sets the bar; each row is a step as it is read and
     // another as it is written.
-    const int total = ICalWriter::RowCount(Db(), period);
+    const int total = ICalWriter::rowCount(Db(), period);
     beginRun(2 * std::max(total, 0), total);
     if (total < 0) return failed(QStringLiteral("导出失败！"));
     QByteArray bytes;
     int done = 0;
     const bool written =
-        ICalWriter::WriteICalendar(Db(), period, Clock::now(), bytes, nullptr, [&] { return keepGoing(++done); });
+        ICalWriter::writeICalendar(Db(), period, Clock::now(), bytes, nullptr, [&] { return keepGoing(++done); });
     if (cancelled_) return endRun(), false;
     if (!written) return failed(QStringLiteral("导出失败！"));
     // The file is written whole or not at all; an older file stays as it was
@@ -463,6 +463,6 @@ bool VcardExportWizard::exportSchedule()
         return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(target));
     }
     endRun();
-    ProgressBar1->setValue(ProgressBar1->maximum());
+    progressBar->setValue(progressBar->maximum());
     return true;
 }

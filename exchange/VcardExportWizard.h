@@ -38,7 +38,7 @@ public:
     // before showing).
     void prepare(int exportKind, int fileFormat);
     // The main window's commands: a fresh dialog, shown window-modally.
-    static void Run(QWidget* parent, int exportKind, int fileFormat);
+    static void run(QWidget* parent, int exportKind, int fileFormat);
 
     // The save dialog of the iCalendar file ("另存为...", "iCalendar|*.ics");
     // tests put a picker of their own here. Empty on Cancel.
@@ -49,18 +49,18 @@ public:
     int ExportKind = Contacts;
     int FileFormat = VCard;
 
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;  // 上一步(&P)
-    QPushButton* BitBtn2 = nullptr;  // 下一步(&N)
-    QPushButton* BitBtn3 = nullptr;  // 退出(&E)
-    QPushButton* BitBtn4 = nullptr;  // 文件...
-    QPushButton* Button1 = nullptr;  // 察看结果
-    QTreeView* ShellTreeView1 = nullptr;
+    QLineEdit* fileEdit = nullptr;
+    QPushButton* backButton = nullptr;       // 上一步(&P)
+    QPushButton* nextButton = nullptr;       // 下一步(&N)
+    QPushButton* exitButton = nullptr;       // 退出(&E)
+    QPushButton* fileButton = nullptr;       // 文件...
+    QPushButton* showResultButton = nullptr; // 察看结果
+    QTreeView* folderTree = nullptr;
     QFileSystemModel* folders = nullptr;
     QCheckBox* allRecords = nullptr;  // 全部记录
     QDateEdit* startDate = nullptr;
     QDateEdit* endDate = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    QProgressBar* progressBar = nullptr;
     QRadioButton* selectedOnly = nullptr;  // 只导出选择用户
     QRadioButton* allContacts = nullptr;   // 导出所有用户
     QListWidget* fieldList = nullptr;
@@ -88,22 +88,22 @@ private:
     // 取消, its own or the progress dialog's) every few milliseconds.
     // False once 取消 was pressed.
     bool keepGoing(int done);
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn4Click();
+    void backButtonClicked();
+    void nextButtonClicked();
+    void chooseFile();
     void folderChosen();
     void chooseFolder();
     bool folderReady();
     void showPage(int page);
     // The contacts chosen on page4 (all, or those of the contacts page's
-    // selected node) written into the folder of Edit1.
+    // selected node) written into the folder of fileEdit.
     bool exportContacts();
     // One vCard file per contact of "select * from userinfo where " + where
     // (its values bound to the "?") into folder, in the contacts' order:
     // the cards go into a staging folder and into place together, the bar
     // moving three steps a contact (read, written, moved). False, after its
     // message, when nothing was written or the run was cancelled.
-    bool WriteVCards(const QString& where, const QVariantList& params, const QString& folder);
+    bool writeVCards(const QString& where, const QVariantList& params, const QString& folder);
     bool exportSchedule();
 
     bool running_ = false;

@@ -43,14 +43,14 @@ VcardImportDialog::VcardImportDialog(QWidget* parent)
     const ExchangeDialogFrame frame
         = BuildExchangeDialog(this, QStringLiteral("导入 vCard 名片"), QStringLiteral("取消(&C)"));
     pages = frame.pages;
-    BitBtn1 = frame.back;
-    BitBtn2 = frame.next;
-    BitBtn3 = frame.close;
+    backButton = frame.back;
+    nextButton = frame.next;
+    cancelButton = frame.close;
 
     auto* page1 = new QWidget;
     auto* l1 = new QVBoxLayout(page1);
-    AddExchangeFileRow(page1, l1, QStringLiteral("选择要导入的文件："), Edit1, BitBtn4);
-    Edit1->installEventFilter(this);
+    AddExchangeFileRow(page1, l1, QStringLiteral("选择要导入的文件："), fileEdit, fileButton);
+    fileEdit->installEventFilter(this);
     l1->addStretch(1);
     pages->addWidget(page1);
 
@@ -66,14 +66,14 @@ VcardImportDialog::VcardImportDialog(QWidget* parent)
 
     resize(408, 298);
 
-    connect(BitBtn4, &QPushButton::clicked, this, &VcardImportDialog::chooseFile);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    connect(fileButton, &QPushButton::clicked, this, &VcardImportDialog::chooseFile);
+    connect(backButton, &QPushButton::clicked, this, [this] {
         pages->setCurrentIndex(Page1);
-        BitBtn1->setEnabled(false);
-        BitBtn2->setText(QStringLiteral("下一步(&N)"));
+        backButton->setEnabled(false);
+        nextButton->setText(QStringLiteral("下一步(&N)"));
     });
-    connect(BitBtn2, &QPushButton::clicked, this, &VcardImportDialog::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(nextButton, &QPushButton::clicked, this, &VcardImportDialog::nextButtonClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void VcardImportDialog::prepare(int importKind, int fileFormat)
@@ -81,10 +81,10 @@ void VcardImportDialog::prepare(int importKind, int fileFormat)
     ImportKind = importKind;
     FileFormat = fileFormat;
     pages->setCurrentIndex(Page1);
-    BitBtn1->setEnabled(false);
+    backButton->setEnabled(false);
 }
 
-void VcardImportDialog::Run(QWidget* parent, qint64 group)
+void VcardImportDialog::run(QWidget* parent, qint64 group)
 {
     VcardImportDialog dialog(parent);
     dialog.setWindowModality(Qt::WindowModal);
@@ -95,21 +95,21 @@ void VcardImportDialog::Run(QWidget* parent, qint64 group)
 
 bool VcardImportDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1 && event->type() == QEvent::MouseButtonRelease) chooseFile();
+    if (watched == fileEdit && event->type() == QEvent::MouseButtonRelease) chooseFile();
     return QDialog::eventFilter(watched, event);
 }
 
 void VcardImportDialog::chooseFile()
 {
     const QString name = pickOpen(this, QStringLiteral("选择文件..."), QStringLiteral("名片|*.vcf"));
-    if (!name.isEmpty()) Edit1->setText(name);
+    if (!name.isEmpty()) fileEdit->setText(name);
 }
 
-void VcardImportDialog::BitBtn2Click()
+void VcardImportDialog::nextButtonClicked()
 {
     if (pages->currentIndex() == Page1) {
         // Without a file that exists the page stays, and says why.
-        const QString name = Edit1->text().trimmed();
+        const QString name = fileEdit->text().trimmed();
         if (name.isEmpty()) {
             MsgBox::show(this, QStringLiteral("请选择要导入的名片文件：按“文件...”选择。"), QMessageBox::Information,
                          QMessageBox::Ok);
@@ -120,7 +120,7 @@ void VcardImportDialog::BitBtn2Click()
             return;
         }
         pages->setCurrentIndex(Page3);
-        BitBtn1->setEnabled(true);
+        backButton->setEnabled(true);
         return;
     }
     importFile();
@@ -130,7 +130,7 @@ void VcardImportDialog::BitBtn2Click()
 void VcardImportDialog::importFile()
 {
     // The whole file is read and parsed before anything is written.
-    QFile f(Edit1->text().trimmed());
+    QFile f(fileEdit->text().trimmed());
     if (!f.open(QIODevice::ReadOnly)) {
         MsgBox::show(this, QStringLiteral("导入失败！文件不能被打开。"), QMessageBox::Warning, QMessageBox::Ok);
         return;

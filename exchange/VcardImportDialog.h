@@ -27,7 +27,7 @@ public:
     void prepare(int importKind, int fileFormat);
     // The main window's command (group 0: the top level) and the contacts
     // page's 导入人脉到此组 (its target group): shown window-modally.
-    static void Run(QWidget* parent, qint64 group = 0);
+    static void run(QWidget* parent, qint64 group = 0);
 
     // The file chooser ("选择文件...", "名片|*.vcf"); tests put a picker of
     // their own here. Empty on Cancel.
@@ -45,11 +45,11 @@ public:
     qint64 ParentGroupKey = 0;  // the group that receives the contacts (0: top level)
 
     QStackedWidget* pages = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn4 = nullptr;  // 文件...
-    QPushButton* BitBtn1 = nullptr;  // 上一步(&P)
-    QPushButton* BitBtn2 = nullptr;  // 下一步(&N)
-    QPushButton* BitBtn3 = nullptr;  // 取消(&C)
+    QLineEdit* fileEdit = nullptr;
+    QPushButton* fileButton = nullptr;   // 文件...
+    QPushButton* backButton = nullptr;   // 上一步(&P)
+    QPushButton* nextButton = nullptr;   // 下一步(&N)
+    QPushButton* cancelButton = nullptr; // 取消(&C)
     QRadioButton* importAll = nullptr;     // 导入全部记录
     QRadioButton* skipSameName = nullptr;  // 不导入名称重复记录
 
@@ -58,6 +58,6 @@ protected:
 
 private:
     void chooseFile();
-    void BitBtn2Click();
+    void nextButtonClicked();
     void importFile();
 };

@@ -626,7 +626,7 @@ void VdirItem::applySeries(const std::function<bool(const char*)>& changed)
     const QDateTime start = values_.value(QStringLiteral("Start")).toDateTime();
     const RepeatRule rule = RruleReader::ruleOf(recurrence);
     const QList<QDate> dates = rule.dates(start.date(), RepeatRule::MaxOccurrences, RepeatRule::WeekdayOrder::ByDate);
-    const QString written = ICalWriter::RecurrenceRule(rule, int(dates.size()), dates.value(0), allDay);
+    const QString written = ICalWriter::recurrenceRule(rule, int(dates.size()), dates.value(0), allDay);
     // Beside a start in a zone or in UTC, the end goes in UTC.
     const QString localUntil = QStringLiteral("UNTIL=") + rule.rangeEnd.toString(QStringLiteral("yyyyMMdd")) +
                                QStringLiteral("T235959");

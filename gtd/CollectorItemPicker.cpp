@@ -1,8 +1,8 @@
 #include "gtd/CollectorItemPicker.h"
 
 #include "core/DataModule.h"
-#include "gtd/InboxEntryModel.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketEntryModel.h"
+#include "gtd/InBasketStore.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -16,8 +16,8 @@ CollectorItemPicker::CollectorItemPicker(QWidget* parent, int maxBytes, int firs
     setWindowTitle(QStringLiteral("全部信息"));
     resize(360, 420);
     auto* layout = new QVBoxLayout(this);
-    model_ = new InboxEntryModel(this);
-    if (Db().isOpen()) model_->setEntries(InboxStore(Db()).listEntries(maxBytes));
+    model_ = new InBasketEntryModel(this);
+    if (Db().isOpen()) model_->setEntries(InBasketStore(Db()).listEntries(maxBytes));
     list = new QListView(this);
     list->setObjectName(QStringLiteral("itemList"));
     list->setUniformItemSizes(true);

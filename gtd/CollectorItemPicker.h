@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <optional>
 
-class InboxEntryModel;
+class InBasketEntryModel;
 class QListView;
 class QPushButton;
 
@@ -28,5 +28,5 @@ public:
     QPushButton* cancelButton;
 
 private:
-    InboxEntryModel* model_;
+    InBasketEntryModel* model_;
 };

@@ -12,7 +12,7 @@
 #include "gtd/CollectorItemPicker.h"
 #include "gtd/GtdGlyphIcon.h"
 #include "gtd/GtdHandOff.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "gtd/PortraitStore.h"
 #include "gtd/QuoteLineStore.h"
 #include "gtd/InBasketLabelDialog.h"
@@ -97,7 +97,7 @@ struct ViewEntry {
     ViewKind kind;
 };
 const ViewEntry kCollectorViews[] = {
-    {"SpTBXItem9", "墨舟今日", ViewKind::Today},     {"SpTBXItem21", "工作篮", ViewKind::Inbox},
+    {"SpTBXItem9", "墨舟今日", ViewKind::Today},     {"SpTBXItem21", "工作篮", ViewKind::InBasket},
     {"SpTBXItem22", "日程表", ViewKind::Schedule},   {"SpTBXItem23", "任务", ViewKind::Task},
     {"SpTBXItem24", "人脉", ViewKind::Contact},      {"SpTBXItem25", "日记资料", ViewKind::Document},
     {"SpTBXItem26", "备忘录", ViewKind::Memo},
@@ -134,11 +134,11 @@ CollectorWindow::CollectorWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Q
         applyTextFont(ini.readString(QStringLiteral("other"), QStringLiteral("Name3"), QStringLiteral("宋体")),
                       ini.readInteger(QStringLiteral("other"), QStringLiteral("Szie3"), 9));
     }
-    fields_.soundFile = InboxStore::DefaultSoundFile();
+    fields_.soundFile = InBasketStore::defaultSoundFile();
     readGeometry();
     {
         IniFile ini(ConfigIniPath());
-        Panel2->setVisible(ini.readBool(QStringLiteral("SYS"), QStringLiteral("ShowInfoGrid"), true));
+        quotePanel->setVisible(ini.readBool(QStringLiteral("SYS"), QStringLiteral("ShowInfoGrid"), true));
     }
     if (isFirst) firstCollectorRef() = this;
     collectorWindows().append(this);
@@ -146,11 +146,11 @@ CollectorWindow::CollectorWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Q
     if (SharedServices* f = SharedServices::instance()) f->registerCollector(objectName(), this);
 
     resetCaptureFields();
-    // The 列表 submenu is filled each time it opens (RebuildItemList), so
+    // The 列表 submenu is filled each time it opens (rebuildItemList), so
     // a window costs the same whatever the in-basket holds.
-    Timer2Timer();
+    showNextQuotes();
     itemKey_ = QStringLiteral("-1");
-    PortraitStore::PrepareFolder();
+    PortraitStore::prepareFolder();
     loadPortrait();
     notetext->setURLDetect(true);
     changed_ = false;
@@ -164,23 +164,23 @@ CollectorWindow::CollectorWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Q
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
             [this](const SysSettings& now, const SysSettings&) {
                 applyInfoBar(now.showInfoGrid);
-                applyTextFont(now.inboxFontName, now.inboxFontSize);
+                applyTextFont(now.inBasketFontName, now.inBasketFontSize);
             });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(50);
-    connect(Timer1, &QTimer::timeout, this, &CollectorWindow::Timer1Timer);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(600000);
-    connect(Timer2, &QTimer::timeout, this, &CollectorWindow::Timer2Timer);
+    dockTimer = new QTimer(this);
+    dockTimer->setInterval(50);
+    connect(dockTimer, &QTimer::timeout, this, &CollectorWindow::followDocking);
+    quoteTimer = new QTimer(this);
+    quoteTimer->setInterval(600000);
+    connect(quoteTimer, &QTimer::timeout, this, &CollectorWindow::showNextQuotes);
     // The autosave counts its 30 seconds on the program's clock.
-    Timer3 = new QTimer(this);
-    Timer3->setInterval(1000);
-    connect(Timer3, &QTimer::timeout, this, &CollectorWindow::Timer3Timer);
+    autosaveTimer = new QTimer(this);
+    autosaveTimer->setInterval(1000);
+    connect(autosaveTimer, &QTimer::timeout, this, &CollectorWindow::autosaveIfDue);
     nextAutosave_ = Clock::now().addSecs(30);
-    Timer1->start();
-    Timer2->start();
-    Timer3->start();
+    dockTimer->start();
+    quoteTimer->start();
+    autosaveTimer->start();
 }
 
 CollectorWindow::~CollectorWindow()
@@ -264,7 +264,7 @@ void CollectorWindow::buildWindow()
     notetext->setAcceptRichText(false);
     notetext->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notetext->onUrlClick = [](const QString& url) {
-        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
     };
     frame->addWidget(notetext, 1);
     fields_.text = notetext;
@@ -278,12 +278,12 @@ void CollectorWindow::buildWindow()
     buildReminderPanel();
     frame->addWidget(txSpTBXPanel);
     buildAttachmentPanel();
-    frame->addWidget(SpTBXPanel2);
+    frame->addWidget(attachmentPanel);
     buildInfoPanel();
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(0, 0, 0, 0);
     foot->setSpacing(0);
-    foot->addWidget(Panel2, 1);
+    foot->addWidget(quotePanel, 1);
     auto* grip = new QSizeGrip(this);
     foot->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
     frame->addLayout(foot);
@@ -308,26 +308,26 @@ void CollectorWindow::buildToolbars(QWidget* host)
         addAction(a); // the keys work while the item is not on the bar
         return a;
     };
-    SpTBXItem1 = makeAction(QStringLiteral("SpTBXItem1"), QStringLiteral("新信息"), collectorGlyphIcon(QStringLiteral("新"), blue),
+    newWindowAction = makeAction(QStringLiteral("SpTBXItem1"), QStringLiteral("新信息"), collectorGlyphIcon(QStringLiteral("新"), blue),
                             QStringLiteral("Ctrl+N"));
-    connect(SpTBXItem1, &QAction::triggered, this, &CollectorWindow::NewWindow);
-    SpTBXItem2 = makeAction(QStringLiteral("SpTBXItem2"), QStringLiteral("保存"), collectorGlyphIcon(QStringLiteral("存"), green),
+    connect(newWindowAction, &QAction::triggered, this, &CollectorWindow::newWindow);
+    saveAction = makeAction(QStringLiteral("SpTBXItem2"), QStringLiteral("保存"), collectorGlyphIcon(QStringLiteral("存"), green),
                             QStringLiteral("Alt+S"));
-    connect(SpTBXItem2, &QAction::triggered, this, [this] { SaveItem(); });
-    SpTBXItem3 = makeAction(QStringLiteral("SpTBXItem3"), QStringLiteral("保存并关闭"),
+    connect(saveAction, &QAction::triggered, this, [this] { save(); });
+    saveAndCloseAction = makeAction(QStringLiteral("SpTBXItem3"), QStringLiteral("保存并关闭"),
                             collectorGlyphIcon(QStringLiteral("关"), green), QStringLiteral("Alt+Q"));
-    connect(SpTBXItem3, &QAction::triggered, this, &CollectorWindow::SaveAndClose);
-    SpTBXItem4 = makeAction(QStringLiteral("SpTBXItem4"), QStringLiteral("保存并新增"),
+    connect(saveAndCloseAction, &QAction::triggered, this, &CollectorWindow::saveAndClose);
+    saveAndNewAction = makeAction(QStringLiteral("SpTBXItem4"), QStringLiteral("保存并新增"),
                             collectorGlyphIcon(QStringLiteral("增"), green), QStringLiteral("Alt+N"));
-    connect(SpTBXItem4, &QAction::triggered, this, &CollectorWindow::SaveAndNew);
-    SpTBXItem5 = makeAction(QStringLiteral("SpTBXItem5"), QStringLiteral("删除"), collectorGlyphIcon(QStringLiteral("删"), red),
+    connect(saveAndNewAction, &QAction::triggered, this, &CollectorWindow::saveAndNew);
+    deleteAction = makeAction(QStringLiteral("SpTBXItem5"), QStringLiteral("删除"), collectorGlyphIcon(QStringLiteral("删"), red),
                             QString());
-    connect(SpTBXItem5, &QAction::triggered, this, &CollectorWindow::DeleteItem);
-    SpTBXItem7 = makeAction(QStringLiteral("SpTBXItem7"), QStringLiteral("附件"), collectorGlyphIcon(QStringLiteral("附"), blue),
+    connect(deleteAction, &QAction::triggered, this, &CollectorWindow::deleteItem);
+    attachmentsAction = makeAction(QStringLiteral("SpTBXItem7"), QStringLiteral("附件"), collectorGlyphIcon(QStringLiteral("附"), blue),
                             QString());
-    connect(SpTBXItem7, &QAction::triggered, this, [this] { SpTBXPanel2->setVisible(SpTBXPanel2->isHidden()); });
-    SpTBXItem8 = makeAction(QStringLiteral("SpTBXItem8"), QStringLiteral("隐藏"), QIcon(), QStringLiteral("Esc"));
-    connect(SpTBXItem8, &QAction::triggered, this, &CollectorWindow::hideAtTop);
+    connect(attachmentsAction, &QAction::triggered, this, [this] { attachmentPanel->setVisible(attachmentPanel->isHidden()); });
+    hideAction = makeAction(QStringLiteral("SpTBXItem8"), QStringLiteral("隐藏"), QIcon(), QStringLiteral("Esc"));
+    connect(hideAction, &QAction::triggered, this, &CollectorWindow::hideAtTop);
 
     auto makeMenu = [this](const QString& name, const QString& hint, const QIcon& icon) {
         auto* m = new QMenu(hint, this);
@@ -339,57 +339,57 @@ void CollectorWindow::buildToolbars(QWidget* host)
         connect(m, &QMenu::aboutToHide, this, [this] { menuOpen_ = false; });
         return m;
     };
-    SpTBXSubmenuItem4 = makeMenu(QStringLiteral("SpTBXSubmenuItem4"), QStringLiteral("提醒"),
+    reminderMenu = makeMenu(QStringLiteral("SpTBXSubmenuItem4"), QStringLiteral("提醒"),
                                  collectorGlyphIcon(QStringLiteral("铃"), amber));
     for (const PresetEntry& p : kReminderPresets) {
-        QAction* a = SpTBXSubmenuItem4->addAction(QString::fromUtf8(p.caption));
+        QAction* a = reminderMenu->addAction(QString::fromUtf8(p.caption));
         a->setObjectName(QLatin1String(p.name));
         a->setData(p.minutes);
-        connect(a, &QAction::triggered, this, [this, m = p.minutes] { ApplyReminderPreset(m); });
+        connect(a, &QAction::triggered, this, [this, m = p.minutes] { applyReminderPreset(m); });
     }
-    SpTBXSubmenuItem2 = makeMenu(QStringLiteral("SpTBXSubmenuItem2"), QStringLiteral("视图"),
+    viewMenu = makeMenu(QStringLiteral("SpTBXSubmenuItem2"), QStringLiteral("视图"),
                                  collectorGlyphIcon(QStringLiteral("视"), blue));
     buildViewsMenu();
-    SpTBXSubmenuItem3 = makeMenu(QStringLiteral("SpTBXSubmenuItem3"), QStringLiteral("加工处理"),
+    processingMenu = makeMenu(QStringLiteral("SpTBXSubmenuItem3"), QStringLiteral("加工处理"),
                                  collectorGlyphIcon(QStringLiteral("理"), amber));
     auto addProcessing = [this](const QString& name, const QString& caption) {
-        QAction* a = SpTBXSubmenuItem3->addAction(caption);
+        QAction* a = processingMenu->addAction(caption);
         a->setObjectName(name);
         return a;
     };
-    SpTBXItem17 = addProcessing(QStringLiteral("SpTBXItem17"), QStringLiteral("搞定！记录到日程"));
-    SpTBXSubmenuItem3->addSeparator();
-    SpTBXItem13 = addProcessing(QStringLiteral("SpTBXItem13"), QStringLiteral("待办事项"));
-    SpTBXItem14 = addProcessing(QStringLiteral("SpTBXItem14"), QStringLiteral("日程安排"));
-    SpTBXItem15 = addProcessing(QStringLiteral("SpTBXItem15"), QStringLiteral("备忘录"));
-    SpTBXItem16 = addProcessing(QStringLiteral("SpTBXItem16"), QStringLiteral("参考资料"));
-    connect(SpTBXItem17, &QAction::triggered, this, &CollectorWindow::DoItNow);
-    connect(SpTBXItem13, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Task); });
-    connect(SpTBXItem14, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Schedule); });
-    connect(SpTBXItem15, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Memo); });
-    connect(SpTBXItem16, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Reference); });
-    connect(SpTBXSubmenuItem3, &QMenu::aboutToShow, this, &CollectorWindow::updateProcessingMenu);
+    doneNowAction = addProcessing(QStringLiteral("SpTBXItem17"), QStringLiteral("搞定！记录到日程"));
+    processingMenu->addSeparator();
+    toTaskAction = addProcessing(QStringLiteral("SpTBXItem13"), QStringLiteral("待办事项"));
+    toScheduleAction = addProcessing(QStringLiteral("SpTBXItem14"), QStringLiteral("日程安排"));
+    toMemoAction = addProcessing(QStringLiteral("SpTBXItem15"), QStringLiteral("备忘录"));
+    toReferenceAction = addProcessing(QStringLiteral("SpTBXItem16"), QStringLiteral("参考资料"));
+    connect(doneNowAction, &QAction::triggered, this, &CollectorWindow::doItNow);
+    connect(toTaskAction, &QAction::triggered, this, [this] { handOffTo(Gtd::Outcome::Task); });
+    connect(toScheduleAction, &QAction::triggered, this, [this] { handOffTo(Gtd::Outcome::Schedule); });
+    connect(toMemoAction, &QAction::triggered, this, [this] { handOffTo(Gtd::Outcome::Memo); });
+    connect(toReferenceAction, &QAction::triggered, this, [this] { handOffTo(Gtd::Outcome::Reference); });
+    connect(processingMenu, &QMenu::aboutToShow, this, &CollectorWindow::updateProcessingMenu);
     updateProcessingMenu();
-    SpTBXSubmenuItem1 = makeMenu(QStringLiteral("SpTBXSubmenuItem1"), QStringLiteral("列表"),
+    itemListMenu = makeMenu(QStringLiteral("SpTBXSubmenuItem1"), QStringLiteral("列表"),
                                  collectorGlyphIcon(QStringLiteral("列"), blue));
     // Until it first opens the submenu holds 刷新 alone.
     {
-        QAction* refresh = SpTBXSubmenuItem1->addAction(QStringLiteral("刷新"));
+        QAction* refresh = itemListMenu->addAction(QStringLiteral("刷新"));
         refresh->setData(qint64(-1));
-        connect(refresh, &QAction::triggered, this, [this] { ItemListClick(-1); });
+        connect(refresh, &QAction::triggered, this, [this] { itemListClick(-1); });
     }
-    connect(SpTBXSubmenuItem1, &QMenu::aboutToShow, this, &CollectorWindow::RebuildItemList);
+    connect(itemListMenu, &QMenu::aboutToShow, this, &CollectorWindow::rebuildItemList);
 
-    toolbar1->addAction(SpTBXItem1);
-    toolbar1->addAction(SpTBXItem3);
-    toolbar1->addAction(SpTBXItem4);
-    toolbar1->addAction(SpTBXItem5);
-    toolbar1->addAction(SpTBXSubmenuItem4->menuAction());
-    toolbar1->addAction(SpTBXItem7);
-    toolbar1->addAction(SpTBXSubmenuItem2->menuAction());
-    toolbar1->addAction(SpTBXSubmenuItem3->menuAction());
-    toolbar1->addAction(SpTBXSubmenuItem1->menuAction());
-    for (QMenu* m : {SpTBXSubmenuItem4, SpTBXSubmenuItem2, SpTBXSubmenuItem3, SpTBXSubmenuItem1})
+    toolbar1->addAction(newWindowAction);
+    toolbar1->addAction(saveAndCloseAction);
+    toolbar1->addAction(saveAndNewAction);
+    toolbar1->addAction(deleteAction);
+    toolbar1->addAction(reminderMenu->menuAction());
+    toolbar1->addAction(attachmentsAction);
+    toolbar1->addAction(viewMenu->menuAction());
+    toolbar1->addAction(processingMenu->menuAction());
+    toolbar1->addAction(itemListMenu->menuAction());
+    for (QMenu* m : {reminderMenu, viewMenu, processingMenu, itemListMenu})
         if (auto* b = qobject_cast<QToolButton*>(toolbar1->widgetForAction(m->menuAction())))
             b->setPopupMode(QToolButton::InstantPopup);
     layout->addWidget(toolbar1);
@@ -399,13 +399,13 @@ void CollectorWindow::buildToolbars(QWidget* host)
     auto* r2 = new QHBoxLayout(row2);
     r2->setContentsMargins(3, 1, 3, 1);
     r2->setSpacing(2);
-    SpeedButton1 = new QToolButton(row2);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("标签"));
-    SpeedButton1->setToolTip(QStringLiteral("管理/选择标签"));
-    SpeedButton1->setAutoRaise(true);
-    connect(SpeedButton1, &QToolButton::clicked, this, &CollectorWindow::PickLabels);
-    r2->addWidget(SpeedButton1);
+    labelButton = new QToolButton(row2);
+    labelButton->setObjectName(QStringLiteral("SpeedButton1"));
+    labelButton->setText(QStringLiteral("标签"));
+    labelButton->setToolTip(QStringLiteral("管理/选择标签"));
+    labelButton->setAutoRaise(true);
+    connect(labelButton, &QToolButton::clicked, this, &CollectorWindow::pickLabels);
+    r2->addWidget(labelButton);
     newplaces = new QComboBox(row2);
     newplaces->setObjectName(QStringLiteral("newplaces"));
     newplaces->setEditable(true);
@@ -436,16 +436,16 @@ void CollectorWindow::buildToolbars(QWidget* host)
 void CollectorWindow::buildViewsMenu()
 {
     for (const ViewEntry& v : kCollectorViews) {
-        QAction* a = SpTBXSubmenuItem2->addAction(QString::fromUtf8(v.caption));
+        QAction* a = viewMenu->addAction(QString::fromUtf8(v.caption));
         a->setObjectName(QLatin1String(v.name));
         connect(a, &QAction::triggered, this, [this, k = int(v.kind)] { switchView(k); });
     }
     // Views whose module this build lacks are not offered.
     auto update = [this] {
         int i = 0;
-        for (QAction* a : SpTBXSubmenuItem2->actions()) a->setVisible(ModuleRegistry::has(kCollectorViews[i++].kind));
+        for (QAction* a : viewMenu->actions()) a->setVisible(ModuleRegistry::has(kCollectorViews[i++].kind));
     };
-    connect(SpTBXSubmenuItem2, &QMenu::aboutToShow, this, update);
+    connect(viewMenu, &QMenu::aboutToShow, this, update);
     update();
 }
 
@@ -458,11 +458,11 @@ void CollectorWindow::buildReminderPanel()
     l->setContentsMargins(4, 2, 4, 2);
     fields_.makeReminderControls(txSpTBXPanel);
     isalarm = fields_.alarm;
-    DateTimePicker1 = fields_.date;
-    DateTimePicker2 = fields_.time;
+    reminderDateEdit = fields_.date;
+    reminderTimeEdit = fields_.time;
     l->addWidget(isalarm);
-    l->addWidget(DateTimePicker1, 1);
-    l->addWidget(DateTimePicker2, 1);
+    l->addWidget(reminderDateEdit, 1);
+    l->addWidget(reminderTimeEdit, 1);
     txSpTBXPanel->hide();
     auto reminderEdited = [this] {
         if (loading_) return;
@@ -470,23 +470,23 @@ void CollectorWindow::buildReminderPanel()
         markChanged();
     };
     connect(isalarm, &QCheckBox::toggled, this, reminderEdited);
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, reminderEdited);
-    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, reminderEdited);
+    connect(reminderDateEdit, &QDateEdit::dateChanged, this, reminderEdited);
+    connect(reminderTimeEdit, &QTimeEdit::timeChanged, this, reminderEdited);
 }
 
 void CollectorWindow::buildAttachmentPanel()
 {
-    SpTBXPanel2 = new QWidget(this);
-    SpTBXPanel2->setObjectName(QStringLiteral("SpTBXPanel2"));
-    SpTBXPanel2->setFixedHeight(90);
-    auto* l = new QVBoxLayout(SpTBXPanel2);
+    attachmentPanel = new QWidget(this);
+    attachmentPanel->setObjectName(QStringLiteral("SpTBXPanel2"));
+    attachmentPanel->setFixedHeight(90);
+    auto* l = new QVBoxLayout(attachmentPanel);
     l->setContentsMargins(0, 0, 0, 0);
-    fileListView = new AttachmentList(SpTBXPanel2);
+    fileListView = new AttachmentList(attachmentPanel);
     fileListView->setObjectName(QStringLiteral("fileListView"));
     l->addWidget(fileListView);
     fileListView->view()->installEventFilter(this);
     fields_.files = fileListView;
-    SpTBXPanel2->hide();
+    attachmentPanel->hide();
     connect(fileListView, &AttachmentList::modified, this, [this] {
         if (!loading_) markChanged();
     });
@@ -496,26 +496,26 @@ void CollectorWindow::buildAttachmentPanel()
 
 void CollectorWindow::buildInfoPanel()
 {
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(58);
-    auto* l = new QHBoxLayout(Panel2);
+    quotePanel = new QWidget(this);
+    quotePanel->setObjectName(QStringLiteral("Panel2"));
+    quotePanel->setFixedHeight(58);
+    auto* l = new QHBoxLayout(quotePanel);
     l->setContentsMargins(4, 4, 4, 4);
-    Image1 = new QToolButton(Panel2);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(46, 46);
-    Image1->setIconSize(QSize(42, 42));
-    Image1->setAutoRaise(true);
-    Image1->setToolTip(QStringLiteral("个性图片（点击更换）"));
-    connect(Image1, &QToolButton::clicked, this, &CollectorWindow::changePortrait);
-    l->addWidget(Image1);
+    portraitButton = new QToolButton(quotePanel);
+    portraitButton->setObjectName(QStringLiteral("Image1"));
+    portraitButton->setFixedSize(46, 46);
+    portraitButton->setIconSize(QSize(42, 42));
+    portraitButton->setAutoRaise(true);
+    portraitButton->setToolTip(QStringLiteral("个性图片（点击更换）"));
+    connect(portraitButton, &QToolButton::clicked, this, &CollectorWindow::changePortrait);
+    l->addWidget(portraitButton);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    mrmy2 = new QLabel(Panel2);
-    mrmy2->setObjectName(QStringLiteral("mrmy2"));
-    mrmy1 = new QLabel(Panel2);
-    mrmy1->setObjectName(QStringLiteral("mrmy1"));
-    for (QLabel* line : {mrmy2, mrmy1}) {
+    tipLabel = new QLabel(quotePanel);
+    tipLabel->setObjectName(QStringLiteral("mrmy2"));
+    sayingLabel = new QLabel(quotePanel);
+    sayingLabel->setObjectName(QStringLiteral("mrmy1"));
+    for (QLabel* line : {tipLabel, sayingLabel}) {
         line->setProperty(kQuoteTag, qint64(-1));
         line->setMinimumWidth(10);
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -527,8 +527,8 @@ void CollectorWindow::buildInfoPanel()
 
 void CollectorWindow::applyInfoBar(bool shown)
 {
-    Panel2->setVisible(shown);
-    if (shown && mrmy1->property(kQuoteTag).toLongLong() < 0) Timer2Timer();
+    quotePanel->setVisible(shown);
+    if (shown && sayingLabel->property(kQuoteTag).toLongLong() < 0) showNextQuotes();
 }
 
 void CollectorWindow::applyTextFont(const QString& name, int size)
@@ -595,7 +595,7 @@ void CollectorWindow::refillLabelList()
 void CollectorWindow::closeEvent(QCloseEvent* event)
 {
     // An item that cannot be written keeps the window (the save said so).
-    if (!closingForAccount_ && changed_ && !itemTextBlank() && Db().isOpen() && !SaveItem()) {
+    if (!closingForAccount_ && changed_ && !itemTextBlank() && Db().isOpen() && !save()) {
         event->ignore();
         return;
     }
@@ -603,9 +603,9 @@ void CollectorWindow::closeEvent(QCloseEvent* event)
     if (SharedServices* f = SharedServices::instance()) f->unregisterCollector(objectName());
     if (firstCollectorRef() == this) firstCollectorRef() = nullptr;
     collectorWindows().removeIf([this](const QPointer<CollectorWindow>& p) { return p.isNull() || p == this; });
-    Timer1->stop();
-    Timer2->stop();
-    Timer3->stop();
+    dockTimer->stop();
+    quoteTimer->stop();
+    autosaveTimer->stop();
     event->accept();
 }
 
@@ -617,7 +617,7 @@ void CollectorWindow::closeForAccount()
     close();
 }
 
-CollectorWindow* CollectorWindow::NewWindow()
+CollectorWindow* CollectorWindow::newWindow()
 {
     auto* w = new CollectorWindow;
     w->move(x() + 30, y() + 30);
@@ -651,7 +651,7 @@ bool CollectorWindow::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             dragging_ = false;
         }
-    } else if (watched == mrmy1 || watched == mrmy2) {
+    } else if (watched == sayingLabel || watched == tipLabel) {
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             quoteLineClicked(static_cast<QLabel*>(watched));
@@ -672,7 +672,7 @@ bool CollectorWindow::menuOpen() const
     return menuOpen_ || QApplication::activePopupWidget() || QApplication::activeModalWidget();
 }
 
-void CollectorWindow::Timer1Timer()
+void CollectorWindow::followDocking()
 {
     if (!isVisible()) return;
     try {
@@ -693,11 +693,11 @@ void CollectorWindow::Timer1Timer()
     }
 }
 
-void CollectorWindow::Timer2Timer()
+void CollectorWindow::showNextQuotes()
 {
-    if (Panel2->isHidden()) return;
-    updateQuoteLine(mrmy1, QStringLiteral("mz_mrmy"), LastSayingId);
-    updateQuoteLine(mrmy2, QStringLiteral("quillmarchinfo"), LastTipId);
+    if (quotePanel->isHidden()) return;
+    updateQuoteLine(sayingLabel, QStringLiteral("mz_mrmy"), LastSayingId);
+    updateQuoteLine(tipLabel, QStringLiteral("quillmarchinfo"), LastTipId);
 }
 
 void CollectorWindow::updateQuoteLine(QLabel* line, const QString& table, qint64& last)
@@ -715,7 +715,7 @@ void CollectorWindow::updateQuoteLine(QLabel* line, const QString& table, qint64
     }
 }
 
-void CollectorWindow::Timer3Timer()
+void CollectorWindow::autosaveIfDue()
 {
     const QDateTime now = Clock::now();
     // The clock went back (a test, a changed system time): count again.
@@ -743,7 +743,7 @@ void CollectorWindow::resetCaptureFields()
     fileListView->clear();
 }
 
-bool CollectorWindow::SaveItem() { return saveItem(false); }
+bool CollectorWindow::save() { return saveItem(false); }
 
 bool CollectorWindow::saveItem(bool background)
 {
@@ -755,7 +755,7 @@ bool CollectorWindow::saveItem(bool background)
     bool ok = false;
     qint64 key = itemKey_.toLongLong(&ok);
     if (!ok) key = 0;
-    const InboxSaveResult res = fields_.save(key, true, saving_);
+    const InBasketSaveResult res = fields_.save(key, true, saving_);
     if (!res.ok) {
         // The text stays; the mark shows it until a save succeeds. The
         // autosave does not repeat the box every 30 seconds.
@@ -786,10 +786,10 @@ bool CollectorWindow::saveItem(bool background)
 
 void CollectorWindow::saveIfChanged()
 {
-    if (changed_ && !itemTextBlank() && Db().isOpen()) SaveItem();
+    if (changed_ && !itemTextBlank() && Db().isOpen()) save();
 }
 
-void CollectorWindow::LoadItem(const QString& keyId)
+void CollectorWindow::loadItem(const QString& keyId)
 {
     // What the window holds is not lost when another item is shown.
     if (keyId != itemKey_) saveIfChanged();
@@ -798,7 +798,7 @@ void CollectorWindow::LoadItem(const QString& keyId)
         newplaces->setEditText(QString());
         notetext->clear();
         resetCaptureFields();
-        const std::optional<InboxItem> item = InboxStore(Db()).load(keyId.toLongLong());
+        const std::optional<InBasketItem> item = InBasketStore(Db()).load(keyId.toLongLong());
         itemKey_ = keyId;
         isalarm->setChecked(false);
         if (item) fields_.showItem(*item);
@@ -807,7 +807,7 @@ void CollectorWindow::LoadItem(const QString& keyId)
     fields_.clearChanges();
 }
 
-void CollectorWindow::ClearItem()
+void CollectorWindow::clearItem()
 {
     keptFromGoneItem_ = false;
     {
@@ -820,30 +820,30 @@ void CollectorWindow::ClearItem()
     fields_.clearChanges();
 }
 
-void CollectorWindow::SaveAndNew()
+void CollectorWindow::saveAndNew()
 {
-    if (!SaveItem()) return;
-    ClearItem();
+    if (!save()) return;
+    clearItem();
     itemKey_ = QStringLiteral("-1");
 }
 
-void CollectorWindow::SaveAndClose()
+void CollectorWindow::saveAndClose()
 {
     // A text that could not be written keeps the window open.
-    if (!SaveItem() && !itemTextBlank()) return;
+    if (!save() && !itemTextBlank()) return;
     changed_ = false; // a blank text closes; nothing more to store
     close();
 }
 
-void CollectorWindow::DeleteItem()
+void CollectorWindow::deleteItem()
 {
-    ClearItem();
+    clearItem();
     bool ok = false;
     const qint64 key = itemKey_.toLongLong(&ok);
-    if (ok && key > 0) InboxStore(Db()).remove(key);
+    if (ok && key > 0) InBasketStore(Db()).remove(key);
 }
 
-void CollectorWindow::ApplyReminderPreset(int minutes)
+void CollectorWindow::applyReminderPreset(int minutes)
 {
     if (minutes < 0) {
         txSpTBXPanel->show();
@@ -854,106 +854,106 @@ void CollectorWindow::ApplyReminderPreset(int minutes)
     } else {
         const QDateTime at = Clock::now().addSecs(qint64(minutes) * 60);
         isalarm->setChecked(true);
-        DateTimePicker1->setDate(at.date());
-        DateTimePicker2->setTime(at.time());
+        reminderDateEdit->setDate(at.date());
+        reminderTimeEdit->setTime(at.time());
     }
     fields_.reminderChanged = true;
     markChanged();
-    if (!itemTextBlank()) SaveItem();
+    if (!itemTextBlank()) save();
 }
 
-void CollectorWindow::PickLabels()
+void CollectorWindow::pickLabels()
 {
     QString labels = newplaces->currentText();
     QScopedValueRollback<bool> guard(menuOpen_, true);
-    if (!InBasketLabelDialog::PickInboxLabels(this, labels)) return;
+    if (!InBasketLabelDialog::pickInBasketLabels(this, labels)) return;
     newplaces->setEditText(labels);
 }
 
-void CollectorWindow::RebuildItemList()
+void CollectorWindow::rebuildItemList()
 {
-    SpTBXSubmenuItem1->clear();
-    QAction* refresh = SpTBXSubmenuItem1->addAction(QStringLiteral("刷新"));
+    itemListMenu->clear();
+    QAction* refresh = itemListMenu->addAction(QStringLiteral("刷新"));
     refresh->setData(qint64(-1));
-    connect(refresh, &QAction::triggered, this, [this] { ItemListClick(-1); });
+    connect(refresh, &QAction::triggered, this, [this] { itemListClick(-1); });
     if (!Db().isOpen()) return;
     // The newest items, one more read to know whether others follow: those
     // are under 更多….
     const int bytes = 2 * Settings().SubjectLength;
-    QVector<InboxStore::ListEntry> entries = InboxStore(Db()).listEntries(bytes, kItemListEntries + 1);
+    QVector<InBasketStore::ListEntry> entries = InBasketStore(Db()).listEntries(bytes, kItemListEntries + 1);
     const bool more = entries.size() > kItemListEntries;
     if (more) entries.resize(kItemListEntries);
-    for (const InboxStore::ListEntry& e : entries) {
-        QAction* a = SpTBXSubmenuItem1->addAction(collectorMenuCaption(e.caption));
+    for (const InBasketStore::ListEntry& e : entries) {
+        QAction* a = itemListMenu->addAction(collectorMenuCaption(e.caption));
         a->setData(e.key);
-        connect(a, &QAction::triggered, this, [this, key = e.key] { ItemListClick(key); });
+        connect(a, &QAction::triggered, this, [this, key = e.key] { itemListClick(key); });
     }
     if (!more) return;
-    SpTBXSubmenuItem1->addSeparator();
-    QAction* rest = SpTBXSubmenuItem1->addAction(QStringLiteral("更多…"));
+    itemListMenu->addSeparator();
+    QAction* rest = itemListMenu->addAction(QStringLiteral("更多…"));
     rest->setObjectName(QStringLiteral("moreItems"));
-    connect(rest, &QAction::triggered, this, &CollectorWindow::PickFromAllItems);
+    connect(rest, &QAction::triggered, this, &CollectorWindow::pickFromAllItems);
 }
 
-void CollectorWindow::PickFromAllItems()
+void CollectorWindow::pickFromAllItems()
 {
     std::optional<qint64> key;
     {
         QScopedValueRollback<bool> guard(menuOpen_, true);
         key = CollectorItemPicker::pick(this, 2 * Settings().SubjectLength, kItemListEntries);
     }
-    if (key) ItemListClick(*key);
+    if (key) itemListClick(*key);
 }
 
-void CollectorWindow::ItemListClick(qint64 tag)
+void CollectorWindow::itemListClick(qint64 tag)
 {
-    if (tag == -1) RebuildItemList();
-    else LoadItem(QString::number(tag));
+    if (tag == -1) rebuildItemList();
+    else loadItem(QString::number(tag));
 }
 
 // ---------------------------------------------------------------- processing
 
 void CollectorWindow::updateProcessingMenu()
 {
-    SpTBXItem13->setVisible(Gtd::CanHandOff(Gtd::Outcome::Task));
-    SpTBXItem14->setVisible(Gtd::CanHandOff(Gtd::Outcome::Schedule));
-    SpTBXItem15->setVisible(Gtd::CanHandOff(Gtd::Outcome::Memo));
-    SpTBXItem16->setVisible(Gtd::CanHandOff(Gtd::Outcome::Reference));
+    toTaskAction->setVisible(Gtd::CanHandOff(Gtd::Outcome::Task));
+    toScheduleAction->setVisible(Gtd::CanHandOff(Gtd::Outcome::Schedule));
+    toMemoAction->setVisible(Gtd::CanHandOff(Gtd::Outcome::Memo));
+    toReferenceAction->setVisible(Gtd::CanHandOff(Gtd::Outcome::Reference));
 }
 
-void CollectorWindow::DoItNow()
+void CollectorWindow::doItNow()
 {
-    SaveItem();
+    save();
     if (itemTextBlank()) return;
     bool ok = false;
     const qint64 key = itemKey_.toLongLong(&ok);
     if (!ok || key <= 0) return;
-    if (GtdHandOff::DoItNowFromCollector(Db(), key, newplaces->currentText(), isalarm->isChecked()) <= 0) {
+    if (GtdHandOff::doItNowFromCollector(Db(), key, newplaces->currentText(), isalarm->isChecked()) <= 0) {
         MsgBox::warn(this, QStringLiteral("记录到日程失败，信息仍保留在收集器中。"));
         return;
     }
     // The item is gone; the window empties as 删除 leaves it.
-    ClearItem();
+    clearItem();
     RefreshScheduleViews();
 }
 
-void CollectorWindow::HandOffTo(Gtd::Outcome outcome)
+void CollectorWindow::handOffTo(Gtd::Outcome outcome)
 {
     if (!Gtd::CanHandOff(outcome)) return;
-    SaveItem();
+    save();
     if (itemTextBlank()) return;
     bool ok = false;
     const qint64 key = itemKey_.toLongLong(&ok);
     if (!ok || key <= 0) return;
     Gtd::HandOffItem item;
-    item.inboxItemKey = key;
+    item.inBasketItemKey = key;
     item.text = notetext->toPlainText();
     item.labels = newplaces->currentText();
     // The receiver's save empties this window for the next capture, unless
     // the window went on to another item or to new typing meanwhile.
     QPointer<CollectorWindow> self(this);
     item.afterSave = [self, key](qint64) {
-        if (self && self->itemKey_ == QString::number(key) && !self->changed_) self->ClearItem();
+        if (self && self->itemKey_ == QString::number(key) && !self->changed_) self->clearItem();
     };
     menuOpen_ = true;
     Gtd::HandOff(outcome, item, true);
@@ -962,7 +962,7 @@ void CollectorWindow::HandOffTo(Gtd::Outcome outcome)
 
 // ---------------------------------------------------------------- views and main window
 
-bool CollectorWindow::ShowMainWindow()
+bool CollectorWindow::showMainWindow()
 {
     if (!MainWindowCommands::exists()) return false;
     const AccountState& acc = Account();
@@ -977,7 +977,7 @@ bool CollectorWindow::ShowMainWindow()
 
 void CollectorWindow::switchView(int kind)
 {
-    if (!ShowMainWindow()) return;
+    if (!showMainWindow()) return;
     MainWindowCommands::showView(ViewKind(kind));
 }
 
@@ -992,15 +992,15 @@ void CollectorWindow::quoteLineClicked(QLabel* line)
         QScopedValueRollback<bool> guard(menuOpen_, true);
         if (!AskAccountPassword(this)) return;
     }
-    open(key, line == mrmy1 ? 5 : 4);
+    open(key, line == sayingLabel ? 5 : 4);
 }
 
 // ---------------------------------------------------------------- portrait
 
 void CollectorWindow::loadPortrait()
 {
-    const QString path = PortraitStore::LoadAccountPortrait(Db(), Account().CurrentDbFile);
-    if (QFileInfo::exists(path)) Image1->setIcon(QIcon(QPixmap(path)));
+    const QString path = PortraitStore::loadAccountPortrait(Db(), Account().CurrentDbFile);
+    if (QFileInfo::exists(path)) portraitButton->setIcon(QIcon(QPixmap(path)));
 }
 
 void CollectorWindow::changePortrait()
@@ -1013,10 +1013,10 @@ void CollectorWindow::changePortrait()
     QScopedValueRollback<bool> guard(menuOpen_, true);
     if (picker->exec() != QDialog::Accepted) return;
     QString path = picker->chosenPath();
-    if (!QFileInfo(path).isFile()) path = PortraitStore::DefaultPortrait();
+    if (!QFileInfo(path).isFile()) path = PortraitStore::defaultPortrait();
     if (!QFileInfo(path).isFile()) return;
-    Image1->setIcon(QIcon(QPixmap(path)));
-    if (!PortraitStore::StorePortrait(Db(), path)) MsgBox::warn(this, QStringLiteral("保存失败！"));
+    portraitButton->setIcon(QIcon(QPixmap(path)));
+    if (!PortraitStore::storePortrait(Db(), path)) MsgBox::warn(this, QStringLiteral("保存失败！"));
 }
 
 // ---------------------------------------------------------------- notices
@@ -1027,14 +1027,14 @@ void CollectorWindow::onRecordChanged(int kind, qint64 id, int change)
         refillLabelList();
         return;
     }
-    if (RecordKind(kind) != RecordKind::Inbox || saving_) return;
+    if (RecordKind(kind) != RecordKind::InBasket || saving_) return;
     if (QString::number(id) != itemKey_) return;
     if (ChangeKind(change) == ChangeKind::Deleted) {
         itemGone();
         return;
     }
     // Changed elsewhere while this window holds no edits: show the newer values.
-    if (ChangeKind(change) == ChangeKind::Updated && !changed_) LoadItem(itemKey_);
+    if (ChangeKind(change) == ChangeKind::Updated && !changed_) loadItem(itemKey_);
 }
 
 void CollectorWindow::itemGone()
@@ -1044,7 +1044,7 @@ void CollectorWindow::itemGone()
     // is gone, so the save inserts one); the reminder of the item that went
     // goes with it.
     if (!changed_) {
-        ClearItem();
+        clearItem();
         QScopedValueRollback<bool> guard(loading_, true);
         isalarm->setChecked(false);
         return;

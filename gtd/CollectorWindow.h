@@ -14,7 +14,7 @@
 #include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
 #include "gtd/Gtd.h"
-#include "gtd/InboxItemFields.h"
+#include "gtd/InBasketItemFields.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -49,36 +49,36 @@ public:
     // Stores the item; false (with "请输入内容！") for a blank text. A save
     // that cannot write says so and keeps the text; the autosave says it
     // once, and the window's mark shows it until a save succeeds.
-    bool SaveItem();
+    bool save();
     // Shows in-basket item keyId (also when it does not exist any more: then
     // the window is empty and its next save stores a new item).
-    void LoadItem(const QString& keyId);
+    void loadItem(const QString& keyId);
     // Empties the capture fields after an editor took the item over.
-    void ClearItem();
+    void clearItem();
     // 保存并新增, 保存并关闭, 删除.
-    void SaveAndNew();
-    void SaveAndClose();
-    void DeleteItem();
+    void saveAndNew();
+    void saveAndClose();
+    void deleteItem();
     // The label button: the in-basket label picker; on 确定 the label box
     // takes the ticked labels.
-    void PickLabels();
+    void pickLabels();
     // The 提醒 presets: minutes ahead (0 无: no reminder; -1 指定提醒时间:
     // shows the reminder panel).
-    void ApplyReminderPreset(int minutes);
+    void applyReminderPreset(int minutes);
     // The 列表 submenu, filled each time it opens: 刷新, the newest
     // kItemListEntries items and, when there are more, 更多… (every item
-    // in one list, PickFromAllItems). A click on one of its entries: -1
+    // in one list, pickFromAllItems). A click on one of its entries: -1
     // 刷新, else the item's key.
     static constexpr int kItemListEntries = 300;
-    void RebuildItemList();
-    void ItemListClick(qint64 tag);
-    void PickFromAllItems();
+    void rebuildItemList();
+    void itemListClick(qint64 tag);
+    void pickFromAllItems();
     // The 加工处理 commands.
-    void DoItNow();
-    void HandOffTo(Gtd::Outcome outcome);
+    void doItNow();
+    void handOffTo(Gtd::Outcome outcome);
 
-    QString ItemKey() const { return itemKey_; }
-    QString ItemSoundFile() const { return fields_.soundFile; }
+    QString itemKey() const { return itemKey_; }
+    QString itemSoundFile() const { return fields_.soundFile; }
     // Unsaved changes of the user since the item was loaded, saved or cleared.
     bool isChanged() const { return changed_; }
     // Saves the item when it has unsaved changes and a text (closing, account closing).
@@ -90,7 +90,7 @@ public:
     bool isModified() const override;
     // An item is stored with its text: labels typed alone are kept instead.
     bool savableAsItStands() const override { return !itemTextBlank(); }
-    bool saveRecord() override { return SaveItem(); }
+    bool saveRecord() override { return save(); }
     QString editorCaption() const override { return windowTitle(); }
     bool savesUnasked() const override { return true; }
     QString editorKind() const override { return EditorKinds::collector(); }
@@ -105,16 +105,16 @@ public:
 
     // ---- The window
     // 新信息: another collector 30 pixels right of and below this one.
-    CollectorWindow* NewWindow();
+    CollectorWindow* newWindow();
     // Esc and the strip's minimise button: docked and hidden at the top edge.
     void hideAtTop();
     // Shows the main window for a view switch; false when the view must not
     // switch (a locked main window asked for the password).
-    bool ShowMainWindow();
+    bool showMainWindow();
     // One tick of the auto-hide, of the quote lines, of the autosave.
-    void Timer1Timer();
-    void Timer2Timer();
-    void Timer3Timer();
+    void followDocking();
+    void showNextQuotes();
+    void autosaveIfDue();
     bool menuOpen() const;
     // The keyids the quote lines show (0 before the first).
     qint64 LastSayingId = 0;
@@ -127,38 +127,38 @@ public:
     QLabel* captionLabel;
     QLabel* saveFailedMark;  // in the title strip while the item could not be saved
     QToolBar* toolbar1;
-    QAction* SpTBXItem1;   // 新信息
-    QAction* SpTBXItem2;   // 保存 (hidden, Alt+S)
-    QAction* SpTBXItem3;   // 保存并关闭 (Alt+Q)
-    QAction* SpTBXItem4;   // 保存并新增 (Alt+N)
-    QAction* SpTBXItem5;   // 删除
-    QMenu* SpTBXSubmenuItem4; // 提醒
-    QAction* SpTBXItem7;   // 附件
-    QMenu* SpTBXSubmenuItem2; // 视图
-    QMenu* SpTBXSubmenuItem3; // 加工处理
-    QAction* SpTBXItem8;   // 隐藏 (hidden, Esc)
-    QMenu* SpTBXSubmenuItem1; // 列表
-    QAction* SpTBXItem17;  // 搞定！记录到日程
-    QAction* SpTBXItem13;  // 待办事项
-    QAction* SpTBXItem14;  // 日程安排
-    QAction* SpTBXItem15;  // 备忘录
-    QAction* SpTBXItem16;  // 参考资料
-    QToolButton* SpeedButton1; // 标签
+    QAction* newWindowAction;    // 新信息
+    QAction* saveAction;         // 保存 (hidden, Alt+S)
+    QAction* saveAndCloseAction; // 保存并关闭 (Alt+Q)
+    QAction* saveAndNewAction;   // 保存并新增 (Alt+N)
+    QAction* deleteAction;       // 删除
+    QMenu* reminderMenu; // 提醒
+    QAction* attachmentsAction; // 附件
+    QMenu* viewMenu;       // 视图
+    QMenu* processingMenu; // 加工处理
+    QAction* hideAction;   // 隐藏 (hidden, Esc)
+    QMenu* itemListMenu; // 列表
+    QAction* doneNowAction;     // 搞定！记录到日程
+    QAction* toTaskAction;      // 待办事项
+    QAction* toScheduleAction;  // 日程安排
+    QAction* toMemoAction;      // 备忘录
+    QAction* toReferenceAction; // 参考资料
+    QToolButton* labelButton; // 标签
     QComboBox* newplaces;
     LinkTextEdit* notetext;
     QWidget* txSpTBXPanel;
     QCheckBox* isalarm;
-    QDateEdit* DateTimePicker1;
-    QTimeEdit* DateTimePicker2;
-    QWidget* SpTBXPanel2;
+    QDateEdit* reminderDateEdit;
+    QTimeEdit* reminderTimeEdit;
+    QWidget* attachmentPanel;
     AttachmentList* fileListView;
-    QWidget* Panel2;
-    QToolButton* Image1;
-    QLabel* mrmy1;
-    QLabel* mrmy2;
-    QTimer* Timer1;
-    QTimer* Timer2;
-    QTimer* Timer3;
+    QWidget* quotePanel;
+    QToolButton* portraitButton;
+    QLabel* sayingLabel;
+    QLabel* tipLabel;
+    QTimer* dockTimer;
+    QTimer* quoteTimer;
+    QTimer* autosaveTimer;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -194,7 +194,7 @@ private:
 
     QString itemKey_ = QStringLiteral("-1");
     bool keptFromGoneItem_ = false; // the text of an item gone elsewhere waits to be a new item
-    InboxItemFields fields_;
+    InBasketItemFields fields_;
     bool changed_ = false;
     bool saveFailureSaid_ = false; // the user was told since the last good save
     bool failureBoxOpen_ = false;  // the failure box shows (a save meanwhile says nothing)

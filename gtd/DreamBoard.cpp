@@ -55,7 +55,7 @@ bool DreamBoard::setDone(qint64 id, bool done)
     return done ? store.complete(id) : store.reopen(id);
 }
 
-QRect DreamBoard::FitRect(const QSize& picture, const QSize& box)
+QRect DreamBoard::fitRect(const QSize& picture, const QSize& box)
 {
     const qint64 pw = picture.width(), ph = picture.height();
     const qint64 bw = box.width(), bh = box.height();
@@ -71,7 +71,7 @@ QRect DreamBoard::FitRect(const QSize& picture, const QSize& box)
     return QRect(int(left), 0, int(g), int(bh));
 }
 
-QString DreamBoard::CountdownText(const QDateTime& enddate, const QDate& today)
+QString DreamBoard::countdownText(const QDateTime& enddate, const QDate& today)
 {
     if (!enddate.isValid()) return QStringLiteral("未设置截止日期");
     const QDate end = enddate.date();
@@ -80,12 +80,12 @@ QString DreamBoard::CountdownText(const QDateTime& enddate, const QDate& today)
     return day + QStringLiteral("到期，距今还有") + QString::number(today.daysTo(end)) + QStringLiteral("天");
 }
 
-int DreamBoard::PictureSectionHeight(int width)
+int DreamBoard::pictureSectionHeight(int width)
 {
     return int(qint64(std::max(width, 0)) * 768 / 1024) + 46;
 }
 
-bool DreamBoard::IsPlainExtension(const QString& imgtype)
+bool DreamBoard::isPlainExtension(const QString& imgtype)
 {
     if (imgtype.isEmpty() || imgtype.size() > 8) return false;
     for (QChar c : imgtype)

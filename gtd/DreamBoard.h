@@ -44,16 +44,16 @@ public:
     // Where a picture of size picture is drawn inside a box of size box:
     // scaled to fit, centred, integer arithmetic truncating. An empty
     // picture size gives the empty rectangle.
-    static QRect FitRect(const QSize& picture, const QSize& box);
+    static QRect fitRect(const QSize& picture, const QSize& box);
     // The countdown line: "2024年05月22日到期，距今还有3天", "…到期，已过期3天",
     // or "未设置截止日期" without an end date.
-    static QString CountdownText(const QDateTime& enddate, const QDate& today);
+    static QString countdownText(const QDateTime& enddate, const QDate& today);
     // Height of the board's picture section (caption bar, 4:3 picture and
     // name line) for a column of the given width.
-    static int PictureSectionHeight(int width);
+    static int pictureSectionHeight(int width);
     // True when a stored imgtype may serve as a file extension: 1 to 8
     // ASCII letters or digits.
-    static bool IsPlainExtension(const QString& imgtype);
+    static bool isPlainExtension(const QString& imgtype);
 
 private:
     Database& db_;

@@ -182,7 +182,7 @@ void DreamBoardPanel::buildPictureSection()
     nameLine_->setFont(f);
     v->addWidget(nameLine_);
 
-    pictureSection_->setFixedHeight(DreamBoard::PictureSectionHeight(width()));
+    pictureSection_->setFixedHeight(DreamBoard::pictureSectionHeight(width()));
 }
 
 void DreamBoardPanel::buildPictureMenu()
@@ -221,7 +221,7 @@ void DreamBoardPanel::selectRow(int row)
     list_->scrollTo(i);
 }
 
-void DreamBoardPanel::LoadDreamBoard()
+void DreamBoardPanel::loadDreamBoard()
 {
     reloadPending_ = false;
     QVector<TodayRow> rows;
@@ -244,7 +244,7 @@ void DreamBoardPanel::reloadKeepingGoal()
     reloadPending_ = false;
     const TodayRow* shown = currentGoal();
     if (!shown) {
-        LoadDreamBoard();
+        loadDreamBoard();
         return;
     }
     const qint64 id = shown->Id;
@@ -254,7 +254,7 @@ void DreamBoardPanel::reloadKeepingGoal()
     clearShown();
     const int row = model_->rowOf(id);
     if (row >= 0) selectRow(row);
-    else if (!rows.isEmpty()) LoadDreamBoard();
+    else if (!rows.isEmpty()) loadDreamBoard();
 }
 
 void DreamBoardPanel::dropRows()
@@ -313,7 +313,7 @@ void DreamBoardPanel::showGoal(int row)
     const QString folder = pictureFolder();
     if (!folder.isEmpty()) {
         QString path = folder + QStringLiteral("goal") + QString::number(goal->id);
-        if (DreamBoard::IsPlainExtension(goal->imgtype)) path += QLatin1Char('.') + goal->imgtype.toLower();
+        if (DreamBoard::isPlainExtension(goal->imgtype)) path += QLatin1Char('.') + goal->imgtype.toLower();
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(goal->tagimg) == goal->tagimg.size()) {
             picturePath_ = path;
@@ -321,16 +321,16 @@ void DreamBoardPanel::showGoal(int row)
         }
     }
     if (!goal->tagimg.isEmpty()) {
-        const QByteArray format = DreamBoard::IsPlainExtension(goal->imgtype) ? goal->imgtype.toLatin1() : QByteArray();
+        const QByteArray format = DreamBoard::isPlainExtension(goal->imgtype) ? goal->imgtype.toLatin1() : QByteArray();
         picture_ = QImage::fromData(goal->tagimg, format.isEmpty() ? nullptr : format.constData());
         if (picture_.isNull()) picture_ = QImage::fromData(goal->tagimg);
     }
-    ShowGoalPicture();
+    showGoalPicture();
     nameLine_->setText(goal->tagname);
-    countdownLine_->setText(DreamBoard::CountdownText(goal->enddate, Clock::today()));
+    countdownLine_->setText(DreamBoard::countdownText(goal->enddate, Clock::today()));
 }
 
-void DreamBoardPanel::ShowGoalPicture()
+void DreamBoardPanel::showGoalPicture()
 {
     const QSize box = pictureBox_->size();
     if (picture_.isNull() || box.isEmpty()) {
@@ -338,7 +338,7 @@ void DreamBoardPanel::ShowGoalPicture()
         pictureBox_->clear();
         return;
     }
-    pictureRect_ = DreamBoard::FitRect(picture_.size(), box);
+    pictureRect_ = DreamBoard::fitRect(picture_.size(), box);
     QPixmap canvas(box);
     canvas.fill(Qt::white);
     QPainter p(&canvas);
@@ -387,7 +387,7 @@ void DreamBoardPanel::savePictureAs()
     const std::optional<DreamGoal> goal = DreamBoard(Db()).loadGoal(id);
     if (!goal) return;
     // The stored type is added when the chosen name has another extension.
-    if (DreamBoard::IsPlainExtension(goal->imgtype) &&
+    if (DreamBoard::isPlainExtension(goal->imgtype) &&
         QFileInfo(name).suffix().toLower() != goal->imgtype.toLower())
         name += QLatin1Char('.') + goal->imgtype;
     // A failed write is not reported.
@@ -398,7 +398,7 @@ void DreamBoardPanel::savePictureAs()
 void DreamBoardPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    pictureSection_->setFixedHeight(DreamBoard::PictureSectionHeight(width()));
+    pictureSection_->setFixedHeight(DreamBoard::pictureSectionHeight(width()));
 }
 
 bool DreamBoardPanel::eventFilter(QObject* watched, QEvent* event)
@@ -406,7 +406,7 @@ bool DreamBoardPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == pictureBox_) {
         switch (event->type()) {
         case QEvent::Resize:
-            ShowGoalPicture();
+            showGoalPicture();
             break;
         case QEvent::MouseButtonDblClick:
             if (!picturePath_.isEmpty() && !picture_.isNull()) ShellOpen(picturePath_);

@@ -26,7 +26,7 @@ public:
     ~DreamBoardPanel() override;
 
     // Reloads the flagged goals and starts on one of them chosen at random.
-    void LoadDreamBoard();
+    void loadDreamBoard();
     // The one-column "主题" goal list (objectName "dreamGoalList").
     QAbstractItemView* goalList() const;
     // The selected goal's row, or nullptr.
@@ -48,7 +48,7 @@ public:
     void savePictureAs();
     // Draws the shown goal's picture into the picture box, fitted and
     // centred (nothing without a picture).
-    void ShowGoalPicture();
+    void showGoalPicture();
 
     // The random choice of the goal a load starts on: given the number of
     // goals (2 or more) it returns a row. Tests fix it; nullptr restores the

@@ -176,14 +176,14 @@ void GoalEditor::buildToolbar()
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    connect(add("save", QStringLiteral("保存")), &QAction::triggered, this, &GoalEditor::Save);
+    connect(add("save", QStringLiteral("保存")), &QAction::triggered, this, &GoalEditor::save);
     QAction* saveClose = add("saveClose", QStringLiteral("保存并关闭"));
     saveClose->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     saveClose->setShortcutContext(Qt::WindowShortcut);
-    connect(saveClose, &QAction::triggered, this, &GoalEditor::SaveAndClose);
-    connect(add("saveNew", QStringLiteral("保存并新增")), &QAction::triggered, this, &GoalEditor::SaveAndNew);
-    connect(add("markDone", QStringLiteral("标记完成")), &QAction::triggered, this, &GoalEditor::MarkDone);
-    connect(add("deleteGoal", QStringLiteral("删除")), &QAction::triggered, this, &GoalEditor::DeleteGoal);
+    connect(saveClose, &QAction::triggered, this, &GoalEditor::saveAndClose);
+    connect(add("saveNew", QStringLiteral("保存并新增")), &QAction::triggered, this, &GoalEditor::saveAndNew);
+    connect(add("markDone", QStringLiteral("标记完成")), &QAction::triggered, this, &GoalEditor::markDone);
+    connect(add("deleteGoal", QStringLiteral("删除")), &QAction::triggered, this, &GoalEditor::deleteGoal);
     QAction* closeAction = add("closeEditor", QStringLiteral("关闭"));
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
 }
@@ -230,7 +230,7 @@ QWidget* GoalEditor::buildFields()
 
     stateBox = new QComboBox(w);
     stateBox->setObjectName(QStringLiteral("stateBox"));
-    stateBox->addItems(GoalStore::States());
+    stateBox->addItems(GoalStore::states());
     connect(stateBox, &QComboBox::activated, this, [this](int i) { setState(stateBox->itemText(i)); });
     percentBox = new QLineEdit(QStringLiteral("0%"), w);
     percentBox->setObjectName(QStringLiteral("percentBox"));
@@ -268,11 +268,11 @@ QWidget* GoalEditor::buildFields()
 
     kindBox = new QComboBox(w);
     kindBox->setObjectName(QStringLiteral("kindBox"));
-    kindBox->addItems(GoalStore::Kinds());
+    kindBox->addItems(GoalStore::kinds());
     connect(kindBox, &QComboBox::activated, this, [this] { markChanged(GoalSave::Kind); });
     levelBox = new QComboBox(w);
     levelBox->setObjectName(QStringLiteral("levelBox"));
-    levelBox->addItems(GoalStore::Levels());
+    levelBox->addItems(GoalStore::levels());
     connect(levelBox, &QComboBox::activated, this, [this] { markChanged(GoalSave::Level); });
     g->addWidget(new QLabel(QStringLiteral("类      型:"), w), row, 0);
     g->addWidget(kindBox, row, 1);
@@ -284,7 +284,7 @@ QWidget* GoalEditor::buildFields()
     analysis = new LinkTextEdit(w);
     analysis->setObjectName(QStringLiteral("analysis"));
     analysis->onUrlClick = [](const QString& url) {
-        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
     };
     connect(analysis, &QTextEdit::textChanged, this, [this] { markChanged(GoalSave::Analysis); });
     g->addWidget(analysis, row, 1, 3, 3);
@@ -305,9 +305,9 @@ QWidget* GoalEditor::buildFields()
     connect(addPic, &QPushButton::clicked, this, [this] {
         const QString f = QFileDialog::getOpenFileName(this, QString(), QString(),
                                                        QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.png *.gif)"));
-        if (!f.isEmpty()) AddPicture(f);
+        if (!f.isEmpty()) addPicture(f);
     });
-    connect(delPic, &QPushButton::clicked, this, &GoalEditor::RemovePicture);
+    connect(delPic, &QPushButton::clicked, this, &GoalEditor::removePicture);
     dreamBoard = new QCheckBox(QStringLiteral("显示到梦想板"), w);
     dreamBoard->setObjectName(QStringLiteral("dreamBoard"));
     connect(dreamBoard, &QCheckBox::toggled, this, [this] { markChanged(GoalSave::DreamBoard); });
@@ -333,7 +333,7 @@ QWidget* GoalEditor::buildFields()
     times->addWidget(doneBox, 2, 1);
     auto* change = new QPushButton(QStringLiteral("修改"), w);
     change->setObjectName(QStringLiteral("changeDoneTime"));
-    connect(change, &QPushButton::clicked, this, &GoalEditor::ChangeCompletionTime);
+    connect(change, &QPushButton::clicked, this, &GoalEditor::changeCompletionTime);
     times->addWidget(change, 2, 2);
     right->addLayout(times);
     g->addLayout(right, 0, 6, row + 3, 1);
@@ -368,8 +368,8 @@ QWidget* GoalEditor::buildLinksTab()
     newSchedule->setObjectName(QStringLiteral("newSchedule"));
     auto* newTask = new QPushButton(QStringLiteral("新任务"), page);
     newTask->setObjectName(QStringLiteral("newTask"));
-    connect(newSchedule, &QPushButton::clicked, this, &GoalEditor::NewScheduleItem);
-    connect(newTask, &QPushButton::clicked, this, &GoalEditor::NewTask);
+    connect(newSchedule, &QPushButton::clicked, this, &GoalEditor::newScheduleItem);
+    connect(newTask, &QPushButton::clicked, this, &GoalEditor::newTask);
     buttons->addWidget(newSchedule);
     buttons->addWidget(newTask);
     buttons->addStretch(1);
@@ -377,13 +377,13 @@ QWidget* GoalEditor::buildLinksTab()
     taskModel = new QStandardItemModel(0, 3, this);
     taskModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("开始时间"), QStringLiteral("截止时间")});
     taskList = goalReportList(page, taskModel, QStringLiteral("taskList"));
-    connect(taskList, &QTreeView::doubleClicked, this, &GoalEditor::OpenLinkedRow);
+    connect(taskList, &QTreeView::doubleClicked, this, &GoalEditor::openLinkedRow);
     connect(taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("新日程"), this, &GoalEditor::NewScheduleItem);
-        menu.addAction(QStringLiteral("新任务"), this, &GoalEditor::NewTask);
-        menu.addAction(QStringLiteral("打开"), this, &GoalEditor::OpenLinkedRow);
-        menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(taskList); });
+        menu.addAction(QStringLiteral("新日程"), this, &GoalEditor::newScheduleItem);
+        menu.addAction(QStringLiteral("新任务"), this, &GoalEditor::newTask);
+        menu.addAction(QStringLiteral("打开"), this, &GoalEditor::openLinkedRow);
+        menu.addAction(QStringLiteral("删除"), this, [this] { unlinkSelected(taskList); });
         menu.exec(taskList->viewport()->mapToGlobal(pos));
     });
     v->addWidget(taskList, 1);
@@ -400,8 +400,8 @@ QWidget* GoalEditor::buildContactsTab()
     add->setObjectName(QStringLiteral("addContact"));
     auto* remove = new QPushButton(QStringLiteral("删除"), page);
     remove->setObjectName(QStringLiteral("removeContact"));
-    connect(add, &QPushButton::clicked, this, &GoalEditor::AddContacts);
-    connect(remove, &QPushButton::clicked, this, &GoalEditor::RemoveContacts);
+    connect(add, &QPushButton::clicked, this, &GoalEditor::addContacts);
+    connect(remove, &QPushButton::clicked, this, &GoalEditor::removeContacts);
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch(1);
@@ -418,12 +418,12 @@ QWidget* GoalEditor::buildContactsTab()
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list, &QListView::doubleClicked, this, &GoalEditor::OpenContact);
+    connect(list, &QListView::doubleClicked, this, &GoalEditor::openContact);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("添加"), this, &GoalEditor::AddContacts);
-        menu.addAction(QStringLiteral("打开"), this, &GoalEditor::OpenContact);
-        menu.addAction(QStringLiteral("删除"), this, &GoalEditor::RemoveContacts);
+        menu.addAction(QStringLiteral("添加"), this, &GoalEditor::addContacts);
+        menu.addAction(QStringLiteral("打开"), this, &GoalEditor::openContact);
+        menu.addAction(QStringLiteral("删除"), this, &GoalEditor::removeContacts);
         menu.exec(list->viewport()->mapToGlobal(pos));
     });
     contactList = nullptr;
@@ -447,24 +447,24 @@ QWidget* GoalEditor::buildDocumentsTab()
         newDiary->setObjectName(QStringLiteral("newDiary"));
         auto* newReference = new QPushButton(QStringLiteral("新资料"), page);
         newReference->setObjectName(QStringLiteral("newReference"));
-        connect(newDiary, &QPushButton::clicked, this, [this] { NewDocument(1); });
-        connect(newReference, &QPushButton::clicked, this, [this] { NewDocument(0); });
+        connect(newDiary, &QPushButton::clicked, this, [this] { newDocument(1); });
+        connect(newReference, &QPushButton::clicked, this, [this] { newDocument(0); });
         buttons->addWidget(newDiary);
         buttons->addWidget(newReference);
         buttons->addStretch(1);
         v->addLayout(buttons);
     }
     documentList = goalReportList(page, documentModel, QStringLiteral("documentList"));
-    if (docs.open) connect(documentList, &QTreeView::doubleClicked, this, &GoalEditor::OpenDocumentRow);
+    if (docs.open) connect(documentList, &QTreeView::doubleClicked, this, &GoalEditor::openDocumentRow);
     connect(documentList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const Gtd::DocumentOpeners& openers = Gtd::CurrentDocumentOpeners();
         QMenu menu(this);
         if (openers.newForGoal) {
-            menu.addAction(QStringLiteral("新日记"), this, [this] { NewDocument(1); });
-            menu.addAction(QStringLiteral("新资料"), this, [this] { NewDocument(0); });
+            menu.addAction(QStringLiteral("新日记"), this, [this] { newDocument(1); });
+            menu.addAction(QStringLiteral("新资料"), this, [this] { newDocument(0); });
         }
-        if (openers.open) menu.addAction(QStringLiteral("打开"), this, &GoalEditor::OpenDocumentRow);
-        menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(documentList); });
+        if (openers.open) menu.addAction(QStringLiteral("打开"), this, &GoalEditor::openDocumentRow);
+        menu.addAction(QStringLiteral("删除"), this, [this] { unlinkSelected(documentList); });
         menu.exec(documentList->viewport()->mapToGlobal(pos));
     });
     v->addWidget(documentList, 1);
@@ -505,7 +505,7 @@ QWidget* GoalEditor::buildMemosTab()
     memoModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
     auto* newMemo = new QPushButton(QStringLiteral("新备忘录"), page);
     newMemo->setObjectName(QStringLiteral("newMemo"));
-    connect(newMemo, &QPushButton::clicked, this, &GoalEditor::NewMemo);
+    connect(newMemo, &QPushButton::clicked, this, &GoalEditor::newMemo);
     auto* memoButtons = new QHBoxLayout;
     memoButtons->addWidget(newMemo);
     memoButtons->addStretch(1);
@@ -513,7 +513,7 @@ QWidget* GoalEditor::buildMemosTab()
     memoList = goalReportList(page, memoModel, QStringLiteral("memoList"));
     connect(memoList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(memoList); });
+        menu.addAction(QStringLiteral("删除"), this, [this] { unlinkSelected(memoList); });
         menu.exec(memoList->viewport()->mapToGlobal(pos));
     });
     v->addWidget(memoList, 1);
@@ -645,7 +645,7 @@ void GoalEditor::setPercent(int n)
 
 void GoalEditor::fillTimes(const GoalRecord& r)
 {
-    doneBox->setText(stateBox->currentText() == GoalStore::States().last() && r.overdate.isValid()
+    doneBox->setText(stateBox->currentText() == GoalStore::states().last() && r.overdate.isValid()
                          ? r.overdate.toString(kGoalShownMinute)
                          : QString());
     createdBox->setText(r.insertdate.isValid() ? r.insertdate.toString(kGoalShownMinute) : QString());
@@ -677,7 +677,7 @@ void GoalEditor::addListRow(QStandardItemModel* model, const GoalLinkRow& row)
     model->appendRow({first, new QStandardItem(row.date1), new QStandardItem(row.date2)});
 }
 
-void GoalEditor::LoadGoal(qint64 id)
+void GoalEditor::loadGoal(qint64 id)
 {
     clearWindow();
     loading_ = true;
@@ -687,9 +687,9 @@ void GoalEditor::LoadGoal(qint64 id)
     if (r) {
         attachments->load(int(id), OwnerGoal);
         subject->setText(r->tagname);
-        if (!r->tagstate.isEmpty()) stateBox->setCurrentIndex(int(GoalStore::States().indexOf(r->tagstate)));
-        if (!r->tagjb.isEmpty()) levelBox->setCurrentIndex(int(GoalStore::Levels().indexOf(r->tagjb)));
-        if (!r->taglx.isEmpty()) kindBox->setCurrentIndex(int(GoalStore::Kinds().indexOf(r->taglx)));
+        if (!r->tagstate.isEmpty()) stateBox->setCurrentIndex(int(GoalStore::states().indexOf(r->tagstate)));
+        if (!r->tagjb.isEmpty()) levelBox->setCurrentIndex(int(GoalStore::levels().indexOf(r->tagjb)));
+        if (!r->taglx.isEmpty()) kindBox->setCurrentIndex(int(GoalStore::kinds().indexOf(r->taglx)));
         setPercent(r->tagjd);
         summary->setPlainText(r->tagzj);
         analysis->setPlainText(r->taglh);
@@ -705,13 +705,13 @@ void GoalEditor::LoadGoal(qint64 id)
         startPicker->setEnabled(startCheck->isChecked());
         duePicker->setEnabled(dueCheck->isChecked());
         if (!r->imgtype.isEmpty()) {
-            ShowPicture(QImage::fromData(r->tagimg));
+            showPicture(QImage::fromData(r->tagimg));
             dreamBoard->setVisible(true);
         }
         PreviousState = r->tagstate;
         fillTimes(*r);
         for (const GoalLinkRow& row : store.linkedTasksAndSchedules(id)) addListRow(taskModel, row);
-        for (const TLinkData& c : store.linkedContacts(id)) {
+        for (const GoalLink& c : store.linkedContacts(id)) {
             auto* item = new QStandardItem(goalContactIcon(), c.text);
             item->setData(c.recordId, RecordIdRole);
             contactModel->appendRow(item);
@@ -749,7 +749,7 @@ void GoalEditor::loadMoneyRows()
     balanceLabel->setText(QString::asprintf("结余：%.2f￥", income - expense));
 }
 
-void GoalEditor::ShowPicture(const QImage& img)
+void GoalEditor::showPicture(const QImage& img)
 {
     picture->setPixmap(QPixmap::fromImage(GoalScaledPicture(img, picture->size())));
 }
@@ -757,18 +757,18 @@ void GoalEditor::ShowPicture(const QImage& img)
 QString GoalEditor::goalText() const
 {
     if (GoalsPage* page = GoalsPage::instance()) {
-        const QString n = page->GetGoalName(CurrentGoalId);
+        const QString n = page->getGoalName(CurrentGoalId);
         if (!n.isEmpty()) return n;
     }
     return subject->text().trimmed();
 }
 
-QVector<TLinkData> GoalEditor::linksOf(QStandardItemModel* model) const
+QVector<GoalLink> GoalEditor::linksOf(QStandardItemModel* model) const
 {
-    QVector<TLinkData> out;
+    QVector<GoalLink> out;
     for (int r = 0; r < model->rowCount(); ++r) {
         const QStandardItem* i = model->item(r, 0);
-        TLinkData l;
+        GoalLink l;
         l.goalId = i->data(GoalIdRole).toLongLong();
         l.recordId = i->data(RecordIdRole).toLongLong();
         l.kind = i->data(KindRole).toInt();
@@ -778,9 +778,9 @@ QVector<TLinkData> GoalEditor::linksOf(QStandardItemModel* model) const
     return out;
 }
 
-QVector<TLinkData> GoalEditor::contactsShown() const
+QVector<GoalLink> GoalEditor::contactsShown() const
 {
-    QVector<TLinkData> out;
+    QVector<GoalLink> out;
     for (int r = 0; r < contactModel->rowCount(); ++r) {
         const QStandardItem* i = contactModel->item(r, 0);
         out.append({CurrentGoalId, i->data(RecordIdRole).toLongLong(), 0, 0, i->text()});
@@ -788,7 +788,7 @@ QVector<TLinkData> GoalEditor::contactsShown() const
     return out;
 }
 
-bool GoalEditor::SaveGoal()
+bool GoalEditor::saveGoal()
 {
     // A percentage typed but not yet checked is checked now; a refused one
     // keeps the window open with its edits.
@@ -807,7 +807,7 @@ bool GoalEditor::SaveGoal()
     r.taglh = analysis->toPlainText();
     r.tagzj = summary->toPlainText();
     r.imgchk = dreamBoard->isChecked();
-    if (r.tagstate == GoalStore::States().last()) {
+    if (r.tagstate == GoalStore::states().last()) {
         const QDateTime typed = QDateTime::fromString(doneBox->text().trimmed(), kGoalShownMinute);
         r.overdate = typed.isValid() ? typed : Clock::now();
         changed_ |= GoalSave::Progress;
@@ -842,7 +842,7 @@ bool GoalEditor::SaveGoal()
     fillTimes(r);
     loading_ = false;
     attachments->applyChanges(int(res.id), OwnerGoal);
-    if (GoalsPage* page = GoalsPage::instance()) page->RefreshGoalNode(res.id, res.inserted);
+    if (GoalsPage* page = GoalsPage::instance()) page->refreshGoalNode(res.id, res.inserted);
     return true;
 }
 
@@ -872,14 +872,14 @@ bool GoalEditor::applyPercentText(bool sayAgain)
     refusedPercent_ = QString();
     setPercent(n);
     const QString waiting = QStringLiteral("正等待"), postponed = QStringLiteral("已推迟");
-    const QString done = GoalStore::States().last();
+    const QString done = GoalStore::states().last();
     if (PreviousState == waiting || PreviousState == postponed) {
         stateBox->setCurrentText(n == 100 ? done : PreviousState);
     } else if (stateBox->currentText() == waiting || stateBox->currentText() == postponed) {
         PreviousState = stateBox->currentText();
         stateBox->setCurrentText(n == 100 ? done : PreviousState);
     } else {
-        stateBox->setCurrentText(n == 0 ? GoalStore::States().at(0) : (n == 100 ? done : GoalStore::States().at(1)));
+        stateBox->setCurrentText(n == 0 ? GoalStore::states().at(0) : (n == 100 ? done : GoalStore::states().at(1)));
     }
     markChanged(GoalSave::Progress);
     return true;
@@ -888,16 +888,16 @@ bool GoalEditor::applyPercentText(bool sayAgain)
 void GoalEditor::setState(const QString& state)
 {
     stateBox->setCurrentText(state);
-    setPercent(state == GoalStore::States().last() ? 100 : 0);
+    setPercent(state == GoalStore::states().last() ? 100 : 0);
     markChanged(GoalSave::Progress);
 }
 
-void GoalEditor::ChangeCompletionTime()
+void GoalEditor::changeCompletionTime()
 {
     QDateTime moment = QDateTime::fromString(doneBox->text().trimmed(), kGoalShownMinute);
     if (!moment.isValid()) moment = Clock::now();
     if (!PickCompletionTime(this, moment)) return;
-    stateBox->setCurrentText(GoalStore::States().last());
+    stateBox->setCurrentText(GoalStore::states().last());
     setPercent(100);
     doneBox->setText(moment.toString(kGoalShownMinute));
     markChanged(GoalSave::Progress);
@@ -919,33 +919,33 @@ bool GoalEditor::askBlankSubject(bool withCancel, bool* closeWindow)
     return true;
 }
 
-void GoalEditor::Save()
+void GoalEditor::save()
 {
     if (askBlankSubject(false, nullptr)) return;
-    SaveGoal();
+    saveGoal();
 }
 
-void GoalEditor::SaveAndClose()
+void GoalEditor::saveAndClose()
 {
     bool closeIt = false;
     if (askBlankSubject(true, &closeIt)) {
         if (closeIt) finishClose();
         return;
     }
-    if (SaveGoal()) finishClose();
+    if (saveGoal()) finishClose();
 }
 
-void GoalEditor::SaveAndNew()
+void GoalEditor::saveAndNew()
 {
     if (askBlankSubject(true, nullptr)) return;
-    if (!SaveGoal()) return;
+    if (!saveGoal()) return;
     clearWindow();
     subject->setFocus();
 }
 
-void GoalEditor::MarkDone()
+void GoalEditor::markDone()
 {
-    stateBox->setCurrentText(GoalStore::States().last());
+    stateBox->setCurrentText(GoalStore::states().last());
     setPercent(100);
     doneBox->setText(Clock::now().toString(kGoalShownMinute));
     markChanged(GoalSave::Progress);
@@ -954,15 +954,15 @@ void GoalEditor::MarkDone()
         if (closeIt) finishClose();
         return;
     }
-    if (SaveGoal()) finishClose();
+    if (saveGoal()) finishClose();
 }
 
-void GoalEditor::DeleteGoal()
+void GoalEditor::deleteGoal()
 {
     // Answered No, the window stays with its edits.
     if (!MsgBox::ask(this, QStringLiteral("确定删除该目标、子目标以及与之有关的所有数据吗？"))) return;
     if (CurrentGoalId > 0) {
-        if (GoalsPage* page = GoalsPage::instance()) page->DeleteGoal(CurrentGoalId);
+        if (GoalsPage* page = GoalsPage::instance()) page->deleteGoal(CurrentGoalId);
         else GoalStore(Db()).deleteGoal(CurrentGoalId);
     }
     finishClose();
@@ -985,7 +985,7 @@ void GoalEditor::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        if (a == QMessageBox::Yes && !SaveGoal()) {
+        if (a == QMessageBox::Yes && !saveGoal()) {
             event->ignore();
             return;
         }
@@ -1029,7 +1029,7 @@ bool GoalEditor::saveRecord()
         Modified = false;
         return true;
     }
-    return SaveGoal();
+    return saveGoal();
 }
 
 bool GoalEditor::savableAsItStands() const { return !subject->text().trimmed().isEmpty(); }
@@ -1057,7 +1057,7 @@ void GoalEditor::leaveAccount()
 
 // ---------------------------------------------------------------- linked records
 
-void GoalEditor::AddLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind)
+void GoalEditor::addLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind)
 {
     QStandardItemModel* model = nullptr;
     if (kind == GoalLinkTask || kind == GoalLinkSchedule) model = taskModel;
@@ -1088,11 +1088,11 @@ void GoalEditor::addLinkedFromStore(int kind, qint64 id)
     const QString sql = kind == GoalLinkTask ? QStringLiteral("select rctitle,startdtime,enddtime from mytask where id=?")
                                              : QStringLiteral("select rctitle,startdtime,enddtime from rcmytask where id=?");
     if (!RunSql(q, sql, {id}) || q.eof()) return;
-    AddLinkedItem(q.str(QStringLiteral("rctitle")), id, q.dateTime(QStringLiteral("startdtime")), q.dateTime(QStringLiteral("enddtime")),
+    addLinkedItem(q.str(QStringLiteral("rctitle")), id, q.dateTime(QStringLiteral("startdtime")), q.dateTime(QStringLiteral("enddtime")),
                   kind);
 }
 
-void GoalEditor::NewTask()
+void GoalEditor::newTask()
 {
     Tasks::TaskEditorPresets p;
     p.goalId = CurrentGoalId;
@@ -1106,7 +1106,7 @@ void GoalEditor::NewTask()
     Tasks::NewTaskWith(p);
 }
 
-void GoalEditor::NewMemo()
+void GoalEditor::newMemo()
 {
     Records::NewMemoPresets p;
     p.goalId = CurrentGoalId;
@@ -1114,12 +1114,12 @@ void GoalEditor::NewMemo()
     p.goalEditor = this;  // the goal is fixed; every save lists the memo here
     QPointer<GoalEditor> self(this);
     p.onSaved = [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated) {
-        if (self) self->AddLinkedItem(title, id, created, updated, GoalLinkMemo);
+        if (self) self->addLinkedItem(title, id, created, updated, GoalLinkMemo);
     };
     Records::NewMemo(p);
 }
 
-void GoalEditor::NewScheduleItem()
+void GoalEditor::newScheduleItem()
 {
     ScheduleEditorPresets p;
     p.goalId = CurrentGoalId;
@@ -1133,18 +1133,18 @@ void GoalEditor::NewScheduleItem()
     NewScheduleItemInOwnWindow(p);
 }
 
-void GoalEditor::NewDocument(int docMode)
+void GoalEditor::newDocument(int docMode)
 {
     const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
     if (!docs.newForGoal) return;
     QPointer<GoalEditor> self(this);
     docs.newForGoal(docMode, CurrentGoalId, goalText(),
                     [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated, int kind) {
-                        if (self) self->AddLinkedItem(title, id, created, updated, kind);
+                        if (self) self->addLinkedItem(title, id, created, updated, kind);
                     });
 }
 
-void GoalEditor::OpenDocumentRow()
+void GoalEditor::openDocumentRow()
 {
     const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
     const QModelIndex i = documentList->currentIndex();
@@ -1152,7 +1152,7 @@ void GoalEditor::OpenDocumentRow()
     docs.open(documentModel->item(i.row(), 0)->data(RecordIdRole).toLongLong(), this);
 }
 
-void GoalEditor::OpenLinkedRow()
+void GoalEditor::openLinkedRow()
 {
     const QModelIndex i = taskList->currentIndex();
     if (!i.isValid()) return;
@@ -1190,7 +1190,7 @@ void GoalEditor::OpenLinkedRow()
     else first->setData(QVariant(), Qt::ForegroundRole);
 }
 
-void GoalEditor::UnlinkSelected(QTreeView* list)
+void GoalEditor::unlinkSelected(QTreeView* list)
 {
     auto* model = qobject_cast<QStandardItemModel*>(list->model());
     const QModelIndex i = list->currentIndex();
@@ -1203,7 +1203,7 @@ void GoalEditor::UnlinkSelected(QTreeView* list)
     model->removeRow(i.row());
 }
 
-void GoalEditor::AddContacts()
+void GoalEditor::addContacts()
 {
     QVector<PickerContact> chosen;
     for (int r = 0; r < contactModel->rowCount(); ++r)
@@ -1219,7 +1219,7 @@ void GoalEditor::AddContacts()
     Modified = true;
 }
 
-void GoalEditor::RemoveContacts()
+void GoalEditor::removeContacts()
 {
     QListView* list = goalContactView(this);
     if (!list) return;
@@ -1233,7 +1233,7 @@ void GoalEditor::RemoveContacts()
     }
 }
 
-void GoalEditor::OpenContact()
+void GoalEditor::openContact()
 {
     QListView* list = goalContactView(this);
     if (!list || !list->currentIndex().isValid()) return;
@@ -1242,18 +1242,18 @@ void GoalEditor::OpenContact()
 
 // ---------------------------------------------------------------- picture
 
-void GoalEditor::AddPicture(const QString& path)
+void GoalEditor::addPicture(const QString& path)
 {
     if (!QFileInfo(path).isFile()) return;
     const QImage img(path);
     if (img.isNull()) return;
     NewPicturePath = path;
-    ShowPicture(img);
+    showPicture(img);
     dreamBoard->setVisible(true);
     Modified = true;
 }
 
-void GoalEditor::RemovePicture()
+void GoalEditor::removePicture()
 {
     NewPicturePath.clear();
     if (CurrentGoalId > 0) GoalStore(Db()).clearPicture(CurrentGoalId);

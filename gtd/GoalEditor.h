@@ -40,15 +40,15 @@ public:
     // Every open goal editor.
     static QList<GoalEditor*> openEditors();
 
-    void LoadGoal(qint64 id);
+    void loadGoal(qint64 id);
     // Writes the window (goal, links, contacts, attachments); false when
     // nothing could be stored.
-    bool SaveGoal();
+    bool saveGoal();
     // An editor this window opened saved a record for the goal: its row of
     // the list is brought up to date, or added (and the window counts as
     // changed). Dates that are not valid leave their column alone.
-    void AddLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind);
-    void ShowPicture(const QImage& image);
+    void addLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind);
+    void showPicture(const QImage& image);
 
     // RecordEditor: the program's end asks about a changed goal; the
     // account closing saves it (with a subject) and closes the window.
@@ -64,24 +64,24 @@ public:
     void abandonWork() override { Modified = false; }
 
     // ---- Commands
-    void Save();             // 保存
-    void SaveAndClose();     // 保存并关闭
-    void SaveAndNew();       // 保存并新增
-    void MarkDone();         // 标记完成
-    void DeleteGoal();       // 删除
-    void NewTask();          // 新任务
-    void NewScheduleItem();  // 新日程
-    void NewMemo();          // 新备忘录 of the 备忘录 page
-    void OpenLinkedRow();    // 打开 in 日程&&任务
-    void NewDocument(int docMode); // 新资料 (0) and 新日记 (1) in 日记&&资料
-    void OpenDocumentRow();  // 打开 in 日记&&资料
-    void UnlinkSelected(QTreeView* list); // 删除 in a list
-    void AddContacts();
-    void RemoveContacts();
-    void OpenContact();
-    void AddPicture(const QString& path);
-    void RemovePicture();
-    void ChangeCompletionTime();
+    void save();             // 保存
+    void saveAndClose();     // 保存并关闭
+    void saveAndNew();       // 保存并新增
+    void markDone();         // 标记完成
+    void deleteGoal();       // 删除
+    void newTask();          // 新任务
+    void newScheduleItem();  // 新日程
+    void newMemo();          // 新备忘录 of the 备忘录 page
+    void openLinkedRow();    // 打开 in 日程&&任务
+    void newDocument(int docMode); // 新资料 (0) and 新日记 (1) in 日记&&资料
+    void openDocumentRow();  // 打开 in 日记&&资料
+    void unlinkSelected(QTreeView* list); // 删除 in a list
+    void addContacts();
+    void removeContacts();
+    void openContact();
+    void addPicture(const QString& path);
+    void removePicture();
+    void changeCompletionTime();
     // Leaving the percent box: false when the text was out of range (said
     // once; again only with sayAgain, a save the user asked for).
     bool applyPercentText(bool sayAgain = false);
@@ -161,8 +161,8 @@ private:
     bool askBlankSubject(bool withCancel, bool* closeWindow);
     void addListRow(QStandardItemModel* model, const GoalLinkRow& row);
     void addLinkedFromStore(int kind, qint64 id);
-    QVector<TLinkData> linksOf(QStandardItemModel* model) const;
-    QVector<TLinkData> contactsShown() const;
+    QVector<GoalLink> linksOf(QStandardItemModel* model) const;
+    QVector<GoalLink> contactsShown() const;
     void setPercent(int n);
     void finishClose();
     void updateName();

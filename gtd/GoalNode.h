@@ -1,6 +1,6 @@
 #pragma once
 // The records of the goals: GoalNode is a node of the goal tree (and, with other
-// meanings, a row of its related-items list); TLinkData is the record behind
+// meanings, a row of its related-items list); GoalLink is the record behind
 // a row of the goal editor's linked-record lists; GoalMoneyRow a row of its
 // account-book list.
 #include "platform/LocalMoment.h"
@@ -30,7 +30,7 @@ struct GoalNode {
 // moving each record.
 Q_DECLARE_TYPEINFO(GoalNode, Q_RELOCATABLE_TYPE);
 
-// Kinds of linked records (TLinkData::kind).
+// Kinds of linked records (GoalLink::kind).
 enum GoalLinkKind : int {
     GoalLinkTask = 1,
     GoalLinkSchedule = 2,
@@ -39,7 +39,7 @@ enum GoalLinkKind : int {
     GoalLinkMemo = 5,
 };
 
-struct TLinkData {
+struct GoalLink {
     qint64 goalId = -1;   // -1: added in this editor and not yet written by a save
     qint64 recordId = 0;  // mytask.id, rcmytask.id, dydoc.id, newnote.keyid or the contact's uid
     int progress = 0;     // tasks and schedule items

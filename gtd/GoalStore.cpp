@@ -106,29 +106,29 @@ private:
 
 GoalStore::GoalStore(Database& db) : db_(db) {}
 
-const QStringList& GoalStore::States()
+const QStringList& GoalStore::states()
 {
     static const QStringList s{QStringLiteral("未开始"), QStringLiteral("进行中"), QStringLiteral("正等待"),
                                QStringLiteral("已推迟"), QStringLiteral("已完成")};
     return s;
 }
 
-const QStringList& GoalStore::Kinds()
+const QStringList& GoalStore::kinds()
 {
     static const QStringList s{QStringLiteral("周目标"), QStringLiteral("月目标"), QStringLiteral("季度目标"),
                                QStringLiteral("年度目标"), QStringLiteral("远期目标")};
     return s;
 }
 
-const QStringList& GoalStore::Levels()
+const QStringList& GoalStore::levels()
 {
     static const QStringList s{QStringLiteral("低"), QStringLiteral("普通"), QStringLiteral("高"), QStringLiteral("核心")};
     return s;
 }
 
-const QStringList& GoalStore::SortTexts()
+const QStringList& GoalStore::sortTexts()
 {
-    static const QStringList s = States() + Levels() + Kinds();
+    static const QStringList s = states() + levels() + kinds();
     return s;
 }
 
@@ -315,7 +315,7 @@ GoalSaveResult GoalStore::save(GoalSave& s)
         QFile f(s.newPicturePath);
         if (f.open(QIODevice::ReadOnly)) {
             picture = f.readAll();
-            pictureType = PictureType(s.newPicturePath);
+            pictureType = pictureTypeOf(s.newPicturePath);
         }
     }
     if (!exists) {
@@ -347,7 +347,7 @@ GoalSaveResult GoalStore::save(GoalSave& s)
         if (s.changed & GoalSave::Progress) {
             set("tagstate", r.tagstate);
             set("tagjd", r.tagjd);
-            if (r.tagstate == States().last()) set("overdate", DbTime::toDb(r.overdate));
+            if (r.tagstate == states().last()) set("overdate", DbTime::toDb(r.overdate));
         }
         if (s.changed & GoalSave::Kind) set("taglx", r.taglx);
         if (s.changed & GoalSave::Level) set("tagjb", r.tagjb);
@@ -372,7 +372,7 @@ GoalSaveResult GoalStore::save(GoalSave& s)
     ChangeNotices::announce(RecordKind::Goal, r.id, exists ? ChangeKind::Updated : ChangeKind::Inserted);
     if (!t.commit()) {
         // The links of this save were not written after all.
-        for (TLinkData& l : s.links)
+        for (GoalLink& l : s.links)
             if (l.goalId == r.id) l.goalId = -1;
         return result;
     }
@@ -392,10 +392,10 @@ GoalSaveResult GoalStore::save(GoalSave& s)
     return result;
 }
 
-bool GoalStore::writeLinks(qint64 goalId, const QString& goalText, QVector<TLinkData>& links)
+bool GoalStore::writeLinks(qint64 goalId, const QString& goalText, QVector<GoalLink>& links)
 {
     SqlQuery q(&db_);
-    for (TLinkData& l : links) {
+    for (GoalLink& l : links) {
         if (l.goalId != -1) continue;
         bool ok = true;
         switch (l.kind) {
@@ -425,11 +425,11 @@ bool GoalStore::writeLinks(qint64 goalId, const QString& goalText, QVector<TLink
     return true;
 }
 
-bool GoalStore::writeContacts(qint64 goalId, const QVector<TLinkData>& contacts)
+bool GoalStore::writeContacts(qint64 goalId, const QVector<GoalLink>& contacts)
 {
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("delete from taruser where tagid=?"), {goalId})) return false;
-    for (const TLinkData& c : contacts)
+    for (const GoalLink& c : contacts)
         if (!RunSql(q, QStringLiteral("insert into taruser (uid,uname,tagid) values (?,?,?)"), {c.recordId, c.text, goalId}))
             return false;
     return true;
@@ -479,7 +479,7 @@ bool GoalStore::complete(qint64 id)
     Transaction t(db_);
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("update target set tagjd=100,tagstate=?,overdate=?,updatedate=? where id=?"),
-                {States().last(), now, now, id}))
+                {states().last(), now, now, id}))
         return false;
     ChangeNotices::announce(RecordKind::Goal, id, ChangeKind::Updated);
     return t.commit();
@@ -490,7 +490,7 @@ bool GoalStore::reopen(qint64 id)
     Transaction t(db_);
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("update target set tagjd=50,updatedate=?,tagstate=?,overdate=null where id=?"),
-                {DbTime::toDb(Clock::now()), States().at(1), id}))
+                {DbTime::toDb(Clock::now()), states().at(1), id}))
         return false;
     ChangeNotices::announce(RecordKind::Goal, id, ChangeKind::Updated);
     return t.commit();
@@ -558,7 +558,7 @@ QVector<qint64> GoalStore::deleteGoal(qint64 id)
     SqlQuery q(&db_);
     for (qint64 g : std::as_const(order)) {
         if (!RunSql(q, QStringLiteral("delete from taruser where tagid=?"), {g})) return {};
-        if (!AttachmentStore::DeleteRecordAttachments(int(g), OwnerGoal)) return {};
+        if (!AttachmentStore::deleteRecordAttachments(int(g), OwnerGoal)) return {};
         if (!RunSql(q, QStringLiteral("delete from target where id=?"), {g})) return {};
         ChangeNotices::announce(RecordKind::Goal, g, ChangeKind::Deleted);
     }
@@ -623,9 +623,9 @@ QVector<GoalLinkRow> GoalStore::linkedTasksAndSchedules(qint64 id) const
     return out;
 }
 
-QVector<TLinkData> GoalStore::linkedContacts(qint64 id) const
+QVector<GoalLink> GoalStore::linkedContacts(qint64 id) const
 {
-    QVector<TLinkData> out;
+    QVector<GoalLink> out;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select uid,uname from taruser where tagid=? order by rowid"), {id})) return out;
     for (; !q.eof(); q.next()) out.append({id, q.toInt64(QStringLiteral("uid")), 0, 0, q.str(QStringLiteral("uname"))});
@@ -697,7 +697,7 @@ QVector<GoalNode> GoalStore::relatedItems(qint64 id) const
         t.tagjd = r.link.progress;
         out.append(t);
     }
-    for (const TLinkData& c : linkedContacts(id)) {
+    for (const GoalLink& c : linkedContacts(id)) {
         GoalNode t;
         t.id = c.recordId;
         t.tagname = c.text;
@@ -737,4 +737,4 @@ QVector<GoalNode> GoalStore::openGoals() const
     return out;
 }
 
-QString GoalStore::PictureType(const QString& path) { return QFileInfo(path).suffix().toLower(); }
+QString GoalStore::pictureTypeOf(const QString& path) { return QFileInfo(path).suffix().toLower(); }

@@ -46,7 +46,7 @@ struct GoalRecord {
 
 // A row of one of the goal editor's lists.
 struct GoalLinkRow {
-    TLinkData link;
+    GoalLink link;
     QString caption;
     QString date1; // start / created, as shown
     QString date2; // due / modified, as shown
@@ -72,8 +72,8 @@ struct GoalSave {
     QString newPicturePath;        // a chosen picture file to store (empty: none)
     // The goal editor's lists: rows with goal id -1 get linked; the contacts
     // replace taruser.
-    QVector<TLinkData> links;
-    QVector<TLinkData> contacts;
+    QVector<GoalLink> links;
+    QVector<GoalLink> contacts;
     bool contactsChanged = true;
     // The goal text written as tagpath of newly linked records; the trimmed
     // subject when empty.
@@ -90,11 +90,11 @@ class GoalStore {
 public:
     explicit GoalStore(Database& db);
 
-    static const QStringList& States();  // 未开始 进行中 正等待 已推迟 已完成
-    static const QStringList& Kinds();   // 周目标 月目标 季度目标 年度目标 远期目标
-    static const QStringList& Levels();  // 低 普通 高 核心
+    static const QStringList& states();  // 未开始 进行中 正等待 已推迟 已完成
+    static const QStringList& kinds();   // 周目标 月目标 季度目标 年度目标 远期目标
+    static const QStringList& levels();  // 低 普通 高 核心
     // The sort texts of the tree page: the states, the levels, the kinds.
-    static const QStringList& SortTexts();
+    static const QStringList& sortTexts();
 
     // Every goal, in two steps: each handed to keep as stored (the first
     // kept is number 0, the next 1, ...), where the caller keeps it in its
@@ -175,7 +175,7 @@ public:
 
     // The goal editor's lists.
     QVector<GoalLinkRow> linkedTasksAndSchedules(qint64 id) const;
-    QVector<TLinkData> linkedContacts(qint64 id) const;
+    QVector<GoalLink> linkedContacts(qint64 id) const;
     QVector<GoalLinkRow> linkedDocuments(qint64 id) const;
     QVector<GoalLinkRow> linkedMemos(qint64 id) const;
     QVector<GoalMoneyRow> moneyRows(qint64 id) const;
@@ -187,10 +187,10 @@ public:
     QVector<GoalNode> openGoals() const;
 
     // The extension of a picture file, lower case, without the dot.
-    static QString PictureType(const QString& path);
+    static QString pictureTypeOf(const QString& path);
 
 private:
-    bool writeLinks(qint64 goalId, const QString& goalText, QVector<TLinkData>& links);
-    bool writeContacts(qint64 goalId, const QVector<TLinkData>& contacts);
+    bool writeLinks(qint64 goalId, const QString& goalText, QVector<GoalLink>& links);
+    bool writeContacts(qint64 goalId, const QVector<GoalLink>& contacts);
     Database& db_;
 };

@@ -9,7 +9,7 @@
 #include <new>
 
 namespace {
-int goalSortPosition(const QString& text) { return int(GoalStore::SortTexts().indexOf(text)); }
+int goalSortPosition(const QString& text) { return int(GoalStore::sortTexts().indexOf(text)); }
 
 qint64 goalDayNumber(const LocalMoment& t) { return t.day().isValid() ? t.day().toJulianDay() : 0; }
 

@@ -119,10 +119,10 @@ GoalsPage::GoalsPage(QWidget* parent) : ModuleView(parent)
     showCompleted = new QCheckBox(QStringLiteral("显示已完成的目标"), left);
     showCompleted->setObjectName(QStringLiteral("showCompleted"));
     showCompleted->setChecked(true);
-    connect(showCompleted, &QCheckBox::toggled, this, &GoalsPage::SetShowCompleted);
+    connect(showCompleted, &QCheckBox::toggled, this, &GoalsPage::setShowCompleted);
     manualSortButton = new QPushButton(QStringLiteral("手动排序"), left);
     manualSortButton->setObjectName(QStringLiteral("manualSort"));
-    connect(manualSortButton, &QPushButton::clicked, this, &GoalsPage::ManualSort);
+    connect(manualSortButton, &QPushButton::clicked, this, &GoalsPage::manualSort);
     strip->addWidget(showCompleted);
     strip->addWidget(manualSortButton);
     auto moveButton = [left, strip](const char* name, const QString& hint, const QString& glyph) {
@@ -139,10 +139,10 @@ GoalsPage::GoalsPage(QWidget* parent) : ModuleView(parent)
     moveInButton = moveButton("moveIn", QStringLiteral("移入"), QStringLiteral("→"));
     moveUpButton = moveButton("moveUp", QStringLiteral("上移"), QStringLiteral("↑"));
     moveDownButton = moveButton("moveDown", QStringLiteral("下移"), QStringLiteral("↓"));
-    connect(moveOutButton, &QToolButton::clicked, this, &GoalsPage::MoveOut);
-    connect(moveInButton, &QToolButton::clicked, this, &GoalsPage::MoveIn);
-    connect(moveUpButton, &QToolButton::clicked, this, &GoalsPage::MoveUp);
-    connect(moveDownButton, &QToolButton::clicked, this, &GoalsPage::MoveDown);
+    connect(moveOutButton, &QToolButton::clicked, this, &GoalsPage::moveOut);
+    connect(moveInButton, &QToolButton::clicked, this, &GoalsPage::moveIn);
+    connect(moveUpButton, &QToolButton::clicked, this, &GoalsPage::moveUp);
+    connect(moveDownButton, &QToolButton::clicked, this, &GoalsPage::moveDown);
     strip->addStretch(1);
     leftLayout->addLayout(strip);
     buildTree();
@@ -185,14 +185,14 @@ void GoalsPage::buildToolbar()
         return a;
     };
     connect(add("newGoal", QStringLiteral("新目标"), QStringLiteral("新任务"), goalGlyphIcon(QStringLiteral("新"), blue)),
-            &QAction::triggered, this, &GoalsPage::NewGoal);
+            &QAction::triggered, this, &GoalsPage::newGoal);
     connect(add("newSubGoal", QStringLiteral("子目标"), QStringLiteral("新子任务"), goalGlyphIcon(QStringLiteral("子"), blue)),
-            &QAction::triggered, this, &GoalsPage::NewSubGoal);
+            &QAction::triggered, this, &GoalsPage::newSubGoal);
     connect(add("deleteGoal", QStringLiteral("删除"), QStringLiteral("删除"), goalGlyphIcon(QStringLiteral("删"), red)),
-            &QAction::triggered, this, &GoalsPage::DeleteSelected);
+            &QAction::triggered, this, &GoalsPage::deleteSelected);
     QAction* print = add("printGoals", QString(), QStringLiteral("打印预览"), goalGlyphIcon(QStringLiteral("印"), grey));
     print->setText(QStringLiteral("打印预览"));
-    connect(print, &QAction::triggered, this, [this] { PrintPreview(); });
+    connect(print, &QAction::triggered, this, [this] { printPreview(); });
     connect(add("superSearch", QStringLiteral("超级搜索"), QStringLiteral("超级搜索"), goalGlyphIcon(QStringLiteral("搜"), grey)),
             &QAction::triggered, this, [] { MainWindowCommands::showSearchWindow(); });
 }
@@ -229,7 +229,7 @@ void GoalsPage::buildTree()
     h->resizeSection(GoalTreeModel::ColDue, 100);
     h->resizeSection(GoalTreeModel::ColKind, 80);
     h->setMinimumSectionSize(40);
-    connect(h, &QHeaderView::sectionClicked, this, &GoalsPage::SortByColumn);
+    connect(h, &QHeaderView::sectionClicked, this, &GoalsPage::sortByColumn);
     connect(h, &QHeaderView::sectionResized, this, [this](int column) {
         if (column != GoalTreeModel::ColSubject) fitSubjectColumn();
     });
@@ -237,7 +237,7 @@ void GoalsPage::buildTree()
         if (i.isValid()) Gtd::OpenGoalEditor(model->idOf(i));
     });
     connect(tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!loading_) ShowSidePanels();
+        if (!loading_) showSidePanels();
     });
     // Drag and drop moves the focused goal (the drop itself is ours: the
     // model's own move would make new rows).
@@ -276,7 +276,7 @@ void GoalsPage::buildSidePanel()
     analysis->setObjectName(QStringLiteral("analysis"));
     analysis->setURLDetect(true);
     analysis->onUrlClick = [](const QString& url) {
-        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
     };
     analysis->installEventFilter(this);
     connect(analysis, &QTextEdit::textChanged, this, [this] {
@@ -331,18 +331,18 @@ void GoalsPage::buildPopup()
     popup->addAction(QStringLiteral("展开全部子目标"), this, [this] { tree->expandAll(); });
     popup->addAction(QStringLiteral("隐藏全部子目标"), this, [this] { tree->collapseAll(); });
     popup->addSeparator();
-    popup->addAction(QStringLiteral("编辑"), this, &GoalsPage::EditFocused);
-    popup->addAction(QStringLiteral("新目标"), this, &GoalsPage::NewGoal);
-    popup->addAction(QStringLiteral("新子目标"), this, &GoalsPage::NewSubGoal);
-    popup->addAction(QStringLiteral("删除"), this, &GoalsPage::DeleteSelected);
+    popup->addAction(QStringLiteral("编辑"), this, &GoalsPage::editFocused);
+    popup->addAction(QStringLiteral("新目标"), this, &GoalsPage::newGoal);
+    popup->addAction(QStringLiteral("新子目标"), this, &GoalsPage::newSubGoal);
+    popup->addAction(QStringLiteral("删除"), this, &GoalsPage::deleteSelected);
     popup->addSeparator();
-    popup->addAction(QStringLiteral("已完成"), this, &GoalsPage::CompleteFocused);
-    popup->addAction(QStringLiteral("复制内部链接地址"), this, &GoalsPage::CopyLinks);
+    popup->addAction(QStringLiteral("已完成"), this, &GoalsPage::completeFocused);
+    popup->addAction(QStringLiteral("复制内部链接地址"), this, &GoalsPage::copyLinks);
     popup->addSeparator();
-    popup->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &GoalsPage::MoveIn);
-    popup->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &GoalsPage::MoveOut);
-    popup->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &GoalsPage::MoveUp);
-    popup->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &GoalsPage::MoveDown);
+    popup->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &GoalsPage::moveIn);
+    popup->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &GoalsPage::moveOut);
+    popup->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &GoalsPage::moveUp);
+    popup->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &GoalsPage::moveDown);
 }
 
 // ---------------------------------------------------------------- view
@@ -352,7 +352,7 @@ void GoalsPage::firstLoad()
     // A large goal tree is read over turns of the event loop, the page
     // shown meanwhile.
     if (Db().isOpen() && ReadInTurns::takesTurns(GoalStore::TreeRead::count(Db()))) readGoalsInTurns();
-    else LoadGoals();
+    else loadGoals();
 }
 
 bool GoalsPage::loading() const { return goalRead_->running(); }
@@ -417,14 +417,14 @@ bool GoalsPage::supports(ViewCommand command) const
 void GoalsPage::runCommand(ViewCommand command)
 {
     switch (command) {
-    case ViewCommand::NewItem: NewGoal(); break;
-    case ViewCommand::Delete: DeleteSelected(); break;
-    case ViewCommand::SelectAll: SelectAllVisible(); break;
-    case ViewCommand::MoveIn: MoveIn(); break;
-    case ViewCommand::MoveOut: MoveOut(); break;
-    case ViewCommand::MoveUp: MoveUp(); break;
-    case ViewCommand::MoveDown: MoveDown(); break;
-    case ViewCommand::PrintPreview: PrintPreview(); break;
+    case ViewCommand::NewItem: newGoal(); break;
+    case ViewCommand::Delete: deleteSelected(); break;
+    case ViewCommand::SelectAll: selectAllVisible(); break;
+    case ViewCommand::MoveIn: moveIn(); break;
+    case ViewCommand::MoveOut: moveOut(); break;
+    case ViewCommand::MoveUp: moveUp(); break;
+    case ViewCommand::MoveDown: moveDown(); break;
+    case ViewCommand::PrintPreview: printPreview(); break;
     default: break;
     }
 }
@@ -446,7 +446,7 @@ bool GoalsPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == tree && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
-            DeleteSelected();
+            deleteSelected();
             return true;
         }
     }
@@ -465,7 +465,7 @@ bool GoalsPage::eventFilter(QObject* watched, QEvent* event)
                                 : pos.y() > r.bottom() - quarter ? DropPlace::Below
                                                                  : DropPlace::On;
         const qint64 targetId = model->idOf(target);
-        QTimer::singleShot(0, this, [this, targetId, place] { DropFocusedOn(targetId, place); });
+        QTimer::singleShot(0, this, [this, targetId, place] { dropFocusedOn(targetId, place); });
         return true;
     }
     if (watched == tree->viewport() && event->type() == QEvent::ContextMenu) {
@@ -478,7 +478,7 @@ bool GoalsPage::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- loading
 
-void GoalsPage::LoadGoals()
+void GoalsPage::loadGoals()
 {
     putGoals([](const GoalTreeModel::GoalKeep& keep, const GoalTreeModel::GoalPlace& place) {
         GoalStore(Db()).readTree(keep, place);
@@ -505,12 +505,12 @@ void GoalsPage::showGoalsPut()
     if (model->rowCount() > 0 && !tree->currentIndex().isValid())
         tree->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
     loading_ = false;
-    ShowSidePanels();
+    showSidePanels();
 }
 
-QModelIndex GoalsPage::FindGoalNode(qint64 id) const { return model->indexOf(id); }
+QModelIndex GoalsPage::findGoalNode(qint64 id) const { return model->indexOf(id); }
 
-QString GoalsPage::GetGoalName(qint64 id) const
+QString GoalsPage::getGoalName(qint64 id) const
 {
     if (id <= 0) return QString();
     const GoalNode* t = model->tagOf(id);
@@ -524,12 +524,12 @@ int GoalsPage::depthOf(const QModelIndex& index) const
     return d;
 }
 
-void GoalsPage::RefreshGoalNode(qint64 id, bool isNew)
+void GoalsPage::refreshGoalNode(qint64 id, bool isNew)
 {
     const std::optional<GoalNode> tag = GoalStore(Db()).loadTag(id);
     if (!tag) {
         model->removeGoal(id);
-        if (CurrentGoalId == id) ShowSidePanels();
+        if (CurrentGoalId == id) showSidePanels();
         return;
     }
     const bool listed = model->contains(id);
@@ -549,7 +549,7 @@ void GoalsPage::RefreshGoalNode(qint64 id, bool isNew)
         if (i.parent().isValid()) tree->expand(i.parent());
     }
     applyCompletedFilter();
-    if (CurrentGoalId == id || !listed) ShowSidePanels();
+    if (CurrentGoalId == id || !listed) showSidePanels();
 }
 
 void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
@@ -563,9 +563,9 @@ void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
     case RecordKind::Goal:
         if (ChangeKind(change) == ChangeKind::Deleted) {
             model->removeGoal(id);
-            if (CurrentGoalId == id) ShowSidePanels();
+            if (CurrentGoalId == id) showSidePanels();
         } else {
-            RefreshGoalNode(id, ChangeKind(change) == ChangeKind::Inserted);
+            refreshGoalNode(id, ChangeKind(change) == ChangeKind::Inserted);
         }
         break;
     case RecordKind::Task:
@@ -609,7 +609,7 @@ bool GoalsPage::saveSidePanels()
     return true;
 }
 
-void GoalsPage::ShowSidePanels()
+void GoalsPage::showSidePanels()
 {
     if (!saveSidePanels()) {
         // The tree goes back to the goal whose texts are unsaved once the
@@ -691,33 +691,33 @@ void GoalsPage::openRelated(const QModelIndex& index)
 
 qint64 GoalsPage::focusedGoalId() const { return model->idOf(tree->currentIndex()); }
 
-void GoalsPage::NewGoal() { Gtd::NewGoalEditor(0); }
+void GoalsPage::newGoal() { Gtd::NewGoalEditor(0); }
 
-void GoalsPage::NewSubGoal() { Gtd::NewGoalEditor(focusedGoalId()); }
+void GoalsPage::newSubGoal() { Gtd::NewGoalEditor(focusedGoalId()); }
 
-void GoalsPage::EditFocused()
+void GoalsPage::editFocused()
 {
     if (const qint64 id = focusedGoalId()) Gtd::OpenGoalEditor(id);
 }
 
-void GoalsPage::DeleteGoal(qint64 id)
+void GoalsPage::deleteGoal(qint64 id)
 {
     if (!model->contains(id)) return;
     GoalStore(Db()).deleteGoal(id);
     model->removeGoal(id);
 }
 
-void GoalsPage::DeleteSelected()
+void GoalsPage::deleteSelected()
 {
     QVector<qint64> ids;
     for (const QModelIndex& i : tree->selectionModel()->selectedRows(0)) ids.append(model->idOf(i));
     if (ids.isEmpty()) return;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择的目标以及子目标数据吗？"))) return;
-    for (qint64 id : std::as_const(ids)) DeleteGoal(id); // a sub-goal already gone is passed over
-    ShowSidePanels();
+    for (qint64 id : std::as_const(ids)) deleteGoal(id); // a sub-goal already gone is passed over
+    showSidePanels();
 }
 
-void GoalsPage::CompleteFocused()
+void GoalsPage::completeFocused()
 {
     const qint64 id = focusedGoalId();
     const GoalNode* t = model->tagOf(id);
@@ -733,21 +733,21 @@ void GoalsPage::onCheckRequested(qint64 id, bool checked)
     } else {
         store.reopen(id);
     }
-    RefreshGoalNode(id, false);
+    refreshGoalNode(id, false);
 }
 
-void GoalsPage::CopyLinks()
+void GoalsPage::copyLinks()
 {
     QString text;
     for (const QModelIndex& i : tree->selectionModel()->selectedRows(0)) {
         const qint64 id = model->idOf(i);
-        text += QStringLiteral("\r\n{目标}") + GetGoalName(id) + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Goal"), id);
+        text += QStringLiteral("\r\n{目标}") + getGoalName(id) + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Goal"), id);
     }
     if (text.isEmpty()) return;
     QGuiApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
 }
 
-void GoalsPage::SetShowCompleted(bool show)
+void GoalsPage::setShowCompleted(bool show)
 {
     if (showCompleted->isChecked() != show) showCompleted->setChecked(show);
     applyCompletedFilter();
@@ -780,7 +780,7 @@ void GoalsPage::applyCompletedFilter()
     }
 }
 
-void GoalsPage::SelectAllVisible()
+void GoalsPage::selectAllVisible()
 {
     QItemSelection all;
     for (qint64 id : visibleGoalIds()) {
@@ -816,11 +816,11 @@ QVector<GoalNode> GoalsPage::printRows() const
     return out;
 }
 
-QPrintPreviewDialog* GoalsPage::PrintPreview() { return GoalPrint::preview(this, printRows()); }
+QPrintPreviewDialog* GoalsPage::printPreview() { return GoalPrint::preview(this, printRows()); }
 
 // ---------------------------------------------------------------- sorting
 
-void GoalsPage::SortByColumn(int column)
+void GoalsPage::sortByColumn(int column)
 {
     if (column < 0 || column >= GoalTreeModel::ColPosition) return;
     if (column == sortColumn_) sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -838,7 +838,7 @@ void GoalsPage::SortByColumn(int column)
     focusGoal(focused);
 }
 
-void GoalsPage::ManualSort()
+void GoalsPage::manualSort()
 {
     sortColumn_ = -1;
     sortOrder_ = Qt::AscendingOrder;
@@ -907,7 +907,7 @@ void GoalsPage::moveTo(qint64 id, qint64 newParent, int row)
     focusGoal(id);
 }
 
-void GoalsPage::DropFocusedOn(qint64 targetId, DropPlace place)
+void GoalsPage::dropFocusedOn(qint64 targetId, DropPlace place)
 {
     if (!movesAllowed()) return;
     const qint64 id = focusedGoalId();
@@ -935,7 +935,7 @@ void GoalsPage::DropFocusedOn(qint64 targetId, DropPlace place)
     if (parentId > 0) tree->expandRecursively(model->indexOf(parentId));
 }
 
-void GoalsPage::MoveOut()
+void GoalsPage::moveOut()
 {
     if (!movesAllowed()) return;
     const QModelIndex i = model->indexOf(focusedGoalId());
@@ -944,7 +944,7 @@ void GoalsPage::MoveOut()
     moveTo(model->idOf(i), model->idOf(parent.parent()), parent.row() + 1);
 }
 
-void GoalsPage::MoveIn()
+void GoalsPage::moveIn()
 {
     if (!movesAllowed()) return;
     const QModelIndex i = model->indexOf(focusedGoalId());
@@ -954,7 +954,7 @@ void GoalsPage::MoveIn()
     moveTo(model->idOf(i), model->idOf(prev), model->rowCount(prev));
 }
 
-void GoalsPage::MoveUp()
+void GoalsPage::moveUp()
 {
     if (!movesAllowed()) return;
     const QModelIndex i = model->indexOf(focusedGoalId());
@@ -964,7 +964,7 @@ void GoalsPage::MoveUp()
     moveTo(model->idOf(i), model->idOf(i.parent()), prev.row());
 }
 
-void GoalsPage::MoveDown()
+void GoalsPage::moveDown()
 {
     if (!movesAllowed()) return;
     const QModelIndex i = model->indexOf(focusedGoalId());

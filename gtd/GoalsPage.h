@@ -44,37 +44,37 @@ public:
     void runCommand(ViewCommand command) override;
 
     // ---- Entry points
-    void LoadGoals();
+    void loadGoals();
     // Re-reads one goal into the tree: a new node is appended under its
     // parent (and its place stored), a listed one is brought up to date,
     // one that is gone leaves the tree.
-    void RefreshGoalNode(qint64 id, bool isNew);
+    void refreshGoalNode(qint64 id, bool isNew);
     // The name the tree shows for a goal; empty for none.
-    QString GetGoalName(qint64 id) const;
+    QString getGoalName(qint64 id) const;
     // Deletes the goal with its sub-goals and removes its node.
-    void DeleteGoal(qint64 id);
-    QModelIndex FindGoalNode(qint64 id) const;
+    void deleteGoal(qint64 id);
+    QModelIndex findGoalNode(qint64 id) const;
 
     // ---- Commands
-    void NewGoal();
-    void NewSubGoal();
-    void EditFocused();
-    void DeleteSelected();
-    void CompleteFocused();
-    void CopyLinks();
-    void MoveOut();
-    void MoveIn();
-    void MoveUp();
-    void MoveDown();
+    void newGoal();
+    void newSubGoal();
+    void editFocused();
+    void deleteSelected();
+    void completeFocused();
+    void copyLinks();
+    void moveOut();
+    void moveIn();
+    void moveUp();
+    void moveDown();
     // A drop of the focused goal: onto a goal (its first sub-goal), above
     // or below it (its sibling), or below every goal (last at the top).
     enum class DropPlace { On, Above, Below, End };
-    void DropFocusedOn(qint64 targetId, DropPlace place);
-    void SortByColumn(int column);
-    void ManualSort();
-    void SetShowCompleted(bool show);
-    void SelectAllVisible();
-    QPrintPreviewDialog* PrintPreview();
+    void dropFocusedOn(qint64 targetId, DropPlace place);
+    void sortByColumn(int column);
+    void manualSort();
+    void setShowCompleted(bool show);
+    void selectAllVisible();
+    QPrintPreviewDialog* printPreview();
     // The visible goals in display order, each with its depth as level.
     QVector<GoalNode> printRows() const;
     // The focused goal's id (0 none).
@@ -112,7 +112,7 @@ private:
     static constexpr int kSubjectMinimum = 150;
     void buildSidePanel();
     void buildPopup();
-    void ShowSidePanels();
+    void showSidePanels();
     void loadRelated();
     // Shows text in a side box; a text that goes on beyond what the page lays
     // out is shown cut and the box made read-only (cut tells which).
@@ -129,7 +129,7 @@ private:
     // set until then).
     void showGoalsPut();
     // Every goal read over turns of the event loop under the tree's busy
-    // sign, then put in the tree as LoadGoals() puts them.
+    // sign, then put in the tree as loadGoals() puts them.
     void readGoalsInTurns();
     // Opens every goal that has sub-goals, as after loading.
     void expandEveryParent();

@@ -49,11 +49,11 @@ void dropDown(CollectorWindow* w)
 
 } // namespace
 
-ModuleView* CreateInboxView(QWidget* parent) { return new InBasketPage(parent); }
+ModuleView* CreateInBasketView(QWidget* parent) { return new InBasketPage(parent); }
 
-void ReloadInbox()
+void ReloadInBasket()
 {
-    if (InBasketPage* page = InBasketPage::instance()) page->LoadAll();
+    if (InBasketPage* page = InBasketPage::instance()) page->loadAll();
 }
 
 ModuleView* CreateTodayView(QWidget* parent) { return new TodayPage(parent); }
@@ -62,7 +62,7 @@ bool TodayPageExists() { return TodayPage::instance() != nullptr; }
 
 void RefreshCurrentTab()
 {
-    if (TodayPage* page = TodayPage::instance()) page->RefreshCurrentTab();
+    if (TodayPage* page = TodayPage::instance()) page->refreshCurrentTab();
 }
 
 bool HasProcessingWizard() { return true; }
@@ -77,7 +77,7 @@ void CloseProcessingWizard()
     if (ProcessingWizard* w = ProcessingWizard::shared()) w->close();
 }
 
-bool PickInboxLabels(QWidget* parent, QString& labels) { return InBasketLabelDialog::PickInboxLabels(parent, labels); }
+bool PickInBasketLabels(QWidget* parent, QString& labels) { return InBasketLabelDialog::pickInBasketLabels(parent, labels); }
 
 bool HasCollectors() { return !CollectorWindow::all().isEmpty(); }
 
@@ -97,10 +97,10 @@ QWidget* NewCollector()
     return w;
 }
 
-void OpenInboxItem(qint64 key)
+void OpenInBasketItem(qint64 key)
 {
     auto* w = static_cast<CollectorWindow*>(FirstCollector(true));
-    w->LoadItem(QString::number(key));
+    w->loadItem(QString::number(key));
     dropDown(w);
 }
 
@@ -185,11 +185,11 @@ bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage)
     const Receiver receiver = receiverFor(outcome);
     if (!receiver) return false;
     if (item.subject.isEmpty() && outcome != Outcome::Reference)
-        item.subject = GtdHandOff::Subject(item.text, Settings().SubjectLength);
-    if (item.attachments.isEmpty() && item.inboxItemKey > 0)
-        item.attachments = GtdHandOff::Attachments(item.inboxItemKey, OwnerInbox);
+        item.subject = GtdHandOff::subject(item.text, Settings().SubjectLength);
+    if (item.attachments.isEmpty() && item.inBasketItemKey > 0)
+        item.attachments = GtdHandOff::attachments(item.inBasketItemKey, OwnerInBasket);
     if (outcome == Outcome::Reference) {
-        item.referencePage = GtdHandOff::WriteReferencePage(item.text, withLanguage);
+        item.referencePage = GtdHandOff::writeReferencePage(item.text, withLanguage);
         if (item.referencePage.isEmpty()) return false;
     }
     // The sender's duty runs once, whatever the receiver saves afterwards.
@@ -206,15 +206,15 @@ bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage)
     return true;
 }
 
-QList<TDoc> HandOffAttachments(qint64 ownerKey, int ownerKind) { return GtdHandOff::Attachments(ownerKey, ownerKind); }
+QList<Attachment> HandOffAttachments(qint64 ownerKey, int ownerKind) { return GtdHandOff::attachments(ownerKey, ownerKind); }
 
-QString ReferencePageHtml(const QString& text) { return GtdHandOff::ReferencePage(text, true); }
+QString ReferencePageHtml(const QString& text) { return GtdHandOff::referencePage(text, true); }
 
-QString WriteReferencePage(const QString& text) { return GtdHandOff::WriteReferencePage(text, true); }
+QString WriteReferencePage(const QString& text) { return GtdHandOff::writeReferencePage(text, true); }
 
 qint64 DoItNow(QWidget* parent, qint64 key, const QString& text)
 {
-    const qint64 id = GtdHandOff::DoItNow(Db(), key, text);
+    const qint64 id = GtdHandOff::doItNow(Db(), key, text);
     if (id <= 0) MsgBox::warn(parent, QStringLiteral("记录到日程失败，信息仍保留在工作篮中。"));
     else RefreshScheduleViews();
     return id;

@@ -17,11 +17,11 @@ class QWidget;
 namespace Gtd {
 
 // ---- The in-basket page "工作篮" -------------------------------------------
-// Created by the main window for ViewKind::Inbox (once per open account).
-ModuleView* CreateInboxView(QWidget* parent);
+// Created by the main window for ViewKind::InBasket (once per open account).
+ModuleView* CreateInBasketView(QWidget* parent);
 // Full reload of the in-basket page after rows were added in bulk (imports,
 // synchronisation); nothing while the page does not exist.
-void ReloadInbox();
+void ReloadInBasket();
 
 // ---- The today page "墨舟今日" ----------------------------------------------
 // Created by the main window for ViewKind::Today (once per open account;
@@ -72,7 +72,7 @@ void CloseProcessingWizard();
 // ---- The in-basket label picker "管理/选择标签" --------------------------------
 // Runs it above parent with the label text labels; on 确定 labels := the
 // ticked labels ("工作 家庭 ") and true. Label edits stay after 取消.
-bool PickInboxLabels(QWidget* parent, QString& labels);
+bool PickInBasketLabels(QWidget* parent, QString& labels);
 
 // ---- Collectors ----------------------------------------------------------
 // Every collector window is a floating tool window without a taskbar
@@ -87,7 +87,7 @@ QWidget* FirstCollector(bool create = false);
 // A new collector window, shown.
 QWidget* NewCollector();
 // Shows in-basket item key in the first collector (created when missing).
-void OpenInboxItem(qint64 key);
+void OpenInBasketItem(qint64 key);
 // 操作 › 新信息: the first collector (created when missing), dropped down
 // from the top edge, shown and in front.
 void ShowFirstCollector();
@@ -143,12 +143,12 @@ enum class Outcome { Task, Schedule, Memo, Reference };
 
 // One in-basket item handed to the editor of its outcome.
 struct HandOffItem {
-    qint64 inboxItemKey = 0;   // the item the receiver deletes after its save
-    QString subject;           // cut from the text when empty
+    qint64 inBasketItemKey = 0; // the item the receiver deletes after its save
+    QString subject;            // cut from the text when empty
     QString text;
     QString labels;
-    QList<TDoc> attachments;   // new items of the receiver's list
-    QString referencePage;     // Reference: the page the article editor starts from
+    QList<Attachment> attachments; // new items of the receiver's list
+    QString referencePage;         // Reference: the page the article editor starts from
     // Run once after the receiver stored its record and attachments and
     // deleted the item (the sender's own duty: clear a collector, close the
     // processing wizard, delete a memo).
@@ -157,7 +157,7 @@ struct HandOffItem {
 
 // A receiver fills its editor from the item, shows it (without waiting)
 // and, after its first successful save, deletes the item
-// (SharedServices::DeleteInboxItem) and runs afterSave. Closed without saving it
+// (SharedServices::deleteInBasketItem) and runs afterSave. Closed without saving it
 // leaves the item alone.
 using Receiver = std::function<void(const HandOffItem& item)>;
 // The shell's installation routine sets one for each editor that exists
@@ -175,7 +175,7 @@ bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage = true);
 // The hand-off's pieces for other senders (the memo editor's conversions):
 // a record's attachments as new items of a receiver's list, and the
 // reference page of a text (escaped, "<br>" per line break).
-QList<TDoc> HandOffAttachments(qint64 ownerKey, int ownerKind);
+QList<Attachment> HandOffAttachments(qint64 ownerKey, int ownerKind);
 QString ReferencePageHtml(const QString& text);
 // The reference page written to TempDir() + "tep.htm"; its path, or empty
 // when it could not be written.

@@ -24,7 +24,7 @@ void OpenGoalEditor(qint64 id)
     GoalEditor* e = GoalEditor::findEditor(id);
     if (!e) {
         e = new GoalEditor;
-        e->LoadGoal(id);
+        e->loadGoal(id);
     }
     e->show();
     e->raise();
@@ -54,7 +54,7 @@ bool PickGoal(QWidget* parent, qint64& goalId, QString& goalText)
 QString GoalName(qint64 id)
 {
     GoalsPage* page = GoalsPage::instance();
-    return page ? page->GetGoalName(id) : QString();
+    return page ? page->getGoalName(id) : QString();
 }
 
 QWidget* ShowMindSweep()
@@ -71,7 +71,7 @@ void CloseMindSweep()
 {
     if (MindSweepWindow* w = MindSweepWindow::instance()) {
         // An entry that cannot be written keeps the window (and its text).
-        if (!w->SavePending() && w->saveFailed()) return;
+        if (!w->savePending() && w->saveFailed()) return;
         delete w;
     }
 }

@@ -3,7 +3,7 @@
 #include "core/ChangeNotices.h"
 #include "core/SharedServices.h"
 #include "core/TextRoutines.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -22,16 +22,16 @@ const QString kCopyInboxAttachments = QStringLiteral(
     "insert into doc (dbtype,dbid,filename,filedatetime,filesize,fileblob) "
     "select ?,?,filename,filedatetime,filesize,fileblob from doc where dbtype=? and dbid=?");
 
-bool inboxItemHasAttachments(Database& db, qint64 key)
+bool inBasketItemHasAttachments(Database& db, qint64 key)
 {
-    return db.scalar(QStringLiteral("select count(*) from doc where dbtype=? and dbid=?"), {int(OwnerInbox), key})
+    return db.scalar(QStringLiteral("select count(*) from doc where dbtype=? and dbid=?"), {int(OwnerInBasket), key})
                .toInt() > 0;
 }
 
 bool copyAttachmentsToSchedule(Database& db, qint64 key, qint64 seriesId)
 {
     SqlQuery q(&db);
-    return RunSql(q, kCopyInboxAttachments, {int(OwnerSchedule), seriesId, int(OwnerInbox), key});
+    return RunSql(q, kCopyInboxAttachments, {int(OwnerSchedule), seriesId, int(OwnerInBasket), key});
 }
 
 // The occurrence row of a one-time series, its columns taken from the series.
@@ -73,37 +73,37 @@ QString escapeHtmlText(const QString& text)
 
 } // namespace
 
-QString GtdHandOff::Subject(const QString& text, int subjectLength)
+QString GtdHandOff::subject(const QString& text, int subjectLength)
 {
     return TruncateGbk(text, 2 * subjectLength);
 }
 
-QList<TDoc> GtdHandOff::Attachments(qint64 ownerKey, int ownerKind)
+QList<Attachment> GtdHandOff::attachments(qint64 ownerKey, int ownerKind)
 {
-    QList<TDoc> out;
-    for (TDoc d : AttachmentStore::Load(int(ownerKey), ownerKind)) {
-        TDoc n;
+    QList<Attachment> out;
+    for (Attachment d : AttachmentStore::load(int(ownerKey), ownerKind)) {
+        Attachment n;
         n.AttachKind = d.AttachKind;
         n.AddedTime = d.AddedTime;
         n.Caption = d.Caption;
         if (d.AttachKind == AttachStored) {
             // Each stored file gets a private folder of its own, so two files
             // of one name keep their own bytes.
-            n.FilePath = AttachmentStore::Extract(d);
+            n.FilePath = AttachmentStore::extract(d);
             if (n.FilePath.isEmpty()) continue;
         } else if (d.AttachKind == AttachCopy) {
-            n.FilePath = AttachmentStore::FileOf(d);
+            n.FilePath = AttachmentStore::fileOf(d);
             const int slash = int(d.FilePath.lastIndexOf(QLatin1Char('/')));
             n.TargetFolder = slash > 0 ? d.FilePath.left(slash + 1) : QString();
         } else {
-            n.FilePath = AttachmentStore::FileOf(d);
+            n.FilePath = AttachmentStore::fileOf(d);
         }
         out << n;
     }
     return out;
 }
 
-QString GtdHandOff::ReferencePage(const QString& text, bool withLanguage)
+QString GtdHandOff::referencePage(const QString& text, bool withLanguage)
 {
     QString body = escapeHtmlText(text);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
@@ -120,17 +120,17 @@ QString GtdHandOff::ReferencePage(const QString& text, bool withLanguage)
     return page;
 }
 
-QString GtdHandOff::WriteReferencePage(const QString& text, bool withLanguage)
+QString GtdHandOff::writeReferencePage(const QString& text, bool withLanguage)
 {
     const QString path = TempDir() + QStringLiteral("tep.htm");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return QString();
-    f.write(Gbk::encode(ReferencePage(text, withLanguage)));
+    f.write(Gbk::encode(referencePage(text, withLanguage)));
     if (!f.commit() || !QFileInfo::exists(path)) return QString();
     return path;
 }
 
-qint64 GtdHandOff::DoItNow(Database& db, qint64 key, const QString& text)
+qint64 GtdHandOff::doItNow(Database& db, qint64 key, const QString& text)
 {
     if (!db.isOpen() || key <= 0) return 0;
     const QDateTime now = Clock::now();
@@ -141,26 +141,26 @@ qint64 GtdHandOff::DoItNow(Database& db, qint64 key, const QString& text)
                 QStringLiteral("insert into rcmytask (rctitle,startdate,startdtime,enddate,enddtime,progress,updatetime,"
                                "existfile) values (?,?,?,?,?,100,?,?)"),
                 {title, DbTime::toDb(now.date()), DbTime::toDb(now), DbTime::toDb(now.date()), DbTime::toDb(now),
-                 DbTime::toDb(now), inboxItemHasAttachments(db, key)}))
+                 DbTime::toDb(now), inBasketItemHasAttachments(db, key)}))
         return 0;
     const qint64 id = db.lastInsertId();
     const qint64 occurrence = insertOccurrenceOf(db, id, now);
     if (occurrence <= 0) return 0;
     if (!copyAttachmentsToSchedule(db, key, id)) return 0;
-    if (!SharedServices::DeleteInboxItem(key)) return 0;
+    if (!SharedServices::deleteInBasketItem(key)) return 0;
     announceScheduleItem(id, occurrence);
     return t.commit() ? id : 0;
 }
 
-qint64 GtdHandOff::DoItNowFromCollector(Database& db, qint64 key, const QString& labels, bool reminderOn)
+qint64 GtdHandOff::doItNowFromCollector(Database& db, qint64 key, const QString& labels, bool reminderOn)
 {
     if (!db.isOpen() || key <= 0) return 0;
     SqlQuery q(&db);
     if (!RunSql(q, QStringLiteral("select nodetitle,isjm,txtime,soundfile from usernote where keyid=?"), {key}) ||
         q.eof())
         return 0;
-    const QString title = InboxStore::ItemText(q.str(QStringLiteral("nodetitle")), q.str(QStringLiteral("isjm")));
-    const QDateTime reminder = InboxStore::ReminderOf(q.value(QStringLiteral("txtime")));
+    const QString title = InBasketStore::itemText(q.str(QStringLiteral("nodetitle")), q.str(QStringLiteral("isjm")));
+    const QDateTime reminder = InBasketStore::reminderOf(q.value(QStringLiteral("txtime")));
     const QString sound = q.str(QStringLiteral("soundfile"));
     q.close();
 
@@ -170,7 +170,7 @@ qint64 GtdHandOff::DoItNowFromCollector(Database& db, qint64 key, const QString&
                 QStringLiteral("insert into rcmytask (rctitle,startdate,startdtime,enddate,enddtime,alarmdate,isalarm,"
                                "progress,soundfile,placenames,updatetime,existfile) values (?,?,?,?,?,?,?,100,?,?,?,?)"),
                 {title, DbTime::toDb(now.date()), DbTime::toDb(now), DbTime::toDb(now.date()), DbTime::toDb(now),
-                 DbTime::toDb(reminder), reminderOn, sound, labels, DbTime::toDb(now), inboxItemHasAttachments(db, key)}))
+                 DbTime::toDb(reminder), reminderOn, sound, labels, DbTime::toDb(now), inBasketItemHasAttachments(db, key)}))
         return 0;
     const qint64 id = db.lastInsertId();
     // "全部" stands for every label in the filters: never a schedule label.
@@ -178,7 +178,7 @@ qint64 GtdHandOff::DoItNowFromCollector(Database& db, qint64 key, const QString&
     const qint64 occurrence = insertOccurrenceOf(db, id, now);
     if (occurrence <= 0) return 0;
     if (!copyAttachmentsToSchedule(db, key, id)) return 0;
-    if (!SharedServices::DeleteInboxItem(key)) return 0;
+    if (!SharedServices::deleteInBasketItem(key)) return 0;
     announceScheduleItem(id, occurrence);
     return t.commit() ? id : 0;
 }

@@ -1,4 +1,4 @@
-#include "gtd/InboxCsvExport.h"
+#include "gtd/InBasketCsvExport.h"
 
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
@@ -16,13 +16,13 @@ QString pickCsvWithDialog(QWidget* parent)
 }
 } // namespace
 
-InboxCsvExport::PickFile& InboxCsvExport::pickFile()
+InBasketCsvExport::PickFile& InBasketCsvExport::pickFile()
 {
     static PickFile pick = pickCsvWithDialog;
     return pick;
 }
 
-QString InboxCsvExport::field(const QString& text)
+QString InBasketCsvExport::field(const QString& text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
         !text.contains(QLatin1Char('\r')))
@@ -32,14 +32,14 @@ QString InboxCsvExport::field(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QByteArray InboxCsvExport::content(const QVector<TGtd>& rows) { return *content(rows, {}); }
+QByteArray InBasketCsvExport::content(const QVector<InBasketRow>& rows) { return *content(rows, {}); }
 
-std::optional<QByteArray> InboxCsvExport::content(const QVector<TGtd>& rows, const std::function<bool(int done)>& step)
+std::optional<QByteArray> InBasketCsvExport::content(const QVector<InBasketRow>& rows, const std::function<bool(int done)>& step)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString s = QStringLiteral("内容,创建日期") + crlf;
     int done = 0;
-    for (const TGtd& r : rows) {
+    for (const InBasketRow& r : rows) {
         if (step && !step(done++)) return std::nullopt;
         if (r.KeyId == 0) continue;
         s += field(r.Title) + QLatin1Char(',') + r.CreateDate.day().toString(QStringLiteral("yyyy-MM-dd")) + crlf;
@@ -47,7 +47,7 @@ std::optional<QByteArray> InboxCsvExport::content(const QVector<TGtd>& rows, con
     return Gbk::encode(s);
 }
 
-bool InboxCsvExport::run(QWidget* parent, int rows, const std::function<QVector<TGtd>()>& gather)
+bool InBasketCsvExport::run(QWidget* parent, int rows, const std::function<QVector<InBasketRow>()>& gather)
 {
     QString name = pickFile() ? pickFile()(parent) : QString();
     if (name.isEmpty()) return false;
@@ -62,7 +62,7 @@ bool InboxCsvExport::run(QWidget* parent, int rows, const std::function<QVector<
         // progress from the start.
         LongWork work(parent, QStringLiteral("正在导出..."), rows, true);
         work.showNowIfLong(rows);
-        const QVector<TGtd> gathered = gather();
+        const QVector<InBasketRow> gathered = gather();
         work.setTotal(int(gathered.size()));
         if (!gathered.isEmpty() && !work.cancelled())
             bytes = content(gathered, [&work](int done) { return work.step(done); });

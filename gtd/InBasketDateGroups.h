@@ -9,12 +9,12 @@
 #include <QDate>
 #include <QString>
 
-class InboxDateGroups {
+class InBasketDateGroups {
 public:
     // The day that keys the group of an item created on day created.
-    static QDate GetDateHeader(const QDate& today, const QDate& created);
+    static QDate getDateHeader(const QDate& today, const QDate& created);
     // The caption of the header keyed by day headerDay.
-    static QString HeaderCaption(const QDate& today, const QDate& headerDay);
+    static QString headerCaption(const QDate& today, const QDate& headerDay);
     // Days since the most recent Sunday (0 on Sunday ... 6 on Saturday).
-    static int DaysSinceSunday(const QDate& day);
+    static int daysSinceSunday(const QDate& day);
 };

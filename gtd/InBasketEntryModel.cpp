@@ -1,28 +1,28 @@
-#include "gtd/InboxEntryModel.h"
+#include "gtd/InBasketEntryModel.h"
 
-InboxEntryModel::InboxEntryModel(QObject* parent) : QAbstractListModel(parent) {}
+InBasketEntryModel::InBasketEntryModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void InboxEntryModel::setEntries(QVector<InboxStore::ListEntry> entries)
+void InBasketEntryModel::setEntries(QVector<InBasketStore::ListEntry> entries)
 {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
 }
 
-qint64 InboxEntryModel::keyAt(int row) const
+qint64 InBasketEntryModel::keyAt(int row) const
 {
     return row >= 0 && row < entries_.size() ? entries_[row].key : 0;
 }
 
-int InboxEntryModel::rowCount(const QModelIndex& parent) const
+int InBasketEntryModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(entries_.size());
 }
 
-QVariant InboxEntryModel::data(const QModelIndex& index, int role) const
+QVariant InBasketEntryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= entries_.size()) return {};
-    const InboxStore::ListEntry& e = entries_[index.row()];
+    const InBasketStore::ListEntry& e = entries_[index.row()];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         // One line per item.
         QString caption = e.caption;

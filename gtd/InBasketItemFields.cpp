@@ -1,4 +1,4 @@
-#include "gtd/InboxItemFields.h"
+#include "gtd/InBasketItemFields.h"
 
 #include "core/AttachmentList.h"
 #include "core/Attachments.h"
@@ -12,7 +12,7 @@
 #include <QScopedValueRollback>
 #include <QTimeEdit>
 
-void InboxItemFields::makeReminderControls(QWidget* parent)
+void InBasketItemFields::makeReminderControls(QWidget* parent)
 {
     alarm = new QCheckBox(QStringLiteral("提醒"), parent);
     alarm->setObjectName(QStringLiteral("isalarm"));
@@ -25,22 +25,22 @@ void InboxItemFields::makeReminderControls(QWidget* parent)
     time->setDisplayFormat(QStringLiteral("HH:mm"));
 }
 
-QDateTime InboxItemFields::reminderMoment() const
+QDateTime InBasketItemFields::reminderMoment() const
 {
     if (!alarm->isChecked()) return QDateTime();
     const QTime t = time->time();
     return QDateTime(date->date(), QTime(t.hour(), t.minute()));
 }
 
-void InboxItemFields::resetReminder()
+void InBasketItemFields::resetReminder()
 {
-    soundFile = InboxStore::DefaultSoundFile();
+    soundFile = InBasketStore::defaultSoundFile();
     const QDateTime now = Clock::now();
     date->setDate(now.date());
     time->setTime(now.time());
 }
 
-void InboxItemFields::showItem(const InboxItem& item)
+void InBasketItemFields::showItem(const InBasketItem& item)
 {
     text->setPlainText(item.text);
     labels->setEditText(item.labels);
@@ -51,15 +51,15 @@ void InboxItemFields::showItem(const InboxItem& item)
         time->setTime(item.reminder.time());
     }
     try {
-        files->load(int(item.key), OwnerInbox);
+        files->load(int(item.key), OwnerInBasket);
     } catch (...) {
     }
-    if (soundFile.isEmpty()) soundFile = InboxStore::DefaultSoundFile();
+    if (soundFile.isEmpty()) soundFile = InBasketStore::defaultSoundFile();
 }
 
-InboxSaveResult InboxItemFields::save(qint64 key, bool insertWhenMissing, bool& saving)
+InBasketSaveResult InBasketItemFields::save(qint64 key, bool insertWhenMissing, bool& saving)
 {
-    InboxItemSave s;
+    InBasketItemSave s;
     s.key = key;
     s.insertWhenMissing = insertWhenMissing;
     s.text = text->toPlainText();
@@ -70,10 +70,10 @@ InboxSaveResult InboxItemFields::save(qint64 key, bool insertWhenMissing, bool& 
     s.labelsChanged = labelsChanged;
     s.reminderChanged = reminderChanged;
     QScopedValueRollback<bool> guard(saving, true);
-    const InboxSaveResult res = InboxStore(Db()).save(s);
+    const InBasketSaveResult res = InBasketStore(Db()).save(s);
     if (res.ok) {
         try {
-            files->applyChanges(int(res.key), OwnerInbox);
+            files->applyChanges(int(res.key), OwnerInBasket);
         } catch (...) {
         }
     }

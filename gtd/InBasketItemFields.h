@@ -4,7 +4,7 @@
 // and the attachments, with what of them the user changed since the item
 // was shown. The window builds the text and label controls and hands them
 // over; the reminder controls are made here.
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,7 +17,7 @@ class QTimeEdit;
 class QWidget;
 class LinkTextEdit;
 
-class InboxItemFields {
+class InBasketItemFields {
 public:
     LinkTextEdit* text = nullptr;
     QComboBox* labels = nullptr;
@@ -38,10 +38,10 @@ public:
     // A fresh item: the default sound, the reminder day and minute at now.
     void resetReminder();
     // Shows a stored item: text, labels, sound, reminder and attachments.
-    void showItem(const InboxItem& item);
+    void showItem(const InBasketItem& item);
     // Saves the fields under key (0 for a new row) and then the attachment
     // changes; saving is set while the store writes, so the window can tell
     // its own notices.
-    InboxSaveResult save(qint64 key, bool insertWhenMissing, bool& saving);
+    InBasketSaveResult save(qint64 key, bool insertWhenMissing, bool& saving);
     void clearChanges() { textChanged = labelsChanged = reminderChanged = false; }
 };

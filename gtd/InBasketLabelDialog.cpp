@@ -2,9 +2,9 @@
 
 InBasketLabelDialog::InBasketLabelDialog(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form7"))
 {
-    loadFamily(LabelStore::Family::Inbox, QStringLiteral("GTDFrame"), QStringLiteral("ISAllPX"));
+    loadFamily(LabelStore::Family::InBasket, QStringLiteral("GTDFrame"), QStringLiteral("ISAllPX"));
 }
 
 InBasketLabelDialog::~InBasketLabelDialog() = default;
 
-bool InBasketLabelDialog::PickInboxLabels(QWidget* parent, QString& labels) { return runPicker(new InBasketLabelDialog(parent), parent, labels); }
+bool InBasketLabelDialog::pickInBasketLabels(QWidget* parent, QString& labels) { return runPicker(new InBasketLabelDialog(parent), parent, labels); }

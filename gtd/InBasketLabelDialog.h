@@ -3,9 +3,9 @@
 // in-basket page's 标签 button and by the collectors' label button. Its
 // 使用频率排序 is kept in config.ini [GTDFrame] ISAllPX.
 //
-// Calling protocol: InBasketLabelDialog (labels loaded at creation), CheckLabels(the
-// item's label text), exec(), on Accepted the label box := GetCheckedLabels().
-// PickInboxLabels() does all of it.
+// Calling protocol: InBasketLabelDialog (labels loaded at creation), checkLabels(the
+// item's label text), exec(), on Accepted the label box := getCheckedLabels().
+// pickInBasketLabels() does all of it.
 #include "core/LabelPickerDialog.h"
 
 class InBasketLabelDialog : public LabelPickerDialog {
@@ -16,5 +16,5 @@ public:
 
     // Runs the picker window-modally above parent with the label text
     // labels; on 确定 labels := the ticked labels and true.
-    static bool PickInboxLabels(QWidget* parent, QString& labels);
+    static bool pickInBasketLabels(QWidget* parent, QString& labels);
 };

@@ -1,6 +1,6 @@
-#include "gtd/InboxListModel.h"
+#include "gtd/InBasketListModel.h"
 
-#include "gtd/InboxDateGroups.h"
+#include "gtd/InBasketDateGroups.h"
 #include "core/TextRoutines.h"
 #include "platform/Clock.h"
 
@@ -8,12 +8,12 @@
 #include <QLocale>
 #include <algorithm>
 
-InboxListModel::InboxListModel(QObject* parent) : QAbstractItemModel(parent) {}
+InBasketListModel::InBasketListModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-InboxListModel::~InboxListModel() = default;
+InBasketListModel::~InBasketListModel() = default;
 
 // Items of one header: newest creation first, the higher key first on a tie.
-bool InboxListModel::newerItem(const TGtd& a, const TGtd& b)
+bool InBasketListModel::newerItem(const InBasketRow& a, const InBasketRow& b)
 {
     // By the stored fields, which order as the stored texts do.
     const QDate da = a.CreateDate.day(), db = b.CreateDate.day();
@@ -23,21 +23,21 @@ bool InboxListModel::newerItem(const TGtd& a, const TGtd& b)
     return a.KeyId > b.KeyId;
 }
 
-int InboxListModel::groupRow(const Group* g) const
+int InBasketListModel::groupRow(const Group* g) const
 {
     for (size_t i = 0; i < groups_.size(); ++i)
         if (groups_[i].get() == g) return int(i);
     return -1;
 }
 
-int InboxListModel::groupRowOfDay(const QDate& day) const
+int InBasketListModel::groupRowOfDay(const QDate& day) const
 {
     for (size_t i = 0; i < groups_.size(); ++i)
         if (groups_[i]->header.CreateDate.day() == day) return int(i);
     return -1;
 }
 
-QModelIndex InboxListModel::index(int row, int column, const QModelIndex& parent) const
+QModelIndex InBasketListModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (column < 0 || column > 1 || row < 0) return {};
     if (!parent.isValid()) {
@@ -50,23 +50,23 @@ QModelIndex InboxListModel::index(int row, int column, const QModelIndex& parent
     return createIndex(row, column, g);
 }
 
-QModelIndex InboxListModel::parent(const QModelIndex& child) const
+QModelIndex InBasketListModel::parent(const QModelIndex& child) const
 {
     if (!child.isValid() || !child.internalPointer()) return {};
     const int row = groupRow(static_cast<const Group*>(child.internalPointer()));
     return row < 0 ? QModelIndex() : createIndex(row, 0, nullptr);
 }
 
-int InboxListModel::rowCount(const QModelIndex& parent) const
+int InBasketListModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid()) return int(groups_.size());
     if (parent.internalPointer() || parent.column() != 0 || parent.row() >= int(groups_.size())) return 0;
     return int(groups_[size_t(parent.row())]->items.size());
 }
 
-int InboxListModel::columnCount(const QModelIndex&) const { return 2; }
+int InBasketListModel::columnCount(const QModelIndex&) const { return 2; }
 
-const TGtd* InboxListModel::record(const QModelIndex& index) const
+const InBasketRow* InBasketListModel::record(const QModelIndex& index) const
 {
     if (!index.isValid()) return nullptr;
     if (!index.internalPointer()) {
@@ -78,16 +78,16 @@ const TGtd* InboxListModel::record(const QModelIndex& index) const
     return &g->items[index.row()];
 }
 
-bool InboxListModel::isHeader(const QModelIndex& index) const { return index.isValid() && !index.internalPointer(); }
+bool InBasketListModel::isHeader(const QModelIndex& index) const { return index.isValid() && !index.internalPointer(); }
 
-QString InboxListModel::caption(const Group& g) const
+QString InBasketListModel::caption(const Group& g) const
 {
-    return InboxDateGroups::HeaderCaption(Clock::now().date(), g.header.CreateDate.date());
+    return InBasketDateGroups::headerCaption(Clock::now().date(), g.header.CreateDate.date());
 }
 
-QVariant InboxListModel::data(const QModelIndex& index, int role) const
+QVariant InBasketListModel::data(const QModelIndex& index, int role) const
 {
-    const TGtd* r = record(index);
+    const InBasketRow* r = record(index);
     if (!r) return {};
     const bool header = isHeader(index);
     switch (role) {
@@ -119,19 +119,19 @@ QVariant InboxListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant InboxListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant InBasketListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     return section == 0 ? QStringLiteral("内容") : QStringLiteral("创建日期");
 }
 
-void InboxListModel::reset(QVector<TGtd> items, const QDate& today)
+void InBasketListModel::reset(QVector<InBasketRow> items, const QDate& today)
 {
     beginResetModel();
     groups_.clear();
-    for (TGtd& it : items) {
+    for (InBasketRow& it : items) {
         it.Level = 1;
-        const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.day());
+        const QDate day = InBasketDateGroups::getDateHeader(today, it.CreateDate.day());
         int g = groupRowOfDay(day);
         if (g < 0) {
             auto group = std::make_unique<Group>();
@@ -145,14 +145,14 @@ void InboxListModel::reset(QVector<TGtd> items, const QDate& today)
               [](const auto& a, const auto& b) { return a->header.CreateDate.day() > b->header.CreateDate.day(); });
     // The lists come newest first: only a list that does not is sorted.
     for (auto& g : groups_)
-        if (!std::is_sorted(g->items.begin(), g->items.end(), &InboxListModel::newerItem))
-            std::stable_sort(g->items.begin(), g->items.end(), &InboxListModel::newerItem);
+        if (!std::is_sorted(g->items.begin(), g->items.end(), &InBasketListModel::newerItem))
+            std::stable_sort(g->items.begin(), g->items.end(), &InBasketListModel::newerItem);
     endResetModel();
 }
 
-bool InboxListModel::upsert(const TGtd& item, const QDate& today)
+bool InBasketListModel::upsert(const InBasketRow& item, const QDate& today)
 {
-    TGtd it = item;
+    InBasketRow it = item;
     it.Level = 1;
     const QModelIndex at = indexOfKey(it.KeyId);
     if (at.isValid()) {
@@ -163,7 +163,7 @@ bool InboxListModel::upsert(const TGtd& item, const QDate& today)
         Q_EMIT dataChanged(index(at.row(), 0, at.parent()), index(at.row(), 1, at.parent()));
         return false;
     }
-    const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.day());
+    const QDate day = InBasketDateGroups::getDateHeader(today, it.CreateDate.day());
     int gRow = groupRowOfDay(day);
     bool made = false;
     if (gRow < 0) {
@@ -185,7 +185,7 @@ bool InboxListModel::upsert(const TGtd& item, const QDate& today)
     return made;
 }
 
-void InboxListModel::removeKey(qint64 key)
+void InBasketListModel::removeKey(qint64 key)
 {
     const QModelIndex at = indexOfKey(key);
     if (!at.isValid()) return;
@@ -195,7 +195,7 @@ void InboxListModel::removeKey(qint64 key)
     endRemoveRows();
 }
 
-QModelIndex InboxListModel::indexOfKey(qint64 key) const
+QModelIndex InBasketListModel::indexOfKey(qint64 key) const
 {
     if (key == 0) return {};
     for (size_t gi = 0; gi < groups_.size(); ++gi) {
@@ -206,15 +206,15 @@ QModelIndex InboxListModel::indexOfKey(qint64 key) const
     return {};
 }
 
-QVector<TGtd> InboxListModel::rowsInTreeOrder() const
+QVector<InBasketRow> InBasketListModel::rowsInTreeOrder() const
 {
-    QVector<TGtd> out;
+    QVector<InBasketRow> out;
     for (const auto& g : groups_) {
-        TGtd h = g->header;
+        InBasketRow h = g->header;
         h.Title = caption(*g);
         h.Level = 0;
         out << h;
-        for (TGtd it : g->items) {
+        for (InBasketRow it : g->items) {
             it.Level = 1;
             out << it;
         }
@@ -222,17 +222,17 @@ QVector<TGtd> InboxListModel::rowsInTreeOrder() const
     return out;
 }
 
-int InboxListModel::itemCount() const
+int InBasketListModel::itemCount() const
 {
     qsizetype n = 0;
     for (const auto& g : groups_) n += g->items.size();
     return int(n);
 }
 
-QVector<TGtd> InboxListModel::itemsInTreeOrder() const
+QVector<InBasketRow> InBasketListModel::itemsInTreeOrder() const
 {
-    QVector<TGtd> out;
+    QVector<InBasketRow> out;
     for (const auto& g : groups_)
-        for (const TGtd& it : g->items) out << it;
+        for (const InBasketRow& it : g->items) out << it;
     return out;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The rows of the in-basket list: date headers (level 0) with their items
-// (level 1) under them, each row a TGtd. Headers stand newest day first,
+// (level 1) under them, each row a InBasketRow. Headers stand newest day first,
 // items under a header newest first. A header's caption is worked out from
 // the program's today whenever it is shown, and kept in its Title.
-#include "gtd/TGtd.h"
+#include "gtd/InBasketRow.h"
 
 #include <QAbstractItemModel>
 #include <QDate>
@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-class InboxListModel : public QAbstractItemModel {
+class InBasketListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    explicit InboxListModel(QObject* parent = nullptr);
-    ~InboxListModel() override;
+    explicit InBasketListModel(QObject* parent = nullptr);
+    ~InBasketListModel() override;
 
     enum { RecordRole = Qt::UserRole + 1, KeyRole };
 
@@ -27,33 +27,33 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // The list becomes these items, grouped under their headers as seen on today.
-    void reset(QVector<TGtd> items, const QDate& today);
+    void reset(QVector<InBasketRow> items, const QDate& today);
     // The item's row brought up to date, or added under its header (the
     // header made when missing). True when a header was made.
-    bool upsert(const TGtd& item, const QDate& today);
+    bool upsert(const InBasketRow& item, const QDate& today);
     // The item's row goes; its header stays.
     void removeKey(qint64 key);
 
     // The row of a record, invalid when not listed (key 0: never).
     QModelIndex indexOfKey(qint64 key) const;
     // The record of a row (a header's Title is its caption as last shown).
-    const TGtd* record(const QModelIndex& index) const;
+    const InBasketRow* record(const QModelIndex& index) const;
     bool isHeader(const QModelIndex& index) const;
     // Every row in tree order, headers and items, with Level set.
-    QVector<TGtd> rowsInTreeOrder() const;
+    QVector<InBasketRow> rowsInTreeOrder() const;
     // The item rows in tree order.
-    QVector<TGtd> itemsInTreeOrder() const;
+    QVector<InBasketRow> itemsInTreeOrder() const;
     // How many item rows there are (headers left out).
     int itemCount() const;
 
 private:
     struct Group {
-        TGtd header;
-        QVector<TGtd> items;
+        InBasketRow header;
+        QVector<InBasketRow> items;
     };
     int groupRow(const Group* g) const;
     int groupRowOfDay(const QDate& day) const;
-    static bool newerItem(const TGtd& a, const TGtd& b);
+    static bool newerItem(const InBasketRow& a, const InBasketRow& b);
     QString caption(const Group& g) const;
 
     std::vector<std::unique_ptr<Group>> groups_;

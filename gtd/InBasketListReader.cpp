@@ -1,6 +1,6 @@
-#include "gtd/InboxListReader.h"
+#include "gtd/InBasketListReader.h"
 
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
@@ -16,7 +16,7 @@ const char* const kInboxColumns = "select a.isjm,a.nodetype,a.keyid,a.nodetitle,
 
 // Whether an isjm mark reads "2" once trimmed (the item's text is stored
 // plain), looked at in its stored bytes.
-bool inboxPlainMark(QByteArrayView mark)
+bool inBasketPlainMark(QByteArrayView mark)
 {
     qsizetype from = 0, to = mark.size();
     while (from < to && uchar(mark[from]) <= ' ' && QChar::isSpace(uchar(mark[from]))) ++from;
@@ -25,10 +25,10 @@ bool inboxPlainMark(QByteArrayView mark)
 }
 } // namespace
 
-InboxListReader::InboxListReader(Database& db) : db_(db) {}
+InBasketListReader::InBasketListReader(Database& db) : db_(db) {}
 
 // The rows of a select read into the list's records, a step at a time.
-struct InboxListReader::AllRead::State {
+struct InBasketListReader::AllRead::State {
     State(Database& db, const QString& sql, const QVariantList& params, bool newestFirst)
         : c(db, sql, params), order({true, true}), newestFirst(newestFirst)
     {
@@ -41,7 +41,7 @@ struct InboxListReader::AllRead::State {
         done = c.failed();
     }
     bool step(int rows);
-    QVector<TGtd> take()
+    QVector<InBasketRow> take()
     {
         step(std::numeric_limits<int>::max());
         if (newestFirst) order.sort(out);
@@ -59,23 +59,23 @@ struct InboxListReader::AllRead::State {
     QByteArray lastLabelBytes;
     QString lastLabels;
     bool lastLabelsNull = true;
-    QVector<TGtd> out;
+    QVector<InBasketRow> out;
     bool done = false;
 };
 
-bool InboxListReader::AllRead::State::step(int rows)
+bool InBasketListReader::AllRead::State::step(int rows)
 {
     for (int n = 0; !done && n < rows; ++n) {
         if (!c.next()) {
             done = true;
             break;
         }
-        TGtd r;
+        InBasketRow r;
         r.KeyId = c.integerOr(cKey, 0);
         // The item text rule; "2" (plain) is by far the most common mark.
         // A plain text is read only as far as the list shows it.
-        if (c.isText(cPlain) && inboxPlainMark(c.utf8(cPlain))) r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
-        else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
+        if (c.isText(cPlain) && inBasketPlainMark(c.utf8(cPlain))) r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
+        else r.Title = InBasketStore::itemText(c.textOr(cTitle), c.textOr(cPlain));
         r.CreateDate = c.localMoment(cCreated);
         r.UpdateDate = c.localMoment(cUpdated);
         if (c.isText(cLabels)) {
@@ -96,41 +96,41 @@ bool InboxListReader::AllRead::State::step(int rows)
     return done;
 }
 
-InboxListReader::AllRead::AllRead(Database& db)
+InBasketListReader::AllRead::AllRead(Database& db)
     : s_(std::make_unique<State>(db, QLatin1String(kInboxColumns), QVariantList{}, true))
 {
 }
 
-InboxListReader::AllRead::~AllRead() = default;
+InBasketListReader::AllRead::~AllRead() = default;
 
-bool InboxListReader::AllRead::step(int rows) { return s_->step(rows); }
+bool InBasketListReader::AllRead::step(int rows) { return s_->step(rows); }
 
-QVector<TGtd> InboxListReader::AllRead::take() { return s_->take(); }
+QVector<InBasketRow> InBasketListReader::AllRead::take() { return s_->take(); }
 
-QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& params, bool newestFirst) const
+QVector<InBasketRow> InBasketListReader::rows(const QString& sql, const QVariantList& params, bool newestFirst) const
 {
     return AllRead::State(db_, sql, params, newestFirst).take();
 }
 
-qint64 InboxListReader::itemCount() const
+qint64 InBasketListReader::itemCount() const
 {
     SqlCursor c(db_, QStringLiteral("select count(*) from usernote"));
     return c.next() ? c.integerOr(0, 0) : 0;
 }
 
-QVector<TGtd> InboxListReader::all() const
+QVector<InBasketRow> InBasketListReader::all() const
 {
     return rows(QLatin1String(kInboxColumns), {}, true);
 }
 
-QVector<TGtd> InboxListReader::withLabel(const QString& label) const
+QVector<InBasketRow> InBasketListReader::withLabel(const QString& label) const
 {
     return rows(QLatin1String(kInboxColumns) +
                     QStringLiteral(" where a.keyid in (select b.noteid from notelinkplace b where b.placename=?)"),
                 {label}, true);
 }
 
-QVector<TGtd> InboxListReader::containing(const QString& keyword) const
+QVector<InBasketRow> InBasketListReader::containing(const QString& keyword) const
 {
     const QString k = keyword.trimmed();
     if (k.isEmpty()) return all();
@@ -139,25 +139,25 @@ QVector<TGtd> InboxListReader::containing(const QString& keyword) const
                 {GlobalSearch::containsPattern(k)}, true);
 }
 
-std::optional<TGtd> InboxListReader::item(qint64 key) const
+std::optional<InBasketRow> InBasketListReader::item(qint64 key) const
 {
-    const QVector<TGtd> r = rows(QLatin1String(kInboxColumns) + QStringLiteral(" where a.keyid=?"), {key}, false);
+    const QVector<InBasketRow> r = rows(QLatin1String(kInboxColumns) + QStringLiteral(" where a.keyid=?"), {key}, false);
     if (r.isEmpty()) return std::nullopt;
     return r.first();
 }
 
-void InboxListReader::readWholeTexts(QVector<TGtd>& rows) const
+void InBasketListReader::readWholeTexts(QVector<InBasketRow>& rows) const
 {
-    for (TGtd& r : rows) {
+    for (InBasketRow& r : rows) {
         if (!r.TitleCut) continue;
         SqlCursor c(db_, QStringLiteral("select nodetitle,isjm from usernote where keyid=?"), {r.KeyId});
         if (!c.next()) continue; // gone meanwhile: the part read stays
-        r.Title = InboxStore::ItemText(c.textOr(0), c.textOr(1));
+        r.Title = InBasketStore::itemText(c.textOr(0), c.textOr(1));
         r.TitleCut = false;
     }
 }
 
-QVector<InboxListReader::LabelCount> InboxListReader::labelMenu() const
+QVector<InBasketListReader::LabelCount> InBasketListReader::labelMenu() const
 {
     QVector<LabelCount> out;
     // Every label's links counted in one pass over the links, each link's
@@ -175,7 +175,7 @@ QVector<InboxListReader::LabelCount> InboxListReader::labelMenu() const
     return out;
 }
 
-QStringList InboxListReader::labelNames() const
+QStringList InBasketListReader::labelNames() const
 {
     QStringList out;
     SqlQuery q(&db_);

@@ -2,7 +2,7 @@
 // The reads of the in-basket page: the rows of the list (all, by label, by
 // keyword), one row again, and the entries of the label filter menu. Texts
 // follow the item text rule; a row's Labels is its stored placenames.
-#include "gtd/TGtd.h"
+#include "gtd/InBasketRow.h"
 
 #include <QStringList>
 #include <QVector>
@@ -12,23 +12,23 @@
 class Database;
 class SqlCursor;
 
-class InboxListReader {
+class InBasketListReader {
 public:
-    explicit InboxListReader(Database& db);
+    explicit InBasketListReader(Database& db);
 
     // Every item, newest first.
-    QVector<TGtd> all() const;
+    QVector<InBasketRow> all() const;
     // How many items there are (the smallest index walked).
     qint64 itemCount() const;
     // The items linked to label.
-    QVector<TGtd> withLabel(const QString& label) const;
+    QVector<InBasketRow> withLabel(const QString& label) const;
     // The items whose stored text contains keyword ("%" and "_" match
     // themselves). A blank keyword lists all.
-    QVector<TGtd> containing(const QString& keyword) const;
-    std::optional<TGtd> item(qint64 key) const;
+    QVector<InBasketRow> containing(const QString& keyword) const;
+    std::optional<InBasketRow> item(qint64 key) const;
     // The lists hold the first part of a long text (what the list shows):
     // this reads the whole text of each such row, for printing and export.
-    void readWholeTexts(QVector<TGtd>& rows) const;
+    void readWholeTexts(QVector<InBasketRow>& rows) const;
 
     // The label filter menu: labels in their indexnum order, each with the
     // number of its links whose item still exists; labels without any are
@@ -51,10 +51,10 @@ public:
         AllRead& operator=(const AllRead&) = delete;
         // Reads up to rows more rows; true once every row is read.
         bool step(int rows);
-        QVector<TGtd> take();
+        QVector<InBasketRow> take();
 
     private:
-        friend class InboxListReader;
+        friend class InBasketListReader;
         struct State;
         std::unique_ptr<State> s_;
     };
@@ -62,6 +62,6 @@ public:
 private:
     // The rows of a select; newestFirst: put in the list's order (newest
     // created first, then the higher key first).
-    QVector<TGtd> rows(const QString& sql, const QVariantList& params, bool newestFirst) const;
+    QVector<InBasketRow> rows(const QString& sql, const QVariantList& params, bool newestFirst) const;
     Database& db_;
 };

@@ -10,12 +10,12 @@
 #include "core/ReadInTurns.h"
 #include "gtd/Gtd.h"
 #include "gtd/GtdGlyphIcon.h"
-#include "gtd/InboxCsvExport.h"
-#include "gtd/InboxItemFields.h"
-#include "gtd/InboxListModel.h"
-#include "gtd/InboxListReader.h"
-#include "gtd/InboxPrint.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketCsvExport.h"
+#include "gtd/InBasketItemFields.h"
+#include "gtd/InBasketListModel.h"
+#include "gtd/InBasketListReader.h"
+#include "gtd/InBasketPrint.h"
+#include "gtd/InBasketStore.h"
 #include "gtd/InBasketLabelDialog.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -87,9 +87,9 @@ QIcon inboxItemIcon()
 
 // Rows of the list: items at an odd place among their siblings on the list
 // colour, headers bold in dark blue, every item with its picture.
-class InboxRowDelegate : public QStyledItemDelegate {
+class InBasketRowDelegate : public QStyledItemDelegate {
 public:
-    InboxRowDelegate(InboxListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    InBasketRowDelegate(InBasketListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
     int rowHeight = 20;
 
 protected:
@@ -115,7 +115,7 @@ protected:
     }
 
 private:
-    InboxListModel* model_;
+    InBasketListModel* model_;
     QIcon icon_ = inboxItemIcon();
 };
 
@@ -129,7 +129,7 @@ InBasketPage::InBasketPage(QWidget* parent) : ModuleView(parent)
     setWindowTitle(QStringLiteral("工作篮"));
     inboxPageRef() = this;
     EditorRegistry::add(this);
-    model_ = new InboxListModel(this);
+    model_ = new InBasketListModel(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -150,14 +150,14 @@ InBasketPage::InBasketPage(QWidget* parent) : ModuleView(parent)
         applyTextFont(ini.readString(QStringLiteral("other"), QStringLiteral("Name3"), QStringLiteral("宋体")),
                       ini.readInteger(QStringLiteral("other"), QStringLiteral("Szie3"), 9));
     }
-    fields_.soundFile = InboxStore::DefaultSoundFile();
+    fields_.soundFile = InBasketStore::defaultSoundFile();
 
     ChangeNotices* hub = ChangeNotices::instance();
     connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
         onRecordChanged(int(kind), id, int(change));
     });
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
-            [this](const SysSettings& now, const SysSettings&) { applyTextFont(now.inboxFontName, now.inboxFontSize); });
+            [this](const SysSettings& now, const SysSettings&) { applyTextFont(now.inBasketFontName, now.inBasketFontSize); });
 }
 
 InBasketPage::~InBasketPage()
@@ -184,30 +184,30 @@ void InBasketPage::buildToolbar()
         return a;
     };
     newInfoAction = add(QStringLiteral("newInfoAction"), QStringLiteral("新信息"), inboxGlyphIcon(QStringLiteral("新"), blue));
-    connect(newInfoAction, &QAction::triggered, this, &InBasketPage::ShowCollectors);
+    connect(newInfoAction, &QAction::triggered, this, &InBasketPage::showCollectors);
     mindSweepAction = add(QStringLiteral("mindSweepAction"), QStringLiteral("大脑清理器"), inboxGlyphIcon(QStringLiteral("清"), green));
     connect(mindSweepAction, &QAction::triggered, this, [] { Gtd::ShowMindSweep(); });
     saveAction = add(QStringLiteral("saveAction"), QStringLiteral("保存"), inboxGlyphIcon(QStringLiteral("存"), green));
-    connect(saveAction, &QAction::triggered, this, &InBasketPage::SaveDetail);
+    connect(saveAction, &QAction::triggered, this, &InBasketPage::saveDetail);
     deleteAction = add(QStringLiteral("deleteAction"), QStringLiteral("删除"), inboxGlyphIcon(QStringLiteral("删"), red));
-    connect(deleteAction, &QAction::triggered, this, &InBasketPage::DeleteSelected);
+    connect(deleteAction, &QAction::triggered, this, &InBasketPage::deleteSelected);
     printAction = add(QStringLiteral("printAction"), QString(), inboxGlyphIcon(QStringLiteral("印"), blue));
     printAction->setToolTip(QStringLiteral("打印"));
-    connect(printAction, &QAction::triggered, this, &InBasketPage::PrintAll);
+    connect(printAction, &QAction::triggered, this, &InBasketPage::printAll);
     searchAllAction = add(QStringLiteral("searchAllAction"), QStringLiteral("超级搜索"), inboxGlyphIcon(QStringLiteral("搜"), blue));
     connect(searchAllAction, &QAction::triggered, this, [] {
         if (DataModule::instance() && DataModule::instance()->isConnected()) MainWindowCommands::showSearchWindow();
     });
     toolbar->addSeparator();
-    Edit1 = new QLineEdit(toolbar);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(kKeywordHint);
-    Edit1->setClearButtonEnabled(true);
-    Edit1->setMaximumWidth(220);
-    toolbar->addWidget(Edit1);
-    connect(Edit1, &QLineEdit::returnPressed, this, &InBasketPage::Search);
+    keywordEdit = new QLineEdit(toolbar);
+    keywordEdit->setObjectName(QStringLiteral("Edit1"));
+    keywordEdit->setPlaceholderText(kKeywordHint);
+    keywordEdit->setClearButtonEnabled(true);
+    keywordEdit->setMaximumWidth(220);
+    toolbar->addWidget(keywordEdit);
+    connect(keywordEdit, &QLineEdit::returnPressed, this, &InBasketPage::search);
     findAction = add(QStringLiteral("findAction"), QStringLiteral("搜索"), inboxGlyphIcon(QStringLiteral("找"), blue));
-    connect(findAction, &QAction::triggered, this, &InBasketPage::Search);
+    connect(findAction, &QAction::triggered, this, &InBasketPage::search);
 }
 
 void InBasketPage::buildProcessBar()
@@ -221,7 +221,7 @@ void InBasketPage::buildProcessBar()
         QAction* a = processBar->addAction(icon, text);
         a->setObjectName(name);
         a->setToolTip(text);
-        connect(a, &QAction::triggered, this, [this, what] { Process(what); });
+        connect(a, &QAction::triggered, this, [this, what] { process(what); });
         return a;
     };
     wizardAction = add(QStringLiteral("wizardAction"), QStringLiteral("GTD - 加工处理导航"),
@@ -240,7 +240,7 @@ void InBasketPage::buildProcessBar()
     processBar->addSeparator();
     trashAction = processBar->addAction(inboxGlyphIcon(QStringLiteral("垃"), grey), QStringLiteral("垃圾"));
     trashAction->setObjectName(QStringLiteral("trashAction"));
-    connect(trashAction, &QAction::triggered, this, &InBasketPage::TrashFocused);
+    connect(trashAction, &QAction::triggered, this, &InBasketPage::trashFocused);
     updateProcessing();
 }
 
@@ -268,7 +268,7 @@ void InBasketPage::buildList()
     vtNote->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vtNote->setUniformRowHeights(true);
     vtNote->setContextMenuPolicy(Qt::CustomContextMenu);
-    vtNote->setItemDelegate(new InboxRowDelegate(model_, vtNote));
+    vtNote->setItemDelegate(new InBasketRowDelegate(model_, vtNote));
     vtNote->header()->setStretchLastSection(false);
     vtNote->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     vtNote->header()->setSectionResizeMode(1, QHeaderView::Fixed);
@@ -280,12 +280,12 @@ void InBasketPage::buildList()
     listRead_->signOver(vtNote, QStringLiteral("正在读取工作篮..."));
     connect(vtNote->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { onCurrentChanged(current); });
-    connect(vtNote, &QTreeView::doubleClicked, this, [this] { Process(Processing::Wizard); });
+    connect(vtNote, &QTreeView::doubleClicked, this, [this] { process(Processing::Wizard); });
     connect(vtNote, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex at = vtNote->indexAt(pos);
         if (at.isValid() && !vtNote->selectionModel()->isSelected(at))
             vtNote->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        const TGtd* r = focusedRecord();
+        const InBasketRow* r = focusedRecord();
         popupDelete->setEnabled(r && r->KeyId != 0);
         popupOpenInCollector->setEnabled(r && r->KeyId != 0);
         popupPrintSelection->setEnabled(!vtNote->selectionModel()->selectedRows().isEmpty());
@@ -297,17 +297,17 @@ void InBasketPage::buildList()
 
 void InBasketPage::buildDetailPanel()
 {
-    Panel6 = new QWidget(splitter);
-    Panel6->setObjectName(QStringLiteral("Panel6"));
-    auto* v = new QVBoxLayout(Panel6);
+    detailPanel = new QWidget(splitter);
+    detailPanel->setObjectName(QStringLiteral("Panel6"));
+    auto* v = new QVBoxLayout(detailPanel);
     v->setContentsMargins(4, 4, 4, 4);
 
     auto* labelsRow = new QHBoxLayout;
-    labelButton = new QPushButton(QStringLiteral("标签"), Panel6);
+    labelButton = new QPushButton(QStringLiteral("标签"), detailPanel);
     labelButton->setObjectName(QStringLiteral("labelButton"));
     labelButton->setAutoDefault(false);
-    connect(labelButton, &QPushButton::clicked, this, &InBasketPage::PickLabels);
-    placesnames = new QComboBox(Panel6);
+    connect(labelButton, &QPushButton::clicked, this, &InBasketPage::pickLabels);
+    placesnames = new QComboBox(detailPanel);
     placesnames->setObjectName(QStringLiteral("placesnames"));
     placesnames->setEditable(true);
     placesnames->setCompleter(nullptr);
@@ -322,13 +322,13 @@ void InBasketPage::buildDetailPanel()
     labelsRow->addWidget(placesnames, 1);
     v->addLayout(labelsRow);
 
-    v->addWidget(new QLabel(QStringLiteral("内容："), Panel6));
-    notetext = new LinkTextEdit(Panel6);
+    v->addWidget(new QLabel(QStringLiteral("内容："), detailPanel));
+    notetext = new LinkTextEdit(detailPanel);
     notetext->setObjectName(QStringLiteral("notetext"));
     notetext->setAcceptRichText(false);
     notetext->setURLDetect(true);
     notetext->onUrlClick = [](const QString& url) {
-        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
     };
     connect(notetext, &QTextEdit::textChanged, this, [this] {
         if (loading_) return;
@@ -338,38 +338,38 @@ void InBasketPage::buildDetailPanel()
     v->addWidget(notetext, 1);
 
     auto* reminderRow = new QHBoxLayout;
-    fields_.makeReminderControls(Panel6);
+    fields_.makeReminderControls(detailPanel);
     isalarm = fields_.alarm;
-    DateTimePicker1 = fields_.date;
-    DateTimePicker2 = fields_.time;
-    reminderLink = new QLabel(QStringLiteral("<a href=\"action\">提醒设置</a>"), Panel6);
+    reminderDateEdit = fields_.date;
+    reminderTimeEdit = fields_.time;
+    reminderLink = new QLabel(QStringLiteral("<a href=\"action\">提醒设置</a>"), detailPanel);
     reminderLink->setObjectName(QStringLiteral("reminderLink"));
-    connect(reminderLink, &QLabel::linkActivated, this, &InBasketPage::ChooseReminder);
+    connect(reminderLink, &QLabel::linkActivated, this, &InBasketPage::chooseReminder);
     auto reminderEdited = [this] {
         if (loading_) return;
         fields_.reminderChanged = true;
         markModified();
     };
     connect(isalarm, &QCheckBox::clicked, this, reminderEdited);
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, reminderEdited);
-    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, reminderEdited);
+    connect(reminderDateEdit, &QDateEdit::dateChanged, this, reminderEdited);
+    connect(reminderTimeEdit, &QTimeEdit::timeChanged, this, reminderEdited);
     reminderRow->addWidget(isalarm);
-    reminderRow->addWidget(DateTimePicker1, 1);
-    reminderRow->addWidget(DateTimePicker2, 1);
+    reminderRow->addWidget(reminderDateEdit, 1);
+    reminderRow->addWidget(reminderTimeEdit, 1);
     reminderRow->addWidget(reminderLink);
     v->addLayout(reminderRow);
 
     auto* attachRow = new QHBoxLayout;
-    attachRow->addWidget(new QLabel(QStringLiteral("附件："), Panel6));
+    attachRow->addWidget(new QLabel(QStringLiteral("附件："), detailPanel));
     attachRow->addStretch();
-    fileListView = new AttachmentList(Panel6);
+    fileListView = new AttachmentList(detailPanel);
     fileListView->setObjectName(QStringLiteral("fileListView"));
-    auto* addButton = new QToolButton(Panel6);
+    auto* addButton = new QToolButton(detailPanel);
     addButton->setObjectName(QStringLiteral("addAttachmentButton"));
     addButton->setText(QStringLiteral("+"));
     addButton->setToolTip(QStringLiteral("添加附件"));
     connect(addButton, &QToolButton::clicked, fileListView, &AttachmentList::addAttachments);
-    auto* removeButton = new QToolButton(Panel6);
+    auto* removeButton = new QToolButton(detailPanel);
     removeButton->setObjectName(QStringLiteral("removeAttachmentButton"));
     removeButton->setText(QStringLiteral("−"));
     removeButton->setToolTip(QStringLiteral("删除附件"));
@@ -386,23 +386,23 @@ void InBasketPage::buildDetailPanel()
     fields_.labels = placesnames;
     fields_.files = fileListView;
 
-    splitter->addWidget(Panel6);
+    splitter->addWidget(detailPanel);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-    Panel6->hide();
+    detailPanel->hide();
 }
 
 void InBasketPage::buildPopupMenu()
 {
     popupMenu = new QMenu(this);
     popupMenu->setObjectName(QStringLiteral("popupMenu"));
-    popupNewInfo = popupMenu->addAction(QStringLiteral("新信息"), this, &InBasketPage::ShowCollectors);
-    popupOpenInCollector = popupMenu->addAction(QStringLiteral("在收集器窗口打开"), this, &InBasketPage::OpenInCollector);
+    popupNewInfo = popupMenu->addAction(QStringLiteral("新信息"), this, &InBasketPage::showCollectors);
+    popupOpenInCollector = popupMenu->addAction(QStringLiteral("在收集器窗口打开"), this, &InBasketPage::openInCollector);
     popupMenu->addSeparator();
-    popupDelete = popupMenu->addAction(QStringLiteral("删除"), this, &InBasketPage::DeleteSelected);
+    popupDelete = popupMenu->addAction(QStringLiteral("删除"), this, &InBasketPage::deleteSelected);
     popupMenu->addSeparator();
-    popupPrintSelection = popupMenu->addAction(QStringLiteral("打印当前选择多条信息"), this, &InBasketPage::PrintSelection);
-    popupExport = popupMenu->addAction(QStringLiteral("导出当前窗口内容"), this, &InBasketPage::ExportCsv);
+    popupPrintSelection = popupMenu->addAction(QStringLiteral("打印当前选择多条信息"), this, &InBasketPage::printSelection);
+    popupExport = popupMenu->addAction(QStringLiteral("导出当前窗口内容"), this, &InBasketPage::exportCsv);
     helpMenu = popupMenu->addMenu(QStringLiteral("帮助"));
     // Each topic opens its help page (an address set for it, else our own page).
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -418,7 +418,7 @@ void InBasketPage::applyRowLook()
     QFont f = vtNote->font();
     if (s.RowFontSize > 0) f.setPointSize(s.RowFontSize);
     vtNote->setFont(f);
-    if (auto* d = dynamic_cast<InboxRowDelegate*>(vtNote->itemDelegate())) d->rowHeight = std::max(16, s.RowHeight);
+    if (auto* d = dynamic_cast<InBasketRowDelegate*>(vtNote->itemDelegate())) d->rowHeight = std::max(16, s.RowHeight);
 }
 
 void InBasketPage::applyTextFont(const QString& name, int size)
@@ -435,8 +435,8 @@ void InBasketPage::firstLoad()
 {
     // A large in-basket is read over turns of the event loop, the page
     // shown meanwhile.
-    if (Db().isOpen() && ReadInTurns::takesTurns(InboxListReader(Db()).itemCount())) readAllInTurns();
-    else LoadAll();
+    if (Db().isOpen() && ReadInTurns::takesTurns(InBasketListReader(Db()).itemCount())) readAllInTurns();
+    else loadAll();
 }
 
 bool InBasketPage::loading() const { return listRead_->running(); }
@@ -448,10 +448,10 @@ void InBasketPage::readAllInTurns()
     // labels counted, then listed.
     struct Read {
         explicit Read(Database& db) : items(db) {}
-        InboxListReader::AllRead items;
+        InBasketListReader::AllRead items;
         bool itemsRead = false;
-        QVector<TGtd> rows;
-        QVector<InboxListReader::LabelCount> labels;
+        QVector<InBasketRow> rows;
+        QVector<InBasketListReader::LabelCount> labels;
     };
     auto read = std::make_shared<Read>(Db());
     listRead_->start(
@@ -462,7 +462,7 @@ void InBasketPage::readAllInTurns()
                 return false;
             }
             read->rows = read->items.take();
-            read->labels = InboxListReader(Db()).labelMenu();
+            read->labels = InBasketListReader(Db()).labelMenu();
             return true;
         },
         [this, read] {
@@ -480,7 +480,7 @@ void InBasketPage::closeView()
     Gtd::CloseProcessingWizard();
     Gtd::CloseMindSweep();
     try {
-        SaveDetail();
+        saveDetail();
     } catch (...) {
     }
 }
@@ -492,7 +492,7 @@ bool InBasketPage::supports(ViewCommand command) const
 
 void InBasketPage::runCommand(ViewCommand command)
 {
-    if (command == ViewCommand::Delete) DeleteSelected();
+    if (command == ViewCommand::Delete) deleteSelected();
     else if (command == ViewCommand::NewItem) {
         // Ctrl+N: the collector toggle.
         if (!MainWindowCommands::toggleCollectors()) Gtd::ToggleCollectors();
@@ -504,7 +504,7 @@ bool InBasketPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == vtNote && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
-            DeleteSelected();
+            deleteSelected();
             return true;
         }
     }
@@ -513,7 +513,7 @@ bool InBasketPage::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- the list
 
-void InBasketPage::fillList(QVector<TGtd> rows, bool expand)
+void InBasketPage::fillList(QVector<InBasketRow> rows, bool expand)
 {
     // What the list shows now is what was asked last.
     listRead_->cancel();
@@ -526,18 +526,18 @@ void InBasketPage::fillList(QVector<TGtd> rows, bool expand)
     vtNote->scrollToTop();
 }
 
-void InBasketPage::LoadAll()
+void InBasketPage::loadAll()
 {
-    RebuildLabelMenu();
+    rebuildLabelMenu();
     labelHeader->setText(QStringLiteral("标签：全部 >>"));
     if (!Db().isOpen()) return;
-    fillList(InboxListReader(Db()).all(), true);
+    fillList(InBasketListReader(Db()).all(), true);
 }
 
-void InBasketPage::RefreshItem(qint64 keyId)
+void InBasketPage::refreshItem(qint64 keyId)
 {
     if (!Db().isOpen() || keyId <= 0) return;
-    const std::optional<TGtd> row = InboxListReader(Db()).item(keyId);
+    const std::optional<InBasketRow> row = InBasketListReader(Db()).item(keyId);
     if (!row) {
         model_->removeKey(keyId);
         return;
@@ -546,61 +546,61 @@ void InBasketPage::RefreshItem(qint64 keyId)
     model_->upsert(*row, Clock::now().date());
 }
 
-void InBasketPage::RebuildLabelMenu()
+void InBasketPage::rebuildLabelMenu()
 {
-    fillLabelMenu(Db().isOpen() ? InboxListReader(Db()).labelMenu() : QVector<InboxListReader::LabelCount>());
+    fillLabelMenu(Db().isOpen() ? InBasketListReader(Db()).labelMenu() : QVector<InBasketListReader::LabelCount>());
 }
 
-void InBasketPage::fillLabelMenu(const QVector<InboxListReader::LabelCount>& labels)
+void InBasketPage::fillLabelMenu(const QVector<InBasketListReader::LabelCount>& labels)
 {
     labelMenu->clear();
-    labelMenu->addAction(QStringLiteral("全部"), this, [this] { FilterByLabel(QString()); });
-    for (const InboxListReader::LabelCount& l : labels) {
+    labelMenu->addAction(QStringLiteral("全部"), this, [this] { filterByLabel(QString()); });
+    for (const InBasketListReader::LabelCount& l : labels) {
         QString caption = l.name + QLatin1Char('(') + QString::number(l.count) + QLatin1Char(')');
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* a = labelMenu->addAction(caption);
         a->setData(l.name);
-        connect(a, &QAction::triggered, this, [this, name = l.name] { FilterByLabel(name); });
+        connect(a, &QAction::triggered, this, [this, name = l.name] { filterByLabel(name); });
     }
 }
 
-QModelIndex InBasketPage::FindItemNode(qint64 keyId) const { return model_->indexOfKey(keyId); }
+QModelIndex InBasketPage::findItemNode(qint64 keyId) const { return model_->indexOfKey(keyId); }
 
-void InBasketPage::onInboxItemDeleted(qint64 keyId)
+void InBasketPage::onInBasketItemDeleted(qint64 keyId)
 {
     if (keyId == detailKey_) {
         // Pending edits of a deleted item have nowhere to go.
         modified_ = false;
         fields_.clearChanges();
         detailKey_ = -1;
-        Panel6->hide();
+        detailPanel->hide();
     }
     QScopedValueRollback<bool> guard(reloading_, true);
     model_->removeKey(keyId);
 }
 
-void InBasketPage::FilterByLabel(const QString& label)
+void InBasketPage::filterByLabel(const QString& label)
 {
     labelHeader->setText(QStringLiteral("标签：") + (label.isEmpty() ? QStringLiteral("全部") : label) +
                          QStringLiteral(">>"));
     if (!Db().isOpen()) return;
-    const InboxListReader reader(Db());
+    const InBasketListReader reader(Db());
     fillList(label.isEmpty() ? reader.all() : reader.withLabel(label), true);
 }
 
 QString InBasketPage::searchText() const
 {
-    const QString t = Edit1->text().trimmed();
+    const QString t = keywordEdit->text().trimmed();
     return t == kKeywordHint ? QString() : t;
 }
 
-void InBasketPage::Search()
+void InBasketPage::search()
 {
     if (!Db().isOpen()) return;
-    fillList(InboxListReader(Db()).containing(searchText()), true);
+    fillList(InBasketListReader(Db()).containing(searchText()), true);
 }
 
-const TGtd* InBasketPage::focusedRecord() const { return model_->record(vtNote->currentIndex().siblingAtColumn(0)); }
+const InBasketRow* InBasketPage::focusedRecord() const { return model_->record(vtNote->currentIndex().siblingAtColumn(0)); }
 
 QVector<qint64> InBasketPage::selectedItemKeys() const
 {
@@ -616,7 +616,7 @@ QVector<qint64> InBasketPage::selectedItemKeys() const
         return ra < rb;
     });
     for (const QModelIndex& i : rows)
-        if (const TGtd* r = model_->record(i); r && r->KeyId != 0) keys << r->KeyId;
+        if (const InBasketRow* r = model_->record(i); r && r->KeyId != 0) keys << r->KeyId;
     return keys;
 }
 
@@ -625,10 +625,10 @@ QVector<qint64> InBasketPage::selectedItemKeys() const
 void InBasketPage::onCurrentChanged(const QModelIndex& current)
 {
     if (reloading_) return;
-    if (Panel6->isVisible() || modified_) {
+    if (detailPanel->isVisible() || modified_) {
         bool saved = true;
         try {
-            saved = SaveDetail();
+            saved = saveDetail();
         } catch (...) {
         }
         if (!saved) {
@@ -644,12 +644,12 @@ void InBasketPage::onCurrentChanged(const QModelIndex& current)
             return;
         }
     }
-    const TGtd* r = model_->record(current.siblingAtColumn(0));
+    const InBasketRow* r = model_->record(current.siblingAtColumn(0));
     if (r && r->KeyId != 0) {
-        Panel6->show();
-        LoadDetail(r->KeyId);
+        detailPanel->show();
+        loadDetail(r->KeyId);
     } else {
-        Panel6->hide();
+        detailPanel->hide();
     }
 }
 
@@ -658,11 +658,11 @@ void InBasketPage::refillLabelBox()
     const QString typed = placesnames->currentText();
     QScopedValueRollback<bool> guard(loading_, true);
     placesnames->clear();
-    if (Db().isOpen()) placesnames->addItems(InboxListReader(Db()).labelNames());
+    if (Db().isOpen()) placesnames->addItems(InBasketListReader(Db()).labelNames());
     placesnames->setEditText(typed);
 }
 
-void InBasketPage::LoadDetail(qint64 keyId)
+void InBasketPage::loadDetail(qint64 keyId)
 {
     {
         QScopedValueRollback<bool> guard(loading_, true);
@@ -674,7 +674,7 @@ void InBasketPage::LoadDetail(qint64 keyId)
         detailKey_ = keyId > 0 ? keyId : -1;
         fileListView->clear();
         if (Db().isOpen() && keyId > 0)
-            if (const std::optional<InboxItem> item = InboxStore(Db()).load(keyId)) fields_.showItem(*item);
+            if (const std::optional<InBasketItem> item = InBasketStore(Db()).load(keyId)) fields_.showItem(*item);
     }
     modified_ = false;
     fields_.clearChanges();
@@ -687,11 +687,11 @@ bool InBasketPage::isModified() const
     return modified_ && detailKey_ > 0 && !notetext->toPlainText().trimmed().isEmpty();
 }
 
-bool InBasketPage::SaveDetail()
+bool InBasketPage::saveDetail()
 {
     if (!modified_ || detailKey_ <= 0 || notetext->toPlainText().trimmed().isEmpty()) return true;
     if (!Db().isOpen()) return false;
-    const InboxSaveResult res = fields_.save(detailKey_, false, saving_);
+    const InBasketSaveResult res = fields_.save(detailKey_, false, saving_);
     if (!res.ok && !res.missing) {
         // The edit stays in the panel until a save succeeds.
         MsgBox::warn(this, SaveFailedText(SaveSite::InBasketDetail));
@@ -700,18 +700,18 @@ bool InBasketPage::SaveDetail()
     // A row deleted meanwhile takes nothing; the edits are dropped with it.
     modified_ = false;
     fields_.clearChanges();
-    if (res.ok) RefreshItem(res.key);
+    if (res.ok) refreshItem(res.key);
     return true;
 }
 
-void InBasketPage::PickLabels()
+void InBasketPage::pickLabels()
 {
     QString labels = placesnames->currentText();
-    if (!InBasketLabelDialog::PickInboxLabels(this, labels)) return;
+    if (!InBasketLabelDialog::pickInBasketLabels(this, labels)) return;
     placesnames->setEditText(labels);
 }
 
-void InBasketPage::ChooseReminder()
+void InBasketPage::chooseReminder()
 {
     QString path = fields_.soundFile;
     if (!ChooseReminderAction(this, path)) return;
@@ -726,31 +726,31 @@ void InBasketPage::onRecordChanged(int kind, qint64 id, int change)
 {
     // The list is being read: it is read again once in place.
     if (listRead_->running()) {
-        if (RecordKind(kind) == RecordKind::Label || RecordKind(kind) == RecordKind::Inbox) listRead_->noteChange();
+        if (RecordKind(kind) == RecordKind::Label || RecordKind(kind) == RecordKind::InBasket) listRead_->noteChange();
         return;
     }
     if (RecordKind(kind) == RecordKind::Label) {
-        RebuildLabelMenu();
+        rebuildLabelMenu();
         refillLabelBox();
         // A renamed or deleted label shows in the panel unless the user is typing there.
-        if (Panel6->isVisible() && !modified_ && detailKey_ > 0) LoadDetail(detailKey_);
+        if (detailPanel->isVisible() && !modified_ && detailKey_ > 0) loadDetail(detailKey_);
         return;
     }
-    if (RecordKind(kind) != RecordKind::Inbox) return;
+    if (RecordKind(kind) != RecordKind::InBasket) return;
     // The label counts follow the items.
-    RebuildLabelMenu();
+    rebuildLabelMenu();
     if (ChangeKind(change) == ChangeKind::Deleted) {
-        onInboxItemDeleted(id);
+        onInBasketItemDeleted(id);
         return;
     }
-    RefreshItem(id);
+    refreshItem(id);
     // Saved elsewhere while the panel holds no edits: it shows the newer values.
-    if (!saving_ && id == detailKey_ && !modified_ && Panel6->isVisible()) LoadDetail(id);
+    if (!saving_ && id == detailKey_ && !modified_ && detailPanel->isVisible()) loadDetail(id);
 }
 
 // ---------------------------------------------------------------- commands
 
-void InBasketPage::DeleteSelected()
+void InBasketPage::deleteSelected()
 {
     const QVector<qint64> keys = selectedItemKeys();
     if (keys.isEmpty()) return;
@@ -759,7 +759,7 @@ void InBasketPage::DeleteSelected()
     qint64 nextKey = 0;
     const QModelIndex last = model_->indexOfKey(keys.last());
     for (int r = last.row() + 1; last.isValid() && r < model_->rowCount(last.parent()); ++r) {
-        const TGtd* rec = model_->record(model_->index(r, 0, last.parent()));
+        const InBasketRow* rec = model_->record(model_->index(r, 0, last.parent()));
         if (rec && !keys.contains(rec->KeyId)) {
             nextKey = rec->KeyId;
             break;
@@ -767,7 +767,7 @@ void InBasketPage::DeleteSelected()
     }
     {
         QScopedValueRollback<bool> guard(reloading_, true);
-        for (qint64 key : keys) SharedServices::DeleteInboxItem(key);
+        for (qint64 key : keys) SharedServices::deleteInBasketItem(key);
     }
     const QModelIndex next = model_->indexOfKey(nextKey);
     if (next.isValid()) {
@@ -775,64 +775,64 @@ void InBasketPage::DeleteSelected()
         vtNote->selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (detailKey_ != nextKey) onCurrentChanged(next);
     } else {
-        SaveDetail();
-        Panel6->hide();
+        saveDetail();
+        detailPanel->hide();
     }
 }
 
-void InBasketPage::TrashFocused()
+void InBasketPage::trashFocused()
 {
-    const TGtd* r = focusedRecord();
+    const InBasketRow* r = focusedRecord();
     if (!r || r->KeyId == 0) return;
     const qint64 key = r->KeyId;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
-    SaveDetail();
-    SharedServices::DeleteInboxItem(key);
-    Panel6->hide();
+    saveDetail();
+    SharedServices::deleteInBasketItem(key);
+    detailPanel->hide();
 }
 
-void InBasketPage::ExportCsv()
+void InBasketPage::exportCsv()
 {
     if (model_->rowCount() == 0) return;
-    InboxCsvExport::run(this, model_->itemCount(), [this] {
+    InBasketCsvExport::run(this, model_->itemCount(), [this] {
         // The list holds the first part of a long text; the file gets it whole.
-        QVector<TGtd> items = model_->itemsInTreeOrder();
-        InboxListReader(Db()).readWholeTexts(items);
+        QVector<InBasketRow> items = model_->itemsInTreeOrder();
+        InBasketListReader(Db()).readWholeTexts(items);
         return items;
     });
 }
 
-void InBasketPage::PrintAll()
+void InBasketPage::printAll()
 {
     printRows_ = model_->rowsInTreeOrder();
     if (printRows_.isEmpty()) return;
-    InboxListReader(Db()).readWholeTexts(printRows_);
-    InboxPrint::preview(this, printRows_);
+    InBasketListReader(Db()).readWholeTexts(printRows_);
+    InBasketPrint::preview(this, printRows_);
 }
 
-void InBasketPage::PrintSelection()
+void InBasketPage::printSelection()
 {
     printRows_.clear();
     for (const QModelIndex& i : vtNote->selectionModel()->selectedRows(0)) {
-        if (const TGtd* r = model_->record(i)) {
-            TGtd row = *r;
+        if (const InBasketRow* r = model_->record(i)) {
+            InBasketRow row = *r;
             row.Level = model_->isHeader(i) ? 0 : 1;
             if (row.Level == 0) row.Title = model_->data(i, Qt::DisplayRole).toString();
             printRows_ << row;
         }
     }
     if (printRows_.isEmpty()) return;
-    InboxListReader(Db()).readWholeTexts(printRows_);
-    InboxPrint::preview(this, printRows_);
+    InBasketListReader(Db()).readWholeTexts(printRows_);
+    InBasketPrint::preview(this, printRows_);
 }
 
-void InBasketPage::ShowCollectors() { Gtd::ShowAllCollectors(); }
+void InBasketPage::showCollectors() { Gtd::ShowAllCollectors(); }
 
-void InBasketPage::OpenInCollector()
+void InBasketPage::openInCollector()
 {
-    const TGtd* r = focusedRecord();
+    const InBasketRow* r = focusedRecord();
     if (!r || r->KeyId == 0) return;
-    Gtd::OpenInboxItem(r->KeyId);
+    Gtd::OpenInBasketItem(r->KeyId);
 }
 
 // ---------------------------------------------------------------- processing
@@ -859,10 +859,10 @@ bool InBasketPage::canProcess(Processing what) const
     return false;
 }
 
-void InBasketPage::Process(Processing what)
+void InBasketPage::process(Processing what)
 {
     if (!canProcess(what)) return;
-    const TGtd* r = focusedRecord();
+    const InBasketRow* r = focusedRecord();
     if (!r) return;
     if (r->KeyId == 0) {
         MsgBox::info(this, QStringLiteral("请选择您要加工处理的信息！"));
@@ -870,13 +870,13 @@ void InBasketPage::Process(Processing what)
     }
     const qint64 key = r->KeyId;
     // The item as stored, with what the panel holds for it.
-    if (!SaveDetail()) return;
+    if (!saveDetail()) return;
     handOff(what, key);
 }
 
 bool InBasketPage::handOff(Processing what, qint64 key)
 {
-    const std::optional<InboxItem> item = InboxStore(Db()).load(key);
+    const std::optional<InBasketItem> item = InBasketStore(Db()).load(key);
     if (!item) return false;
     switch (what) {
     case Processing::DoItNow:
@@ -891,7 +891,7 @@ bool InBasketPage::handOff(Processing what, qint64 key)
     else if (what == Processing::Memo) outcome = Gtd::Outcome::Memo;
     else if (what == Processing::Reference) outcome = Gtd::Outcome::Reference;
     Gtd::HandOffItem h;
-    h.inboxItemKey = key;
+    h.inBasketItemKey = key;
     h.text = item->text;
     h.labels = item->labels;
     return Gtd::HandOff(outcome, h, false);

@@ -8,9 +8,9 @@
 // the account closes. The list follows the notice hub: items saved, added or
 // deleted anywhere (collectors, editors, the mind-sweep list, imports) come
 // and go here, and label changes rebuild the label filter menu.
-#include "gtd/InboxItemFields.h"
-#include "gtd/InboxListReader.h"
-#include "gtd/TGtd.h"
+#include "gtd/InBasketItemFields.h"
+#include "gtd/InBasketListReader.h"
+#include "gtd/InBasketRow.h"
 #include "core/EditorRegistry.h"
 #include "core/ModuleView.h"
 
@@ -19,7 +19,7 @@
 #include <QVector>
 
 class AttachmentList;
-class InboxListModel;
+class InBasketListModel;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -54,28 +54,28 @@ public:
 
     // ---- Entry points of the list
     // Full load: every item, the label filter back to "全部".
-    void LoadAll();
+    void loadAll();
     // Re-reads one item: its row brought up to date or added under its
     // header (a new header stays collapsed); dropped when the item is gone.
-    void RefreshItem(qint64 keyId);
+    void refreshItem(qint64 keyId);
     // The label filter menu: "全部", then each label with live items.
-    void RebuildLabelMenu();
+    void rebuildLabelMenu();
     // The row of an item, invalid when it is not listed.
-    QModelIndex FindItemNode(qint64 keyId) const;
+    QModelIndex findItemNode(qint64 keyId) const;
     // An item was deleted anywhere: the detail panel goes when it showed it,
     // and the row goes.
-    void onInboxItemDeleted(qint64 keyId);
+    void onInBasketItemDeleted(qint64 keyId);
     // Lists the items with that label (empty: all).
-    void FilterByLabel(const QString& label);
+    void filterByLabel(const QString& label);
     // The search box's keyword (the placeholder or a blank box: all).
-    void Search();
+    void search();
 
     // ---- Detail panel
-    void LoadDetail(qint64 keyId);
+    void loadDetail(qint64 keyId);
     // Stores pending edits into the item shown (update only).
     // Writes the panel's edits; false (said to the user, the edits kept)
     // when they could not be written.
-    bool SaveDetail();
+    bool saveDetail();
     bool detailModified() const { return modified_; }
     qint64 detailKey() const { return detailKey_; }
 
@@ -83,7 +83,7 @@ public:
     // panel's edits; edits that cannot be written stop them.
     QWidget* editorWindow() override { return this; }
     bool isModified() const override;
-    bool saveRecord() override { return SaveDetail(); }
+    bool saveRecord() override { return saveDetail(); }
     QString editorCaption() const override { return windowTitle(); }
     bool savesUnasked() const override { return true; }
     void abandonWork() override { modified_ = false; }
@@ -91,25 +91,25 @@ public:
     void leaveAccount() override {}
 
     // ---- Commands
-    void DeleteSelected();     // 删除
-    void TrashFocused();       // 垃圾
-    void ExportCsv();          // 导出当前窗口内容
-    void PrintAll();           // the toolbar's print button
-    void PrintSelection();     // 打印当前选择多条信息
-    void ShowCollectors();     // 新信息
-    void OpenInCollector();    // 在收集器窗口打开
-    void PickLabels();         // 标签
-    void ChooseReminder();     // 提醒设置
+    void deleteSelected();     // 删除
+    void trashFocused();       // 垃圾
+    void exportCsv();          // 导出当前窗口内容
+    void printAll();           // the toolbar's print button
+    void printSelection();     // 打印当前选择多条信息
+    void showCollectors();     // 新信息
+    void openInCollector();    // 在收集器窗口打开
+    void pickLabels();         // 标签
+    void chooseReminder();     // 提醒设置
     // The processing bar's hand-over commands and 立即做.
     enum class Processing { Task, Schedule, Memo, Reference, DoItNow, Wizard };
-    void Process(Processing what);
+    void process(Processing what);
     bool canProcess(Processing what) const;
 
     // The rows the last print collected.
-    const QVector<TGtd>& printRows() const { return printRows_; }
-    InboxListModel* model() const { return model_; }
+    const QVector<InBasketRow>& printRows() const { return printRows_; }
+    InBasketListModel* model() const { return model_; }
     // The focused row's record (nullptr when none).
-    const TGtd* focusedRecord() const;
+    const InBasketRow* focusedRecord() const;
 
     // ---- Controls, by their names
     QToolBar* toolbar;
@@ -119,7 +119,7 @@ public:
     QAction* deleteAction;      // 删除
     QAction* printAction;       // (print)
     QAction* searchAllAction;   // 超级搜索
-    QLineEdit* Edit1;           // 输入关键字
+    QLineEdit* keywordEdit;     // 输入关键字
     QAction* findAction;        // 搜索
     QToolBar* processBar;
     QAction* wizardAction;      // GTD - 加工处理导航
@@ -140,13 +140,13 @@ public:
     QAction* popupExport;
     QMenu* helpMenu;
     QSplitter* splitter;
-    QWidget* Panel6;
+    QWidget* detailPanel;
     QPushButton* labelButton;   // 标签
     QComboBox* placesnames;
     LinkTextEdit* notetext;
     QCheckBox* isalarm;
-    QDateEdit* DateTimePicker1;
-    QTimeEdit* DateTimePicker2;
+    QDateEdit* reminderDateEdit;
+    QTimeEdit* reminderTimeEdit;
     QLabel* reminderLink;       // 提醒设置
     AttachmentList* fileListView;
 
@@ -159,10 +159,10 @@ private:
     void buildList();
     void buildDetailPanel();
     void buildPopupMenu();
-    void fillList(QVector<TGtd> rows, bool expand);
-    void fillLabelMenu(const QVector<InboxListReader::LabelCount>& labels);
+    void fillList(QVector<InBasketRow> rows, bool expand);
+    void fillLabelMenu(const QVector<InBasketListReader::LabelCount>& labels);
     // Every item read over turns of the event loop under the list's busy
-    // sign, then listed as LoadAll() lists them.
+    // sign, then listed as loadAll() lists them.
     void readAllInTurns();
     void onCurrentChanged(const QModelIndex& current);
     void onRecordChanged(int kind, qint64 id, int change);
@@ -175,13 +175,13 @@ private:
     QString searchText() const;
     bool handOff(Processing what, qint64 key);
 
-    InboxListModel* model_;
+    InBasketListModel* model_;
     ReadInTurns* listRead_;
     qint64 detailKey_ = -1;
-    InboxItemFields fields_;
+    InBasketItemFields fields_;
     bool modified_ = false;
     bool loading_ = false;
     bool reloading_ = false;
     bool saving_ = false;
-    QVector<TGtd> printRows_;
+    QVector<InBasketRow> printRows_;
 };

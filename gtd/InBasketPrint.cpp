@@ -1,4 +1,4 @@
-#include "gtd/InboxPrint.h"
+#include "gtd/InBasketPrint.h"
 
 #include "gtd/GtdPreview.h"
 #include <QPageSize>
@@ -6,7 +6,7 @@
 #include <algorithm>
 
 namespace {
-QString inboxPrintEscape(const QString& text)
+QString inBasketPrintEscape(const QString& text)
 {
     QString s = text.toHtmlEscaped();
     s.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
@@ -16,18 +16,18 @@ QString inboxPrintEscape(const QString& text)
 }
 } // namespace
 
-QString InboxPrint::titleText(const TGtd& row)
+QString InBasketPrint::titleText(const InBasketRow& row)
 {
     return QString(1 + 2 * std::max(0, row.Level), QLatin1Char(' ')) + row.Title;
 }
 
-QString InboxPrint::dateText(const TGtd& row)
+QString InBasketPrint::dateText(const InBasketRow& row)
 {
     if (row.KeyId == 0 || !row.CreateDate.isValid()) return QString();
     return row.CreateDate.day().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-Report::Table InboxPrint::table(const QVector<TGtd>& rows, const std::function<bool(int done)>& step)
+Report::Table InBasketPrint::table(const QVector<InBasketRow>& rows, const std::function<bool(int done)>& step)
 {
     // 136 points of the 190 mm line go to the date.
     const double dateMm = 136.0 * 25.4 / 72.0;
@@ -42,21 +42,21 @@ Report::Table InboxPrint::table(const QVector<TGtd>& rows, const std::function<b
                                   "<th width=\"%2\" align=\"center\" style=\"%3\">创建日期</th></tr></thead>")
                        .arg(titleWidth, dateWidth, padding);
     t.rows.reserve(rows.size());
-    for (const TGtd& r : rows) {
+    for (const InBasketRow& r : rows) {
         if (step && !step(int(t.rows.size()))) break;
         const bool header = r.KeyId == 0;
         const QString weight = header ? QStringLiteral("font-weight:bold;") : QString();
         const QString date = dateText(r);
         t.rows << QStringLiteral("<tr><td width=\"%1\" style=\"%3 white-space:pre-wrap;\"><span style=\"%4\">%5</span></td>"
                                  "<td width=\"%2\" align=\"center\" style=\"%3\">%6</td></tr>")
-                      .arg(titleWidth, dateWidth, padding, weight, inboxPrintEscape(titleText(r)),
+                      .arg(titleWidth, dateWidth, padding, weight, inBasketPrintEscape(titleText(r)),
                            date.isEmpty() ? QStringLiteral("&nbsp;") : date);
     }
     t.pageEnd = QStringLiteral("</table></body></html>");
     return t;
 }
 
-Report InboxPrint::report(const QVector<TGtd>& rows, const std::function<bool(int done)>& step)
+Report InBasketPrint::report(const QVector<InBasketRow>& rows, const std::function<bool(int done)>& step)
 {
     Report r;
     r.setTable(table(rows, step));
@@ -66,7 +66,7 @@ Report InboxPrint::report(const QVector<TGtd>& rows, const std::function<bool(in
     return r;
 }
 
-QPrintPreviewDialog* InboxPrint::preview(QWidget* parent, const QVector<TGtd>& rows)
+QPrintPreviewDialog* InBasketPrint::preview(QWidget* parent, const QVector<InBasketRow>& rows)
 {
     return GtdPreview(parent, int(rows.size()), [&rows](const GtdRowStep& step) { return report(rows, step); });
 }

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
-struct TGtd {
+struct InBasketRow {
     QString Title;          // the item's text (item text rule); a header's caption
     qint64 KeyId = 0;       // usernote.keyid; 0 for a date header
     int Level = 0;          // 0 header, 1 item (filled for printing)
@@ -16,4 +16,4 @@ struct TGtd {
 };
 // Every member moves as plain memory, so a list of items grows without
 // moving each record.
-Q_DECLARE_TYPEINFO(TGtd, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(InBasketRow, Q_RELOCATABLE_TYPE);

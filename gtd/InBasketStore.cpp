@@ -1,4 +1,4 @@
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 
 #include "core/ChangeNotices.h"
 #include "core/LabelStore.h"
@@ -21,18 +21,18 @@ QDateTime toMinute(const QDateTime& t)
 }
 } // namespace
 
-InboxStore::InboxStore(Database& db) : db_(db) {}
+InBasketStore::InBasketStore(Database& db) : db_(db) {}
 
-QString InboxStore::ItemText(const QString& nodetitle, const QString& isjm)
+QString InBasketStore::itemText(const QString& nodetitle, const QString& isjm)
 {
     if (isjm.trimmed() == QLatin1String("2")) return nodetitle;
     const QString plain = DecryptHex(nodetitle, DesKey());
     return plain.isEmpty() ? nodetitle : plain;
 }
 
-QString InboxStore::DefaultSoundFile() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
+QString InBasketStore::defaultSoundFile() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
 
-QDateTime InboxStore::ReminderOf(const QVariant& stored)
+QDateTime InBasketStore::reminderOf(const QVariant& stored)
 {
     const QDateTime t = DbTime::fromDb(stored);
     // Older data wrote "no reminder" as the zero date.
@@ -40,26 +40,26 @@ QDateTime InboxStore::ReminderOf(const QVariant& stored)
     return t;
 }
 
-bool InboxStore::exists(qint64 key) const
+bool InBasketStore::exists(qint64 key) const
 {
     if (key <= 0) return false;
     SqlQuery q(&db_);
     return RunSql(q, QStringLiteral("select keyid from usernote where keyid=?"), {key}) && !q.eof();
 }
 
-QString InboxStore::labelText(qint64 key, const QString& placenames) const
+QString InBasketStore::labelText(qint64 key, const QString& placenames) const
 {
-    const QString linked = LabelStore(db_, LabelStore::Family::Inbox).linkedText(key);
+    const QString linked = LabelStore(db_, LabelStore::Family::InBasket).linkedText(key);
     return linked.trimmed().isEmpty() ? placenames : linked;
 }
 
-qint64 InboxStore::maxKey() const
+qint64 InBasketStore::maxKey() const
 {
     const QVariant v = db_.scalar(QStringLiteral("select max(keyid) from usernote"));
     return v.isValid() ? v.toLongLong() : 0;
 }
 
-std::optional<InboxItem> InboxStore::load(qint64 key) const
+std::optional<InBasketItem> InBasketStore::load(qint64 key) const
 {
     SqlQuery q(&db_);
     if (!RunSql(q,
@@ -68,11 +68,11 @@ std::optional<InboxItem> InboxStore::load(qint64 key) const
                 {key}) ||
         q.eof())
         return std::nullopt;
-    InboxItem it;
+    InBasketItem it;
     it.key = key;
-    it.text = ItemText(q.str(QStringLiteral("nodetitle")), q.str(QStringLiteral("isjm")));
+    it.text = itemText(q.str(QStringLiteral("nodetitle")), q.str(QStringLiteral("isjm")));
     it.storedLabels = q.str(QStringLiteral("placenames"));
-    it.reminder = ReminderOf(q.value(QStringLiteral("txtime")));
+    it.reminder = reminderOf(q.value(QStringLiteral("txtime")));
     it.soundFile = q.str(QStringLiteral("soundfile"));
     it.fired = q.toBool(QStringLiteral("gqwtx"));
     it.created = q.dateTime(QStringLiteral("createdate"));
@@ -82,9 +82,9 @@ std::optional<InboxItem> InboxStore::load(qint64 key) const
     return it;
 }
 
-InboxSaveResult InboxStore::save(const InboxItemSave& item)
+InBasketSaveResult InBasketStore::save(const InBasketItemSave& item)
 {
-    InboxSaveResult res;
+    InBasketSaveResult res;
     if (!db_.isOpen()) return res;
     const QDateTime now = Clock::now();
     const QDateTime reminder = toMinute(item.reminder);
@@ -101,7 +101,7 @@ InboxSaveResult InboxStore::save(const InboxItemSave& item)
         if (found) {
             storedLabels = q.str(QStringLiteral("placenames"));
             isjm = q.str(QStringLiteral("isjm")).trimmed();
-            storedReminder = ReminderOf(q.value(QStringLiteral("txtime")));
+            storedReminder = reminderOf(q.value(QStringLiteral("txtime")));
         }
         q.close();
     }
@@ -151,17 +151,17 @@ InboxSaveResult InboxStore::save(const InboxItemSave& item)
             return res;
         res.key = item.key;
     }
-    if (rewriteLabels && !LabelStore(db_, LabelStore::Family::Inbox).saveLinks(res.key, item.labels.trimmed()))
-        return InboxSaveResult{};
-    ChangeNotices::announce(RecordKind::Inbox, res.key, res.inserted ? ChangeKind::Inserted : ChangeKind::Updated);
-    if (!t.commit()) return InboxSaveResult{};
+    if (rewriteLabels && !LabelStore(db_, LabelStore::Family::InBasket).saveLinks(res.key, item.labels.trimmed()))
+        return InBasketSaveResult{};
+    ChangeNotices::announce(RecordKind::InBasket, res.key, res.inserted ? ChangeKind::Inserted : ChangeKind::Updated);
+    if (!t.commit()) return InBasketSaveResult{};
     res.ok = true;
     return res;
 }
 
-bool InboxStore::remove(qint64 key) { return SharedServices::DeleteInboxItem(key); }
+bool InBasketStore::remove(qint64 key) { return SharedServices::deleteInBasketItem(key); }
 
-QVector<InboxStore::ListEntry> InboxStore::listEntries(int maxBytes, int limit) const
+QVector<InBasketStore::ListEntry> InBasketStore::listEntries(int maxBytes, int limit) const
 {
     QVector<ListEntry> out;
     // The newest keys are picked from the dates and keys alone; only their
@@ -177,7 +177,7 @@ QVector<InboxStore::ListEntry> InboxStore::listEntries(int maxBytes, int limit) 
     while (c.next()) {
         const QString mark = c.textOr(cPlain);
         const QString text = mark.trimmed() == QLatin1String("2") ? c.textPrefix(cTitle, readChars)
-                                                                   : ItemText(c.textOr(cTitle), mark);
+                                                                   : itemText(c.textOr(cTitle), mark);
         QString caption = TruncateGbk(text, maxBytes);
         if (caption != text) caption += QStringLiteral("...");
         out.append({c.integerOr(cKey, 0), caption});

@@ -5,8 +5,8 @@
 // Every reader of an item's text and labels uses the two rules here; every
 // writer stores plain text ("2" in isjm), nodetype 2 and the time of the
 // save. A new row takes the highest key + 1 inside the transaction that
-// inserts it. Changes are announced as RecordKind::Inbox.
-#include "gtd/TGtd.h"
+// inserts it. Changes are announced as RecordKind::InBasket.
+#include "gtd/InBasketRow.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,7 +16,7 @@
 class Database;
 
 // An item as the collector and the in-basket page show it.
-struct InboxItem {
+struct InBasketItem {
     qint64 key = 0;
     QString text;          // item text rule
     QString labels;        // label rule
@@ -31,7 +31,7 @@ struct InboxItem {
 // What a window saves. Only the fields its user changed are written into a
 // stored row (another window may have changed the others meanwhile); a new
 // row takes all of them.
-struct InboxItemSave {
+struct InBasketItemSave {
     qint64 key = 0;            // the window's key; 0, or a key whose row is gone: a new row
     bool insertWhenMissing = true; // false: the in-basket page, which only updates
     QString text;
@@ -43,28 +43,28 @@ struct InboxItemSave {
     bool reminderChanged = true;
 };
 
-struct InboxSaveResult {
+struct InBasketSaveResult {
     bool ok = false;       // the row was written
     qint64 key = 0;        // its key
     bool inserted = false;
     bool missing = false;  // an update of a row that is gone (nothing written)
 };
 
-class InboxStore {
+class InBasketStore {
 public:
-    explicit InboxStore(Database& db);
+    explicit InBasketStore(Database& db);
 
     // Item text rule: plain text when isjm is "2", else the deciphered text,
     // else (nothing deciphered) the stored text.
-    static QString ItemText(const QString& nodetitle, const QString& isjm);
+    static QString itemText(const QString& nodetitle, const QString& isjm);
     // The reminder sound of a new item: AppDir() + "res/sound/DefaultAlarm.wav".
-    static QString DefaultSoundFile();
+    static QString defaultSoundFile();
     // A stored reminder moment; invalid for "no reminder" (NULL, or the
     // zero date of older data).
-    static QDateTime ReminderOf(const QVariant& stored);
+    static QDateTime reminderOf(const QVariant& stored);
 
     bool exists(qint64 key) const;
-    std::optional<InboxItem> load(qint64 key) const;
+    std::optional<InBasketItem> load(qint64 key) const;
     // Label rule: the item's linked labels, each followed by one blank;
     // placenames when that is blank.
     QString labelText(qint64 key, const QString& placenames) const;
@@ -73,7 +73,7 @@ public:
     // The collector's and the in-basket page's save, in one transaction:
     // the row, then its label links when the label text changed (or the row
     // is new). A changed reminder time arms the reminder again.
-    InboxSaveResult save(const InboxItemSave& item);
+    InBasketSaveResult save(const InBasketItemSave& item);
 
     // Deletes the item: its row, its label links and its attachments.
     bool remove(qint64 key);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct RGtdNote {
+struct MindSweepNode {
     qint64 id = 0;
     qint64 pid = 0;
     int nodeindex = 0;

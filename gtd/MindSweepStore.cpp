@@ -10,13 +10,13 @@
 
 MindSweepStore::MindSweepStore(Database& db) : db_(db) {}
 
-QVector<RGtdNote> MindSweepStore::triggers() const
+QVector<MindSweepNode> MindSweepStore::triggers() const
 {
-    QVector<RGtdNote> out;
+    QVector<MindSweepNode> out;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select id,pid,field1,ftype,nodeindex from gtdnotemain order by nodeindex,id"))) return out;
     for (; !q.eof(); q.next()) {
-        RGtdNote n;
+        MindSweepNode n;
         n.id = q.toInt64(QStringLiteral("id"));
         n.pid = q.toInt64(QStringLiteral("pid"));
         n.text = q.str(QStringLiteral("field1"));
@@ -27,13 +27,13 @@ QVector<RGtdNote> MindSweepStore::triggers() const
     return out;
 }
 
-QVector<RGtdNote> MindSweepStore::entries(qint64 triggerId) const
+QVector<MindSweepNode> MindSweepStore::entries(qint64 triggerId) const
 {
-    QVector<RGtdNote> out;
+    QVector<MindSweepNode> out;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select id,pid,field1,field2 from gtdnote where pid=? order by id"), {triggerId})) return out;
     for (; !q.eof(); q.next()) {
-        RGtdNote n;
+        MindSweepNode n;
         n.id = q.toInt64(QStringLiteral("id"));
         n.pid = q.toInt64(QStringLiteral("pid"));
         n.text = q.str(QStringLiteral("field1"));
@@ -112,7 +112,7 @@ bool MindSweepStore::placeTriggers(const QVector<Place>& places)
     return t.commit();
 }
 
-QVector<qint64> MindSweepStore::copyEntriesToInbox(bool* ok)
+QVector<qint64> MindSweepStore::copyEntriesToInBasket(bool* ok)
 {
     if (ok) *ok = false;
     QVector<qint64> keys;
@@ -132,7 +132,7 @@ QVector<qint64> MindSweepStore::copyEntriesToInbox(bool* ok)
                     {key, rows.str(QStringLiteral("field1")), rows.str(QStringLiteral("field2")), now, now}))
             return {};
         keys.append(key);
-        ChangeNotices::announce(RecordKind::Inbox, key, ChangeKind::Inserted);
+        ChangeNotices::announce(RecordKind::InBasket, key, ChangeKind::Inserted);
     }
     if (!t.commit()) return {};
     if (ok) *ok = true;

@@ -4,7 +4,7 @@
 // and the copy of every entry into the in-basket. Every write is one
 // transaction.
 #include "core/MindSweepLine.h"
-#include "gtd/RGtdNote.h"
+#include "gtd/MindSweepNode.h"
 
 #include <QStringList>
 #include <QVector>
@@ -17,9 +17,9 @@ public:
     explicit MindSweepStore(Database& db);
 
     // Every trigger ordered by position (then id).
-    QVector<RGtdNote> triggers() const;
+    QVector<MindSweepNode> triggers() const;
     // The entries of a trigger in the order they were written.
-    QVector<RGtdNote> entries(qint64 triggerId) const;
+    QVector<MindSweepNode> entries(qint64 triggerId) const;
     int entryCount() const;
 
     // Writes an entry: a new one under triggerId when id is 0 (or its row is
@@ -46,7 +46,7 @@ public:
     // item (keys after the largest one, labels as the item's label text).
     // The new keys; empty when nothing was copied (ok false: the copy
     // failed and nothing was stored).
-    QVector<qint64> copyEntriesToInbox(bool* ok = nullptr);
+    QVector<qint64> copyEntriesToInBasket(bool* ok = nullptr);
 
     // The list file's lines, one per trigger by id (without line ends).
     QStringList exportLines() const;

@@ -80,12 +80,12 @@ MindSweepWindow::MindSweepWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     if (QWidget* w = QApplication::activeWindow(); w && w != this)
         move(w->geometry().center() - rect().center());
 
-    tmr1 = new QTimer(this);
-    tmr1->setObjectName(QStringLiteral("tmr1"));
-    tmr1->setInterval(1000);
-    connect(tmr1, &QTimer::timeout, this, &MindSweepWindow::tmr1Timer);
-    tmr1->start();
-    LoadTriggers();
+    autosaveTimer = new QTimer(this);
+    autosaveTimer->setObjectName(QStringLiteral("tmr1"));
+    autosaveTimer->setInterval(1000);
+    connect(autosaveTimer, &QTimer::timeout, this, &MindSweepWindow::autosaveIfDue);
+    autosaveTimer->start();
+    loadTriggers();
 }
 
 MindSweepWindow::~MindSweepWindow()
@@ -108,19 +108,19 @@ void MindSweepWindow::buildToolbar()
     toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    sptbxtm9 = toolbar->addAction(QStringLiteral("初始化启动器"), this, &MindSweepWindow::ClearEntries);
-    sptbxtm9->setObjectName(QStringLiteral("sptbxtm9"));
-    sptbxtm10 = toolbar->addAction(QStringLiteral("保存所有记录到工作篮"), this, &MindSweepWindow::CopyToInbox);
-    sptbxtm10->setObjectName(QStringLiteral("sptbxtm10"));
-    addShortcut(QStringLiteral("Alt+S"), [this] { SavePending(); });
-    addShortcut(QStringLiteral("Alt+N"), [this] { NewEntry(); });
+    clearEntriesAction = toolbar->addAction(QStringLiteral("初始化启动器"), this, &MindSweepWindow::clearEntries);
+    clearEntriesAction->setObjectName(QStringLiteral("sptbxtm9"));
+    saveAllAction = toolbar->addAction(QStringLiteral("保存所有记录到工作篮"), this, &MindSweepWindow::copyToInBasket);
+    saveAllAction->setObjectName(QStringLiteral("sptbxtm10"));
+    addShortcut(QStringLiteral("Alt+S"), [this] { savePending(); });
+    addShortcut(QStringLiteral("Alt+N"), [this] { newEntry(); });
     addShortcut(QStringLiteral("Alt+H"), [this] { Help::ShowTopic(kMindSweepHelpTopic, this); });
-    addShortcut(QStringLiteral("Ctrl+Right"), [this] { SelectNext(); });
-    addShortcut(QStringLiteral("Ctrl+Left"), [this] { SelectPrevious(); });
-    addShortcut(QStringLiteral("Ctrl+Alt+Right"), [this] { MoveIn(); });
-    addShortcut(QStringLiteral("Ctrl+Alt+Left"), [this] { MoveOut(); });
-    addShortcut(QStringLiteral("Ctrl+Alt+Up"), [this] { MoveUp(); });
-    addShortcut(QStringLiteral("Ctrl+Alt+Down"), [this] { MoveDown(); });
+    addShortcut(QStringLiteral("Ctrl+Right"), [this] { selectNext(); });
+    addShortcut(QStringLiteral("Ctrl+Left"), [this] { selectPrevious(); });
+    addShortcut(QStringLiteral("Ctrl+Alt+Right"), [this] { moveIn(); });
+    addShortcut(QStringLiteral("Ctrl+Alt+Left"), [this] { moveOut(); });
+    addShortcut(QStringLiteral("Ctrl+Alt+Up"), [this] { moveUp(); });
+    addShortcut(QStringLiteral("Ctrl+Alt+Down"), [this] { moveDown(); });
 }
 
 QWidget* MindSweepWindow::buildLeft()
@@ -136,17 +136,17 @@ QWidget* MindSweepWindow::buildLeft()
         t->setHeaderHidden(true);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(t, &QWidget::customContextMenuRequested, this, [this, t](const QPoint& pos) { tbpmn1->popup(t->viewport()->mapToGlobal(pos)); });
+        connect(t, &QWidget::customContextMenuRequested, this, [this, t](const QPoint& pos) { triggerMenu->popup(t->viewport()->mapToGlobal(pos)); });
         connect(t->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
             if (!loading_) onTriggerSelected();
         });
         connect(model, &QStandardItemModel::itemChanged, this, &MindSweepWindow::onTriggerEdited);
         return t;
     };
-    list1 = makeTree("list1", model1);
-    list2 = makeTree("list2", model2);
-    tabs->addTab(list1, QStringLiteral("职业方面"));
-    tabs->addTab(list2, QStringLiteral("个人方面"));
+    careerTree = makeTree("list1", careerModel);
+    personalTree = makeTree("list2", personalModel);
+    tabs->addTab(careerTree, QStringLiteral("职业方面"));
+    tabs->addTab(personalTree, QStringLiteral("个人方面"));
     connect(tabs, &QTabWidget::currentChanged, this, [this] {
         if (!loading_) onTriggerSelected();
     });
@@ -167,81 +167,81 @@ QWidget* MindSweepWindow::buildRight()
     };
     btnTaskLeft = button("btnTaskLeft", QStringLiteral("◀"), QStringLiteral("上一个ctrl+←"));
     btnTaskRight = button("btnTaskRight", QStringLiteral("▶"), QStringLiteral("下一个ctrl+→"));
-    connect(btnTaskLeft, &QToolButton::clicked, this, &MindSweepWindow::SelectPrevious);
-    connect(btnTaskRight, &QToolButton::clicked, this, &MindSweepWindow::SelectNext);
-    edt1 = new QLineEdit(w);
-    edt1->setObjectName(QStringLiteral("edt1"));
-    edt1->setReadOnly(true);
-    edt1->setStyleSheet(QStringLiteral("color:blue; font-weight:bold; font-size:15px;"));
+    connect(btnTaskLeft, &QToolButton::clicked, this, &MindSweepWindow::selectPrevious);
+    connect(btnTaskRight, &QToolButton::clicked, this, &MindSweepWindow::selectNext);
+    pathEdit = new QLineEdit(w);
+    pathEdit->setObjectName(QStringLiteral("edt1"));
+    pathEdit->setReadOnly(true);
+    pathEdit->setStyleSheet(QStringLiteral("color:blue; font-weight:bold; font-size:15px;"));
     top->addWidget(btnTaskLeft);
     top->addWidget(btnTaskRight);
-    top->addWidget(edt1, 1);
+    top->addWidget(pathEdit, 1);
     v->addLayout(top);
 
     auto* grid = new QGridLayout;
-    edt3 = new QLineEdit(w);
-    edt3->setObjectName(QStringLiteral("edt3"));
-    edt2 = new LinkTextEdit(w);
-    edt2->setObjectName(QStringLiteral("edt2"));
-    edt2->setURLDetect(true);
-    edt2->onUrlClick = [](const QString& url) {
-        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+    labelsEdit = new QLineEdit(w);
+    labelsEdit->setObjectName(QStringLiteral("edt3"));
+    contentEdit = new LinkTextEdit(w);
+    contentEdit->setObjectName(QStringLiteral("edt2"));
+    contentEdit->setURLDetect(true);
+    contentEdit->onUrlClick = [](const QString& url) {
+        if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
     };
-    edt2->setMaximumHeight(140);
-    connect(edt3, &QLineEdit::textChanged, this, &MindSweepWindow::markEdited);
-    connect(edt2, &QTextEdit::textChanged, this, &MindSweepWindow::markEdited);
+    contentEdit->setMaximumHeight(140);
+    connect(labelsEdit, &QLineEdit::textChanged, this, &MindSweepWindow::markEdited);
+    connect(contentEdit, &QTextEdit::textChanged, this, &MindSweepWindow::markEdited);
     grid->addWidget(new QLabel(QStringLiteral("标签："), w), 0, 0);
-    grid->addWidget(edt3, 0, 1);
+    grid->addWidget(labelsEdit, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("内容："), w), 1, 0, Qt::AlignTop);
-    grid->addWidget(edt2, 1, 1);
+    grid->addWidget(contentEdit, 1, 1);
     auto* buttons = new QVBoxLayout;
-    btn1 = button("btn1", QStringLiteral("保存"), QStringLiteral("保存 Alt+S"));
-    btn2 = button("btn2", QStringLiteral("添加"), QStringLiteral("添加 Alt+N"));
-    btn3 = button("btn3", QStringLiteral("删除"), QStringLiteral("删除 Del"));
-    btn4 = button("btn4", QStringLiteral("帮助"), QStringLiteral("帮助 Alt+H"));
-    connect(btn1, &QToolButton::clicked, this, [this] { SavePending(); });
-    connect(btn2, &QToolButton::clicked, this, &MindSweepWindow::NewEntry);
-    connect(btn3, &QToolButton::clicked, this, &MindSweepWindow::DeleteEntry);
-    connect(btn4, &QToolButton::clicked, this, [this] { Help::ShowTopic(kMindSweepHelpTopic, this); });
-    for (QToolButton* b : {btn1, btn2, btn3, btn4}) buttons->addWidget(b);
+    saveButton = button("btn1", QStringLiteral("保存"), QStringLiteral("保存 Alt+S"));
+    addButton = button("btn2", QStringLiteral("添加"), QStringLiteral("添加 Alt+N"));
+    deleteButton = button("btn3", QStringLiteral("删除"), QStringLiteral("删除 Del"));
+    helpButton = button("btn4", QStringLiteral("帮助"), QStringLiteral("帮助 Alt+H"));
+    connect(saveButton, &QToolButton::clicked, this, [this] { savePending(); });
+    connect(addButton, &QToolButton::clicked, this, &MindSweepWindow::newEntry);
+    connect(deleteButton, &QToolButton::clicked, this, &MindSweepWindow::deleteEntry);
+    connect(helpButton, &QToolButton::clicked, this, [this] { Help::ShowTopic(kMindSweepHelpTopic, this); });
+    for (QToolButton* b : {saveButton, addButton, deleteButton, helpButton}) buttons->addWidget(b);
     buttons->addStretch(1);
     grid->addLayout(buttons, 0, 2, 2, 1);
     v->addLayout(grid);
 
     entryModel = new QStandardItemModel(this);
-    list3 = new QListView(w);
-    list3->setObjectName(QStringLiteral("list3"));
-    list3->setModel(entryModel);
-    list3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list3->installEventFilter(this);
-    connect(list3->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+    entryList = new QListView(w);
+    entryList->setObjectName(QStringLiteral("list3"));
+    entryList->setModel(entryModel);
+    entryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    entryList->installEventFilter(this);
+    connect(entryList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         if (!loading_ && i.isValid()) onEntrySelected(i);
     });
-    v->addWidget(list3, 1);
+    v->addWidget(entryList, 1);
     return w;
 }
 
 void MindSweepWindow::buildPopup()
 {
-    tbpmn1 = new QMenu(this);
-    tbpmn1->setObjectName(QStringLiteral("tbpmn1"));
-    tbpmn1->addAction(QStringLiteral("编辑"), this, &MindSweepWindow::EditTrigger);
-    tbpmn1->addAction(QStringLiteral("新建同级项目"), this, &MindSweepWindow::NewSibling);
-    tbpmn1->addAction(QStringLiteral("添加子项"), this, &MindSweepWindow::AddChild);
-    tbpmn1->addAction(QStringLiteral("删除"), this, &MindSweepWindow::DeleteTrigger);
-    tbpmn1->addSeparator();
-    tbpmn1->addAction(QStringLiteral("导出清单"), this, &MindSweepWindow::ExportList);
-    tbpmn1->addAction(QStringLiteral("导入清单"), this, &MindSweepWindow::ImportList);
-    tbpmn1->addSeparator();
-    tbpmn1->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &MindSweepWindow::MoveIn);
-    tbpmn1->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &MindSweepWindow::MoveOut);
-    tbpmn1->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &MindSweepWindow::MoveUp);
-    tbpmn1->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &MindSweepWindow::MoveDown);
+    triggerMenu = new QMenu(this);
+    triggerMenu->setObjectName(QStringLiteral("tbpmn1"));
+    triggerMenu->addAction(QStringLiteral("编辑"), this, &MindSweepWindow::editTrigger);
+    triggerMenu->addAction(QStringLiteral("新建同级项目"), this, &MindSweepWindow::newSibling);
+    triggerMenu->addAction(QStringLiteral("添加子项"), this, &MindSweepWindow::addChild);
+    triggerMenu->addAction(QStringLiteral("删除"), this, &MindSweepWindow::deleteTrigger);
+    triggerMenu->addSeparator();
+    triggerMenu->addAction(QStringLiteral("导出清单"), this, &MindSweepWindow::exportList);
+    triggerMenu->addAction(QStringLiteral("导入清单"), this, &MindSweepWindow::importList);
+    triggerMenu->addSeparator();
+    triggerMenu->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &MindSweepWindow::moveIn);
+    triggerMenu->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &MindSweepWindow::moveOut);
+    triggerMenu->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &MindSweepWindow::moveUp);
+    triggerMenu->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &MindSweepWindow::moveDown);
 }
 
 // ---------------------------------------------------------------- loading
 
-void MindSweepWindow::LoadTriggers()
+void MindSweepWindow::loadTriggers()
 {
     loading_ = true;
     modified_ = false;
@@ -249,12 +249,12 @@ void MindSweepWindow::LoadTriggers()
     triggerId_ = 0;
     entryTrigger_ = 0;
     saveDue_ = QDateTime();
-    model1->clear();
-    model2->clear();
+    careerModel->clear();
+    personalModel->clear();
     entryModel->clear();
-    const QVector<RGtdNote> rows = MindSweepStore(Db()).triggers();
+    const QVector<MindSweepNode> rows = MindSweepStore(Db()).triggers();
     QHash<qint64, QStandardItem*> items;
-    for (const RGtdNote& r : rows) {
+    for (const MindSweepNode& r : rows) {
         auto* item = new QStandardItem(r.text);
         item->setData(r.id, NoteIdRole);
         item->setData(r.pid, NotePidRole);
@@ -263,7 +263,7 @@ void MindSweepWindow::LoadTriggers()
     }
     // Parents before children: every row goes under its parent when that
     // exists, else to the top of its tab; rows are already in position order.
-    for (const RGtdNote& r : rows) {
+    for (const MindSweepNode& r : rows) {
         QStandardItem* item = items.value(r.id);
         QStandardItem* parent = r.pid > 0 && r.pid != r.id ? items.value(r.pid, nullptr) : nullptr;
         // A parent chain that loops back to the row puts it at the top.
@@ -275,13 +275,13 @@ void MindSweepWindow::LoadTriggers()
             }
         }
         if (parent) parent->appendRow(item);
-        else (r.ftype == 1 ? model2 : model1)->invisibleRootItem()->appendRow(item);
+        else (r.ftype == 1 ? personalModel : careerModel)->invisibleRootItem()->appendRow(item);
     }
-    list1->collapseAll();
-    list2->collapseAll();
+    careerTree->collapseAll();
+    personalTree->collapseAll();
     loading_ = false;
     tabs->setCurrentIndex(0);
-    if (model1->rowCount() > 0) list1->setCurrentIndex(model1->index(0, 0));
+    if (careerModel->rowCount() > 0) careerTree->setCurrentIndex(careerModel->index(0, 0));
     refreshCount();
     onTriggerSelected();
 }
@@ -289,13 +289,13 @@ void MindSweepWindow::LoadTriggers()
 void MindSweepWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    edt2->setFocus();
+    contentEdit->setFocus();
 }
 
 void MindSweepWindow::closeEvent(QCloseEvent* event)
 {
     // An entry that could not be written keeps the window open.
-    if (!SavePending() && saveFailed_) {
+    if (!savePending() && saveFailed_) {
         event->ignore();
         return;
     }
@@ -304,15 +304,15 @@ void MindSweepWindow::closeEvent(QCloseEvent* event)
 
 bool MindSweepWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list3 && event->type() == QEvent::KeyPress &&
+    if (watched == entryList && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        DeleteEntry();
+        deleteEntry();
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-QTreeView* MindSweepWindow::activeTree() const { return tabs->currentIndex() == 1 ? list2 : list1; }
+QTreeView* MindSweepWindow::activeTree() const { return tabs->currentIndex() == 1 ? personalTree : careerTree; }
 
 QStandardItem* MindSweepWindow::selectedTrigger() const
 {
@@ -323,7 +323,7 @@ QStandardItem* MindSweepWindow::selectedTrigger() const
 
 QStandardItem* MindSweepWindow::triggerItem(qint64 id) const
 {
-    for (QStandardItemModel* m : {model1, model2}) {
+    for (QStandardItemModel* m : {careerModel, personalModel}) {
         QVector<QStandardItem*> stack;
         for (int r = 0; r < m->rowCount(); ++r) stack.append(m->item(r));
         while (!stack.isEmpty()) {
@@ -350,7 +350,7 @@ QString MindSweepWindow::pathOf(QStandardItem* item) const
 
 void MindSweepWindow::refreshCount()
 {
-    sptbxtm10->setText(QStringLiteral("保存所有记录到工作篮(") + QString::number(MindSweepStore(Db()).entryCount()) +
+    saveAllAction->setText(QStringLiteral("保存所有记录到工作篮(") + QString::number(MindSweepStore(Db()).entryCount()) +
                        QLatin1Char(')'));
 }
 
@@ -358,13 +358,13 @@ void MindSweepWindow::refreshCount()
 
 void MindSweepWindow::onTriggerSelected()
 {
-    SavePending();
+    savePending();
     // An entry that could not be written stays in the boxes, still filed
     // under the trigger it was typed under.
     const bool keepEntry = saveFailed_;
     QStandardItem* item = selectedTrigger();
     // The selected trigger is drawn bold.
-    for (QStandardItemModel* m : {model1, model2}) {
+    for (QStandardItemModel* m : {careerModel, personalModel}) {
         QVector<QStandardItem*> stack;
         for (int r = 0; r < m->rowCount(); ++r) stack.append(m->item(r));
         while (!stack.isEmpty()) {
@@ -378,18 +378,18 @@ void MindSweepWindow::onTriggerSelected()
             for (int r = 0; r < i->rowCount(); ++r) stack.append(i->child(r));
         }
     }
-    list1->viewport()->update();
-    list2->viewport()->update();
+    careerTree->viewport()->update();
+    personalTree->viewport()->update();
     loading_ = true;
     if (!keepEntry) {
-        edt1->setText(item ? pathOf(item) : QString());
+        pathEdit->setText(item ? pathOf(item) : QString());
         clearBoxes();
     }
     entryModel->clear();
     triggerId_ = item ? item->data(NoteIdRole).toLongLong() : 0;
     if (!keepEntry) entryTrigger_ = triggerId_;
     if (triggerId_ > 0) {
-        for (const RGtdNote& n : MindSweepStore(Db()).entries(triggerId_)) {
+        for (const MindSweepNode& n : MindSweepStore(Db()).entries(triggerId_)) {
             auto* e = new QStandardItem(n.text);
             e->setData(n.id, NoteIdRole);
             e->setData(n.pid, NotePidRole);
@@ -402,7 +402,7 @@ void MindSweepWindow::onTriggerSelected()
 
 void MindSweepWindow::onEntrySelected(const QModelIndex& index)
 {
-    SavePending();
+    savePending();
     if (saveFailed_) {
         // The unsaved entry stays; the list goes back to it once the click
         // that moved it is done.
@@ -413,8 +413,8 @@ void MindSweepWindow::onEntrySelected(const QModelIndex& index)
                 if (entryModel->item(r)->data(NoteIdRole).toLongLong() == entry && entry > 0) back = entryModel->index(r, 0);
             const bool was = loading_;
             loading_ = true;
-            list3->setCurrentIndex(back);
-            if (!back.isValid()) list3->clearSelection();
+            entryList->setCurrentIndex(back);
+            if (!back.isValid()) entryList->clearSelection();
             loading_ = was;
         });
         return;
@@ -424,9 +424,9 @@ void MindSweepWindow::onEntrySelected(const QModelIndex& index)
     loading_ = true;
     currentEntry_ = e->data(NoteIdRole).toLongLong();
     entryTrigger_ = e->data(NotePidRole).toLongLong();
-    edt3->setText(e->data(NoteLabelsRole).toString());
-    edt2->setPlainText(e->text());
-    if (QStandardItem* t = triggerItem(entryTrigger_)) edt1->setText(pathOf(t));
+    labelsEdit->setText(e->data(NoteLabelsRole).toString());
+    contentEdit->setPlainText(e->text());
+    if (QStandardItem* t = triggerItem(entryTrigger_)) pathEdit->setText(pathOf(t));
     loading_ = false;
 }
 
@@ -435,8 +435,8 @@ void MindSweepWindow::clearBoxes()
     const bool was = loading_;
     loading_ = true;
     currentEntry_ = 0;
-    edt3->clear();
-    edt2->clear();
+    labelsEdit->clear();
+    contentEdit->clear();
     loading_ = was;
 }
 
@@ -448,7 +448,7 @@ void MindSweepWindow::markEdited()
     saveDue_ = Clock::now().addSecs(15);
 }
 
-void MindSweepWindow::tmr1Timer()
+void MindSweepWindow::autosaveIfDue()
 {
     if (!saveDue_.isValid() || Clock::now() < saveDue_) return;
     savePendingEntry(true);
@@ -456,23 +456,23 @@ void MindSweepWindow::tmr1Timer()
 
 // ---------------------------------------------------------------- entries
 
-bool MindSweepWindow::SavePending() { return savePendingEntry(false); }
+bool MindSweepWindow::savePending() { return savePendingEntry(false); }
 
 bool MindSweepWindow::isModified() const
 {
     // Anything typed: labels alone are kept where they cannot be stored.
-    return modified_ && (!edt2->toPlainText().trimmed().isEmpty() || !edt3->text().trimmed().isEmpty());
+    return modified_ && (!contentEdit->toPlainText().trimmed().isEmpty() || !labelsEdit->text().trimmed().isEmpty());
 }
 
 bool MindSweepWindow::savableAsItStands() const
 {
-    // What SavePending stores: an entry under a trigger, with its text.
-    return !edt1->text().trimmed().isEmpty() && !edt2->toPlainText().trimmed().isEmpty();
+    // What savePending stores: an entry under a trigger, with its text.
+    return !pathEdit->text().trimmed().isEmpty() && !contentEdit->toPlainText().trimmed().isEmpty();
 }
 
 bool MindSweepWindow::saveRecord()
 {
-    SavePending();
+    savePending();
     return !saveFailed_;
 }
 
@@ -489,9 +489,9 @@ bool MindSweepWindow::savePendingEntry(bool background)
     saveFailed_ = false;
     if (!modified_) return false;
     saveDue_ = QDateTime();
-    const QString content = edt2->toPlainText().trimmed();
-    if (edt1->text().trimmed().isEmpty() || content.isEmpty()) return false;
-    const QString labels = edt3->text().trimmed();
+    const QString content = contentEdit->toPlainText().trimmed();
+    if (pathEdit->text().trimmed().isEmpty() || content.isEmpty()) return false;
+    const QString labels = labelsEdit->text().trimmed();
     // The entry goes to the trigger it was typed under.
     const qint64 trigger = entryTrigger_ > 0 ? entryTrigger_ : triggerId_;
     const qint64 id = MindSweepStore(Db()).saveEntry(currentEntry_, trigger, content, labels);
@@ -516,7 +516,7 @@ bool MindSweepWindow::savePendingEntry(bool background)
         const bool was = loading_;
         loading_ = true;
         entryModel->appendRow(row);
-        list3->setCurrentIndex(row->index());
+        entryList->setCurrentIndex(row->index());
         loading_ = was;
     }
     if (row) {
@@ -530,7 +530,7 @@ bool MindSweepWindow::savePendingEntry(bool background)
         // boxes go on with the trigger now selected.
         const bool was = loading_;
         loading_ = true;
-        if (QStandardItem* item = selectedTrigger()) edt1->setText(pathOf(item));
+        if (QStandardItem* item = selectedTrigger()) pathEdit->setText(pathOf(item));
         loading_ = was;
         clearBoxes();
     }
@@ -538,25 +538,25 @@ bool MindSweepWindow::savePendingEntry(bool background)
     return true;
 }
 
-void MindSweepWindow::NewEntry()
+void MindSweepWindow::newEntry()
 {
-    SavePending();
+    savePending();
     if (saveFailed_) return;  // the typed entry stays in the boxes
     clearBoxes();
     entryTrigger_ = triggerId_;
     const bool was = loading_;
     loading_ = true;
-    list3->clearSelection();
-    list3->setCurrentIndex(QModelIndex());
+    entryList->clearSelection();
+    entryList->setCurrentIndex(QModelIndex());
     loading_ = was;
-    edt2->setFocus();
+    contentEdit->setFocus();
 }
 
-void MindSweepWindow::DeleteEntry()
+void MindSweepWindow::deleteEntry()
 {
     modified_ = false;
     saveDue_ = QDateTime();
-    const QModelIndex i = list3->currentIndex();
+    const QModelIndex i = entryList->currentIndex();
     clearBoxes();
     if (!i.isValid()) return;
     const qint64 id = i.data(NoteIdRole).toLongLong();
@@ -564,12 +564,12 @@ void MindSweepWindow::DeleteEntry()
     const bool was = loading_;
     loading_ = true;
     entryModel->removeRow(i.row());
-    list3->setCurrentIndex(QModelIndex());
+    entryList->setCurrentIndex(QModelIndex());
     loading_ = was;
     refreshCount();
 }
 
-void MindSweepWindow::ClearEntries()
+void MindSweepWindow::clearEntries()
 {
     modified_ = false;
     saveDue_ = QDateTime();
@@ -579,11 +579,11 @@ void MindSweepWindow::ClearEntries()
     refreshCount();
 }
 
-void MindSweepWindow::CopyToInbox()
+void MindSweepWindow::copyToInBasket()
 {
-    SavePending();
+    savePending();
     bool ok = false;
-    const int copied = int(MindSweepStore(Db()).copyEntriesToInbox(&ok).size());
+    const int copied = int(MindSweepStore(Db()).copyEntriesToInBasket(&ok).size());
     if (!ok) MsgBox::warn(this, QStringLiteral("转存失败，没有记录转存到工作篮。请检查磁盘空间后再试。"));
     else if (copied == 0) MsgBox::warn(this, QStringLiteral("没有可转存的记录，工作篮没有改变。"));
     else MsgBox::warn(this, QStringLiteral("转存完成！已将 %1 条记录转存到工作篮。").arg(copied));
@@ -599,12 +599,12 @@ void MindSweepWindow::startEditing(QStandardItem* item)
     t->edit(item->index());
 }
 
-void MindSweepWindow::EditTrigger()
+void MindSweepWindow::editTrigger()
 {
     if (QStandardItem* i = selectedTrigger()) startEditing(i);
 }
 
-void MindSweepWindow::NewSibling()
+void MindSweepWindow::newSibling()
 {
     QStandardItem* sel = selectedTrigger();
     QStandardItem* parent = sel ? parentOf(sel) : treeModel(tabs->currentIndex())->invisibleRootItem();
@@ -616,7 +616,7 @@ void MindSweepWindow::NewSibling()
     startEditing(item);
 }
 
-void MindSweepWindow::AddChild()
+void MindSweepWindow::addChild()
 {
     QStandardItem* sel = selectedTrigger();
     QStandardItem* parent = sel ? sel : treeModel(tabs->currentIndex())->invisibleRootItem();
@@ -640,7 +640,7 @@ void MindSweepWindow::onTriggerEdited(QStandardItem* item)
     } else {
         QStandardItem* parent = item->parent();
         const qint64 pid = parent ? parent->data(NoteIdRole).toLongLong() : 0;
-        const int ftype = item->model() == model2 ? 1 : 0;
+        const int ftype = item->model() == personalModel ? 1 : 0;
         const qint64 newId = store.addTrigger(pid, ftype, item->row(), text);
         if (newId <= 0) return;
         loading_ = true;
@@ -655,11 +655,11 @@ void MindSweepWindow::onTriggerEdited(QStandardItem* item)
     }
     if (item == selectedTrigger()) {
         triggerId_ = item->data(NoteIdRole).toLongLong();
-        edt1->setText(pathOf(item));
+        pathEdit->setText(pathOf(item));
     }
 }
 
-void MindSweepWindow::DeleteTrigger()
+void MindSweepWindow::deleteTrigger()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel) return;
@@ -710,7 +710,7 @@ void MindSweepWindow::selectTrigger(QStandardItem* item)
     t->scrollTo(item->index());
 }
 
-void MindSweepWindow::MoveIn()
+void MindSweepWindow::moveIn()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel || sel->data(NoteIdRole).toLongLong() <= 0 || sel->row() == 0) return;
@@ -727,7 +727,7 @@ void MindSweepWindow::MoveIn()
     selectTrigger(row.first());
 }
 
-void MindSweepWindow::MoveOut()
+void MindSweepWindow::moveOut()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel || sel->data(NoteIdRole).toLongLong() <= 0) return;
@@ -743,7 +743,7 @@ void MindSweepWindow::MoveOut()
     selectTrigger(row.first());
 }
 
-void MindSweepWindow::MoveUp()
+void MindSweepWindow::moveUp()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel || sel->data(NoteIdRole).toLongLong() <= 0 || sel->row() == 0) return;
@@ -761,7 +761,7 @@ void MindSweepWindow::MoveUp()
     selectTrigger(row.first());
 }
 
-void MindSweepWindow::MoveDown()
+void MindSweepWindow::moveDown()
 {
     QStandardItem* sel = selectedTrigger();
     if (!sel || sel->data(NoteIdRole).toLongLong() <= 0) return;
@@ -792,14 +792,14 @@ QVector<QStandardItem*> MindSweepWindow::depthFirst(int tab) const
     return out;
 }
 
-void MindSweepWindow::SelectPrevious()
+void MindSweepWindow::selectPrevious()
 {
     const QVector<QStandardItem*> all = depthFirst(tabs->currentIndex());
     const int at = int(all.indexOf(selectedTrigger()));
     selectTrigger(at > 0 ? all[at - 1] : nullptr);
 }
 
-void MindSweepWindow::SelectNext()
+void MindSweepWindow::selectNext()
 {
     const QVector<QStandardItem*> all = depthFirst(tabs->currentIndex());
     QStandardItem* sel = selectedTrigger();
@@ -809,7 +809,7 @@ void MindSweepWindow::SelectNext()
 
 // ---------------------------------------------------------------- list file
 
-void MindSweepWindow::ExportList()
+void MindSweepWindow::exportList()
 {
     QString name = pickExportFile(this);
     if (name.isEmpty()) return;
@@ -830,7 +830,7 @@ void MindSweepWindow::ExportList()
     MsgBox::warn(this, QStringLiteral("导出完成！"));
 }
 
-void MindSweepWindow::ImportList()
+void MindSweepWindow::importList()
 {
     const QString name = pickImportFile(this);
     if (name.isEmpty() || !QFileInfo(name).isFile()) return;
@@ -846,5 +846,5 @@ void MindSweepWindow::ImportList()
         MsgBox::warn(this, QStringLiteral("文件中没有可导入的清单，启动器没有改变。"));
         return;
     }
-    LoadTriggers();
+    loadTriggers();
 }

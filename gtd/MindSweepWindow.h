@@ -10,7 +10,7 @@
 // closed (its pending entry saved) with the in-basket page.
 #include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
-#include "gtd/RGtdNote.h"
+#include "gtd/MindSweepNode.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -38,38 +38,38 @@ public:
     static MindSweepWindow* instance();
 
     // Loading: both trees from the triggers, the first trigger selected.
-    void LoadTriggers();
+    void loadTriggers();
     // Saving the pending entry (Alt+S, 保存, the timer, every change of
     // selection, 添加); false when nothing was stored. An entry that cannot
     // be written stays in the boxes and the user is told (by the timer once
     // until a save succeeds); 添加, another trigger or entry and closing then
     // keep it there.
-    bool SavePending();
+    bool savePending();
     // Whether the last save could not write the pending entry.
     bool saveFailed() const { return saveFailed_; }
-    void NewEntry();        // 添加 (Alt+N)
-    void DeleteEntry();     // 删除 (Del in the entry list)
-    void ClearEntries();    // 初始化启动器
-    void CopyToInbox();     // 保存所有记录到工作篮
-    void EditTrigger();     // 编辑
-    void NewSibling();      // 新建同级项目
-    void AddChild();        // 添加子项
-    void DeleteTrigger();   // 删除
-    void ExportList();      // 导出清单
-    void ImportList();      // 导入清单
-    void MoveIn();
-    void MoveOut();
-    void MoveUp();
-    void MoveDown();
-    void SelectPrevious();  // 上一个 (Ctrl+←)
-    void SelectNext();      // 下一个 (Ctrl+→)
+    void newEntry();        // 添加 (Alt+N)
+    void deleteEntry();     // 删除 (Del in the entry list)
+    void clearEntries();    // 初始化启动器
+    void copyToInBasket();  // 保存所有记录到工作篮
+    void editTrigger();     // 编辑
+    void newSibling();      // 新建同级项目
+    void addChild();        // 添加子项
+    void deleteTrigger();   // 删除
+    void exportList();      // 导出清单
+    void importList();      // 导入清单
+    void moveIn();
+    void moveOut();
+    void moveUp();
+    void moveDown();
+    void selectPrevious();  // 上一个 (Ctrl+←)
+    void selectNext();      // 下一个 (Ctrl+→)
     // The timer's tick: the pending entry is saved once 15 seconds passed
     // since the last edit (on the program's clock).
-    void tmr1Timer();
+    void autosaveIfDue();
 
     // The trees and their models: 0 职业方面, 1 个人方面.
-    QTreeView* tree(int tab) const { return tab == 0 ? list1 : list2; }
-    QStandardItemModel* treeModel(int tab) const { return tab == 0 ? model1 : model2; }
+    QTreeView* tree(int tab) const { return tab == 0 ? careerTree : personalTree; }
+    QStandardItemModel* treeModel(int tab) const { return tab == 0 ? careerModel : personalModel; }
     QTreeView* activeTree() const;
     QStandardItem* selectedTrigger() const;
     // The item of a trigger id, or nullptr.
@@ -98,26 +98,26 @@ public:
     static std::function<QString(QWidget* parent)> pickImportFile;
 
     QToolBar* toolbar = nullptr;
-    QAction* sptbxtm9 = nullptr;   // 初始化启动器
-    QAction* sptbxtm10 = nullptr;  // 保存所有记录到工作篮(n)
+    QAction* clearEntriesAction = nullptr; // 初始化启动器
+    QAction* saveAllAction = nullptr;      // 保存所有记录到工作篮(n)
     QTabWidget* tabs = nullptr;
-    QTreeView* list1 = nullptr;
-    QTreeView* list2 = nullptr;
-    QStandardItemModel* model1 = nullptr;
-    QStandardItemModel* model2 = nullptr;
+    QTreeView* careerTree = nullptr;
+    QTreeView* personalTree = nullptr;
+    QStandardItemModel* careerModel = nullptr;
+    QStandardItemModel* personalModel = nullptr;
     QToolButton* btnTaskLeft = nullptr;
     QToolButton* btnTaskRight = nullptr;
-    QLineEdit* edt1 = nullptr;     // path
-    QLineEdit* edt3 = nullptr;     // labels
-    LinkTextEdit* edt2 = nullptr;  // content
-    QToolButton* btn1 = nullptr;   // 保存
-    QToolButton* btn2 = nullptr;   // 添加
-    QToolButton* btn3 = nullptr;   // 删除
-    QToolButton* btn4 = nullptr;   // 帮助
-    QListView* list3 = nullptr;
+    QLineEdit* pathEdit = nullptr;       // path
+    QLineEdit* labelsEdit = nullptr;     // labels
+    LinkTextEdit* contentEdit = nullptr; // content
+    QToolButton* saveButton = nullptr;   // 保存
+    QToolButton* addButton = nullptr;    // 添加
+    QToolButton* deleteButton = nullptr; // 删除
+    QToolButton* helpButton = nullptr;   // 帮助
+    QListView* entryList = nullptr;
     QStandardItemModel* entryModel = nullptr;
-    QMenu* tbpmn1 = nullptr;
-    QTimer* tmr1 = nullptr;
+    QMenu* triggerMenu = nullptr;
+    QTimer* autosaveTimer = nullptr;
 
     static constexpr int NoteIdRole = Qt::UserRole + 1;
     static constexpr int NotePidRole = Qt::UserRole + 2;

@@ -36,45 +36,45 @@ PortraitDialog::PortraitDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("自定义个人形象管理"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     model_ = new PortraitGridModel(this);
-    DrawGrid1 = new QTableView(this);
-    DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
-    DrawGrid1->setModel(model_);
-    DrawGrid1->setItemDelegate(new PortraitGridDelegate(DrawGrid1));
-    DrawGrid1->horizontalHeader()->hide();
-    DrawGrid1->verticalHeader()->hide();
-    DrawGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DrawGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DrawGrid1->horizontalHeader()->setDefaultSectionSize(PortraitGridModel::CellSize);
-    DrawGrid1->verticalHeader()->setDefaultSectionSize(PortraitGridModel::CellSize);
-    DrawGrid1->setShowGrid(true);
-    DrawGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DrawGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DrawGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    DrawGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DrawGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DrawGrid1->setFixedWidth(PortraitGridModel::Columns * (PortraitGridModel::CellSize + 1) + 24);
-    connect(DrawGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) { selectCell(i.row(), i.column()); });
-    connect(DrawGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+    pictureGrid = new QTableView(this);
+    pictureGrid->setObjectName(QStringLiteral("DrawGrid1"));
+    pictureGrid->setModel(model_);
+    pictureGrid->setItemDelegate(new PortraitGridDelegate(pictureGrid));
+    pictureGrid->horizontalHeader()->hide();
+    pictureGrid->verticalHeader()->hide();
+    pictureGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    pictureGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    pictureGrid->horizontalHeader()->setDefaultSectionSize(PortraitGridModel::CellSize);
+    pictureGrid->verticalHeader()->setDefaultSectionSize(PortraitGridModel::CellSize);
+    pictureGrid->setShowGrid(true);
+    pictureGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    pictureGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    pictureGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pictureGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pictureGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pictureGrid->setFixedWidth(PortraitGridModel::Columns * (PortraitGridModel::CellSize + 1) + 24);
+    connect(pictureGrid, &QTableView::clicked, this, [this](const QModelIndex& i) { selectCell(i.row(), i.column()); });
+    connect(pictureGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         selectCell(i.row(), i.column());
         accept();
     });
 
-    Button1 = new QPushButton(QStringLiteral("添加"), this);
-    Button2 = new QPushButton(QStringLiteral("删除"), this);
-    Button3 = new QPushButton(QStringLiteral("确定"), this);
-    Button4 = new QPushButton(QStringLiteral("取消"), this);
-    Button3->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &PortraitDialog::addPicture);
-    connect(Button2, &QPushButton::clicked, this, &PortraitDialog::deletePicture);
-    connect(Button3, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    addButton = new QPushButton(QStringLiteral("添加"), this);
+    deleteButton = new QPushButton(QStringLiteral("删除"), this);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    okButton->setDefault(true);
+    connect(addButton, &QPushButton::clicked, this, &PortraitDialog::addPicture);
+    connect(deleteButton, &QPushButton::clicked, this, &PortraitDialog::deletePicture);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {Button1, Button2}) buttons->addWidget(b);
+    for (QPushButton* b : {addButton, deleteButton}) buttons->addWidget(b);
     buttons->addStretch(1);
-    for (QPushButton* b : {Button3, Button4}) buttons->addWidget(b);
+    for (QPushButton* b : {okButton, cancelButton}) buttons->addWidget(b);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(DrawGrid1);
+    layout->addWidget(pictureGrid);
     layout->addLayout(buttons);
     resize(377, 312);
 
@@ -101,7 +101,7 @@ std::function<QString(QWidget*)>& PortraitDialog::openPictureDialog()
 void PortraitDialog::listFolder()
 {
     QStringList paths;
-    const QDir dir(PortraitStore::PortraitDir());
+    const QDir dir(PortraitStore::portraitDir());
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted))
         if (!fi.fileName().startsWith(QLatin1Char('.')) && isPortraitPicture(fi)) paths << fi.absoluteFilePath();
     model_->setPaths(paths);
@@ -112,7 +112,7 @@ void PortraitDialog::selectCell(int row, int column)
     chosen_.clear();
     selected_ = column + PortraitGridModel::Columns * row;
     if (selected_ >= 0 && selected_ < int(model_->paths().size())) chosen_ = model_->paths().at(selected_);
-    DrawGrid1->setCurrentIndex(model_->index(row, column));
+    pictureGrid->setCurrentIndex(model_->index(row, column));
 }
 
 void PortraitDialog::addPicture()
@@ -121,10 +121,10 @@ void PortraitDialog::addPicture()
     if (file.isEmpty()) return;
     const QFileInfo source(file);
     if (!source.isFile()) return;
-    const QString dest = PortraitStore::PortraitDir() + source.fileName();
+    const QString dest = PortraitStore::portraitDir() + source.fileName();
     // A picture of the folder itself is not added again.
     if (source.absoluteFilePath().toLower() == QFileInfo(dest).absoluteFilePath().toLower()) return;
-    ForceFolderOf(PortraitStore::PortraitDir());
+    ForceFolderOf(PortraitStore::portraitDir());
     if (QFileInfo::exists(dest)) QFile::remove(dest);
     if (!CopyPrivateFile(source.absoluteFilePath(), dest)) {
         MsgBox::warn(this, QStringLiteral("添加图片失败！"));

@@ -32,11 +32,11 @@ public:
     // The open dialog of 添加 (tests put their own in place).
     static std::function<QString(QWidget*)>& openPictureDialog();
 
-    QTableView* DrawGrid1;
-    QPushButton* Button1; // 添加
-    QPushButton* Button2; // 删除
-    QPushButton* Button3; // 确定
-    QPushButton* Button4; // 取消
+    QTableView* pictureGrid;
+    QPushButton* addButton;    // 添加
+    QPushButton* deleteButton; // 删除
+    QPushButton* okButton;     // 确定
+    QPushButton* cancelButton; // 取消
 
 private:
     void listFolder();

@@ -14,11 +14,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-QString PortraitStore::PortraitDir() { return AppDir() + QStringLiteral("res/portrait/"); }
+QString PortraitStore::portraitDir() { return AppDir() + QStringLiteral("res/portrait/"); }
 
-QString PortraitStore::DefaultPortrait() { return PortraitDir() + QStringLiteral("default.bmp"); }
+QString PortraitStore::defaultPortrait() { return portraitDir() + QStringLiteral("default.bmp"); }
 
-QImage PortraitStore::DrawDefaultPortrait()
+QImage PortraitStore::drawDefaultPortrait()
 {
     QImage img(64, 64, QImage::Format_RGB32);
     QPainter p(&img);
@@ -38,36 +38,36 @@ QImage PortraitStore::DrawDefaultPortrait()
     return img;
 }
 
-void PortraitStore::PrepareFolder()
+void PortraitStore::prepareFolder()
 {
-    ForceFolderOf(PortraitDir());
-    if (!QFileInfo::exists(DefaultPortrait()) && DrawDefaultPortrait().save(DefaultPortrait(), "BMP"))
-        SafeWrite::makePrivate(DefaultPortrait());
+    ForceFolderOf(portraitDir());
+    if (!QFileInfo::exists(defaultPortrait()) && drawDefaultPortrait().save(defaultPortrait(), "BMP"))
+        SafeWrite::makePrivate(defaultPortrait());
 }
 
-bool PortraitStore::IsPlainExtension(const QString& ext)
+bool PortraitStore::isPlainExtension(const QString& ext)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
     return re.match(ext).hasMatch();
 }
 
-QString PortraitStore::LoadAccountPortrait(Database& db, const QString& accountFile)
+QString PortraitStore::loadAccountPortrait(Database& db, const QString& accountFile)
 {
-    QString path = DefaultPortrait();
+    QString path = defaultPortrait();
     SqlQuery q(&db);
     if (!RunSql(q, QStringLiteral("select portrait,portrait_type from usermsg")) || q.eof()) return path;
     const QByteArray bytes = q.blob(QStringLiteral("portrait"));
     const QString type = q.str(QStringLiteral("portrait_type")).trimmed().toLower();
-    if (bytes.size() <= 50 || !IsPlainExtension(type)) return path;
+    if (bytes.size() <= 50 || !isPlainExtension(type)) return path;
     QString account = QFileInfo(accountFile).fileName();
     account.chop(4); // ".lmz"
     if (account.isEmpty() || account.startsWith(QLatin1Char('.'))) return path;
-    const QString copy = PortraitDir() + account + QLatin1Char('.') + type;
-    ForceFolderOf(PortraitDir());
+    const QString copy = portraitDir() + account + QLatin1Char('.') + type;
+    ForceFolderOf(portraitDir());
     return WriteBinaryFile(copy, bytes) ? copy : path;
 }
 
-bool PortraitStore::StorePortrait(Database& db, const QString& path)
+bool PortraitStore::storePortrait(Database& db, const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;

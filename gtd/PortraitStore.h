@@ -11,20 +11,20 @@ class Database;
 
 class PortraitStore {
 public:
-    static QString PortraitDir();
-    static QString DefaultPortrait();
+    static QString portraitDir();
+    static QString defaultPortrait();
     // Creates the folder and draws default.bmp when it is missing.
-    static void PrepareFolder();
+    static void prepareFolder();
     // Our own fallback picture.
-    static QImage DrawDefaultPortrait();
+    static QImage drawDefaultPortrait();
     // True for an extension that may name a file: 1 to 10 letters or digits.
-    static bool IsPlainExtension(const QString& ext);
+    static bool isPlainExtension(const QString& ext);
 
     // The picture to show for the open account: its stored portrait written
-    // out as PortraitDir() + account name + "." + type (more than 50 bytes
+    // out as portraitDir() + account name + "." + type (more than 50 bytes
     // and a plain type), else the default picture.
-    static QString LoadAccountPortrait(Database& db, const QString& accountFile);
+    static QString loadAccountPortrait(Database& db, const QString& accountFile);
     // Stores the picture at path as the account's portrait. False when the
     // file cannot be read or the row cannot be written.
-    static bool StorePortrait(Database& db, const QString& path);
+    static bool storePortrait(Database& db, const QString& path);
 };

@@ -140,7 +140,7 @@ ProcessingWizard::ProcessingWizard(QWidget* parent) : QWidget(parent, Qt::Window
     memoText->setAcceptRichText(false);
     memoText->setURLDetect(true);
     memoText->onUrlClick = [](const QString& url) {
-        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
     };
     l->addWidget(memoText, 1);
     auto* labelsRow = new QHBoxLayout;
@@ -161,16 +161,16 @@ ProcessingWizard::ProcessingWizard(QWidget* parent) : QWidget(parent, Qt::Window
                               {{QStringLiteral("上一步"), [this] { showPage(1); }},
                                {QStringLiteral("是"),
                                 [this] {
-                                    if (confirm(QStringLiteral("新建任务，请及时添加各步骤子任务！"))) ToTask();
+                                    if (confirm(QStringLiteral("新建任务，请及时添加各步骤子任务！"))) toTask();
                                 }},
                                {QStringLiteral("否"), [this] { showPage(4); }}}));
     pages->addWidget(makePage(3,
                               {QStringLiteral("1、已无价值？"), QStringLiteral("2、该信息日后可能需要处理？"),
                                QStringLiteral("3、该信息是有价值的参考资料？")},
                               {{QStringLiteral("上一步"), [this] { showPage(1); }},
-                               {QStringLiteral("删除"), [this] { DeleteItem(); }},
-                               {QStringLiteral("存为备忘"), [this] { ToMemo(); }},
-                               {QStringLiteral("存为资料"), [this] { ToReference(); }}}));
+                               {QStringLiteral("删除"), [this] { deleteItem(); }},
+                               {QStringLiteral("存为备忘"), [this] { toMemo(); }},
+                               {QStringLiteral("存为资料"), [this] { toReference(); }}}));
     // The page's last two buttons hand the item to the memo and reference
     // editors: shown only while those receivers exist.
     {
@@ -182,17 +182,17 @@ ProcessingWizard::ProcessingWizard(QWidget* parent) : QWidget(parent, Qt::Window
                               {QStringLiteral("1、若在2分钟内就搞定，立即做！"), QStringLiteral("2、你是处理该事务的最佳人选吗？"),
                                QStringLiteral("3、该事务要在确定的时间内完成吗？")},
                               {{QStringLiteral("上一步"), [this] { showPage(2); }},
-                               {QStringLiteral("记录到日程"), [this] { DoItNow(); }},
+                               {QStringLiteral("记录到日程"), [this] { doItNow(); }},
                                {QStringLiteral("否(委派)"),
                                 [this] {
-                                    if (confirm(QStringLiteral("新建委派任务，请添加委派人！"))) ToTask();
+                                    if (confirm(QStringLiteral("新建委派任务，请添加委派人！"))) toTask();
                                 }},
                                {QStringLiteral("是(日程)"),
                                 [this] {
-                                    if (confirm(QStringLiteral("新建日程，请明确开始、结束时间！"))) ToSchedule();
+                                    if (confirm(QStringLiteral("新建日程，请明确开始、结束时间！"))) toSchedule();
                                 }},
                                {QStringLiteral("否(待办)"), [this] {
-                                    if (confirm(QStringLiteral("新建待办事项，请尽快处理！"))) ToTask();
+                                    if (confirm(QStringLiteral("新建待办事项，请尽快处理！"))) toTask();
                                 }}}));
     l->addWidget(pages);
     split->addWidget(left);
@@ -218,7 +218,7 @@ ProcessingWizard::ProcessingWizard(QWidget* parent) : QWidget(parent, Qt::Window
 
     ChangeNotices* hub = ChangeNotices::instance();
     connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
-        if (kind == RecordKind::Inbox && change == ChangeKind::Deleted) onInboxDeleted(id);
+        if (kind == RecordKind::InBasket && change == ChangeKind::Deleted) onInBasketDeleted(id);
     });
     connect(hub, &ChangeNotices::accountClosing, this, &QWidget::close);
     showPage(1);
@@ -308,7 +308,7 @@ bool ProcessingWizard::offered(GtdFlowChart::Outcome outcome) const
     return true;
 }
 
-void ProcessingWizard::ChartClick(const QPoint& point)
+void ProcessingWizard::chartClick(const QPoint& point)
 {
     GtdFlowChart::Outcome o;
     if (GtdFlowChart::outcomeAt(point, &o) && offered(o)) outcome(o);
@@ -317,16 +317,16 @@ void ProcessingWizard::ChartClick(const QPoint& point)
 void ProcessingWizard::outcome(GtdFlowChart::Outcome o)
 {
     switch (o) {
-    case GtdFlowChart::Outcome::Delete: DeleteItem(); break;
-    case GtdFlowChart::Outcome::Memo: ToMemo(); break;
-    case GtdFlowChart::Outcome::Reference: ToReference(); break;
-    case GtdFlowChart::Outcome::DoItNow: DoItNow(); break;
-    case GtdFlowChart::Outcome::Task: ToTask(); break;
-    case GtdFlowChart::Outcome::Schedule: ToSchedule(); break;
+    case GtdFlowChart::Outcome::Delete: deleteItem(); break;
+    case GtdFlowChart::Outcome::Memo: toMemo(); break;
+    case GtdFlowChart::Outcome::Reference: toReference(); break;
+    case GtdFlowChart::Outcome::DoItNow: doItNow(); break;
+    case GtdFlowChart::Outcome::Task: toTask(); break;
+    case GtdFlowChart::Outcome::Schedule: toSchedule(); break;
     }
 }
 
-void ProcessingWizard::DeleteItem(bool confirmed)
+void ProcessingWizard::deleteItem(bool confirmed)
 {
     if (ItemKey.isEmpty()) {
         MsgBox::show(this, QStringLiteral("选择信息无效，无法删除！"), QMessageBox::Question, QMessageBox::Ok);
@@ -335,14 +335,14 @@ void ProcessingWizard::DeleteItem(bool confirmed)
     if (!confirmed && !MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
     // The notice of the deletion closes the wizard; so does an item gone meanwhile.
     QPointer<ProcessingWizard> self(this);
-    SharedServices::DeleteInboxItem(ItemKey.toLongLong());
+    SharedServices::deleteInBasketItem(ItemKey.toLongLong());
     if (self && self->isVisible()) close();
 }
 
-void ProcessingWizard::ToMemo() { handOff(int(Gtd::Outcome::Memo)); }
-void ProcessingWizard::ToReference() { handOff(int(Gtd::Outcome::Reference)); }
-void ProcessingWizard::ToTask() { handOff(int(Gtd::Outcome::Task)); }
-void ProcessingWizard::ToSchedule() { handOff(int(Gtd::Outcome::Schedule)); }
+void ProcessingWizard::toMemo() { handOff(int(Gtd::Outcome::Memo)); }
+void ProcessingWizard::toReference() { handOff(int(Gtd::Outcome::Reference)); }
+void ProcessingWizard::toTask() { handOff(int(Gtd::Outcome::Task)); }
+void ProcessingWizard::toSchedule() { handOff(int(Gtd::Outcome::Schedule)); }
 
 void ProcessingWizard::handOff(int outcome)
 {
@@ -351,7 +351,7 @@ void ProcessingWizard::handOff(int outcome)
     bool ok = false;
     const qint64 key = ItemKey.toLongLong(&ok);
     Gtd::HandOffItem item;
-    item.inboxItemKey = ok && key > 0 ? key : 0;
+    item.inBasketItemKey = ok && key > 0 ? key : 0;
     item.text = memoText->toPlainText();
     item.labels = labelEdit->text();
     // The receiver's save deletes the item, which closes the wizard; an item
@@ -363,7 +363,7 @@ void ProcessingWizard::handOff(int outcome)
     Gtd::HandOff(o, item, true);
 }
 
-void ProcessingWizard::DoItNow()
+void ProcessingWizard::doItNow()
 {
     bool ok = false;
     const qint64 key = ItemKey.toLongLong(&ok);
@@ -373,7 +373,7 @@ void ProcessingWizard::DoItNow()
     close();
 }
 
-void ProcessingWizard::onInboxDeleted(qint64 key)
+void ProcessingWizard::onInBasketDeleted(qint64 key)
 {
     if (!ItemKey.isEmpty() && ItemKey.toLongLong() == key) {
         ItemKey.clear();

@@ -33,14 +33,14 @@ public:
     // The pages' commands and the chart's outcomes.
     void showPage(int number); // 1..4
     int currentPage() const;
-    void DeleteItem(bool confirmed = false);
-    void ToMemo();
-    void ToReference();
-    void ToTask();
-    void ToSchedule();
-    void DoItNow();
+    void deleteItem(bool confirmed = false);
+    void toMemo();
+    void toReference();
+    void toTask();
+    void toSchedule();
+    void doItNow();
     // A click in the chart at a point of its picture.
-    void ChartClick(const QPoint& point);
+    void chartClick(const QPoint& point);
 
     LinkTextEdit* memoText;
     QLineEdit* labelEdit;     // 标签
@@ -56,7 +56,7 @@ private:
     void outcome(GtdFlowChart::Outcome outcome);
     void handOff(int outcome);
     bool confirm(const QString& text);
-    void onInboxDeleted(qint64 key);
+    void onInBasketDeleted(qint64 key);
     // Shows each outcome button whose outcome can be offered now.
     void updateOutcomeButtons();
 

@@ -92,11 +92,11 @@ TodayPage::TodayPage(QWidget* parent) : ModuleView(parent)
     todayPageRef() = this;
     scheduleModel_ = new TodayListModel(TodayListTag::Schedule, this);
     taskModel_ = new TodayListModel(TodayListTag::Task, this);
-    inboxModel_ = new TodayListModel(TodayListTag::Inbox, this);
+    inBasketModel_ = new TodayListModel(TodayListTag::InBasket, this);
     reloadTimer_ = new QTimer(this);
     reloadTimer_->setSingleShot(true);
     reloadTimer_->setInterval(0);
-    connect(reloadTimer_, &QTimer::timeout, this, &TodayPage::RefreshCurrentTab);
+    connect(reloadTimer_, &QTimer::timeout, this, &TodayPage::refreshCurrentTab);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,11 +136,11 @@ TodayPage::TodayPage(QWidget* parent) : ModuleView(parent)
     scheduleList = buildList(scheduleModel_, QStringLiteral("scheduleList"));
     taskCaption = todayCaptionBar(QStringLiteral(" 任务"), column);
     taskList = buildList(taskModel_, QStringLiteral("taskList"));
-    inboxCaption = todayCaptionBar(QStringLiteral(" 工作篮信息"), column);
-    inboxList = buildList(inboxModel_, QStringLiteral("inboxList"));
+    inBasketCaption = todayCaptionBar(QStringLiteral(" 工作篮信息"), column);
+    inBasketList = buildList(inBasketModel_, QStringLiteral("inboxList"));
     for (QWidget* w : {static_cast<QWidget*>(scheduleCaption), static_cast<QWidget*>(scheduleList),
                        static_cast<QWidget*>(taskCaption), static_cast<QWidget*>(taskList),
-                       static_cast<QWidget*>(inboxCaption), static_cast<QWidget*>(inboxList)}) {
+                       static_cast<QWidget*>(inBasketCaption), static_cast<QWidget*>(inBasketList)}) {
         w->setParent(column);
         c->addWidget(w);
     }
@@ -199,14 +199,14 @@ TodayPage::TodayPage(QWidget* parent) : ModuleView(parent)
                 if (now.todayPage != before.todayPage && now.todayPage >= 0 && now.todayPage < tabs->count())
                     setCurrentTab(now.todayPage);
                 else if (weekChanged && currentTab() == 3)
-                    RefreshCurrentTab();
+                    refreshCurrentTab();
             });
     // The schedule item editor and the contact editor refresh the page
     // after their saves.
     connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
         if (TodayPage::instance() != this || ownWrites_ != 0) return;
         try {
-            RefreshCurrentTab();
+            refreshCurrentTab();
         } catch (...) {
         }
     });
@@ -294,7 +294,7 @@ QTreeView* TodayPage::buildList(TodayListModel* model, const QString& name)
     if (Settings().RowFontSize > 0) f.setPointSize(Settings().RowFontSize);
     v->setFont(f);
     v->installEventFilter(this);
-    connect(v, &QTreeView::doubleClicked, this, [this, v] { OpenRow(v, true); });
+    connect(v, &QTreeView::doubleClicked, this, [this, v] { openRow(v, true); });
     connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {
         const QModelIndex at = v->indexAt(pos);
         if (at.isValid()) v->setCurrentIndex(at);
@@ -308,22 +308,22 @@ void TodayPage::buildPopupMenu()
 {
     popupMenu = new QMenu(this);
     popupMenu->setObjectName(QStringLiteral("popupMenu"));
-    popupOpen = popupMenu->addAction(QStringLiteral("打开"), this, [this] { OpenRow(popupList()); });
-    popupDelete = popupMenu->addAction(QStringLiteral("删除"), this, [this] { DeleteRow(popupList(), true); });
+    popupOpen = popupMenu->addAction(QStringLiteral("打开"), this, [this] { openRow(popupList()); });
+    popupDelete = popupMenu->addAction(QStringLiteral("删除"), this, [this] { deleteRow(popupList(), true); });
     popupMenu->addSeparator();
-    popupDone = popupMenu->addAction(QStringLiteral("已完成"), this, [this] { SetRowDone(popupList(), true); });
-    popupUndone = popupMenu->addAction(QStringLiteral("未完成"), this, [this] { SetRowDone(popupList(), false); });
+    popupDone = popupMenu->addAction(QStringLiteral("已完成"), this, [this] { setRowDone(popupList(), true); });
+    popupUndone = popupMenu->addAction(QStringLiteral("未完成"), this, [this] { setRowDone(popupList(), false); });
     popupMenu->addSeparator();
     popupRefresh = popupMenu->addAction(QStringLiteral("刷新"), this, [this] {
-        if (tagOf(popupList()) == TodayListTag::Goal) dreamBoard->LoadDreamBoard();
-        else RefreshCurrentTab();
+        if (tagOf(popupList()) == TodayListTag::Goal) dreamBoard->loadDreamBoard();
+        else refreshCurrentTab();
     });
-    popupCopyLink = popupMenu->addAction(QStringLiteral("复制链接地址"), this, [this] { CopyRowLink(popupList()); });
+    popupCopyLink = popupMenu->addAction(QStringLiteral("复制链接地址"), this, [this] { copyRowLink(popupList()); });
     popupHideFinished = popupMenu->addAction(QStringLiteral("隐藏已完成的"));
     popupHideFinished->setCheckable(true);
-    connect(popupHideFinished, &QAction::triggered, this, [this](bool on) { SetHideFinished(on); });
+    connect(popupHideFinished, &QAction::triggered, this, [this](bool on) { setHideFinished(on); });
     popupMenu->addSeparator();
-    popupPrint = popupMenu->addAction(QStringLiteral("打印"), this, &TodayPage::Print);
+    popupPrint = popupMenu->addAction(QStringLiteral("打印"), this, &TodayPage::print);
 }
 
 // ---------------------------------------------------------------- the view
@@ -332,7 +332,7 @@ void TodayPage::perSwitch()
 {
     setDateLine();
     updateToolbar();
-    dreamBoard->LoadDreamBoard();
+    dreamBoard->loadDreamBoard();
     const int tab = currentTab();
     // Back on a day tab whose rows did not change: the lists stay as they
     // are (rows, current rows, hidden rows).
@@ -379,7 +379,7 @@ void TodayPage::applyTab(int index)
 {
     if (index >= 0 && index <= 3) {
         pages->setCurrentWidget(overview);
-        LoadTab(index);
+        loadTab(index);
         return;
     }
     // The two tabs show the task view's own lists: the task view is made
@@ -404,15 +404,15 @@ void TodayPage::applyTab(int index)
 
 TodayPeriod TodayPage::periodOf(int tab) const { return TodayPeriod::ofTab(tab, Clock::today(), weekStart_); }
 
-void TodayPage::RefreshCurrentTab()
+void TodayPage::refreshCurrentTab()
 {
     reloadTimer_->stop();
     stale_ = false;
     const int tab = currentTab();
-    if (tab >= 0 && tab <= 3) LoadTab(tab);
+    if (tab >= 0 && tab <= 3) loadTab(tab);
 }
 
-void TodayPage::LoadTab(int tabIndex)
+void TodayPage::loadTab(int tabIndex)
 {
     if (tabIndex < 0 || tabIndex > 3) return;
     reloadTimer_->stop();
@@ -424,7 +424,7 @@ void TodayPage::LoadTab(int tabIndex)
         qint32 id = 0, kind = 0;
         bool had = false;
     };
-    Kept kept[3] = {{scheduleList, scheduleModel_}, {taskList, taskModel_}, {inboxList, inboxModel_}};
+    Kept kept[3] = {{scheduleList, scheduleModel_}, {taskList, taskModel_}, {inBasketList, inBasketModel_}};
     for (Kept& k : kept)
         if (const TodayRow* r = k.model->record(k.view->currentIndex())) {
             k.id = r->Id;
@@ -438,7 +438,7 @@ void TodayPage::LoadTab(int tabIndex)
         const TodayStore store(Db());
         scheduleModel_->reset(store.scheduleRows(period));
         taskModel_->reset(store.taskRows(period));
-        inboxModel_->reset(store.inboxRows(period));
+        inBasketModel_->reset(store.inBasketRows(period));
     } else {
         for (Kept& k : kept) k.model->reset({});
     }
@@ -464,7 +464,7 @@ void TodayPage::onRecordChanged(RecordKind kind)
     case RecordKind::ScheduleOccurrence:
     case RecordKind::Contact:
     case RecordKind::ContactReminder:
-    case RecordKind::Inbox: break;
+    case RecordKind::InBasket: break;
     default: return;
     }
     // One reload for a burst of notices; a hidden page reloads when it shows.
@@ -479,7 +479,7 @@ TodayListModel* TodayPage::model(TodayListTag tag) const
     switch (tag) {
     case TodayListTag::Schedule: return scheduleModel_;
     case TodayListTag::Task: return taskModel_;
-    case TodayListTag::Inbox: return inboxModel_;
+    case TodayListTag::InBasket: return inBasketModel_;
     default: return nullptr;
     }
 }
@@ -489,7 +489,7 @@ QTreeView* TodayPage::list(TodayListTag tag) const
     switch (tag) {
     case TodayListTag::Schedule: return scheduleList;
     case TodayListTag::Task: return taskList;
-    case TodayListTag::Inbox: return inboxList;
+    case TodayListTag::InBasket: return inBasketList;
     default: return nullptr;
     }
 }
@@ -498,7 +498,7 @@ TodayListTag TodayPage::tagOf(const QAbstractItemView* view) const
 {
     if (view == scheduleList) return TodayListTag::Schedule;
     if (view == taskList) return TodayListTag::Task;
-    if (view == inboxList) return TodayListTag::Inbox;
+    if (view == inBasketList) return TodayListTag::InBasket;
     return TodayListTag::Goal;
 }
 
@@ -531,14 +531,14 @@ void TodayPage::layoutLists()
         return shown == 0 ? 50 : shown * (rowHeight() + 1) + 20;
     };
     const int h0 = heightFor(scheduleList), h1 = heightFor(taskList);
-    int h2 = heightFor(inboxList);
+    int h2 = heightFor(inBasketList);
     scheduleList->setFixedHeight(h0);
     taskList->setFixedHeight(h1);
     // The last list reaches down to the bottom of the overview.
     const int top = 3 * kTodayCaptionHeight + h0 + h1;
     const int room = overview->viewport()->height();
     if (top + h2 < room) h2 = room - top - 2;
-    inboxList->setFixedHeight(h2);
+    inBasketList->setFixedHeight(h2);
     // The lists take their places now, not when the layout request comes
     // round: painted before that, each list would still stand where the
     // last layout put it and all three would paint their rows over one
@@ -569,10 +569,10 @@ bool TodayPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == overview->viewport() && event->type() == QEvent::Resize) layoutLists();
     if (event->type() == QEvent::KeyPress &&
-        (watched == scheduleList || watched == taskList || watched == inboxList)) {
+        (watched == scheduleList || watched == taskList || watched == inBasketList)) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
-            DeleteRow(static_cast<QAbstractItemView*>(watched), false);
+            deleteRow(static_cast<QAbstractItemView*>(watched), false);
             return true;
         }
     }
@@ -601,16 +601,16 @@ void TodayPage::preparePopup(QAbstractItemView* view)
     const bool task = r && tag == TodayListTag::Task;
     // Contact rows open in the contact editor, once it is installed.
     popupOpen->setEnabled(r && (tag != TodayListTag::Schedule || occurrence || Contacts::HasContactEditor()));
-    popupDelete->setEnabled(occurrence || task || (r && tag == TodayListTag::Inbox));
+    popupDelete->setEnabled(occurrence || task || (r && tag == TodayListTag::InBasket));
     popupDone->setEnabled((occurrence || task) && r->Progress < 100);
     popupUndone->setEnabled((occurrence || task) && r->Progress == 100);
     // Links know no in-basket kind: the command is not offered there.
-    popupCopyLink->setVisible(tag != TodayListTag::Inbox);
+    popupCopyLink->setVisible(tag != TodayListTag::InBasket);
     popupCopyLink->setEnabled(r != nullptr);
     popupHideFinished->setChecked(hideFinished_);
 }
 
-void TodayPage::OpenRow(QAbstractItemView* view, bool doubleClick)
+void TodayPage::openRow(QAbstractItemView* view, bool doubleClick)
 {
     if (view && tagOf(view) == TodayListTag::Goal) {
         dreamBoard->openCurrentGoal();
@@ -631,9 +631,9 @@ void TodayPage::OpenRow(QAbstractItemView* view, bool doubleClick)
         }
         break;
     case TodayListTag::Task: Tasks::OpenTaskEditor(qint64(row.Id)); break;
-    case TodayListTag::Inbox: {
+    case TodayListTag::InBasket: {
         auto* w = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
-        w->LoadItem(QString::number(row.Id));
+        w->loadItem(QString::number(row.Id));
         if (doubleClick && w->y() < 10) w->move(w->x(), 10);
         w->show();
         w->raise();
@@ -644,7 +644,7 @@ void TodayPage::OpenRow(QAbstractItemView* view, bool doubleClick)
     }
 }
 
-void TodayPage::DeleteRow(QAbstractItemView* view, bool fromPopup)
+void TodayPage::deleteRow(QAbstractItemView* view, bool fromPopup)
 {
     Q_UNUSED(fromPopup) // the Delete key refreshes the schedule view as the popup does
     const TodayListTag tag = tagOf(view);
@@ -660,7 +660,7 @@ void TodayPage::DeleteRow(QAbstractItemView* view, bool fromPopup)
         TodayStore store(Db());
         if (tag == TodayListTag::Schedule) ok = store.deleteOccurrence(row.Id, row.GroupId);
         else if (tag == TodayListTag::Task) ok = store.deleteTask(row.Id);
-        else ok = SharedServices::DeleteInboxItem(row.Id);
+        else ok = SharedServices::deleteInBasketItem(row.Id);
         if (ok && tag == TodayListTag::Schedule) RefreshScheduleViews();
         if (ok && tag == TodayListTag::Task) Tasks::RemoveTaskFromLists(row.Id);
     }
@@ -670,7 +670,7 @@ void TodayPage::DeleteRow(QAbstractItemView* view, bool fromPopup)
     }
     // Its subtasks went with the task: the list is read again.
     if (tag == TodayListTag::Task) {
-        RefreshCurrentTab();
+        refreshCurrentTab();
         return;
     }
     TodayListModel* m = model(tag);
@@ -678,7 +678,7 @@ void TodayPage::DeleteRow(QAbstractItemView* view, bool fromPopup)
     layoutLists();
 }
 
-void TodayPage::SetRowDone(QAbstractItemView* view, bool done)
+void TodayPage::setRowDone(QAbstractItemView* view, bool done)
 {
     const TodayListTag tag = tagOf(view);
     if (view && tag == TodayListTag::Goal) {
@@ -712,7 +712,7 @@ void TodayPage::SetRowDone(QAbstractItemView* view, bool done)
     m->rowChanged(at);
 }
 
-void TodayPage::CopyRowLink(QAbstractItemView* view)
+void TodayPage::copyRowLink(QAbstractItemView* view)
 {
     if (view && tagOf(view) == TodayListTag::Goal) {
         dreamBoard->copyCurrentGoalLink();
@@ -727,7 +727,7 @@ void TodayPage::CopyRowLink(QAbstractItemView* view)
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
-void TodayPage::SetHideFinished(bool hide)
+void TodayPage::setHideFinished(bool hide)
 {
     hideFinished_ = hide;
     popupHideFinished->setChecked(hide);
@@ -736,16 +736,16 @@ void TodayPage::SetHideFinished(bool hide)
     layoutLists();
 }
 
-void TodayPage::Print()
+void TodayPage::print()
 {
-    constexpr TodayListTag printed[] = {TodayListTag::Schedule, TodayListTag::Task, TodayListTag::Inbox};
+    constexpr TodayListTag printed[] = {TodayListTag::Schedule, TodayListTag::Task, TodayListTag::InBasket};
     int rows = 0;
     for (TodayListTag tag : printed)
         if (TodayListModel* m = model(tag)) rows += m->rowCount();
     // The texts are gathered under the preview's progress: a long page shows
     // it before the first row is read.
     TodayPrint::preview(this, rows, [this, &printed](TodayPrint::Lists& lists, const std::function<bool(int)>& step) {
-        QStringList* into[] = {&lists.schedule, &lists.tasks, &lists.inbox};
+        QStringList* into[] = {&lists.schedule, &lists.tasks, &lists.inBasket};
         int before = 0;
         for (int k = 0; k < 3; ++k) {
             *into[k] = shownTexts(printed[k], step, before);

@@ -44,9 +44,9 @@ public:
     void closeView() override;
 
     // Reloads the lists of the selected tab (nothing on tabs 4 and 5).
-    void RefreshCurrentTab();
+    void refreshCurrentTab();
     // Loads the overview for tab 0-3.
-    void LoadTab(int tabIndex);
+    void loadTab(int tabIndex);
     int currentTab() const;
     void setCurrentTab(int index);
     int weekStart() const { return weekStart_; }
@@ -54,13 +54,13 @@ public:
     TodayPeriod periodOf(int tab) const;
 
     // ---- commands on a list's current row (the popup's and the keys')
-    void OpenRow(QAbstractItemView* list, bool doubleClick = false);
-    void DeleteRow(QAbstractItemView* list, bool fromPopup = true);
-    void SetRowDone(QAbstractItemView* list, bool done);
-    void CopyRowLink(QAbstractItemView* list);
-    void SetHideFinished(bool hide);
+    void openRow(QAbstractItemView* list, bool doubleClick = false);
+    void deleteRow(QAbstractItemView* list, bool fromPopup = true);
+    void setRowDone(QAbstractItemView* list, bool done);
+    void copyRowLink(QAbstractItemView* list);
+    void setHideFinished(bool hide);
     bool hideFinished() const { return hideFinished_; }
-    void Print();
+    void print();
 
     // The texts of the rows a list shows, in order (what printing takes);
     // step, when given, is told before + the rows looked at so far and ends
@@ -92,10 +92,10 @@ public:
     QScrollArea* overview;
     QLabel* scheduleCaption;
     QLabel* taskCaption;
-    QLabel* inboxCaption;
+    QLabel* inBasketCaption;
     QTreeView* scheduleList;
     QTreeView* taskList;
-    QTreeView* inboxList;
+    QTreeView* inBasketList;
     QWidget* todoHost;
     QWidget* delegatedHost;
     QSplitter* splitter;
@@ -129,7 +129,7 @@ private:
 
     TodayListModel* scheduleModel_;
     TodayListModel* taskModel_;
-    TodayListModel* inboxModel_;
+    TodayListModel* inBasketModel_;
     QPointer<QAbstractItemView> popupList_;
     QTimer* reloadTimer_;
     int weekStart_ = 1;

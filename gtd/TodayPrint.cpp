@@ -73,15 +73,15 @@ QPrintPreviewDialog* TodayPrint::preview(QWidget* parent, int rows, const Gather
         // Gathering takes the first half of the progress, making the rows
         // the second.
         if (!gather(*lists, [&step](int done) { return step(done / 2); })) return Report();
-        const int made = int(lists->schedule.size() + lists->tasks.size() + lists->inbox.size());
-        Report r = report(defaultTitle(), lists->schedule, lists->tasks, lists->inbox,
+        const int made = int(lists->schedule.size() + lists->tasks.size() + lists->inBasket.size());
+        Report r = report(defaultTitle(), lists->schedule, lists->tasks, lists->inBasket,
                           [&step, rows](int done) { return step((rows + done) / 2); });
         auto title = std::make_shared<QString>(defaultTitle());
         r.setFirstPageClick(QRectF(10, 10, 190, kTodayTitleBandMm), [=](Report& shown, QWidget* dialog) {
             const std::optional<QString> text = askTitle(dialog, *title);
             if (!text) return false;
             std::optional<Report::Table> table = GtdRetitle(dialog, made, [&](const GtdRowStep& step) {
-                return todayPrintTable(*text, lists->schedule, lists->tasks, lists->inbox, step);
+                return todayPrintTable(*text, lists->schedule, lists->tasks, lists->inBasket, step);
             });
             if (!table) return false;
             *title = *text;

@@ -21,7 +21,7 @@ public:
                          const QStringList& inbox, const std::function<bool(int done)>& step = {});
     // The texts of the three lists, in print order.
     struct Lists {
-        QStringList schedule, tasks, inbox;
+        QStringList schedule, tasks, inBasket;
     };
     // Gathers the lists, telling step the rows gathered so far; false when
     // step answered false (the user cancelled).

@@ -9,7 +9,7 @@
 #include "core/InternalLink.h"
 #include "core/LunarCalendar.h"
 #include "core/TextCipher.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -154,7 +154,7 @@ TodayStore::Select TodayStore::taskSelect(const TodayPeriod& period)
             b.days()};
 }
 
-TodayStore::Select TodayStore::inboxSelect(const TodayPeriod& period)
+TodayStore::Select TodayStore::inBasketSelect(const TodayPeriod& period)
 {
     // Newest first on a day tab (equal times in the order they were stored).
     const TodayDayBounds b(period);
@@ -311,9 +311,9 @@ QVector<TodayRow> TodayStore::taskRows(const TodayPeriod& period, bool* ok) cons
     return rows;
 }
 
-QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) const
+QVector<TodayRow> TodayStore::inBasketRows(const TodayPeriod& period, bool* ok) const
 {
-    const Select s = inboxSelect(period);
+    const Select s = inBasketSelect(period);
     SqlCursor c(db_, s.sql, s.params);
     const int cTitle = c.column(QLatin1StringView("nodetitle")), cPlain = c.column(QLatin1StringView("isjm")),
               cCreated = c.column(QLatin1StringView("createdate")), cKey = c.column(QLatin1StringView("keyid"));
@@ -322,7 +322,7 @@ QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) con
         TodayRow r;
         // A plain text is read only as far as the list shows it.
         if (c.textOr(cPlain).trimmed() == QLatin1String("2")) r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
-        else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
+        else r.Title = InBasketStore::itemText(c.textOr(cTitle), c.textOr(cPlain));
         r.Start = c.localMoment(cCreated);
         r.Id = qint32(c.integerOr(cKey, 0));
         rows << std::move(r);
@@ -338,7 +338,7 @@ QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) con
 QString TodayStore::rowText(TodayListTag list, const TodayRow& row)
 {
     // The lists lay out a bounded first line of each title, whatever its length.
-    const QString title = DisplayPrefix(row.Title, list == TodayListTag::Inbox ? DisplayBreaks::AsBlanks : DisplayBreaks::FirstLine);
+    const QString title = DisplayPrefix(row.Title, list == TodayListTag::InBasket ? DisplayBreaks::AsBlanks : DisplayBreaks::FirstLine);
     switch (list) {
     case TodayListTag::Schedule:
         if (row.Kind != TodayOccurrence) return title;
@@ -351,7 +351,7 @@ QString TodayStore::rowText(TodayListTag list, const TodayRow& row)
         if (row.End.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.End) + QStringLiteral(" 截止) ") + title;
         if (row.Start.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.Start) + QStringLiteral(" 开始) ") + title;
         return QString();
-    case TodayListTag::Inbox:
+    case TodayListTag::InBasket:
         // One line per item: line breaks of the text show as blanks.
         return todayMonthDay(row.Start) + QLatin1Char(' ') + title;
     case TodayListTag::Goal: return title;
@@ -381,7 +381,7 @@ QString TodayStore::linkText(TodayListTag list, const TodayRow& row)
         tag = QStringLiteral("目标");
         kind = QStringLiteral("Goal");
         break;
-    case TodayListTag::Inbox: return QString(); // links know no in-basket kind
+    case TodayListTag::InBasket: return QString(); // links know no in-basket kind
     }
     return QStringLiteral(" {") + tag + QLatin1Char('}') + row.Title + QLatin1Char(' ') + InternalLink::token(kind, id) +
            QLatin1Char(' ');
@@ -394,7 +394,7 @@ QString TodayStore::wholeTitle(TodayListTag list, const TodayRow& row) const
     switch (list) {
     case TodayListTag::Schedule: sql = QStringLiteral("select rctitle from rctable where id=?"); break;
     case TodayListTag::Task: sql = QStringLiteral("select rctitle from mytask where id=?"); break;
-    case TodayListTag::Inbox: sql = QStringLiteral("select nodetitle from usernote where keyid=?"); break;
+    case TodayListTag::InBasket: sql = QStringLiteral("select nodetitle from usernote where keyid=?"); break;
     case TodayListTag::Goal: return row.Title;
     }
     SqlCursor c(db_, sql, {row.Id});

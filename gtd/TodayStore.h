@@ -17,7 +17,7 @@
 class Database;
 
 // The lists of the page by their tag (the dream board's goal list is 3).
-enum class TodayListTag { Schedule = 0, Task = 1, Inbox = 2, Goal = 3 };
+enum class TodayListTag { Schedule = 0, Task = 1, InBasket = 2, Goal = 3 };
 
 // Kinds of the schedule list's rows (TodayRow::Kind).
 enum TodayScheduleKind : int { TodayOccurrence = 1, TodayContactReminder = 2, TodayBirthday = 3 };
@@ -34,7 +34,7 @@ public:
     // date it is listed by (completion, else due, else start).
     QVector<TodayRow> taskRows(const TodayPeriod& period, bool* ok = nullptr) const;
     // In-basket items created in the period (newest first on a day tab).
-    QVector<TodayRow> inboxRows(const TodayPeriod& period, bool* ok = nullptr) const;
+    QVector<TodayRow> inBasketRows(const TodayPeriod& period, bool* ok = nullptr) const;
 
     // The lunar key of a day: lunar month and day, two digits each, "MM-DD"
     // (a leap month counts as its number); empty outside the lunar tables.
@@ -50,7 +50,7 @@ public:
     static Select occurrenceSelect(const TodayPeriod& period);
     static Select contactReminderSelect(const TodayPeriod& period);
     static Select taskSelect(const TodayPeriod& period);
-    static Select inboxSelect(const TodayPeriod& period);
+    static Select inBasketSelect(const TodayPeriod& period);
     // The birthdays of a day: Gregorian ones by the stored day's month and
     // day, lunar ones by their stored lunar key.
     static Select solarBirthdaySelect(const QDate& day);

@@ -263,7 +263,7 @@ public:
         }
         QSet<QString> backups, staged;
         for (const Entry& e : j.entries) {
-            const QString link = InstallJournal::LinkOnTheWay(program_, e.target);
+            const QString link = InstallJournal::linkOnTheWay(program_, e.target);
             if (!link.isEmpty()) return QStringLiteral("the target %1 leads through the link %2").arg(e.target, link);
             if (backups.contains(e.backup) || staged.contains(e.staged))
                 return QStringLiteral("two entries share %1").arg(backups.contains(e.backup) ? e.backup : e.staged);
@@ -279,7 +279,7 @@ public:
                 return QStringLiteral("the backup of %1 is a link it never was").arg(e.target);
         }
         for (const QString& f : j.folders) {
-            const QString link = InstallJournal::LinkOnTheWay(program_, f + QStringLiteral("/x"));
+            const QString link = InstallJournal::linkOnTheWay(program_, f + QStringLiteral("/x"));
             if (!link.isEmpty()) return QStringLiteral("the folder %1 leads through the link %2").arg(f, link);
         }
         return {};
@@ -435,7 +435,7 @@ bool readJournal(const QString& path, Journal& j)
         bool number = false;
         e.size = o.value(QStringLiteral("size")).toString().toLongLong(&number);
         e.sha256 = o.value(QStringLiteral("sha256")).toString().toLatin1();
-        if (!InstallJournal::IsPlainRelative(e.target) || !stagedName.match(e.staged).hasMatch() ||
+        if (!InstallJournal::isPlainRelative(e.target) || !stagedName.match(e.staged).hasMatch() ||
             !backupName.match(e.backup).hasMatch() || !number || e.size < 0 || !hex.match(QString::fromLatin1(e.sha256)).hasMatch())
             return false;
         if (e.target.startsWith(QLatin1String(".update"), Qt::CaseInsensitive)) return false;
@@ -446,7 +446,7 @@ bool readJournal(const QString& path, Journal& j)
     }
     for (const QJsonValue& v : root.value(QStringLiteral("folders")).toArray()) {
         const QString folder = v.toString();
-        if (!InstallJournal::IsPlainRelative(folder) || folder.startsWith(QLatin1String(".update"), Qt::CaseInsensitive))
+        if (!InstallJournal::isPlainRelative(folder) || folder.startsWith(QLatin1String(".update"), Qt::CaseInsensitive))
             return false;
         j.folders << folder;
     }
@@ -473,7 +473,7 @@ void removeTree(const QString& folder, const QString& keep = QString())
 
 QString InstallJournal::stagingFolder(const QString& programFolder) { return withSlash(programFolder) + QStringLiteral(".update/"); }
 
-bool InstallJournal::IsPlainRelative(const QString& path)
+bool InstallJournal::isPlainRelative(const QString& path)
 {
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))) return false;
     for (const QString& s : path.split(QLatin1Char('/'))) {
@@ -484,7 +484,7 @@ bool InstallJournal::IsPlainRelative(const QString& path)
     return true;
 }
 
-QString InstallJournal::LinkOnTheWay(const QString& programFolder, const QString& relative)
+QString InstallJournal::linkOnTheWay(const QString& programFolder, const QString& relative)
 {
     const QStringList segments = relative.split(QLatin1Char('/'));
     QString at = withSlash(programFolder);
@@ -498,7 +498,7 @@ QString InstallJournal::LinkOnTheWay(const QString& programFolder, const QString
     return {};
 }
 
-bool InstallJournal::MoveStagingAside(const QString& programFolder, QString* aside)
+bool InstallJournal::moveStagingAside(const QString& programFolder, QString* aside)
 {
     const QString base = withSlash(programFolder) + QStringLiteral(".update-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -549,7 +549,7 @@ void InstallJournal::Hold::removeAndRelease()
 
 // ---- Install and recovery ------------------------------------------------------
 
-bool InstallJournal::Install(const QString& programFolder, const QList<Item>& items, QString* error)
+bool InstallJournal::install(const QString& programFolder, const QList<Item>& items, QString* error)
 {
     const QString program = withSlash(programFolder);
     const QString staging = stagingFolder(programFolder);
@@ -563,13 +563,13 @@ bool InstallJournal::Install(const QString& programFolder, const QList<Item>& it
         e.backup = QStringLiteral("old/%1").arg(i);
         e.size = item.size;
         e.sha256 = item.sha256;
-        if (!IsPlainRelative(e.target) || !QFileInfo(staging + e.staged).isFile() || stagedFiles.contains(e.staged))
+        if (!isPlainRelative(e.target) || !QFileInfo(staging + e.staged).isFile() || stagedFiles.contains(e.staged))
             return fail(error, QStringLiteral("找不到“%1”的新文件。").arg(shown(program + e.target)));
         if (targets.contains(e.target.toLower()))
             return fail(error, QStringLiteral("“%1”在升级中出现了两次。").arg(shown(program + e.target)));
         targets.insert(e.target.toLower());
         stagedFiles.insert(e.staged);
-        const QString link = LinkOnTheWay(program, e.target);
+        const QString link = linkOnTheWay(program, e.target);
         if (!link.isEmpty())
             return fail(error, QStringLiteral("“%1”要经过链接“%2”，升级不经过链接放入文件。").arg(shown(program + e.target), shown(link)));
         const QFileInfo installed(program + e.target);
@@ -615,7 +615,7 @@ bool InstallJournal::Install(const QString& programFolder, const QList<Item>& it
     return false;
 }
 
-InstallJournal::Outcome InstallJournal::FinishInterrupted(const QString& programFolder, QString* message)
+InstallJournal::Outcome InstallJournal::finishInterrupted(const QString& programFolder, QString* message)
 {
     const QString staging = stagingFolder(programFolder);
     const QFileInfo info(QDir::cleanPath(staging));
@@ -642,7 +642,7 @@ InstallJournal::Outcome InstallJournal::FinishInterrupted(const QString& program
         // staging folder with the replaced files is kept aside, said once.
         hold.release();
         QString aside;
-        const bool moved = MoveStagingAside(programFolder, &aside);
+        const bool moved = moveStagingAside(programFolder, &aside);
         qWarning().noquote() << "install: a journal not carried out (" << refused << "); the files were left as they are"
                              << (moved ? QStringLiteral("and the staging folder kept as ") + aside : QString());
         if (message)

@@ -72,27 +72,27 @@ public:
     // Finishes what an interrupted install left in programFolder. message
     // receives a sentence for the user when the outcome is Completed,
     // RolledBack, Unreadable or Failed.
-    static Outcome FinishInterrupted(const QString& programFolder, QString* message = nullptr);
+    static Outcome finishInterrupted(const QString& programFolder, QString* message = nullptr);
 
     // Installs items through the journal; the caller holds the staging
     // folder. A new file takes the permissions of the file it replaces.
     // False when a step failed: every file is then back as it was (or, when
     // even that failed, the journal stays for the next start); error says,
     // in words for the user, what could not be written and where.
-    static bool Install(const QString& programFolder, const QList<Item>& items, QString* error = nullptr);
+    static bool install(const QString& programFolder, const QList<Item>& items, QString* error = nullptr);
 
     // Whether a relative target is one the journal accepts: "/"-separated,
     // no empty, "." or ".." segment, not absolute.
-    static bool IsPlainRelative(const QString& path);
+    static bool isPlainRelative(const QString& path);
     // The first folder on the way from programFolder to the relative path
     // (the path's own last segment not counted) that is a link; empty when
     // none is.
-    static QString LinkOnTheWay(const QString& programFolder, const QString& relative);
+    static QString linkOnTheWay(const QString& programFolder, const QString& relative);
 
     // Moves what stands at the staging folder's place aside, to a new
     // ".update-<time>" beside it; aside receives its path. False when it
     // could not be moved.
-    static bool MoveStagingAside(const QString& programFolder, QString* aside = nullptr);
+    static bool moveStagingAside(const QString& programFolder, QString* aside = nullptr);
 
     // Called after every link, rename and removal of the install, its
     // recovery and the staging folder's removal, numbered from 1 in a process

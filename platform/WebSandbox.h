@@ -9,11 +9,11 @@ class WebSandbox {
 public:
     // Why the sandbox must be off for a process of this effective user id;
     // empty when it stays on.
-    static QString OffReason(unsigned effectiveUid);
+    static QString offReason(unsigned effectiveUid);
     // Decides for this process; called before the application object is
     // made (the engine reads the switch when it starts). The reason when the
     // sandbox was switched off here, else empty.
-    static QString Apply();
+    static QString apply();
     // The line the log gets for a reason.
-    static QString LogLine(const QString& reason);
+    static QString logLine(const QString& reason);
 };

@@ -51,8 +51,8 @@ bool EditMoneyRecord(QWidget* parent, qint64 id, qint64 goalId, const QString& g
 {
     // On the heap: it goes with its parent if the account closes under both.
     QPointer<BookRecordDialog> editor = new BookRecordDialog(parent);
-    if (id > 0) editor->LoadRecord(id);
-    else editor->SetGoal(goalId, goalText);
+    if (id > 0) editor->loadRecord(id);
+    else editor->setGoal(goalId, goalText);
     editor->exec();
     const bool saved = editor && editor->recordId() > 0;
     delete editor.data();

@@ -153,7 +153,7 @@ AccountBookMainWindow::AccountBookMainWindow(QWidget* parent) : QWidget(parent, 
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(pages);
 
-    LoadItemTrees();
+    loadItemTrees();
     pages->setCurrentIndex(0);
     for (MoneyPeriodControls* p : {&recordsPeriod, &sheetPeriods[0], &sheetPeriods[1], &sheetPeriods[2]}) {
         const QDate today = Clock::today();
@@ -266,7 +266,7 @@ QWidget* AccountBookMainWindow::buildRecordsPage()
     wirePeriod(recordsPeriod);
     QPushButton* show = MoneyButton(QStringLiteral("查看"), page, filter2);
     show->setObjectName(QStringLiteral("recordsShow"));
-    connect(show, &QPushButton::clicked, this, &AccountBookMainWindow::LoadRecords);
+    connect(show, &QPushButton::clicked, this, &AccountBookMainWindow::loadRecords);
     filter2->addStretch(1);
     v->addLayout(filter2);
     connect(typeBox, &QComboBox::currentIndexChanged, this, [this] { fillItemFilter(); });
@@ -359,8 +359,8 @@ QWidget* AccountBookMainWindow::buildSheet(int sheet)
     auto* view = MoneyButton(QStringLiteral("查看"), page, row);
     view->setObjectName(prefix + QStringLiteral("View"));
     connect(view, &QPushButton::clicked, this, [this, sheet] {
-        if (sheet == 0) RunComparison();
-        else RunComposition(sheet - 1);
+        if (sheet == 0) runComparison();
+        else runComposition(sheet - 1);
     });
     auto* listRadio = new QRadioButton(QStringLiteral("列表"), page);
     listRadio->setObjectName(prefix + QStringLiteral("List"));
@@ -436,17 +436,17 @@ QWidget* AccountBookMainWindow::buildAnalysisPage()
 
 // ---------------------------------------------------------------- loaders
 
-void AccountBookMainWindow::LoadItemTrees()
+void AccountBookMainWindow::loadItemTrees()
 {
     MoneyItems items(Db());
     for (int t : {0, 1}) {
         QStandardItemModel* m = itemModels_[t];
         m->removeRows(0, m->rowCount());
-        for (const TMoneyItemRow& top : items.tree(t)) {
+        for (const MoneyItemRow& top : items.tree(t)) {
             auto* node = new QStandardItem(top.ItemName);
             node->setToolTip(top.ItemName);
             node->setData(top.Id, kItemIdRole);
-            for (const TMoneyItemRow& sub : top.Children) {
+            for (const MoneyItemRow& sub : top.Children) {
                 auto* child = new QStandardItem(sub.ItemName);
                 child->setToolTip(sub.ItemName);
                 child->setData(sub.Id, kItemIdRole);
@@ -473,14 +473,14 @@ void AccountBookMainWindow::fillItemFilter()
     itemBox->setCurrentIndex(type < 0 ? 0 : -1);
 }
 
-void AccountBookMainWindow::LoadMemberFilter()
+void AccountBookMainWindow::loadMemberFilter()
 {
     memberBox->clear();
     memberBox->addItem(QString());
     memberBox->addItems(MoneyBook(Db()).memberNames());
 }
 
-void AccountBookMainWindow::LoadRecords()
+void AccountBookMainWindow::loadRecords()
 {
     MoneyFilter f;
     f.from = recordsPeriod.from->date();
@@ -505,12 +505,12 @@ void AccountBookMainWindow::LoadRecords()
     }
 }
 
-void AccountBookMainWindow::RefreshRecords(qint64) { LoadRecords(); }
+void AccountBookMainWindow::refreshRecords(qint64) { loadRecords(); }
 
 void AccountBookMainWindow::fitAmountColumns()
 {
     double widest[2] = {0, 0};
-    for (const TMoneyRow& r : records_->rows()) {
+    for (const MoneyRow& r : records_->rows()) {
         widest[0] = qMax(widest[0], r.Income);
         widest[1] = qMax(widest[1], r.Expense);
     }
@@ -524,18 +524,18 @@ void AccountBookMainWindow::fitAmountColumns()
     }
 }
 
-QVector<TMoneyRow> AccountBookMainWindow::shownRows() const { return records_->rows(); }
+QVector<MoneyRow> AccountBookMainWindow::shownRows() const { return records_->rows(); }
 
 void AccountBookMainWindow::analyseShownSheet()
 {
     if (pages->currentWidget() != analysisPage_) return;
     const int sheet = analysisSheets_->currentIndex();
     if (sheet < 0 || sheet > 2 || analysed_[sheet]) return;
-    if (sheet == 0) RunComparison();
-    else RunComposition(sheet - 1);
+    if (sheet == 0) runComparison();
+    else runComposition(sheet - 1);
 }
 
-void AccountBookMainWindow::RunComparison()
+void AccountBookMainWindow::runComparison()
 {
     analysed_[0] = true;
     const QDate from = sheetPeriods[0].from->date(), to = sheetPeriods[0].to->date();
@@ -543,7 +543,7 @@ void AccountBookMainWindow::RunComparison()
     for (int t : {0, 1}) {
         QStandardItemModel* m = sumModels_[t];
         m->removeRows(0, m->rowCount());
-        const QVector<TMoneySumRow>& rows = t == 0 ? comparison_.income : comparison_.expense;
+        const QVector<MoneySumRow>& rows = t == 0 ? comparison_.income : comparison_.expense;
         for (int i = 0; i < rows.size(); ++i)
             m->appendRow({SheetCell(rows[i].ItemName + QStringLiteral("合计"), i), SheetCell(QString::number(rows[i].Count), i),
                           SheetCell(MoneyBook::money(rows[i].Amount), i, t == 0 ? QColor(Qt::darkGreen) : QColor(Qt::red))});
@@ -555,7 +555,7 @@ void AccountBookMainWindow::RunComparison()
     MoneyCharts::setBars(barChart, comparison_.incomeTotal, comparison_.expenseTotal);
 }
 
-void AccountBookMainWindow::RunComposition(int type)
+void AccountBookMainWindow::runComposition(int type)
 {
     const MoneyPeriodControls& p = sheetPeriods[type + 1];
     const QDate from = p.from->date(), to = p.to->date();
@@ -590,8 +590,8 @@ void AccountBookMainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
-    LoadMemberFilter();
-    LoadRecords();
+    loadMemberFilter();
+    loadRecords();
 }
 
 void AccountBookMainWindow::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
@@ -610,7 +610,7 @@ QVector<qint64> AccountBookMainWindow::selectedRecordIds() const
     QVector<qint64> ids;
     const QModelIndexList rows = recordsView->selectionModel()->selectedRows();
     for (const QModelIndex& i : rows)
-        if (const TMoneyRow* r = records_->rowAt(i.row())) ids.append(r->Id);
+        if (const MoneyRow* r = records_->rowAt(i.row())) ids.append(r->Id);
     return ids;
 }
 
@@ -625,10 +625,10 @@ void AccountBookMainWindow::newRecord()
 
 void AccountBookMainWindow::editRecord()
 {
-    const TMoneyRow* r = records_->rowAt(recordsView->currentIndex().row());
+    const MoneyRow* r = records_->rowAt(recordsView->currentIndex().row());
     if (!r) return;
     QPointer<BookRecordDialog> editor = new BookRecordDialog(this);
-    editor->LoadRecord(r->Id);
+    editor->loadRecord(r->Id);
     editor->exec();
     delete editor.data();
 }
@@ -640,7 +640,7 @@ void AccountBookMainWindow::deleteRecords()
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择项吗？"))) return;
     if (!MoneyBook(Db()).remove(ids)) {
         MsgBox::warn(this, QStringLiteral("删除失败，记录未被删除！"));
-        LoadRecords();
+        loadRecords();
         return;
     }
     records_->removeIds(ids);
@@ -668,7 +668,7 @@ void AccountBookMainWindow::editItem()
     if (!tree && (menuTarget_ == incomeTree || menuTarget_ == expenseTree)) tree = static_cast<QTreeView*>(menuTarget_);
     if (!tree || !tree->currentIndex().isValid()) return;
     QPointer<BookItemDialog> editor = new BookItemDialog(this);
-    editor->LoadItem(tree->currentIndex().data(kItemIdRole).toLongLong());
+    editor->loadItem(tree->currentIndex().data(kItemIdRole).toLongLong());
     editor->exec();
     delete editor.data();
 }
@@ -681,7 +681,7 @@ void AccountBookMainWindow::deleteItem()
     const qint64 id = tree->currentIndex().data(kItemIdRole).toLongLong();
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择项以及子项吗？"))) return;
     if (!MoneyItems(Db()).remove(id)) MsgBox::warn(this, QStringLiteral("删除失败，项目未被删除！"));
-    LoadItemTrees();
+    loadItemTrees();
 }
 
 void AccountBookMainWindow::moveItem(bool up)
@@ -714,7 +714,7 @@ void AccountBookMainWindow::moveItem(bool up)
 void AccountBookMainWindow::editMembers()
 {
     FamilyMembersDialog::run(this);
-    LoadMemberFilter();
+    loadMemberFilter();
 }
 
 void AccountBookMainWindow::setPassword()
@@ -747,13 +747,13 @@ void AccountBookMainWindow::exportRows(int which)
         MoneyCsv::runAll(this, Db());
         return;
     }
-    QVector<TMoneyRow> rows;
+    QVector<MoneyRow> rows;
     if (which == 0) rows = records_->rows();
     else {
         QModelIndexList sel = recordsView->selectionModel()->selectedRows();
         std::sort(sel.begin(), sel.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
         for (const QModelIndex& i : sel)
-            if (const TMoneyRow* r = records_->rowAt(i.row())) rows.append(*r);
+            if (const MoneyRow* r = records_->rowAt(i.row())) rows.append(*r);
     }
     MoneyCsv::run(this, rows);
 }

@@ -38,16 +38,16 @@ public:
     static AccountBookMainWindow* create();
     ~AccountBookMainWindow() override;
 
-    void LoadItemTrees();
-    void LoadMemberFilter();
-    void LoadRecords();
-    void RefreshRecords(qint64 id);
+    void loadItemTrees();
+    void loadMemberFilter();
+    void loadRecords();
+    void refreshRecords(qint64 id);
     // The records list's rows as shown.
-    QVector<TMoneyRow> shownRows() const;
+    QVector<MoneyRow> shownRows() const;
     // The comparison and the two compositions for their sheets' periods. A
     // sheet runs its analysis when it is first shown (or 查看 is clicked).
-    void RunComparison();
-    void RunComposition(int type);
+    void runComparison();
+    void runComposition(int type);
 
     // Commands of the buttons and menus.
     void newRecord();

@@ -101,7 +101,7 @@ void BookCsvImportWizard::mapItem(int row)
 {
     if (row < 0 || row >= mapRows_.size()) return;
     ItemMappingDialog dialog(this);
-    dialog.SetSourceItem(mapRows_[row].TargetItem, mapRows_[row].ItemType);
+    dialog.setSourceItem(mapRows_[row].TargetItem, mapRows_[row].ItemType);
     if (dialog.exec() != QDialog::Accepted) return;
     mapRows_[row].TargetItem = dialog.chosenItem();
     mapRows_[row].ItemType = dialog.chosenType();
@@ -145,7 +145,7 @@ void BookCsvImportWizard::next()
     case 4:
         finished_ = true;
         showStep(5);
-        if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->LoadRecords();
+        if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->loadRecords();
         return;
     default: accept();
     }

@@ -19,7 +19,7 @@ public:
     void back() override;
     // Maps item row i with the item mapping dialog (a double-click).
     void mapItem(int row);
-    const QVector<TMoneyMapRow>& itemRows() const { return mapRows_; }
+    const QVector<MoneyMapRow>& itemRows() const { return mapRows_; }
     int written() const { return report_.ok ? report_.imported : 0; }
     const ImportReport& report() const { return report_; }
 
@@ -36,7 +36,7 @@ private:
     bool readItems();
     void write();
     MoneyMapModel* itemModel_ = nullptr;
-    QVector<TMoneyMapRow> mapRows_;
+    QVector<MoneyMapRow> mapRows_;
     ImportReport report_;
     bool writtenOnce_ = false;
 };

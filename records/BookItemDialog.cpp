@@ -60,16 +60,16 @@ BookItemDialog::BookItemDialog(QWidget* parent) : QDialog(parent)
     connect(incomeRadio, &QRadioButton::clicked, this, &BookItemDialog::fillParents);
     connect(expenseRadio, &QRadioButton::clicked, this, &BookItemDialog::fillParents);
     connect(saveClose, &QPushButton::clicked, this, [this] {
-        if (SaveItem()) accept();
+        if (saveItem()) accept();
     });
     connect(saveNew, &QPushButton::clicked, this, [this] {
-        if (!SaveItem()) return;
+        if (!saveItem()) return;
         reset();
         work_->markClean();
     });
     // Typed text takes part in every way out of the account and the program.
     work_ = new DialogWork(this, EditorKinds::moneyItem(), QString(), [this] {
-        if (!SaveItem()) return false;
+        if (!saveItem()) return false;
         accept();
         return true;
     });
@@ -105,10 +105,10 @@ void BookItemDialog::fillParents()
     parentBox->setCurrentIndex(-1);
 }
 
-void BookItemDialog::LoadItem(qint64 id)
+void BookItemDialog::loadItem(qint64 id)
 {
     MoneyItems items(Db());
-    const std::optional<TMoneyItemRow> r = items.load(id);
+    const std::optional<MoneyItemRow> r = items.load(id);
     if (!r) return;
     itemId_ = id;
     (r->ItemType == 1 ? expenseRadio : incomeRadio)->setChecked(true);
@@ -124,7 +124,7 @@ void BookItemDialog::LoadItem(qint64 id)
     for (QWidget* w : std::initializer_list<QWidget*>{incomeRadio, expenseRadio, topRadio, subRadio, parentBox}) w->setEnabled(!fixed);
 }
 
-bool BookItemDialog::SaveItem()
+bool BookItemDialog::saveItem()
 {
     const QString name = nameEdit->text().trimmed();
     if (name.isEmpty()) {
@@ -152,6 +152,6 @@ bool BookItemDialog::SaveItem()
     case MoneyItems::SaveResult::Saved: break;
     }
     itemId_ = id;
-    if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->LoadItemTrees();
+    if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->loadItemTrees();
     return true;
 }

@@ -13,9 +13,9 @@ class BookItemDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BookItemDialog(QWidget* parent = nullptr);
-    void LoadItem(qint64 id);
+    void loadItem(qint64 id);
     // Checks and saves; false (with a message) when nothing was saved.
-    bool SaveItem();
+    bool saveItem();
     qint64 itemId() const { return itemId_; }
 
     QRadioButton* incomeRadio = nullptr;

@@ -109,11 +109,11 @@ BookRecordDialog::BookRecordDialog(QWidget* parent) : QDialog(parent)
     g->addLayout(buttons, 8, 0, 1, 3);
 
     connect(saveClose, &QPushButton::clicked, this, [this] {
-        if (SaveRecord()) accept();
+        if (saveRecord()) accept();
     });
     // Typed text takes part in every way out of the account and the program.
     work_ = new DialogWork(this, EditorKinds::moneyRecord(), QString(), [this] {
-        if (!SaveRecord()) return false;
+        if (!saveRecord()) return false;
         accept();
         return true;
     });
@@ -123,7 +123,7 @@ BookRecordDialog::BookRecordDialog(QWidget* parent) : QDialog(parent)
         return !item.isEmpty() && MoneyBook::amountOf(amountEdit->text().trimmed()).has_value();
     });
     connect(saveNew, &QPushButton::clicked, this, [this] {
-        if (!SaveRecord()) return;
+        if (!saveRecord()) return;
         reset();
         work_->markClean();
     });
@@ -165,7 +165,7 @@ void BookRecordDialog::reset()
     goalEdit->clear();
 }
 
-void BookRecordDialog::LoadRecord(qint64 id)
+void BookRecordDialog::loadRecord(qint64 id)
 {
     const std::optional<MoneyRecord> r = MoneyBook(Db()).load(id);
     if (!r) return;
@@ -183,13 +183,13 @@ void BookRecordDialog::LoadRecord(qint64 id)
     goalId_ = r->goalId;
 }
 
-void BookRecordDialog::SetGoal(qint64 goalId, const QString& goalText)
+void BookRecordDialog::setGoal(qint64 goalId, const QString& goalText)
 {
     goalId_ = goalId;
     goalEdit->setText(goalText);
 }
 
-bool BookRecordDialog::SaveRecord()
+bool BookRecordDialog::saveRecord()
 {
     const bool income = incomeRadio->isChecked();
     const QString item = (income ? incomeItems : expenseItems)->currentText().trimmed();
@@ -226,7 +226,7 @@ bool BookRecordDialog::SaveRecord()
         return false;
     }
     recordId_ = id;
-    if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->RefreshRecords(id);
+    if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->refreshRecords(id);
     return true;
 }
 

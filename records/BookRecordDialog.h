@@ -16,11 +16,11 @@ public:
     explicit BookRecordDialog(QWidget* parent = nullptr);
 
     // Fills the form from the record; nothing changes when there is none.
-    void LoadRecord(qint64 id);
+    void loadRecord(qint64 id);
     // A new record filed under a goal.
-    void SetGoal(qint64 goalId, const QString& goalText);
+    void setGoal(qint64 goalId, const QString& goalText);
     // Checks and saves; false (with a message) when nothing was saved.
-    bool SaveRecord();
+    bool saveRecord();
     qint64 recordId() const { return recordId_; }
 
     QDateTimeEdit* datePicker = nullptr;

@@ -53,7 +53,7 @@ ItemMappingDialog::ItemMappingDialog(QWidget* parent) : QDialog(parent)
         if (self) fillItems();
     });
     connect(ok, &QPushButton::clicked, this, [this] {
-        EnsureItem();
+        ensureItem();
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -70,7 +70,7 @@ void ItemMappingDialog::fillItems()
     expenseItems->setCurrentIndex(-1);
 }
 
-void ItemMappingDialog::SetSourceItem(const QString& name, int itemType)
+void ItemMappingDialog::setSourceItem(const QString& name, int itemType)
 {
     if (itemType != 0 && itemType != 1) return;
     (itemType == 0 ? incomeRadio : expenseRadio)->setChecked(true);
@@ -84,7 +84,7 @@ QString ItemMappingDialog::chosenItem() const { return (incomeRadio->isChecked()
 
 int ItemMappingDialog::chosenType() const { return incomeRadio->isChecked() ? 0 : 1; }
 
-void ItemMappingDialog::EnsureItem()
+void ItemMappingDialog::ensureItem()
 {
     const QString name = chosenItem();
     if (name.isEmpty()) return;
@@ -92,5 +92,5 @@ void ItemMappingDialog::EnsureItem()
     if (items.typeOf(name) >= 0) return;
     qint64 id = 0;
     if (items.save(id, chosenType(), name, 0) == MoneyItems::SaveResult::Saved)
-        if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->LoadItemTrees();
+        if (AccountBookMainWindow* w = AccountBookMainWindow::instance()) w->loadItemTrees();
 }

@@ -10,9 +10,9 @@ class ItemMappingDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ItemMappingDialog(QWidget* parent = nullptr);
-    void SetSourceItem(const QString& name, int itemType);
+    void setSourceItem(const QString& name, int itemType);
     // Adds the chosen name as a top-level item when no item has it.
-    void EnsureItem();
+    void ensureItem();
     // The trimmed text of the checked type's list, and the type.
     QString chosenItem() const;
     int chosenType() const;

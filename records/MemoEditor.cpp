@@ -118,11 +118,11 @@ void MemoEditor::buildUi()
 
     auto* g = new QGridLayout;
     int row = 0;
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(Settings().SubjectHint);
+    subjectEdit = new QLineEdit(this);
+    subjectEdit->setObjectName(QStringLiteral("Edit1"));
+    subjectEdit->setPlaceholderText(Settings().SubjectHint);
     g->addWidget(new QLabel(embedded_ ? QStringLiteral("主题：") : QStringLiteral("主题"), this), row, 0);
-    g->addWidget(Edit1, row++, 1);
+    g->addWidget(subjectEdit, row++, 1);
 
     labelsButton = new QPushButton(QStringLiteral("标签"), this);
     labelsButton->setObjectName(QStringLiteral("labelsButton"));
@@ -151,7 +151,7 @@ void MemoEditor::buildUi()
     notetext->setAcceptRichText(false);
     notetext->setURLDetect(true);
     notetext->onUrlClick = [](const QString& url) {
-        if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(url);
+        if (SharedServices* f = SharedServices::instance()) f->openInternalLink(url);
     };
     {
         const SysSettings s = SysSettings::read();
@@ -198,7 +198,7 @@ void MemoEditor::buildUi()
     connect(reminderButton, &QPushButton::clicked, this, &MemoEditor::editReminder);
     connect(addFileButton, &QPushButton::clicked, fileListView, &AttachmentList::addAttachments);
     connect(deleteFileButton, &QPushButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
-    connect(Edit1, &QLineEdit::textEdited, this, &MemoEditor::markModified);
+    connect(subjectEdit, &QLineEdit::textEdited, this, &MemoEditor::markModified);
     connect(notetext, &QTextEdit::textChanged, this, &MemoEditor::markModified);
     connect(placesnames, &QComboBox::editTextChanged, this, &MemoEditor::markModified);
     connect(fileListView, &AttachmentList::modified, this, &MemoEditor::markModified);
@@ -260,12 +260,12 @@ void MemoEditor::registerName(qint64 key)
     registeredName_ = name;
 }
 
-void MemoEditor::LoadNote(const QString& key, bool noRecreate)
+void MemoEditor::loadNote(const QString& key, bool noRecreate)
 {
     NoRecreate = noRecreate;
-    if (Modified) SaveNote();
+    if (Modified) saveNote();
     loading_ = true;
-    Edit1->clear();
+    subjectEdit->clear();
     placesnames->setEditText(QString());
     notetext->clear();
     fileListView->clear();
@@ -279,7 +279,7 @@ void MemoEditor::LoadNote(const QString& key, bool noRecreate)
     if (m) {
         registerName(m->key);
         if (actDelete) actDelete->setEnabled(true);
-        Edit1->setText(m->subject);
+        subjectEdit->setText(m->subject);
         if (goalEdit) goalEdit->setText(m->goalPath);
         if (!embedded_) {
             GoalId = m->goalId;
@@ -308,7 +308,7 @@ void MemoEditor::LoadNote(const QString& key, bool noRecreate)
 void MemoEditor::setPresets(const QString& subject, const QString& text, const QString& labels)
 {
     loading_ = true;
-    if (!subject.isEmpty()) Edit1->setText(subject);
+    if (!subject.isEmpty()) subjectEdit->setText(subject);
     if (!text.isEmpty()) notetext->setPlainText(text);
     if (!labels.isEmpty()) placesnames->setEditText(labels);
     loading_ = false;
@@ -322,13 +322,13 @@ void MemoEditor::setGoal(qint64 goalId, const QString& goalText, QWidget* goalEd
     goalEditor_ = goalEditor;
 }
 
-void MemoEditor::addAttachmentItems(const QList<TDoc>& docs)
+void MemoEditor::addAttachmentItems(const QList<Attachment>& docs)
 {
-    for (const TDoc& d : docs) fileListView->model()->append(d);
+    for (const Attachment& d : docs) fileListView->model()->append(d);
     if (!docs.isEmpty()) Modified = true;
 }
 
-bool MemoEditor::SaveNote()
+bool MemoEditor::saveNote()
 {
     saveFailed_ = false;
     if (!Modified) return true;
@@ -337,7 +337,7 @@ bool MemoEditor::SaveNote()
     m.key = KeyId.toLongLong(&ok);
     if (!ok) m.key = -1;
     m.noRecreate = NoRecreate;
-    m.subject = Edit1->text();
+    m.subject = subjectEdit->text();
     m.text = notetext->toPlainText();
     m.labels = placesnames->currentText().trimmed();
     m.soundFile = SoundPath;
@@ -360,7 +360,7 @@ bool MemoEditor::SaveNote()
         fileListView->applyChanges(int(key), OwnerMemo);  // a file that cannot be stored is said there
         return true;
     };
-    const MemoSaveResult res = MemoStore(Db()).SaveNote(m);
+    const MemoSaveResult res = MemoStore(Db()).saveNote(m);
     if (res.outcome == MemoSaveResult::Blank || res.outcome == MemoSaveResult::Missing) return false;
     if (res.outcome != MemoSaveResult::Saved) {
         saveFailed_ = true;
@@ -368,7 +368,7 @@ bool MemoEditor::SaveNote()
         return false;
     }
     loading_ = true;
-    Edit1->setText(res.subject);
+    subjectEdit->setText(res.subject);
     loading_ = false;
     KeyId = QString::number(res.key);
     Modified = false;
@@ -379,10 +379,10 @@ bool MemoEditor::SaveNote()
         registerName(res.key);
         setWindowTitle(QStringLiteral("备忘录 (") + res.subject + QLatin1Char(')'));
         if (goalEditor_ && onSaved_) onSaved_(res.subject, res.key, res.created, res.updated);
-        if (inboxItemKey_ > 0) {
-            SharedServices::DeleteInboxItem(inboxItemKey_);
+        if (inBasketItemKey_ > 0) {
+            SharedServices::deleteInBasketItem(inBasketItemKey_);
             Gtd::CloseProcessingWizard();
-            inboxItemKey_ = 0;
+            inBasketItemKey_ = 0;
         }
     }
     MemosPage::memoSaved(res.key, res.inserted, res.subject, res.created, res.updated, !embedded_);
@@ -399,14 +399,14 @@ bool MemoEditor::subjectReady()
 {
     // A memo without a subject takes the first characters of its text, as
     // the subject box's hint says; one without either has nothing to save.
-    if (Edit1->text().trimmed().isEmpty()) {
-        const QString subject = MemoStore::SubjectOfFirstLine(notetext->toPlainText());
+    if (subjectEdit->text().trimmed().isEmpty()) {
+        const QString subject = MemoStore::subjectOfFirstLine(notetext->toPlainText());
         if (subject.isEmpty()) {
             MsgBox::warn(this, QStringLiteral("请输入主题！"));
             return false;
         }
         loading_ = true;
-        Edit1->setText(subject);
+        subjectEdit->setText(subject);
         loading_ = false;
     }
     return true;
@@ -415,22 +415,22 @@ bool MemoEditor::subjectReady()
 void MemoEditor::saveCommand()
 {
     if (!subjectReady()) return;
-    SaveNote();
+    saveNote();
 }
 
 void MemoEditor::saveAndClose()
 {
     if (!subjectReady()) return;
-    if (!SaveNote() && Modified) return;
+    if (!saveNote() && Modified) return;
     close();
 }
 
 void MemoEditor::saveAndNew()
 {
     if (!subjectReady()) return;
-    if (!SaveNote() && Modified) return;
-    LoadNote(QString());
-    Edit1->setFocus();
+    if (!saveNote() && Modified) return;
+    loadNote(QString());
+    subjectEdit->setFocus();
 }
 
 void MemoEditor::deleteCommand()
@@ -438,7 +438,7 @@ void MemoEditor::deleteCommand()
     if (!MsgBox::ask(this, QStringLiteral("确定删除该备忘录以及与之有关的所有数据吗？"))) return;
     const qint64 key = KeyId.toLongLong();
     if (key > 0) {
-        if (!MemoStore(Db()).DeleteNote(key)) {
+        if (!MemoStore(Db()).deleteNote(key)) {
             MsgBox::warn(this, QStringLiteral("删除备忘录失败。"));
             return;
         }
@@ -448,10 +448,10 @@ void MemoEditor::deleteCommand()
     close();
 }
 
-void MemoEditor::DeleteAndClose()
+void MemoEditor::deleteAndClose()
 {
     const qint64 key = KeyId.toLongLong();
-    if (key > 0 && MemoStore(Db()).DeleteNote(key)) MemosPage::memoDeleted(key);
+    if (key > 0 && MemoStore(Db()).deleteNote(key)) MemosPage::memoDeleted(key);
     Modified = false;
     close();
 }
@@ -459,7 +459,7 @@ void MemoEditor::DeleteAndClose()
 void MemoEditor::pickLabels()
 {
     QString labels = placesnames->currentText();
-    if (!MemoLabelDialog::PickMemoLabels(window(), labels)) return;
+    if (!MemoLabelDialog::pickMemoLabels(window(), labels)) return;
     placesnames->setEditText(labels);
     Modified = true;
 }
@@ -478,25 +478,25 @@ void MemoEditor::pickGoal()
 void MemoEditor::editReminder()
 {
     MemoReminderDialog dlg(window());
-    dlg.CheckBox1->setChecked(reminderOnce);
-    dlg.CheckBox2->setChecked(reminderInterval);
-    dlg.DateTimePicker1->setDate(reminderAt.date());
-    dlg.DateTimePicker2->setTime(reminderAt.time());
-    dlg.DateTimePicker3->setTime(windowStart);
-    dlg.DateTimePicker4->setTime(windowEnd);
+    dlg.onceCheck->setChecked(reminderOnce);
+    dlg.intervalCheck->setChecked(reminderInterval);
+    dlg.onceDateEdit->setDate(reminderAt.date());
+    dlg.onceTimeEdit->setTime(reminderAt.time());
+    dlg.windowStartEdit->setTime(windowStart);
+    dlg.windowEndEdit->setTime(windowEnd);
     dlg.setSound(SoundPath.trimmed().isEmpty() ? defaultMemoSound() : SoundPath);
     bool ok = false;
     const int minutes = (embedded_ ? intervalText : intervalText.trimmed()).toInt(&ok);
     // A memo without an interval of its own shows the dialog's 60.
-    if (ok && minutes > 0) dlg.SpinEdit1->setValue(minutes);
+    if (ok && minutes > 0) dlg.intervalEdit->setValue(minutes);
     if (dlg.exec() != QDialog::Accepted) return;
     SoundPath = dlg.SoundPath;
-    reminderOnce = dlg.CheckBox1->isChecked();
-    reminderInterval = dlg.CheckBox2->isChecked();
-    reminderAt = QDateTime(dlg.DateTimePicker1->date(), dlg.DateTimePicker2->time());
-    windowStart = dlg.DateTimePicker3->time();
-    windowEnd = dlg.DateTimePicker4->time();
-    intervalText = QString::number(dlg.SpinEdit1->value());
+    reminderOnce = dlg.onceCheck->isChecked();
+    reminderInterval = dlg.intervalCheck->isChecked();
+    reminderAt = QDateTime(dlg.onceDateEdit->date(), dlg.onceTimeEdit->time());
+    windowStart = dlg.windowStartEdit->time();
+    windowEnd = dlg.windowEndEdit->time();
+    intervalText = QString::number(dlg.intervalEdit->value());
     reminderChanged_ = true;
     showReminderLook();
     Modified = true;
@@ -504,10 +504,10 @@ void MemoEditor::editReminder()
 
 QString MemoEditor::titleForConversion(bool trimFirst) const
 {
-    const QString subject = Edit1->text().trimmed();
+    const QString subject = subjectEdit->text().trimmed();
     if (!subject.isEmpty()) return subject;
     const QString text = notetext->toPlainText();
-    return MemoStore::SubjectOf(QString(), trimFirst ? text.trimmed() : text);
+    return MemoStore::subjectOf(QString(), trimFirst ? text.trimmed() : text);
 }
 
 void MemoEditor::recordAsDone()
@@ -524,7 +524,7 @@ void MemoEditor::recordAsDone()
     in.soundFile = SoundPath;
     in.reminderOn = reminderOnce;
     in.reminderAt = reminderAt;
-    if (MemoStore(Db()).RecordAsDone(in) <= 0) {
+    if (MemoStore(Db()).recordAsDone(in) <= 0) {
         MsgBox::warn(this, QStringLiteral("记录到日程失败，备忘录仍然保留。"));
         return;
     }
@@ -538,7 +538,7 @@ void MemoEditor::recordAsDone()
 bool MemoEditor::saveBeforeConverting()
 {
     if (notetext->toPlainText().trimmed().isEmpty()) return false;
-    if (Modified && !SaveNote()) return false;
+    if (Modified && !saveNote()) return false;
     return KeyId.toLongLong() > 0;
 }
 
@@ -560,11 +560,11 @@ void MemoEditor::handOver(int outcome)
     QPointer<MemoEditor> self(this);
     item.afterSave = [self, key](qint64) {
         if (self && self->KeyId.toLongLong() == key) {
-            self->DeleteAndClose();
+            self->deleteAndClose();
             return;
         }
-        if (MemoStore(Db()).DeleteNote(key)) MemosPage::memoDeleted(key);
-        if (MemoEditor* open = MemoEditor::openEditorOf(key)) open->DeleteAndClose();
+        if (MemoStore(Db()).deleteNote(key)) MemosPage::memoDeleted(key);
+        if (MemoEditor* open = MemoEditor::openEditorOf(key)) open->deleteAndClose();
     };
     RecordsHooks::convert(kind, item);
 }
@@ -581,7 +581,7 @@ void MemoEditor::takeDraft(const QVariantMap& fields)
 
 QString MemoEditor::saveQuestion() const
 {
-    const QString subject = Edit1->text().trimmed();
+    const QString subject = subjectEdit->text().trimmed();
     return QStringLiteral("是否保存备忘录：") + (subject.isEmpty() ? QStringLiteral("新备忘录") : subject) +
            QStringLiteral("?");
 }
@@ -597,7 +597,7 @@ void MemoEditor::leaveAccount()
 void MemoEditor::closeEvent(QCloseEvent* event)
 {
     if (embedded_) {
-        if (Modified) SaveNote();
+        if (Modified) saveNote();
         event->accept();
         return;
     }
@@ -607,13 +607,13 @@ void MemoEditor::closeEvent(QCloseEvent* event)
         if (answer != QMessageBox::No) {
             // The user asked to save: a memo without a subject is saved under
             // the first line of its text, as the subject box's hint promises.
-            if (Edit1->text().trimmed().isEmpty()) {
+            if (subjectEdit->text().trimmed().isEmpty()) {
                 loading_ = true;
-                Edit1->setText(MemoStore::SubjectOfFirstLine(notetext->toPlainText()));
+                subjectEdit->setText(MemoStore::subjectOfFirstLine(notetext->toPlainText()));
                 loading_ = false;
             }
             // A save that could not write keeps the window open with the text.
-            if (!SaveNote() && saveFailed_) {
+            if (!saveNote() && saveFailed_) {
                 event->ignore();
                 return;
             }

@@ -45,18 +45,18 @@ public:
 
     // Loads memo key (empty or not stored: a new memo). Unsaved changes are
     // saved first. noRecreate: a save that finds the row gone stores nothing.
-    void LoadNote(const QString& key, bool noRecreate = false);
+    void loadNote(const QString& key, bool noRecreate = false);
     // The save; false when nothing was stored (also a blank memo).
-    bool SaveNote();
+    bool saveNote();
     // After another editor saved the record made of this memo: the memo goes
     // and the window closes.
-    void DeleteAndClose();
+    void deleteAndClose();
 
-    // Presets (after LoadNote, before showing).
+    // Presets (after loadNote, before showing).
     void setPresets(const QString& subject, const QString& text, const QString& labels);
     void setGoal(qint64 goalId, const QString& goalText, QWidget* goalEditor);
-    void setInboxItem(qint64 key) { inboxItemKey_ = key; }
-    void addAttachmentItems(const QList<TDoc>& docs);
+    void setInBasketItem(qint64 key) { inBasketItemKey_ = key; }
+    void addAttachmentItems(const QList<Attachment>& docs);
     void setAfterSave(std::function<void(qint64)> handler) { afterSave_ = std::move(handler); }
     using SavedHandler = std::function<void(const QString&, qint64, const QDateTime&, const QDateTime&)>;
     void setOnSaved(SavedHandler handler) { onSaved_ = std::move(handler); }
@@ -78,7 +78,7 @@ public:
     // RecordEditor
     QWidget* editorWindow() override { return this; }
     bool isModified() const override { return Modified; }
-    bool saveRecord() override { return SaveNote(); }
+    bool saveRecord() override { return saveNote(); }
     QString editorCaption() const override { return windowTitle(); }
     QString editorKind() const override { return EditorKinds::memo(); }
     void takeDraft(const QVariantMap& fields) override;
@@ -111,7 +111,7 @@ public:
     QAction* actReference = nullptr;
     QAction* actDelete = nullptr;
     QAction* actClose = nullptr;
-    QLineEdit* Edit1;           // 主题
+    QLineEdit* subjectEdit;     // 主题
     QPushButton* labelsButton;  // 标签
     QComboBox* placesnames;     // the labels box
     QLabel* goalLink = nullptr; // 归属目标
@@ -147,7 +147,7 @@ private:
     bool reminderChanged_ = false;
     bool saveFailed_ = false;  // the last save could not write the memo
     QPointer<QWidget> goalEditor_;
-    qint64 inboxItemKey_ = 0;
+    qint64 inBasketItemKey_ = 0;
     std::function<void(qint64)> afterSave_;
     SavedHandler onSaved_;
     QString registeredName_;

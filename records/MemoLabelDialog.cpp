@@ -11,7 +11,7 @@ MemoLabelDialog::~MemoLabelDialog() = default;
 
 void MemoLabelDialog::labelsChanged() { Records::LoadLabelList(); }
 
-bool MemoLabelDialog::PickMemoLabels(QWidget* parent, QString& labels)
+bool MemoLabelDialog::pickMemoLabels(QWidget* parent, QString& labels)
 {
     return runPicker(new MemoLabelDialog(parent), parent, labels);
 }

@@ -13,7 +13,7 @@ public:
 
     // Runs the manager window-modally above parent with the labels text
     // labels; on 确定 labels := the ticked labels and true.
-    static bool PickMemoLabels(QWidget* parent, QString& labels);
+    static bool pickMemoLabels(QWidget* parent, QString& labels);
 
 protected:
     void labelsChanged() override;

@@ -44,31 +44,31 @@ MemoReminderDialog::MemoReminderDialog(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     if (parent) setWindowModality(Qt::WindowModal);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("单次提醒时间"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setChecked(true);
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker2 = new QTimeEdit(this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
-    CheckBox2 = new QCheckBox(QStringLiteral("日间重复提醒"), this);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    DateTimePicker3 = new QTimeEdit(QTime(8, 0), this);
-    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
-    DateTimePicker3->setDisplayFormat(QStringLiteral("HH:mm"));
-    SpinEdit1 = new QSpinBox(this);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setRange(0, 1000000);  // below 0 an interval never fires
-    SpinEdit1->setValue(60);
-    DateTimePicker4 = new QTimeEdit(QTime(18, 0), this);
-    DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
-    DateTimePicker4->setDisplayFormat(QStringLiteral("HH:mm"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Edit1->setText(QStringLiteral("DefaultAlarm.wav"));
+    onceCheck = new QCheckBox(QStringLiteral("单次提醒时间"), this);
+    onceCheck->setObjectName(QStringLiteral("CheckBox1"));
+    onceCheck->setChecked(true);
+    onceDateEdit = new QDateEdit(this);
+    onceDateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    onceDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    onceTimeEdit = new QTimeEdit(this);
+    onceTimeEdit->setObjectName(QStringLiteral("DateTimePicker2"));
+    onceTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    intervalCheck = new QCheckBox(QStringLiteral("日间重复提醒"), this);
+    intervalCheck->setObjectName(QStringLiteral("CheckBox2"));
+    windowStartEdit = new QTimeEdit(QTime(8, 0), this);
+    windowStartEdit->setObjectName(QStringLiteral("DateTimePicker3"));
+    windowStartEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    intervalEdit = new QSpinBox(this);
+    intervalEdit->setObjectName(QStringLiteral("SpinEdit1"));
+    intervalEdit->setRange(0, 1000000); // below 0 an interval never fires
+    intervalEdit->setValue(60);
+    windowEndEdit = new QTimeEdit(QTime(18, 0), this);
+    windowEndEdit->setObjectName(QStringLiteral("DateTimePicker4"));
+    windowEndEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    soundFileEdit = new QLineEdit(this);
+    soundFileEdit->setObjectName(QStringLiteral("Edit1"));
+    soundFileEdit->setReadOnly(true);
+    soundFileEdit->setText(QStringLiteral("DefaultAlarm.wav"));
     browseButton = new QPushButton(QStringLiteral("..."), this);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     browseButton->setToolTip(QStringLiteral("预览"));
@@ -86,22 +86,22 @@ MemoReminderDialog::MemoReminderDialog(QWidget* parent) : QDialog(parent)
     auto* g = new QGridLayout;
     int row = 0;
     auto* onceRow = new QHBoxLayout;
-    onceRow->addWidget(DateTimePicker1);
-    onceRow->addWidget(DateTimePicker2);
-    g->addWidget(CheckBox1, row, 0);
+    onceRow->addWidget(onceDateEdit);
+    onceRow->addWidget(onceTimeEdit);
+    g->addWidget(onceCheck, row, 0);
     g->addLayout(onceRow, row++, 1, 1, 2);
-    g->addWidget(CheckBox2, row++, 0, 1, 3);
+    g->addWidget(intervalCheck, row++, 0, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("开始提醒时间"), this), row, 0);
-    g->addWidget(DateTimePicker3, row, 1);
+    g->addWidget(windowStartEdit, row, 1);
     g->addWidget(new QLabel(QStringLiteral("（每日第一次提醒时间）"), this), row++, 2);
     g->addWidget(new QLabel(QStringLiteral("重复间隔时长"), this), row, 0);
-    g->addWidget(SpinEdit1, row, 1);
+    g->addWidget(intervalEdit, row, 1);
     g->addWidget(new QLabel(QStringLiteral("分钟"), this), row++, 2);
     g->addWidget(new QLabel(QStringLiteral("重复截止日期"), this), row, 0);
-    g->addWidget(DateTimePicker4, row, 1);
+    g->addWidget(windowEndEdit, row, 1);
     g->addWidget(new QLabel(QStringLiteral("（此时间后不再提醒）"), this), row++, 2);
     auto* soundRow = new QHBoxLayout;
-    soundRow->addWidget(Edit1, 1);
+    soundRow->addWidget(soundFileEdit, 1);
     soundRow->addWidget(browseButton);
     soundRow->addWidget(listenButton);
     g->addWidget(new QLabel(QStringLiteral("提醒运行"), this), row, 0);
@@ -114,9 +114,9 @@ MemoReminderDialog::MemoReminderDialog(QWidget* parent) : QDialog(parent)
     v->addLayout(g);
     v->addLayout(buttons);
 
-    SoundPath = AppDir() + QStringLiteral("res/sound/") + Edit1->text();
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { switchChanged(CheckBox1); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this] { switchChanged(CheckBox2); });
+    SoundPath = AppDir() + QStringLiteral("res/sound/") + soundFileEdit->text();
+    connect(onceCheck, &QCheckBox::toggled, this, [this] { switchChanged(onceCheck); });
+    connect(intervalCheck, &QCheckBox::toggled, this, [this] { switchChanged(intervalCheck); });
     connect(browseButton, &QPushButton::clicked, this, &MemoReminderDialog::browse);
     connect(listenButton, &QPushButton::clicked, this, &MemoReminderDialog::listen);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -129,7 +129,7 @@ MemoReminderDialog::~MemoReminderDialog() = default;
 void MemoReminderDialog::switchChanged(QCheckBox* which)
 {
     if (which->isChecked()) {
-        QCheckBox* other = which == CheckBox1 ? CheckBox2 : CheckBox1;
+        QCheckBox* other = which == onceCheck ? intervalCheck : onceCheck;
         const QSignalBlocker block(other);
         other->setChecked(false);
     }
@@ -138,19 +138,19 @@ void MemoReminderDialog::switchChanged(QCheckBox* which)
 
 void MemoReminderDialog::updateEnabled()
 {
-    const bool once = CheckBox1->isChecked();
-    const bool interval = CheckBox2->isChecked();
-    DateTimePicker1->setEnabled(once);
-    DateTimePicker2->setEnabled(once);
-    DateTimePicker3->setEnabled(interval);
-    DateTimePicker4->setEnabled(interval);
-    SpinEdit1->setEnabled(interval);
+    const bool once = onceCheck->isChecked();
+    const bool interval = intervalCheck->isChecked();
+    onceDateEdit->setEnabled(once);
+    onceTimeEdit->setEnabled(once);
+    windowStartEdit->setEnabled(interval);
+    windowEndEdit->setEnabled(interval);
+    intervalEdit->setEnabled(interval);
 }
 
 void MemoReminderDialog::setSound(const QString& path)
 {
     SoundPath = path;
-    Edit1->setText(QFileInfo(path).fileName());
+    soundFileEdit->setText(QFileInfo(path).fileName());
 }
 
 void MemoReminderDialog::browse()
@@ -164,10 +164,10 @@ void MemoReminderDialog::browse()
 
 void MemoReminderDialog::accept()
 {
-    if (CheckBox2->isChecked() && SpinEdit1->value() <= 0) {
+    if (intervalCheck->isChecked() && intervalEdit->value() <= 0) {
         MsgBox::warn(this, QStringLiteral("重复间隔时长必须大于0分钟！"));
-        SpinEdit1->setFocus();
-        SpinEdit1->selectAll();
+        intervalEdit->setFocus();
+        intervalEdit->selectAll();
         return;
     }
     QDialog::accept();

@@ -20,14 +20,14 @@ public:
     explicit MemoReminderDialog(QWidget* parent);
     ~MemoReminderDialog() override;
 
-    QCheckBox* CheckBox1;        // 单次提醒时间
-    QDateEdit* DateTimePicker1;  // the reminder's day
-    QTimeEdit* DateTimePicker2;  // the reminder's time
-    QCheckBox* CheckBox2;        // 日间重复提醒
-    QTimeEdit* DateTimePicker3;  // 开始提醒时间
-    QSpinBox* SpinEdit1;         // 重复间隔时长 (minutes, not below 0)
-    QTimeEdit* DateTimePicker4;  // 重复截止日期
-    QLineEdit* Edit1;            // 提醒运行: the file name
+    QCheckBox* onceCheck;        // 单次提醒时间
+    QDateEdit* onceDateEdit;     // the reminder's day
+    QTimeEdit* onceTimeEdit;     // the reminder's time
+    QCheckBox* intervalCheck;    // 日间重复提醒
+    QTimeEdit* windowStartEdit;  // 开始提醒时间
+    QSpinBox* intervalEdit;      // 重复间隔时长 (minutes, not below 0)
+    QTimeEdit* windowEndEdit;    // 重复截止日期
+    QLineEdit* soundFileEdit;    // 提醒运行: the file name
     QPushButton* browseButton;   // "..."
     QPushButton* listenButton;   // 试听
     QString SoundPath;

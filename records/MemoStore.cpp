@@ -15,14 +15,14 @@
 
 MemoStore::MemoStore(Database& db) : db_(db) {}
 
-QString MemoStore::SubjectOf(const QString& subject, const QString& text)
+QString MemoStore::subjectOf(const QString& subject, const QString& text)
 {
     const QString s = subject.trimmed();
     if (!s.isEmpty()) return s;
     return TruncateGbk(text.trimmed(), 2 * Settings().SubjectLength);
 }
 
-QString MemoStore::SubjectOfFirstLine(const QString& text)
+QString MemoStore::subjectOfFirstLine(const QString& text)
 {
     // Only the lines up to the first one with text are looked at.
     qsizetype from = 0;
@@ -32,20 +32,20 @@ QString MemoStore::SubjectOfFirstLine(const QString& text)
                text[end] != QChar::ParagraphSeparator && text[end] != QChar::LineSeparator)
             ++end;
         const QString line = text.mid(from, end - from).trimmed();
-        if (!line.isEmpty()) return SubjectOf(QString(), line);
+        if (!line.isEmpty()) return subjectOf(QString(), line);
         from = end + 1;
     }
     return QString();
 }
 
-int MemoStore::MinutesOf(const QString& text)
+int MemoStore::minutesOf(const QString& text)
 {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     return ok && n > 0 ? n : 0;
 }
 
-QString MemoStore::WindowText(const QTime& t)
+QString MemoStore::windowText(const QTime& t)
 {
     return (t.isValid() ? t : QTime(0, 0)).toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
 }
@@ -86,19 +86,19 @@ std::optional<MemoRecord> MemoStore::load(qint64 key) const
     return m;
 }
 
-bool MemoStore::SaveNoteLabels(const QString& labels, qint64 key)
+bool MemoStore::saveNoteLabels(const QString& labels, qint64 key)
 {
     return LabelStore(db_, LabelStore::Family::Memos).saveMemoLinks(key, labels);
 }
 
-MemoSaveResult MemoStore::SaveNote(const MemoSave& memo)
+MemoSaveResult MemoStore::saveNote(const MemoSave& memo)
 {
     MemoSaveResult res;
     if (memo.text.trimmed().isEmpty() && memo.subject.trimmed().isEmpty()) {
         res.outcome = MemoSaveResult::Blank;
         return res;
     }
-    res.subject = SubjectOf(memo.subject, memo.text);
+    res.subject = subjectOf(memo.subject, memo.text);
     const QDateTime now = Clock::now();
     Transaction t(db_);
     if (!t.isActive()) return res;
@@ -122,8 +122,8 @@ MemoSaveResult MemoStore::SaveNote(const MemoSave& memo)
         res.inserted = true;
         res.created = now;
     }
-    const QVariantList values{WindowText(memo.windowStart), WindowText(memo.windowEnd), memo.interval,
-                              MinutesOf(memo.minutesText), memo.soundFile, memo.once, DbTime::toDb(memo.onceAt),
+    const QVariantList values{windowText(memo.windowStart), windowText(memo.windowEnd), memo.interval,
+                              minutesOf(memo.minutesText), memo.soundFile, memo.once, DbTime::toDb(memo.onceAt),
                               res.subject, memo.text, DbTime::toDb(now), memo.labels};
     if (!RunSql(q,
                 QStringLiteral("update newnote set stime=?,etime=?,istimetx=?,nexttxtime=null,jgfz=?,soundfile=?,istx=?,"
@@ -139,7 +139,7 @@ MemoSaveResult MemoStore::SaveNote(const MemoSave& memo)
     // A changed reminder may fire again, as the in-basket's do.
     if (memo.reminderChanged && !RunSql(q, QStringLiteral("update newnote set gqwtx=0 where keyid=?"), {key}))
         return res;
-    if (!SaveNoteLabels(memo.labels, key)) return res;
+    if (!saveNoteLabels(memo.labels, key)) return res;
     if (memo.alongside && !memo.alongside(key)) return res;
     if (!t.commit()) return res;
     if (!res.inserted)
@@ -161,14 +161,14 @@ bool MemoStore::deleteTree(qint64 key)
     }
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("delete from newnote where keyid=?"), {key})) return false;
-    if (!AttachmentStore::DeleteRecordAttachments(int(key), OwnerMemo)) return false;
+    if (!AttachmentStore::deleteRecordAttachments(int(key), OwnerMemo)) return false;
     if (!LabelStore(db_, LabelStore::Family::Memos).detachMemoLinks(key)) return false;
     for (qint64 child : children)
         if (!deleteTree(child)) return false;
     return true;
 }
 
-bool MemoStore::DeleteNote(qint64 key)
+bool MemoStore::deleteNote(qint64 key)
 {
     if (key <= 0) return false;
     Transaction t(db_);
@@ -177,7 +177,7 @@ bool MemoStore::DeleteNote(qint64 key)
     return true;
 }
 
-qint64 MemoStore::RecordAsDone(const DoneInput& in)
+qint64 MemoStore::recordAsDone(const DoneInput& in)
 {
     if (in.text.trimmed().isEmpty()) return 0;
     const QDateTime now = Clock::now();
@@ -216,7 +216,7 @@ qint64 MemoStore::RecordAsDone(const DoneInput& in)
     return series;
 }
 
-qint64 MemoStore::NewGroup(qint64 parentKey, int parentLevel, int index, const QString& caption)
+qint64 MemoStore::newGroup(qint64 parentKey, int parentLevel, int index, const QString& caption)
 {
     const QDateTime now = Clock::now();
     SqlQuery q(&db_);
@@ -230,7 +230,7 @@ qint64 MemoStore::NewGroup(qint64 parentKey, int parentLevel, int index, const Q
     return key;
 }
 
-bool MemoStore::Rename(qint64 key, const QString& caption)
+bool MemoStore::rename(qint64 key, const QString& caption)
 {
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("update newnote set nodetitle=? where keyid=?"), {caption.trimmed(), key})) return false;
@@ -255,7 +255,7 @@ bool MemoStore::updateChildLevels(qint64 key, int level)
     return true;
 }
 
-bool MemoStore::Move(qint64 key, qint64 parentKey, int level, int index)
+bool MemoStore::move(qint64 key, qint64 parentKey, int level, int index)
 {
     Transaction t(db_);
     SqlQuery q(&db_);
@@ -267,13 +267,13 @@ bool MemoStore::Move(qint64 key, qint64 parentKey, int level, int index)
     return true;
 }
 
-bool MemoStore::SetIndex(qint64 key, int index)
+bool MemoStore::setIndex(qint64 key, int index)
 {
     SqlQuery q(&db_);
     return RunSql(q, QStringLiteral("update newnote set nodeindex=? where keyid=?"), {index, key});
 }
 
-bool MemoStore::ShiftIndexes(qint64 parentKey)
+bool MemoStore::shiftIndexes(qint64 parentKey)
 {
     SqlQuery q(&db_);
     return RunSql(q, QStringLiteral("update newnote set nodeindex=ifnull(nodeindex,0)+1 where nodeparentkey=?"),

@@ -76,30 +76,30 @@ public:
 
     // The subject of a memo whose subject box is blank: the trimmed text cut
     // to 2 x SubjectLength bytes of code page 936, never half a character.
-    static QString SubjectOf(const QString& subject, const QString& text);
+    static QString subjectOf(const QString& subject, const QString& text);
     // A subject made from the first line of the text that is not blank, cut
-    // as SubjectOf cuts; empty for a blank text.
-    static QString SubjectOfFirstLine(const QString& text);
+    // as subjectOf cuts; empty for a blank text.
+    static QString subjectOfFirstLine(const QString& text);
     // The interval box as minutes: a whole number, else 0; never below 0.
-    static int MinutesOf(const QString& text);
+    static int minutesOf(const QString& text);
     // A window time as stored: "HH:mm:00".
-    static QString WindowText(const QTime& t);
+    static QString windowText(const QTime& t);
 
     std::optional<MemoRecord> load(qint64 key) const;
     bool exists(qint64 key) const;
 
-    // The save: the row, its label links (SaveNoteLabels) and what
+    // The save: the row, its label links (saveNoteLabels) and what
     // alongside stores, in one transaction.
-    MemoSaveResult SaveNote(const MemoSave& memo);
+    MemoSaveResult saveNote(const MemoSave& memo);
     // Rewrites the memo's label links from a labels text: its links are
     // freed (id -1) and each name takes a freed row of its name or a new
     // one; "全部" is never stored; a blank text leaves none linked.
-    bool SaveNoteLabels(const QString& labels, qint64 key);
+    bool saveNoteLabels(const QString& labels, qint64 key);
 
     // Deletes a memo or a group and everything below it: the rows, their
     // attachments (owner kind 4), their label links become labels of no memo
     // (id 0). One transaction.
-    bool DeleteNote(qint64 key);
+    bool deleteNote(qint64 key);
 
     // 搞定！记录到日程: a finished schedule item (series and its one
     // occurrence) with the memo's title, text, reminder, sound and labels;
@@ -114,18 +114,18 @@ public:
         bool reminderOn = false;
         QDateTime reminderAt;
     };
-    qint64 RecordAsDone(const DoneInput& in);
+    qint64 recordAsDone(const DoneInput& in);
 
     // A new group "备忘录" under parentKey at parentLevel + 1, position
     // index. Its key, or 0.
-    qint64 NewGroup(qint64 parentKey, int parentLevel, int index, const QString& caption);
-    bool Rename(qint64 key, const QString& caption);
+    qint64 newGroup(qint64 parentKey, int parentLevel, int index, const QString& caption);
+    bool rename(qint64 key, const QString& caption);
     // A node's new place: parent, level and position; the levels of
     // everything below follow.
-    bool Move(qint64 key, qint64 parentKey, int level, int index);
-    bool SetIndex(qint64 key, int index);
+    bool move(qint64 key, qint64 parentKey, int level, int index);
+    bool setIndex(qint64 key, int index);
     // Gives every member of parentKey position + 1 (a node put first).
-    bool ShiftIndexes(qint64 parentKey);
+    bool shiftIndexes(qint64 parentKey);
 
 private:
     bool deleteTree(qint64 key);

@@ -89,7 +89,7 @@ MemosPage::MemosPage(QWidget* parent) : ModuleView(parent)
     labels_->setHorizontalHeaderLabels({QStringLiteral("标签"), QString()});
     buildUi();
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
-            [this](const SysSettings& now, const SysSettings&) { MyCalendar1->SetStartWeek(now.weekStart); });
+            [this](const SysSettings& now, const SysSettings&) { calendar->setStartWeek(now.weekStart); });
 }
 
 MemosPage::~MemosPage()
@@ -143,13 +143,13 @@ void MemosPage::buildToolbar()
     if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(view))) b->setPopupMode(QToolButton::InstantPopup);
     add(QStringLiteral("超级搜索"), "superSearchAction", [] { MainWindowCommands::showSearchWindow(); });
     add(QStringLiteral("今天"), "todayAction", &MemosPage::goToday);
-    findEdit1 = new QLineEdit(this);
-    findEdit1->setObjectName(QStringLiteral("findEdit1"));
-    findEdit1->setPlaceholderText(QStringLiteral("输入关键字"));
-    findEdit1->setMaximumWidth(200);
-    toolbar->addWidget(findEdit1);
+    findEdit = new QLineEdit(this);
+    findEdit->setObjectName(QStringLiteral("findEdit1"));
+    findEdit->setPlaceholderText(QStringLiteral("输入关键字"));
+    findEdit->setMaximumWidth(200);
+    toolbar->addWidget(findEdit);
     add(QStringLiteral("搜索"), "searchAction", &MemosPage::search);
-    connect(findEdit1, &QLineEdit::returnPressed, this, &MemosPage::search);
+    connect(findEdit, &QLineEdit::returnPressed, this, &MemosPage::search);
 }
 
 // The left pane: the date line, the calendar, the group tree and the labels.
@@ -170,58 +170,58 @@ QWidget* MemosPage::buildNavigator(QWidget* parent)
     };
     connect(dateButton(QStringLiteral("«"), "prevYear"), &QToolButton::clicked, this, [this] { shiftCalendar(-12); });
     connect(dateButton(QStringLiteral("‹"), "prevMonth"), &QToolButton::clicked, this, [this] { shiftCalendar(-1); });
-    Label1 = new QLabel(left);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->installEventFilter(this);
-    dateLine->addWidget(Label1, 1);
+    dateLabel = new QLabel(left);
+    dateLabel->setObjectName(QStringLiteral("Label1"));
+    dateLabel->setAlignment(Qt::AlignCenter);
+    dateLabel->installEventFilter(this);
+    dateLine->addWidget(dateLabel, 1);
     // A press on the date: its year's months, each showing the 1st of that month.
     monthMenu = NewMonthMenu(this, [this](int m) {
-        MyCalendar1->SetDate(QDate(MyCalendar1->GetSelectedDate().year(), m, 1));
+        calendar->setDate(QDate(calendar->getSelectedDate().year(), m, 1));
     });
     monthMenu->setObjectName(QStringLiteral("monthMenu"));
     connect(dateButton(QStringLiteral("›"), "nextMonth"), &QToolButton::clicked, this, [this] { shiftCalendar(1); });
     connect(dateButton(QStringLiteral("»"), "nextYear"), &QToolButton::clicked, this, [this] { shiftCalendar(12); });
     lv->addLayout(dateLine);
-    MyCalendar1 = new MiniMonthCalendar(left);
-    MyCalendar1->setObjectName(QStringLiteral("MyCalendar1"));
-    MyCalendar1->setMinimumHeight(150);
-    lv->addWidget(MyCalendar1);
-    connect(MyCalendar1, &MiniMonthCalendar::OnDateChange, this, &MemosPage::calendarChanged);
+    calendar = new MiniMonthCalendar(left);
+    calendar->setObjectName(QStringLiteral("MyCalendar1"));
+    calendar->setMinimumHeight(150);
+    lv->addWidget(calendar);
+    connect(calendar, &MiniMonthCalendar::onDateChange, this, &MemosPage::calendarChanged);
 
     tabs = new QTabWidget(left);
     tabs->setObjectName(QStringLiteral("tabs"));
-    DyTreeView1 = new QTreeView(tabs);
-    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
-    DyTreeView1->setHeaderHidden(true);
-    DyTreeView1->setModel(tree_);
-    DyTreeView1->setUniformRowHeights(true);
-    DyTreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    DyTreeView1->setDragDropMode(QAbstractItemView::DragDrop);
-    DyTreeView1->setDefaultDropAction(Qt::MoveAction);
-    DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    DyTreeView1->installEventFilter(this);
-    tabs->addTab(DyTreeView1, QStringLiteral("分类"));
+    groupTree = new QTreeView(tabs);
+    groupTree->setObjectName(QStringLiteral("DyTreeView1"));
+    groupTree->setHeaderHidden(true);
+    groupTree->setModel(tree_);
+    groupTree->setUniformRowHeights(true);
+    groupTree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    groupTree->setDragDropMode(QAbstractItemView::DragDrop);
+    groupTree->setDefaultDropAction(Qt::MoveAction);
+    groupTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    groupTree->installEventFilter(this);
+    tabs->addTab(groupTree, QStringLiteral("分类"));
     treeRead_ = new ReadInTurns(this);
     // Below the root, where the groups will be.
-    treeRead_->signOver(DyTreeView1, QStringLiteral("正在读取备忘录..."), 1);
-    ListView2 = new QTreeView(tabs);
-    ListView2->setObjectName(QStringLiteral("ListView2"));
-    ListView2->setRootIsDecorated(false);
-    ListView2->setModel(labels_);
-    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView2->header()->resizeSection(0, 120);
-    ListView2->header()->resizeSection(1, 30);
-    ListView2->header()->setStretchLastSection(false);
-    ListView2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListView2->installEventFilter(this);
-    tabs->addTab(ListView2, QStringLiteral("标签"));
+    treeRead_->signOver(groupTree, QStringLiteral("正在读取备忘录..."), 1);
+    labelList = new QTreeView(tabs);
+    labelList->setObjectName(QStringLiteral("ListView2"));
+    labelList->setRootIsDecorated(false);
+    labelList->setModel(labels_);
+    labelList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    labelList->header()->resizeSection(0, 120);
+    labelList->header()->resizeSection(1, 30);
+    labelList->header()->setStretchLastSection(false);
+    labelList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    labelList->installEventFilter(this);
+    tabs->addTab(labelList, QStringLiteral("标签"));
     lv->addWidget(tabs, 1);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
-        if (i == 1 && labels_->rowCount() == 0) LoadLabelList();
+        if (i == 1 && labels_->rowCount() == 0) loadLabelList();
     });
-    connect(ListView2, &QTreeView::doubleClicked, this, [this] { LoadLabelList(); });
-    connect(ListView2->selectionModel(), &QItemSelectionModel::currentChanged, this, &MemosPage::labelChosen);
+    connect(labelList, &QTreeView::doubleClicked, this, [this] { loadLabelList(); });
+    connect(labelList->selectionModel(), &QItemSelectionModel::currentChanged, this, &MemosPage::labelChosen);
     return left;
 }
 
@@ -234,25 +234,25 @@ QWidget* MemosPage::buildLists(QWidget* parent)
     iconList = new QListView(listStack);
     iconList->setObjectName(QStringLiteral("iconList"));
     iconList->setModel(list_);
-    ListView1 = new QTreeView(listStack);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(list_);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAlternatingRowColors(true);
-    ListView1->header()->setSectionsClickable(true);
-    ListView1->header()->resizeSection(0, 260);
-    ListView1->header()->resizeSection(1, 150);
-    ListView1->header()->resizeSection(2, 150);
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListView1->installEventFilter(this);
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    memoList = new QTreeView(listStack);
+    memoList->setObjectName(QStringLiteral("ListView1"));
+    memoList->setModel(list_);
+    memoList->setRootIsDecorated(false);
+    memoList->setUniformRowHeights(true);
+    memoList->setAlternatingRowColors(true);
+    memoList->header()->setSectionsClickable(true);
+    memoList->header()->resizeSection(0, 260);
+    memoList->header()->resizeSection(1, 150);
+    memoList->header()->resizeSection(2, 150);
+    memoList->header()->setStretchLastSection(false);
+    memoList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memoList->installEventFilter(this);
+    connect(memoList->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         sortColumn_ = column;
         sortDescending_ = !sortDescending_;
         sortList();
     });
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(iconList), static_cast<QAbstractItemView*>(ListView1)}) {
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(iconList), static_cast<QAbstractItemView*>(memoList)}) {
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->setEditTriggers(QAbstractItemView::EditKeyPressed);
@@ -279,13 +279,13 @@ QWidget* MemosPage::buildLists(QWidget* parent)
         });
     }
     listStack->addWidget(iconList);
-    listStack->addWidget(ListView1);
-    Panel2 = new QWidget(right);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* pv = new QVBoxLayout(Panel2);
+    listStack->addWidget(memoList);
+    editorPanel = new QWidget(right);
+    editorPanel->setObjectName(QStringLiteral("Panel2"));
+    auto* pv = new QVBoxLayout(editorPanel);
     pv->setContentsMargins(0, 0, 0, 0);
     right->addWidget(listStack);
-    right->addWidget(Panel2);
+    right->addWidget(editorPanel);
     right->setStretchFactor(1, 1);
     return right;
 }
@@ -293,19 +293,19 @@ QWidget* MemosPage::buildLists(QWidget* parent)
 // The group tree's pop-up menu, selection, clicks.
 void MemosPage::connectTree()
 {
-    connect(DyTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    connect(groupTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         QMenu menu(this);
         menu.addAction(QStringLiteral("新备忘录"), this, &MemosPage::newMemo);
         menu.addAction(QStringLiteral("新组"), this, &MemosPage::newGroup);
-        menu.addAction(QStringLiteral("打开"), this, [this] { openSelected(DyTreeView1); });
+        menu.addAction(QStringLiteral("打开"), this, [this] { openSelected(groupTree); });
         menu.addAction(QStringLiteral("删除"), this, &MemosPage::deleteTreeNode);
         menu.addAction(QStringLiteral("重命名"), this, [this] {
-            if (selectedNode() > 0) DyTreeView1->edit(DyTreeView1->currentIndex());
+            if (selectedNode() > 0) groupTree->edit(groupTree->currentIndex());
         });
-        menu.addAction(QStringLiteral("复制内部链接地址"), this, [this] { copyLinks(DyTreeView1); });
+        menu.addAction(QStringLiteral("复制内部链接地址"), this, [this] { copyLinks(groupTree); });
         menu.addSeparator();
-        menu.addAction(QStringLiteral("全部展开"), DyTreeView1, &QTreeView::expandAll);
-        menu.addAction(QStringLiteral("全部折叠"), DyTreeView1, &QTreeView::collapseAll);
+        menu.addAction(QStringLiteral("全部展开"), groupTree, &QTreeView::expandAll);
+        menu.addAction(QStringLiteral("全部折叠"), groupTree, &QTreeView::collapseAll);
         menu.addAction(QStringLiteral("移入"), this, &MemosPage::moveIn);
         menu.addAction(QStringLiteral("移出"), this, &MemosPage::moveOut);
         menu.addAction(QStringLiteral("上移"), this, &MemosPage::moveUp);
@@ -313,19 +313,19 @@ void MemosPage::connectTree()
         QMenu* help = menu.addMenu(QStringLiteral("帮助"));
         help->addAction(QStringLiteral("备忘录的妙用"), this, [this] { showHelp(0); });
         help->addAction(QStringLiteral("备忘录使用帮助"), this, [this] { showHelp(1); });
-        menu.exec(DyTreeView1->viewport()->mapToGlobal(p));
+        menu.exec(groupTree->viewport()->mapToGlobal(p));
     });
-    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(groupTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MemosPage::treeSelectionChanged);
-    connect(DyTreeView1, &QTreeView::clicked, this, &MemosPage::treeClicked);
-    connect(DyTreeView1, &QTreeView::doubleClicked, this, [this] { openSelected(DyTreeView1); });
+    connect(groupTree, &QTreeView::clicked, this, &MemosPage::treeClicked);
+    connect(groupTree, &QTreeView::doubleClicked, this, [this] { openSelected(groupTree); });
 }
 
 // Renames and drops through the tree's and the list's models.
 void MemosPage::connectModels()
 {
     connect(tree_, &MemoTreeModel::renamed, this, [this](int node, const QString& title) {
-        MemoStore(Db()).Rename(tree_->node(node).key, title);
+        MemoStore(Db()).rename(tree_->node(node).key, title);
         if (listedGroup_ >= 0) {
             const int r = list_->rowOfKey(tree_->node(node).key);
             if (r >= 0) list_->setTitle(r, title);
@@ -333,7 +333,7 @@ void MemosPage::connectModels()
     });
     connect(list_, &MemoListModel::renamed, this, [this](int row, const QString& title) {
         const qint64 key = list_->row(row).key;
-        MemoStore(Db()).Rename(key, title);
+        MemoStore(Db()).rename(key, title);
         const int n = tree_->findByKey(key);
         if (n > 0) tree_->setTitle(n, title);
     });
@@ -357,13 +357,13 @@ void MemosPage::connectModels()
 
 // ---------------------------------------------------------------- loading
 
-void MemosPage::ApplyViewSettings()
+void MemosPage::applyViewSettings()
 {
     IniFile ini(ConfigIniPath());
     setViewStyle(ini.readInteger(QStringLiteral("NForm"), QStringLiteral("ViewType"), 0));
     const int height = ini.readInteger(QStringLiteral("NForm"), QStringLiteral("ViewHeight"), 163);
     if (auto* s = qobject_cast<QSplitter*>(listStack->parentWidget())) s->setSizes({height, std::max(100, this->height() - height)});
-    MyCalendar1->SetStartWeek(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1));
+    calendar->setStartWeek(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1));
 }
 
 void MemosPage::firstLoad()
@@ -371,12 +371,12 @@ void MemosPage::firstLoad()
     // A large tree is read over turns of the event loop, the page shown
     // meanwhile.
     if (Db().isOpen() && ReadInTurns::takesTurns(MemoTreeModel::countRows(Db()))) readTreeInTurns();
-    else LoadMemoModule();
+    else loadMemoModule();
 }
 
 bool MemosPage::loading() const { return treeRead_->running(); }
 
-void MemosPage::LoadMemoModule()
+void MemosPage::loadMemoModule()
 {
     treeRead_->cancel();
     showOpeningFrame();
@@ -400,21 +400,21 @@ void MemosPage::readTreeInTurns()
 void MemosPage::showOpeningFrame()
 {
     loading_ = true;
-    ApplyViewSettings();
+    applyViewSettings();
     tabs->setCurrentIndex(0);
     const QDate today = Clock::today();
-    MyCalendar1->blockSignals(true);
-    MyCalendar1->SetDate(today);
-    MyCalendar1->blockSignals(false);
+    calendar->blockSignals(true);
+    calendar->setDate(today);
+    calendar->blockSignals(false);
     lastDate_ = today;
-    Label1->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
+    dateLabel->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
     markMemoDays();
     loading_ = false;
 }
 
 void MemosPage::showTreeRead()
 {
-    DyTreeView1->expand(tree_->indexOf(0));
+    groupTree->expand(tree_->indexOf(0));
     selectNode(0);
     listGroup(0);
 }
@@ -423,15 +423,15 @@ void MemosPage::selectNode(int node)
 {
     const QModelIndex i = tree_->indexOf(node);
     if (!i.isValid()) return;
-    DyTreeView1->scrollTo(i);
-    DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    groupTree->scrollTo(i);
+    groupTree->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
 }
 
-int MemosPage::selectedNode() const { return tree_->nodeOf(DyTreeView1->currentIndex()); }
+int MemosPage::selectedNode() const { return tree_->nodeOf(groupTree->currentIndex()); }
 
 QAbstractItemView* MemosPage::currentList() const
 {
-    return listStack->currentWidget() == ListView1 ? static_cast<QAbstractItemView*>(ListView1)
+    return listStack->currentWidget() == memoList ? static_cast<QAbstractItemView*>(memoList)
                                                    : static_cast<QAbstractItemView*>(iconList);
 }
 
@@ -492,16 +492,16 @@ void MemosPage::listClicked(const QModelIndex& index)
 void MemosPage::showInViewer(qint64 key)
 {
     if (!viewer_) {
-        viewer_ = new MemoEditor(Panel2, true);
-        Panel2->layout()->addWidget(viewer_);
+        viewer_ = new MemoEditor(editorPanel, true);
+        editorPanel->layout()->addWidget(viewer_);
     }
     viewer_->show();
-    viewer_->LoadNote(QString::number(key));
+    viewer_->loadNote(QString::number(key));
 }
 
 void MemosPage::saveViewer()
 {
-    if (viewer_ && viewer_->isVisible() && viewer_->Modified) viewer_->SaveNote();
+    if (viewer_ && viewer_->isVisible() && viewer_->Modified) viewer_->saveNote();
 }
 
 void MemosPage::saveLayout()
@@ -514,7 +514,7 @@ void MemosPage::saveLayout()
 
 void MemosPage::closeView()
 {
-    if (viewer_ && viewer_->Modified) viewer_->SaveNote();
+    if (viewer_ && viewer_->Modified) viewer_->saveNote();
     saveLayout();
     delete viewer_.data();
 }
@@ -539,8 +539,8 @@ void MemosPage::runCommand(ViewCommand c)
     switch (c) {
     case ViewCommand::NewItem: newMemo(); break;
     case ViewCommand::Delete: deleteCommand(); break;
-    case ViewCommand::SelectAll: SelectAll(); break;
-    case ViewCommand::InvertSelection: InvertSelection(); break;
+    case ViewCommand::SelectAll: selectAll(); break;
+    case ViewCommand::InvertSelection: invertSelection(); break;
     case ViewCommand::MoveIn: moveIn(); break;
     case ViewCommand::MoveOut: moveOut(); break;
     case ViewCommand::MoveUp: moveUp(); break;
@@ -549,12 +549,12 @@ void MemosPage::runCommand(ViewCommand c)
     }
 }
 
-void MemosPage::SelectAll()
+void MemosPage::selectAll()
 {
     if (currentList()->hasFocus()) currentList()->selectAll();
 }
 
-void MemosPage::InvertSelection()
+void MemosPage::invertSelection()
 {
     QItemSelectionModel* s = currentList()->selectionModel();
     for (int r = 0; r < list_->rowCount(); ++r)
@@ -636,7 +636,7 @@ void MemosPage::memoDeleted(qint64 key)
 void MemosPage::newMemo()
 {
     auto* e = new MemoEditor();
-    e->LoadNote(QString());
+    e->loadNote(QString());
     e->show();
     e->raise();
     e->activateWindow();
@@ -650,7 +650,7 @@ void MemosPage::newGroup()
     if (parent < 0) return;
     const QString caption = QStringLiteral("备忘录");
     const int level = tree_->levelOf(parent);
-    const qint64 key = MemoStore(Db()).NewGroup(tree_->node(parent).key, level,
+    const qint64 key = MemoStore(Db()).newGroup(tree_->node(parent).key, level,
                                                 int(tree_->node(parent).children.size()) + 1, caption);
     if (key <= 0) return;
     MemoTreeModel::Node node;
@@ -660,16 +660,16 @@ void MemosPage::newGroup()
     node.created = Clock::now();
     node.updated = node.created;
     const int n = tree_->addNode(parent, node, true);
-    DyTreeView1->expand(tree_->indexOf(parent));
+    groupTree->expand(tree_->indexOf(parent));
     selectNode(n);
-    DyTreeView1->setFocus();
-    DyTreeView1->edit(tree_->indexOf(n));
+    groupTree->setFocus();
+    groupTree->edit(tree_->indexOf(n));
 }
 
 void MemosPage::openSelected(QAbstractItemView* from)
 {
     qint64 key = -1;
-    if (from == DyTreeView1) {
+    if (from == groupTree) {
         const int n = selectedNode();
         if (n <= 0 || tree_->node(n).type != 2) return;
         key = tree_->node(n).key;
@@ -691,7 +691,7 @@ void MemosPage::openSelected(QAbstractItemView* from)
         return;
     }
     auto* e = new MemoEditor();
-    e->LoadNote(QString::number(key));
+    e->loadNote(QString::number(key));
     e->show();
 }
 
@@ -708,7 +708,7 @@ void MemosPage::deleteTreeNode()
     const QString text = QStringLiteral("确定删除 “") + tree_->node(n).title + QStringLiteral("” 所有数据吗？");
     if (!MsgBox::ask(this, text)) return;
     const qint64 key = tree_->node(n).key;
-    MemoStore(Db()).DeleteNote(key);
+    MemoStore(Db()).deleteNote(key);
     const int parent = tree_->node(n).parent;
     tree_->removeNode(n);
     if (viewer_ && tree_->findByKey(viewer_->KeyId.toLongLong()) < 0) {
@@ -730,7 +730,7 @@ void MemosPage::deleteListRows()
     QList<qint64> keys;
     for (int r : rows) keys << list_->row(r).key;
     for (qint64 key : keys) {
-        store.DeleteNote(key);
+        store.deleteNote(key);
         const int n = tree_->findByKey(key);
         if (n > 0) tree_->removeNode(n);
         const int r = list_->rowOfKey(key);
@@ -753,7 +753,7 @@ void MemosPage::copyLinks(QAbstractItemView* from)
                QStringLiteral(" \r\n ");
     };
     QString text;
-    if (from == DyTreeView1) {
+    if (from == groupTree) {
         const int n = selectedNode();
         if (n <= 0 || tree_->node(n).type != 2) return;
         text = one(tree_->node(n).title, tree_->node(n).key);
@@ -781,7 +781,7 @@ void MemosPage::copyLinks(QAbstractItemView* from)
 
 void MemosPage::storeMove(int node, int parent, int index)
 {
-    MemoStore(Db()).Move(tree_->node(node).key, tree_->node(parent).key, tree_->levelOf(parent) + 1, index);
+    MemoStore(Db()).move(tree_->node(node).key, tree_->node(parent).key, tree_->levelOf(parent) + 1, index);
 }
 
 void MemosPage::moveIn()
@@ -825,8 +825,8 @@ void MemosPage::moveUp()
     const int q = tree_->node(p).children[pos - 1];
     tree_->moveNode(s, p, pos - 1);
     MemoStore store(Db());
-    store.SetIndex(tree_->node(s).key, pos - 1);
-    store.SetIndex(tree_->node(q).key, pos);
+    store.setIndex(tree_->node(s).key, pos - 1);
+    store.setIndex(tree_->node(q).key, pos);
     selectNode(s);
     if (listedGroup_ == p) listGroup(p);
 }
@@ -841,8 +841,8 @@ void MemosPage::moveDown()
     const int next = tree_->node(p).children[pos + 1];
     tree_->moveNode(next, p, pos);
     MemoStore store(Db());
-    store.SetIndex(tree_->node(s).key, pos + 1);
-    store.SetIndex(tree_->node(next).key, pos);
+    store.setIndex(tree_->node(s).key, pos + 1);
+    store.setIndex(tree_->node(next).key, pos);
     selectNode(s);
     if (listedGroup_ == p) listGroup(p);
 }
@@ -864,8 +864,8 @@ bool MemosPage::dropOnTree(const QList<qint64>& keys, bool fromList, int target)
         const int parent = tree_->node(n).parent;
         if (parent == target) {
             // Put first among its own group's members.
-            store.ShiftIndexes(tree_->node(target).key);
-            store.SetIndex(key, 0);
+            store.shiftIndexes(tree_->node(target).key);
+            store.setIndex(key, 0);
             tree_->moveNode(n, target, 0);
         } else {
             // Put last among the target's members; the next load shows it there.
@@ -926,7 +926,7 @@ void MemosPage::fillList(const QString& sql, const QVariantList& params, bool by
 
 void MemosPage::search()
 {
-    const QString text = findEdit1->text().trimmed();
+    const QString text = findEdit->text().trimmed();
     if (text.isEmpty()) {
         fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype from newnote"), {}, true);
         return;
@@ -946,60 +946,60 @@ QString MemosPage::memoDaysQuery()
 
 void MemosPage::markMemoDays()
 {
-    const QDate first = MyCalendar1->FirstDayOfMonth();
-    MyCalendar1->MarkDay(true, QDate());
+    const QDate first = calendar->firstDayOfMonth();
+    calendar->markDay(true, QDate());
     SqlCursor c(Db(), memoDaysQuery(),
                 {first.toString(QStringLiteral("yyyy-MM-dd")), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))});
     while (c.next()) {
         const QDate d = QDate::fromString(c.text(0), QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid()) MyCalendar1->MarkDay(false, d);
+        if (d.isValid()) calendar->markDay(false, d);
     }
-    MyCalendar1->update();
+    calendar->update();
 }
 
 void MemosPage::calendarChanged(const QDate& previous, int changeType)
 {
     if (loading_) return;
-    const QDate day = MyCalendar1->GetSelectedDate();
+    const QDate day = calendar->getSelectedDate();
     if (!previous.isValid() || previous.toString(QStringLiteral("yyyyMM")) != day.toString(QStringLiteral("yyyyMM")) ||
-        MyCalendar1->FirstDayOfMonth() != lastDate_.addDays(1 - lastDate_.day()))
+        calendar->firstDayOfMonth() != lastDate_.addDays(1 - lastDate_.day()))
         markMemoDays();
     lastDate_ = day;
     const QDate last = changeType == 2 ? day.addDays(6) : day;
     fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype from newnote where nodetype=2 and "
                             "createdate>=? and createdate<?"),
              {day.toString(QStringLiteral("yyyy-MM-dd")), last.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))}, true);
-    Label1->setText(day.toString(QStringLiteral("yyyy-MM-dd")));
+    dateLabel->setText(day.toString(QStringLiteral("yyyy-MM-dd")));
     // A day of the neighbouring month shows that month.
-    if (MyCalendar1->FirstDayOfMonth().month() != day.month() && changeType != 0) MyCalendar1->SetDate(day);
+    if (calendar->firstDayOfMonth().month() != day.month() && changeType != 0) calendar->setDate(day);
 }
 
 void MemosPage::goToday()
 {
-    MyCalendar1->SetDate(Clock::today());
-    Label1->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    calendar->setDate(Clock::today());
+    dateLabel->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void MemosPage::goToDate()
 {
-    QDate d = MyCalendar1->GetSelectedDate();
+    QDate d = calendar->getSelectedDate();
     if (!PickDate(this, d)) return;
-    MyCalendar1->SetDate(d);
+    calendar->setDate(d);
 }
 
 void MemosPage::shiftCalendar(int months)
 {
-    MyCalendar1->SetDate(MyCalendar1->GetSelectedDate().addMonths(months));
+    calendar->setDate(calendar->getSelectedDate().addMonths(months));
 }
 
-void MemosPage::LoadLabelList()
+void MemosPage::loadLabelList()
 {
     const bool byUse = IniFile(ConfigIniPath()).readBool(QStringLiteral("NForm"), QStringLiteral("ISAllPX"), true);
     QList<LabelStore::Label> all = LabelStore(Db(), LabelStore::Family::Memos).labels();
     std::stable_sort(all.begin(), all.end(), [byUse](const LabelStore::Label& a, const LabelStore::Label& b) {
         return byUse ? a.usage > b.usage : a.indexnum > b.indexnum;
     });
-    const QSignalBlocker block(ListView2->selectionModel());
+    const QSignalBlocker block(labelList->selectionModel());
     labels_->removeRows(0, labels_->rowCount());
     for (const LabelStore::Label& l : std::as_const(all)) {
         auto* name = new QStandardItem(l.name);
@@ -1010,7 +1010,7 @@ void MemosPage::LoadLabelList()
 
 void MemosPage::labelChosen()
 {
-    const QModelIndex i = ListView2->currentIndex();
+    const QModelIndex i = labelList->currentIndex();
     if (!i.isValid()) return;
     const QString name = labels_->item(i.row(), 0)->text();
     fillList(QStringLiteral("select distinct n.keyid,n.nodetitle,n.createdate,n.updatedate,n.nodetype from newnote n, "
@@ -1024,7 +1024,7 @@ void MemosPage::setViewStyle(int style)
 {
     viewStyle_ = style >= 0 && style <= 3 ? style : 0;
     if (viewStyle_ == 3) {
-        listStack->setCurrentWidget(ListView1);
+        listStack->setCurrentWidget(memoList);
         return;
     }
     listStack->setCurrentWidget(iconList);
@@ -1083,18 +1083,18 @@ void MemosPage::showHelp(int page)
 void MemosPage::fitListColumns()
 {
     // 主题 takes what the two dates (150 each) leave, never under 100.
-    ListView1->header()->resizeSection(0, qMax(100, ListView1->width() - 315));
-    ListView1->header()->resizeSection(1, 150);
-    ListView1->header()->resizeSection(2, 150);
+    memoList->header()->resizeSection(0, qMax(100, memoList->width() - 315));
+    memoList->header()->resizeSection(1, 150);
+    memoList->header()->resizeSection(2, 150);
     // The label's name takes the width beside its count column.
-    ListView2->header()->resizeSection(0, qMax(40, ListView2->width() - 10 - ListView2->header()->sectionSize(1)));
+    labelList->header()->resizeSection(0, qMax(40, labelList->width() - 10 - labelList->header()->sectionSize(1)));
 }
 
 bool MemosPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && (watched == ListView1 || watched == ListView2)) fitListColumns();
-    if (watched == Label1 && event->type() == QEvent::MouseButtonPress) {
-        PopUpMonthMenu(monthMenu, MyCalendar1->GetSelectedDate().year());
+    if (event->type() == QEvent::Resize && (watched == memoList || watched == labelList)) fitListColumns();
+    if (watched == dateLabel && event->type() == QEvent::MouseButtonPress) {
+        PopUpMonthMenu(monthMenu, calendar->getSelectedDate().year());
         return true;
     }
     if (event->type() == QEvent::KeyPress) {
@@ -1102,7 +1102,7 @@ bool MemosPage::eventFilter(QObject* watched, QEvent* event)
         auto* view = qobject_cast<QAbstractItemView*>(watched);
         const bool editing = false;  // keys of an open in-place editor go to the editor
         if (view && !editing && k->key() == Qt::Key_Delete) {
-            if (view == DyTreeView1) deleteTreeNode();
+            if (view == groupTree) deleteTreeNode();
             else deleteListRows();
             return true;
         }

@@ -44,17 +44,17 @@ public:
     // ---- ModuleView
     void firstLoad() override;
     bool loading() const override;
-    void perSwitch() override { ApplyViewSettings(); }
+    void perSwitch() override { applyViewSettings(); }
     void saveLayout() override;
     void closeView() override;
     bool supports(ViewCommand c) const override;
     void runCommand(ViewCommand c) override;
 
-    void LoadMemoModule();
-    void ApplyViewSettings();
-    void LoadLabelList();
-    void SelectAll();
-    void InvertSelection();
+    void loadMemoModule();
+    void applyViewSettings();
+    void loadLabelList();
+    void selectAll();
+    void invertSelection();
 
     // ---- What the memo editors tell the view
     // The group a new memo goes to: the selected group (a memo's parent, the
@@ -101,17 +101,17 @@ public:
 
     // ---- Parts
     QToolBar* toolbar;
-    QTreeView* DyTreeView1;
-    QTreeView* ListView2;        // the labels
+    QTreeView* groupTree;
+    QTreeView* labelList;        // the labels
     QTabWidget* tabs;
-    MiniMonthCalendar* MyCalendar1;
-    QLabel* Label1;              // the date line; a press shows monthMenu
+    MiniMonthCalendar* calendar;
+    QLabel* dateLabel;           // the date line; a press shows monthMenu
     QMenu* monthMenu;            // "<year> 一月" … "<year> 十二月"
-    QLineEdit* findEdit1;
+    QLineEdit* findEdit;
     QStackedWidget* listStack;
     QListView* iconList;         // large and small icons, list
-    QTreeView* ListView1;        // the memo list in detail
-    QWidget* Panel2;             // holds the embedded editor
+    QTreeView* memoList;         // the memo list in detail
+    QWidget* editorPanel;        // holds the embedded editor
     MemoTreeModel* treeModel() const { return tree_; }
     MemoListModel* listModel() const { return list_; }
     QStandardItemModel* labelModel() const { return labels_; }
@@ -139,7 +139,7 @@ private:
     void fillList(const QString& sql, const QVariantList& params, bool byUpdate);
     void sortList();
     void markMemoDays();
-    // LoadMemoModule() in its two parts: the page as it opens (its
+    // loadMemoModule() in its two parts: the page as it opens (its
     // settings, the calendar of today's month), then the tree read shown
     // with its root chosen and listed.
     void showOpeningFrame();

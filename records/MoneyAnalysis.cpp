@@ -26,10 +26,10 @@ MoneyComparison MoneyAnalysis::comparison(const QDate& from, const QDate& to) co
                     PeriodParams(type, from, to));
         const int cName = c.column(QLatin1StringView("xmname")), cCount = c.column(QLatin1StringView("n")),
                   cAmount = c.column(QLatin1StringView("amount"));
-        QVector<TMoneySumRow>& rows = type == 0 ? out.income : out.expense;
+        QVector<MoneySumRow>& rows = type == 0 ? out.income : out.expense;
         double& total = type == 0 ? out.incomeTotal : out.expenseTotal;
         while (c.next()) {
-            TMoneySumRow r;
+            MoneySumRow r;
             r.ItemName = c.textOr(cName);
             r.Count = int(c.integer(cCount));
             r.Amount = c.realOr(cAmount, 0);
@@ -56,7 +56,7 @@ std::optional<MoneyComposition> MoneyAnalysis::composition(int type, const QDate
                                                            const std::function<bool(int done)>& step) const
 {
     MoneyComposition out;
-    QVector<TMoneyRow> tops;
+    QVector<MoneyRow> tops;
     QHash<QString, qint64> topOf; // item name -> its top-level item's id; the first entry of a name wins
     {
         SqlCursor c(db_, QStringLiteral("select id,pid,nodelevel,xmname from moneytype where xmtype=? order by nodelevel,indexnum,id"),
@@ -67,7 +67,7 @@ std::optional<MoneyComposition> MoneyAnalysis::composition(int type, const QDate
             const QString name = c.textOr(cName);
             const bool top = c.integerOr(cLevel, 0) == 0;
             if (top) {
-                TMoneyRow r;
+                MoneyRow r;
                 r.Id = c.integer(cId);
                 r.ItemName = name;
                 tops.append(r);
@@ -94,19 +94,19 @@ std::optional<MoneyComposition> MoneyAnalysis::composition(int type, const QDate
         if (owner == topOf.constEnd()) continue;
         const auto at = position.constFind(*owner);
         if (at == position.constEnd()) continue;
-        TMoneyRow r;
+        MoneyRow r;
         r.Id = c.integer(cId);
         r.ItemName = name;
         r.Income = c.realOr(cAmount, 0);
         r.Date = c.localMoment(cDate);
         r.Remark = c.textOr(cRemark);
         r.PrintIndent = 1;
-        TMoneyRow& top = tops[*at];
+        MoneyRow& top = tops[*at];
         top.Income += r.Income;
         out.total += r.Income;
         top.Children.append(std::move(r));
     }
-    for (TMoneyRow& t : tops)
+    for (MoneyRow& t : tops)
         if (!t.Children.isEmpty()) out.items.append(std::move(t));
     return out;
 }

@@ -10,8 +10,8 @@
 class Database;
 
 struct MoneyComparison {
-    QVector<TMoneySumRow> income;
-    QVector<TMoneySumRow> expense;
+    QVector<MoneySumRow> income;
+    QVector<MoneySumRow> expense;
     double incomeTotal = 0;
     double expenseTotal = 0;
 };
@@ -19,7 +19,7 @@ struct MoneyComparison {
 struct MoneyComposition {
     // The top-level items that received records, in tree order; each row's
     // Income holds its total and Children its records (amount in Income).
-    QVector<TMoneyRow> items;
+    QVector<MoneyRow> items;
     double total = 0;
 };
 

@@ -93,7 +93,7 @@ private:
 // day, last) in the order given: position i of the result names the row that
 // goes there. A book's days span a short range, so they are counted into
 // place; a wide range falls back to a stable sort.
-std::vector<int> newestDayFirst(const QVector<TMoneyRow>& rows)
+std::vector<int> newestDayFirst(const QVector<MoneyRow>& rows)
 {
     const size_t n = size_t(rows.size());
     std::vector<qint64> days(n);
@@ -121,7 +121,7 @@ std::vector<int> newestDayFirst(const QVector<TMoneyRow>& rows)
 
 } // namespace
 
-QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
+QVector<MoneyRow> MoneyBook::records(const MoneyFilter& f) const
 {
     QString sql = QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist "
                                  "where substr(szrq,1,10) between ? and ?");
@@ -147,12 +147,12 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
     // Read in id order, then put in the list's first order (by day, newest
     // first; equal days keep id order) by ordering the days alone and moving
     // the rows into place within the one list.
-    QVector<TMoneyRow> rows = readRows(db_, sql, params, recordCount(db_));
+    QVector<MoneyRow> rows = readRows(db_, sql, params, recordCount(db_));
     const std::vector<int> from = newestDayFirst(rows);
     std::vector<bool> placed(from.size(), false);
     for (size_t start = 0; start < from.size(); ++start) {
         if (placed[start] || size_t(from[start]) == start) continue;
-        TMoneyRow held = std::move(rows[qsizetype(start)]);
+        MoneyRow held = std::move(rows[qsizetype(start)]);
         size_t at = start;
         for (;;) {
             placed[at] = true;
@@ -173,9 +173,9 @@ qsizetype MoneyBook::recordCount(Database& db)
     return c.next() ? qsizetype(c.integerOr(0, 0)) : 0;
 }
 
-QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const QVariantList& params, qsizetype atMost)
+QVector<MoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const QVariantList& params, qsizetype atMost)
 {
-    QVector<TMoneyRow> rows;
+    QVector<MoneyRow> rows;
     if (atMost > 0) rows.reserve(atMost);
     SqlCursor c(db, sql, params);
     const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
@@ -186,7 +186,7 @@ QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const Q
     SqlRepeatedText items(64), members(16);
     MoneyDayTable days;
     while (c.next()) {
-        TMoneyRow& r = rows.emplace_back();
+        MoneyRow& r = rows.emplace_back();
         r.Id = c.integer(cId);
         const bool income = c.integerOr(cType, 0) == 0;
         r.Income = income ? c.realOr(cIn, 0) : 0;
@@ -228,19 +228,19 @@ QString MoneyBook::dayText(const LocalMoment& date)
     return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-std::pair<double, double> MoneyBook::sums(const QVector<TMoneyRow>& rows)
+std::pair<double, double> MoneyBook::sums(const QVector<MoneyRow>& rows)
 {
     double in = 0, out = 0;
-    for (const TMoneyRow& r : rows) {
+    for (const MoneyRow& r : rows) {
         in += r.Income;
         out += r.Expense;
     }
     return {in, out};
 }
 
-void MoneyBook::sortRows(QVector<TMoneyRow>& rows, int column, bool ascending)
+void MoneyBook::sortRows(QVector<MoneyRow>& rows, int column, bool ascending)
 {
-    auto key = [column](const TMoneyRow& a, const TMoneyRow& b) -> int {
+    auto key = [column](const MoneyRow& a, const MoneyRow& b) -> int {
         switch (column) {
         case DateCol: {
             const QDate da = a.Date.day(), db = b.Date.day();
@@ -259,7 +259,7 @@ void MoneyBook::sortRows(QVector<TMoneyRow>& rows, int column, bool ascending)
         default: return a.ItemName.compare(b.ItemName, Qt::CaseInsensitive);
         }
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const TMoneyRow& a, const TMoneyRow& b) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const MoneyRow& a, const MoneyRow& b) {
         const int k = key(a, b);
         return ascending ? k < 0 : k > 0;
     });

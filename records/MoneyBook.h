@@ -59,23 +59,23 @@ public:
     static QString dayText(const LocalMoment& date);
 
     // The records of the filter, newest day first (ties keep the stored order).
-    QVector<TMoneyRow> records(const MoneyFilter& filter) const;
+    QVector<MoneyRow> records(const MoneyFilter& filter) const;
     // The rows of a select of moneylist's id,xmlx,xmname,szrq,remark,srje,
     // zcje,jtcy, in the order read. atMost, when known, bounds how many the
     // select can give (the table's count): the list is sized once for it and
     // trimmed to what was read, instead of growing by steps.
-    static QVector<TMoneyRow> readRows(Database& db, const QString& sql, const QVariantList& params = {},
+    static QVector<MoneyRow> readRows(Database& db, const QString& sql, const QVariantList& params = {},
                                        qsizetype atMost = 0);
     // How many records the book holds: a bound for any select of them.
     static qsizetype recordCount(Database& db);
     // The sums of rows: income, expense.
-    static std::pair<double, double> sums(const QVector<TMoneyRow>& rows);
+    static std::pair<double, double> sums(const QVector<MoneyRow>& rows);
 
     // The columns of the records list.
     enum Column { ItemCol = 0, DateCol, RemarkCol, IncomeCol, ExpenseCol, MemberCol, ColumnCount };
     // Orders rows by a column: texts without Latin case, dates by their
     // day, amounts by their whole part; ties keep their order.
-    static void sortRows(QVector<TMoneyRow>& rows, int column, bool ascending);
+    static void sortRows(QVector<MoneyRow>& rows, int column, bool ascending);
 
     std::optional<MoneyRecord> load(qint64 id) const;
     // Inserts (id 0 or gone) or updates; the row's id, or 0 on failure.

@@ -71,14 +71,14 @@ void MoneyCharts::setBars(QChartView* view, double income, double expense)
     if (axisY) axisY->setRange(0, qMax(1.0, qMax(income, expense) * 1.1));
 }
 
-void MoneyCharts::setSlices(QChartView* view, const QVector<TMoneyRow>& items)
+void MoneyCharts::setSlices(QChartView* view, const QVector<MoneyRow>& items)
 {
     auto* series = qobject_cast<QPieSeries*>(view->chart()->series().value(0));
     if (!series) return;
     series->clear();
     double total = 0;
-    for (const TMoneyRow& r : items) total += r.Income;
-    for (const TMoneyRow& r : items) {
+    for (const MoneyRow& r : items) total += r.Income;
+    for (const MoneyRow& r : items) {
         QPieSlice* slice = series->append(r.ItemName, r.Income);
         const double percent = total > 0 ? r.Income * 100.0 / total : 0;
         slice->setLabel(QStringLiteral("%1 %2%").arg(r.ItemName, QString::number(percent, 'f', 1)));

@@ -14,7 +14,7 @@ public:
     static QChartView* makeBarChart(QWidget* parent);
     static QChartView* makePieChart(QWidget* parent, const QString& title);
     static void setBars(QChartView* view, double income, double expense);
-    static void setSlices(QChartView* view, const QVector<TMoneyRow>& items);
+    static void setSlices(QChartView* view, const QVector<MoneyRow>& items);
     // (label, value) of the bars and of the slices.
     static QVector<QPair<QString, double>> bars(QChartView* view);
     static QVector<QPair<QString, double>> slices(QChartView* view);

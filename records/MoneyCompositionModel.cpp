@@ -18,7 +18,7 @@ void MoneyCompositionModel::setComposition(const MoneyComposition& c)
     firstShown_.clear();
     firstShown_.reserve(size_t(items_.size()));
     int shown = 0;
-    for (const TMoneyRow& item : std::as_const(items_)) {
+    for (const MoneyRow& item : std::as_const(items_)) {
         firstShown_.push_back(shown);
         shown += 1 + int(item.Children.size());
     }
@@ -49,7 +49,7 @@ int MoneyCompositionModel::rowCount(const QModelIndex& parent) const
 
 int MoneyCompositionModel::columnCount(const QModelIndex&) const { return 4; }
 
-const TMoneyRow* MoneyCompositionModel::rowOf(const QModelIndex& index, int* shown) const
+const MoneyRow* MoneyCompositionModel::rowOf(const QModelIndex& index, int* shown) const
 {
     if (!index.isValid()) return nullptr;
     if (index.internalId() == 0) {
@@ -66,7 +66,7 @@ const TMoneyRow* MoneyCompositionModel::rowOf(const QModelIndex& index, int* sho
 QVariant MoneyCompositionModel::data(const QModelIndex& index, int role) const
 {
     int shown = 0;
-    const TMoneyRow* r = rowOf(index, &shown);
+    const MoneyRow* r = rowOf(index, &shown);
     if (!r) return {};
     const bool item = index.internalId() == 0;
     switch (role) {

@@ -27,10 +27,10 @@ public:
 private:
     // The record or item row of an index, and its place among all rows
     // shown (the shading alternates over items and records alike).
-    const TMoneyRow* rowOf(const QModelIndex& index, int* shown) const;
+    const MoneyRow* rowOf(const QModelIndex& index, int* shown) const;
 
     int type_;
     QColor amountColour_;
-    QVector<TMoneyRow> items_;
+    QVector<MoneyRow> items_;
     std::vector<int> firstShown_; // the shown place of each item row
 };

@@ -38,19 +38,19 @@ QString MoneyCsv::header()
 
 QString MoneyCsv::amountText(double v) { return QString::number(v, 'g', 15); }
 
-double MoneyCsv::amountOf(const TMoneyRow& row)
+double MoneyCsv::amountOf(const MoneyRow& row)
 {
     // A list row holds its amount in the column of its type, the other 0.
     return row.Income != 0 ? row.Income : row.Expense;
 }
 
-std::optional<QByteArray> MoneyCsv::content(const QVector<TMoneyRow>& rows, const std::function<bool(int done)>& progress)
+std::optional<QByteArray> MoneyCsv::content(const QVector<MoneyRow>& rows, const std::function<bool(int done)>& progress)
 {
     CsvWriter w(CsvWriter::Commas::Between);
     WriteMoneyCsvHeader(w);
     for (int i = 0; i < rows.size(); ++i) {
         if (progress && !progress(i)) return std::nullopt;
-        const TMoneyRow& r = rows[i];
+        const MoneyRow& r = rows[i];
         WriteMoneyCsvLine(w, r.ItemName, MoneyBook::dayText(r.Date), r.Remark, amountOf(r), r.Member);
     }
     return w.take();
@@ -76,13 +76,13 @@ std::optional<QByteArray> MoneyCsv::allContent(Database& db, const std::function
     return w.take();
 }
 
-QVector<TMoneyRow> MoneyCsv::allRecords(Database& db)
+QVector<MoneyRow> MoneyCsv::allRecords(Database& db)
 {
     return MoneyBook::readRows(db, QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist order by id"), {},
                               MoneyBook::recordCount(db));
 }
 
-bool MoneyCsv::run(QWidget* parent, const QVector<TMoneyRow>& rows)
+bool MoneyCsv::run(QWidget* parent, const QVector<MoneyRow>& rows)
 {
     const QString name = CsvWriter::askFile(parent, QStringLiteral("导出..."));
     if (name.isEmpty()) return false;
@@ -142,10 +142,10 @@ QHash<QString, MoneyItemFound> MoneyItemsByName(Database& db)
 // mapping, checked, and written into moneylist.
 class MoneyCsvImportRules : public CsvRowRules {
 public:
-    MoneyCsvImportRules(Database& db, const QStringList& columns, const QVector<TMoneyMapRow>& mapping)
+    MoneyCsvImportRules(Database& db, const QStringList& columns, const QVector<MoneyMapRow>& mapping)
         : q_(&db), columns_(columns)
     {
-        for (const TMoneyMapRow& m : mapping)
+        for (const MoneyMapRow& m : mapping)
             if (!m.TargetItem.isEmpty() && !mapped_.contains(m.SourceItem)) mapped_.insert(m.SourceItem, m);
         itemColumn_ = int(columns_.indexOf(QStringLiteral("xmname")));
     }
@@ -205,19 +205,19 @@ public:
 private:
     SqlQuery q_;
     QStringList columns_;
-    QHash<QString, TMoneyMapRow> mapped_; // the first mapped row of each source text
+    QHash<QString, MoneyMapRow> mapped_; // the first mapped row of each source text
     int itemColumn_ = -1;
 };
 
 } // namespace
 
-QVector<TMoneyMapRow> MoneyCsv::mapRows(Database& db, const QStringList& itemTexts)
+QVector<MoneyMapRow> MoneyCsv::mapRows(Database& db, const QStringList& itemTexts)
 {
     const QHash<QString, MoneyItemFound> items = MoneyItemsByName(db);
-    QVector<TMoneyMapRow> out;
+    QVector<MoneyMapRow> out;
     out.reserve(itemTexts.size());
     for (const QString& text : itemTexts) {
-        TMoneyMapRow m;
+        MoneyMapRow m;
         m.SourceItem = text.trimmed();
         const auto found = items.constFind(m.SourceItem);
         if (found != items.constEnd()) {
@@ -231,7 +231,7 @@ QVector<TMoneyMapRow> MoneyCsv::mapRows(Database& db, const QStringList& itemTex
 }
 
 ImportReport MoneyCsv::importFile(QWidget* parent, Database& db, const QString& path, const QStringList& columns,
-                                  const QVector<TMoneyMapRow>& mapping, const CsvImportRun::Progress& progress)
+                                  const QVector<MoneyMapRow>& mapping, const CsvImportRun::Progress& progress)
 {
     MoneyCsvImportRules rules(db, columns, mapping);
     return CsvImportRun::run(parent, db, path, rules, progress);

@@ -28,21 +28,21 @@ public:
     // The general number text of an amount ("12.5", "0", "-3").
     static QString amountText(double v);
     // The amount a row is written with: its own, whatever its sign.
-    static double amountOf(const TMoneyRow& row);
+    static double amountOf(const MoneyRow& row);
     // The file's bytes for the rows; progress (when given) hears of each
     // row done and stops the work by returning false (nothing then).
-    static std::optional<QByteArray> content(const QVector<TMoneyRow>& rows,
+    static std::optional<QByteArray> content(const QVector<MoneyRow>& rows,
                                              const std::function<bool(int done)>& progress = {});
     // The file's bytes for every record of the table in table order (no
     // filter), read and written a row at a time; progress as above.
     static std::optional<QByteArray> allContent(Database& db, const std::function<bool(int done)>& progress = {});
     // Every record of the table in table order (no filter).
-    static QVector<TMoneyRow> allRecords(Database& db);
+    static QVector<MoneyRow> allRecords(Database& db);
     // The save steps for rows (导出当前窗口数据, 导出选中数据): asks for the
     // name, asks before replacing a file, writes under a progress dialog
     // with 取消 (shown when the work runs long), says "导出完成！" or
     // "导出失败!". True when the file was written.
-    static bool run(QWidget* parent, const QVector<TMoneyRow>& rows);
+    static bool run(QWidget* parent, const QVector<MoneyRow>& rows);
     // 导出全部数据: the same for every record; the records are read in steps
     // under the progress, shown with 取消 from the start when they are many.
     static bool runAll(QWidget* parent, Database& db);
@@ -57,14 +57,14 @@ public:
     // The item mapping rows of the item texts (one per data row that has
     // the item column), found by name when an item of that name exists;
     // the items are read once.
-    static QVector<TMoneyMapRow> mapRows(Database& db, const QStringList& itemTexts);
+    static QVector<MoneyMapRow> mapRows(Database& db, const QStringList& itemTexts);
 
     // Imports the data records of the file: columns[i] is the target of
     // column i (empty: not imported); a row's item text goes to the first
     // mapped row of that text. Runs under the shared progress (the wizard's
     // own bar hears of it too).
     static ImportReport importFile(QWidget* parent, Database& db, const QString& path, const QStringList& columns,
-                                   const QVector<TMoneyMapRow>& mapping, const CsvImportRun::Progress& progress = {});
+                                   const QVector<MoneyMapRow>& mapping, const CsvImportRun::Progress& progress = {});
     // "共导入 N 条收支记录" (and "，跳过 M 条"), "导入失败！" alone when
     // nothing was written, or the cancelled import's text.
     static QString summaryText(const ImportReport& report);

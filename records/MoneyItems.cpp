@@ -6,9 +6,9 @@
 #include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
 
-QVector<TMoneyItemRow> MoneyItems::tree(int type) const
+QVector<MoneyItemRow> MoneyItems::tree(int type) const
 {
-    QVector<TMoneyItemRow> top;
+    QVector<MoneyItemRow> top;
     SqlCursor c(db_, QStringLiteral("select id,pid,nodelevel,indexnum,xmtype,xmname from moneytype where xmtype=? "
                                     "order by nodelevel,indexnum,id"),
                 {type});
@@ -16,7 +16,7 @@ QVector<TMoneyItemRow> MoneyItems::tree(int type) const
               cLevel = c.column(QLatin1StringView("nodelevel")), cIndex = c.column(QLatin1StringView("indexnum")),
               cType = c.column(QLatin1StringView("xmtype")), cName = c.column(QLatin1StringView("xmname"));
     while (c.next()) {
-        TMoneyItemRow r;
+        MoneyItemRow r;
         r.Id = c.integer(cId);
         r.Pid = c.integerOr(cPid, 0);
         r.IndexNum = int(c.integerOr(cIndex, 0));
@@ -26,7 +26,7 @@ QVector<TMoneyItemRow> MoneyItems::tree(int type) const
             top.append(r);
             continue;
         }
-        for (TMoneyItemRow& t : top)
+        for (MoneyItemRow& t : top)
             if (t.Id == r.Pid) {
                 t.Children.append(r);
                 break;
@@ -35,12 +35,12 @@ QVector<TMoneyItemRow> MoneyItems::tree(int type) const
     return top;
 }
 
-QStringList MoneyItems::namesOf(const QVector<TMoneyItemRow>& tree)
+QStringList MoneyItems::namesOf(const QVector<MoneyItemRow>& tree)
 {
     QStringList out;
-    for (const TMoneyItemRow& t : tree) {
+    for (const MoneyItemRow& t : tree) {
         out << t.ItemName;
-        for (const TMoneyItemRow& s : t.Children) out << QStringLiteral("  ") + s.ItemName;
+        for (const MoneyItemRow& s : t.Children) out << QStringLiteral("  ") + s.ItemName;
     }
     return out;
 }
@@ -50,16 +50,16 @@ QStringList MoneyItems::names(int type) const { return namesOf(tree(type)); }
 QVector<std::pair<qint64, QString>> MoneyItems::parents(int type, qint64 except) const
 {
     QVector<std::pair<qint64, QString>> out;
-    for (const TMoneyItemRow& t : tree(type))
+    for (const MoneyItemRow& t : tree(type))
         if (t.Id != except) out.append({t.Id, t.ItemName});
     return out;
 }
 
-std::optional<TMoneyItemRow> MoneyItems::load(qint64 id) const
+std::optional<MoneyItemRow> MoneyItems::load(qint64 id) const
 {
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select * from moneytype where id=?"), {id}) || q.isEmpty()) return std::nullopt;
-    TMoneyItemRow r;
+    MoneyItemRow r;
     r.Id = id;
     r.Pid = q.toInt(QStringLiteral("nodelevel")) != 0 ? q.toInt64(QStringLiteral("pid")) : 0;
     r.IndexNum = q.toInt(QStringLiteral("indexnum"));
@@ -97,7 +97,7 @@ MoneyItems::SaveResult MoneyItems::save(qint64& id, int type, const QString& nam
     if (nameTaken(n, id)) return SaveResult::Exists;
     if (parentId != 0) {
         if (parentId == id) return SaveResult::Refused;
-        const std::optional<TMoneyItemRow> parent = load(parentId);
+        const std::optional<MoneyItemRow> parent = load(parentId);
         SqlQuery p(&db_);
         if (!parent || parent->ItemType != type ||
             !RunSql(p, QStringLiteral("select nodelevel from moneytype where id=?"), {parentId}) || p.isEmpty() ||
@@ -105,7 +105,7 @@ MoneyItems::SaveResult MoneyItems::save(qint64& id, int type, const QString& nam
             return SaveResult::Refused;
     }
     SqlQuery q(&db_);
-    const std::optional<TMoneyItemRow> old = id > 0 ? load(id) : std::nullopt;
+    const std::optional<MoneyItemRow> old = id > 0 ? load(id) : std::nullopt;
     if (old && hasChildren(id) && (old->ItemType != type || parentId != 0)) return SaveResult::Refused;
     const QVariantList values{parentId != 0 ? 1 : 0, type, n, parentId};
     if (old) {
@@ -135,7 +135,7 @@ bool MoneyItems::writePositions(qint64 firstId, int firstIndex, qint64 secondId,
 
 bool MoneyItems::remove(qint64 id)
 {
-    const std::optional<TMoneyItemRow> item = load(id);
+    const std::optional<MoneyItemRow> item = load(id);
     if (!item) return false;
     Transaction t(db_);
     if (!t.isActive()) return false;

@@ -16,17 +16,17 @@ public:
     // The top-level items of a type, each with its sub-items, in tree order
     // (nodelevel, indexnum; an item without indexnum first). Sub-items whose
     // parent is no top-level item of the type are left out.
-    QVector<TMoneyItemRow> tree(int type) const;
+    QVector<MoneyItemRow> tree(int type) const;
     // The names a drop-down list offers: each top-level item followed by its
     // sub-items prefixed with two spaces.
     QStringList names(int type) const;
-    static QStringList namesOf(const QVector<TMoneyItemRow>& tree);
+    static QStringList namesOf(const QVector<MoneyItemRow>& tree);
 
     // The top-level items of a type as parents (ids and names), leaving out
     // the item except.
     QVector<std::pair<qint64, QString>> parents(int type, qint64 except = 0) const;
 
-    std::optional<TMoneyItemRow> load(qint64 id) const;
+    std::optional<MoneyItemRow> load(qint64 id) const;
     bool hasChildren(qint64 id) const;
     // Another item (any type) already has the name.
     bool nameTaken(const QString& name, qint64 except) const;

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-void MoneyMapModel::setRows(const QVector<TMoneyMapRow>* rows)
+void MoneyMapModel::setRows(const QVector<MoneyMapRow>* rows)
 {
     beginResetModel();
     rows_ = rows;
@@ -21,7 +21,7 @@ int MoneyMapModel::columnCount(const QModelIndex& parent) const { return parent.
 QVariant MoneyMapModel::data(const QModelIndex& index, int role) const
 {
     if (!rows_ || !index.isValid() || index.row() >= rows_->size()) return {};
-    const TMoneyMapRow& m = rows_->at(index.row());
+    const MoneyMapRow& m = rows_->at(index.row());
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case 0: return m.SourceItem;

@@ -12,7 +12,7 @@ public:
     explicit MoneyMapModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     // Shows these rows (the list refers to them until the next call).
-    void setRows(const QVector<TMoneyMapRow>* rows);
+    void setRows(const QVector<MoneyMapRow>* rows);
     // Row i of the rows changed.
     void rowChanged(int row);
 
@@ -22,5 +22,5 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    const QVector<TMoneyMapRow>* rows_ = nullptr;
+    const QVector<MoneyMapRow>* rows_ = nullptr;
 };

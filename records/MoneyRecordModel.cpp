@@ -7,7 +7,7 @@
 
 MoneyRecordModel::MoneyRecordModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void MoneyRecordModel::setRows(QVector<TMoneyRow> rows)
+void MoneyRecordModel::setRows(QVector<MoneyRow> rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
@@ -30,7 +30,7 @@ int MoneyRecordModel::columnCount(const QModelIndex& parent) const { return pare
 
 QVariant MoneyRecordModel::data(const QModelIndex& index, int role) const
 {
-    const TMoneyRow* r = rowAt(index.row());
+    const MoneyRow* r = rowAt(index.row());
     if (!r) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {

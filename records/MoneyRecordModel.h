@@ -1,5 +1,5 @@
 #pragma once
-// The records list of the account book window: one row per TMoneyRow,
+// The records list of the account book window: one row per MoneyRow,
 // sortable by header click (a second click on the sort column reverses it).
 #include "records/MoneyRows.h"
 
@@ -10,9 +10,9 @@ class MoneyRecordModel : public QAbstractTableModel {
 public:
     explicit MoneyRecordModel(QObject* parent = nullptr);
 
-    void setRows(QVector<TMoneyRow> rows);
-    const QVector<TMoneyRow>& rows() const { return rows_; }
-    const TMoneyRow* rowAt(int row) const { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
+    void setRows(QVector<MoneyRow> rows);
+    const QVector<MoneyRow>& rows() const { return rows_; }
+    const MoneyRow* rowAt(int row) const { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
     void removeIds(const QVector<qint64>& ids);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -22,5 +22,5 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
-    QVector<TMoneyRow> rows_;
+    QVector<MoneyRow> rows_;
 };

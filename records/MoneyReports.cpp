@@ -121,15 +121,15 @@ std::function<QPrinter*(QWidget*)> MoneyReports::choosePrinter = [](QWidget* par
 };
 std::optional<Report> MoneyReports::lastReport;
 
-QList<MoneyReports::Cells> MoneyReports::recordRows(const QVector<TMoneyRow>& rows) { return *recordRows(rows, {}); }
+QList<MoneyReports::Cells> MoneyReports::recordRows(const QVector<MoneyRow>& rows) { return *recordRows(rows, {}); }
 
-std::optional<QList<MoneyReports::Cells>> MoneyReports::recordRows(const QVector<TMoneyRow>& rows,
+std::optional<QList<MoneyReports::Cells>> MoneyReports::recordRows(const QVector<MoneyRow>& rows,
                                                                    const std::function<bool(int done)>& progress)
 {
     QList<Cells> out;
     double in = 0, ex = 0;
     int done = 0;
-    for (const TMoneyRow& r : rows) {
+    for (const MoneyRow& r : rows) {
         if (progress && !progress(done)) return std::nullopt;
         ++done;
         out.append({QString(r.PrintIndent, QLatin1Char(' ')) + r.ItemName,
@@ -146,9 +146,9 @@ std::optional<QList<MoneyReports::Cells>> MoneyReports::recordRows(const QVector
 QList<MoneyReports::Cells> MoneyReports::compositionRows(const MoneyComposition& c)
 {
     QList<Cells> out;
-    for (const TMoneyRow& item : c.items) {
+    for (const MoneyRow& item : c.items) {
         out.append({item.ItemName, QString(), QString(), MoneyBook::money(item.Income), QString(), QString()});
-        for (const TMoneyRow& r : item.Children)
+        for (const MoneyRow& r : item.Children)
             out.append({QStringLiteral(" ") + r.ItemName, MoneyBook::dayText(r.Date),
                         r.Remark, MoneyBook::money(r.Income), QString(), QString()});
     }
@@ -162,7 +162,7 @@ QList<MoneyReports::Cells> MoneyReports::comparisonRows(const MoneyComparison& c
     const int n = int(qMax(c.income.size(), c.expense.size()));
     for (int i = 0; i < n; ++i) {
         Cells row;
-        for (const QVector<TMoneySumRow>* list : {&c.income, &c.expense}) {
+        for (const QVector<MoneySumRow>* list : {&c.income, &c.expense}) {
             if (i < list->size())
                 row << list->at(i).ItemName << QString::number(list->at(i).Count) << MoneyBook::money(list->at(i).Amount);
             else row << QString() << QString() << QString();
@@ -181,7 +181,7 @@ Report MoneyReports::report(Kind kind, const QList<Cells>& rows, const QString& 
     return r;
 }
 
-QPrintPreviewDialog* MoneyReports::previewRecords(QWidget* parent, const QVector<TMoneyRow>& rows)
+QPrintPreviewDialog* MoneyReports::previewRecords(QWidget* parent, const QVector<MoneyRow>& rows)
 {
     // The progress shows from the start of a long report, before its rows are made.
     const std::shared_ptr<LongWork> work = StartPreviewWork(parent, int(rows.size()));

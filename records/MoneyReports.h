@@ -18,10 +18,10 @@ public:
     // One row of a report: the six cells text1..text6.
     using Cells = QStringList;
     // The rows of each report, the totals row last.
-    static QList<Cells> recordRows(const QVector<TMoneyRow>& rows);
+    static QList<Cells> recordRows(const QVector<MoneyRow>& rows);
     // The same, telling progress before each record how many are done;
     // nothing when progress returned false.
-    static std::optional<QList<Cells>> recordRows(const QVector<TMoneyRow>& rows, const std::function<bool(int done)>& progress);
+    static std::optional<QList<Cells>> recordRows(const QVector<MoneyRow>& rows, const std::function<bool(int done)>& progress);
     static QList<Cells> compositionRows(const MoneyComposition& c);
     static QList<Cells> comparisonRows(const MoneyComparison& c);
 
@@ -30,7 +30,7 @@ public:
 
     // Each preview is made under the shared progress with 取消 (shown at
     // once for a long report); null when cancelled before it opened.
-    static QPrintPreviewDialog* previewRecords(QWidget* parent, const QVector<TMoneyRow>& rows);
+    static QPrintPreviewDialog* previewRecords(QWidget* parent, const QVector<MoneyRow>& rows);
     static QPrintPreviewDialog* previewComposition(QWidget* parent, const MoneyComposition& c);
     static QPrintPreviewDialog* previewComparison(QWidget* parent, const MoneyComparison& c);
 

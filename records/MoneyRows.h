@@ -14,7 +14,7 @@
 #include <QVector>
 
 // A record of the records list (and a row of the composition lists).
-struct TMoneyRow {
+struct MoneyRow {
     qint64 Id = 0;
     double Income = 0;
     double Expense = 0;
@@ -23,31 +23,31 @@ struct TMoneyRow {
     QString Remark;
     QString Member;
     int PrintIndent = 0;
-    QVector<TMoneyRow> Children; // the records of an item row (composition lists)
+    QVector<MoneyRow> Children; // the records of an item row (composition lists)
 };
 // Every member moves as plain memory: a list of records grows without
 // moving each one.
-Q_DECLARE_TYPEINFO(TMoneyRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(MoneyRow, Q_RELOCATABLE_TYPE);
 
 // An item of the item trees.
-struct TMoneyItemRow {
+struct MoneyItemRow {
     qint64 Id = 0;
     qint64 Pid = 0;
     int IndexNum = 0;
     int ItemType = 0; // 0 income, 1 expense
     QString ItemName;
-    QVector<TMoneyItemRow> Children; // sub-items of a top-level item
+    QVector<MoneyItemRow> Children; // sub-items of a top-level item
 };
 
 // A row of the comparison lists: one item's records of a period.
-struct TMoneySumRow {
+struct MoneySumRow {
     QString ItemName;
     int Count = 0;
     double Amount = 0;
 };
 
 // A row of the import's item mapping list.
-struct TMoneyMapRow {
+struct MoneyMapRow {
     QString SourceItem;
     QString TargetItem;
     int ItemType = -1; // 0 income, 1 expense, -1 none yet

@@ -26,12 +26,12 @@ namespace Records {
 
 ModuleView* CreateMemoView(QWidget* parent) { return new MemosPage(parent); }
 
-ModuleView* CreateInfoView(QWidget* parent) { return new SayingsPage(parent); }
+ModuleView* CreateSayingsView(QWidget* parent) { return new SayingsPage(parent); }
 
-bool SelectInfoNode(qint64 key, int kind)
+bool SelectSayingsNode(qint64 key, int kind)
 {
     SayingsPage* v = SayingsPage::instance();
-    return v && v->SelectNode(key, kind);
+    return v && v->selectNode(key, kind);
 }
 
 void OpenPasswordSafe(QWidget* parent) { SafeWindow::openSafe(parent); }
@@ -50,7 +50,7 @@ bool MemoViewExists() { return MemosPage::instance() != nullptr; }
 
 void LoadLabelList()
 {
-    if (MemosPage* v = MemosPage::instance()) v->LoadLabelList();
+    if (MemosPage* v = MemosPage::instance()) v->loadLabelList();
 }
 
 void OpenMemo(qint64 id)
@@ -62,7 +62,7 @@ void OpenMemo(qint64 id)
         return;
     }
     auto* e = new MemoEditor();
-    e->LoadNote(QString::number(id));
+    e->loadNote(QString::number(id));
     e->show();
     e->raise();
     e->activateWindow();
@@ -71,9 +71,9 @@ void OpenMemo(qint64 id)
 QWidget* NewMemo(const NewMemoPresets& presets)
 {
     auto* e = new MemoEditor();
-    e->LoadNote(QString());
+    e->loadNote(QString());
     if (presets.goalId != 0 || presets.goalEditor) e->setGoal(presets.goalId, presets.goalText, presets.goalEditor);
-    if (presets.inboxItemKey > 0) e->setInboxItem(presets.inboxItemKey);
+    if (presets.inBasketItemKey > 0) e->setInBasketItem(presets.inBasketItemKey);
     if (!presets.subject.isEmpty() || !presets.text.isEmpty() || !presets.labels.isEmpty())
         e->setPresets(presets.subject, presets.text, presets.labels);
     e->addAttachmentItems(presets.attachments);

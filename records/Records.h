@@ -27,11 +27,11 @@ bool MemoViewExists();
 void LoadLabelList();
 
 // ---- The sayings and articles view "墨舟资讯" ------------------------------------
-// Created by the main window for ViewKind::Info (once per open account).
-ModuleView* CreateInfoView(QWidget* parent);
+// Created by the main window for ViewKind::Sayings (once per open account).
+ModuleView* CreateSayingsView(QWidget* parent);
 // Selects the saying (kind 5) or article (kind 4) with that key in the
 // sayings and articles view; false when the view or the node is missing.
-bool SelectInfoNode(qint64 key, int kind);
+bool SelectSayingsNode(qint64 key, int kind);
 
 // ---- The password safe "密码保险箱" ------------------------------------------------
 // The 保险箱 command: the safe's question first (when one is set), then the
@@ -59,8 +59,8 @@ struct NewMemoPresets {
     QWidget* goalEditor = nullptr; // a goal editor that opened it: the goal is fixed
     // After each save (the goal editor lists the memo).
     std::function<void(const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated)> onSaved;
-    qint64 inboxItemKey = 0;      // an in-basket item deleted after the first save
-    QList<TDoc> attachments;      // new items of the attachment list
+    qint64 inBasketItemKey = 0;    // an in-basket item deleted after the first save
+    QList<Attachment> attachments; // new items of the attachment list
     // Run once after the first successful save, with the memo's key.
     std::function<void(qint64 id)> afterSave;
 };
@@ -78,7 +78,7 @@ struct MemoHandOff {
     QString subject;
     QString text;
     QString labels;
-    QList<TDoc> attachments;
+    QList<Attachment> attachments;
     QString page;  // the reference page (参考资料)
     std::function<void(qint64 newId)> afterSave;
 };

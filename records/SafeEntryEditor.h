@@ -30,14 +30,14 @@ public:
     // After a save, with the first label (the safe lists its entries).
     std::function<void(const QString& firstLabel)> onSaved;
 
-    QLineEdit* Edit1;        // 主题
-    QComboBox* ComboBox1;    // 用户名
-    QLineEdit* Edit2;        // 密码
-    QLineEdit* Edit3;        // 确认密码
-    QLineEdit* Edit4;        // 第二密码
-    QLineEdit* Edit5;        // 网址
-    QPlainTextEdit* Memo1;   // 备注
-    QLineEdit* Edit6;        // 标签
+    QLineEdit* titleEdit;          // 主题
+    QComboBox* userBox;            // 用户名
+    QLineEdit* passwordEdit;       // 密码
+    QLineEdit* confirmEdit;        // 确认密码
+    QLineEdit* secondPasswordEdit; // 第二密码
+    QLineEdit* urlEdit;            // 网址
+    QPlainTextEdit* remarkEdit;    // 备注
+    QLineEdit* labelsEdit;         // 标签
     QPushButton* labelsButton;
     QToolButton* copyUserButton;
     QToolButton* copyPasswordButton;
@@ -49,7 +49,7 @@ public:
     QPushButton* cancelButton;
 
     // 保存: true when the entry was stored (the dialog then closes).
-    bool Save();
+    bool save();
     // Takes the text of a draft kept when the program ended unasked (at
     // the next show when hidden); taken follows once the fields hold it.
     void restoreDraft(const QVariantMap& fields, std::function<void()> taken = {});

@@ -14,7 +14,7 @@ public:
     static constexpr const char* kMask = "********";
     explicit SafeEntryModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-    // ClearEntryList, then the rows, masked.
+    // clearEntryList, then the rows, masked.
     void fill(QList<SafeListRow> rows);
     void clear();
     void setPasswordsShown(bool shown);

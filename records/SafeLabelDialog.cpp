@@ -8,12 +8,12 @@ SafeLabelDialog::SafeLabelDialog(QWidget* parent) : LabelPickerDialog(parent, QS
 
 SafeLabelDialog::~SafeLabelDialog() = default;
 
-void SafeLabelDialog::LoadLabels() { loadFamily(LabelStore::Family::Safe, QString(), QString()); }
+void SafeLabelDialog::loadLabels() { loadFamily(LabelStore::Family::Safe, QString(), QString()); }
 
-bool SafeLabelDialog::PickSafeLabels(QWidget* parent, QString& labels)
+bool SafeLabelDialog::pickSafeLabels(QWidget* parent, QString& labels)
 {
     auto* dialog = new SafeLabelDialog(parent);
-    dialog->LoadLabels();
+    dialog->loadLabels();
     return runPicker(dialog, parent, labels);
 }
 

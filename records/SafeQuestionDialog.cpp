@@ -51,26 +51,26 @@ SafeQuestionDialog::SafeQuestionDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("设置密码箱问题"));
     setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
-    GroupBox1 = new QGroupBox(this);
-    auto* grid = new QGridLayout(GroupBox1);
-    CheckBox1 = new QCheckBox(QStringLiteral("启用密码箱登陆问答（请牢记答案）"), GroupBox1);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Label1 = new QLabel(QStringLiteral("问题："), GroupBox1);
-    Label2 = new QLabel(QStringLiteral("答案："), GroupBox1);
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2 = new QLineEdit(GroupBox1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEchoMode(QLineEdit::Password);
-    showAnswer = new QPushButton(QStringLiteral("显示答案"), GroupBox1);
+    questionGroup = new QGroupBox(this);
+    auto* grid = new QGridLayout(questionGroup);
+    enableCheck = new QCheckBox(QStringLiteral("启用密码箱登陆问答（请牢记答案）"), questionGroup);
+    enableCheck->setObjectName(QStringLiteral("CheckBox1"));
+    questionLabel = new QLabel(QStringLiteral("问题："), questionGroup);
+    answerLabel = new QLabel(QStringLiteral("答案："), questionGroup);
+    questionEdit = new QLineEdit(questionGroup);
+    questionEdit->setObjectName(QStringLiteral("Edit1"));
+    answerEdit = new QLineEdit(questionGroup);
+    answerEdit->setObjectName(QStringLiteral("Edit2"));
+    answerEdit->setEchoMode(QLineEdit::Password);
+    showAnswer = new QPushButton(QStringLiteral("显示答案"), questionGroup);
     showAnswer->setAutoDefault(false);
-    grid->addWidget(CheckBox1, 0, 0, 1, 3);
-    grid->addWidget(Label1, 1, 0);
-    grid->addWidget(Edit1, 1, 1, 1, 2);
-    grid->addWidget(Label2, 2, 0);
-    grid->addWidget(Edit2, 2, 1);
+    grid->addWidget(enableCheck, 0, 0, 1, 3);
+    grid->addWidget(questionLabel, 1, 0);
+    grid->addWidget(questionEdit, 1, 1, 1, 2);
+    grid->addWidget(answerLabel, 2, 0);
+    grid->addWidget(answerEdit, 2, 1);
     grid->addWidget(showAnswer, 2, 2);
-    layout->addWidget(GroupBox1);
+    layout->addWidget(questionGroup);
     answerNote = safeNote(QStringLiteral("答案就是保险箱记录的钥匙：记录用答案加密保存。忘记答案，这些记录将无法恢复，"
                                          "请务必牢记答案。"),
                           "answerNote", this);
@@ -96,19 +96,19 @@ SafeQuestionDialog::SafeQuestionDialog(QWidget* parent) : QDialog(parent)
 
     connect(okButton, &QPushButton::clicked, this, &SafeQuestionDialog::confirm);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CheckBox1, &QCheckBox::clicked, this, &SafeQuestionDialog::enableClicked);
-    connect(Edit1, &QLineEdit::returnPressed, this, [this] { Edit2->setFocus(); });
-    connect(Edit2, &QLineEdit::returnPressed, this, &SafeQuestionDialog::confirm);
+    connect(enableCheck, &QCheckBox::clicked, this, &SafeQuestionDialog::enableClicked);
+    connect(questionEdit, &QLineEdit::returnPressed, this, [this] { answerEdit->setFocus(); });
+    connect(answerEdit, &QLineEdit::returnPressed, this, &SafeQuestionDialog::confirm);
     connect(showAnswer, &QPushButton::clicked, this, [this] {
-        const bool masked = Edit2->echoMode() == QLineEdit::Password;
-        Edit2->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
+        const bool masked = answerEdit->echoMode() == QLineEdit::Password;
+        answerEdit->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
         showAnswer->setText(masked ? QStringLiteral("隐藏答案") : QStringLiteral("显示答案"));
     });
 }
 
 SafeQuestionDialog::~SafeQuestionDialog()
 {
-    Edit2->clear();
+    answerEdit->clear();
     ExpectedAnswer.clear();
 }
 
@@ -125,10 +125,10 @@ void SafeQuestionDialog::fitHeight()
 void SafeQuestionDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!CheckBox1->isHidden()) enableClicked();
+    if (!enableCheck->isHidden()) enableClicked();
     fitHeight();
-    if (!Edit1->text().trimmed().isEmpty()) Edit2->setFocus();
-    else Edit1->setFocus();
+    if (!questionEdit->text().trimmed().isEmpty()) answerEdit->setFocus();
+    else questionEdit->setFocus();
     // A wait that began in an earlier dialog goes on here.
     if (!ExpectedAnswer.isEmpty()) startWait();
 }
@@ -142,7 +142,7 @@ void SafeQuestionDialog::startWait()
     }
     waiting_ = true;
     okButton->setEnabled(false);
-    Edit2->setEnabled(false);
+    answerEdit->setEnabled(false);
     waitNote->setText(QStringLiteral("答案已错 %1 次，请 %2 秒后再试。").arg(g_safeWrongAnswers).arg((ms + 999) / 1000));
     if (!waitNote->isVisible()) {
         waitNote->show();
@@ -160,27 +160,27 @@ void SafeQuestionDialog::endWait()
     const bool was = waiting_;
     waiting_ = false;
     okButton->setEnabled(true);
-    Edit2->setEnabled(CheckBox1->isHidden() || CheckBox1->isChecked());
+    answerEdit->setEnabled(enableCheck->isHidden() || enableCheck->isChecked());
     if (waitNote->isVisible()) {
         waitNote->hide();
         fitHeight();
     }
     if (was) {
-        Edit2->selectAll();
-        Edit2->setFocus();
+        answerEdit->selectAll();
+        answerEdit->setFocus();
     }
 }
 
 void SafeQuestionDialog::enableClicked()
 {
-    const bool on = CheckBox1->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Label1),
-                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(showAnswer)})
+    const bool on = enableCheck->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(questionEdit), static_cast<QWidget*>(answerEdit), static_cast<QWidget*>(questionLabel),
+                       static_cast<QWidget*>(answerLabel), static_cast<QWidget*>(showAnswer)})
         w->setEnabled(on);
     // Without a question (now, or once the box stays unticked) the entries
     // keep only the program's own cipher: the note says so.
     const bool plain = !on || !QuestionInForce;
-    if (!CheckBox1->isHidden() && plainNote->isVisible() != plain) {
+    if (!enableCheck->isHidden() && plainNote->isVisible() != plain) {
         plainNote->setVisible(plain);
         if (isVisible()) fitHeight();
     }
@@ -189,18 +189,18 @@ void SafeQuestionDialog::enableClicked()
 void SafeQuestionDialog::confirm()
 {
     if (waiting_) return;
-    if (!CheckBox1->isHidden() && CheckBox1->isChecked() &&
-        (Edit1->text().trimmed().isEmpty() || Edit2->text().trimmed().isEmpty())) {
+    if (!enableCheck->isHidden() && enableCheck->isChecked() &&
+        (questionEdit->text().trimmed().isEmpty() || answerEdit->text().trimmed().isEmpty())) {
         MsgBox::show(this, QStringLiteral("问题和答案不能为空！"), QMessageBox::Question, QMessageBox::Ok);
         return;
     }
     if (!ExpectedAnswer.isEmpty()) {
-        if (!verify || !verify(Edit2->text(), ExpectedAnswer)) {
+        if (!verify || !verify(answerEdit->text(), ExpectedAnswer)) {
             ++g_safeWrongAnswers;
             g_safeNextTry = Clock::now().addSecs(waitSeconds(g_safeWrongAnswers));
             MsgBox::warn(this, QStringLiteral("答案错误，请重新输入！"));
-            Edit2->selectAll();
-            Edit2->setFocus();
+            answerEdit->selectAll();
+            answerEdit->setFocus();
             startWait();
             return;
         }
@@ -223,16 +223,16 @@ bool SafeQuestionDialog::askQuestion(QWidget* parent, SafeStore& store, std::sha
     if (!SafeStore::questionInForce(question, stored)) return true;
     SafeQuestionDialog dlg(parent);
     dlg.setWindowTitle(QStringLiteral("问题验证"));
-    dlg.GroupBox1->setTitle(groupCaption());
-    dlg.Edit1->setText(question);
-    dlg.Edit1->setReadOnly(true);
+    dlg.questionGroup->setTitle(groupCaption());
+    dlg.questionEdit->setText(question);
+    dlg.questionEdit->setReadOnly(true);
     dlg.ExpectedAnswer = stored;
     QString digest;
     dlg.verify = [&store, &digest](const QString& typed, const QString& s) { return store.verifyAnswer(typed, s, &digest); };
-    dlg.CheckBox1->setChecked(false);
-    dlg.CheckBox1->hide();
+    dlg.enableCheck->setChecked(false);
+    dlg.enableCheck->hide();
     if (dlg.exec() != QDialog::Accepted) return false;
-    if (key) *key = SafeStore::answerKey(dlg.Edit2->text(), digest);
+    if (key) *key = SafeStore::answerKey(dlg.answerEdit->text(), digest);
     return true;
 }
 
@@ -245,14 +245,14 @@ bool SafeQuestionDialog::setQuestion(QWidget* parent, SafeStore& store, std::sha
     const bool inForce = SafeStore::questionInForce(question, stored);
     SafeQuestionDialog dlg(parent);
     dlg.setWindowTitle(QStringLiteral("设置密码箱问答"));
-    dlg.GroupBox1->setTitle(groupCaption());
-    dlg.Edit1->setText(question);
-    dlg.CheckBox1->setChecked(true);
+    dlg.questionGroup->setTitle(groupCaption());
+    dlg.questionEdit->setText(question);
+    dlg.enableCheck->setChecked(true);
     dlg.answerNote->show();
     dlg.QuestionInForce = inForce;
     dlg.accountNote->setVisible(Account().AccountPasswordDigest.isEmpty());
     if (dlg.exec() != QDialog::Accepted) return false;
-    const bool on = dlg.CheckBox1->isChecked();
+    const bool on = dlg.enableCheck->isChecked();
     // Without the answer the entries keep the account's password where the
     // account has one, else only the program's own cipher.
     const QString keptBy = Account().AccountPasswordDigest.isEmpty()
@@ -272,7 +272,7 @@ bool SafeQuestionDialog::setQuestion(QWidget* parent, SafeStore& store, std::sha
         LongWork work(parent, on ? QStringLiteral("正在用新答案加密保险箱记录...") : QStringLiteral("正在保存保险箱记录..."),
                       total, true);
         work.showNowIfLong(total);
-        ok = store.setQuestion(on, dlg.Edit1->text(), dlg.Edit2->text(), current.get(), &made,
+        ok = store.setQuestion(on, dlg.questionEdit->text(), dlg.answerEdit->text(), current.get(), &made,
                                [&work](int done, int) { return work.step(done); });
         cancelled = work.cancelled();
         work.finish();

@@ -35,12 +35,12 @@ public:
     // Checks a typed answer against ExpectedAnswer (set by the safe).
     std::function<bool(const QString& typed, const QString& stored)> verify;
 
-    QGroupBox* GroupBox1;
-    QCheckBox* CheckBox1;  // 启用密码箱登陆问答（请牢记答案）
-    QLabel* Label1;        // 问题：
-    QLabel* Label2;        // 答案：
-    QLineEdit* Edit1;      // question
-    QLineEdit* Edit2;      // answer
+    QGroupBox* questionGroup;
+    QCheckBox* enableCheck;  // 启用密码箱登陆问答（请牢记答案）
+    QLabel* questionLabel;   // 问题：
+    QLabel* answerLabel;     // 答案：
+    QLineEdit* questionEdit; // question
+    QLineEdit* answerEdit;   // answer
     QPushButton* showAnswer;
     QPushButton* okButton;
     QPushButton* cancelButton;

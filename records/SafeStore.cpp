@@ -342,7 +342,7 @@ bool SafeStore::setQuestion(bool on, const QString& question, const QString& ans
                                          {q1, q2, q.value(0)});
     // The entries change with the answer that seals them, or not at all;
     // with a new answer, the copies of the account are to follow it.
-    if (!ok || !resealRows(from, key.get(), step) || (on && !PendingFollow::Mark(db_, PendingFollow::kSafe)) ||
+    if (!ok || !resealRows(from, key.get(), step) || (on && !PendingFollow::mark(db_, PendingFollow::kSafe)) ||
         !t.commit())
         return false;
     if (newKey) *newKey = std::move(key);

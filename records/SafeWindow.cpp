@@ -92,7 +92,7 @@ bool SafeWindow::openDraft(QWidget* parent, const UnsavedDraft& draft, const std
     w->activateWindow();
     if (!w->editor_) {
         w->editor_ = new SafeEntryEditor(w);
-        w->editor_->onSaved = [w](const QString& firstLabel) { w->ShowLabelEntries(firstLabel); };
+        w->editor_->onSaved = [w](const QString& firstLabel) { w->showLabelEntries(firstLabel); };
     }
     w->editor_->restoreDraft(fields, taken);
     w->openEditor(-1);
@@ -127,7 +127,7 @@ void SafeWindow::useKey(std::shared_ptr<SealKey> key, QWidget* parent)
     // opens, never kept from an earlier one.
     store_ = std::make_unique<SafeStore>(Db());
     store_->setKey(key_);
-    if (isVisible()) RefreshLabels(true);
+    if (isVisible()) refreshLabels(true);
     if (!key_ || !store_->hasUnsealed()) return;
     // Entries written before the answer sealed them (an older account, or
     // a question set before): sealed now, all or none.
@@ -181,34 +181,34 @@ SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeSto
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     labels_ = new QStandardItemModel(this);
-    ListView1 = new QTreeView(split);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setModel(labels_);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setSectionResizeMode(QHeaderView::Fixed);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &SafeWindow::labelChanged);
+    labelList = new QTreeView(split);
+    labelList->setObjectName(QStringLiteral("ListView1"));
+    labelList->setRootIsDecorated(false);
+    labelList->setModel(labels_);
+    labelList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    labelList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    labelList->header()->setStretchLastSection(false);
+    labelList->header()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(labelList->selectionModel(), &QItemSelectionModel::currentChanged, this, &SafeWindow::labelChanged);
     entries_ = new SafeEntryModel(this);
-    ListView2 = new QTreeView(split);
-    ListView2->setObjectName(QStringLiteral("ListView2"));
-    ListView2->setRootIsDecorated(false);
-    ListView2->setModel(entries_);
-    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView2->setUniformRowHeights(true);
-    ListView2->header()->setSectionsClickable(true);
-    ListView2->header()->setSortIndicatorShown(false);
+    entryList = new QTreeView(split);
+    entryList->setObjectName(QStringLiteral("ListView2"));
+    entryList->setRootIsDecorated(false);
+    entryList->setModel(entries_);
+    entryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    entryList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    entryList->setUniformRowHeights(true);
+    entryList->header()->setSectionsClickable(true);
+    entryList->header()->setSortIndicatorShown(false);
     const int widths[] = {100, 80, 80, 80, 100, 120, 130};
-    for (int c = 0; c < 7; ++c) ListView2->setColumnWidth(c, widths[c]);
-    connect(ListView2->header(), &QHeaderView::sectionClicked, this, &SafeWindow::sortEntries);
+    for (int c = 0; c < 7; ++c) entryList->setColumnWidth(c, widths[c]);
+    connect(entryList->header(), &QHeaderView::sectionClicked, this, &SafeWindow::sortEntries);
     entriesRead_ = new ReadInTurns(this);
-    entriesRead_->signOver(ListView2, QStringLiteral("正在读取记录..."));
-    connect(ListView2, &QAbstractItemView::doubleClicked, this, &SafeWindow::editEntry);
-    ListView2->setContextMenuPolicy(Qt::CustomContextMenu);
-    split->addWidget(ListView1);
-    split->addWidget(ListView2);
+    entriesRead_->signOver(entryList, QStringLiteral("正在读取记录..."));
+    connect(entryList, &QAbstractItemView::doubleClicked, this, &SafeWindow::editEntry);
+    entryList->setContextMenuPolicy(Qt::CustomContextMenu);
+    split->addWidget(labelList);
+    split->addWidget(entryList);
     split->setSizes({149, 700});
     split->setStretchFactor(1, 1);
     setCentralWidget(split);
@@ -224,8 +224,8 @@ SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeSto
     entryMenu_->addAction(QStringLiteral("删除"), this, &SafeWindow::deleteEntry);
     entryMenu_->addSeparator();
     entryMenu_->addAction(QStringLiteral("标签管理..."), this, &SafeWindow::manageLabels);
-    connect(ListView2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { entryMenu_->popup(ListView2->viewport()->mapToGlobal(pos)); });
+    connect(entryList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { entryMenu_->popup(entryList->viewport()->mapToGlobal(pos)); });
 
     totalButton_ = new QToolButton(this);
     totalButton_->setObjectName(QStringLiteral("totalButton"));
@@ -251,7 +251,7 @@ SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeSto
     // Nothing of one account stays in the window when another opens.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
         hide();
-        ClearEntryList();
+        clearEntryList();
         labels_->clear();
         dropKey();
     });
@@ -265,14 +265,14 @@ SafeWindow::~SafeWindow() = default;
 void SafeWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous()) RefreshLabels(true);
+    if (!event->spontaneous()) refreshLabels(true);
 }
 
 void SafeWindow::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
     if (event->spontaneous()) return; // minimised: the rows stay
-    ClearEntryList();
+    clearEntryList();
     labels_->clear();
     dropKey();
     PasswordsShown = false;
@@ -297,7 +297,7 @@ void SafeWindow::closeEvent(QCloseEvent* event)
 
 // ---------------------------------------------------------------- lists
 
-void SafeWindow::RefreshLabels(bool selectFirst)
+void SafeWindow::refreshLabels(bool selectFirst)
 {
     fillingLabels_ = true;
     labels_->clear();
@@ -307,12 +307,12 @@ void SafeWindow::RefreshLabels(bool selectFirst)
         auto* count = new QStandardItem(QString::number(l.count));
         labels_->appendRow({name, count});
     }
-    ListView1->setColumnWidth(1, 20);
-    ListView1->setColumnWidth(0, qMax(20, ListView1->viewport()->width() - 24));
+    labelList->setColumnWidth(1, 20);
+    labelList->setColumnWidth(0, qMax(20, labelList->viewport()->width() - 24));
     fillingLabels_ = false;
     if (selectFirst && labels_->rowCount() > 0) {
-        ListView1->setCurrentIndex(QModelIndex());
-        ListView1->setCurrentIndex(labels_->index(0, 0));
+        labelList->setCurrentIndex(QModelIndex());
+        labelList->setCurrentIndex(labels_->index(0, 0));
     }
     // Counting the entries reads every row of the table: while the chosen
     // label's entries are read over turns of the event loop, they are
@@ -326,14 +326,14 @@ void SafeWindow::updateTotalCount()
     totalButton_->setText(QStringLiteral("记录总数 %1 条").arg(store_->totalCount()));
 }
 
-void SafeWindow::ShowLabelEntries(const QString& labelName)
+void SafeWindow::showLabelEntries(const QString& labelName)
 {
-    RefreshLabels(false);
-    ListView1->selectionModel()->clear();
+    refreshLabels(false);
+    labelList->selectionModel()->clear();
     fillEntries(store_->entriesOf(labelName));
 }
 
-void SafeWindow::ClearEntryList()
+void SafeWindow::clearEntryList()
 {
     entriesRead_->cancel();
     entries_->clear();
@@ -370,8 +370,8 @@ void SafeWindow::updateCurrentCount()
 void SafeWindow::labelChanged()
 {
     if (fillingLabels_) return;
-    ClearEntryList();
-    const QModelIndex i = ListView1->currentIndex();
+    clearEntryList();
+    const QModelIndex i = labelList->currentIndex();
     if (!i.isValid()) {
         updateCurrentCount();
         return;
@@ -385,13 +385,13 @@ void SafeWindow::labelChanged()
 
 void SafeWindow::showAllEntries()
 {
-    ClearEntryList();
+    clearEntryList();
     fillEntries(store_->allEntries());
 }
 
 void SafeWindow::searchEntries()
 {
-    ClearEntryList();
+    clearEntryList();
     fillEntries(store_->search(keywordEdit_->text()));
 }
 
@@ -411,8 +411,8 @@ void SafeWindow::sortEntries(int column)
 
 int SafeWindow::selectedRow() const
 {
-    const QModelIndex i = ListView2->currentIndex();
-    return i.isValid() && ListView2->selectionModel()->isRowSelected(i.row(), {}) ? i.row() : -1;
+    const QModelIndex i = entryList->currentIndex();
+    return i.isValid() && entryList->selectionModel()->isRowSelected(i.row(), {}) ? i.row() : -1;
 }
 
 // ---------------------------------------------------------------- commands
@@ -421,7 +421,7 @@ void SafeWindow::openEditor(qint64 id)
 {
     if (!editor_) {
         editor_ = new SafeEntryEditor(this);
-        editor_->onSaved = [this](const QString& firstLabel) { ShowLabelEntries(firstLabel); };
+        editor_->onSaved = [this](const QString& firstLabel) { showLabelEntries(firstLabel); };
     }
     editor_->EntryId = id;
     editor_->Key = key_;
@@ -457,7 +457,7 @@ void SafeWindow::deleteEntry()
     regainFront();
     if (!yes) return;
     if (store_->remove(id)) entries_->removeEntry(id);
-    RefreshLabels(true);
+    refreshLabels(true);
 }
 
 void SafeWindow::copyUserName()
@@ -488,13 +488,13 @@ void SafeWindow::setQuestion()
     if (key_) key_->wipe();
     key_ = std::move(made);
     store_->setKey(key_);
-    RefreshLabels(true);
+    refreshLabels(true);
 }
 
 void SafeWindow::manageLabels()
 {
     QString none;
-    SafeLabelDialog::PickSafeLabels(this, none);
+    SafeLabelDialog::pickSafeLabels(this, none);
     regainFront();
-    RefreshLabels(true);
+    refreshLabels(true);
 }

@@ -40,9 +40,9 @@ public:
     // Opens the safe, then a new entry holding a kept draft's text.
     static bool openDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken);
 
-    void RefreshLabels(bool selectFirst);
-    void ShowLabelEntries(const QString& labelName);
-    void ClearEntryList();
+    void refreshLabels(bool selectFirst);
+    void showLabelEntries(const QString& labelName);
+    void clearEntryList();
     void showAllEntries();
     void searchEntries();
     void togglePasswords();
@@ -65,9 +65,9 @@ public:
     int SortColumn = 0;
     bool SortDescending = false;
 
-    QTreeView* ListView1 = nullptr;       // labels
+    QTreeView* labelList = nullptr;       // labels
     QStandardItemModel* labels_ = nullptr;
-    QTreeView* ListView2 = nullptr;       // entries
+    QTreeView* entryList = nullptr;       // entries
     SafeEntryModel* entries_ = nullptr;
     QLineEdit* keywordEdit_ = nullptr;
     QToolButton* totalButton_ = nullptr;  // 记录总数 n 条

@@ -1,12 +1,12 @@
-#include "records/InfoListModel.h"
+#include "records/SayingsListModel.h"
 
-#include "records/InfoTreeModel.h"
+#include "records/SayingsTreeModel.h"
 
 #include <QMimeData>
 
-QStringList InfoListModel::mimeTypes() const { return {QLatin1String(InfoTreeModel::kMime)}; }
+QStringList SayingsListModel::mimeTypes() const { return {QLatin1String(SayingsTreeModel::kMime)}; }
 
-QMimeData* InfoListModel::mimeData(const QModelIndexList& indexes) const
+QMimeData* SayingsListModel::mimeData(const QModelIndexList& indexes) const
 {
     QStringList keys;
     for (const QModelIndex& i : indexes) {
@@ -16,7 +16,7 @@ QMimeData* InfoListModel::mimeData(const QModelIndexList& indexes) const
     }
     if (keys.isEmpty()) return nullptr;
     auto* m = new QMimeData;
-    m->setData(QLatin1String(InfoTreeModel::kMime),
+    m->setData(QLatin1String(SayingsTreeModel::kMime),
                (QString::number(kind) + QStringLiteral(":l:") + keys.join(QLatin1Char(','))).toUtf8());
     return m;
 }

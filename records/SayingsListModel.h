@@ -4,11 +4,11 @@
 // drags do, marked as coming from the list.
 #include <QStandardItemModel>
 
-class InfoListModel : public QStandardItemModel {
+class SayingsListModel : public QStandardItemModel {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1, GroupRole, ListIndexRole };
-    explicit InfoListModel(QObject* parent = nullptr) : QStandardItemModel(parent) {}
+    explicit SayingsListModel(QObject* parent = nullptr) : QStandardItemModel(parent) {}
     int kind = 5;
 
     QStringList mimeTypes() const override;

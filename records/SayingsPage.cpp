@@ -10,9 +10,9 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
-#include "records/InfoListModel.h"
-#include "records/InfoStore.h"
-#include "records/InfoTreeModel.h"
+#include "records/SayingsListModel.h"
+#include "records/SayingsStore.h"
+#include "records/SayingsTreeModel.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -42,17 +42,17 @@ QString infoMoment(const LocalMoment& m)
 }
 
 // Every key of a node and its descendants.
-void collectInfoKeys(const InfoNode* node, QList<qint64>& keys)
+void collectSayingsKeys(const SayingsNode* node, QList<qint64>& keys)
 {
     keys << node->key;
-    for (const auto& c : node->children) collectInfoKeys(c.get(), keys);
+    for (const auto& c : node->children) collectSayingsKeys(c.get(), keys);
 }
 
 // What a drag carries: kind, whether the rows came from the list, the keys.
-bool decodeInfoDrag(const QMimeData* mime, int& kind, bool& fromList, QList<qint64>& keys)
+bool decodeSayingsDrag(const QMimeData* mime, int& kind, bool& fromList, QList<qint64>& keys)
 {
-    if (!mime || !mime->hasFormat(QLatin1String(InfoTreeModel::kMime))) return false;
-    const QStringList parts = QString::fromUtf8(mime->data(QLatin1String(InfoTreeModel::kMime))).split(QLatin1Char(':'));
+    if (!mime || !mime->hasFormat(QLatin1String(SayingsTreeModel::kMime))) return false;
+    const QStringList parts = QString::fromUtf8(mime->data(QLatin1String(SayingsTreeModel::kMime))).split(QLatin1Char(':'));
     if (parts.size() != 3) return false;
     kind = parts[0].toInt();
     fromList = parts[1] == QLatin1String("l");
@@ -64,7 +64,7 @@ bool decodeInfoDrag(const QMimeData* mime, int& kind, bool& fromList, QList<qint
 
 SayingsPage* SayingsPage::instance() { return g_infoView.data(); }
 
-SayingsPage::SayingsPage(QWidget* parent) : ModuleView(parent), store_(std::make_unique<InfoStore>(Db()))
+SayingsPage::SayingsPage(QWidget* parent) : ModuleView(parent), store_(std::make_unique<SayingsStore>(Db()))
 {
     setObjectName(QStringLiteral("Tfpubinfofrm"));
     g_infoView = this;
@@ -83,11 +83,11 @@ void SayingsPage::buildUi()
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("ToolBar1"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    newAct_ = toolbar_->addAction(QStringLiteral("新建"), this, &SayingsPage::NewItem);
-    newGroupAct_ = toolbar_->addAction(QStringLiteral("新建组"), this, &SayingsPage::NewGroup);
+    newAct_ = toolbar_->addAction(QStringLiteral("新建"), this, &SayingsPage::newItem);
+    newGroupAct_ = toolbar_->addAction(QStringLiteral("新建组"), this, &SayingsPage::newGroup);
     newGroupAct_->setToolTip(QStringLiteral("新建组"));
-    saveAct_ = toolbar_->addAction(QStringLiteral("保存"), this, &SayingsPage::Save);
-    deleteAct_ = toolbar_->addAction(QStringLiteral("删除"), this, &SayingsPage::DeleteCommand);
+    saveAct_ = toolbar_->addAction(QStringLiteral("保存"), this, &SayingsPage::save);
+    deleteAct_ = toolbar_->addAction(QStringLiteral("删除"), this, &SayingsPage::deleteCommand);
     viewButton_ = new QToolButton(toolbar_);
     viewButton_->setText(QStringLiteral("查看"));
     viewButton_->setPopupMode(QToolButton::InstantPopup);
@@ -103,26 +103,26 @@ void SayingsPage::buildUi()
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     layout->addWidget(split, 1);
-    treeModel_ = new InfoTreeModel(this);
-    treeModel_->canEdit = [this](const InfoNode*) { return !Modified; };
-    treeModel_->onRename = [this](InfoNode* n, const QString& text) { return renameNode(n, text); };
-    DyTreeView1 = new QTreeView(split);
-    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
-    DyTreeView1->setHeaderHidden(true);
-    DyTreeView1->setRootIsDecorated(false);
-    DyTreeView1->setModel(treeModel_);
-    DyTreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    DyTreeView1->setDragEnabled(true);
-    DyTreeView1->setAcceptDrops(true);
-    DyTreeView1->setDragDropMode(QAbstractItemView::DragDrop);
-    DyTreeView1->setMouseTracking(true);
-    DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    DyTreeView1->viewport()->installEventFilter(this);
-    DyTreeView1->installEventFilter(this);
+    treeModel_ = new SayingsTreeModel(this);
+    treeModel_->canEdit = [this](const SayingsNode*) { return !Modified; };
+    treeModel_->onRename = [this](SayingsNode* n, const QString& text) { return renameNode(n, text); };
+    sayingsTree = new QTreeView(split);
+    sayingsTree->setObjectName(QStringLiteral("DyTreeView1"));
+    sayingsTree->setHeaderHidden(true);
+    sayingsTree->setRootIsDecorated(false);
+    sayingsTree->setModel(treeModel_);
+    sayingsTree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    sayingsTree->setDragEnabled(true);
+    sayingsTree->setAcceptDrops(true);
+    sayingsTree->setDragDropMode(QAbstractItemView::DragDrop);
+    sayingsTree->setMouseTracking(true);
+    sayingsTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    sayingsTree->viewport()->installEventFilter(this);
+    sayingsTree->installEventFilter(this);
     treesRead_ = new ReadInTurns(this);
-    treesRead_->signOver(DyTreeView1, QStringLiteral("正在读取墨舟资讯..."));
-    split->addWidget(DyTreeView1);
-    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &SayingsPage::currentChanging);
+    treesRead_->signOver(sayingsTree, QStringLiteral("正在读取墨舟资讯..."));
+    split->addWidget(sayingsTree);
+    connect(sayingsTree->selectionModel(), &QItemSelectionModel::currentChanged, this, &SayingsPage::currentChanging);
 
     pages_ = new QStackedWidget(split);
     split->addWidget(pages_);
@@ -130,23 +130,23 @@ void SayingsPage::buildUi()
     split->setStretchFactor(1, 1);
 
     listStack_ = new QStackedWidget(pages_);
-    listModel_ = new InfoListModel(this);
-    ListView1 = new QTreeView(listStack_);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setModel(listModel_);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    ListView1->header()->setSectionsClickable(true);
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &SayingsPage::sortList);
+    listModel_ = new SayingsListModel(this);
+    itemList = new QTreeView(listStack_);
+    itemList->setObjectName(QStringLiteral("ListView1"));
+    itemList->setRootIsDecorated(false);
+    itemList->setModel(listModel_);
+    itemList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    itemList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    itemList->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    itemList->header()->setSectionsClickable(true);
+    connect(itemList->header(), &QHeaderView::sectionClicked, this, &SayingsPage::sortList);
     iconList_ = new QListView(listStack_);
     iconList_->setObjectName(QStringLiteral("iconList"));
     iconList_->setModel(listModel_);
-    iconList_->setSelectionModel(ListView1->selectionModel());
+    iconList_->setSelectionModel(itemList->selectionModel());
     iconList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     iconList_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(ListView1), static_cast<QAbstractItemView*>(iconList_)}) {
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(itemList), static_cast<QAbstractItemView*>(iconList_)}) {
         v->setDragEnabled(true);
         v->setAcceptDrops(true);
         v->setDragDropMode(QAbstractItemView::DragDrop);
@@ -158,7 +158,7 @@ void SayingsPage::buildUi()
     }
     connect(listModel_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (filling_ || item->column() != 0) return;
-        InfoNode* n = FindNode(QString::number(item->data(InfoListModel::KeyRole).toLongLong()), listModel_->kind);
+        SayingsNode* n = findNode(QString::number(item->data(SayingsListModel::KeyRole).toLongLong()), listModel_->kind);
         if (!n || n->root) return;
         const QString text = item->text().trimmed();
         if (store_->rename(n->kind, n->key, text)) {
@@ -215,36 +215,36 @@ void SayingsPage::buildMenus()
 {
     treeMenu_ = new QMenu(this);
     treeMenu_->setObjectName(QStringLiteral("treeMenu"));
-    treeNewItem_ = treeMenu_->addAction(QStringLiteral("新名言"), this, &SayingsPage::NewItem);
-    treeMenu_->addAction(QStringLiteral("新组"), this, &SayingsPage::NewGroup);
+    treeNewItem_ = treeMenu_->addAction(QStringLiteral("新名言"), this, &SayingsPage::newItem);
+    treeMenu_->addAction(QStringLiteral("新组"), this, &SayingsPage::newGroup);
     treeDelete_ = treeMenu_->addAction(QStringLiteral("删除"), this, [this] { deleteTreeNode(selectedNode(), true); });
     treeMenu_->addAction(QStringLiteral("重命名"), this, [this] {
-        const QModelIndex i = DyTreeView1->currentIndex();
-        if (i.isValid()) DyTreeView1->edit(i);
+        const QModelIndex i = sayingsTree->currentIndex();
+        if (i.isValid()) sayingsTree->edit(i);
     });
     treeMenu_->addSeparator();
-    treeMenu_->addAction(QStringLiteral("全部展开"), DyTreeView1, &QTreeView::expandAll);
-    treeMenu_->addAction(QStringLiteral("全部折叠"), DyTreeView1, &QTreeView::collapseAll);
+    treeMenu_->addAction(QStringLiteral("全部展开"), sayingsTree, &QTreeView::expandAll);
+    treeMenu_->addAction(QStringLiteral("全部折叠"), sayingsTree, &QTreeView::collapseAll);
     autoExpandAct_ = treeMenu_->addAction(QStringLiteral("自动展开"), this, [this](bool on) { setAutoExpand(on); });
     autoExpandAct_->setCheckable(true);
     connect(treeMenu_, &QMenu::aboutToShow, this, [this] { autoExpandAct_->setChecked(autoExpand_); });
-    connect(DyTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    connect(sayingsTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (Modified) return;
-        const QModelIndex i = DyTreeView1->indexAt(pos);
-        if (i.isValid()) DyTreeView1->setCurrentIndex(i);
-        InfoNode* n = selectedNode();
+        const QModelIndex i = sayingsTree->indexAt(pos);
+        if (i.isValid()) sayingsTree->setCurrentIndex(i);
+        SayingsNode* n = selectedNode();
         if (!n) return;
-        const bool articles = n->kind == InfoStore::Articles;
+        const bool articles = n->kind == SayingsStore::Articles;
         treeNewItem_->setText(articles ? QStringLiteral("新推荐资料") : QStringLiteral("新名言"));
         treeDelete_->setText(n->group ? QStringLiteral("删除目录")
                                       : (articles ? QStringLiteral("删除资料") : QStringLiteral("删除名言")));
-        treeMenu_->popup(DyTreeView1->viewport()->mapToGlobal(pos));
+        treeMenu_->popup(sayingsTree->viewport()->mapToGlobal(pos));
     });
 
     listMenu_ = new QMenu(this);
     listMenu_->setObjectName(QStringLiteral("listMenu"));
-    listNewItem_ = listMenu_->addAction(QStringLiteral("新名言"), this, &SayingsPage::NewItem);
-    listMenu_->addAction(QStringLiteral("新建组"), this, &SayingsPage::NewGroup);
+    listNewItem_ = listMenu_->addAction(QStringLiteral("新名言"), this, &SayingsPage::newItem);
+    listMenu_->addAction(QStringLiteral("新建组"), this, &SayingsPage::newGroup);
     listMenu_->addAction(QStringLiteral("打开"), this, [this] {
         const QList<QModelIndex> rows = selectedRows();
         if (!rows.isEmpty()) openListRow(rows.first(), true);
@@ -258,11 +258,11 @@ void SayingsPage::buildMenus()
         QAbstractItemView* v = static_cast<QAbstractItemView*>(listStack_->currentWidget());
         if (v->currentIndex().isValid()) v->edit(v->currentIndex().siblingAtColumn(0));
     });
-    listMenu_->addAction(QStringLiteral("全选"), this, [this] { ListView1->selectAll(); });
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(ListView1), static_cast<QAbstractItemView*>(iconList_)}) {
+    listMenu_->addAction(QStringLiteral("全选"), this, [this] { itemList->selectAll(); });
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(itemList), static_cast<QAbstractItemView*>(iconList_)}) {
         connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {
-            InfoNode* g = selectedNode();
-            listNewItem_->setText(g && g->kind == InfoStore::Articles ? QStringLiteral("新资料") : QStringLiteral("新名言"));
+            SayingsNode* g = selectedNode();
+            listNewItem_->setText(g && g->kind == SayingsStore::Articles ? QStringLiteral("新资料") : QStringLiteral("新名言"));
             listDelete_->setEnabled(!selectedRows().isEmpty());
             listMenu_->popup(v->viewport()->mapToGlobal(pos));
         });
@@ -275,18 +275,18 @@ void SayingsPage::firstLoad()
 {
     // Many sayings and articles are read over turns of the event loop, the
     // page shown meanwhile.
-    if (Db().isOpen() && ReadInTurns::takesTurns(InfoStore::TreeRead::count(Db()))) readTreesInTurns();
-    else FormCreate();
+    if (Db().isOpen() && ReadInTurns::takesTurns(SayingsStore::TreeRead::count(Db()))) readTreesInTurns();
+    else formCreate();
 }
 
 bool SayingsPage::loading() const { return treesRead_->running(); }
 
-void SayingsPage::FormCreate()
+void SayingsPage::formCreate()
 {
     treesRead_->cancel();
-    std::vector<InfoRow> sayings, articles;
-    store_->load(InfoStore::Sayings, sayings);
-    store_->load(InfoStore::Articles, articles);
+    std::vector<SayingsRow> sayings, articles;
+    store_->load(SayingsStore::Sayings, sayings);
+    store_->load(SayingsStore::Articles, articles);
     showTrees([&] { treeModel_->build(sayings, articles); });
 }
 
@@ -296,11 +296,11 @@ void SayingsPage::readTreesInTurns()
     // for the articles; then both trees built a step at a time apart from
     // those shown, which they replace in one reset.
     struct Read {
-        explicit Read(Database& db) : sayings(db, InfoStore::Sayings), articles(db, InfoStore::Articles) {}
-        InfoStore::TreeRead sayings, articles;
+        explicit Read(Database& db) : sayings(db, SayingsStore::Sayings), articles(db, SayingsStore::Articles) {}
+        SayingsStore::TreeRead sayings, articles;
         enum class Phase { ReadSayings, OrderSayings, ReadArticles, OrderArticles, Build } phase = Phase::ReadSayings;
-        std::vector<InfoRow> sayingRows, articleRows;
-        InfoTreeModel::Build trees;
+        std::vector<SayingsRow> sayingRows, articleRows;
+        SayingsTreeModel::Build trees;
     };
     auto read = std::make_shared<Read>(Db());
     treesRead_->start(
@@ -341,33 +341,33 @@ void SayingsPage::showTrees(const std::function<void()>& fill)
     filling_ = true;
     fill();
     filling_ = false;
-    DyTreeView1->setCurrentIndex(treeModel_->indexOf(treeModel_->root(InfoStore::Sayings)));
+    sayingsTree->setCurrentIndex(treeModel_->indexOf(treeModel_->root(SayingsStore::Sayings)));
 }
 
 void SayingsPage::closeView()
 {
     // The view goes (another account, the end): an edit still open is kept.
-    if (Modified) Save();
+    if (Modified) save();
     Modified = false;
 }
 
-InfoNode* SayingsPage::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
+SayingsNode* SayingsPage::selectedNode() const { return treeModel_->nodeOf(sayingsTree->currentIndex()); }
 
-InfoNode* SayingsPage::FindNode(const QString& keyId, int kind) const
+SayingsNode* SayingsPage::findNode(const QString& keyId, int kind) const
 {
     const qint64 key = keyId.trimmed().toLongLong();
-    InfoNode* s = selectedNode();
+    SayingsNode* s = selectedNode();
     if (s && s->kind == kind && (s->root ? key == 0 : s->key == key)) return s;
     return treeModel_->find(key, kind);
 }
 
-bool SayingsPage::SelectNode(qint64 key, int kind)
+bool SayingsPage::selectNode(qint64 key, int kind)
 {
-    InfoNode* n = FindNode(QString::number(key), kind);
+    SayingsNode* n = findNode(QString::number(key), kind);
     if (!n) return false;
     const QModelIndex i = treeModel_->indexOf(n);
-    DyTreeView1->scrollTo(i);
-    DyTreeView1->setCurrentIndex(i);
+    sayingsTree->scrollTo(i);
+    sayingsTree->setCurrentIndex(i);
     return true;
 }
 
@@ -376,20 +376,20 @@ bool SayingsPage::SelectNode(qint64 key, int kind)
 void SayingsPage::currentChanging(const QModelIndex& current, const QModelIndex& previous)
 {
     if (Modified) {
-        InfoNode* prev = treeModel_->nodeOf(previous);
+        SayingsNode* prev = treeModel_->nodeOf(previous);
         if (prev && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) saveNode(prev);
         Modified = false;
     }
-    if (autoExpand_ && current.isValid()) DyTreeView1->expand(current);
+    if (autoExpand_ && current.isValid()) sayingsTree->expand(current);
     showNode(treeModel_->nodeOf(current));
 }
 
-void SayingsPage::showNode(InfoNode* node)
+void SayingsPage::showNode(SayingsNode* node)
 {
     filling_ = true;
     listModel_->clear();
     if (node) {
-        const bool articles = node->kind == InfoStore::Articles;
+        const bool articles = node->kind == SayingsStore::Articles;
         newAct_->setToolTip(articles ? QStringLiteral("新建推荐资料") : QStringLiteral("新建名言"));
         if (!node->group) {
             if (articles) {
@@ -410,22 +410,22 @@ void SayingsPage::showNode(InfoNode* node)
     Modified = false;
 }
 
-void SayingsPage::fillList(InfoNode* group)
+void SayingsPage::fillList(SayingsNode* group)
 {
     const bool was = filling_;
     filling_ = true;
     listModel_->clear();
     listModel_->kind = group->kind;
-    const bool articles = group->kind == InfoStore::Articles;
+    const bool articles = group->kind == SayingsStore::Articles;
     if (articles) listModel_->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
     else listModel_->setHorizontalHeaderLabels({QStringLiteral("名言")});
     int index = 0;
     for (const auto& c : group->children) {
         QList<QStandardItem*> row;
         auto* item = new QStandardItem(treeModel_->iconOf(c.get()), c->caption());
-        item->setData(c->key, InfoListModel::KeyRole);
-        item->setData(c->group, InfoListModel::GroupRole);
-        item->setData(index++, InfoListModel::ListIndexRole);
+        item->setData(c->key, SayingsListModel::KeyRole);
+        item->setData(c->group, SayingsListModel::GroupRole);
+        item->setData(index++, SayingsListModel::ListIndexRole);
         item->setDropEnabled(c->group);
         row << item;
         if (articles) {
@@ -439,11 +439,11 @@ void SayingsPage::fillList(InfoNode* group)
         listModel_->appendRow(row);
     }
     if (articles) {
-        ListView1->setColumnWidth(0, 150);
-        ListView1->setColumnWidth(1, 200);
-        ListView1->setColumnWidth(2, 200);
+        itemList->setColumnWidth(0, 150);
+        itemList->setColumnWidth(1, 200);
+        itemList->setColumnWidth(2, 200);
     } else {
-        ListView1->setColumnWidth(0, 300);
+        itemList->setColumnWidth(0, 300);
     }
     filling_ = was;
 }
@@ -455,16 +455,16 @@ void SayingsPage::markModified()
 
 // ---------------------------------------------------------------- saving
 
-void SayingsPage::Save()
+void SayingsPage::save()
 {
     if (Modified) saveNode(selectedNode());
 }
 
 // The editors' texts into the node they show.
-void SayingsPage::saveNode(InfoNode* n)
+void SayingsPage::saveNode(SayingsNode* n)
 {
     if (!n || n->group) return;
-    if (n->kind == InfoStore::Articles) {
+    if (n->kind == SayingsStore::Articles) {
         const QString title = titleEdit_->text().trimmed();
         const QDateTime now = Clock::now();
         if (store_->saveArticle(n->key, title, RtfCodec::save(*bodyEdit_->document()), now)) {
@@ -482,7 +482,7 @@ void SayingsPage::saveNode(InfoNode* n)
     Modified = false;
 }
 
-bool SayingsPage::renameNode(InfoNode* node, const QString& text)
+bool SayingsPage::renameNode(SayingsNode* node, const QString& text)
 {
     Editing = false;
     const QString t = text.trimmed();
@@ -490,7 +490,7 @@ bool SayingsPage::renameNode(InfoNode* node, const QString& text)
     node->setCaption(t);
     treeModel_->captionChanged(node);
     // The title edit shows the new caption without counting as a change.
-    if (node == selectedNode() && !node->group && node->kind == InfoStore::Articles) {
+    if (node == selectedNode() && !node->group && node->kind == SayingsStore::Articles) {
         filling_ = true;
         titleEdit_->setText(t);
         filling_ = false;
@@ -500,26 +500,26 @@ bool SayingsPage::renameNode(InfoNode* node, const QString& text)
 
 // ---------------------------------------------------------------- new rows
 
-InfoNode* SayingsPage::parentForNew() const
+SayingsNode* SayingsPage::parentForNew() const
 {
-    InfoNode* n = selectedNode();
+    SayingsNode* n = selectedNode();
     if (!n) return nullptr;
     return n->group ? n : n->parent;
 }
 
-void SayingsPage::NewItem() { addNewNode(false); }
+void SayingsPage::newItem() { addNewNode(false); }
 
-void SayingsPage::NewGroup() { addNewNode(true); }
+void SayingsPage::newGroup() { addNewNode(true); }
 
 // A new item or group below the selected group (or beside the selected item),
 // stored, selected and, for groups and articles, opened for its caption.
 void SayingsPage::addNewNode(bool group)
 {
-    InfoNode* parent = parentForNew();
+    SayingsNode* parent = parentForNew();
     if (!parent) return;
-    if (Modified && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) Save();
+    if (Modified && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) save();
     Modified = false;
-    const bool articles = parent->kind == InfoStore::Articles;
+    const bool articles = parent->kind == SayingsStore::Articles;
     const QDateTime now = Clock::now();
     const QString title = group ? (articles ? QStringLiteral("我的资料") : QStringLiteral("我的名言"))
                                 : (articles ? QStringLiteral("推荐资料") + now.toString(QStringLiteral("yyMMdd"))
@@ -528,7 +528,7 @@ void SayingsPage::addNewNode(bool group)
     const qint64 key = store_->insert(parent->kind, parent->root ? 0 : parent->key, parent->depth() + 1, group, title,
                                       nodeIndex, now);
     if (key == 0) return;
-    auto node = std::make_unique<InfoNode>();
+    auto node = std::make_unique<SayingsNode>();
     node->key = key;
     node->group = group;
     node->setCaption(title);
@@ -536,19 +536,19 @@ void SayingsPage::addNewNode(bool group)
         node->created = LocalMoment(now);
         node->updated = LocalMoment(now);
     }
-    InfoNode* n = treeModel_->addNode(parent, std::move(node));
+    SayingsNode* n = treeModel_->addNode(parent, std::move(node));
     const QModelIndex i = treeModel_->indexOf(n);
-    DyTreeView1->expand(treeModel_->indexOf(parent));
-    DyTreeView1->setCurrentIndex(i);
+    sayingsTree->expand(treeModel_->indexOf(parent));
+    sayingsTree->setCurrentIndex(i);
     if (group || articles) {
         Editing = true;
-        DyTreeView1->edit(i);
+        sayingsTree->edit(i);
     }
 }
 
 // ---------------------------------------------------------------- deleting
 
-void SayingsPage::deleteTreeNode(InfoNode* node, bool ask)
+void SayingsPage::deleteTreeNode(SayingsNode* node, bool ask)
 {
     if (!node || node->root) return;
     if (ask) {
@@ -559,7 +559,7 @@ void SayingsPage::deleteTreeNode(InfoNode* node, bool ask)
         if (!yes) return;
     }
     QList<qint64> keys;
-    collectInfoKeys(node, keys);
+    collectSayingsKeys(node, keys);
     if (!store_->deleteRows(node->kind, keys)) return;
     Modified = false;
     treeModel_->removeNode(node);
@@ -567,12 +567,12 @@ void SayingsPage::deleteTreeNode(InfoNode* node, bool ask)
 
 QList<QModelIndex> SayingsPage::selectedRows() const
 {
-    QList<QModelIndex> rows = ListView1->selectionModel()->selectedRows(0);
+    QList<QModelIndex> rows = itemList->selectionModel()->selectedRows(0);
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     return rows;
 }
 
-void SayingsPage::DeleteCommand()
+void SayingsPage::deleteCommand()
 {
     const QList<QModelIndex> rows = selectedRows();
     if (pages_->currentWidget() != listStack_ || rows.isEmpty()) {
@@ -585,13 +585,13 @@ void SayingsPage::DeleteCommand()
 void SayingsPage::deleteSelectedRows(bool fromToolbar)
 {
     const QList<QModelIndex> rows = selectedRows();
-    InfoNode* group = selectedNode();
+    SayingsNode* group = selectedNode();
     if (rows.isEmpty() || !group) return;
     const QString q = fromToolbar ? QStringLiteral("确定删除选择的 %1项 数据以及与之有关的所有数据吗？").arg(rows.size())
                                   : QStringLiteral("确定删除选择的数据以及与之有关的所有数据吗？");
     if (!MsgBox::ask(this, q)) return;
     QList<qint64> keys;
-    for (const QModelIndex& r : rows) keys << r.data(InfoListModel::KeyRole).toLongLong();
+    for (const QModelIndex& r : rows) keys << r.data(SayingsListModel::KeyRole).toLongLong();
     for (qint64 k : std::as_const(keys)) {
         for (const auto& c : group->children) {
             if (c->key != k) continue;
@@ -606,27 +606,27 @@ void SayingsPage::deleteSelectedRows(bool fromToolbar)
 
 void SayingsPage::openListRow(const QModelIndex& index, bool byIndex)
 {
-    InfoNode* group = selectedNode();
+    SayingsNode* group = selectedNode();
     if (!index.isValid() || !group) return;
     const QModelIndex first = index.siblingAtColumn(0);
-    InfoNode* n = byIndex ? nullptr
-                          : FindNode(QString::number(first.data(InfoListModel::KeyRole).toLongLong()), listModel_->kind);
+    SayingsNode* n = byIndex ? nullptr
+                          : findNode(QString::number(first.data(SayingsListModel::KeyRole).toLongLong()), listModel_->kind);
     if (!n) {
-        const int at = first.data(InfoListModel::ListIndexRole).toInt();
+        const int at = first.data(SayingsListModel::ListIndexRole).toInt();
         if (at < 0 || at >= int(group->children.size())) return;
         n = group->children[size_t(at)].get();
     }
     const QModelIndex i = treeModel_->indexOf(n);
-    DyTreeView1->expand(i.parent());
-    if (DyTreeView1->currentIndex() == i) showNode(n);
-    else DyTreeView1->setCurrentIndex(i);
+    sayingsTree->expand(i.parent());
+    if (sayingsTree->currentIndex() == i) showNode(n);
+    else sayingsTree->setCurrentIndex(i);
 }
 
 void SayingsPage::setViewStyle(int style)
 {
     viewStyle_ = qBound(0, style, 3);
     if (viewStyle_ == 3) {
-        listStack_->setCurrentWidget(ListView1);
+        listStack_->setCurrentWidget(itemList);
         return;
     }
     iconList_->setViewMode(viewStyle_ == 0 ? QListView::IconMode : QListView::ListMode);
@@ -660,9 +660,9 @@ void SayingsPage::sortList(int column)
     filling_ = was;
 }
 
-void SayingsPage::SelectAll()
+void SayingsPage::selectAll()
 {
-    if (listStack_->isVisible()) ListView1->selectAll();
+    if (listStack_->isVisible()) itemList->selectAll();
 }
 
 bool SayingsPage::supports(ViewCommand command) const
@@ -675,19 +675,19 @@ void SayingsPage::runCommand(ViewCommand command)
 {
     switch (command) {
     case ViewCommand::NewGroup:
-        NewGroup();
+        newGroup();
         break;
     case ViewCommand::Delete:
-        DeleteCommand();
+        deleteCommand();
         break;
     case ViewCommand::SelectAll:
-        SelectAll();
+        selectAll();
         break;
     case ViewCommand::InvertSelection: {
         QItemSelection all(listModel_->index(0, 0),
                            listModel_->index(listModel_->rowCount() - 1, listModel_->columnCount() - 1));
         if (listModel_->rowCount() > 0)
-            ListView1->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+            itemList->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
         break;
     }
     default:
@@ -718,27 +718,27 @@ void SayingsPage::setAutoExpand(bool on)
 
 // ---------------------------------------------------------------- moving
 
-bool SayingsPage::dropNodes(int kind, bool fromList, const QList<qint64>& keys, InfoNode* target)
+bool SayingsPage::dropNodes(int kind, bool fromList, const QList<qint64>& keys, SayingsNode* target)
 {
     if (!target || !target->group || target->kind != kind) return false;
-    InfoNode* group = selectedNode();
-    QList<InfoNode*> nodes;
+    SayingsNode* group = selectedNode();
+    QList<SayingsNode*> nodes;
     if (fromList) {
         if (!group || group == target) return false;
         for (const auto& c : group->children)
             if (keys.contains(c->key)) nodes << c.get();
-    } else if (InfoNode* n = treeModel_->find(keys.value(0), kind); n && !n->root) {
+    } else if (SayingsNode* n = treeModel_->find(keys.value(0), kind); n && !n->root) {
         nodes << n;
     }
     if (nodes.isEmpty()) return false;
-    for (InfoNode* n : std::as_const(nodes))
+    for (SayingsNode* n : std::as_const(nodes))
         if (target->isInside(n)) return false; // onto itself or one of its descendants
     if (MsgBox::showTitled(this, QStringLiteral("确认信息"), QStringLiteral("是否确认要移动该节点吗?"), QMessageBox::Question,
                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
-    const QPersistentModelIndex current = DyTreeView1->currentIndex();
+    const QPersistentModelIndex current = sayingsTree->currentIndex();
     bool moved = false;
-    for (InfoNode* n : std::as_const(nodes)) {
+    for (SayingsNode* n : std::as_const(nodes)) {
         if (!store_->move(kind, n->key, target->root ? 0 : target->key, target->depth() + 1)) continue;
         treeModel_->moveNode(n, target);
         moved = true;
@@ -754,37 +754,37 @@ bool SayingsPage::eventFilter(QObject* watched, QEvent* event)
     if (!iconList_) return ModuleView::eventFilter(watched, event); // still building
     if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         // A caption edit in progress takes its keys itself.
-        if (watched == DyTreeView1) {
+        if (watched == sayingsTree) {
             deleteTreeNode(selectedNode(), true);
             return true;
         }
-        if (watched == ListView1 || watched == iconList_) {
+        if (watched == itemList || watched == iconList_) {
             deleteSelectedRows(false);
             return true;
         }
     }
-    if (!DyTreeView1 || !ListView1 || !iconList_) return ModuleView::eventFilter(watched, event); // still building
-    const bool treeViewport = watched == DyTreeView1->viewport();
-    const bool listViewport = watched == ListView1->viewport() || watched == iconList_->viewport();
+    if (!sayingsTree || !itemList || !iconList_) return ModuleView::eventFilter(watched, event); // still building
+    const bool treeViewport = watched == sayingsTree->viewport();
+    const bool listViewport = watched == itemList->viewport() || watched == iconList_->viewport();
     if (!(treeViewport || listViewport)) return ModuleView::eventFilter(watched, event);
     if (t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) {
         auto* e = static_cast<QDropEvent*>(event);
         int kind = 0;
         bool fromList = false;
         QList<qint64> keys;
-        if (!decodeInfoDrag(e->mimeData(), kind, fromList, keys) || (treeViewport && Modified && !fromList)) {
+        if (!decodeSayingsDrag(e->mimeData(), kind, fromList, keys) || (treeViewport && Modified && !fromList)) {
             e->ignore();
             return true;
         }
-        InfoNode* target = nullptr;
+        SayingsNode* target = nullptr;
         const QPoint pos = e->position().toPoint();
         if (treeViewport) {
-            target = treeModel_->nodeOf(DyTreeView1->indexAt(pos));
+            target = treeModel_->nodeOf(sayingsTree->indexAt(pos));
         } else {
             auto* v = static_cast<QAbstractItemView*>(watched->parent());
             const QModelIndex i = v->indexAt(pos);
-            if (i.isValid() && i.siblingAtColumn(0).data(InfoListModel::GroupRole).toBool())
-                target = FindNode(QString::number(i.siblingAtColumn(0).data(InfoListModel::KeyRole).toLongLong()),
+            if (i.isValid() && i.siblingAtColumn(0).data(SayingsListModel::GroupRole).toBool())
+                target = findNode(QString::number(i.siblingAtColumn(0).data(SayingsListModel::KeyRole).toLongLong()),
                                   listModel_->kind);
         }
         if (t != QEvent::Drop) {

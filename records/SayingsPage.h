@@ -8,10 +8,10 @@
 
 #include <QPointer>
 
-class InfoListModel;
-class InfoStore;
-class InfoTreeModel;
-struct InfoNode;
+class SayingsListModel;
+class SayingsStore;
+class SayingsTreeModel;
+struct SayingsNode;
 class QAction;
 class QLineEdit;
 class QListView;
@@ -38,27 +38,27 @@ public:
     void runCommand(ViewCommand command) override;
 
     // Builds both trees and selects the 名人名言 root.
-    void FormCreate();
+    void formCreate();
     // The selected node when it has that key and kind, else the first such
     // node in tree order ("0": the root); nullptr when there is none.
-    InfoNode* FindNode(const QString& keyId, int kind) const;
+    SayingsNode* findNode(const QString& keyId, int kind) const;
     // Selects the node (the search window and the collector's quote lines).
-    bool SelectNode(qint64 key, int kind);
-    void SelectAll();
-    InfoNode* selectedNode() const;
+    bool selectNode(qint64 key, int kind);
+    void selectAll();
+    SayingsNode* selectedNode() const;
 
     // Commands of the toolbar and menus.
-    void NewItem();
-    void NewGroup();
-    void Save();
-    void DeleteCommand();
+    void newItem();
+    void newGroup();
+    void save();
+    void deleteCommand();
     void setViewStyle(int style); // 大图标, 小图标, 列表, 详细
     void sortList(int column);
     void chooseFont();
     void setAutoExpand(bool on);
     // Moves the dragged nodes (tree: one node, fromList: selected list rows)
     // below target after the question; false when nothing moved.
-    bool dropNodes(int kind, bool fromList, const QList<qint64>& keys, InfoNode* target);
+    bool dropNodes(int kind, bool fromList, const QList<qint64>& keys, SayingsNode* target);
 
     bool Modified = false;
     bool Editing = false;
@@ -72,13 +72,13 @@ public:
     QAction* deleteAct_ = nullptr;
     QToolButton* viewButton_ = nullptr;
     QAction* searchAct_ = nullptr;
-    QTreeView* DyTreeView1 = nullptr;
-    InfoTreeModel* treeModel_ = nullptr;
+    QTreeView* sayingsTree = nullptr;
+    SayingsTreeModel* treeModel_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QStackedWidget* listStack_ = nullptr;
-    QTreeView* ListView1 = nullptr;
+    QTreeView* itemList = nullptr;
     QListView* iconList_ = nullptr;
-    InfoListModel* listModel_ = nullptr;
+    SayingsListModel* listModel_ = nullptr;
     QWidget* sayingPage_ = nullptr;
     LinkTextEdit* sayingEdit_ = nullptr;
     QWidget* articlePage_ = nullptr;
@@ -99,24 +99,24 @@ private:
     void buildUi();
     QWidget* buildEditorPage(bool article);
     void buildMenus();
-    void showNode(InfoNode* node);
-    void fillList(InfoNode* group);
+    void showNode(SayingsNode* node);
+    void fillList(SayingsNode* group);
     void currentChanging(const QModelIndex& current, const QModelIndex& previous);
-    void saveNode(InfoNode* node);
-    bool renameNode(InfoNode* node, const QString& text);
-    void deleteTreeNode(InfoNode* node, bool ask);
+    void saveNode(SayingsNode* node);
+    bool renameNode(SayingsNode* node, const QString& text);
+    void deleteTreeNode(SayingsNode* node, bool ask);
     void deleteSelectedRows(bool fromToolbar);
     void openListRow(const QModelIndex& index, bool byIndex);
     QList<QModelIndex> selectedRows() const;
-    InfoNode* parentForNew() const;
+    SayingsNode* parentForNew() const;
     void addNewNode(bool group);
     void markModified();
     void dropRows();
 
-    std::unique_ptr<InfoStore> store_;
+    std::unique_ptr<SayingsStore> store_;
     bool filling_ = false;
     // Both trees read over turns of the event loop under the tree's busy
-    // sign, then built as FormCreate() builds them.
+    // sign, then built as formCreate() builds them.
     void readTreesInTurns();
     // The trees filled by fill, the 名人名言 root chosen.
     void showTrees(const std::function<void()>& fill);

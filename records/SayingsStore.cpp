@@ -1,4 +1,4 @@
-#include "records/InfoStore.h"
+#include "records/SayingsStore.h"
 
 #include "core/TextCipher.h"
 #include "platform/Database.h"
@@ -14,7 +14,7 @@ namespace {
 // The table of a tree; the statement texts below only ever take one of these.
 QString infoTable(int kind)
 {
-    return kind == InfoStore::Articles ? QStringLiteral("quillmarchinfo") : QStringLiteral("mz_mrmy");
+    return kind == SayingsStore::Articles ? QStringLiteral("quillmarchinfo") : QStringLiteral("mz_mrmy");
 }
 
 // The enciphered form of a title; false when it cannot be enciphered.
@@ -30,7 +30,7 @@ bool encipherTitle(const QString& title, QString& hex)
 
 } // namespace
 
-struct InfoStore::TreeRead::State {
+struct SayingsStore::TreeRead::State {
     State(Database& db, int kind)
         : articles(kind == Articles),
           c(db, articles ? QStringLiteral("select keyid,nodetitle,nodeparentkey,nodelevel,nodetype,createdate,updatedate "
@@ -49,21 +49,21 @@ struct InfoStore::TreeRead::State {
     const int cKey, cTitle, cParent, cLevel, cType, cCreated, cUpdated;
     // By nodelevel, then nodetype, as "order by nodelevel,nodetype".
     SqlRowOrder order;
-    std::vector<InfoRow> rows;
+    std::vector<SayingsRow> rows;
     bool done = false;
 };
 
-InfoStore::TreeRead::TreeRead(Database& db, int kind) : s_(std::make_unique<State>(db, kind)) {}
+SayingsStore::TreeRead::TreeRead(Database& db, int kind) : s_(std::make_unique<State>(db, kind)) {}
 
-InfoStore::TreeRead::~TreeRead() = default;
+SayingsStore::TreeRead::~TreeRead() = default;
 
-qint64 InfoStore::TreeRead::count(Database& db)
+qint64 SayingsStore::TreeRead::count(Database& db)
 {
     SqlCursor c(db, QStringLiteral("select (select count(*) from mz_mrmy)+(select count(*) from quillmarchinfo)"));
     return c.next() ? c.integerOr(0, 0) : 0;
 }
 
-bool InfoStore::TreeRead::step(int rows)
+bool SayingsStore::TreeRead::step(int rows)
 {
     State& s = *s_;
     for (int n = 0; !s.done && n < rows; ++n) {
@@ -71,7 +71,7 @@ bool InfoStore::TreeRead::step(int rows)
             s.done = true;
             break;
         }
-        InfoRow& r = s.rows.emplace_back();
+        SayingsRow& r = s.rows.emplace_back();
         r.key = s.c.integerOr(s.cKey, 0);
         r.titleHex = s.c.textOr(s.cTitle);
         r.parentKey = s.c.integerOr(s.cParent, 0);
@@ -86,20 +86,20 @@ bool InfoStore::TreeRead::step(int rows)
     return s.done;
 }
 
-bool InfoStore::TreeRead::take(std::vector<InfoRow>& rows)
+bool SayingsStore::TreeRead::take(std::vector<SayingsRow>& rows)
 {
     step(std::numeric_limits<int>::max());
     State& s = *s_;
     if (s.c.failed()) return false;
     s.order.sort(s.rows);
-    for (InfoRow& r : s.rows) rows.push_back(std::move(r));
+    for (SayingsRow& r : s.rows) rows.push_back(std::move(r));
     s.rows = {};
     return true;
 }
 
-bool InfoStore::load(int kind, std::vector<InfoRow>& rows) const { return TreeRead(db_, kind).take(rows); }
+bool SayingsStore::load(int kind, std::vector<SayingsRow>& rows) const { return TreeRead(db_, kind).take(rows); }
 
-qint64 InfoStore::insert(int kind, qint64 parentKey, int level, bool group, const QString& title, int nodeIndex,
+qint64 SayingsStore::insert(int kind, qint64 parentKey, int level, bool group, const QString& title, int nodeIndex,
                          const QDateTime& now)
 {
     QString hex;
@@ -125,7 +125,7 @@ qint64 InfoStore::insert(int kind, qint64 parentKey, int level, bool group, cons
     return key;
 }
 
-bool InfoStore::rename(int kind, qint64 key, const QString& title)
+bool SayingsStore::rename(int kind, qint64 key, const QString& title)
 {
     QString hex;
     if (!encipherTitle(title, hex)) return false;
@@ -134,21 +134,21 @@ bool InfoStore::rename(int kind, qint64 key, const QString& title)
                   {hex, key});
 }
 
-QString InfoStore::sayingText(qint64 key) const
+QString SayingsStore::sayingText(qint64 key) const
 {
     SqlCursor c(db_, QStringLiteral("select nodetitle from mz_mrmy where keyid=?"), {key});
     return c.next() ? DecryptHex(c.textOr(0)) : QString();
 }
 
-bool InfoStore::saveSaying(qint64 key, const QString& text) { return rename(Sayings, key, text); }
+bool SayingsStore::saveSaying(qint64 key, const QString& text) { return rename(Sayings, key, text); }
 
-QByteArray InfoStore::articleBody(qint64 key) const
+QByteArray SayingsStore::articleBody(qint64 key) const
 {
     SqlCursor c(db_, QStringLiteral("select msgfiles from quillmarchinfo where keyid=?"), {key});
     return c.next() ? c.value(0).toByteArray() : QByteArray();
 }
 
-bool InfoStore::saveArticle(qint64 key, const QString& title, const QByteArray& body, const QDateTime& now)
+bool SayingsStore::saveArticle(qint64 key, const QString& title, const QByteArray& body, const QDateTime& now)
 {
     QString hex;
     if (!encipherTitle(title, hex)) return false;
@@ -159,7 +159,7 @@ bool InfoStore::saveArticle(qint64 key, const QString& title, const QByteArray& 
     return db_.changes() > 0;
 }
 
-bool InfoStore::deleteRows(int kind, const QList<qint64>& keys)
+bool SayingsStore::deleteRows(int kind, const QList<qint64>& keys)
 {
     Transaction t(db_);
     if (!t.isActive()) return false;
@@ -170,7 +170,7 @@ bool InfoStore::deleteRows(int kind, const QList<qint64>& keys)
     return t.commit();
 }
 
-bool InfoStore::move(int kind, qint64 key, qint64 newParentKey, int newLevel)
+bool SayingsStore::move(int kind, qint64 key, qint64 newParentKey, int newLevel)
 {
     const QString table = infoTable(kind);
     Transaction t(db_);
@@ -180,11 +180,11 @@ bool InfoStore::move(int kind, qint64 key, qint64 newParentKey, int newLevel)
                 {newParentKey, newLevel, key}))
         return false;
     QList<qint64> seen{key};
-    if (!UpdateSubtreeLevels(table, key, newLevel, seen)) return false;
+    if (!updateSubtreeLevels(table, key, newLevel, seen)) return false;
     return t.commit();
 }
 
-bool InfoStore::UpdateSubtreeLevels(const QString& table, qint64 key, int level, QList<qint64>& seen)
+bool SayingsStore::updateSubtreeLevels(const QString& table, qint64 key, int level, QList<qint64>& seen)
 {
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("update ") + table + QStringLiteral(" set nodelevel=? where nodeparentkey=?"),
@@ -200,7 +200,7 @@ bool InfoStore::UpdateSubtreeLevels(const QString& table, qint64 key, int level,
     for (qint64 g : std::as_const(groups)) {
         if (seen.contains(g)) continue; // a damaged tree never loops
         seen << g;
-        if (!UpdateSubtreeLevels(table, g, level + 1, seen)) return false;
+        if (!updateSubtreeLevels(table, g, level + 1, seen)) return false;
     }
     return true;
 }

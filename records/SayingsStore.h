@@ -14,7 +14,7 @@
 
 class Database;
 
-struct InfoRow {
+struct SayingsRow {
     qint64 key = 0;
     QString titleHex;     // nodetitle as stored
     qint64 parentKey = 0;
@@ -24,14 +24,14 @@ struct InfoRow {
     LocalMoment updated;
 };
 
-class InfoStore {
+class SayingsStore {
 public:
     enum Kind { Articles = 4, Sayings = 5 };
-    explicit InfoStore(Database& db) : db_(db) {}
+    explicit SayingsStore(Database& db) : db_(db) {}
 
     // Every row of a tree, ordered by nodelevel, then nodetype (groups
     // first); false when the statement failed.
-    bool load(int kind, std::vector<InfoRow>& rows) const;
+    bool load(int kind, std::vector<SayingsRow>& rows) const;
     // load() of one tree a step of rows at a time (over turns of the event
     // loop where there are many): the rows read as stored and put in the
     // order of load() once read (sorting two keys per row costs far less
@@ -46,7 +46,7 @@ public:
         bool step(int rows);
         // The rows in their order (the rest read first); false when the
         // read failed.
-        bool take(std::vector<InfoRow>& rows);
+        bool take(std::vector<SayingsRow>& rows);
         // How many rows both trees hold (the smallest indexes walked).
         static qint64 count(Database& db);
 
@@ -69,10 +69,10 @@ public:
     // Deletes the rows, all or none.
     bool deleteRows(int kind, const QList<qint64>& keys);
     // Moves a row below newParentKey at newLevel and re-levels its
-    // descendants (UpdateSubtreeLevels), all or nothing.
+    // descendants (updateSubtreeLevels), all or nothing.
     bool move(int kind, qint64 key, qint64 newParentKey, int newLevel);
 
 private:
-    bool UpdateSubtreeLevels(const QString& table, qint64 key, int level, QList<qint64>& seen);
+    bool updateSubtreeLevels(const QString& table, qint64 key, int level, QList<qint64>& seen);
     Database& db_;
 };

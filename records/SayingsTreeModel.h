@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-struct InfoRow;
+struct SayingsRow;
 
-struct InfoNode {
+struct SayingsNode {
     qint64 key = 0;          // 0 for a root
     int kind = 5;
     bool group = true;       // roots count as groups
@@ -22,24 +22,24 @@ struct InfoNode {
     mutable bool deciphered = false;
     LocalMoment created;
     LocalMoment updated;
-    InfoNode* parent = nullptr;
-    std::vector<std::unique_ptr<InfoNode>> children;
+    SayingsNode* parent = nullptr;
+    std::vector<std::unique_ptr<SayingsNode>> children;
 
     const QString& caption() const;
     void setCaption(const QString& text);
     int depth() const;       // 0 for a root
-    bool isInside(const InfoNode* ancestor) const;
+    bool isInside(const SayingsNode* ancestor) const;
 };
 
-class InfoTreeModel : public QAbstractItemModel {
+class SayingsTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     static constexpr const char* kMime = "application/x-quillmarch-infonodes";
-    explicit InfoTreeModel(QObject* parent = nullptr);
-    ~InfoTreeModel() override;
+    explicit SayingsTreeModel(QObject* parent = nullptr);
+    ~SayingsTreeModel() override;
 
     // Rebuilds both trees from their rows (each ordered by level, then type).
-    void build(const std::vector<InfoRow>& sayings, const std::vector<InfoRow>& articles);
+    void build(const std::vector<SayingsRow>& sayings, const std::vector<SayingsRow>& articles);
     // The same a step of rows at a time, apart from the trees shown;
     // take() shows what it built.
     class Build {
@@ -50,34 +50,34 @@ public:
         Build& operator=(const Build&) = delete;
         // Places up to count more rows (the sayings, then the articles);
         // true once every row is placed.
-        bool place(const std::vector<InfoRow>& sayings, const std::vector<InfoRow>& articles, int count);
+        bool place(const std::vector<SayingsRow>& sayings, const std::vector<SayingsRow>& articles, int count);
 
     private:
-        friend class InfoTreeModel;
-        std::unique_ptr<InfoNode> sayings_, articles_;
-        QHash<QPair<int, qint64>, InfoNode*> placed_;
+        friend class SayingsTreeModel;
+        std::unique_ptr<SayingsNode> sayings_, articles_;
+        QHash<QPair<int, qint64>, SayingsNode*> placed_;
         size_t next_ = 0;
         bool inArticles_ = false;
     };
     void take(Build& build);
-    InfoNode* root(int kind) const;
-    InfoNode* nodeOf(const QModelIndex& index) const;
-    QModelIndex indexOf(const InfoNode* node) const;
-    // FindParentNode: below start, the first node at depth level - 1 whose
+    SayingsNode* root(int kind) const;
+    SayingsNode* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOf(const SayingsNode* node) const;
+    // findParentNode: below start, the first node at depth level - 1 whose
     // key is parentKey; none when there is none.
-    static InfoNode* FindParentNode(InfoNode* start, qint64 parentKey, int level);
+    static SayingsNode* findParentNode(SayingsNode* start, qint64 parentKey, int level);
     // The first node in tree order with that key and kind ("0": the root).
-    InfoNode* find(qint64 key, int kind) const;
+    SayingsNode* find(qint64 key, int kind) const;
 
-    InfoNode* addNode(InfoNode* parent, std::unique_ptr<InfoNode> node);
-    void removeNode(InfoNode* node);
+    SayingsNode* addNode(SayingsNode* parent, std::unique_ptr<SayingsNode> node);
+    void removeNode(SayingsNode* node);
     // Moves node below target: first child when target is its parent, else last.
-    void moveNode(InfoNode* node, InfoNode* target);
-    void captionChanged(InfoNode* node);
+    void moveNode(SayingsNode* node, SayingsNode* target);
+    void captionChanged(SayingsNode* node);
 
     // Renames in place go to the view through this hook (false: refused).
-    std::function<bool(InfoNode* node, const QString& text)> onRename;
-    std::function<bool(const InfoNode* node)> canEdit;
+    std::function<bool(SayingsNode* node, const QString& text)> onRename;
+    std::function<bool(const SayingsNode* node)> canEdit;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -93,10 +93,10 @@ public:
 
     // The image of a node: the style's drive, folder or file icon, each made
     // once per model (the style builds a new icon on every request).
-    const QIcon& iconOf(const InfoNode* node) const;
+    const QIcon& iconOf(const SayingsNode* node) const;
 
 private:
     mutable QIcon icons_[3];  // root, group, item
-    std::unique_ptr<InfoNode> sayings_;
-    std::unique_ptr<InfoNode> articles_;
+    std::unique_ptr<SayingsNode> sayings_;
+    std::unique_ptr<SayingsNode> articles_;
 };

@@ -47,165 +47,165 @@ AnniversaryReminderDialog::AnniversaryReminderDialog(QWidget* parent) : QDialog(
 
     auto* heading = new QLabel(QStringLiteral("设置生日："), this);
     heading->setObjectName(QStringLiteral("Label2"));
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    RadioButton1 = new QRadioButton(QStringLiteral("阳历"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("阴历"), this);
+    summaryLabel = new QLabel(this);
+    summaryLabel->setObjectName(QStringLiteral("Label1"));
+    solarRadio = new QRadioButton(QStringLiteral("阳历"), this);
+    lunarRadio = new QRadioButton(QStringLiteral("阴历"), this);
     auto* calendars = new QButtonGroup(this);
-    calendars->addButton(RadioButton1);
-    calendars->addButton(RadioButton2);
-    RadioButton1->setChecked(true);
+    calendars->addButton(solarRadio);
+    calendars->addButton(lunarRadio);
+    solarRadio->setChecked(true);
 
     pages_ = new QStackedWidget(this);
     auto* page1 = new QWidget(pages_);
     page1->setObjectName(QStringLiteral("page1"));
-    DateTimePicker1 = new QDateEdit(page1);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    solarDateEdit = new QDateEdit(page1);
+    solarDateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    solarDateEdit->setCalendarPopup(true);
+    solarDateEdit->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     auto* p1 = new QHBoxLayout(page1);
-    p1->addWidget(DateTimePicker1);
+    p1->addWidget(solarDateEdit);
     p1->addStretch(1);
     auto* page2 = new QWidget(pages_);
     page2->setObjectName(QStringLiteral("page2"));
-    ComboBox1 = new QComboBox(page2);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox2 = new QComboBox(page2);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    for (const char* m : birthdayMonthNames) ComboBox2->addItem(QString::fromUtf8(m));
-    ComboBox3 = new QComboBox(page2);
-    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
+    yearBox = new QComboBox(page2);
+    yearBox->setObjectName(QStringLiteral("ComboBox1"));
+    yearBox->setEditable(true);
+    monthBox = new QComboBox(page2);
+    monthBox->setObjectName(QStringLiteral("ComboBox2"));
+    for (const char* m : birthdayMonthNames) monthBox->addItem(QString::fromUtf8(m));
+    dayBox = new QComboBox(page2);
+    dayBox->setObjectName(QStringLiteral("ComboBox3"));
     auto* p2 = new QHBoxLayout(page2);
-    p2->addWidget(ComboBox1);
+    p2->addWidget(yearBox);
     p2->addWidget(new QLabel(QStringLiteral("年"), page2));
-    p2->addWidget(ComboBox2);
+    p2->addWidget(monthBox);
     p2->addWidget(new QLabel(QStringLiteral("月"), page2));
-    p2->addWidget(ComboBox3);
+    p2->addWidget(dayBox);
     p2->addWidget(new QLabel(QStringLiteral("日"), page2));
     p2->addStretch(1);
     pages_->addWidget(page1);
     pages_->addWidget(page2);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("提前"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setChecked(true);
-    SpinEdit1 = new QSpinBox(this);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setRange(0, 10000);
+    remindAheadCheck = new QCheckBox(QStringLiteral("提前"), this);
+    remindAheadCheck->setObjectName(QStringLiteral("CheckBox1"));
+    remindAheadCheck->setChecked(true);
+    daysAheadEdit = new QSpinBox(this);
+    daysAheadEdit->setObjectName(QStringLiteral("SpinEdit1"));
+    daysAheadEdit->setRange(0, 10000);
     auto* hint = new QLabel(QStringLiteral("若不选择，则只在生日项显示而不添加到日程提醒日程列表"), this);
     hint->setObjectName(QStringLiteral("Label8"));
     hint->setWordWrap(true);
 
-    Button1 = new QPushButton(QStringLiteral("保存生日"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("删除"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    BitBtn1 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    connect(Button1, &QPushButton::clicked, this, [this] { done(OK); });
-    connect(Button2, &QPushButton::clicked, this, [this] { done(Yes); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(Cancel); });
+    saveButton = new QPushButton(QStringLiteral("保存生日"), this);
+    saveButton->setObjectName(QStringLiteral("Button1"));
+    saveButton->setDefault(true);
+    deleteButton = new QPushButton(QStringLiteral("删除"), this);
+    deleteButton->setObjectName(QStringLiteral("Button2"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("BitBtn1"));
+    connect(saveButton, &QPushButton::clicked, this, [this] { done(OK); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { done(Yes); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(Cancel); });
 
     auto* calendarRow = new QHBoxLayout;
-    calendarRow->addWidget(RadioButton1);
-    calendarRow->addWidget(RadioButton2);
+    calendarRow->addWidget(solarRadio);
+    calendarRow->addWidget(lunarRadio);
     calendarRow->addStretch(1);
     auto* leadRow = new QHBoxLayout;
-    leadRow->addWidget(CheckBox1);
-    leadRow->addWidget(SpinEdit1);
+    leadRow->addWidget(remindAheadCheck);
+    leadRow->addWidget(daysAheadEdit);
     leadRow->addWidget(new QLabel(QStringLiteral("天提醒"), this));
     leadRow->addStretch(1);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
-    buttonRow->addWidget(Button1);
-    buttonRow->addWidget(Button2);
-    buttonRow->addWidget(BitBtn1);
+    buttonRow->addWidget(saveButton);
+    buttonRow->addWidget(deleteButton);
+    buttonRow->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
-    layout->addWidget(Label1);
+    layout->addWidget(summaryLabel);
     layout->addLayout(calendarRow);
     layout->addWidget(pages_);
     layout->addLayout(leadRow);
     layout->addWidget(hint);
     layout->addLayout(buttonRow);
 
-    connect(RadioButton1, &QRadioButton::toggled, this, &AnniversaryReminderDialog::showPage);
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] {
+    connect(solarRadio, &QRadioButton::toggled, this, &AnniversaryReminderDialog::showPage);
+    connect(solarDateEdit, &QDateEdit::dateChanged, this, [this] {
         if (setting_) return;
-        if (RadioButton1->isChecked()) lunarFromPicker();
+        if (solarRadio->isChecked()) lunarFromPicker();
         buildSummary();
     });
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, &AnniversaryReminderDialog::lunarYearOrMonthChanged);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &AnniversaryReminderDialog::lunarYearOrMonthChanged);
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] {
+    connect(yearBox, &QComboBox::currentTextChanged, this, &AnniversaryReminderDialog::lunarYearOrMonthChanged);
+    connect(monthBox, &QComboBox::currentIndexChanged, this, &AnniversaryReminderDialog::lunarYearOrMonthChanged);
+    connect(dayBox, &QComboBox::currentIndexChanged, this, [this] {
         if (setting_) return;
-        if (RadioButton2->isChecked()) pickerFromLunar();
+        if (lunarRadio->isChecked()) pickerFromLunar();
         buildSummary();
     });
 
-    LoadBirthday(QStringLiteral("阳历"), Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    loadBirthday(QStringLiteral("阳历"), Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-bool AnniversaryReminderDialog::lunarChosen() const { return RadioButton2->isChecked(); }
-QDate AnniversaryReminderDialog::solarDate() const { return DateTimePicker1->date(); }
-QString AnniversaryReminderDialog::summary() const { return Label1->text(); }
+bool AnniversaryReminderDialog::lunarChosen() const { return lunarRadio->isChecked(); }
+QDate AnniversaryReminderDialog::solarDate() const { return solarDateEdit->date(); }
+QString AnniversaryReminderDialog::summary() const { return summaryLabel->text(); }
 
-void AnniversaryReminderDialog::showPage() { pages_->setCurrentIndex(RadioButton2->isChecked() ? 1 : 0); }
+void AnniversaryReminderDialog::showPage() { pages_->setCurrentIndex(lunarRadio->isChecked() ? 1 : 0); }
 
 void AnniversaryReminderDialog::fillLunarDays(int year, int month)
 {
-    const int keep = ComboBox3->currentIndex();
+    const int keep = dayBox->currentIndex();
     const int days = LunarMonthDays(year, month, 30);
-    ComboBox3->clear();
-    for (int i = 0; i < days; ++i) ComboBox3->addItem(QString::fromUtf8(birthdayDayNames[i]));
-    ComboBox3->setCurrentIndex(keep < 0 ? -1 : std::min(keep, days - 1));
+    dayBox->clear();
+    for (int i = 0; i < days; ++i) dayBox->addItem(QString::fromUtf8(birthdayDayNames[i]));
+    dayBox->setCurrentIndex(keep < 0 ? -1 : std::min(keep, days - 1));
 }
 
 void AnniversaryReminderDialog::lunarFromPicker()
 {
     QScopedValueRollback guard(setting_, true);
-    const QDate d = DateTimePicker1->date();
+    const QDate d = solarDateEdit->date();
     const int year = LunarYear(d);
     const int month = LunarMonth(d);
     const int day = LunarDay(d);
     if (!listedLunarYear(year) || month <= 0 || day <= 0) {
-        ComboBox1->setEditText(QString());
-        ComboBox2->setCurrentIndex(-1);
-        ComboBox3->setCurrentIndex(-1);
+        yearBox->setEditText(QString());
+        monthBox->setCurrentIndex(-1);
+        dayBox->setCurrentIndex(-1);
         return;
     }
     fillLunarDays(year, month);
-    ComboBox1->setEditText(QString::number(year));
-    ComboBox2->setCurrentIndex(month - 1);
-    ComboBox3->setCurrentIndex(day - 1);
+    yearBox->setEditText(QString::number(year));
+    monthBox->setCurrentIndex(month - 1);
+    dayBox->setCurrentIndex(day - 1);
 }
 
 void AnniversaryReminderDialog::pickerFromLunar()
 {
     bool ok = false;
-    const int year = ComboBox1->currentText().trimmed().toInt(&ok);
-    if (!ok || !listedLunarYear(year) || ComboBox2->currentIndex() < 0 || ComboBox3->currentIndex() < 0) return;
+    const int year = yearBox->currentText().trimmed().toInt(&ok);
+    if (!ok || !listedLunarYear(year) || monthBox->currentIndex() < 0 || dayBox->currentIndex() < 0) return;
     // Lunar years beyond the conversion's tables give no date: the picker
     // keeps its date.
-    const QDate d = LunarToSolar(year, ComboBox2->currentIndex() + 1, ComboBox3->currentIndex() + 1);
+    const QDate d = LunarToSolar(year, monthBox->currentIndex() + 1, dayBox->currentIndex() + 1);
     if (!d.isValid()) return;
     QScopedValueRollback guard(setting_, true);
-    DateTimePicker1->setDate(d);
+    solarDateEdit->setDate(d);
 }
 
 void AnniversaryReminderDialog::lunarYearOrMonthChanged()
 {
     if (setting_) return;
-    const QString yearText = ComboBox1->currentText().trimmed();
+    const QString yearText = yearBox->currentText().trimmed();
     bool ok = false;
     const int year = yearText.toInt(&ok);
-    if (yearText.size() == 4 && ok && listedLunarYear(year) && ComboBox2->currentIndex() >= 0) {
+    if (yearText.size() == 4 && ok && listedLunarYear(year) && monthBox->currentIndex() >= 0) {
         QScopedValueRollback guard(setting_, true);
-        fillLunarDays(year, ComboBox2->currentIndex() + 1);
+        fillLunarDays(year, monthBox->currentIndex() + 1);
     }
-    if (RadioButton1->isChecked())
+    if (solarRadio->isChecked())
         lunarFromPicker();
     else
         pickerFromLunar();
@@ -214,24 +214,24 @@ void AnniversaryReminderDialog::lunarYearOrMonthChanged()
 
 void AnniversaryReminderDialog::buildSummary()
 {
-    Label1->setText(DateTimePicker1->date().toString(QStringLiteral("yyyy年MM月dd日")) + QStringLiteral(";农历") +
-                    ComboBox1->currentText() + QStringLiteral("年") + ComboBox2->currentText() + ComboBox3->currentText());
+    summaryLabel->setText(solarDateEdit->date().toString(QStringLiteral("yyyy年MM月dd日")) + QStringLiteral(";农历") +
+                    yearBox->currentText() + QStringLiteral("年") + monthBox->currentText() + dayBox->currentText());
 }
 
-void AnniversaryReminderDialog::LoadBirthday(const QString& kind, const QString& value)
+void AnniversaryReminderDialog::loadBirthday(const QString& kind, const QString& value)
 {
     QScopedValueRollback guard(setting_, true);
-    ComboBox1->clear();
-    for (int y = FirstListedLunarYear; y <= LastListedLunarYear; ++y) ComboBox1->addItem(QString::number(y));
-    ComboBox1->setCurrentIndex(-1);
+    yearBox->clear();
+    for (int y = FirstListedLunarYear; y <= LastListedLunarYear; ++y) yearBox->addItem(QString::number(y));
+    yearBox->setCurrentIndex(-1);
     if (kind.trimmed().isEmpty() || value.trimmed().isEmpty()) return;
-    if (kind == QStringLiteral("阳历")) RadioButton1->setChecked(true);
-    else if (kind == QStringLiteral("阴历")) RadioButton2->setChecked(true);
+    if (kind == QStringLiteral("阳历")) solarRadio->setChecked(true);
+    else if (kind == QStringLiteral("阴历")) lunarRadio->setChecked(true);
     showPage();
 
     if (kind != QStringLiteral("阴历")) {
         const QDate d = birthdayValueDate(value);
-        if (d.isValid() && d > QDate(1899, 12, 30)) DateTimePicker1->setDate(d);
+        if (d.isValid() && d > QDate(1899, 12, 30)) solarDateEdit->setDate(d);
         lunarFromPicker();
         buildSummary();
         return;
@@ -247,17 +247,17 @@ void AnniversaryReminderDialog::LoadBirthday(const QString& kind, const QString&
     // day the month lacks) counts as out of range.
     const QDate solar = listedLunarYear(year) && month > 0 && day > 0 ? LunarToSolar(year, month, day) : QDate();
     if (!solar.isValid()) {
-        ComboBox1->setEditText(QString());
-        ComboBox2->setCurrentIndex(-1);
-        ComboBox3->setCurrentIndex(-1);
-        DateTimePicker1->setDate(Clock::today());
-        Label1->setText(Clock::today().toString(QStringLiteral("yyyy年MM月dd日")));
+        yearBox->setEditText(QString());
+        monthBox->setCurrentIndex(-1);
+        dayBox->setCurrentIndex(-1);
+        solarDateEdit->setDate(Clock::today());
+        summaryLabel->setText(Clock::today().toString(QStringLiteral("yyyy年MM月dd日")));
         return;
     }
-    DateTimePicker1->setDate(solar);
+    solarDateEdit->setDate(solar);
     fillLunarDays(year, month);
-    ComboBox1->setEditText(QString::number(year));
-    ComboBox2->setCurrentIndex(month - 1);
-    ComboBox3->setCurrentIndex(day - 1);
+    yearBox->setEditText(QString::number(year));
+    monthBox->setCurrentIndex(month - 1);
+    dayBox->setCurrentIndex(day - 1);
     buildSummary();
 }

@@ -25,24 +25,24 @@ public:
 
     // Sets the dialog from a stored value: kind "阳历" with "yyyy-MM-dd", or
     // "阴历" with year-month-day numbers ("1980-8-15").
-    void LoadBirthday(const QString& kind, const QString& value);
+    void loadBirthday(const QString& kind, const QString& value);
 
     bool lunarChosen() const;
     QDate solarDate() const;
     QString summary() const;
 
-    QLabel* Label1 = nullptr;            // both calendars in one line
-    QRadioButton* RadioButton1 = nullptr; // 阳历
-    QRadioButton* RadioButton2 = nullptr; // 阴历
-    QDateEdit* DateTimePicker1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;      // 年 (editable)
-    QComboBox* ComboBox2 = nullptr;      // 月
-    QComboBox* ComboBox3 = nullptr;      // 日
-    QCheckBox* CheckBox1 = nullptr;      // 提前 … 天提醒
-    QSpinBox* SpinEdit1 = nullptr;
-    QPushButton* Button1 = nullptr;      // 保存生日
-    QPushButton* Button2 = nullptr;      // 删除
-    QPushButton* BitBtn1 = nullptr;      // 取消
+    QLabel* summaryLabel = nullptr;      // both calendars in one line
+    QRadioButton* solarRadio = nullptr; // 阳历
+    QRadioButton* lunarRadio = nullptr; // 阴历
+    QDateEdit* solarDateEdit = nullptr;
+    QComboBox* yearBox = nullptr;          // 年 (editable)
+    QComboBox* monthBox = nullptr;         // 月
+    QComboBox* dayBox = nullptr;           // 日
+    QCheckBox* remindAheadCheck = nullptr; // 提前 … 天提醒
+    QSpinBox* daysAheadEdit = nullptr;
+    QPushButton* saveButton = nullptr;   // 保存生日
+    QPushButton* deleteButton = nullptr; // 删除
+    QPushButton* cancelButton = nullptr; // 取消
 
 private:
     void showPage();

@@ -31,101 +31,101 @@ BasePlanner::BasePlanner(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
 
-    link_.SourceChanged = [this] { SourceChanged(); };
-    link_.ItemFreed = [this](PlannerItem* item) { ItemFreed(item); };
+    link_.SourceChanged = [this] { sourceChanged(); };
+    link_.ItemFreed = [this](PlannerItem* item) { itemFreed(item); };
     link_.SourceDestroyed = [this] {
         source_ = nullptr;
-        SourceChanged();
+        sourceChanged();
     };
-    resources_.OnChange = [this] { UpdateColumns(); };
+    resources_.OnChange = [this] { updateColumns(); };
     columns_.OnChange = [this] {
-        UpdateLayout();
+        updateLayout();
         viewport()->update();
     };
 
     rowHeights_.fill(LineHeight + 6, 1);
     rowTops_.fill(0, 1);
-    BasePlanner::UpdateColumns();
-    BasePlanner::UpdateMetrics();
+    BasePlanner::updateColumns();
+    BasePlanner::updateMetrics();
 }
 
 BasePlanner::~BasePlanner()
 {
-    if (source_) source_->UnregisterLink(&link_);
+    if (source_) source_->unregisterLink(&link_);
     selectedItems_.clear();
 }
 
 // ---- Properties ---------------------------------------------------------------
 
-QColor BasePlanner::Color() const { return PlannerPaint::System(palette(), PlannerPaint::BtnFace); }
+QColor BasePlanner::color() const { return PlannerPaint::system(palette(), PlannerPaint::BtnFace); }
 
-void BasePlanner::SetBackgroundColor(const QColor& value)
+void BasePlanner::setBackgroundColor(const QColor& value)
 {
     if (backgroundColor_ == value) return;
     backgroundColor_ = value;
     viewport()->update();
 }
 
-void BasePlanner::SetBorderStyle(PlannerBorderStyle value)
+void BasePlanner::setBorderStyle(PlannerBorderStyle value)
 {
     if (borderStyle_ == value) return;
     borderStyle_ = value;
     setFrameStyle(value == bsSingle ? (QFrame::StyledPanel | QFrame::Sunken) : QFrame::NoFrame);
 }
 
-void BasePlanner::SetWeekStart(PlannerWeekStart value)
+void BasePlanner::setWeekStart(PlannerWeekStart value)
 {
     if (weekStart_ == value) return;
     weekStart_ = value;
-    WeekStartChanged();
+    weekStartChanged();
 }
 
-void BasePlanner::SetSource(PlannerItemSource* value)
+void BasePlanner::setSource(PlannerItemSource* value)
 {
     if (source_ == value) return;
-    if (source_) source_->UnregisterLink(&link_);
+    if (source_) source_->unregisterLink(&link_);
     source_ = value;
-    if (value) value->RegisterLink(&link_);
-    SourceChanged();
+    if (value) value->registerLink(&link_);
+    sourceChanged();
 }
 
-void BasePlanner::SetGroupBy(PlannerGroupBy value)
+void BasePlanner::setGroupBy(PlannerGroupBy value)
 {
     if (groupBy_ == value) return;
     groupBy_ = value;
-    UpdateColumns();
+    updateColumns();
 }
 
-void BasePlanner::SetFilter(PlannerFilter value)
+void BasePlanner::setFilter(PlannerFilter value)
 {
     if (filter_ == value) return;
     filter_ = value;
-    FilterChanged();
+    filterChanged();
 }
 
-bool BasePlanner::Grouping() const { return groupBy_ != grNone && resources_.Count() > 0; }
+bool BasePlanner::grouping() const { return groupBy_ != grNone && resources_.count() > 0; }
 
-void BasePlanner::ForEachShownItem(const PlanTime& start, const PlanTime& end,
+void BasePlanner::forEachShownItem(const PlanTime& start, const PlanTime& end,
                                       const std::function<void(PlannerItem*, const QString&, qint64)>& place)
 {
-    BasePlanner* drag = DragSourcePlanner();
-    if (PlannerItemSource* source = Source()) {
-        for (int i = 0; i < source->Count(); ++i) {
-            PlannerItem* item = source->GetItem(i);
-            if (item->StartTime() >= end) break;
-            if (item->EndTime() <= start) continue;
-            if (drag && drag->Source() == source && drag->IsSelected(item)
-                && !(Grouping() && item->Resource() != DropResource()))
+    BasePlanner* drag = dragSourcePlanner();
+    if (PlannerItemSource* source = itemSource()) {
+        for (int i = 0; i < source->count(); ++i) {
+            PlannerItem* item = source->getItem(i);
+            if (item->startTime() >= end) break;
+            if (item->endTime() <= start) continue;
+            if (drag && drag->itemSource() == source && drag->isSelected(item)
+                && !(grouping() && item->resource() != dropResource()))
                 continue;
-            place(item, item->Resource(), 0);
+            place(item, item->resource(), 0);
         }
     }
     if (drag) {
-        const qint64 offset = DragOffset();
-        for (int i = 0; i < drag->SelectedCount(); ++i) {
-            PlannerItem* item = drag->GetSelected(i);
-            if (item->EndTime().addMs(offset) > start && item->StartTime().addMs(offset) < end)
-                place(item, DropResource(), offset);
+        const qint64 offset = dragOffset();
+        for (int i = 0; i < drag->selectedCount(); ++i) {
+            PlannerItem* item = drag->getSelected(i);
+            if (item->endTime().addMs(offset) > start && item->startTime().addMs(offset) < end)
+                place(item, dropResource(), offset);
         }
     }
 }
@@ -140,83 +140,83 @@ void requireNonNegative(int value)
 
 } // namespace
 
-void BasePlanner::SetHeaderLines(int value)
+void BasePlanner::setHeaderLines(int value)
 {
     requireNonNegative(value);
     if (headerLines_ == value) return;
     headerLines_ = value;
-    UpdateMetrics();
+    updateMetrics();
 }
 
-void BasePlanner::SetAllDayLines(int value)
+void BasePlanner::setAllDayLines(int value)
 {
     requireNonNegative(value);
     if (allDayLines_ == value) return;
     allDayLines_ = value;
-    UpdateMetrics();
+    updateMetrics();
 }
 
-void BasePlanner::SetSideChars(int value)
+void BasePlanner::setSideChars(int value)
 {
     requireNonNegative(value);
     if (sideChars_ == value) return;
     sideChars_ = value;
-    UpdateMetrics();
+    updateMetrics();
 }
 
-void BasePlanner::SetFooterLines(int value)
+void BasePlanner::setFooterLines(int value)
 {
     requireNonNegative(value);
     if (footerLines_ == value) return;
     footerLines_ = value;
-    UpdateMetrics();
+    updateMetrics();
 }
 
-QRect BasePlanner::ClientRect() const { return viewport()->rect(); }
+QRect BasePlanner::clientRect() const { return viewport()->rect(); }
 
-void BasePlanner::UpdateMetrics()
+void BasePlanner::updateMetrics()
 {
     aveCharWidth_ = fontMetrics().averageCharWidth();
     headerHeight_ = headerLines_ > 0 ? headerLines_ * (LineHeight + 6) : 0;
     footerHeight_ = footerLines_ > 0 ? footerLines_ * (LineHeight + 6) : 0;
     sideWidth_ = sideChars_ > 0 ? sideChars_ * aveCharWidth_ + 6 : 0;
     allDayHeight_ = allDayLines_ > 0 ? allDayLines_ * (LineHeight + 6) + 8 : 0;
-    UpdateLayout();
-    UpdateRows();
+    updateLayout();
+    updateRows();
     viewport()->update();
 }
 
-void BasePlanner::UpdateLayout()
+void BasePlanner::updateLayout()
 {
     using PP = PlannerPaint;
-    const QRect c = ClientRect();
+    const QRect c = clientRect();
     const int cl = c.left();
     const int ct = c.top();
-    const int cr = PP::RightOf(c);
-    const int cb = PP::BottomOf(c);
-    const bool rtl = RightToLeft();
+    const int cr = PP::rightOf(c);
+    const int cb = PP::bottomOf(c);
+    const bool rtl = rightToLeft();
 
     const int hl = rtl ? cl : cl + sideWidth_;
     const int hr = rtl ? cr - sideWidth_ : cr;
-    headerRect_ = PP::Box(hl, ct, hr, ct + headerHeight_);
-    const int hb = PP::BottomOf(headerRect_);
-    allDayRect_ = PP::Box(hl, hb, hr, hb + allDayHeight_);
-    const int ab = PP::BottomOf(allDayRect_);
+    headerRect_ = PP::box(hl, ct, hr, ct + headerHeight_);
+    const int hb = PP::bottomOf(headerRect_);
+    allDayRect_ = PP::box(hl, hb, hr, hb + allDayHeight_);
+    const int ab = PP::bottomOf(allDayRect_);
     const int sl = rtl ? cr - sideWidth_ : cl;
     const int sr = rtl ? cr : cl + sideWidth_;
-    cornerRect_ = PP::Box(sl, ct, sr, ab);
+    cornerRect_ = PP::box(sl, ct, sr, ab);
     const int bb = qMax(ab, cb - footerHeight_);
-    bodyRect_ = PP::Box(hl, ab, hr, bb);
-    sideRect_ = PP::Box(sl, ab, sr, bb);
-    footerRect_ = PP::Box(cl, bb, cr, qMax(bb, cb));
+    bodyRect_ = PP::box(hl, ab, hr, bb);
+    sideRect_ = PP::box(sl, ab, sr, bb);
+    footerRect_ = PP::box(cl, bb, cr, qMax(bb, cb));
 
-    const int n = columns_.Count();
+    const int n = columns_.size();
     double rest = bodyRect_.width();
-    int x = rtl ? PP::RightOf(bodyRect_) : bodyRect_.left();
+    int x = rtl ? PP::rightOf(bodyRect_) : bodyRect_.left();
     for (int i = 0; i < n; ++i) {
         const int w = int(std::nearbyint(rest / double(n - i)));
         rest -= w;
-        PlannerColumn* col = columns_.Items(i);
+        PlannerColumn* col = columns_.items(i);
         if (rtl) {
             col->Right = x;
             col->Left = x - w;
@@ -227,38 +227,38 @@ void BasePlanner::UpdateLayout()
             x += w;
         }
     }
-    LayoutChanged();
+    layoutChanged();
 }
 
-void BasePlanner::SetRowCount(int value)
+void BasePlanner::setRowCount(int value)
 {
     value = qMax(0, value);
     if (rowCount_ == value) return;
     rowCount_ = value;
-    UpdateRows();
+    updateRows();
     viewport()->update();
 }
 
-void BasePlanner::SetFitRows(bool value)
+void BasePlanner::setFitRows(bool value)
 {
     if (fitRows_ == value) return;
     fitRows_ = value;
     if (value) topRow_ = 0;
-    UpdateRows();
+    updateRows();
     viewport()->update();
 }
 
-int BasePlanner::RowHeight(int index) const
+int BasePlanner::rowHeight(int index) const
 {
     return index >= 0 && index < rowHeights_.size() ? rowHeights_[index] : LineHeight + 6;
 }
 
-int BasePlanner::RowTop(int index) const
+int BasePlanner::rowTop(int index) const
 {
     return index >= 0 && index < rowTops_.size() ? rowTops_[index] : 0;
 }
 
-void BasePlanner::UpdateRows()
+void BasePlanner::updateRows()
 {
     const int n = rowCount_;
     rowHeights_.resize(qMax(n, 1));
@@ -276,35 +276,35 @@ void BasePlanner::UpdateRows()
     }
     rowTops_[0] = 0;
     for (int i = 1; i < rowTops_.size(); ++i) rowTops_[i] = rowTops_[i - 1] + rowHeights_[i - 1];
-    SetTopRow(topRow_);
+    setTopRow(topRow_);
 }
 
-int BasePlanner::VisibleRows() const
+int BasePlanner::visibleRows() const
 {
     if (fitRows_) return rowCount_;
-    const int h = RowHeight(0);
+    const int h = rowHeight(0);
     return h > 0 ? bodyRect_.height() / h : 0;
 }
 
-void BasePlanner::SetTopRow(int row)
+void BasePlanner::setTopRow(int row)
 {
     if (fitRows_) {
         topRow_ = 0;
     } else {
-        topRow_ = qMax(0, qMin(row, rowCount_ - VisibleRows()));
+        topRow_ = qMax(0, qMin(row, rowCount_ - visibleRows()));
     }
-    UpdateScrollBar();
+    updateScrollBar();
     viewport()->update(bodyRect_);
     viewport()->update(sideRect_);
 }
 
-void BasePlanner::UpdateScrollBar()
+void BasePlanner::updateScrollBar()
 {
     if (updatingScrollBar_) return;
     updatingScrollBar_ = true;
     QScrollBar* bar = verticalScrollBar();
     if (!fitRows_ && rowCount_ > 0) {
-        const int visible = VisibleRows();
+        const int visible = visibleRows();
         bar->setRange(0, qMax(0, rowCount_ - visible));
         bar->setPageStep(qMax(1, visible));
         bar->setSingleStep(1);
@@ -320,17 +320,17 @@ void BasePlanner::UpdateScrollBar()
 void BasePlanner::scrollContentsBy(int, int)
 {
     if (updatingScrollBar_) return;
-    EndInplaceEdit(true);
-    SetTopRow(verticalScrollBar()->value());
+    endInplaceEdit(true);
+    setTopRow(verticalScrollBar()->value());
 }
 
-PlannerCell BasePlanner::GetCellAt(int x, int y) const
+PlannerCell BasePlanner::getCellAt(int x, int y) const
 {
     QRect ignored;
-    return GetCellAt(x, y, ignored);
+    return getCellAt(x, y, ignored);
 }
 
-PlannerCell BasePlanner::GetCellAt(int x, int y, QRect& cellRect) const
+PlannerCell BasePlanner::getCellAt(int x, int y, QRect& cellRect) const
 {
     using PP = PlannerPaint;
     PlannerCell cell;
@@ -340,8 +340,8 @@ PlannerCell BasePlanner::GetCellAt(int x, int y, QRect& cellRect) const
     const bool inBand = allDayRect_.contains(pt);
     if (!inBody && !inBand) return cell; // -1, -2
     const PlannerColumn* column = nullptr;
-    for (int i = 0; i < columns_.Count(); ++i) {
-        const PlannerColumn* c = columns_.Items(i);
+    for (int i = 0; i < columns_.size(); ++i) {
+        const PlannerColumn* c = columns_.items(i);
         if (c->Left <= x && x <= c->Right) {
             cell.Col = i;
             column = c;
@@ -352,90 +352,90 @@ PlannerCell BasePlanner::GetCellAt(int x, int y, QRect& cellRect) const
     const int right = column ? column->Right : x;
     if (inBand) {
         cell.Row = -1;
-        cellRect = PP::Box(left, allDayRect_.top(), right, PP::BottomOf(allDayRect_));
+        cellRect = PP::box(left, allDayRect_.top(), right, PP::bottomOf(allDayRect_));
         return cell;
     }
     cell.Row = rowCount_;
-    const int base = bodyRect_.top() - RowTop(topRow_);
+    const int base = bodyRect_.top() - rowTop(topRow_);
     for (int r = topRow_; r < rowCount_; ++r) {
-        const int top = base + RowTop(r);
-        const int bottom = top + RowHeight(r);
+        const int top = base + rowTop(r);
+        const int bottom = top + rowHeight(r);
         if (bottom >= y) {
             cell.Row = r;
-            cellRect = PP::Box(left, top, right, bottom);
+            cellRect = PP::box(left, top, right, bottom);
             break;
         }
     }
     return cell;
 }
 
-void BasePlanner::RequestRange(PlanTime startTime, PlanTime endTime)
+void BasePlanner::requestRange(PlanTime startTime, PlanTime endTime)
 {
     if (!source_) return;
     PlannerItemSource* s = source_;
-    s->BeginUpdate();
-    s->RequestItems(startTime, endTime);
-    s->EndUpdate();
+    s->beginUpdate();
+    s->requestItems(startTime, endTime);
+    s->endUpdate();
 }
 
 // ---- Virtual operations -------------------------------------------------------------
 
-void BasePlanner::SourceChanged() { pruneSelectedItems(); }
+void BasePlanner::sourceChanged() { pruneSelectedItems(); }
 
-void BasePlanner::FilterChanged() { SourceChanged(); }
+void BasePlanner::filterChanged() { sourceChanged(); }
 
-PlannerItem* BasePlanner::GetItemAt(int, int) { return nullptr; }
+PlannerItem* BasePlanner::getItemAt(int, int) { return nullptr; }
 
-bool BasePlanner::IsValidCell(int col, int row) const
+bool BasePlanner::isValidCell(int col, int row) const
 {
-    if (col < 0 || col >= columns_.Count()) return false;
+    if (col < 0 || col >= columns_.size()) return false;
     if (row == -1) return allDayLines_ > 0;
     return row >= 0 && row < rowCount_;
 }
 
-PlannerDisplayItem* BasePlanner::GetDisplayItem(PlannerItem*, int, int) { return nullptr; }
+PlannerDisplayItem* BasePlanner::getDisplayItem(PlannerItem*, int, int) { return nullptr; }
 
-void BasePlanner::GetDisplayItemRect(PlannerDisplayItem*, int, int, bool& extendsBefore, bool& extendsAfter,
+void BasePlanner::getDisplayItemRect(PlannerDisplayItem*, int, int, bool& extendsBefore, bool& extendsAfter,
                                         QRect& rect)
 {
     extendsBefore = false;
     extendsAfter = false;
-    rect = PlannerPaint::Box(-1, -1, -1, -1);
+    rect = PlannerPaint::box(-1, -1, -1, -1);
 }
 
-void BasePlanner::GetItemRect(PlannerItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
+void BasePlanner::getItemRect(PlannerItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
                                  QRect& rect)
 {
-    GetDisplayItemRect(GetDisplayItem(item, col, row), col, row, extendsBefore, extendsAfter, rect);
+    getDisplayItemRect(getDisplayItem(item, col, row), col, row, extendsBefore, extendsAfter, rect);
 }
 
-int BasePlanner::GetHitZone(PlannerItem*, const QPoint&) { return 0; }
+int BasePlanner::getHitZone(PlannerItem*, const QPoint&) { return 0; }
 
-bool BasePlanner::GetCellTimes(int, int, PlanTime&, PlanTime&) { return false; }
+bool BasePlanner::getCellTimes(int, int, PlanTime&, PlanTime&) { return false; }
 
-bool BasePlanner::AcceptsItem(const PlannerItem* item) const
+bool BasePlanner::acceptsItem(const PlannerItem* item) const
 {
     if (!item) return false;
-    const bool kind = ((filter_ & flNormal) && !item->AllDay()) || ((filter_ & flAllDay) && item->AllDay());
+    const bool kind = ((filter_ & flNormal) && !item->allDay()) || ((filter_ & flAllDay) && item->allDay());
     if (!kind) return false;
-    if (!(filter_ & flPrivate) && item->Private()) return false;
-    if (Grouping() && resources_.IndexOfName(item->Resource()) < 0) return false;
+    if (!(filter_ & flPrivate) && item->isPrivate()) return false;
+    if (grouping() && resources_.indexOfName(item->resource()) < 0) return false;
     return true;
 }
 
-QRect BasePlanner::GetEditRect(PlannerItem*, int, int) { return QRect(); }
+QRect BasePlanner::getEditRect(PlannerItem*, int, int) { return QRect(); }
 
-void BasePlanner::UpdateColumns()
+void BasePlanner::updateColumns()
 {
-    EndInplaceEdit(false);
+    endInplaceEdit(false);
     viewport()->update();
 }
 
-PlannerResource* BasePlanner::GetCellResource(int, int) { return nullptr; }
+PlannerResource* BasePlanner::getCellResource(int, int) { return nullptr; }
 
-bool BasePlanner::CanEdit() const { return source_ && source_->CanEdit() && !readOnly_; }
+bool BasePlanner::canEdit() const { return source_ && source_->canEdit() && !readOnly_; }
 
-bool BasePlanner::DoDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
+bool BasePlanner::doDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
                                 bool selected, bool extendsAfter, bool extendsBefore, const QRect& itemRect)
 {
     if (!OnDrawItem) return false;
@@ -446,13 +446,13 @@ bool BasePlanner::DoDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRe
     return drawn;
 }
 
-void BasePlanner::DoNewItem(PlannerItem*) {}
+void BasePlanner::doNewItem(PlannerItem*) {}
 
-void BasePlanner::WeekStartChanged() { viewport()->update(); }
+void BasePlanner::weekStartChanged() { viewport()->update(); }
 
 // ---- Selection ------------------------------------------------------------------------
 
-int BasePlanner::SelectedCount() const
+int BasePlanner::selectedCount() const
 {
     int n = 0;
     for (const auto& item : selectedItems_)
@@ -460,7 +460,7 @@ int BasePlanner::SelectedCount() const
     return n;
 }
 
-PlannerItem* BasePlanner::GetSelected(int index) const
+PlannerItem* BasePlanner::getSelected(int index) const
 {
     int n = 0;
     for (const auto& item : selectedItems_) {
@@ -471,7 +471,7 @@ PlannerItem* BasePlanner::GetSelected(int index) const
     return nullptr;
 }
 
-bool BasePlanner::IsSelected(const PlannerItem* item) const
+bool BasePlanner::isSelected(const PlannerItem* item) const
 {
     if (!item) return false;
     for (const auto& s : selectedItems_)
@@ -483,13 +483,13 @@ void BasePlanner::clearSelectedItems() { selectedItems_.clear(); }
 
 void BasePlanner::addSelectedItem(PlannerItem* item)
 {
-    if (item && !IsSelected(item)) selectedItems_.append(item);
+    if (item && !isSelected(item)) selectedItems_.append(item);
 }
 
 void BasePlanner::toggleSelectedItem(PlannerItem* item)
 {
     if (!item) return;
-    if (IsSelected(item)) {
+    if (isSelected(item)) {
         selectedItems_.removeIf([item](const PlannerItemRef& s) { return s == item; });
     } else {
         selectedItems_.append(item);
@@ -499,10 +499,10 @@ void BasePlanner::toggleSelectedItem(PlannerItem* item)
 void BasePlanner::pruneSelectedItems()
 {
     PlannerItemSource* s = source_;
-    selectedItems_.removeIf([s](const PlannerItemRef& item) { return !item || !s || item->Source() != s; });
+    selectedItems_.removeIf([s](const PlannerItemRef& item) { return !item || !s || item->source() != s; });
 }
 
-void BasePlanner::ItemFreed(PlannerItem* item)
+void BasePlanner::itemFreed(PlannerItem* item)
 {
     selectedItems_.removeIf([item](const PlannerItemRef& s) { return !s || s == item; });
     if (hotItem_ == item) hotItem_ = nullptr;
@@ -518,18 +518,18 @@ void BasePlanner::ItemFreed(PlannerItem* item)
     }
 }
 
-void BasePlanner::SelectCell(int col, int row)
+void BasePlanner::selectCell(int col, int row)
 {
     PlannerCell cell{col < 0 ? currentCell_.Col : col, row < 0 ? currentCell_.Row : row};
     const PlannerSelection single{cell.Col, cell.Row, cell.Col, cell.Row};
     if (cell == currentCell_ && cell == anchorCell_ && selection_ == single) return;
     currentCell_ = cell;
     anchorCell_ = cell;
-    SetSelection(single);
-    InvalidateSelectionArea();
+    setSelection(single);
+    invalidateSelectionArea();
 }
 
-void BasePlanner::SetSelection(const PlannerSelection& value)
+void BasePlanner::setSelection(const PlannerSelection& value)
 {
     PlannerSelection s = value;
     if (selectionByTime_) {
@@ -549,30 +549,30 @@ void BasePlanner::SetSelection(const PlannerSelection& value)
     }
     if (s == selection_) return;
     selection_ = s;
-    InvalidateSelectionArea();
+    invalidateSelectionArea();
 }
 
-bool BasePlanner::IsCellSelected(int col, int row) const
+bool BasePlanner::isCellSelected(int col, int row) const
 {
     if (selectionByTime_) {
         const int n = rowCount_;
         const int index = col * n + row;
         return index >= selection_.Left * n + selection_.Top && index <= selection_.Right * n + selection_.Bottom;
     }
-    const int n = columns_.Count();
+    const int n = columns_.size();
     const int index = row * n + col;
     return index >= selection_.Top * n + selection_.Left && index <= selection_.Bottom * n + selection_.Right;
 }
 
-bool BasePlanner::GetSelectedTimes(PlanTime& startTime, PlanTime& endTime)
+bool BasePlanner::getSelectedTimes(PlanTime& startTime, PlanTime& endTime)
 {
     PlanTime s1, e1, s2, e2;
-    const bool first = GetCellTimes(selection_.Left, selection_.Top, s1, e1);
-    const bool last = GetCellTimes(selection_.Right, selection_.Bottom, s2, e2);
+    const bool first = getCellTimes(selection_.Left, selection_.Top, s1, e1);
+    const bool last = getCellTimes(selection_.Right, selection_.Bottom, s2, e2);
     if (!first || !last) return false;
     PlanTime end = e2;
-    const PlannerResource* r1 = GetCellResource(selection_.Left, selection_.Top);
-    const PlannerResource* r2 = GetCellResource(selection_.Right, selection_.Bottom);
+    const PlannerResource* r1 = getCellResource(selection_.Left, selection_.Top);
+    const PlannerResource* r2 = getCellResource(selection_.Right, selection_.Bottom);
     if (r1 != r2) end = e1;
     if (!(s1 < end)) return false;
     startTime = s1;
@@ -580,21 +580,21 @@ bool BasePlanner::GetSelectedTimes(PlanTime& startTime, PlanTime& endTime)
     return true;
 }
 
-bool BasePlanner::GetSelectedRange(QString& resource, PlanTime& startTime, PlanTime& endTime)
+bool BasePlanner::getSelectedRange(QString& resource, PlanTime& startTime, PlanTime& endTime)
 {
     resource.clear();
     startTime = PlanTime();
     endTime = PlanTime();
-    if (!CanEdit()) return false;
+    if (!canEdit()) return false;
     PlanTime s, e;
-    if (!GetSelectedTimes(s, e)) return false;
+    if (!getSelectedTimes(s, e)) return false;
     startTime = s;
     endTime = e;
-    if (const PlannerResource* r = GetCellResource(selection_.Left, selection_.Top)) resource = r->Name();
+    if (const PlannerResource* r = getCellResource(selection_.Left, selection_.Top)) resource = r->name();
     return true;
 }
 
-void BasePlanner::InvalidateSelectionArea()
+void BasePlanner::invalidateSelectionArea()
 {
     viewport()->update(bodyRect_);
     viewport()->update(allDayRect_);
@@ -602,13 +602,13 @@ void BasePlanner::InvalidateSelectionArea()
 
 // ---- Painting ------------------------------------------------------------------------
 
-void BasePlanner::ReleaseDisplay()
+void BasePlanner::releaseDisplay()
 {
     if (displayHold_ <= 0) return;
-    if (--displayHold_ == 0 && displayStale_) RebuildDisplay();
+    if (--displayHold_ == 0 && displayStale_) rebuildDisplay();
 }
 
-bool BasePlanner::DeferDisplay()
+bool BasePlanner::deferDisplay()
 {
     if (!displayForced_ && (displayHold_ > 0 || !isVisible())) {
         displayStale_ = true;
@@ -618,23 +618,23 @@ bool BasePlanner::DeferDisplay()
     return false;
 }
 
-void BasePlanner::EnsureDisplay() const
+void BasePlanner::ensureDisplay() const
 {
     if (!displayStale_) return;
     auto* self = const_cast<BasePlanner*>(this);
     QScopedValueRollback forced(self->displayForced_, true);
-    self->RebuildDisplay();
+    self->rebuildDisplay();
 }
 
 void BasePlanner::showEvent(QShowEvent* e)
 {
     QAbstractScrollArea::showEvent(e);
-    if (displayStale_ && displayHold_ == 0) RebuildDisplay();
+    if (displayStale_ && displayHold_ == 0) rebuildDisplay();
 }
 
 void BasePlanner::paintEvent(QPaintEvent* e)
 {
-    EnsureDisplay();
+    ensureDisplay();
     QPainter p(viewport());
     const QRect dirty = e->rect();
     struct Region {
@@ -642,108 +642,108 @@ void BasePlanner::paintEvent(QPaintEvent* e)
         void (BasePlanner::*paint)(QPainter&, const QRect&);
     };
     const Region regions[] = {
-        {headerRect_, &BasePlanner::PaintHeader}, {allDayRect_, &BasePlanner::PaintAllDay},
-        {cornerRect_, &BasePlanner::PaintCorner}, {sideRect_, &BasePlanner::PaintSide},
-        {footerRect_, &BasePlanner::PaintFooter}, {bodyRect_, &BasePlanner::PaintBody},
+        {headerRect_, &BasePlanner::paintHeader}, {allDayRect_, &BasePlanner::paintAllDay},
+        {cornerRect_, &BasePlanner::paintCorner}, {sideRect_, &BasePlanner::paintSide},
+        {footerRect_, &BasePlanner::paintFooter}, {bodyRect_, &BasePlanner::paintBody},
     };
     for (const Region& r : regions) {
         if (r.rect.isEmpty() || !r.rect.intersects(dirty)) continue;
         p.save();
         p.setClipRect(r.rect);
         p.setFont(font());
-        p.setBrush(Color());
+        p.setBrush(color());
         p.setPen(palette().color(QPalette::WindowText));
         (this->*r.paint)(p, r.rect);
         p.restore();
     }
 }
 
-void BasePlanner::PaintBackground(QPainter& p, const QRect& rect) { p.fillRect(rect, Color()); }
+void BasePlanner::paintBackground(QPainter& p, const QRect& rect) { p.fillRect(rect, color()); }
 
-void BasePlanner::PaintHeader(QPainter& p, const QRect& rect)
+void BasePlanner::paintHeader(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    PaintBackground(p, rect);
-    PP::Edge(p, rect, PP::RaisedInner, PP::EdgeBottom, palette());
+    paintBackground(p, rect);
+    PP::edge(p, rect, PP::RaisedInner, PP::EdgeBottom, palette());
     int textTop = rect.top();
-    if (groupBy_ != grNone && resources_.Count() > 0 && headerLines_ > 1) {
-        const int y = PP::BottomOf(rect) - (LineHeight + 7);
-        PP::Edge(p, PP::Box(rect.left(), y - 1, PP::RightOf(rect), y + 1), PP::Etched, PP::EdgeBottom, palette());
+    if (groupBy_ != grNone && resources_.count() > 0 && headerLines_ > 1) {
+        const int y = PP::bottomOf(rect) - (LineHeight + 7);
+        PP::edge(p, PP::box(rect.left(), y - 1, PP::rightOf(rect), y + 1), PP::Etched, PP::EdgeBottom, palette());
         textTop = y;
     }
-    const bool rtl = RightToLeft();
-    const int n = columns_.Count();
+    const bool rtl = rightToLeft();
+    const int n = columns_.size();
     p.setPen(palette().color(QPalette::ButtonText));
     for (int i = 0; i < n; ++i) {
-        const PlannerColumn* c = columns_.Items(i);
-        const QRect box = rtl ? PP::Box(c->Left - 1, textTop, c->Right, PP::BottomOf(rect))
-                              : PP::Box(c->Left, textTop, c->Right + 1, PP::BottomOf(rect));
+        const PlannerColumn* c = columns_.items(i);
+        const QRect box = rtl ? PP::box(c->Left - 1, textTop, c->Right, PP::bottomOf(rect))
+                              : PP::box(c->Left, textTop, c->Right + 1, PP::bottomOf(rect));
         const QRect text = box.adjusted(2, 3, -2, -3);
-        p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, c->Header());
+        p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, c->header());
         if (i < n - 1)
-            PP::Edge(p, PP::Box(c->Left, textTop, c->Right, PP::BottomOf(rect) - 1), PP::Etched,
+            PP::edge(p, PP::box(c->Left, textTop, c->Right, PP::bottomOf(rect) - 1), PP::Etched,
                      rtl ? PP::EdgeLeft : PP::EdgeRight, palette());
     }
 }
 
-void BasePlanner::PaintAllDay(QPainter& p, const QRect& rect)
+void BasePlanner::paintAllDay(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    PP::Gradient(p, rect, PP::System(palette(), PP::BtnFace), PP::System(palette(), PP::BtnShadow), true);
-    const int n = columns_.Count();
-    if (SelectedCount() == 0 && selection_.Top == -1 && n > 0) {
-        const PlannerColumn* a = columns_.Items(qBound(0, selection_.Left, n - 1));
-        const PlannerColumn* b = columns_.Items(qBound(0, selection_.Right, n - 1));
+    PP::gradient(p, rect, PP::system(palette(), PP::BtnFace), PP::system(palette(), PP::BtnShadow), true);
+    const int n = columns_.size();
+    if (selectedCount() == 0 && selection_.Top == -1 && n > 0) {
+        const PlannerColumn* a = columns_.items(qBound(0, selection_.Left, n - 1));
+        const PlannerColumn* b = columns_.items(qBound(0, selection_.Right, n - 1));
         const int left = qMin(a->Left, b->Left);
         const int right = qMax(a->Right, b->Right);
-        p.fillRect(PP::Box(left, rect.top(), right, PP::BottomOf(rect) - 1), Qt::white);
+        p.fillRect(PP::box(left, rect.top(), right, PP::bottomOf(rect) - 1), Qt::white);
     }
-    const bool rtl = RightToLeft();
-    const QColor gray = PP::Named("clGray");
+    const bool rtl = rightToLeft();
+    const QColor gray = PP::named("clGray");
     for (int i = 0; i < n - 1; ++i) {
-        const PlannerColumn* c = columns_.Items(i);
+        const PlannerColumn* c = columns_.items(i);
         const int x = rtl ? c->Left : c->Right - 1;
         p.fillRect(QRect(x, rect.top(), 1, rect.height()), gray);
     }
 }
 
-void BasePlanner::PaintCorner(QPainter& p, const QRect& rect)
+void BasePlanner::paintCorner(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    PaintBackground(p, rect);
-    PP::Edge(p, rect, PP::RaisedInner, PP::EdgeBottom, palette());
-    if (RightToLeft()) PP::Edge(p, rect, PP::SunkenOuter, PP::EdgeLeft, palette());
-    else PP::Edge(p, rect, PP::RaisedInner, PP::EdgeRight, palette());
+    paintBackground(p, rect);
+    PP::edge(p, rect, PP::RaisedInner, PP::EdgeBottom, palette());
+    if (rightToLeft()) PP::edge(p, rect, PP::SunkenOuter, PP::EdgeLeft, palette());
+    else PP::edge(p, rect, PP::RaisedInner, PP::EdgeRight, palette());
 }
 
-void BasePlanner::PaintSide(QPainter& p, const QRect& rect)
+void BasePlanner::paintSide(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    PaintBackground(p, rect);
-    if (RightToLeft()) PP::Edge(p, rect, PP::SunkenOuter, PP::EdgeLeft, palette());
-    else PP::Edge(p, rect, PP::RaisedInner, PP::EdgeRight, palette());
+    paintBackground(p, rect);
+    if (rightToLeft()) PP::edge(p, rect, PP::SunkenOuter, PP::EdgeLeft, palette());
+    else PP::edge(p, rect, PP::RaisedInner, PP::EdgeRight, palette());
 }
 
-void BasePlanner::PaintBody(QPainter& p, const QRect& rect)
+void BasePlanner::paintBody(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    if (columns_.Count() == 0) {
-        PaintBackground(p, rect);
+    if (columns_.size() == 0) {
+        paintBackground(p, rect);
         return;
     }
-    for (int i = 0; i < columns_.Count(); ++i) {
-        const PlannerColumn* c = columns_.Items(i);
-        const QRect box = PP::Box(c->Left, rect.top(), c->Right, PP::BottomOf(rect));
-        p.fillRect(box, c->BackColor().isValid() ? c->BackColor() : Color());
-        PP::Edge(p, box, PP::Etched, PP::EdgeRight, palette());
+    for (int i = 0; i < columns_.size(); ++i) {
+        const PlannerColumn* c = columns_.items(i);
+        const QRect box = PP::box(c->Left, rect.top(), c->Right, PP::bottomOf(rect));
+        p.fillRect(box, c->backColor().isValid() ? c->backColor() : color());
+        PP::edge(p, box, PP::Etched, PP::EdgeRight, palette());
     }
 }
 
-void BasePlanner::PaintFooter(QPainter& p, const QRect& rect)
+void BasePlanner::paintFooter(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    PaintBackground(p, rect);
-    PP::Edge(p, rect, PP::Etched, PP::EdgeTop, palette());
+    paintBackground(p, rect);
+    PP::edge(p, rect, PP::Etched, PP::EdgeTop, palette());
 }
 
 // ---- Qt events -----------------------------------------------------------------------
@@ -772,9 +772,9 @@ bool BasePlanner::viewportEvent(QEvent* e)
 void BasePlanner::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    EndInplaceEdit(true);
-    UpdateLayout();
-    UpdateRows();
+    endInplaceEdit(true);
+    updateLayout();
+    updateRows();
     viewport()->update();
 }
 
@@ -782,9 +782,9 @@ void BasePlanner::changeEvent(QEvent* e)
 {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
-        UpdateMetrics();
+        updateMetrics();
     } else if (e->type() == QEvent::LayoutDirectionChange) {
-        UpdateLayout();
+        updateLayout();
         viewport()->update();
     }
 }
@@ -804,10 +804,10 @@ void BasePlanner::focusOutEvent(QFocusEvent* e)
 void BasePlanner::wheelEvent(QWheelEvent* e)
 {
     e->accept();
-    if (InplaceEditing()) return;
+    if (inplaceEditing()) return;
     const int delta = e->angleDelta().y();
-    if (delta < 0) SetTopRow(topRow_ + 1);
-    else if (delta > 0 && topRow_ > 0) SetTopRow(topRow_ - 1);
+    if (delta < 0) setTopRow(topRow_ + 1);
+    else if (delta > 0 && topRow_ > 0) setTopRow(topRow_ - 1);
 }
 
 // ---- Mouse, keys, drag and drop: the planner's input --------------------------------------
@@ -832,30 +832,30 @@ void BasePlanner::dropEvent(QDropEvent* e) { input_.drop(e); }
 
 // ---- In-place editing -----------------------------------------------------------------------
 
-void BasePlanner::BeginInplaceEdit(PlannerItem* item)
+void BasePlanner::beginInplaceEdit(PlannerItem* item)
 {
-    if (editedItem_ && editedItem_ != item) EndInplaceEdit(true);
+    if (editedItem_ && editedItem_ != item) endInplaceEdit(true);
     input_.forgetPendingEdit();
-    if (!item || !CanEdit() || item->ReadOnly()) return;
+    if (!item || !canEdit() || item->readOnly()) return;
     try {
-        const QRect r = GetEditRect(item, mouseCell_.Col, mouseCell_.Row);
+        const QRect r = getEditRect(item, mouseCell_.Col, mouseCell_.Row);
         if (r.width() < 1 || r.height() < 1) return;
         editedItem_ = item;
         if (!editor_) {
             editor_ = new PlannerCaptionEditor(viewport());
             const auto end = [this](bool accept) {
                 try {
-                    EndInplaceEdit(accept);
+                    endInplaceEdit(accept);
                 } catch (const std::exception& ex) {
                     qWarning("planner: %s", ex.what());
                 }
             };
-            connect(editor_, &PlannerCaptionEditor::Accepted, this, [end] { end(true); });
-            connect(editor_, &PlannerCaptionEditor::Cancelled, this, [end] { end(false); });
+            connect(editor_, &PlannerCaptionEditor::accepted, this, [end] { end(true); });
+            connect(editor_, &PlannerCaptionEditor::cancelled, this, [end] { end(false); });
         }
         editor_->setFont(font());
         editor_->setGeometry(r);
-        editor_->setPlainText(editText_ ? editText_(item) : item->Caption());
+        editor_->setPlainText(editText_ ? editText_(item) : item->caption());
         editor_->moveCursor(QTextCursor::End);
         editor_->show();
         editor_->setFocus();
@@ -866,7 +866,7 @@ void BasePlanner::BeginInplaceEdit(PlannerItem* item)
     }
 }
 
-void BasePlanner::EndInplaceEdit(bool accept)
+void BasePlanner::endInplaceEdit(bool accept)
 {
     PlannerItemRef item = editedItem_;
     const bool wasNew = newItemPending_;
@@ -875,8 +875,8 @@ void BasePlanner::EndInplaceEdit(bool accept)
     newItemPending_ = false;
     if (open) {
         if (accept) {
-            item->SetCaption(editor_->toPlainText());
-            if (item) item->Save();
+            item->setCaption(editor_->toPlainText());
+            if (item) item->save();
         } else if (wasNew) {
             delete item.data();
         }
@@ -887,4 +887,4 @@ void BasePlanner::EndInplaceEdit(bool accept)
     }
 }
 
-bool BasePlanner::InplaceEditing() const { return editor_ && editor_->isVisible() && editedItem_; }
+bool BasePlanner::inplaceEditing() const { return editor_ && editor_->isVisible() && editedItem_; }

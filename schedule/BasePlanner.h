@@ -48,184 +48,184 @@ public:
 
     // ---- Properties --------------------------------------------------------
     // Base colour of the grid cells (default yellow, $00FFFF).
-    QColor BackgroundColor() const { return backgroundColor_; }
-    void SetBackgroundColor(const QColor& value);
-    PlannerBorderStyle BorderStyle() const { return borderStyle_; }
-    void SetBorderStyle(PlannerBorderStyle value);
-    bool CopyOnDrop() const { return copyOnDrop_; }
-    void SetCopyOnDrop(bool value) { copyOnDrop_ = value; }
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool value) { readOnly_ = value; }
-    PlannerResources& Resources() { return resources_; }
-    const PlannerResources& Resources() const { return resources_; }
+    QColor backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const QColor& value);
+    PlannerBorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(PlannerBorderStyle value);
+    bool copyOnDrop() const { return copyOnDrop_; }
+    void setCopyOnDrop(bool value) { copyOnDrop_ = value; }
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool value) { readOnly_ = value; }
+    PlannerResources& resources() { return resources_; }
+    const PlannerResources& resources() const { return resources_; }
     // Copies the resources.
-    void SetResources(const PlannerResources& value) { resources_.Assign(value); }
-    PlannerWeekStart WeekStart() const { return weekStart_; }
-    void SetWeekStart(PlannerWeekStart value);
-    PlannerItemSource* Source() const { return source_; }
-    void SetSource(PlannerItemSource* value);
-    PlannerGroupBy GroupBy() const { return groupBy_; }
-    void SetGroupBy(PlannerGroupBy value);
-    PlannerFilter Filter() const { return filter_; }
-    void SetFilter(PlannerFilter value);
+    void setResources(const PlannerResources& value) { resources_.assign(value); }
+    PlannerWeekStart weekStart() const { return weekStart_; }
+    void setWeekStart(PlannerWeekStart value);
+    PlannerItemSource* itemSource() const { return source_; }
+    void setSource(PlannerItemSource* value);
+    PlannerGroupBy groupBy() const { return groupBy_; }
+    void setGroupBy(PlannerGroupBy value);
+    PlannerFilter filter() const { return filter_; }
+    void setFilter(PlannerFilter value);
     PlannerDrawItemEvent OnDrawItem;
     // The control's own colour: region backgrounds.
-    QColor Color() const;
+    QColor color() const;
 
     // ---- Regions and grid --------------------------------------------------
-    int AveCharWidth() const { return aveCharWidth_; }
-    int HeaderLines() const { return headerLines_; }
-    void SetHeaderLines(int value);
-    int AllDayLines() const { return allDayLines_; }
-    void SetAllDayLines(int value);
-    int SideChars() const { return sideChars_; }
-    void SetSideChars(int value);
-    int FooterLines() const { return footerLines_; }
-    void SetFooterLines(int value);
+    int aveCharWidth() const { return aveCharWidth_; }
+    int headerLines() const { return headerLines_; }
+    void setHeaderLines(int value);
+    int allDayLines() const { return allDayLines_; }
+    void setAllDayLines(int value);
+    int sideChars() const { return sideChars_; }
+    void setSideChars(int value);
+    int footerLines() const { return footerLines_; }
+    void setFooterLines(int value);
     // The regions, in client (viewport) coordinates.
-    QRect ClientRect() const;
-    QRect HeaderRect() const { return headerRect_; }
-    QRect AllDayRect() const { return allDayRect_; }
-    QRect CornerRect() const { return cornerRect_; }
-    QRect SideRect() const { return sideRect_; }
-    QRect BodyRect() const { return bodyRect_; }
-    QRect FooterRect() const { return footerRect_; }
-    int RowCount() const { return rowCount_; }
-    void SetRowCount(int value);
-    bool FitRows() const { return fitRows_; }
-    void SetFitRows(bool value);
-    int RowHeight(int index) const;
-    int RowTop(int index) const;
-    int TopRow() const { return topRow_; }
-    void SetTopRow(int row);
-    // Rows the body shows (RowCount with FitRows).
-    int VisibleRows() const;
-    PlannerColumns& Columns() { return columns_; }
-    const PlannerColumns& Columns() const { return columns_; }
+    QRect clientRect() const;
+    QRect headerRect() const { return headerRect_; }
+    QRect allDayRect() const { return allDayRect_; }
+    QRect cornerRect() const { return cornerRect_; }
+    QRect sideRect() const { return sideRect_; }
+    QRect bodyRect() const { return bodyRect_; }
+    QRect footerRect() const { return footerRect_; }
+    int rowCount() const { return rowCount_; }
+    void setRowCount(int value);
+    bool fitRows() const { return fitRows_; }
+    void setFitRows(bool value);
+    int rowHeight(int index) const;
+    int rowTop(int index) const;
+    int topRow() const { return topRow_; }
+    void setTopRow(int row);
+    // Rows the body shows (rowCount with fitRows).
+    int visibleRows() const;
+    PlannerColumns& columns() { return columns_; }
+    const PlannerColumns& columns() const { return columns_; }
 
     // The cell under a client point: Col -1 and Row -2 outside the body and
-    // the band; Row -1 in the band; Row RowCount below the last row.
-    PlannerCell GetCellAt(int x, int y) const;
-    PlannerCell GetCellAt(int x, int y, QRect& cellRect) const;
+    // the band; Row -1 in the band; Row rowCount below the last row.
+    PlannerCell getCellAt(int x, int y) const;
+    PlannerCell getCellAt(int x, int y, QRect& cellRect) const;
     // Asks the source for the items of a time range.
-    void RequestRange(PlanTime startTime, PlanTime endTime);
+    void requestRange(PlanTime startTime, PlanTime endTime);
 
     // Laying out the display lists waits while the planner is held (a view
     // switch sets mode, day count and date in turn) and while it is hidden
     // (the planner not on screen); it runs once when the last hold is
     // released or the planner shows, or at once when its lists are asked for.
-    void HoldDisplay() { ++displayHold_; }
-    void ReleaseDisplay();
+    void holdDisplay() { ++displayHold_; }
+    void releaseDisplay();
     // Places the source's items of the shown stretch into the display lists.
-    virtual void RebuildDisplay() {}
+    virtual void rebuildDisplay() {}
 
     // ---- Virtual operations ------------------------------------------------
-    virtual void UpdateMetrics();
-    virtual void UpdateScrollBar();
-    virtual void LayoutChanged() {}
-    virtual void SourceChanged();
-    virtual void FilterChanged();
-    virtual PlannerItem* GetItemAt(int x, int y);
-    virtual bool IsValidCell(int col, int row) const;
-    virtual PlannerDisplayItem* GetDisplayItem(PlannerItem* item, int col, int row);
+    virtual void updateMetrics();
+    virtual void updateScrollBar();
+    virtual void layoutChanged() {}
+    virtual void sourceChanged();
+    virtual void filterChanged();
+    virtual PlannerItem* getItemAt(int x, int y);
+    virtual bool isValidCell(int col, int row) const;
+    virtual PlannerDisplayItem* getDisplayItem(PlannerItem* item, int col, int row);
     // rect (-1, -1, -1, -1) and both flags false when the item shows nowhere there.
-    virtual void GetDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+    virtual void getDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
                                     bool& extendsAfter, QRect& rect);
-    void GetItemRect(PlannerItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
+    void getItemRect(PlannerItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
                      QRect& rect);
     // 0 off the item .. 6 on its body; see the hit zone table of the grids.
-    virtual int GetHitZone(PlannerItem* item, const QPoint& point);
+    virtual int getHitZone(PlannerItem* item, const QPoint& point);
     // False when the cell has no times.
-    virtual bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime);
-    virtual bool AcceptsItem(const PlannerItem* item) const;
-    virtual QRect GetEditRect(PlannerItem* item, int col, int row);
-    virtual void UpdateColumns();
-    virtual PlannerResource* GetCellResource(int col, int row);
+    virtual bool getCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime);
+    virtual bool acceptsItem(const PlannerItem* item) const;
+    virtual QRect getEditRect(PlannerItem* item, int col, int row);
+    virtual void updateColumns();
+    virtual PlannerResource* getCellResource(int col, int row);
     // A source is set, it allows editing and the planner is not read-only.
-    virtual bool CanEdit() const;
+    virtual bool canEdit() const;
 
     // ---- Selection and editing ---------------------------------------------
-    PlannerCell CurrentCell() const { return currentCell_; }
-    PlannerCell AnchorCell() const { return anchorCell_; }
-    PlannerCell MouseCell() const { return mouseCell_; }
-    PlannerSelection Selection() const { return selection_; }
-    bool SelectionByTime() const { return selectionByTime_; }
-    void SetSelectionByTime(bool value) { selectionByTime_ = value; }
-    int SelectedCount() const;
-    PlannerItem* GetSelected(int index) const;
-    bool IsSelected(const PlannerItem* item) const;
-    PlannerItem* HotItem() const { return hotItem_; }
-    int ResizeMode() const { return input_.resizeMode(); }
+    PlannerCell currentCell() const { return currentCell_; }
+    PlannerCell anchorCell() const { return anchorCell_; }
+    PlannerCell mouseCell() const { return mouseCell_; }
+    PlannerSelection selection() const { return selection_; }
+    bool selectionByTime() const { return selectionByTime_; }
+    void setSelectionByTime(bool value) { selectionByTime_ = value; }
+    int selectedCount() const;
+    PlannerItem* getSelected(int index) const;
+    bool isSelected(const PlannerItem* item) const;
+    PlannerItem* hotItem() const { return hotItem_; }
+    int resizeMode() const { return input_.resizeMode(); }
 
     // Selects one cell; a negative coordinate keeps the current one.
-    void SelectCell(int col, int row);
-    void SetSelection(const PlannerSelection& value);
-    bool IsCellSelected(int col, int row) const;
+    void selectCell(int col, int row);
+    void setSelection(const PlannerSelection& value);
+    bool isCellSelected(int col, int row) const;
     // The times (and resource) of the selected cells; false unless the
     // planner can edit and the range is a proper one.
-    bool GetSelectedRange(QString& resource, PlanTime& startTime, PlanTime& endTime);
-    bool GetSelectedTimes(PlanTime& startTime, PlanTime& endTime);
+    bool getSelectedRange(QString& resource, PlanTime& startTime, PlanTime& endTime);
+    bool getSelectedTimes(PlanTime& startTime, PlanTime& endTime);
 
-    void BeginInplaceEdit(PlannerItem* item);
+    void beginInplaceEdit(PlannerItem* item);
     // The text the in-place editor starts with (the item's caption unless
     // set): an owner whose captions hold only the first characters of a
     // long title gives the whole one, so an edit never cuts it.
-    void SetEditTextProvider(std::function<QString(const PlannerItem*)> provider) { editText_ = std::move(provider); }
-    void EndInplaceEdit(bool accept);
-    bool InplaceEditing() const;
-    PlannerCaptionEditor* InplaceEditor() const { return editor_; }
-    PlannerItem* EditedItem() const { return editedItem_; }
+    void setEditTextProvider(std::function<QString(const PlannerItem*)> provider) { editText_ = std::move(provider); }
+    void endInplaceEdit(bool accept);
+    bool inplaceEditing() const;
+    PlannerCaptionEditor* inplaceEditor() const { return editor_; }
+    PlannerItem* editedItem() const { return editedItem_; }
 
     // A drag over this planner: where the dragged items would go.
-    BasePlanner* DragSourcePlanner() const { return input_.dragSource(); }
-    qint64 DragOffset() const { return input_.dragOffset(); }
-    QString DropResource() const { return input_.dropResource(); }
+    BasePlanner* dragSourcePlanner() const { return input_.dragSource(); }
+    qint64 dragOffset() const { return input_.dragOffset(); }
+    QString dropResource() const { return input_.dropResource(); }
 
 Q_SIGNALS:
     // The owner's hooks, each after the planner's own handling: a
     // double-click in the grid (any pending in-place edit dropped first), a
     // click (press and release of the left button), a mouse press and
     // release (client coordinates) and a key.
-    void OnDblClick();
-    void OnClick();
-    void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
-    void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
-    void OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void onDblClick();
+    void onClick();
+    void onMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+    void onMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+    void onKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     // ---- Painters (each region clipped to itself) --------------------------
-    virtual void PaintHeader(QPainter& p, const QRect& rect);
-    virtual void PaintAllDay(QPainter& p, const QRect& rect);
-    virtual void PaintCorner(QPainter& p, const QRect& rect);
-    virtual void PaintSide(QPainter& p, const QRect& rect);
-    virtual void PaintBody(QPainter& p, const QRect& rect);
-    virtual void PaintFooter(QPainter& p, const QRect& rect);
+    virtual void paintHeader(QPainter& p, const QRect& rect);
+    virtual void paintAllDay(QPainter& p, const QRect& rect);
+    virtual void paintCorner(QPainter& p, const QRect& rect);
+    virtual void paintSide(QPainter& p, const QRect& rect);
+    virtual void paintBody(QPainter& p, const QRect& rect);
+    virtual void paintFooter(QPainter& p, const QRect& rect);
     // The region background.
-    void PaintBackground(QPainter& p, const QRect& rect);
+    void paintBackground(QPainter& p, const QRect& rect);
 
     // Calls OnDrawItem; true when it drew the item.
-    virtual bool DoDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
+    virtual bool doDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
                             bool selected, bool extendsAfter, bool extendsBefore, const QRect& itemRect);
     // An item created by typing, before its editor opens.
-    virtual void DoNewItem(PlannerItem* item);
-    virtual void WeekStartChanged();
+    virtual void doNewItem(PlannerItem* item);
+    virtual void weekStartChanged();
 
-    void UpdateLayout();
-    void UpdateRows();
-    bool RightToLeft() const { return isRightToLeft(); }
+    void updateLayout();
+    void updateRows();
+    bool rightToLeft() const { return isRightToLeft(); }
     // Repaints the body and the band (selection changes).
-    void InvalidateSelectionArea();
+    void invalidateSelectionArea();
     // The groups of columns by resource apply.
-    bool Grouping() const;
+    bool grouping() const;
     // Hands every item shown between start and end to `place` with the
     // resource and the time offset it is shown at: the source's items in
     // their own place (except those being dragged over this planner, unless
     // grouped on another resource), then the dragged items moved by the
     // drag onto the drop resource.
-    void ForEachShownItem(const PlanTime& start, const PlanTime& end,
+    void forEachShownItem(const PlanTime& start, const PlanTime& end,
                           const std::function<void(PlannerItem*, const QString&, qint64)>& place);
     // Called when an item the planner may still point to is freed.
-    virtual void ItemFreed(PlannerItem* item);
+    virtual void itemFreed(PlannerItem* item);
 
     // Qt events.
     bool event(QEvent* e) override;
@@ -233,9 +233,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
     // True while the layout waits (the lists are then laid out later).
-    bool DeferDisplay();
+    bool deferDisplay();
     // Lays the lists out now when a layout is waiting.
-    void EnsureDisplay() const;
+    void ensureDisplay() const;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;

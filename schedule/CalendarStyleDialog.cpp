@@ -56,37 +56,37 @@ CalendarStyleDialog::CalendarStyleDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("定义日历样式"));
     if (parent) setWindowModality(Qt::WindowModal);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setReadOnly(true);
-    Edit2->setCursor(Qt::PointingHandCursor);
-    Edit2->installEventFilter(this);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(32, 32);
-    Image1->setFrameShape(QFrame::StyledPanel);
-    Image1->setAlignment(Qt::AlignCenter);
-    Image1->setToolTip(QStringLiteral("最佳图片大小"));
-    Image1->setCursor(Qt::PointingHandCursor);
-    Image1->installEventFilter(this);
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(BitBtn1, &QPushButton::clicked, this, &CalendarStyleDialog::save);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(QStringLiteral("Edit1"));
+    colorEdit = new QLineEdit(this);
+    colorEdit->setObjectName(QStringLiteral("Edit2"));
+    colorEdit->setReadOnly(true);
+    colorEdit->setCursor(Qt::PointingHandCursor);
+    colorEdit->installEventFilter(this);
+    iconLabel = new QLabel(this);
+    iconLabel->setObjectName(QStringLiteral("Image1"));
+    iconLabel->setFixedSize(32, 32);
+    iconLabel->setFrameShape(QFrame::StyledPanel);
+    iconLabel->setAlignment(Qt::AlignCenter);
+    iconLabel->setToolTip(QStringLiteral("最佳图片大小"));
+    iconLabel->setCursor(Qt::PointingHandCursor);
+    iconLabel->installEventFilter(this);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
+    connect(okButton, &QPushButton::clicked, this, &CalendarStyleDialog::save);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("名称："), Edit1);
-    form->addRow(QStringLiteral("颜色："), Edit2);
-    form->addRow(QStringLiteral("图标："), Image1);
+    form->addRow(QStringLiteral("名称："), nameEdit);
+    form->addRow(QStringLiteral("颜色："), colorEdit);
+    form->addRow(QStringLiteral("图标："), iconLabel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -99,15 +99,15 @@ QColor CalendarStyleDialog::color() const { return color_; }
 void CalendarStyleDialog::setColor(const QColor& color)
 {
     color_ = color.isValid() ? color : QColor(Qt::white);
-    Edit2->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(color_.name()));
+    colorEdit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(color_.name()));
 }
 
 void CalendarStyleDialog::setNewType()
 {
     styleId_.clear();
-    Edit1->setText(QStringLiteral("新日历"));
+    nameEdit->setText(QStringLiteral("新日历"));
     iconPath_.clear();
-    Image1->clear();
+    iconLabel->clear();
 }
 
 void CalendarStyleDialog::showPicture(const QString& path)
@@ -115,10 +115,10 @@ void CalendarStyleDialog::showPicture(const QString& path)
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {
-        Image1->clear();
+        iconLabel->clear();
         return;
     }
-    Image1->setPixmap(QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    iconLabel->setPixmap(QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void CalendarStyleDialog::showEvent(QShowEvent* event)
@@ -128,20 +128,20 @@ void CalendarStyleDialog::showEvent(QShowEvent* event)
     bool ok = false;
     const int id = styleId_.trimmed().toInt(&ok);
     if (!ok || id <= 0) return;
-    if (const std::optional<CalendarType> t = CalendarTypeStore(Db()).find(id)) {
-        Edit1->setText(t->name);
+    if (const std::optional<CalendarTypeRow> t = CalendarTypeStore(Db()).find(id)) {
+        nameEdit->setText(t->name);
         setColor(t->color);
         iconPath_ = CalendarTypeStore::ownIconPath(t->iconFile);
         if (!iconPath_.isEmpty() && QFileInfo(iconPath_).isFile()) showPicture(iconPath_);
-        else Image1->clear();
+        else iconLabel->clear();
     }
 }
 
 bool CalendarStyleDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == Edit2) pickColor();
-        else if (watched == Image1) pickPicture();
+        if (watched == colorEdit) pickColor();
+        else if (watched == iconLabel) pickPicture();
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -176,10 +176,10 @@ void CalendarStyleDialog::pickPicture()
 
 void CalendarStyleDialog::save()
 {
-    const QString name = Edit1->text().trimmed();
+    const QString name = nameEdit->text().trimmed();
     if (name.isEmpty()) {
         MsgBox::warn(this, QStringLiteral("请输入日历名称！"));
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     bool ok = false;
@@ -191,7 +191,7 @@ void CalendarStyleDialog::save()
                                  ? QStringLiteral("新建日历名称 “") + name + QStringLiteral("” 已经存在,请重新输入！")
                                  : QStringLiteral("新建日历名称“") + name + QStringLiteral("已经存在,请重新输入！");
         MsgBox::warn(this, text);
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
 

@@ -30,11 +30,11 @@ public:
     // 确定: checks and stores the type; closes on success.
     void save();
 
-    QLineEdit* Edit1;     // 名称
-    QLineEdit* Edit2;     // 颜色 (its background is the colour)
-    QLabel* Image1;       // the icon, 32 × 32
-    QPushButton* BitBtn1; // 确定
-    QPushButton* BitBtn2; // 取消
+    QLineEdit* nameEdit;       // 名称
+    QLineEdit* colorEdit;      // 颜色 (its background is the colour)
+    QLabel* iconLabel;         // the icon, 32 × 32
+    QPushButton* okButton;     // 确定
+    QPushButton* cancelButton; // 取消
 
     // The colour and picture dialogs; tests put their own in place.
     static std::function<bool(QWidget* parent, QColor& color)>& colorChooser();

@@ -6,7 +6,7 @@
 
 CalendarTypeModel::CalendarTypeModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void CalendarTypeModel::setTypes(const QList<CalendarType>& types)
+void CalendarTypeModel::setTypes(const QList<CalendarTypeRow>& types)
 {
     beginResetModel();
     types_ = types;
@@ -39,7 +39,7 @@ void CalendarTypeModel::removeRowOf(int id)
 
 int CalendarTypeModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(types_.size()); }
 
-QIcon CalendarTypeModel::iconOf(const CalendarType& type) const
+QIcon CalendarTypeModel::iconOf(const CalendarTypeRow& type) const
 {
     const QString path = CalendarTypeStore::iconPathOf(type.iconFile);
     auto it = icons_.find(path);
@@ -54,7 +54,7 @@ QIcon CalendarTypeModel::iconOf(const CalendarType& type) const
 QVariant CalendarTypeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= types_.size()) return {};
-    const CalendarType& t = types_[index.row()];
+    const CalendarTypeRow& t = types_[index.row()];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:

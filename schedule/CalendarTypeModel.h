@@ -14,9 +14,9 @@ public:
 
     explicit CalendarTypeModel(QObject* parent = nullptr);
 
-    void setTypes(const QList<CalendarType>& types);
-    const QList<CalendarType>& types() const { return types_; }
-    const CalendarType& type(int row) const { return types_[row]; }
+    void setTypes(const QList<CalendarTypeRow>& types);
+    const QList<CalendarTypeRow>& types() const { return types_; }
+    const CalendarTypeRow& type(int row) const { return types_[row]; }
     // The row of type id; -1 when none.
     int rowOf(int id) const;
     // Swaps two rows (a move up or down in the dialog).
@@ -28,9 +28,9 @@ public:
 
     // The icon a type shows (its file, else the default icon), loaded once
     // per file.
-    QIcon iconOf(const CalendarType& type) const;
+    QIcon iconOf(const CalendarTypeRow& type) const;
 
 private:
-    QList<CalendarType> types_;
+    QList<CalendarTypeRow> types_;
     mutable QHash<QString, QIcon> icons_;
 };

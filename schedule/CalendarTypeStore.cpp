@@ -21,9 +21,9 @@ bool calendarIconNameIsBare(const QString& name)
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-CalendarType calendarTypeOf(const SqlQuery& q)
+CalendarTypeRow calendarTypeOf(const SqlQuery& q)
 {
-    CalendarType t;
+    CalendarTypeRow t;
     t.id = q.toInt(QStringLiteral("id"));
     t.name = DecryptHex(q.str(QStringLiteral("myname")));
     t.color = VclColor::decode(q.str(QStringLiteral("mycolor")), QColor(Qt::white));
@@ -57,9 +57,9 @@ QString CalendarTypeStore::ownIconPath(const QString& iconFile)
     return calendarIconNameIsBare(iconFile) ? styleFolder() + iconFile : QString();
 }
 
-QList<CalendarType> CalendarTypeStore::load(bool renumber)
+QList<CalendarTypeRow> CalendarTypeStore::load(bool renumber)
 {
-    QList<CalendarType> out;
+    QList<CalendarTypeRow> out;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select ") + kCalendarTypeColumns +
                        QStringLiteral(" from daystyle order by indexnum,id")))
@@ -80,7 +80,7 @@ QList<CalendarType> CalendarTypeStore::load(bool renumber)
     return out;
 }
 
-std::optional<CalendarType> CalendarTypeStore::find(int id)
+std::optional<CalendarTypeRow> CalendarTypeStore::find(int id)
 {
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select ") + kCalendarTypeColumns + QStringLiteral(" from daystyle where id=?"), {id}) ||
@@ -91,7 +91,7 @@ std::optional<CalendarType> CalendarTypeStore::find(int id)
 
 bool CalendarTypeStore::remove(int id)
 {
-    const std::optional<CalendarType> t = find(id);
+    const std::optional<CalendarTypeRow> t = find(id);
     if (!t || t->builtIn) return false;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("delete from daystyle where id=?"), {id})) return false;

@@ -14,7 +14,7 @@
 
 class Database;
 
-struct CalendarType {
+struct CalendarTypeRow {
     int id = 0;
     QString name;       // deciphered myname
     QColor color;       // from mycolor (white when it is no colour)
@@ -41,8 +41,8 @@ public:
     // The types in display order (indexnum, then id). With renumber the
     // stored indexnum becomes each type's place 1, 2, 3, ... (one
     // transaction; announced only when something changed).
-    QList<CalendarType> load(bool renumber = false);
-    std::optional<CalendarType> find(int id);
+    QList<CalendarTypeRow> load(bool renumber = false);
+    std::optional<CalendarTypeRow> find(int id);
 
     // Deletes a type that is not built in. Items and tasks of that type keep
     // its id.

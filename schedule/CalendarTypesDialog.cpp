@@ -73,7 +73,7 @@ CalendarTypesDialog::CalendarTypesDialog(QWidget* parent) : QDialog(parent)
 void CalendarTypesDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ReloadCalendarTypes();
+    reloadCalendarTypes();
 }
 
 int CalendarTypesDialog::selectedId() const
@@ -89,7 +89,7 @@ void CalendarTypesDialog::selectRow(int row)
     Stylelist->setCurrentIndex(model->index(row));
 }
 
-void CalendarTypesDialog::ReloadCalendarTypes()
+void CalendarTypesDialog::reloadCalendarTypes()
 {
     const int held = selectedId();
     if (!Db().isOpen()) {
@@ -108,7 +108,7 @@ void CalendarTypesDialog::runStyleEditor(int id)
     int saved = 0;
     connect(&editor, &CalendarStyleDialog::saveAttempted, this, [&saved, this] {
         ++saved;
-        ReloadCalendarTypes();
+        reloadCalendarTypes();
     });
     const int before = model->rowCount();
     editor.exec();
@@ -135,7 +135,7 @@ void CalendarTypesDialog::deleteType()
     }
     if (!MsgBox::ask(this, QStringLiteral("确认删除此日历类型吗？"))) return;
     if (!CalendarTypeStore(Db()).remove(id)) return;
-    AccountService::LoadCalendarStyles();
+    AccountService::loadCalendarStyles();
     model->removeRowOf(id);
 }
 

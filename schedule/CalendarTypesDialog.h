@@ -17,7 +17,7 @@ public:
 
     // Reloads the list from the table in display order and renumbers the
     // order 1 .. n; the selected type stays selected.
-    void ReloadCalendarTypes();
+    void reloadCalendarTypes();
 
     void newType();     // 新建
     void editType();    // 修改, double click

@@ -56,26 +56,26 @@ ContactReminderDialog::ContactReminderDialog(QWidget* parent) : QDialog(parent)
     auto* page = new QWidget;
     tabs->addTab(page, QStringLiteral("人脉联系提醒"));
 
-    CheckBox5 = new QCheckBox(QStringLiteral("提醒"), page);
-    DateTimePicker1 = new QTimeEdit(page);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("HH:mm"));
-    Edit1 = new QLineEdit(page);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    remindCheck = new QCheckBox(QStringLiteral("提醒"), page);
+    remindTimeEdit = new QTimeEdit(page);
+    remindTimeEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    remindTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    messageEdit = new QLineEdit(page);
+    messageEdit->setObjectName(QStringLiteral("Edit1"));
     timeRow_ = new QWidget(page);
     auto* timeForm = new QFormLayout(timeRow_);
     timeForm->setContentsMargins(0, 0, 0, 0);
-    timeForm->addRow(QStringLiteral("提醒时间:"), DateTimePicker1);
-    timeForm->addRow(QStringLiteral("提醒信息:"), Edit1);
+    timeForm->addRow(QStringLiteral("提醒时间:"), remindTimeEdit);
+    timeForm->addRow(QStringLiteral("提醒信息:"), messageEdit);
 
     // 重复方式
     kindGroup_ = new QGroupBox(QStringLiteral("重复方式"), page);
-    RadioButton5 = new QRadioButton(QStringLiteral("每天"), kindGroup_);
-    RadioButton6 = new QRadioButton(QStringLiteral("每周"), kindGroup_);
-    RadioButton7 = new QRadioButton(QStringLiteral("每月"), kindGroup_);
-    RadioButton8 = new QRadioButton(QStringLiteral("每年"), kindGroup_);
+    dailyRadio = new QRadioButton(QStringLiteral("每天"), kindGroup_);
+    weeklyRadio = new QRadioButton(QStringLiteral("每周"), kindGroup_);
+    monthlyRadio = new QRadioButton(QStringLiteral("每月"), kindGroup_);
+    yearlyRadio = new QRadioButton(QStringLiteral("每年"), kindGroup_);
     auto* kinds = new QButtonGroup(this);
-    for (QRadioButton* r : {RadioButton5, RadioButton6, RadioButton7, RadioButton8}) kinds->addButton(r);
+    for (QRadioButton* r : {dailyRadio, weeklyRadio, monthlyRadio, yearlyRadio}) kinds->addButton(r);
     panels_ = new QStackedWidget(kindGroup_);
 
     dayEdit = smallNumberEdit(panels_, "dayEdit");
@@ -96,39 +96,39 @@ ContactReminderDialog::ContactReminderDialog(QWidget* parent) : QDialog(parent)
 
     auto* monthPanel = new QWidget(panels_);
     auto* monthBox = new QVBoxLayout(monthPanel);
-    monthEdit1 = smallNumberEdit(monthPanel, "monthEdit1");
-    monthEdit2 = smallNumberEdit(monthPanel, "monthEdit2");
-    monthRadioButton1 = new QRadioButton(QStringLiteral("天"), monthPanel);
-    monthRadioButton2 = new QRadioButton(QStringLiteral("月最后一天"), monthPanel);
+    monthDayEdit = smallNumberEdit(monthPanel, "monthEdit1");
+    monthIntervalEdit = smallNumberEdit(monthPanel, "monthEdit2");
+    monthDayRadio = new QRadioButton(QStringLiteral("天"), monthPanel);
+    monthLastDayRadio = new QRadioButton(QStringLiteral("月最后一天"), monthPanel);
     auto* monthChoice = new QButtonGroup(this);
-    monthChoice->addButton(monthRadioButton1);
-    monthChoice->addButton(monthRadioButton2);
-    monthBox->addWidget(rowOf(monthPanel, {new QLabel(QStringLiteral("每")), monthEdit2, new QLabel(QStringLiteral("个月"))}));
-    monthBox->addWidget(rowOf(monthPanel, {monthRadioButton1, monthEdit1, new QLabel(QStringLiteral("号"))}));
-    monthBox->addWidget(monthRadioButton2);
+    monthChoice->addButton(monthDayRadio);
+    monthChoice->addButton(monthLastDayRadio);
+    monthBox->addWidget(rowOf(monthPanel, {new QLabel(QStringLiteral("每")), monthIntervalEdit, new QLabel(QStringLiteral("个月"))}));
+    monthBox->addWidget(rowOf(monthPanel, {monthDayRadio, monthDayEdit, new QLabel(QStringLiteral("号"))}));
+    monthBox->addWidget(monthLastDayRadio);
     panels_->addWidget(monthPanel);
 
     auto* yearPanel = new QWidget(panels_);
     auto* yearBox = new QVBoxLayout(yearPanel);
-    ComboBox3 = new QComboBox(yearPanel);
-    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
-    ComboBox3->addItems({QStringLiteral("一月"), QStringLiteral("二月"), QStringLiteral("三月"), QStringLiteral("四月"),
+    yearMonthBox = new QComboBox(yearPanel);
+    yearMonthBox->setObjectName(QStringLiteral("ComboBox3"));
+    yearMonthBox->addItems({QStringLiteral("一月"), QStringLiteral("二月"), QStringLiteral("三月"), QStringLiteral("四月"),
                          QStringLiteral("五月"), QStringLiteral("六月"), QStringLiteral("七月"), QStringLiteral("八月"),
                          QStringLiteral("九月"), QStringLiteral("十月"), QStringLiteral("十一月"), QStringLiteral("十二月")});
     yearEdit = smallNumberEdit(yearPanel, "yearEdit");
-    yearRadioButton1 = new QRadioButton(QStringLiteral("天"), yearPanel);
-    yearRadioButton2 = new QRadioButton(QStringLiteral("月最后一天"), yearPanel);
+    yearDayRadio = new QRadioButton(QStringLiteral("天"), yearPanel);
+    yearLastDayRadio = new QRadioButton(QStringLiteral("月最后一天"), yearPanel);
     auto* yearChoice = new QButtonGroup(this);
-    yearChoice->addButton(yearRadioButton1);
-    yearChoice->addButton(yearRadioButton2);
-    yearBox->addWidget(ComboBox3);
-    yearBox->addWidget(rowOf(yearPanel, {yearEdit, yearRadioButton1}));
-    yearBox->addWidget(yearRadioButton2);
+    yearChoice->addButton(yearDayRadio);
+    yearChoice->addButton(yearLastDayRadio);
+    yearBox->addWidget(yearMonthBox);
+    yearBox->addWidget(rowOf(yearPanel, {yearEdit, yearDayRadio}));
+    yearBox->addWidget(yearLastDayRadio);
     panels_->addWidget(yearPanel);
 
     auto* kindLayout = new QHBoxLayout(kindGroup_);
     auto* kindColumn = new QVBoxLayout;
-    for (QRadioButton* r : {RadioButton5, RadioButton6, RadioButton7, RadioButton8}) kindColumn->addWidget(r);
+    for (QRadioButton* r : {dailyRadio, weeklyRadio, monthlyRadio, yearlyRadio}) kindColumn->addWidget(r);
     kindColumn->addStretch(1);
     kindLayout->addLayout(kindColumn);
     kindLayout->addWidget(panels_, 1);
@@ -139,27 +139,27 @@ ContactReminderDialog::ContactReminderDialog(QWidget* parent) : QDialog(parent)
     activestdate->setObjectName(QStringLiteral("activestdate"));
     activestdate->setCalendarPopup(true);
     activestdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    RadioButton9 = new QRadioButton(QStringLiteral("重复"), rangeGroup_);
-    Edit2 = new QSpinBox(rangeGroup_);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setRange(0, 100);
-    RadioButton10 = new QRadioButton(QStringLiteral("重复截止日期"), rangeGroup_);
+    countRadio = new QRadioButton(QStringLiteral("重复"), rangeGroup_);
+    countEdit = new QSpinBox(rangeGroup_);
+    countEdit->setObjectName(QStringLiteral("Edit2"));
+    countEdit->setRange(0, 100);
+    untilRadio = new QRadioButton(QStringLiteral("重复截止日期"), rangeGroup_);
     activedate = new QDateEdit(rangeGroup_);
     activedate->setObjectName(QStringLiteral("activedate"));
     activedate->setCalendarPopup(true);
     activedate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     auto* rangeChoice = new QButtonGroup(this);
-    rangeChoice->addButton(RadioButton9);
-    rangeChoice->addButton(RadioButton10);
+    rangeChoice->addButton(countRadio);
+    rangeChoice->addButton(untilRadio);
     auto* rangeGrid = new QGridLayout(rangeGroup_);
     rangeGrid->addWidget(new QLabel(QStringLiteral("重复开始日期")), 0, 0);
     rangeGrid->addWidget(activestdate, 0, 1);
-    rangeGrid->addWidget(rowOf(rangeGroup_, {RadioButton9, Edit2, new QLabel(QStringLiteral("次"))}), 1, 0, 1, 2);
-    rangeGrid->addWidget(RadioButton10, 2, 0);
+    rangeGrid->addWidget(rowOf(rangeGroup_, {countRadio, countEdit, new QLabel(QStringLiteral("次"))}), 1, 0, 1, 2);
+    rangeGrid->addWidget(untilRadio, 2, 0);
     rangeGrid->addWidget(activedate, 2, 1);
 
     auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->addWidget(CheckBox5);
+    pageLayout->addWidget(remindCheck);
     pageLayout->addWidget(timeRow_);
     pageLayout->addWidget(kindGroup_);
     pageLayout->addWidget(rangeGroup_);
@@ -177,85 +177,85 @@ ContactReminderDialog::ContactReminderDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(tabs);
     layout->addWidget(buttons);
 
-    ResetControls();
+    resetControls();
 
     // Every change keeps the count and the end date in line.
-    for (QLineEdit* e : {dayEdit, weekEdit, monthEdit1, monthEdit2})
+    for (QLineEdit* e : {dayEdit, weekEdit, monthDayEdit, monthIntervalEdit})
         connect(e, &QLineEdit::textChanged, this, &ContactReminderDialog::changed);
     connect(yearEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (setting_) return;
         // A day above 28 means the month's last day.
-        if (ContactReminderRule::number(text, 0) > 28) yearRadioButton2->setChecked(true);
+        if (ContactReminderRule::number(text, 0) > 28) yearLastDayRadio->setChecked(true);
     });
     connect(yearEdit, &QLineEdit::editingFinished, this, &ContactReminderDialog::changed);
     for (QCheckBox* c : weekCBox) connect(c, &QCheckBox::toggled, this, &ContactReminderDialog::changed);
-    for (QRadioButton* r : {RadioButton5, RadioButton6, RadioButton7, RadioButton8, monthRadioButton1,
-                            monthRadioButton2, yearRadioButton1, yearRadioButton2, RadioButton9, RadioButton10})
+    for (QRadioButton* r : {dailyRadio, weeklyRadio, monthlyRadio, yearlyRadio, monthDayRadio,
+                            monthLastDayRadio, yearDayRadio, yearLastDayRadio, countRadio, untilRadio})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on) changed();
         });
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &ContactReminderDialog::changed);
-    connect(Edit2, &QSpinBox::valueChanged, this, [this] {
-        if (RadioButton9->isChecked()) changed();
+    connect(yearMonthBox, &QComboBox::currentIndexChanged, this, &ContactReminderDialog::changed);
+    connect(countEdit, &QSpinBox::valueChanged, this, [this] {
+        if (countRadio->isChecked()) changed();
     });
     connect(activestdate, &QDateEdit::dateChanged, this, &ContactReminderDialog::changed);
     connect(activedate, &QDateEdit::dateChanged, this, [this] {
-        if (RadioButton10->isChecked()) changed();
+        if (untilRadio->isChecked()) changed();
     });
-    connect(CheckBox5, &QCheckBox::toggled, this, &ContactReminderDialog::showPanels);
+    connect(remindCheck, &QCheckBox::toggled, this, &ContactReminderDialog::showPanels);
 }
 
-void ContactReminderDialog::ResetControls()
+void ContactReminderDialog::resetControls()
 {
     ContactReminderForm f = ContactReminderRule::presets(Clock::now());
     showForm(f);
 }
 
-void ContactReminderDialog::LoadRecurrenceRule(const ContactRecurrence& stored)
+void ContactReminderDialog::loadRecurrenceRule(const ContactRecurrence& stored)
 {
     ContactReminderForm f = form();
     ContactReminderRule::load(f, stored, Clock::now());
     showForm(f);
 }
 
-ContactRecurrence ContactReminderDialog::GetRecurrenceSettings()
+ContactRecurrence ContactReminderDialog::getRecurrenceSettings()
 {
     const ContactRecurrence r = ContactReminderRule::settings(form());
     // The range start takes the time of day.
     return r;
 }
 
-bool ContactReminderDialog::GenerateContactReminders(qint64 contactId, QString* error)
+bool ContactReminderDialog::generateContactReminders(qint64 contactId, QString* error)
 {
     const ContactReminderForm f = form();
     return ContactReminderRule::write(Db(), contactId, f.message, ContactReminderRule::occurrences(f), Clock::now(),
                                       error);
 }
 
-void ContactReminderDialog::setTimeOfDay(const QTime& time) { DateTimePicker1->setTime(time); }
-QTime ContactReminderDialog::timeOfDay() const { return DateTimePicker1->time(); }
-void ContactReminderDialog::setMessage(const QString& message) { Edit1->setText(message); }
-QString ContactReminderDialog::message() const { return Edit1->text(); }
+void ContactReminderDialog::setTimeOfDay(const QTime& time) { remindTimeEdit->setTime(time); }
+QTime ContactReminderDialog::timeOfDay() const { return remindTimeEdit->time(); }
+void ContactReminderDialog::setMessage(const QString& message) { messageEdit->setText(message); }
+QString ContactReminderDialog::message() const { return messageEdit->text(); }
 
 ContactReminderForm ContactReminderDialog::form() const
 {
     ContactReminderForm f;
-    f.on = CheckBox5->isChecked();
-    f.time = QTime(DateTimePicker1->time().hour(), DateTimePicker1->time().minute());
-    f.message = Edit1->text();
-    f.kind = RadioButton6->isChecked() ? 2 : RadioButton7->isChecked() ? 3 : RadioButton8->isChecked() ? 4 : 1;
+    f.on = remindCheck->isChecked();
+    f.time = QTime(remindTimeEdit->time().hour(), remindTimeEdit->time().minute());
+    f.message = messageEdit->text();
+    f.kind = weeklyRadio->isChecked() ? 2 : monthlyRadio->isChecked() ? 3 : yearlyRadio->isChecked() ? 4 : 1;
     f.dayInterval = dayEdit->text();
     f.weekInterval = weekEdit->text();
     for (int i = 0; i < 7; ++i) f.weekdays[i] = weekCBox[i]->isChecked();
-    f.monthDay = monthEdit1->text();
-    f.monthInterval = monthEdit2->text();
-    f.monthLastDay = monthRadioButton2->isChecked();
-    f.yearMonth = std::max(0, ComboBox3->currentIndex());
+    f.monthDay = monthDayEdit->text();
+    f.monthInterval = monthIntervalEdit->text();
+    f.monthLastDay = monthLastDayRadio->isChecked();
+    f.yearMonth = std::max(0, yearMonthBox->currentIndex());
     f.yearDay = yearEdit->text();
-    f.yearLastDay = yearRadioButton2->isChecked();
+    f.yearLastDay = yearLastDayRadio->isChecked();
     f.start = activestdate->date();
-    f.byCount = !RadioButton10->isChecked();
-    f.countText = QString::number(Edit2->value());
+    f.byCount = !untilRadio->isChecked();
+    f.countText = QString::number(countEdit->value());
     f.end = activedate->date();
     return f;
 }
@@ -263,23 +263,23 @@ ContactReminderForm ContactReminderDialog::form() const
 void ContactReminderDialog::showForm(const ContactReminderForm& f)
 {
     QScopedValueRollback guard(setting_, true);
-    CheckBox5->setChecked(f.on);
-    DateTimePicker1->setTime(f.time);
-    Edit1->setText(f.message);
-    (f.kind == 2 ? RadioButton6 : f.kind == 3 ? RadioButton7 : f.kind == 4 ? RadioButton8 : RadioButton5)
+    remindCheck->setChecked(f.on);
+    remindTimeEdit->setTime(f.time);
+    messageEdit->setText(f.message);
+    (f.kind == 2 ? weeklyRadio : f.kind == 3 ? monthlyRadio : f.kind == 4 ? yearlyRadio : dailyRadio)
         ->setChecked(true);
     dayEdit->setText(f.dayInterval);
     weekEdit->setText(f.weekInterval);
     for (int i = 0; i < 7; ++i) weekCBox[i]->setChecked(f.weekdays[i]);
-    monthEdit1->setText(f.monthDay);
-    monthEdit2->setText(f.monthInterval);
-    (f.monthLastDay ? monthRadioButton2 : monthRadioButton1)->setChecked(true);
-    ComboBox3->setCurrentIndex(std::clamp(f.yearMonth, 0, 11));
+    monthDayEdit->setText(f.monthDay);
+    monthIntervalEdit->setText(f.monthInterval);
+    (f.monthLastDay ? monthLastDayRadio : monthDayRadio)->setChecked(true);
+    yearMonthBox->setCurrentIndex(std::clamp(f.yearMonth, 0, 11));
     yearEdit->setText(f.yearDay);
-    (f.yearLastDay ? yearRadioButton2 : yearRadioButton1)->setChecked(true);
+    (f.yearLastDay ? yearLastDayRadio : yearDayRadio)->setChecked(true);
     activestdate->setDate(f.start);
-    (f.byCount ? RadioButton9 : RadioButton10)->setChecked(true);
-    Edit2->setValue(std::clamp(ContactReminderRule::number(f.countText, 0), 0, 100));
+    (f.byCount ? countRadio : untilRadio)->setChecked(true);
+    countEdit->setValue(std::clamp(ContactReminderRule::number(f.countText, 0), 0, 100));
     activedate->setDate(f.end.isValid() ? f.end : f.start);
     showPanels();
 }
@@ -294,11 +294,11 @@ void ContactReminderDialog::changed()
 
 void ContactReminderDialog::showPanels()
 {
-    const bool on = CheckBox5->isChecked();
+    const bool on = remindCheck->isChecked();
     timeRow_->setVisible(on);
     kindGroup_->setVisible(on);
     rangeGroup_->setVisible(on);
-    panels_->setCurrentIndex(RadioButton6->isChecked() ? 1 : RadioButton7->isChecked() ? 2 : RadioButton8->isChecked() ? 3 : 0);
-    Edit2->setEnabled(RadioButton9->isChecked());
-    activedate->setEnabled(RadioButton10->isChecked());
+    panels_->setCurrentIndex(weeklyRadio->isChecked() ? 1 : monthlyRadio->isChecked() ? 2 : yearlyRadio->isChecked() ? 3 : 0);
+    countEdit->setEnabled(countRadio->isChecked());
+    activedate->setEnabled(untilRadio->isChecked());
 }

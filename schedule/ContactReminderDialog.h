@@ -25,15 +25,15 @@ public:
 
     // The contact editor's presets (count 10, intervals "1", range from
     // today) before a rule is loaded.
-    void ResetControls();
+    void resetControls();
     // Sets the controls from a stored rule.
-    void LoadRecurrenceRule(const ContactRecurrence& stored);
+    void loadRecurrenceRule(const ContactRecurrence& stored);
     // The rule the controls stand for (the range start takes the time of
     // day).
-    ContactRecurrence GetRecurrenceSettings();
+    ContactRecurrence getRecurrenceSettings();
     // Rewrites the contact's usertable rows from the controls; false when a
     // statement failed (error says why).
-    bool GenerateContactReminders(qint64 contactId, QString* error = nullptr);
+    bool generateContactReminders(qint64 contactId, QString* error = nullptr);
 
     void setTimeOfDay(const QTime& time);
     QTime timeOfDay() const;
@@ -42,28 +42,28 @@ public:
 
     ContactReminderForm form() const;
 
-    QCheckBox* CheckBox5 = nullptr;       // 提醒
-    QTimeEdit* DateTimePicker1 = nullptr; // 提醒时间
-    QLineEdit* Edit1 = nullptr;           // 提醒信息
-    QRadioButton* RadioButton5 = nullptr; // 每天
-    QRadioButton* RadioButton6 = nullptr; // 每周
-    QRadioButton* RadioButton7 = nullptr; // 每月
-    QRadioButton* RadioButton8 = nullptr; // 每年
+    QCheckBox* remindCheck = nullptr;     // 提醒
+    QTimeEdit* remindTimeEdit = nullptr;  // 提醒时间
+    QLineEdit* messageEdit = nullptr;     // 提醒信息
+    QRadioButton* dailyRadio = nullptr;   // 每天
+    QRadioButton* weeklyRadio = nullptr;  // 每周
+    QRadioButton* monthlyRadio = nullptr; // 每月
+    QRadioButton* yearlyRadio = nullptr;  // 每年
     QLineEdit* dayEdit = nullptr;
     QLineEdit* weekEdit = nullptr;
-    QCheckBox* weekCBox[7] = {};          // 星期一 ... 星期日
-    QLineEdit* monthEdit1 = nullptr;      // day of month
-    QLineEdit* monthEdit2 = nullptr;      // interval in months
-    QRadioButton* monthRadioButton1 = nullptr; // 天
-    QRadioButton* monthRadioButton2 = nullptr; // 月最后一天
-    QComboBox* ComboBox3 = nullptr;       // 一月 ... 十二月
+    QCheckBox* weekCBox[7] = {};            // 星期一 ... 星期日
+    QLineEdit* monthDayEdit = nullptr;      // day of month
+    QLineEdit* monthIntervalEdit = nullptr; // interval in months
+    QRadioButton* monthDayRadio = nullptr;     // 天
+    QRadioButton* monthLastDayRadio = nullptr; // 月最后一天
+    QComboBox* yearMonthBox = nullptr;    // 一月 ... 十二月
     QLineEdit* yearEdit = nullptr;
-    QRadioButton* yearRadioButton1 = nullptr;  // 天
-    QRadioButton* yearRadioButton2 = nullptr;  // 月最后一天
-    QDateEdit* activestdate = nullptr;    // 重复开始日期
-    QRadioButton* RadioButton9 = nullptr; // 重复 … 次
-    QSpinBox* Edit2 = nullptr;            // count
-    QRadioButton* RadioButton10 = nullptr; // 重复截止日期
+    QRadioButton* yearDayRadio = nullptr;      // 天
+    QRadioButton* yearLastDayRadio = nullptr;  // 月最后一天
+    QDateEdit* activestdate = nullptr;  // 重复开始日期
+    QRadioButton* countRadio = nullptr; // 重复 … 次
+    QSpinBox* countEdit = nullptr;      // count
+    QRadioButton* untilRadio = nullptr; // 重复截止日期
     QDateEdit* activedate = nullptr;      // end date
 
 private:

@@ -28,17 +28,17 @@ DayPlanner::DayPlanner(QWidget* parent) : BasePlanner(parent)
 {
     date_ = Clock::today();
     resize(160, 120);
-    SetHeaderLines(1);
-    SetAllDayLines(0);
-    SetFooterLines(0);
-    SetFitRows(false);
-    SetRowCount(SlotsPerHour() * 24);
-    UpdateDates();
+    setHeaderLines(1);
+    setAllDayLines(0);
+    setFooterLines(0);
+    setFitRows(false);
+    setRowCount(slotsPerHour() * 24);
+    updateDates();
 }
 
 DayPlanner::~DayPlanner() = default;
 
-int DayPlanner::SlotMinutes(PlannerTimeScale scale)
+int DayPlanner::slotMinutes(PlannerTimeScale scale)
 {
     switch (scale) {
     case ts5Minutes: return 5;
@@ -53,48 +53,48 @@ int DayPlanner::SlotMinutes(PlannerTimeScale scale)
 
 // ---- Properties ---------------------------------------------------------------------
 
-void DayPlanner::SetViewMode(DayViewMode value)
+void DayPlanner::setViewMode(DayViewMode value)
 {
     if (viewMode_ == value) return;
     viewMode_ = value;
-    UpdateDates();
+    updateDates();
 }
 
-void DayPlanner::SetDayCount(int value)
+void DayPlanner::setDayCount(int value)
 {
     value = qMax(1, value);
     if (dayCount_ == value && viewMode_ == vmDays) return;
     dayCount_ = value;
     viewMode_ = vmDays;
-    UpdateDates();
+    updateDates();
 }
 
-void DayPlanner::SetDate(const QDate& value)
+void DayPlanner::setDate(const QDate& value)
 {
     if (!value.isValid() || value == date_) return;
     date_ = value;
-    UpdateDates();
+    updateDates();
 }
 
-void DayPlanner::SetTimeScale(PlannerTimeScale value)
+void DayPlanner::setTimeScale(PlannerTimeScale value)
 {
     if (timeScale_ == value) return;
     timeScale_ = value;
-    SetRowCount(SlotsPerHour() * 24);
-    UpdateDates();
-    ScrollToWorkingHours();
+    setRowCount(slotsPerHour() * 24);
+    updateDates();
+    scrollToWorkingHours();
 }
 
-void DayPlanner::SetActiveDayStart(const QTime& value)
+void DayPlanner::setActiveDayStart(const QTime& value)
 {
     if (value == activeDayStart_ || !value.isValid()) return;
     activeDayStart_ = value;
     if (activeDayStart_ > activeDayEnd_) activeDayEnd_ = activeDayStart_;
-    ScrollToWorkingHours();
+    scrollToWorkingHours();
     viewport()->update();
 }
 
-void DayPlanner::SetActiveDayEnd(const QTime& value)
+void DayPlanner::setActiveDayEnd(const QTime& value)
 {
     if (value < activeDayStart_) throw PlannerError("ActiveDayEnd cannot be smaller than ActiveDayStart");
     if (value == activeDayEnd_) return;
@@ -102,29 +102,29 @@ void DayPlanner::SetActiveDayEnd(const QTime& value)
     viewport()->update();
 }
 
-void DayPlanner::SetFirstDayOfWeek(int day)
+void DayPlanner::setFirstDayOfWeek(int day)
 {
     int d = day % 7;
     if (d < 0) d = 0;
-    SetWeekStart(PlannerWeekStart(d));
-    UpdateDates();
+    setWeekStart(PlannerWeekStart(d));
+    updateDates();
 }
 
-void DayPlanner::ScrollToWorkingHours()
+void DayPlanner::scrollToWorkingHours()
 {
     const qint64 ms = qint64(activeDayStart_.msecsSinceStartOfDay()) + 1;
-    SetTopRow(int(ms / (qint64(SlotMinutes()) * PlanTime::MsPerMinute)));
+    setTopRow(int(ms / (qint64(slotMinutes()) * PlanTime::MsPerMinute)));
 }
 
-void DayPlanner::WeekStartChanged()
+void DayPlanner::weekStartChanged()
 {
-    UpdateDates();
-    BasePlanner::WeekStartChanged();
+    updateDates();
+    BasePlanner::weekStartChanged();
 }
 
 // ---- Dates and columns -----------------------------------------------------------------
 
-void DayPlanner::UpdateDates()
+void DayPlanner::updateDates()
 {
     switch (viewMode_) {
     case vmMonth:
@@ -138,192 +138,192 @@ void DayPlanner::UpdateDates()
     case vmDays: break;
     }
     if (viewMode_ == vmWorkWeek || viewMode_ == vmLongWorkWeek || viewMode_ == vmWeek) {
-        const int w = int(WeekStart()) + 1;            // 1 Sunday .. 7 Saturday
+        const int w = int(weekStart()) + 1;            // 1 Sunday .. 7 Saturday
         const int d = (date_.dayOfWeek() % 7 + 1) % 7; // 1 Sunday .. 6 Friday, Saturday 0
         date_ = d < w ? date_.addDays(-d + w - 7) : date_.addDays(-d + w);
     }
     const PlanTime first = PlanTime::fromDate(date_);
-    RequestRange(first, first.addDays(dayCount_));
-    UpdateColumns();
+    requestRange(first, first.addDays(dayCount_));
+    updateColumns();
 }
 
-int DayPlanner::groupCount() const { return Grouping() ? Resources().Count() : 1; }
+int DayPlanner::groupCount() const { return grouping() ? resources().count() : 1; }
 
 int DayPlanner::groupOfColumn(int col) const
 {
-    if (!Grouping()) return 0;
-    const int r = Resources().Count();
-    return GroupBy() == grDate ? col % r : col / dayCount_;
+    if (!grouping()) return 0;
+    const int r = resources().count();
+    return groupBy() == grDate ? col % r : col / dayCount_;
 }
 
 int DayPlanner::dayOfColumn(int col) const
 {
-    if (!Grouping()) return col;
-    return GroupBy() == grDate ? col / Resources().Count() : col % dayCount_;
+    if (!grouping()) return col;
+    return groupBy() == grDate ? col / resources().count() : col % dayCount_;
 }
 
 int DayPlanner::columnOf(int day, int group) const
 {
-    if (!Grouping()) return day;
-    return GroupBy() == grDate ? group + Resources().Count() * day : day + dayCount_ * group;
+    if (!grouping()) return day;
+    return groupBy() == grDate ? group + resources().count() * day : day + dayCount_ * group;
 }
 
-QDate DayPlanner::ColumnDate(int col) const { return date_.addDays(dayOfColumn(col)); }
+QDate DayPlanner::columnDate(int col) const { return date_.addDays(dayOfColumn(col)); }
 
-PlannerLayout* DayPlanner::ColumnItems(int col) const
+PlannerLayout* DayPlanner::columnItems(int col) const
 {
-    EnsureDisplay();
+    ensureDisplay();
     return col >= 0 && col < int(columnLists_.size()) ? columnLists_[size_t(col)].get() : nullptr;
 }
 
-PlannerLayout* DayPlanner::AllDayItems(int group) const
+PlannerLayout* DayPlanner::allDayItems(int group) const
 {
-    EnsureDisplay();
+    ensureDisplay();
     return group >= 0 && group < int(allDayLists_.size()) ? allDayLists_[size_t(group)].get() : nullptr;
 }
 
-void DayPlanner::UpdateColumns()
+void DayPlanner::updateColumns()
 {
     const int groups = groupCount();
     const int ncols = dayCount_ * groups;
-    Columns().SetCount(ncols);
+    columns().setCount(ncols);
     while (int(columnLists_.size()) < ncols) columnLists_.push_back(std::make_unique<PlannerLayout>());
     columnLists_.resize(size_t(ncols));
     while (int(allDayLists_.size()) < groups) allDayLists_.push_back(std::make_unique<PlannerLayout>());
     allDayLists_.resize(size_t(groups));
 
-    const qint64 slot = qint64(SlotMinutes()) * PlanTime::MsPerMinute;
-    const auto onColumnChange = Columns().OnChange;
-    Columns().OnChange = nullptr; // one relayout below instead of one per column
+    const qint64 slot = qint64(slotMinutes()) * PlanTime::MsPerMinute;
+    const auto onColumnChange = columns().OnChange;
+    columns().OnChange = nullptr; // one relayout below instead of one per column
     for (int col = 0; col < ncols; ++col) {
         PlannerLayout* list = columnLists_[size_t(col)].get();
-        list->BeginUpdate();
-        list->SetOrigin(PlanTime::fromDate(ColumnDate(col)));
-        list->SetSlotLength(slot);
-        list->EndUpdate();
-        PlannerColumn* c = Columns()[col];
-        if (Grouping()) {
-            const PlannerResource* r = Resources().Items(groupOfColumn(col));
-            c->SetBackColor(r->Color());
-            c->SetHeader(GroupBy() == grDate ? r->Name() : QString());
+        list->beginUpdate();
+        list->setOrigin(PlanTime::fromDate(columnDate(col)));
+        list->setSlotLength(slot);
+        list->endUpdate();
+        PlannerColumn* c = columns()[col];
+        if (grouping()) {
+            const PlannerResource* r = resources().items(groupOfColumn(col));
+            c->setBackColor(r->color());
+            c->setHeader(groupBy() == grDate ? r->name() : QString());
         } else {
-            c->SetBackColor(QColor());
-            c->SetHeader(QString());
+            c->setBackColor(QColor());
+            c->setHeader(QString());
         }
     }
-    Columns().OnChange = onColumnChange;
+    columns().OnChange = onColumnChange;
     for (auto& list : allDayLists_) {
-        list->BeginUpdate();
-        list->SetOrigin(PlanTime::fromDate(date_));
-        list->SetSlotLength(PlanTime::MsPerDay);
-        list->EndUpdate();
+        list->beginUpdate();
+        list->setOrigin(PlanTime::fromDate(date_));
+        list->setSlotLength(PlanTime::MsPerDay);
+        list->endUpdate();
     }
-    SetHeaderLines(GroupBy() != grNone && Resources().Count() > 0 ? 2 : 1);
-    SetSideChars(timeScale_ == ts1Hour ? 8 : 10);
-    UpdateLayout();
-    RebuildDisplay();
-    BasePlanner::UpdateColumns();
+    setHeaderLines(groupBy() != grNone && resources().count() > 0 ? 2 : 1);
+    setSideChars(timeScale_ == ts1Hour ? 8 : 10);
+    updateLayout();
+    rebuildDisplay();
+    BasePlanner::updateColumns();
 }
 
-PlannerResource* DayPlanner::GetCellResource(int col, int row)
+PlannerResource* DayPlanner::getCellResource(int col, int row)
 {
-    if (!Grouping() || !IsValidCell(col, row)) return nullptr;
-    return Resources().Items(groupOfColumn(col));
+    if (!grouping() || !isValidCell(col, row)) return nullptr;
+    return resources().items(groupOfColumn(col));
 }
 
-void DayPlanner::DoNewItem(PlannerItem* item)
+void DayPlanner::doNewItem(PlannerItem* item)
 {
-    if (Resources().Count() > 0) {
-        if (const PlannerResource* r = GetCellResource(Selection().Left, Selection().Top))
-            item->SetResource(r->Name());
+    if (resources().count() > 0) {
+        if (const PlannerResource* r = getCellResource(selection().Left, selection().Top))
+            item->setResource(r->name());
     }
-    BasePlanner::DoNewItem(item);
+    BasePlanner::doNewItem(item);
 }
 
 // ---- Display lists ------------------------------------------------------------------------
 
-void DayPlanner::SourceChanged()
+void DayPlanner::sourceChanged()
 {
-    BasePlanner::SourceChanged();
-    RebuildDisplay();
+    BasePlanner::sourceChanged();
+    rebuildDisplay();
     const PlanTime first = PlanTime::fromDate(date_);
-    RequestRange(first, first.addDays(dayCount_));
+    requestRange(first, first.addDays(dayCount_));
 }
 
 void DayPlanner::addDisplayItem(PlannerItem* item, const QString& resource, qint64 offset,
                                    PlanTime windowStart)
 {
-    if (!AcceptsItem(item)) return;
+    if (!acceptsItem(item)) return;
     int group = 0;
-    if (Grouping()) {
-        group = Resources().IndexOfName(resource);
+    if (grouping()) {
+        group = resources().indexOfName(resource);
         if (group < 0) return;
     }
-    const PlanTime s = item->StartTime().addMs(offset);
-    const PlanTime e = item->EndTime().addMs(offset);
-    if (!item->AllDay() && item->EndTime().dayNumber() <= item->StartTime().dayNumber()) {
+    const PlanTime s = item->startTime().addMs(offset);
+    const PlanTime e = item->endTime().addMs(offset);
+    if (!item->allDay() && item->endTime().dayNumber() <= item->startTime().dayNumber()) {
         const qint64 fromStart = s - windowStart;
         const int first = fromStart > 0 ? int(fromStart / PlanTime::MsPerDay) : 0;
         for (int day = first; day < dayCount_; ++day) {
             const PlanTime dayStart = windowStart.addDays(day);
             const PlanTime dayEnd = dayStart.addDays(1);
-            if (e > dayStart && s < dayEnd) columnLists_[size_t(columnOf(day, group))]->Add(item, offset);
+            if (e > dayStart && s < dayEnd) columnLists_[size_t(columnOf(day, group))]->add(item, offset);
             if (dayEnd >= e) break;
         }
-    } else if (PlannerLayout* list = AllDayItems(group)) {
-        list->Add(item, offset);
+    } else if (PlannerLayout* list = allDayItems(group)) {
+        list->add(item, offset);
     }
 }
 
-void DayPlanner::RebuildDisplay()
+void DayPlanner::rebuildDisplay()
 {
-    if (DeferDisplay()) return;
+    if (deferDisplay()) return;
     for (auto& list : columnLists_) {
-        list->BeginUpdate();
-        list->Clear();
+        list->beginUpdate();
+        list->clear();
     }
     for (auto& list : allDayLists_) {
-        list->BeginUpdate();
-        list->Clear();
+        list->beginUpdate();
+        list->clear();
     }
     const PlanTime windowStart = PlanTime::fromDate(date_);
     const PlanTime windowEnd = windowStart.addDays(dayCount_);
-    ForEachShownItem(windowStart, windowEnd, [&](PlannerItem* item, const QString& resource, qint64 offset) {
+    forEachShownItem(windowStart, windowEnd, [&](PlannerItem* item, const QString& resource, qint64 offset) {
         addDisplayItem(item, resource, offset, windowStart);
     });
-    minEndSlot_ = RowCount() + 1;
+    minEndSlot_ = rowCount() + 1;
     maxStartSlot_ = -1;
     for (auto& list : columnLists_) {
-        list->EndUpdate();
-        for (int i = 0; i < list->Count(); ++i) {
-            minEndSlot_ = qMin(minEndSlot_, list->Get(i)->EndSlot);
-            maxStartSlot_ = qMax(maxStartSlot_, list->Get(i)->StartSlot);
+        list->endUpdate();
+        for (int i = 0; i < list->count(); ++i) {
+            minEndSlot_ = qMin(minEndSlot_, list->get(i)->EndSlot);
+            maxStartSlot_ = qMax(maxStartSlot_, list->get(i)->StartSlot);
         }
     }
     int lines = 1;
     for (auto& list : allDayLists_) {
-        list->EndUpdate();
-        for (int i = 0; i < list->Count(); ++i) lines = qMax(lines, list->Get(i)->ColumnCount);
+        list->endUpdate();
+        for (int i = 0; i < list->count(); ++i) lines = qMax(lines, list->get(i)->ColumnCount);
     }
-    SetAllDayLines(lines);
-    InvalidateSelectionArea();
-    viewport()->update(SideRect());
+    setAllDayLines(lines);
+    invalidateSelectionArea();
+    viewport()->update(sideRect());
 }
 
-PlannerDisplayItem* DayPlanner::GetDisplayItem(PlannerItem* item, int col, int row)
+PlannerDisplayItem* DayPlanner::getDisplayItem(PlannerItem* item, int col, int row)
 {
-    if (!item || col < 0 || col >= Columns().Count()) return nullptr;
-    if (row >= 0) return ColumnItems(col) ? ColumnItems(col)->Find(item) : nullptr;
+    if (!item || col < 0 || col >= columns().size()) return nullptr;
+    if (row >= 0) return columnItems(col) ? columnItems(col)->find(item) : nullptr;
     if (row == -1) {
-        PlannerLayout* list = AllDayItems(groupOfColumn(col));
-        return list ? list->Find(item) : nullptr;
+        PlannerLayout* list = allDayItems(groupOfColumn(col));
+        return list ? list->find(item) : nullptr;
     }
     return nullptr;
 }
 
 void DayPlanner::bandRange(int col, int& firstDay, int& lastDay) const
 {
-    if (Grouping() && GroupBy() == grDate) {
+    if (grouping() && groupBy() == grDate) {
         firstDay = lastDay = dayOfColumn(col);
     } else {
         firstDay = 0;
@@ -337,31 +337,31 @@ QRect DayPlanner::bandItemRect(PlannerDisplayItem* d, int group, int firstDay, i
     using PP = PlannerPaint;
     extendsBefore = false;
     extendsAfter = false;
-    if (d->EndSlot < firstDay || d->StartSlot > lastDay) return PP::Box(-1, -1, -1, -1);
+    if (d->EndSlot < firstDay || d->StartSlot > lastDay) return PP::box(-1, -1, -1, -1);
     extendsBefore = d->StartSlot < firstDay;
     extendsAfter = d->EndSlot > lastDay;
-    const PlannerColumn* a = Columns()[columnOf(qMax(d->StartSlot, firstDay), group)];
-    const PlannerColumn* b = Columns()[columnOf(qMin(d->EndSlot, lastDay), group)];
-    const int top = AllDayRect().top() + (LineHeight + 6) * d->Column + 2;
+    const PlannerColumn* a = columns()[columnOf(qMax(d->StartSlot, firstDay), group)];
+    const PlannerColumn* b = columns()[columnOf(qMin(d->EndSlot, lastDay), group)];
+    const int top = allDayRect().top() + (LineHeight + 6) * d->Column + 2;
     const int bottom = top + LineHeight + 4;
-    if (RightToLeft()) {
+    if (rightToLeft()) {
         const int right = a->Right - (extendsBefore ? 0 : 2);
         const int left = b->Left + (extendsAfter ? 0 : 3);
-        return PP::Box(left, top, right, bottom);
+        return PP::box(left, top, right, bottom);
     }
     const int left = a->Left + (extendsBefore ? 0 : 2);
     const int right = b->Right - (extendsAfter ? 0 : 3);
-    return PP::Box(left, top, right, bottom);
+    return PP::box(left, top, right, bottom);
 }
 
-void DayPlanner::GetDisplayItemRect(PlannerDisplayItem* d, int col, int row, bool& extendsBefore,
+void DayPlanner::getDisplayItemRect(PlannerDisplayItem* d, int col, int row, bool& extendsBefore,
                                        bool& extendsAfter, QRect& rect)
 {
     using PP = PlannerPaint;
     extendsBefore = false;
     extendsAfter = false;
-    rect = PP::Box(-1, -1, -1, -1);
-    if (!d || col < 0 || col >= Columns().Count()) return;
+    rect = PP::box(-1, -1, -1, -1);
+    if (!d || col < 0 || col >= columns().size()) return;
     if (row == -1) {
         int firstDay = 0, lastDay = 0;
         bandRange(col, firstDay, lastDay);
@@ -369,12 +369,12 @@ void DayPlanner::GetDisplayItemRect(PlannerDisplayItem* d, int col, int row, boo
         return;
     }
     if (row < 0) return;
-    const PlannerColumn* c = Columns()[col];
+    const PlannerColumn* c = columns()[col];
     const int w = c->Right - c->Left - 2;
     const int laneW = d->ColumnCount > 0 ? w / d->ColumnCount : w;
     const int span = d->Column < d->ColumnEnd ? d->ColumnEnd - d->Column : 1;
     int left, right;
-    if (RightToLeft()) {
+    if (rightToLeft()) {
         right = c->Right - laneW * d->Column;
         left = right - laneW * span + 3;
     } else {
@@ -382,40 +382,40 @@ void DayPlanner::GetDisplayItemRect(PlannerDisplayItem* d, int col, int row, boo
         right = left + laneW * span - 3;
     }
     const int first = qMax(d->StartSlot, 0);
-    const int last = qMin(d->EndSlot, RowCount() - 1);
-    const int rh = RowHeight(0);
-    const int top = rh * (first - TopRow()) + BodyRect().top();
-    const int bottom = rh * (last - TopRow() + 1) + BodyRect().top() - 1;
+    const int last = qMin(d->EndSlot, rowCount() - 1);
+    const int rh = rowHeight(0);
+    const int top = rh * (first - topRow()) + bodyRect().top();
+    const int bottom = rh * (last - topRow() + 1) + bodyRect().top() - 1;
     extendsBefore = d->StartSlot < 0;
-    extendsAfter = d->EndSlot > RowCount() - 1;
-    rect = PP::Box(left, top, right, bottom);
+    extendsAfter = d->EndSlot > rowCount() - 1;
+    rect = PP::box(left, top, right, bottom);
 }
 
-PlannerItem* DayPlanner::GetItemAt(int x, int y)
+PlannerItem* DayPlanner::getItemAt(int x, int y)
 {
     using PP = PlannerPaint;
-    const PlannerCell c = GetCellAt(x, y);
-    if (!IsValidCell(c.Col, c.Row)) return nullptr;
+    const PlannerCell c = getCellAt(x, y);
+    if (!isValidCell(c.Col, c.Row)) return nullptr;
     if (c.Row >= 0) {
-        PlannerLayout* list = ColumnItems(c.Col);
-        for (int i = 0; list && i < list->Count(); ++i) {
-            PlannerDisplayItem* d = list->Get(i);
-            if (!d->Item || !d->Item->Visible()) continue;
+        PlannerLayout* list = columnItems(c.Col);
+        for (int i = 0; list && i < list->count(); ++i) {
+            PlannerDisplayItem* d = list->get(i);
+            if (!d->Item || !d->Item->visible()) continue;
             if (d->StartSlot > c.Row || c.Row > d->EndSlot) continue;
             bool before = false, after = false;
             QRect r;
-            GetDisplayItemRect(d, c.Col, c.Row, before, after, r);
-            if (x >= r.left() && x < PP::RightOf(r)) return d->Item;
+            getDisplayItemRect(d, c.Col, c.Row, before, after, r);
+            if (x >= r.left() && x < PP::rightOf(r)) return d->Item;
         }
         return nullptr;
     }
     const int day = dayOfColumn(c.Col);
-    const PlannerColumn* col = Columns()[c.Col];
-    PlannerLayout* list = AllDayItems(groupOfColumn(c.Col));
-    const bool rtl = RightToLeft();
-    for (int i = 0; list && i < list->Count(); ++i) {
-        PlannerDisplayItem* d = list->Get(i);
-        if (!d->Item || !d->Item->Visible()) continue;
+    const PlannerColumn* col = columns()[c.Col];
+    PlannerLayout* list = allDayItems(groupOfColumn(c.Col));
+    const bool rtl = rightToLeft();
+    for (int i = 0; list && i < list->count(); ++i) {
+        PlannerDisplayItem* d = list->get(i);
+        if (!d->Item || !d->Item->visible()) continue;
         if (d->StartSlot > day || day > d->EndSlot) continue;
         int left = col->Left;
         int right = col->Right;
@@ -428,57 +428,57 @@ PlannerItem* DayPlanner::GetItemAt(int x, int y)
             left += startIndent;
             right -= endIndent;
         }
-        const int top = AllDayRect().top() + (LineHeight + 6) * d->Column + 2;
-        if (PP::Box(left, top, right, top + LineHeight + 4).contains(x, y)) return d->Item;
+        const int top = allDayRect().top() + (LineHeight + 6) * d->Column + 2;
+        if (PP::box(left, top, right, top + LineHeight + 4).contains(x, y)) return d->Item;
     }
     return nullptr;
 }
 
-int DayPlanner::GetHitZone(PlannerItem* item, const QPoint& point)
+int DayPlanner::getHitZone(PlannerItem* item, const QPoint& point)
 {
     using PP = PlannerPaint;
-    const PlannerCell c = GetCellAt(point.x(), point.y());
-    if (!item || !IsValidCell(c.Col, c.Row)) return 0;
+    const PlannerCell c = getCellAt(point.x(), point.y());
+    if (!item || !isValidCell(c.Col, c.Row)) return 0;
     bool before = false, after = false;
     QRect r;
-    GetItemRect(item, c.Col, c.Row, before, after, r);
+    getItemRect(item, c.Col, c.Row, before, after, r);
     if (!r.contains(point)) return 0;
-    const bool rtl = RightToLeft();
+    const bool rtl = rightToLeft();
     if (c.Row == -1) {
         if (point.x() < r.left() + 3) return (rtl ? after : before) ? 6 : 1;
-        if (point.x() >= PP::RightOf(r) - 3) return (rtl ? before : after) ? 6 : 3;
+        if (point.x() >= PP::rightOf(r) - 3) return (rtl ? before : after) ? 6 : 3;
         return 6;
     }
     if (point.y() < r.top() + 4 && !before) return 2;
-    if (point.y() >= PP::BottomOf(r) - 4 && !after) return 4;
-    if (rtl ? point.x() >= PP::RightOf(r) - 6 : point.x() < r.left() + 6) return 5;
+    if (point.y() >= PP::bottomOf(r) - 4 && !after) return 4;
+    if (rtl ? point.x() >= PP::rightOf(r) - 6 : point.x() < r.left() + 6) return 5;
     return 6;
 }
 
-bool DayPlanner::GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime)
+bool DayPlanner::getCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime)
 {
-    if (!IsValidCell(col, row)) return false;
-    const PlanTime day = PlanTime::fromDate(ColumnDate(col));
+    if (!isValidCell(col, row)) return false;
+    const PlanTime day = PlanTime::fromDate(columnDate(col));
     if (row == -1) {
         startTime = day;
         endTime = day.addDays(1);
         return true;
     }
-    const qint64 slot = qint64(SlotMinutes()) * PlanTime::MsPerMinute;
+    const qint64 slot = qint64(slotMinutes()) * PlanTime::MsPerMinute;
     startTime = day.addMs(slot * row);
     endTime = startTime.addMs(slot);
     return true;
 }
 
-QRect DayPlanner::GetEditRect(PlannerItem* item, int col, int row)
+QRect DayPlanner::getEditRect(PlannerItem* item, int col, int row)
 {
     bool before = false, after = false;
     QRect r;
-    GetItemRect(item, col, row, before, after, r);
+    getItemRect(item, col, row, before, after, r);
     if (r.width() <= 0 || r.height() <= 0) return QRect();
-    r = r.intersected(row == -1 ? AllDayRect() : BodyRect()).adjusted(2, 2, -2, -2);
+    r = r.intersected(row == -1 ? allDayRect() : bodyRect()).adjusted(2, 2, -2, -2);
     if (row != -1) {
-        if (RightToLeft()) r.setRight(r.right() - 5);
+        if (rightToLeft()) r.setRight(r.right() - 5);
         else r.setLeft(r.left() + 5);
     }
     return r;
@@ -504,82 +504,82 @@ QString DayPlanner::dateText(const QDate& day, int pattern) const
 
 int DayPlanner::headerPattern() const
 {
-    const int ncols = qMax(1, Columns().Count());
-    const int divisor = Grouping() && GroupBy() == grDate ? Resources().Count() : ncols;
-    const int n = HeaderRect().width() / qMax(1, divisor) / qMax(1, AveCharWidth());
+    const int ncols = qMax(1, columns().size());
+    const int divisor = grouping() && groupBy() == grDate ? resources().count() : ncols;
+    const int n = headerRect().width() / qMax(1, divisor) / qMax(1, aveCharWidth());
     if (n >= 37) return LongDayLongMonth;
     if (n >= 25) return ShortDayLongMonth;
     if (n < 8) return DayNumber;
     return ShortDayNumber;
 }
 
-QString DayPlanner::HeaderDateText(int col) const
+QString DayPlanner::headerDateText(int col) const
 {
-    const QDate day = ColumnDate(col);
+    const QDate day = columnDate(col);
     QString text = dateText(day, headerPattern());
-    if (Columns().Count() == 1) text += QStringLiteral(" 农历 ") + LunarDateText(day);
+    if (columns().size() == 1) text += QStringLiteral(" 农历 ") + LunarDateText(day);
     return text;
 }
 
-QString DayPlanner::SideLabel(int row) const
+QString DayPlanner::sideLabel(int row) const
 {
     if (timeScale_ == ts1Hour) return QStringLiteral("%1:00").arg(row, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1").arg((row * SlotMinutes()) % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg((row * slotMinutes()) % 60, 2, 10, QLatin1Char('0'));
 }
 
 // ---- Painting -------------------------------------------------------------------------------
 
-void DayPlanner::PaintHeader(QPainter& p, const QRect& rect)
+void DayPlanner::paintHeader(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    BasePlanner::PaintHeader(p, rect);
-    const int ncols = Columns().Count();
+    BasePlanner::paintHeader(p, rect);
+    const int ncols = columns().size();
     if (ncols == 0) return;
-    const bool grouped = Grouping();
-    const int textTop = grouped && HeaderLines() > 1 ? PP::BottomOf(rect) - (LineHeight + 7) : rect.top();
+    const bool grouped = grouping();
+    const int textTop = grouped && headerLines() > 1 ? PP::bottomOf(rect) - (LineHeight + 7) : rect.top();
     const int pattern = headerPattern();
     const QString todayText = dateText(Clock::today(), pattern);
     p.setPen(palette().color(QPalette::ButtonText));
-    if (!(grouped && GroupBy() == grDate)) {
+    if (!(grouped && groupBy() == grDate)) {
         for (int col = 0; col < ncols; ++col) {
-            const PlannerColumn* c = Columns()[col];
-            const QRect box = PP::Box(c->Left, textTop, c->Right, PP::BottomOf(rect)).adjusted(2, 3, -2, -3);
-            const QDate day = ColumnDate(col);
+            const PlannerColumn* c = columns()[col];
+            const QRect box = PP::box(c->Left, textTop, c->Right, PP::bottomOf(rect)).adjusted(2, 3, -2, -3);
+            const QDate day = columnDate(col);
             if (dateText(day, pattern) == todayText && day == Clock::today())
-                PP::Gradient(p, box, PP::Named("clTeal"), Qt::white, false);
-            p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, HeaderDateText(col));
+                PP::gradient(p, box, PP::named("clTeal"), Qt::white, false);
+            p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, headerDateText(col));
         }
     }
-    if (!grouped || HeaderLines() < 2) return;
-    const int k = GroupBy() == grDate ? Resources().Count() : dayCount_;
+    if (!grouped || headerLines() < 2) return;
+    const int k = groupBy() == grDate ? resources().count() : dayCount_;
     const int groups = ncols / qMax(1, k);
-    const bool rtl = RightToLeft();
+    const bool rtl = rightToLeft();
     for (int g = 0; g < groups; ++g) {
-        const PlannerColumn* a = Columns()[g * k];
-        const PlannerColumn* b = Columns()[g * k + k - 1];
+        const PlannerColumn* a = columns()[g * k];
+        const PlannerColumn* b = columns()[g * k + k - 1];
         const int left = qMin(a->Left, b->Left);
         const int right = qMax(a->Right, b->Right);
-        const QRect box = PP::Box(left, rect.top(), right, rect.top() + LineHeight + 6);
-        const QString text = GroupBy() == grDate ? dateText(date_.addDays(g), pattern) : Resources().Items(g)->Name();
+        const QRect box = PP::box(left, rect.top(), right, rect.top() + LineHeight + 6);
+        const QString text = groupBy() == grDate ? dateText(date_.addDays(g), pattern) : resources().items(g)->name();
         p.drawText(box.adjusted(2, 3, -2, -3), Qt::AlignCenter | Qt::TextSingleLine, text);
-        if (g < groups - 1) PP::Edge(p, box, PP::Etched, rtl ? PP::EdgeLeft : PP::EdgeRight, palette());
+        if (g < groups - 1) PP::edge(p, box, PP::Etched, rtl ? PP::EdgeLeft : PP::EdgeRight, palette());
     }
 }
 
-void DayPlanner::PaintSide(QPainter& p, const QRect& rect)
+void DayPlanner::paintSide(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    BasePlanner::PaintSide(p, rect);
-    const bool rtl = RightToLeft();
-    const int ave = AveCharWidth();
-    const int rh = RowHeight(0);
-    const int perHour = SlotsPerHour();
+    BasePlanner::paintSide(p, rect);
+    const bool rtl = rightToLeft();
+    const int ave = aveCharWidth();
+    const int rh = rowHeight(0);
+    const int perHour = slotsPerHour();
     const bool hourly = timeScale_ == ts1Hour;
     const int labelW = (hourly ? 7 : 4) * ave;
     const int tickW = (hourly ? 8 : 4) * ave;
-    const int inner = rtl ? rect.left() : PP::RightOf(rect);
+    const int inner = rtl ? rect.left() : PP::rightOf(rect);
     auto fromInner = [&](int width) {
-        return rtl ? PP::Box(inner, 0, inner + width, 0) : PP::Box(inner - width, 0, inner, 0);
+        return rtl ? PP::box(inner, 0, inner + width, 0) : PP::box(inner - width, 0, inner, 0);
     };
 
     // The current time, when today is shown.
@@ -587,28 +587,28 @@ void DayPlanner::PaintSide(QPainter& p, const QRect& rect)
     const QDate today = now.date();
     if (today >= date_ && today < date_.addDays(dayCount_)) {
         const int tenMinutes = perHour * rh / 6;
-        const int top = (now.time().hour() * perHour - TopRow()) * rh + rect.top()
+        const int top = (now.time().hour() * perHour - topRow()) * rh + rect.top()
                         + tenMinutes * (now.time().minute() / 10);
         const QRect span = fromInner(8 * ave);
-        PP::Gradient(p, PP::Box(span.left(), top, PP::RightOf(span), top + tenMinutes), QColor(Qt::yellow),
+        PP::gradient(p, PP::box(span.left(), top, PP::rightOf(span), top + tenMinutes), QColor(Qt::yellow),
                      Qt::white, false);
     }
 
-    const QColor shadow = PP::System(palette(), PP::BtnShadow);
+    const QColor shadow = PP::system(palette(), PP::BtnShadow);
     p.setPen(palette().color(QPalette::ButtonText));
-    const int lastRow = qMin(RowCount() - 1, TopRow() + rect.height() / qMax(1, rh) + 1);
-    for (int row = TopRow(); row <= lastRow; ++row) {
-        const int top = (row - TopRow()) * rh + rect.top();
+    const int lastRow = qMin(rowCount() - 1, topRow() + rect.height() / qMax(1, rh) + 1);
+    for (int row = topRow(); row <= lastRow; ++row) {
+        const int top = (row - topRow()) * rh + rect.top();
         const QRect label = fromInner(labelW);
-        p.drawText(PP::Box(label.left(), top + 3, PP::RightOf(label), top + rh - 3),
-                   Qt::AlignCenter | Qt::TextSingleLine, SideLabel(row));
+        p.drawText(PP::box(label.left(), top + 3, PP::rightOf(label), top + rh - 3),
+                   Qt::AlignCenter | Qt::TextSingleLine, sideLabel(row));
         const int y = top + rh - 1;
         const QRect tick = fromInner(tickW);
-        p.fillRect(PP::Box(tick.left(), y, PP::RightOf(tick), y + 1), shadow);
+        p.fillRect(PP::box(tick.left(), y, PP::rightOf(tick), y + 1), shadow);
         if (!hourly && (row + 1) % perHour == 0) {
             const int w = rect.width() - ave;
             const QRect full = fromInner(w);
-            p.fillRect(PP::Box(full.left(), y, PP::RightOf(full), y + 1), shadow);
+            p.fillRect(PP::box(full.left(), y, PP::rightOf(full), y + 1), shadow);
         }
     }
 
@@ -621,9 +621,9 @@ void DayPlanner::PaintSide(QPainter& p, const QRect& rect)
         const int offset = (perHour * rh - fm.height()) / 2;
         p.setFont(big);
         for (int hour = 0; hour < 24; ++hour) {
-            const int top = (hour * perHour - TopRow()) * rh + rect.top() + offset;
-            const QRect box = rtl ? PP::Box(inner + 5 * ave, top, inner + 5 * ave + boxW, top + fm.height())
-                                  : PP::Box(inner - 5 * ave - boxW, top, inner - 5 * ave, top + fm.height());
+            const int top = (hour * perHour - topRow()) * rh + rect.top() + offset;
+            const QRect box = rtl ? PP::box(inner + 5 * ave, top, inner + 5 * ave + boxW, top + fm.height())
+                                  : PP::box(inner - 5 * ave - boxW, top, inner - 5 * ave, top + fm.height());
             const QRect shown = box.intersected(rect);
             if (shown.isEmpty()) continue;
             const Qt::Alignment vertical = box.top() < rect.top() ? Qt::AlignBottom : Qt::AlignTop;
@@ -633,84 +633,84 @@ void DayPlanner::PaintSide(QPainter& p, const QRect& rect)
         p.setFont(font());
     }
 
-    const bool up = minEndSlot_ < TopRow();
-    const bool down = TopRow() + VisibleRows() < maxStartSlot_;
-    PP::ScrollArrows(p, rect, rtl, down, up);
+    const bool up = minEndSlot_ < topRow();
+    const bool down = topRow() + visibleRows() < maxStartSlot_;
+    PP::scrollArrows(p, rect, rtl, down, up);
 }
 
-void DayPlanner::PaintBody(QPainter& p, const QRect& rect)
+void DayPlanner::paintBody(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    const int ncols = Columns().Count();
+    const int ncols = columns().size();
     if (ncols == 0) {
-        PaintBackground(p, rect);
+        paintBackground(p, rect);
         return;
     }
-    const bool rtl = RightToLeft();
-    const int rh = RowHeight(0);
-    const int slotMin = SlotMinutes();
+    const bool rtl = rightToLeft();
+    const int rh = rowHeight(0);
+    const int slotMin = slotMinutes();
     const int startMin = activeDayStart_.hour() * 60 + activeDayStart_.minute();
     const int endMin = activeDayEnd_.hour() * 60 + activeDayEnd_.minute();
-    const int workTop = (startMin / slotMin - TopRow()) * rh + rect.top();
-    const int workBottom = (endMin / slotMin + (endMin % slotMin ? 1 : 0) - TopRow()) * rh + rect.top();
-    const int bottom = PP::BottomOf(rect);
-    const QColor gray = PP::Named("clGray");
-    const QColor highlight = PP::System(palette(), PP::Highlight);
-    const bool showCells = hasFocus() && SelectedCount() == 0;
-    const PlannerSelection sel = Selection();
-    const int lastRow = qMin(RowCount() - 1, TopRow() + rect.height() / qMax(1, rh) + 1);
+    const int workTop = (startMin / slotMin - topRow()) * rh + rect.top();
+    const int workBottom = (endMin / slotMin + (endMin % slotMin ? 1 : 0) - topRow()) * rh + rect.top();
+    const int bottom = PP::bottomOf(rect);
+    const QColor gray = PP::named("clGray");
+    const QColor highlight = PP::system(palette(), PP::Highlight);
+    const bool showCells = hasFocus() && selectedCount() == 0;
+    const PlannerSelection sel = selection();
+    const int lastRow = qMin(rowCount() - 1, topRow() + rect.height() / qMax(1, rh) + 1);
 
     for (int col = 0; col < ncols; ++col) {
-        const PlannerColumn* c = Columns()[col];
-        const QColor color = c->BackColor().isValid() ? c->BackColor() : BackgroundColor();
+        const PlannerColumn* c = columns()[col];
+        const QColor color = c->backColor().isValid() ? c->backColor() : backgroundColor();
         const int areaLeft = rtl ? c->Left : c->Left + 6;
         const int areaRight = rtl ? c->Right - 6 : c->Right;
-        PP::CellFill(p, PP::Box(areaLeft, rect.top(), areaRight, qMin(workTop, bottom)), true, false, color);
-        PP::CellFill(p, PP::Box(areaLeft, qMax(workTop, rect.top()), areaRight, qMin(workBottom, bottom)), true,
+        PP::cellFill(p, PP::box(areaLeft, rect.top(), areaRight, qMin(workTop, bottom)), true, false, color);
+        PP::cellFill(p, PP::box(areaLeft, qMax(workTop, rect.top()), areaRight, qMin(workBottom, bottom)), true,
                      true, color);
-        PP::CellFill(p, PP::Box(areaLeft, qMax(workBottom, rect.top()), areaRight, bottom), true, false, color);
+        PP::cellFill(p, PP::box(areaLeft, qMax(workBottom, rect.top()), areaRight, bottom), true, false, color);
 
         if (showCells && col >= sel.Left && col <= sel.Right) {
             const int a = col == sel.Left ? qMax(sel.Top, 0) : 0;
-            const int b = col == sel.Right ? sel.Bottom : RowCount() - 1;
+            const int b = col == sel.Right ? sel.Bottom : rowCount() - 1;
             if (b >= a)
-                p.fillRect(PP::Box(areaLeft, (a - TopRow()) * rh + rect.top(), areaRight,
-                                   (b - TopRow() + 1) * rh + rect.top()),
+                p.fillRect(PP::box(areaLeft, (a - topRow()) * rh + rect.top(), areaRight,
+                                   (b - topRow() + 1) * rh + rect.top()),
                            highlight);
         }
 
         if (rtl) {
-            p.fillRect(PP::Box(c->Right - 5, rect.top(), c->Right, bottom), Qt::white);
-            p.fillRect(PP::Box(c->Right - 6, rect.top(), c->Right - 5, bottom), gray);
+            p.fillRect(PP::box(c->Right - 5, rect.top(), c->Right, bottom), Qt::white);
+            p.fillRect(PP::box(c->Right - 6, rect.top(), c->Right - 5, bottom), gray);
         } else {
-            p.fillRect(PP::Box(c->Left, rect.top(), c->Left + 5, bottom), Qt::white);
-            p.fillRect(PP::Box(c->Left + 5, rect.top(), c->Left + 6, bottom), gray);
+            p.fillRect(PP::box(c->Left, rect.top(), c->Left + 5, bottom), Qt::white);
+            p.fillRect(PP::box(c->Left + 5, rect.top(), c->Left + 6, bottom), gray);
         }
 
         const bool lastCol = col == ncols - 1;
-        for (int row = TopRow(); row <= lastRow; ++row) {
-            const int y = (row - TopRow() + 1) * rh + rect.top() - 1;
+        for (int row = topRow(); row <= lastRow; ++row) {
+            const int y = (row - topRow() + 1) * rh + rect.top() - 1;
             int x1 = areaLeft;
             int x2 = areaRight;
             if (!lastCol) {
                 if (rtl) x1 += 1;
                 else x2 -= 1;
             }
-            PP::GridLineFill(p, PP::Box(x1, y, x2, y + 1), (row + 1) % SlotsPerHour() == 0, color);
+            PP::gridLineFill(p, PP::box(x1, y, x2, y + 1), (row + 1) % slotsPerHour() == 0, color);
         }
         if (!lastCol) {
             const int x = rtl ? c->Left : c->Right - 1;
-            p.fillRect(PP::Box(x, rect.top(), x + 1, bottom), gray);
+            p.fillRect(PP::box(x, rect.top(), x + 1, bottom), gray);
         }
 
-        PlannerLayout* list = ColumnItems(col);
-        for (int i = 0; list && i < list->Count(); ++i) {
-            PlannerDisplayItem* d = list->Get(i);
-            if (!d->Item || !d->Item->Visible()) continue;
+        PlannerLayout* list = columnItems(col);
+        for (int i = 0; list && i < list->count(); ++i) {
+            PlannerDisplayItem* d = list->get(i);
+            if (!d->Item || !d->Item->visible()) continue;
             bool before = false, after = false;
             QRect r;
-            GetDisplayItemRect(d, col, 0, before, after, r);
-            if (PP::BottomOf(r) < rect.top() - rh || r.top() > bottom + rh) continue;
+            getDisplayItemRect(d, col, 0, before, after, r);
+            if (PP::bottomOf(r) < rect.top() - rh || r.top() > bottom + rh) continue;
             paintTimedItem(p, d, col, rect);
         }
     }
@@ -722,75 +722,75 @@ void DayPlanner::paintTimedItem(QPainter& p, PlannerDisplayItem* d, int col, con
     PlannerItem* item = d->Item;
     bool before = false, after = false;
     QRect r;
-    GetDisplayItemRect(d, col, 0, before, after, r);
-    const bool selected = IsSelected(item);
-    const bool hot = item == HotItem();
-    if (DoDrawItem(item, p, clip, hot, selected, after, before, r)) return;
-    const bool rtl = RightToLeft();
-    const int rh = RowHeight(0);
-    const QColor gray = PP::Named("clGray");
-    const QColor highlight = PP::System(palette(), PP::Highlight);
-    const QRect strip = rtl ? PP::Box(PP::RightOf(r) - 6, r.top(), PP::RightOf(r), PP::BottomOf(r))
-                            : PP::Box(r.left(), r.top(), r.left() + 6, PP::BottomOf(r));
-    const QRect text = rtl ? PP::Box(r.left(), r.top(), PP::RightOf(r) - 6, PP::BottomOf(r))
-                           : PP::Box(r.left() + 6, r.top(), PP::RightOf(r), PP::BottomOf(r));
-    PP::FramedFill(p, strip, gray, Qt::white);
+    getDisplayItemRect(d, col, 0, before, after, r);
+    const bool selected = isSelected(item);
+    const bool hot = item == hotItem();
+    if (doDrawItem(item, p, clip, hot, selected, after, before, r)) return;
+    const bool rtl = rightToLeft();
+    const int rh = rowHeight(0);
+    const QColor gray = PP::named("clGray");
+    const QColor highlight = PP::system(palette(), PP::Highlight);
+    const QRect strip = rtl ? PP::box(PP::rightOf(r) - 6, r.top(), PP::rightOf(r), PP::bottomOf(r))
+                            : PP::box(r.left(), r.top(), r.left() + 6, PP::bottomOf(r));
+    const QRect text = rtl ? PP::box(r.left(), r.top(), PP::rightOf(r) - 6, PP::bottomOf(r))
+                           : PP::box(r.left() + 6, r.top(), PP::rightOf(r), PP::bottomOf(r));
+    PP::framedFill(p, strip, gray, Qt::white);
     QRect busy = strip;
     if (!before) busy.setTop(busy.top() + int(rh * d->StartFraction));
     if (!after) busy.setBottom(busy.bottom() - int((1.0 - d->EndFraction) * rh));
     if (busy.height() > 0) {
-        PP::StatusStripFill(p, busy, item->BusyStatus());
-        PP::Frame(p, busy, gray);
+        PP::statusStripFill(p, busy, item->busyStatus());
+        PP::drawFrame(p, busy, gray);
     }
-    PP::Gradient(p, text, item->Color().isValid() ? item->Color() : QColor(Qt::white), Qt::white, false);
+    PP::gradient(p, text, item->color().isValid() ? item->color() : QColor(Qt::white), Qt::white, false);
     if (selected) {
-        PP::Frame(p, r, highlight);
-        PP::Frame(p, r.adjusted(1, 1, -1, -1), highlight);
+        PP::drawFrame(p, r, highlight);
+        PP::drawFrame(p, r.adjusted(1, 1, -1, -1), highlight);
     } else {
-        PP::Frame(p, r, gray);
+        PP::drawFrame(p, r, gray);
     }
     if (hot) {
         const int inset = selected ? 2 : 1;
-        PP::Glow(p, r.adjusted(inset, inset, -inset, -inset));
+        PP::glow(p, r.adjusted(inset, inset, -inset, -inset));
     }
     QRect area = text.adjusted(2, 1, -2, -1);
-    PP::Icons(p, area, rtl, item->Icons(), Source() ? Source()->Images() : nullptr);
+    PP::icons(p, area, rtl, item->icons(), itemSource() ? itemSource()->images() : nullptr);
     area.adjust(0, 1, 0, -1);
     QFont f = font();
     f.setBold(false);
     f.setItalic(false);
     f.setUnderline(false);
-    f.setStrikeOut(item->Progress() == 100);
+    f.setStrikeOut(item->progress() == 100);
     p.save();
     p.setFont(f);
     p.setPen(palette().color(QPalette::WindowText));
     p.setClipRect(area, Qt::IntersectClip);
-    p.drawText(area, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, item->DisplayCaption());
+    p.drawText(area, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, item->displayCaption());
     p.restore();
-    PP::Shadow(p, r);
+    PP::shadow(p, r);
 }
 
-void DayPlanner::PaintAllDay(QPainter& p, const QRect& rect)
+void DayPlanner::paintAllDay(QPainter& p, const QRect& rect)
 {
     using PP = PlannerPaint;
-    BasePlanner::PaintAllDay(p, rect);
+    BasePlanner::paintAllDay(p, rect);
     const int groups = int(allDayLists_.size());
-    const bool byDate = Grouping() && GroupBy() == grDate;
+    const bool byDate = grouping() && groupBy() == grDate;
     // A band of many lines reaches below the window: its lines out of view
     // are not drawn.
     const QRect shown = rect.intersected(viewport()->rect());
     for (int g = 0; g < groups; ++g) {
-        PlannerLayout* list = AllDayItems(g);
+        PlannerLayout* list = allDayItems(g);
         const int runs = byDate ? dayCount_ : 1;
         for (int run = 0; run < runs; ++run) {
             const int firstDay = byDate ? run : 0;
             const int lastDay = byDate ? run : dayCount_ - 1;
-            for (int i = 0; list && i < list->Count(); ++i) {
-                PlannerDisplayItem* d = list->Get(i);
-                if (!d->Item || !d->Item->Visible()) continue;
+            for (int i = 0; list && i < list->count(); ++i) {
+                PlannerDisplayItem* d = list->get(i);
+                if (!d->Item || !d->Item->visible()) continue;
                 bool before = false, after = false;
                 const QRect r = bandItemRect(d, g, firstDay, lastDay, before, after);
-                if (r.width() <= 0 || PP::BottomOf(r) > PP::BottomOf(rect) || !r.intersects(shown)) continue;
+                if (r.width() <= 0 || PP::bottomOf(r) > PP::bottomOf(rect) || !r.intersects(shown)) continue;
                 paintBandItem(p, d, r, before, after, rect);
             }
         }
@@ -802,29 +802,29 @@ void DayPlanner::paintBandItem(QPainter& p, PlannerDisplayItem* d, const QRect& 
 {
     using PP = PlannerPaint;
     PlannerItem* item = d->Item;
-    const bool selected = IsSelected(item);
-    const bool hot = item == HotItem();
-    if (DoDrawItem(item, p, clip, hot, selected, after, before, r)) return;
-    const QColor highlight = PP::System(palette(), PP::Highlight);
-    PP::Gradient(p, r, Qt::white, item->Color().isValid() ? item->Color() : QColor(Qt::white), true);
+    const bool selected = isSelected(item);
+    const bool hot = item == hotItem();
+    if (doDrawItem(item, p, clip, hot, selected, after, before, r)) return;
+    const QColor highlight = PP::system(palette(), PP::Highlight);
+    PP::gradient(p, r, Qt::white, item->color().isValid() ? item->color() : QColor(Qt::white), true);
     if (selected) {
-        PP::Frame(p, r, highlight);
-        PP::Frame(p, r.adjusted(1, 1, -1, -1), highlight);
+        PP::drawFrame(p, r, highlight);
+        PP::drawFrame(p, r.adjusted(1, 1, -1, -1), highlight);
     } else {
-        PP::Frame(p, r, PP::Named("clGray"));
+        PP::drawFrame(p, r, PP::named("clGray"));
     }
-    if (hot) PP::Glow(p, r.adjusted(1, 1, -1, -1));
+    if (hot) PP::glow(p, r.adjusted(1, 1, -1, -1));
     QRect area = r.adjusted(2, 1, -2, -1);
-    const bool rtl = RightToLeft();
-    PP::Icons(p, area, rtl, item->Icons(), Source() ? Source()->Images() : nullptr);
+    const bool rtl = rightToLeft();
+    PP::icons(p, area, rtl, item->icons(), itemSource() ? itemSource()->images() : nullptr);
     const QColor textColor = palette().color(QPalette::WindowText);
     p.save();
     p.setPen(textColor);
     p.setClipRect(area, Qt::IntersectClip);
-    p.drawText(area, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, item->DisplayCaption());
+    p.drawText(area, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, item->displayCaption());
     p.restore();
-    if (item->Progress() == 100) {
+    if (item->progress() == 100) {
         const int mid = r.top() + r.height() / 2 - 1;
-        p.fillRect(PP::Box(r.left() + 1, mid, PP::RightOf(r) - 1, mid + 2), textColor);
+        p.fillRect(PP::box(r.left() + 1, mid, PP::rightOf(r) - 1, mid + 2), textColor);
     }
 }

@@ -23,65 +23,65 @@ public:
     explicit DayPlanner(QWidget* parent = nullptr);
     ~DayPlanner() override;
 
-    DayViewMode ViewMode() const { return viewMode_; }
-    void SetViewMode(DayViewMode value);
-    int DayCount() const { return dayCount_; }
+    DayViewMode viewMode() const { return viewMode_; }
+    void setViewMode(DayViewMode value);
+    int dayCount() const { return dayCount_; }
     // Switches to vmDays.
-    void SetDayCount(int value);
+    void setDayCount(int value);
     // The first shown day.
-    QDate Date() const { return date_; }
-    void SetDate(const QDate& value);
-    PlannerTimeScale TimeScale() const { return timeScale_; }
-    void SetTimeScale(PlannerTimeScale value);
-    QTime ActiveDayStart() const { return activeDayStart_; }
+    QDate date() const { return date_; }
+    void setDate(const QDate& value);
+    PlannerTimeScale timeScale() const { return timeScale_; }
+    void setTimeScale(PlannerTimeScale value);
+    QTime activeDayStart() const { return activeDayStart_; }
     // A start after the end moves the end along; scrolls to the working hours.
-    void SetActiveDayStart(const QTime& value);
-    QTime ActiveDayEnd() const { return activeDayEnd_; }
+    void setActiveDayStart(const QTime& value);
+    QTime activeDayEnd() const { return activeDayEnd_; }
     // Throws PlannerError("ActiveDayEnd cannot be smaller than ActiveDayStart")
     // for an end before the start; the old value stays.
-    void SetActiveDayEnd(const QTime& value);
+    void setActiveDayEnd(const QTime& value);
     // 0 Sunday .. 6 Saturday (taken mod 7).
-    void SetFirstDayOfWeek(int day);
-    void ScrollToWorkingHours();
+    void setFirstDayOfWeek(int day);
+    void scrollToWorkingHours();
     // Recomputes the first day and the day count, asks for the shown range
     // and rebuilds the columns.
-    void UpdateDates();
+    void updateDates();
     // Places the source's items of the shown days into the column and band
     // lists (with the moved items of a drag in progress).
-    void RebuildDisplay() override;
+    void rebuildDisplay() override;
 
-    static int SlotMinutes(PlannerTimeScale scale);
-    int SlotMinutes() const { return SlotMinutes(timeScale_); }
-    int SlotsPerHour() const { return 60 / SlotMinutes(); }
+    static int slotMinutes(PlannerTimeScale scale);
+    int slotMinutes() const { return slotMinutes(timeScale_); }
+    int slotsPerHour() const { return 60 / slotMinutes(); }
     // The day a column shows, and its resource group.
-    QDate ColumnDate(int col) const;
+    QDate columnDate(int col) const;
     // The date text a column's header shows (with the lunar date when there
     // is one column).
-    QString HeaderDateText(int col) const;
+    QString headerDateText(int col) const;
     // The label of a row in the time scale ("08:00" or "30").
-    QString SideLabel(int row) const;
+    QString sideLabel(int row) const;
     // The display lists: one per column, one all-day list per group.
-    PlannerLayout* ColumnItems(int col) const;
-    PlannerLayout* AllDayItems(int group) const;
+    PlannerLayout* columnItems(int col) const;
+    PlannerLayout* allDayItems(int group) const;
 
-    void SourceChanged() override;
-    PlannerItem* GetItemAt(int x, int y) override;
-    PlannerDisplayItem* GetDisplayItem(PlannerItem* item, int col, int row) override;
-    void GetDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+    void sourceChanged() override;
+    PlannerItem* getItemAt(int x, int y) override;
+    PlannerDisplayItem* getDisplayItem(PlannerItem* item, int col, int row) override;
+    void getDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
                             bool& extendsAfter, QRect& rect) override;
-    int GetHitZone(PlannerItem* item, const QPoint& point) override;
-    bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime) override;
-    QRect GetEditRect(PlannerItem* item, int col, int row) override;
-    void UpdateColumns() override;
-    PlannerResource* GetCellResource(int col, int row) override;
+    int getHitZone(PlannerItem* item, const QPoint& point) override;
+    bool getCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime) override;
+    QRect getEditRect(PlannerItem* item, int col, int row) override;
+    void updateColumns() override;
+    PlannerResource* getCellResource(int col, int row) override;
 
 protected:
-    void PaintHeader(QPainter& p, const QRect& rect) override;
-    void PaintAllDay(QPainter& p, const QRect& rect) override;
-    void PaintSide(QPainter& p, const QRect& rect) override;
-    void PaintBody(QPainter& p, const QRect& rect) override;
-    void DoNewItem(PlannerItem* item) override;
-    void WeekStartChanged() override;
+    void paintHeader(QPainter& p, const QRect& rect) override;
+    void paintAllDay(QPainter& p, const QRect& rect) override;
+    void paintSide(QPainter& p, const QRect& rect) override;
+    void paintBody(QPainter& p, const QRect& rect) override;
+    void doNewItem(PlannerItem* item) override;
+    void weekStartChanged() override;
 
 private:
     int groupCount() const;

@@ -2,7 +2,7 @@
 #include "core/TextRoutines.h"
 
 #include "schedule/ScheduleLoader.h"
-#include "schedule/TRC_Info.h"
+#include "schedule/ScheduleEntry.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -30,10 +30,10 @@ QSize DayTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     s.setHeight(qMax(s.height(), 20));
     const QVariant v = index.data(InfoRole);
-    if (v.canConvert<TRC_Info>()) {
+    if (v.canConvert<ScheduleEntry>()) {
         QFont f(QStringLiteral("宋体"), 9);
         const QFontMetrics fm(f);
-        s.setWidth(20 + titleOffset(f) + fm.horizontalAdvance(DisplayPrefix(v.value<TRC_Info>().Title)) + 8);
+        s.setWidth(20 + titleOffset(f) + fm.horizontalAdvance(DisplayPrefix(v.value<ScheduleEntry>().Title)) + 8);
     }
     return s;
 }
@@ -52,12 +52,12 @@ void DayTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     r.setLeft(r.left() + 19);
     QFont font(QStringLiteral("宋体"), 9);
     const QVariant v = index.data(InfoRole);
-    const bool hasRecord = v.canConvert<TRC_Info>();
+    const bool hasRecord = v.canConvert<ScheduleEntry>();
     painter->fillRect(r, selected ? highlight : option.palette.color(QPalette::Base));
     painter->setPen(selected ? QColor(Qt::white) : textColor());
     const QRect textRect = r.adjusted(2, 3, 0, 0);
     if (hasRecord) {
-        const TRC_Info info = v.value<TRC_Info>();
+        const ScheduleEntry info = v.value<ScheduleEntry>();
         const bool done = info.Kind == QStringLiteral("日程") && info.Progress == 100;
         painter->setFont(font);
         QRect timeBox, titleBox;

@@ -8,7 +8,7 @@
 class DayTreeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    // The item data role that holds a node's TRC_Info.
+    // The item data role that holds a node's ScheduleEntry.
     static constexpr int InfoRole = Qt::UserRole + 1;
     // The text colour of the tree ($00873A1F).
     static QColor textColor();

@@ -45,7 +45,7 @@ MiniMonthCalendar::MiniMonthCalendar(QWidget* parent) : QWidget(parent)
     for (auto& widths : dayTextWidths_) widths.fill(-1);
 }
 
-void MiniMonthCalendar::SetDate(const QDate& value)
+void MiniMonthCalendar::setDate(const QDate& value)
 {
     if (!value.isValid()) return;
     const QDate before = date_;
@@ -56,18 +56,18 @@ void MiniMonthCalendar::SetDate(const QDate& value)
     }
     cellOf(value, selCol_, selRow_);
     selectedDate_ = value;
-    Q_EMIT OnDateChange(before, 0);
+    Q_EMIT onDateChange(before, 0);
     update();
 }
 
-void MiniMonthCalendar::SetTopHeight(int value)
+void MiniMonthCalendar::setTopHeight(int value)
 {
     if (value == topHeight_ || value <= 5) return;
     topHeight_ = value;
     update();
 }
 
-void MiniMonthCalendar::SetStartWeek(int value)
+void MiniMonthCalendar::setStartWeek(int value)
 {
     if (value == startWeek_) return;
     if (value < 0) value = 0;
@@ -76,26 +76,26 @@ void MiniMonthCalendar::SetStartWeek(int value)
     update();
 }
 
-void MiniMonthCalendar::SetShowLine(bool value)
+void MiniMonthCalendar::setShowLine(bool value)
 {
     if (showLine_ == value) return;
     showLine_ = value;
     update();
 }
 
-void MiniMonthCalendar::SetCellLineColor(const QColor& value)
+void MiniMonthCalendar::setCellLineColor(const QColor& value)
 {
     if (cellLineColor_ == value) return;
     cellLineColor_ = value;
     update();
 }
 
-void MiniMonthCalendar::SetSelectedDate(const QDate& value)
+void MiniMonthCalendar::setSelectedDate(const QDate& value)
 {
     if (value == selectedDate_) return;
     selectedDate_ = value;
-    Q_EMIT OnDateChange(date_, 0);
-    const qint64 diff = FirstGridDay().daysTo(value);
+    Q_EMIT onDateChange(date_, 0);
+    const qint64 diff = firstGridDay().daysTo(value);
     if (value.isValid() && diff >= 0 && diff < 42) {
         selCol_ = int(diff % 7);
         selRow_ = int(diff / 7);
@@ -106,33 +106,33 @@ void MiniMonthCalendar::SetSelectedDate(const QDate& value)
     update();
 }
 
-void MiniMonthCalendar::SelectCell(int col, int row)
+void MiniMonthCalendar::selectCell(int col, int row)
 {
     if (col == selCol_ && row == selRow_) return;
     selCol_ = col;
     selRow_ = row;
-    date_ = FirstGridDay().addDays(7 * row + col);
-    Q_EMIT OnDateChange(date_, 0);
+    date_ = firstGridDay().addDays(7 * row + col);
+    Q_EMIT onDateChange(date_, 0);
     update();
 }
 
-void MiniMonthCalendar::GetSelectedCell(int& col, int& row) const
+void MiniMonthCalendar::getSelectedCell(int& col, int& row) const
 {
     col = selCol_;
     row = selRow_;
 }
 
-QDate MiniMonthCalendar::FirstDayOfMonth() const { return QDate(year_, month_, 1); }
+QDate MiniMonthCalendar::firstDayOfMonth() const { return QDate(year_, month_, 1); }
 
-QDate MiniMonthCalendar::FirstGridDay() const { return WeekStartOf(FirstDayOfMonth()); }
+QDate MiniMonthCalendar::firstGridDay() const { return weekStartOf(firstDayOfMonth()); }
 
-QDate MiniMonthCalendar::WeekStartOf(const QDate& date) const
+QDate MiniMonthCalendar::weekStartOf(const QDate& date) const
 {
     const int w = calendarWeekday(date);
     return date.addDays((startWeek_ - w - 7) % 7); // C++ % keeps the dividend's sign
 }
 
-void MiniMonthCalendar::MarkDay(bool clear, const QDate& date)
+void MiniMonthCalendar::markDay(bool clear, const QDate& date)
 {
     if (!clear && (!date.isValid() || marked_.contains(date))) return; // nothing changes
     if (clear) marked_.clear();
@@ -142,18 +142,18 @@ void MiniMonthCalendar::MarkDay(bool clear, const QDate& date)
 
 void MiniMonthCalendar::cellOf(const QDate& date, int& col, int& row) const
 {
-    const qint64 diff = FirstGridDay().daysTo(date);
+    const qint64 diff = firstGridDay().daysTo(date);
     col = int(((diff % 7) + 7) % 7);
     row = int(diff >= 0 ? diff / 7 : -((-diff + 6) / 7));
 }
 
-int MiniMonthCalendar::ColumnWidth() const { return (width() - WeekColumnWidth) / 7; }
+int MiniMonthCalendar::columnWidth() const { return (width() - WeekColumnWidth) / 7; }
 
-int MiniMonthCalendar::RowHeight() const { return (height() - topHeight_) / 6; }
+int MiniMonthCalendar::rowHeight() const { return (height() - topHeight_) / 6; }
 
-int MiniMonthCalendar::WeekNumberOfRow(int row) const
+int MiniMonthCalendar::weekNumberOfRow(int row) const
 {
-    const QDate rowStart = FirstGridDay().addDays(7 * row);
+    const QDate rowStart = firstGridDay().addDays(7 * row);
     const QDate last = rowStart.addDays(6);
     const QDate jan1(last.year(), 1, 1);
     const QDate k = jan1.addDays(-calendarWeekday(jan1) + startWeek_);
@@ -179,10 +179,10 @@ void MiniMonthCalendar::paintEvent(QPaintEvent*)
     QPainter p(this);
     const int w = width();
     const int h = height();
-    const int colW = ColumnWidth();
-    const int rowH = RowHeight();
-    const QDate first = FirstGridDay();
-    const QColor inactive = PP::System(palette(), PP::InactiveCaptionText);
+    const int colW = columnWidth();
+    const int rowH = rowHeight();
+    const QDate first = firstGridDay();
+    const QColor inactive = PP::system(palette(), PP::InactiveCaptionText);
     const QColor lineColor = cellLineColor_.isValid() ? cellLineColor_ : palette().color(QPalette::Mid);
 
     p.fillRect(rect(), Qt::white);
@@ -210,13 +210,13 @@ void MiniMonthCalendar::paintEvent(QPaintEvent*)
     const int textH = fm.height();
 
     p.setFont(normal);
-    p.setPen(PP::Named("clSkyBlue"));
+    p.setPen(PP::named("clSkyBlue"));
     for (int i = 0; i < 6; ++i) {
         const int y = topHeight_ + rowH * i + (rowH - textH) / 2;
-        p.drawText(QPoint(5, y + fm.ascent()), QString::number(WeekNumberOfRow(i)));
+        p.drawText(QPoint(5, y + fm.ascent()), QString::number(weekNumberOfRow(i)));
     }
 
-    p.setPen(PP::Named("clBlue"));
+    p.setPen(PP::named("clBlue"));
     const int wangW = fm.horizontalAdvance(wang);
     for (int i = 0; i < 7; ++i) {
         const QString text = QString::fromUtf16(kCalendarWeekdayTexts[(i + startWeek_) % 7]);
@@ -225,7 +225,7 @@ void MiniMonthCalendar::paintEvent(QPaintEvent*)
         p.drawText(QPoint(x, y + fm.ascent()), text);
     }
 
-    const QDate monthFirst = FirstDayOfMonth();
+    const QDate monthFirst = firstDayOfMonth();
     const QDate monthLast = monthFirst.addDays(monthFirst.daysInMonth() - 1);
     const QDate today = Clock::today();
     for (int j = 0; j < 6; ++j) {
@@ -239,7 +239,7 @@ void MiniMonthCalendar::paintEvent(QPaintEvent*)
                 color = inactive;
             } else {
                 const int wd = calendarWeekday(d);
-                if (wd == 0 || wd == 6) color = PP::Named("clMaroon");
+                if (wd == 0 || wd == 6) color = PP::named("clMaroon");
                 isBold = marked_.contains(d);
             }
             const QFont& f = isBold ? bold : normal;
@@ -252,13 +252,13 @@ void MiniMonthCalendar::paintEvent(QPaintEvent*)
             const int y = top + (rowH - m.height()) / 2;
             p.setFont(f);
             if (i == selCol_ && j == selRow_) {
-                p.fillRect(QRect(x, y, tw, m.height()), PP::Named("clBlue"));
+                p.fillRect(QRect(x, y, tw, m.height()), PP::named("clBlue"));
                 color = Qt::white;
             }
             p.setPen(color);
             p.drawText(QPoint(x, y + m.ascent()), text);
             if (d == today) {
-                p.setPen(PP::Named("clBlue"));
+                p.setPen(PP::named("clBlue"));
                 const int r = left + colW - 3;
                 const int b = top + rowH - 2;
                 p.drawLine(left + 1, top + 1, r, top + 1);
@@ -280,12 +280,12 @@ void MiniMonthCalendar::mouseReleaseEvent(QMouseEvent* e)
 {
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
-    if (click) Q_EMIT OnClick();
+    if (click) Q_EMIT onClick();
 }
 
 void MiniMonthCalendar::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    Q_EMIT OnDblClick();
+    Q_EMIT onDblClick();
     pressed_ = false;
     pressAt(e->position().toPoint());
 }
@@ -293,15 +293,15 @@ void MiniMonthCalendar::mouseDoubleClickEvent(QMouseEvent* e)
 void MiniMonthCalendar::pressAt(const QPoint& pos)
 {
     if (pos.y() <= topHeight_) return;
-    const int rowH = qMax(1, RowHeight());
-    const int colW = qMax(1, ColumnWidth());
+    const int rowH = qMax(1, rowHeight());
+    const int colW = qMax(1, columnWidth());
     const int row = qBound(0, (pos.y() - topHeight_) / rowH, 5);
-    const QDate first = FirstGridDay();
+    const QDate first = firstGridDay();
     if (pos.x() < WeekColumnWidth) {
         selCol_ = 0;
         selRow_ = row;
         selectedDate_ = first.addDays(7 * row);
-        Q_EMIT OnDateChange(date_, 2);
+        Q_EMIT onDateChange(date_, 2);
         update();
         return;
     }
@@ -310,6 +310,6 @@ void MiniMonthCalendar::pressAt(const QPoint& pos)
     selCol_ = col;
     selRow_ = row;
     selectedDate_ = first.addDays(7 * row + col);
-    Q_EMIT OnDateChange(date_, 1);
+    Q_EMIT onDateChange(date_, 1);
     update();
 }

@@ -2,8 +2,8 @@
 // The small month calendar above the lists of the schedule, documents and
 // memo views: six weeks of one month with week numbers in a narrow column at
 // the left, days with records in bold, today outlined. A click on a day or a
-// week number reports the pick through OnDateChange; hosts then read
-// GetSelectedDate(). The hosts provide the month navigation (SetDate with a
+// week number reports the pick through onDateChange; hosts then read
+// getSelectedDate(). The hosts provide the month navigation (setDate with a
 // day a month or a year away).
 #include <QDate>
 #include <QFont>
@@ -21,51 +21,51 @@ public:
     explicit MiniMonthCalendar(QWidget* parent = nullptr);
 
     // The date that last changed the shown month.
-    QDate Date() const { return date_; }
+    QDate date() const { return date_; }
     // Shows Value's month (Date changes only when the month does), selects
-    // Value and fires OnDateChange with the former Date and change type 0.
-    void SetDate(const QDate& value);
-    int TopHeight() const { return topHeight_; }
+    // Value and fires onDateChange with the former Date and change type 0.
+    void setDate(const QDate& value);
+    int topHeight() const { return topHeight_; }
     // Accepted only when different and above 5.
-    void SetTopHeight(int value);
-    int Year() const { return year_; }
-    int Month() const { return month_; }
+    void setTopHeight(int value);
+    int year() const { return year_; }
+    int month() const { return month_; }
     // Weekday of the first grid column, 0 = Sunday.
-    int StartWeek() const { return startWeek_; }
-    void SetStartWeek(int value);
-    bool ShowLine() const { return showLine_; }
-    void SetShowLine(bool value);
+    int startWeek() const { return startWeek_; }
+    void setStartWeek(int value);
+    bool showLine() const { return showLine_; }
+    void setShowLine(bool value);
     // Invalid: the palette's line colour.
-    QColor CellLineColor() const { return cellLineColor_; }
-    void SetCellLineColor(const QColor& value);
+    QColor cellLineColor() const { return cellLineColor_; }
+    void setCellLineColor(const QColor& value);
 
-    QDate GetSelectedDate() const { return selectedDate_; }
+    QDate getSelectedDate() const { return selectedDate_; }
     // Selects a day without changing the shown month.
-    void SetSelectedDate(const QDate& value);
-    void SelectCell(int col, int row);
-    void GetSelectedCell(int& col, int& row) const;
+    void setSelectedDate(const QDate& value);
+    void selectCell(int col, int row);
+    void getSelectedCell(int& col, int& row) const;
     // The 1st of the shown month.
-    QDate FirstDayOfMonth() const;
-    // The first grid day: the StartWeek weekday on or before the 1st.
-    QDate FirstGridDay() const;
-    // The StartWeek weekday on or before date.
-    QDate WeekStartOf(const QDate& date) const;
+    QDate firstDayOfMonth() const;
+    // The first grid day: the startWeek weekday on or before the 1st.
+    QDate firstGridDay() const;
+    // The startWeek weekday on or before date.
+    QDate weekStartOf(const QDate& date) const;
     // Empties the marks when clear, then marks date (drawn bold).
-    void MarkDay(bool clear, const QDate& date);
-    bool IsMarked(const QDate& date) const { return marked_.contains(date); }
+    void markDay(bool clear, const QDate& date);
+    bool isMarked(const QDate& date) const { return marked_.contains(date); }
 
-    int ColumnWidth() const;
-    int RowHeight() const;
+    int columnWidth() const;
+    int rowHeight() const;
     // The week number shown in row (0..5).
-    int WeekNumberOfRow(int row) const;
+    int weekNumberOfRow(int row) const;
 
     QSize sizeHint() const override { return QSize(185, 160); }
 
 Q_SIGNALS:
     // changeType 0 set by code, 1 a day clicked, 2 a week number clicked.
-    void OnDateChange(const QDate& date, int changeType);
-    void OnClick();
-    void OnDblClick();
+    void onDateChange(const QDate& date, int changeType);
+    void onClick();
+    void onDblClick();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -30,63 +30,63 @@ public:
 
     // The first grid day (the week start on or before the 1st) and the day
     // after the last cell.
-    QDate StartDate() const { return startDate_; }
-    QDate EndDate() const { return endDate_; }
-    int Month() const { return firstOfMonth_.month(); }
-    int Year() const { return firstOfMonth_.year(); }
-    void SetMonth(int value);
-    void SetYear(int value);
-    bool ShowChinaDate() const { return showChinaDate_; }
-    void SetShowChinaDate(bool value);
-    bool ShowChina() const { return showChina_; }
-    void SetShowChina(bool value);
-    PlannerWorkWeeks WorkWeeks() const { return workWeeks_; }
-    void SetWorkWeeks(PlannerWorkWeeks value);
+    QDate startDate() const { return startDate_; }
+    QDate endDate() const { return endDate_; }
+    int month() const { return firstOfMonth_.month(); }
+    int year() const { return firstOfMonth_.year(); }
+    void setMonth(int value);
+    void setYear(int value);
+    bool showChinaDate() const { return showChinaDate_; }
+    void setShowChinaDate(bool value);
+    bool showChina() const { return showChina_; }
+    void setShowChina(bool value);
+    PlannerWorkWeeks workWeeks() const { return workWeeks_; }
+    void setWorkWeeks(PlannerWorkWeeks value);
 
     // Shows date's month (nothing when it is shown already).
-    void ShowMonthOf(const QDate& date);
+    void showMonthOf(const QDate& date);
     // 1 Monday .. 6 Saturday, 0 or 7 Sunday; other values are ignored.
-    void AddWorkDay(int day);
-    void RemoveWorkDay(int day);
-    void SetFirstDayOfWeek(int day);
-    QDate CellDate(int col, int row) const;
+    void addWorkDay(int day);
+    void removeWorkDay(int day);
+    void setFirstDayOfWeek(int day);
+    QDate cellDate(int col, int row) const;
     // The cell of a date of the grid; false (Col and Row untouched) outside.
-    bool GetCellOfDate(int& col, int& row, const QDate& date) const;
+    bool getCellOfDate(int& col, int& row, const QDate& date) const;
     // Whether the last paint found more items in the cell than fit.
-    bool CellHasMore(int col, int row) const;
+    bool cellHasMore(int col, int row) const;
     // Where the last paint drew the cell's "more" mark (client
     // coordinates); an empty rectangle when the cell has none.
-    QRect MoreMarkRect(int col, int row) const;
+    QRect moreMarkRect(int col, int row) const;
     // How many of the cell's items the last paint left out (its mark shows
     // "+n"); 0 when it has no mark.
-    int MoreCount(int col, int row) const;
-    void RecalcMonth();
-    void RebuildDisplay() override;
+    int moreCount(int col, int row) const;
+    void recalcMonth();
+    void rebuildDisplay() override;
     // The text a bar of that width shows: "hh:mm " before the caption of a
     // timed item on one date when the bar is wider than 9 average characters.
-    QString BarCaption(const PlannerItem* item, int barWidth) const;
-    PlannerLayout* WeekItems(int index) const;
+    QString barCaption(const PlannerItem* item, int barWidth) const;
+    PlannerLayout* weekItems(int index) const;
     // The weekday name over a column: short ("周三") when a column is at
     // most 10 average characters wide, else long ("星期三").
-    QString HeaderDayName(int col) const;
+    QString headerDayName(int col) const;
 
-    void SourceChanged() override;
-    PlannerItem* GetItemAt(int x, int y) override;
-    PlannerDisplayItem* GetDisplayItem(PlannerItem* item, int col, int row) override;
-    void GetDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+    void sourceChanged() override;
+    PlannerItem* getItemAt(int x, int y) override;
+    PlannerDisplayItem* getDisplayItem(PlannerItem* item, int col, int row) override;
+    void getDisplayItemRect(PlannerDisplayItem* displayItem, int col, int row, bool& extendsBefore,
                             bool& extendsAfter, QRect& rect) override;
-    int GetHitZone(PlannerItem* item, const QPoint& point) override;
-    bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime) override;
-    QRect GetEditRect(PlannerItem* item, int col, int row) override;
-    void UpdateColumns() override;
-    PlannerResource* GetCellResource(int col, int row) override;
+    int getHitZone(PlannerItem* item, const QPoint& point) override;
+    bool getCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime) override;
+    QRect getEditRect(PlannerItem* item, int col, int row) override;
+    void updateColumns() override;
+    PlannerResource* getCellResource(int col, int row) override;
 
 protected:
-    void PaintHeader(QPainter& p, const QRect& rect) override;
-    void PaintSide(QPainter& p, const QRect& rect) override;
-    void PaintBody(QPainter& p, const QRect& rect) override;
-    void DoNewItem(PlannerItem* item) override;
-    void WeekStartChanged() override;
+    void paintHeader(QPainter& p, const QRect& rect) override;
+    void paintSide(QPainter& p, const QRect& rect) override;
+    void paintBody(QPainter& p, const QRect& rect) override;
+    void doNewItem(PlannerItem* item) override;
+    void weekStartChanged() override;
 
 private:
     int groupOfCell(int col, int row) const;

@@ -73,55 +73,55 @@ QImage shadowTileArt(const int alpha[4][4])
 
 } // namespace
 
-const QImage& PlannerArt::Glow()
+const QImage& PlannerArt::glow()
 {
     static const QImage img = drawGlowArt();
     return img;
 }
 
-const QImage& PlannerArt::OutOfOffice()
+const QImage& PlannerArt::outOfOffice()
 {
     static const QImage img = drawOutOfOfficeArt();
     return img;
 }
 
-const QImage& PlannerArt::MoreLtr()
+const QImage& PlannerArt::moreLtr()
 {
     static const QImage img = drawMoreArt(false);
     return img;
 }
 
-const QImage& PlannerArt::MoreRtl()
+const QImage& PlannerArt::moreRtl()
 {
     static const QImage img = drawMoreArt(true);
     return img;
 }
 
-const QImage& PlannerArt::BarUpLeft()
+const QImage& PlannerArt::barUpLeft()
 {
     static const QImage img = drawBarArrowArt(true, false);
     return img;
 }
 
-const QImage& PlannerArt::BarUpRight()
+const QImage& PlannerArt::barUpRight()
 {
     static const QImage img = drawBarArrowArt(true, true);
     return img;
 }
 
-const QImage& PlannerArt::BarDownLeft()
+const QImage& PlannerArt::barDownLeft()
 {
     static const QImage img = drawBarArrowArt(false, false);
     return img;
 }
 
-const QImage& PlannerArt::BarDownRight()
+const QImage& PlannerArt::barDownRight()
 {
     static const QImage img = drawBarArrowArt(false, true);
     return img;
 }
 
-const QImage& PlannerArt::Shadow(ShadowTile tile)
+const QImage& PlannerArt::shadow(ShadowTile tile)
 {
     static const int topRight[4][4] = {{10, 7, 4, 1}, {30, 22, 11, 4}, {60, 45, 22, 7}, {80, 60, 30, 10}};
     static const int right[4][4] = {{90, 68, 34, 11}, {90, 68, 34, 11}, {90, 68, 34, 11}, {90, 68, 34, 11}};

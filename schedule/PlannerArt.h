@@ -8,20 +8,20 @@
 class PlannerArt {
 public:
     // 8 x 3: a warm glow, stretched along the bottom of the hot item.
-    static const QImage& Glow();
+    static const QImage& glow();
     // 8 x 8 pattern of the out-of-office status strip.
-    static const QImage& OutOfOffice();
+    static const QImage& outOfOffice();
     // 15 x 8 mark of a cell with more items than fit (left-to-right and
     // right-to-left reading).
-    static const QImage& MoreLtr();
-    static const QImage& MoreRtl();
+    static const QImage& moreLtr();
+    static const QImage& moreRtl();
     // 20 x 8 arrows: items above / below the visible rows.
-    static const QImage& BarUpLeft();
-    static const QImage& BarUpRight();
-    static const QImage& BarDownLeft();
-    static const QImage& BarDownRight();
+    static const QImage& barUpLeft();
+    static const QImage& barUpRight();
+    static const QImage& barDownLeft();
+    static const QImage& barDownRight();
 
     enum ShadowTile { ShadowTopRight, ShadowRight, ShadowBottomRight, ShadowBottom, ShadowBottomLeft };
     // 4 x 4 black tiles with per-pixel alpha.
-    static const QImage& Shadow(ShadowTile tile);
+    static const QImage& shadow(ShadowTile tile);
 };

@@ -22,11 +22,11 @@ void PlannerCaptionEditor::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         e->accept();
-        Q_EMIT Accepted();
+        Q_EMIT accepted();
         return;
     case Qt::Key_Escape:
         e->accept();
-        Q_EMIT Cancelled();
+        Q_EMIT cancelled();
         return;
     default:
         QPlainTextEdit::keyPressEvent(e);
@@ -36,5 +36,5 @@ void PlannerCaptionEditor::keyPressEvent(QKeyEvent* e)
 void PlannerCaptionEditor::focusOutEvent(QFocusEvent* e)
 {
     QPlainTextEdit::focusOutEvent(e);
-    if (isVisible()) Q_EMIT Accepted();
+    if (isVisible()) Q_EMIT accepted();
 }

@@ -9,8 +9,8 @@ public:
     explicit PlannerCaptionEditor(QWidget* parent = nullptr);
 
 Q_SIGNALS:
-    void Accepted();
-    void Cancelled();
+    void accepted();
+    void cancelled();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

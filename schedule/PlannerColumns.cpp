@@ -1,20 +1,20 @@
 #include "schedule/PlannerColumns.h"
 
-void PlannerColumn::SetHeader(const QString& value)
+void PlannerColumn::setHeader(const QString& value)
 {
     if (header_ == value) return;
     header_ = value;
     changed();
 }
 
-void PlannerColumn::SetImageIndex(int value)
+void PlannerColumn::setImageIndex(int value)
 {
     if (imageIndex_ == value) return;
     imageIndex_ = value;
     changed();
 }
 
-void PlannerColumn::SetBackColor(const QColor& value)
+void PlannerColumn::setBackColor(const QColor& value)
 {
     if (backColor_ == value) return;
     backColor_ = value;
@@ -26,16 +26,16 @@ void PlannerColumn::changed()
     if (owner_) owner_->changed();
 }
 
-PlannerColumn* PlannerColumns::Items(int index) const
+PlannerColumn* PlannerColumns::items(int index) const
 {
-    return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
+    return index >= 0 && index < size() ? items_[size_t(index)].get() : nullptr;
 }
 
-void PlannerColumns::SetCount(int count)
+void PlannerColumns::setCount(int count)
 {
     count = qMax(0, count);
-    while (Count() > count) items_.pop_back();
-    while (Count() < count) {
+    while (size() > count) items_.pop_back();
+    while (size() < count) {
         auto c = std::make_unique<PlannerColumn>();
         c->owner_ = this;
         items_.push_back(std::move(c));

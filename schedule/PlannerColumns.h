@@ -12,13 +12,13 @@ class PlannerColumns;
 
 class PlannerColumn {
 public:
-    QString Header() const { return header_; }
-    void SetHeader(const QString& value);
-    int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int value);
+    QString header() const { return header_; }
+    void setHeader(const QString& value);
+    int imageIndex() const { return imageIndex_; }
+    void setImageIndex(int value);
     // Invalid: the planner's own colour.
-    QColor BackColor() const { return backColor_; }
-    void SetBackColor(const QColor& value);
+    QColor backColor() const { return backColor_; }
+    void setBackColor(const QColor& value);
 
     // Pixel bounds written by the layout.
     int Left = 0;
@@ -40,11 +40,11 @@ public:
     PlannerColumns(const PlannerColumns&) = delete;
     PlannerColumns& operator=(const PlannerColumns&) = delete;
 
-    int Count() const { return int(items_.size()); }
-    PlannerColumn* Items(int index) const;
-    PlannerColumn* operator[](int index) const { return Items(index); }
+    int size() const { return int(items_.size()); }
+    PlannerColumn* items(int index) const;
+    PlannerColumn* operator[](int index) const { return items(index); }
     // Adds or removes columns at the end to have count of them (no notice).
-    void SetCount(int count);
+    void setCount(int count);
 
     // Called after a property of a column changed (relayout and repaint).
     std::function<void()> OnChange;

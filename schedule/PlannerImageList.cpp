@@ -4,39 +4,39 @@
 
 PlannerImageList::PlannerImageList(const QSize& size, QObject* parent) : QObject(parent), size_(size) {}
 
-int PlannerImageList::Add(const QPixmap& picture)
+int PlannerImageList::add(const QPixmap& picture)
 {
     images_.append(picture.size() == size_ ? picture
                                            : picture.scaled(size_, Qt::IgnoreAspectRatio,
                                                             Qt::SmoothTransformation));
-    Q_EMIT Changed();
-    return Count() - 1;
+    Q_EMIT changed();
+    return count() - 1;
 }
 
-void PlannerImageList::Replace(int index, const QPixmap& picture)
+void PlannerImageList::replace(int index, const QPixmap& picture)
 {
-    if (!IsValidIndex(index)) return;
+    if (!isValidIndex(index)) return;
     images_[index] = picture.size() == size_
                          ? picture
                          : picture.scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    Q_EMIT Changed();
+    Q_EMIT changed();
 }
 
-void PlannerImageList::Clear()
+void PlannerImageList::clear()
 {
     if (images_.isEmpty()) return;
     images_.clear();
-    Q_EMIT Changed();
+    Q_EMIT changed();
 }
 
-QPixmap PlannerImageList::Pixmap(int index) const
+QPixmap PlannerImageList::pixmap(int index) const
 {
-    return IsValidIndex(index) ? images_[index] : QPixmap();
+    return isValidIndex(index) ? images_[index] : QPixmap();
 }
 
-void PlannerImageList::Draw(QPainter& painter, int x, int y, int index, int height) const
+void PlannerImageList::draw(QPainter& painter, int x, int y, int index, int height) const
 {
-    if (!IsValidIndex(index) || height <= 0) return;
+    if (!isValidIndex(index) || height <= 0) return;
     const QPixmap& pm = images_[index];
     const int h = qMin(height, pm.height());
     painter.drawPixmap(QPoint(x, y), pm, QRect(0, 0, pm.width(), h));

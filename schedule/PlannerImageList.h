@@ -14,24 +14,24 @@ class PlannerImageList : public QObject {
 public:
     explicit PlannerImageList(const QSize& size = QSize(16, 16), QObject* parent = nullptr);
 
-    QSize Size() const { return size_; }
-    int Width() const { return size_.width(); }
-    int Height() const { return size_.height(); }
-    int Count() const { return int(images_.size()); }
-    bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
+    QSize size() const { return size_; }
+    int width() const { return size_.width(); }
+    int height() const { return size_.height(); }
+    int count() const { return int(images_.size()); }
+    bool isValidIndex(int index) const { return index >= 0 && index < count(); }
 
     // Appends a picture (scaled to the list's size); returns its index.
-    int Add(const QPixmap& picture);
-    void Replace(int index, const QPixmap& picture);
-    void Clear();
-    QPixmap Pixmap(int index) const;
+    int add(const QPixmap& picture);
+    void replace(int index, const QPixmap& picture);
+    void clear();
+    QPixmap pixmap(int index) const;
 
     // Draws picture index with its top-left corner at (x, y), at most
     // height pixels of it (the rest is cut off).
-    void Draw(QPainter& painter, int x, int y, int index, int height) const;
+    void draw(QPainter& painter, int x, int y, int index, int height) const;
 
 Q_SIGNALS:
-    void Changed();
+    void changed();
 
 private:
     QSize size_;

@@ -90,7 +90,7 @@ void PlannerInput::mousePress(QMouseEvent* e)
 {
     doubleClicked_ = false;
     pressAt(e);
-    Q_EMIT p_.OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
+    Q_EMIT p_.onMouseDown(e->button(), e->modifiers(), e->position().toPoint());
 }
 
 void PlannerInput::pressAt(QMouseEvent* e)
@@ -107,37 +107,37 @@ void PlannerInput::pressAt(QMouseEvent* e)
     pendingEditItem_ = nullptr;
     editTimer_.stop();
     clickedSelected_ = false;
-    p_.mouseCell_ = p_.GetCellAt(pos.x(), pos.y());
-    PlannerItem* item = p_.GetItemAt(pos.x(), pos.y());
-    if (item && !item->Visible()) item = nullptr;
-    clickedSelected_ = p_.IsSelected(item);
+    p_.mouseCell_ = p_.getCellAt(pos.x(), pos.y());
+    PlannerItem* item = p_.getItemAt(pos.x(), pos.y());
+    if (item && !item->visible()) item = nullptr;
+    clickedSelected_ = p_.isSelected(item);
     p_.hotItem_ = item;
-    if (item != p_.editedItem_) p_.EndInplaceEdit(true);
+    if (item != p_.editedItem_) p_.endInplaceEdit(true);
     if (item) {
-        const int zone = p_.GetHitZone(item, pos);
-        const int mode = resizeModeOfZone(zone, p_.RightToLeft());
+        const int zone = p_.getHitZone(item, pos);
+        const int mode = resizeModeOfZone(zone, p_.rightToLeft());
         if (ctrl && mode == 0) {
             p_.toggleSelectedItem(item);
         } else {
             if (!(shift && mode == 0)) p_.clearSelectedItems();
             p_.addSelectedItem(item);
-            p_.EndInplaceEdit(true);
+            p_.endInplaceEdit(true);
             resizeMode_ = mode;
             hitZone_ = zone;
         }
         p_.anchorCell_ = p_.mouseCell_;
         p_.currentCell_ = p_.mouseCell_;
-        p_.SetSelection({p_.mouseCell_.Col, p_.mouseCell_.Row, p_.mouseCell_.Col, p_.mouseCell_.Row});
-        p_.InvalidateSelectionArea();
+        p_.setSelection({p_.mouseCell_.Col, p_.mouseCell_.Row, p_.mouseCell_.Col, p_.mouseCell_.Row});
+        p_.invalidateSelectionArea();
     } else if (e->button() == Qt::LeftButton) {
-        if (p_.SelectedCount() > 0) p_.InvalidateSelectionArea();
+        if (p_.selectedCount() > 0) p_.invalidateSelectionArea();
         p_.clearSelectedItems();
-        if (p_.IsValidCell(p_.mouseCell_.Col, p_.mouseCell_.Row)) {
+        if (p_.isValidCell(p_.mouseCell_.Col, p_.mouseCell_.Row)) {
             p_.currentCell_ = p_.mouseCell_;
             if (!shift) p_.anchorCell_ = p_.mouseCell_;
-            p_.SetSelection({p_.currentCell_.Col, p_.currentCell_.Row, p_.anchorCell_.Col, p_.anchorCell_.Row});
+            p_.setSelection({p_.currentCell_.Col, p_.currentCell_.Row, p_.anchorCell_.Col, p_.anchorCell_.Row});
         } else {
-            p_.InvalidateSelectionArea();
+            p_.invalidateSelectionArea();
         }
     }
 }
@@ -146,57 +146,57 @@ void PlannerInput::mouseMove(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     if ((e->buttons() & Qt::LeftButton) && leftDown_) {
-        const PlannerCell c = p_.GetCellAt(pos.x(), pos.y());
-        if (p_.SelectedCount() > 0) {
-            if (!p_.CanEdit()) return;
+        const PlannerCell c = p_.getCellAt(pos.x(), pos.y());
+        if (p_.selectedCount() > 0) {
+            if (!p_.canEdit()) return;
             PlannerItem* item = p_.hotItem_;
-            if (!item || item->ReadOnly()) return;
+            if (!item || item->readOnly()) return;
             if (resizeMode_ != 0) {
                 p_.mouseCell_ = c;
                 PlanTime cs, ce;
-                if (!p_.GetCellTimes(c.Col, c.Row, cs, ce)) return;
-                if (p_.Grouping()) {
-                    const PlannerResource* r = p_.GetCellResource(c.Col, c.Row);
-                    if (r && r->Name() != item->Resource()) return;
+                if (!p_.getCellTimes(c.Col, c.Row, cs, ce)) return;
+                if (p_.grouping()) {
+                    const PlannerResource* r = p_.getCellResource(c.Col, c.Row);
+                    if (r && r->name() != item->resource()) return;
                 }
                 PlanTime as, ae;
-                if (!p_.GetCellTimes(p_.anchorCell_.Col, p_.anchorCell_.Row, as, ae)) return;
+                if (!p_.getCellTimes(p_.anchorCell_.Col, p_.anchorCell_.Row, as, ae)) return;
                 if (resizeMode_ == 1) {
-                    if (cs < item->EndTime()) {
-                        const PlanTime start = item->StartTime() + (cs - as);
-                        if (start < item->EndTime()) {
-                            item->SetStartTime(start);
+                    if (cs < item->endTime()) {
+                        const PlanTime start = item->startTime() + (cs - as);
+                        if (start < item->endTime()) {
+                            item->setStartTime(start);
                             p_.anchorCell_ = c;
-                            p_.SetSelection({c.Col, c.Row, c.Col, c.Row});
+                            p_.setSelection({c.Col, c.Row, c.Col, c.Row});
                         }
                     }
-                } else if (ce > item->StartTime()) {
-                    const PlanTime end = item->EndTime() + (ce - ae);
-                    if (end > item->StartTime()) {
-                        item->SetEndTime(end);
+                } else if (ce > item->startTime()) {
+                    const PlanTime end = item->endTime() + (ce - ae);
+                    if (end > item->startTime()) {
+                        item->setEndTime(end);
                         p_.anchorCell_ = c;
-                        p_.SetSelection({c.Col, c.Row, c.Col, c.Row});
+                        p_.setSelection({c.Col, c.Row, c.Col, c.Row});
                     }
                 }
-            } else if (p_.IsValidCell(c.Col, c.Row)) {
-                p_.EndInplaceEdit(false);
-                if (p_.GetHitZone(item, pos) != 0
+            } else if (p_.isValidCell(c.Col, c.Row)) {
+                p_.endInplaceEdit(false);
+                if (p_.getHitZone(item, pos) != 0
                     && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance())
                     startItemDrag();
             }
-        } else if (p_.IsValidCell(c.Col, c.Row)) {
+        } else if (p_.isValidCell(c.Col, c.Row)) {
             p_.currentCell_ = c;
-            p_.SetSelection({c.Col, c.Row, p_.anchorCell_.Col, p_.anchorCell_.Row});
+            p_.setSelection({c.Col, c.Row, p_.anchorCell_.Col, p_.anchorCell_.Row});
         }
         return;
     }
     if (e->buttons() == Qt::NoButton) {
-        PlannerItem* item = p_.GetItemAt(pos.x(), pos.y());
-        if (item && !item->Visible()) item = nullptr;
+        PlannerItem* item = p_.getItemAt(pos.x(), pos.y());
+        if (item && !item->visible()) item = nullptr;
         if (item != p_.hotItem_) {
             p_.hotItem_ = item;
             QToolTip::hideText();
-            p_.InvalidateSelectionArea();
+            p_.invalidateSelectionArea();
         }
         updateCursor(pos);
     }
@@ -206,8 +206,8 @@ void PlannerInput::updateCursor(const QPoint& pos)
 {
     Qt::CursorShape shape = Qt::ArrowCursor;
     PlannerItem* item = p_.hotItem_;
-    if (p_.CanEdit() && item && !item->ReadOnly()) {
-        switch (p_.GetHitZone(item, pos)) {
+    if (p_.canEdit() && item && !item->readOnly()) {
+        switch (p_.getHitZone(item, pos)) {
         case 1:
         case 3: shape = Qt::SizeHorCursor; break;
         case 2:
@@ -228,7 +228,7 @@ void PlannerInput::mouseRelease(QMouseEvent* e)
         leftDown_ = false;
         doubleClicked_ = false;
         if (click) {
-            Q_EMIT p_.OnClick();
+            Q_EMIT p_.onClick();
             clickToEdit();
         }
     }
@@ -237,27 +237,27 @@ void PlannerInput::mouseRelease(QMouseEvent* e)
         // Nothing could be resized on a read-only planner, source or item:
         // nothing is handed back to the owner either.
         PlannerItem* item = p_.hotItem_;
-        if (item && p_.CanEdit() && !item->ReadOnly()) item->Save();
+        if (item && p_.canEdit() && !item->readOnly()) item->save();
     }
-    Q_EMIT p_.OnMouseUp(e->button(), e->modifiers(), pos);
+    Q_EMIT p_.onMouseUp(e->button(), e->modifiers(), pos);
 }
 
 void PlannerInput::mouseDoubleClick(QMouseEvent* e)
 {
     pendingEditItem_ = nullptr;
     editTimer_.stop();
-    Q_EMIT p_.OnDblClick();
+    Q_EMIT p_.onDblClick();
     pressAt(e);
     doubleClicked_ = true;
-    Q_EMIT p_.OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
+    Q_EMIT p_.onMouseDown(e->button(), e->modifiers(), e->position().toPoint());
 }
 
 void PlannerInput::clickToEdit()
 {
     pendingEditItem_ = nullptr;
     editTimer_.stop();
-    if (!p_.CanEdit() || p_.SelectedCount() != 1) return;
-    PlannerItem* item = p_.GetSelected(0);
+    if (!p_.canEdit() || p_.selectedCount() != 1) return;
+    PlannerItem* item = p_.getSelected(0);
     if (item != p_.hotItem_ || hitZone_ == 0 || hitZone_ == 5 || !clickedSelected_) return;
     pendingEditItem_ = item;
     editTimer_.start(QApplication::doubleClickInterval());
@@ -266,7 +266,7 @@ void PlannerInput::clickToEdit()
 void PlannerInput::editTimerFired()
 {
     editTimer_.stop();
-    if (!dragging_ && !dragSourcePlanner_) p_.BeginInplaceEdit(pendingEditItem_);
+    if (!dragging_ && !dragSourcePlanner_) p_.beginInplaceEdit(pendingEditItem_);
     pendingEditItem_ = nullptr;
 }
 
@@ -277,13 +277,13 @@ void PlannerInput::keyPress(QKeyEvent* e)
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     switch (e->key()) {
     case Qt::Key_Escape:
-        p_.EndInplaceEdit(false);
+        p_.endInplaceEdit(false);
         if (resizeMode_ != 0) {
-            if (PlannerItem* item = p_.hotItem_) item->Cancel();
+            if (PlannerItem* item = p_.hotItem_) item->cancel();
             resizeMode_ = 0;
             leftDown_ = false; // the held button no longer resizes or drags
         }
-        Q_EMIT p_.OnKeyDown(e->key(), e->modifiers());
+        Q_EMIT p_.onKeyDown(e->key(), e->modifiers());
         e->ignore();
         return;
     case Qt::Key_Left:
@@ -300,17 +300,17 @@ void PlannerInput::keyPress(QKeyEvent* e)
             {Qt::Key_PageUp, MoveDir::PageUp}, {Qt::Key_PageDown, MoveDir::PageDown},
             {Qt::Key_Home, MoveDir::Home},     {Qt::Key_End, MoveDir::End},
         };
-        if (p_.SelectedCount() > 0) p_.InvalidateSelectionArea();
+        if (p_.selectedCount() > 0) p_.invalidateSelectionArea();
         p_.clearSelectedItems();
         moveCell(dirs.value(e->key()), shift);
-        Q_EMIT p_.OnKeyDown(e->key(), e->modifiers());
+        Q_EMIT p_.onKeyDown(e->key(), e->modifiers());
         e->accept();
         return;
     }
     default: break;
     }
     QPointer<BasePlanner> self(&p_);
-    Q_EMIT p_.OnKeyDown(e->key(), e->modifiers());
+    Q_EMIT p_.onKeyDown(e->key(), e->modifiers());
     if (!self) return;
     // Only a typed character creates an item: not Delete (whose text is the
     // DEL character), nor a Ctrl, Alt or Meta combination (commands).
@@ -326,28 +326,28 @@ void PlannerInput::keyPress(QKeyEvent* e)
 
 bool PlannerInput::typeNewItem(const QString& typed)
 {
-    if (p_.SelectedCount() > 0) return false;
+    if (p_.selectedCount() > 0) return false;
     QString resource;
     PlanTime start, end;
-    if (!p_.GetSelectedRange(resource, start, end)) return false;
+    if (!p_.getSelectedRange(resource, start, end)) return false;
     PlannerItemSource* source = p_.source_;
-    source->BeginUpdate();
+    source->beginUpdate();
     PlannerItemRef item =
-        source->AddItem(resource, QString(), start, end, p_.selection_.Top == -1, false, QColor(), 2);
+        source->addItem(resource, QString(), start, end, p_.selection_.Top == -1, false, QColor(), 2);
     if (item) {
         p_.addSelectedItem(item);
-        p_.DoNewItem(item);
+        p_.doNewItem(item);
     }
-    source->EndUpdate();
+    source->endUpdate();
     if (!item) return true;
-    if (!p_.AcceptsItem(item)) {
+    if (!p_.acceptsItem(item)) {
         delete item.data();
         return true;
     }
     p_.newItemPending_ = true;
     p_.mouseCell_ = {p_.selection_.Left, p_.selection_.Top};
-    p_.BeginInplaceEdit(item);
-    if (!p_.InplaceEditing() && item) {
+    p_.beginInplaceEdit(item);
+    if (!p_.inplaceEditing() && item) {
         // No room to edit it: the empty item would stay unsaved in the grid.
         p_.newItemPending_ = false;
         delete item.data();
@@ -361,11 +361,11 @@ bool PlannerInput::typeNewItem(const QString& typed)
 void PlannerInput::moveCell(MoveDir dir, bool extend)
 {
     const int lowest = p_.allDayLines_ > 0 ? -1 : 0;
-    const int page = p_.VisibleRows() - 1;
-    const int n = p_.columns_.Count();
+    const int page = p_.visibleRows() - 1;
+    const int n = p_.columns_.size();
     const int rowCount = p_.rowCount_;
     const bool byTime = p_.selectionByTime_;
-    const bool rtl = p_.RightToLeft();
+    const bool rtl = p_.rightToLeft();
     PlannerCell t = p_.currentCell_;
     switch (dir) {
     case MoveDir::Left: t.Col += rtl ? 1 : -1; break;
@@ -382,11 +382,11 @@ void PlannerInput::moveCell(MoveDir dir, bool extend)
     const bool mayWrap = dir == MoveDir::Left || dir == MoveDir::Right || dir == MoveDir::Home
                          || dir == MoveDir::End
                          || (byTime && (dir == MoveDir::Up || dir == MoveDir::Down));
-    if (!p_.IsValidCell(t.Col, t.Row) && mayWrap) {
+    if (!p_.isValidCell(t.Col, t.Row) && mayWrap) {
         const bool forward = (dir == MoveDir::Right && !rtl) || (dir == MoveDir::Left && rtl)
                              || dir == MoveDir::Down || dir == MoveDir::PageUp || dir == MoveDir::PageDown
                              || dir == MoveDir::Home;
-        while (!p_.IsValidCell(t.Col, t.Row)) {
+        while (!p_.isValidCell(t.Col, t.Row)) {
             if (byTime) {
                 if (forward) {
                     if (++t.Row > rowCount - 1) {
@@ -412,10 +412,10 @@ void PlannerInput::moveCell(MoveDir dir, bool extend)
             }
         }
     }
-    if (!p_.IsValidCell(t.Col, t.Row) || t == p_.currentCell_) return;
+    if (!p_.isValidCell(t.Col, t.Row) || t == p_.currentCell_) return;
     p_.currentCell_ = t;
     if (!extend) p_.anchorCell_ = t;
-    p_.SetSelection({p_.anchorCell_.Col, p_.anchorCell_.Row, p_.currentCell_.Col, p_.currentCell_.Row});
+    p_.setSelection({p_.anchorCell_.Col, p_.anchorCell_.Row, p_.currentCell_.Col, p_.currentCell_.Row});
     scrollCellIntoView(p_.currentCell_.Row);
 }
 
@@ -423,10 +423,10 @@ void PlannerInput::scrollCellIntoView(int row)
 {
     if (row < 0) return;
     if (row < p_.topRow_) {
-        p_.SetTopRow(row);
+        p_.setTopRow(row);
     } else if (!p_.fitRows_) {
-        const int visible = p_.VisibleRows();
-        if (row >= p_.topRow_ + visible) p_.SetTopRow(row - visible + 1);
+        const int visible = p_.visibleRows();
+        if (row >= p_.topRow_ + visible) p_.setTopRow(row - visible + 1);
     }
 }
 
@@ -463,21 +463,21 @@ bool PlannerInput::handleDragOver(QDropEvent* e)
     bool accept = false;
     if (src) {
         const QPoint pos = e->position().toPoint();
-        const PlannerCell c = p_.GetCellAt(pos.x(), pos.y());
-        accept = src->SelectedCount() > 0 && p_.IsValidCell(c.Col, c.Row);
-        if (accept && p_.Grouping()) {
-            const QString first = src->GetSelected(0)->Resource();
-            for (int i = 1; i < src->SelectedCount() && accept; ++i)
-                accept = src->GetSelected(i)->Resource() == first;
+        const PlannerCell c = p_.getCellAt(pos.x(), pos.y());
+        accept = src->selectedCount() > 0 && p_.isValidCell(c.Col, c.Row);
+        if (accept && p_.grouping()) {
+            const QString first = src->getSelected(0)->resource();
+            for (int i = 1; i < src->selectedCount() && accept; ++i)
+                accept = src->getSelected(i)->resource() == first;
             if (accept) {
-                const PlannerResource* r = p_.GetCellResource(c.Col, c.Row);
-                dropResource_ = r ? r->Name() : QString();
+                const PlannerResource* r = p_.getCellResource(c.Col, c.Row);
+                dropResource_ = r ? r->name() : QString();
             }
         }
         if (accept) {
             PlanTime cs, ce, as, ae;
-            const PlannerCell anchor = src->AnchorCell();
-            if (p_.GetCellTimes(c.Col, c.Row, cs, ce) && src->GetCellTimes(anchor.Col, anchor.Row, as, ae))
+            const PlannerCell anchor = src->anchorCell();
+            if (p_.getCellTimes(c.Col, c.Row, cs, ce) && src->getCellTimes(anchor.Col, anchor.Row, as, ae))
                 dragOffset_ = cs - as;
             else accept = false;
         }
@@ -485,7 +485,7 @@ bool PlannerInput::handleDragOver(QDropEvent* e)
     dragAccepted_ = accept;
     if (!accept) dragOffset_ = 0;
     if (dragOffset_ != oldOffset || dropResource_ != oldResource || dragSourcePlanner_ != oldSource)
-        p_.SourceChanged();
+        p_.sourceChanged();
     return accept;
 }
 
@@ -518,7 +518,7 @@ void PlannerInput::clearDragState(bool rebuild)
     dragOffset_ = 0;
     dropResource_.clear();
     dragAccepted_ = false;
-    if (rebuild && was) p_.SourceChanged();
+    if (rebuild && was) p_.sourceChanged();
 }
 
 void PlannerInput::drop(QDropEvent* e)
@@ -531,39 +531,39 @@ void PlannerInput::drop(QDropEvent* e)
     } else {
         e->ignore();
     }
-    p_.SourceChanged();
+    p_.sourceChanged();
 }
 
 void PlannerInput::handleDrop(QDropEvent* e)
 {
     BasePlanner* src = plannerOfDrag(e->mimeData());
     const QPoint pos = e->position().toPoint();
-    const PlannerCell c = p_.GetCellAt(pos.x(), pos.y());
-    const PlannerResource* r = p_.GetCellResource(c.Col, c.Row);
-    const QString target = r ? r->Name() : QString();
+    const PlannerCell c = p_.getCellAt(pos.x(), pos.y());
+    const PlannerResource* r = p_.getCellResource(c.Col, c.Row);
+    const QString target = r ? r->name() : QString();
     PlanTime cs, ce, as, ae;
-    const PlannerCell anchor = src->AnchorCell();
-    if (!p_.GetCellTimes(c.Col, c.Row, cs, ce) || !src->GetCellTimes(anchor.Col, anchor.Row, as, ae)) return;
+    const PlannerCell anchor = src->anchorCell();
+    if (!p_.getCellTimes(c.Col, c.Row, cs, ce) || !src->getCellTimes(anchor.Col, anchor.Row, as, ae)) return;
     const qint64 delta = cs - as;
-    bool copy = src->Source() != p_.Source();
-    if (p_.copyOnDrop_ && src->Source() == p_.Source())
-        copy = p_.Grouping() && src->SelectedCount() > 0 && target != src->GetSelected(0)->Resource();
+    bool copy = src->itemSource() != p_.itemSource();
+    if (p_.copyOnDrop_ && src->itemSource() == p_.itemSource())
+        copy = p_.grouping() && src->selectedCount() > 0 && target != src->getSelected(0)->resource();
     QList<PlannerItemRef> items;
-    for (int i = 0; i < src->SelectedCount(); ++i) items.append(src->GetSelected(i));
+    for (int i = 0; i < src->selectedCount(); ++i) items.append(src->getSelected(i));
     PlannerItemSource* source = p_.source_;
-    source->BeginUpdate();
+    source->beginUpdate();
     for (const PlannerItemRef& dragged : items) {
         if (!dragged) continue;
         PlannerItemRef item = dragged;
         if (copy) {
-            item = source->NewItem();
-            item->Assign(*dragged);
+            item = source->newItem();
+            item->assign(*dragged);
         }
-        item->MoveBy(delta);
-        if (item && p_.Grouping()) item->SetResource(target);
-        if (item) item->Save();
+        item->moveBy(delta);
+        if (item && p_.grouping()) item->setResource(target);
+        if (item) item->save();
     }
-    source->EndUpdate();
+    source->endUpdate();
 }
 
 // ---- Hint ------------------------------------------------------------------------------------
@@ -571,10 +571,10 @@ void PlannerInput::handleDrop(QDropEvent* e)
 QString PlannerInput::hintText(const PlannerItem* item) const
 {
     const QLocale locale;
-    const QDateTime s = item->StartTime().toDateTime();
-    const QDateTime e = item->EndTime().toDateTime();
+    const QDateTime s = item->startTime().toDateTime();
+    const QDateTime e = item->endTime().toDateTime();
     QString range;
-    if (item->AllDay()) {
+    if (item->allDay()) {
         range = locale.toString(s.date(), QLocale::ShortFormat) + QLatin1Char('-')
                 + locale.toString(e.date(), QLocale::ShortFormat);
     } else if (s.date() == e.date()) {
@@ -587,7 +587,7 @@ QString PlannerInput::hintText(const PlannerItem* item) const
         };
         range = stamp(s) + QLatin1Char('-') + stamp(e);
     }
-    QString caption = WrapGbkText(item->DisplayCaption(), 50);
+    QString caption = WrapGbkText(item->displayCaption(), 50);
     caption.replace(QStringLiteral("\r\r"), QStringLiteral("\n"));
     return range + QLatin1Char('\n') + caption;
 }
@@ -598,15 +598,15 @@ bool PlannerInput::showHint(const QPoint& pos)
         QToolTip::hideText();
         return true;
     }
-    PlannerItem* item = p_.GetItemAt(pos.x(), pos.y());
-    if (!item || !item->Visible()) {
+    PlannerItem* item = p_.getItemAt(pos.x(), pos.y());
+    if (!item || !item->visible()) {
         QToolTip::hideText();
         return true;
     }
-    const PlannerCell c = p_.GetCellAt(pos.x(), pos.y());
+    const PlannerCell c = p_.getCellAt(pos.x(), pos.y());
     bool before = false, after = false;
     QRect r;
-    p_.GetItemRect(item, c.Col, c.Row, before, after, r);
+    p_.getItemRect(item, c.Col, c.Row, before, after, r);
     QToolTip::showText(p_.viewport()->mapToGlobal(pos), hintText(item), p_.viewport(), r);
     return true;
 }

@@ -7,7 +7,7 @@
 
 PlannerItem::PlannerItem(PlannerItemSource* source) : source_(source)
 {
-    icons_.OnChange = [this] { Changed(); };
+    icons_.OnChange = [this] { changed(); };
 }
 
 PlannerItem::~PlannerItem()
@@ -16,7 +16,7 @@ PlannerItem::~PlannerItem()
     if (source_) {
         PlannerItemSource* s = source_;
         source_ = nullptr;
-        s->ItemDestroyed(this);
+        s->itemDestroyed(this);
     }
     // Only now: the planners told above still find the item in their handles.
     for (PlannerItemRef* r = refs_; r;) {
@@ -60,7 +60,7 @@ void PlannerItem::setCaptionText(const QString& value)
     }
 }
 
-const QString& PlannerItem::DisplayCaption() const
+const QString& PlannerItem::displayCaption() const
 {
     if (!displayCaptionMade_) {
         displayCaption_ = DisplayPrefix(caption_, DisplayBreaks::Keep);
@@ -69,142 +69,142 @@ const QString& PlannerItem::DisplayCaption() const
     return displayCaption_;
 }
 
-int PlannerItem::CompareCaptions(const PlannerItem& a, const PlannerItem& b)
+int PlannerItem::compareCaptions(const PlannerItem& a, const PlannerItem& b)
 {
     // Only captions that tie on everything else are compared, and only up
     // to their first differing character: no bytes are made per item.
     return Gbk::compare(a.caption_, b.caption_);
 }
 
-QVariant PlannerItem::Data() const
+QVariant PlannerItem::data() const
 {
-    if (hasInfo_) return QVariant::fromValue(info_);
+    if (hasRecord_) return QVariant::fromValue(info_);
     return data_ ? *data_ : QVariant();
 }
 
-void PlannerItem::SetData(const QVariant& value)
+void PlannerItem::setData(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<TRC_Info>()) {
-        SetInfo(value.value<TRC_Info>());
+    if (value.metaType() == QMetaType::fromType<ScheduleEntry>()) {
+        setRecord(value.value<ScheduleEntry>());
         return;
     }
-    hasInfo_ = false;
-    info_ = TRC_Info();
+    hasRecord_ = false;
+    info_ = ScheduleEntry();
     if (value.isValid()) data_ = std::make_unique<QVariant>(value);
     else data_.reset();
 }
 
-void PlannerItem::SetInfo(const TRC_Info& value)
+void PlannerItem::setRecord(const ScheduleEntry& value)
 {
     data_.reset();
     info_ = value;
-    hasInfo_ = true;
+    hasRecord_ = true;
 }
 
-void PlannerItem::SetInfo(TRC_Info&& value)
+void PlannerItem::setRecord(ScheduleEntry&& value)
 {
     data_.reset();
     info_ = std::move(value);
-    hasInfo_ = true;
+    hasRecord_ = true;
 }
 
-void PlannerItem::SetAllDay(bool value)
+void PlannerItem::setAllDay(bool value)
 {
     if (allDay_ == value) return;
     keepSnapshot();
     allDay_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetCaption(const QString& value)
+void PlannerItem::setCaption(const QString& value)
 {
     if (caption_ == value) return;
     keepSnapshot();
     setCaptionText(value);
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetStartTime(PlanTime value)
+void PlannerItem::setStartTime(PlanTime value)
 {
     if (startTime_ == value) return;
     keepSnapshot();
     startTime_ = value;
     if (startTime_ > endTime_) endTime_ = startTime_;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetEndTime(PlanTime value)
+void PlannerItem::setEndTime(PlanTime value)
 {
     if (endTime_ == value) return;
     if (value < startTime_) throw PlannerError("End time cannot be earlier than start time");
     keepSnapshot();
     endTime_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetColor(const QColor& value)
+void PlannerItem::setColor(const QColor& value)
 {
     if (color_ == value) return;
     keepSnapshot();
     color_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetPrivate(bool value)
+void PlannerItem::setPrivate(bool value)
 {
     if (private_ == value) return;
     keepSnapshot();
     private_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetResource(const QString& value)
+void PlannerItem::setResource(const QString& value)
 {
     if (resource_ == value) return;
     keepSnapshot();
     resource_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetBusyStatus(int value)
+void PlannerItem::setBusyStatus(int value)
 {
     if (busyStatus_ == value) return;
     keepSnapshot();
     busyStatus_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetProgress(int value)
+void PlannerItem::setProgress(int value)
 {
     if (progress_ == value) return;
     progress_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetTextColor(const QColor& value)
+void PlannerItem::setTextColor(const QColor& value)
 {
     if (textColor_ == value) return;
     textColor_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::SetVisible(bool value)
+void PlannerItem::setVisible(bool value)
 {
     if (visible_ == value) return;
     visible_ = value;
-    Changed();
+    changed();
 }
 
-void PlannerItem::MoveBy(qint64 deltaMs)
+void PlannerItem::moveBy(qint64 deltaMs)
 {
     if (deltaMs == 0) return;
     keepSnapshot();
     startTime_ = startTime_.addMs(deltaMs);
     endTime_ = endTime_.addMs(deltaMs);
-    Changed();
+    changed();
 }
 
-void PlannerItem::Assign(const PlannerItem& other)
+void PlannerItem::assign(const PlannerItem& other)
 {
     allDay_ = other.allDay_;
     setCaptionText(other.caption_);
@@ -214,23 +214,23 @@ void PlannerItem::Assign(const PlannerItem& other)
     private_ = other.private_;
     resource_ = other.resource_;
     busyStatus_ = other.busyStatus_;
-    TakeSnapshot();
-    icons_.Assign(other.icons_); // tells the source through Changed
+    takeSnapshot();
+    icons_.assign(other.icons_); // tells the source through Changed
 }
 
-void PlannerItem::Changed()
+void PlannerItem::changed()
 {
-    if (source_) source_->ItemChanged(this);
+    if (source_) source_->itemChanged(this);
 }
 
-void PlannerItem::Save()
+void PlannerItem::save()
 {
     const PlannerItemRef self(this);
-    if (source_) source_->DoItemSave(this);
-    if (self) TakeSnapshot();
+    if (source_) source_->doItemSave(this);
+    if (self) takeSnapshot();
 }
 
-void PlannerItem::Cancel()
+void PlannerItem::cancel()
 {
     if (snapshot_) {
         // Back to the snapshot, which is then the item as it is.
@@ -244,14 +244,14 @@ void PlannerItem::Cancel()
         resource_ = snap->resource;
         busyStatus_ = snap->busyStatus;
     }
-    Changed();
+    changed();
 }
 
-void PlannerItem::Delete()
+void PlannerItem::destroy()
 {
     if (!source_) return;
     const PlannerItemRef self(this);
-    source_->DoItemDelete(this);
+    source_->doItemDelete(this);
     if (self) delete this;
 }
 
@@ -262,7 +262,7 @@ void PlannerItem::keepSnapshot()
         Snapshot{allDay_, caption_, endTime_, startTime_, color_, private_, resource_, busyStatus_});
 }
 
-bool PlannerItem::ChangedSinceSnapshot() const
+bool PlannerItem::changedSinceSnapshot() const
 {
     if (!snapshot_) return false;
     const Snapshot& snap = *snapshot_;

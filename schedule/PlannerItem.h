@@ -1,15 +1,15 @@
 #pragma once
 // One item of a planner item source: a caption between two moments, all-day
 // or timed, with its colours, icons and status strip. Items are made only by
-// a source (PlannerItemSource::AddItem / NewItem), which owns them and keeps
+// a source (PlannerItemSource::addItem / NewItem), which owns them and keeps
 // them in its order. Every change tells the source, and through it every
 // planner on it; every edit a user finishes ends in Save, which hands the
-// item to the owner's OnItemSave. A plain object: whoever keeps one beyond
+// item to the owner's onItemSave. A plain object: whoever keeps one beyond
 // the moment holds it through a PlannerItemRef, which reads null once it is freed.
 #include "schedule/PlanTime.h"
 #include "schedule/PlannerItemRef.h"
 #include "schedule/PlannerItemIcons.h"
-#include "schedule/TRC_Info.h"
+#include "schedule/ScheduleEntry.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -27,89 +27,89 @@ public:
     PlannerItem& operator=(const PlannerItem&) = delete;
 
     // The owning source; null once the item is detached.
-    PlannerItemSource* Source() const { return source_; }
+    PlannerItemSource* source() const { return source_; }
 
-    bool AllDay() const { return allDay_; }
-    void SetAllDay(bool value);
+    bool allDay() const { return allDay_; }
+    void setAllDay(bool value);
     // The owner's record for the item; the item never looks into it. A
     // schedule record handed in is kept as Info, and read back from there.
-    QVariant Data() const;
-    void SetData(const QVariant& value);
+    QVariant data() const;
+    void setData(const QVariant& value);
     // The schedule record the item carries, held in the item itself (no
     // allocation of its own); null when it carries none.
-    const TRC_Info* Info() const { return hasInfo_ ? &info_ : nullptr; }
-    void SetInfo(const TRC_Info& value);
-    void SetInfo(TRC_Info&& value);
-    QString Caption() const { return caption_; }
-    void SetCaption(const QString& value);
+    const ScheduleEntry* record() const { return hasRecord_ ? &info_ : nullptr; }
+    void setRecord(const ScheduleEntry& value);
+    void setRecord(ScheduleEntry&& value);
+    QString caption() const { return caption_; }
+    void setCaption(const QString& value);
     // The part of the caption the planners lay out (its lines kept, its
     // length bounded); the in-place editor and the owner keep the whole.
     // Made when first asked for: most loaded items are never drawn.
-    const QString& DisplayCaption() const;
+    const QString& displayCaption() const;
     // The order of two captions by their code page 936 bytes (as
     // Gbk::compareBytes orders them): below, at or above zero.
-    static int CompareCaptions(const PlannerItem& a, const PlannerItem& b);
-    PlanTime StartTime() const { return startTime_; }
+    static int compareCaptions(const PlannerItem& a, const PlannerItem& b);
+    PlanTime startTime() const { return startTime_; }
     // A start after the end moves the end along.
-    void SetStartTime(PlanTime value);
-    PlanTime EndTime() const { return endTime_; }
+    void setStartTime(PlanTime value);
+    PlanTime endTime() const { return endTime_; }
     // Throws PlannerError("End time cannot be earlier than start time") for
     // an end before the start; the item keeps its end.
-    void SetEndTime(PlanTime value);
-    PlannerItemIcons& Icons() { return icons_; }
-    const PlannerItemIcons& Icons() const { return icons_; }
+    void setEndTime(PlanTime value);
+    PlannerItemIcons& icons() { return icons_; }
+    const PlannerItemIcons& icons() const { return icons_; }
     // Fill colour; an invalid colour draws white.
-    QColor Color() const { return color_; }
-    void SetColor(const QColor& value);
-    bool Private() const { return private_; }
-    void SetPrivate(bool value);
-    QString Resource() const { return resource_; }
-    void SetResource(const QString& value);
+    QColor color() const { return color_; }
+    void setColor(const QColor& value);
+    bool isPrivate() const { return private_; }
+    void setPrivate(bool value);
+    QString resource() const { return resource_; }
+    void setResource(const QString& value);
     // 0 free (white strip), 1 out of office (pattern), 2 busy (blue),
     // 3 purple; other values draw blue.
-    int BusyStatus() const { return busyStatus_; }
-    void SetBusyStatus(int value);
+    int busyStatus() const { return busyStatus_; }
+    void setBusyStatus(int value);
     // 100 marks a completed item.
-    int Progress() const { return progress_; }
-    void SetProgress(int value);
+    int progress() const { return progress_; }
+    void setProgress(int value);
     // Caption colour in the month grid; invalid keeps the planner's font colour.
-    QColor TextColor() const { return textColor_; }
-    void SetTextColor(const QColor& value);
+    QColor textColor() const { return textColor_; }
+    void setTextColor(const QColor& value);
     // A hidden item is neither painted nor found under the mouse.
-    bool Visible() const { return visible_; }
-    void SetVisible(bool value);
+    bool visible() const { return visible_; }
+    void setVisible(bool value);
     // The owner's kind text; the planners never read it.
-    QString Kind() const { return kind_; }
-    void SetKind(const QString& value) { kind_ = value; }
+    QString kind() const { return kind_; }
+    void setKind(const QString& value) { kind_ = value; }
     // No resizing, moving or editing in place.
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool value) { readOnly_ = value; }
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool value) { readOnly_ = value; }
 
     // Moves start and end by deltaMs milliseconds.
-    void MoveBy(qint64 deltaMs);
+    void moveBy(qint64 deltaMs);
     // Copies the stored fields (all-day, caption, times, colour, private,
     // resource, status) and the icons, and takes a new snapshot. Data, kind,
     // progress, text colour, visibility and read-only are not copied.
-    virtual void Assign(const PlannerItem& other);
+    virtual void assign(const PlannerItem& other);
     // Re-sorts the source and tells it and its planners of the change.
-    virtual void Changed();
-    // Hands the item to the source's OnItemSave, then takes a new snapshot.
-    void Save();
+    virtual void changed();
+    // Hands the item to the source's onItemSave, then takes a new snapshot.
+    void save();
     // Returns to the snapshot (an aborted resize).
-    void Cancel();
+    void cancel();
     // Whether its all-day flag, caption, times or resource differ from the
     // snapshot: an edit not yet saved. The snapshot is the item as it was
     // added, last saved or assigned; it is copied out only when one of its
     // fields first changes after that.
-    bool ChangedSinceSnapshot() const;
-    // Fires the source's OnItemDelete and frees the item; an item without a
+    bool changedSinceSnapshot() const;
+    // Fires the source's onItemDelete and frees the item; an item without a
     // source is left alone.
-    void Delete();
+    void destroy();
 
 protected:
     explicit PlannerItem(PlannerItemSource* source);
     // The item as it is now becomes the snapshot.
-    void TakeSnapshot() { snapshot_.reset(); }
+    void takeSnapshot() { snapshot_.reset(); }
 
 private:
     friend class PlannerItemSource;
@@ -134,8 +134,8 @@ private:
     PlannerItemRef* refs_ = nullptr; // the handles on the item
     bool allDay_ = false;
     std::unique_ptr<QVariant> data_; // only for a record other than Info
-    bool hasInfo_ = false;
-    TRC_Info info_;
+    bool hasRecord_ = false;
+    ScheduleEntry info_;
     QString caption_;
     mutable QString displayCaption_;
     mutable bool displayCaptionMade_ = false;

@@ -5,7 +5,7 @@
 
 PlannerItemIcons::PlannerItemIcons() = default;
 
-int PlannerItemIcons::Add(int imageIndex)
+int PlannerItemIcons::add(int imageIndex)
 {
     if (count_ == capacity_) capacity_ += Step;
     if (more_.size() < capacity_ - Step) more_.resize(capacity_ - Step);
@@ -15,7 +15,7 @@ int PlannerItemIcons::Add(int imageIndex)
     return count_ - 1;
 }
 
-void PlannerItemIcons::Delete(int index)
+void PlannerItemIcons::remove(int index)
 {
     if (index < 0 || index >= count_) return;
     for (int i = index; i < count_ - 1; ++i) slot(i) = slot(i + 1);
@@ -27,12 +27,12 @@ void PlannerItemIcons::Delete(int index)
     notify();
 }
 
-int PlannerItemIcons::Items(int index) const
+int PlannerItemIcons::items(int index) const
 {
     return index >= 0 && index < count_ ? slot(index) : -1;
 }
 
-void PlannerItemIcons::Assign(const PlannerItemIcons& other)
+void PlannerItemIcons::assign(const PlannerItemIcons& other)
 {
     std::copy(std::begin(other.first_), std::end(other.first_), std::begin(first_));
     more_ = other.more_;

@@ -12,18 +12,18 @@ public:
 
     PlannerItemIcons();
 
-    int Count() const { return count_; }
-    int Capacity() const { return capacity_; }
+    int count() const { return count_; }
+    int capacity() const { return capacity_; }
 
     // Appends an image index; returns its position.
-    int Add(int imageIndex);
+    int add(int imageIndex);
     // Removes the entry at index (nothing for a position outside the list).
-    void Delete(int index);
+    void remove(int index);
     // The image index at a position; -1 outside the list.
-    int Items(int index) const;
-    int Get(int index) const { return Items(index); }
+    int items(int index) const;
+    int get(int index) const { return items(index); }
     // Copies count, capacity and entries of other.
-    void Assign(const PlannerItemIcons& other);
+    void assign(const PlannerItemIcons& other);
 
     // Called after every Add, Delete and Assign (the owning item repaints).
     std::function<void()> OnChange;

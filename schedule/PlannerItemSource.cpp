@@ -14,10 +14,10 @@ namespace {
 // bytes sort later comes first.
 bool sourceOrderBefore(const PlannerItem* a, const PlannerItem* b)
 {
-    if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
-    if (a->EndTime() != b->EndTime()) return a->EndTime() < b->EndTime();
-    if (a->AllDay() != b->AllDay()) return a->AllDay();
-    return PlannerItem::CompareCaptions(*b, *a) < 0;
+    if (a->startTime() != b->startTime()) return a->startTime() < b->startTime();
+    if (a->endTime() != b->endTime()) return a->endTime() < b->endTime();
+    if (a->allDay() != b->allDay()) return a->allDay();
+    return PlannerItem::compareCaptions(*b, *a) < 0;
 }
 
 } // namespace
@@ -41,33 +41,33 @@ PlannerItemSource::~PlannerItemSource()
     requests_.clear();
 }
 
-PlannerItem* PlannerItemSource::CreateItem() { return new PlannerItem(this); }
+PlannerItem* PlannerItemSource::createItem() { return new PlannerItem(this); }
 
-PlannerItem* PlannerItemSource::NewItem()
+PlannerItem* PlannerItemSource::newItem()
 {
     sortInAdded();
-    PlannerItem* item = CreateItem();
+    PlannerItem* item = createItem();
     item->source_ = this;
     items_.append(item);
     placeItem(item);
     return item;
 }
 
-PlannerItem* PlannerItemSource::AddItem(const QString& resource, const QString& caption,
+PlannerItem* PlannerItemSource::addItem(const QString& resource, const QString& caption,
                                       PlanTime startTime, PlanTime endTime, bool allDay,
                                       bool isPrivate, const QColor& color, int busyStatus)
 {
-    return AddItem(resource, caption, startTime, endTime, allDay, isPrivate, color, busyStatus, {});
+    return addItem(resource, caption, startTime, endTime, allDay, isPrivate, color, busyStatus, {});
 }
 
-PlannerItem* PlannerItemSource::AddItem(const QString& resource, const QString& caption,
+PlannerItem* PlannerItemSource::addItem(const QString& resource, const QString& caption,
                                       PlanTime startTime, PlanTime endTime, bool allDay,
                                       bool isPrivate, const QColor& color, int busyStatus,
                                       const std::function<void(PlannerItem*)>& fill)
 {
     // Placed once, with its fields: an empty item would go to the front
     // first and move the whole list on every add of a fill.
-    PlannerItem* item = CreateItem();
+    PlannerItem* item = createItem();
     item->source_ = this;
     item->resource_ = resource;
     item->setCaptionText(caption);
@@ -92,34 +92,34 @@ PlannerItem* PlannerItemSource::AddItem(const QString& resource, const QString& 
         lastPlacedAt_ = items_.size() - 1;
         placeItem(item);
     }
-    item->TakeSnapshot();
-    // A receiver of OnItemChange may free the item.
+    item->takeSnapshot();
+    // A receiver of onItemChange may free the item.
     const PlannerItemRef guard(item);
-    DoItemChange(item);
+    doItemChange(item);
     notify();
     return guard.data();
 }
 
-void PlannerItemSource::BeginUpdate() { ++updateCount_; }
+void PlannerItemSource::beginUpdate() { ++updateCount_; }
 
-void PlannerItemSource::EndUpdate()
+void PlannerItemSource::endUpdate()
 {
     if (updateCount_ <= 0) return;
     --updateCount_;
-    if (pending_) Changed();
+    if (pending_) changed();
 }
 
-void PlannerItemSource::BeginBulkAdd()
+void PlannerItemSource::beginBulkAdd()
 {
-    BeginUpdate();
+    beginUpdate();
     ++bulkCount_;
 }
 
-void PlannerItemSource::EndBulkAdd()
+void PlannerItemSource::endBulkAdd()
 {
     if (bulkCount_ <= 0) return;
     if (--bulkCount_ == 0) sortInAdded();
-    EndUpdate();
+    endUpdate();
 }
 
 void PlannerItemSource::sortInAdded() const
@@ -138,10 +138,10 @@ void PlannerItemSource::sortInAdded() const
     auto sorted = mid; // [mid, sorted) is in order
     for (int stretches = 0; sorted != end && stretches < 8; ++stretches) {
         auto stop = sorted + 1;
-        while (stop != end && !((*stop)->StartTime() < (*(stop - 1))->StartTime())) ++stop;
+        while (stop != end && !((*stop)->startTime() < (*(stop - 1))->startTime())) ++stop;
         for (auto first = sorted; first != stop;) {
             auto last = first + 1;
-            while (last != stop && (*last)->StartTime() == (*first)->StartTime()) ++last;
+            while (last != stop && (*last)->startTime() == (*first)->startTime()) ++last;
             if (last - first > 1) std::stable_sort(first, last, sourceOrderBefore);
             first = last;
         }
@@ -155,26 +155,26 @@ void PlannerItemSource::sortInAdded() const
     std::inplace_merge(items_.begin(), mid, end, sourceOrderBefore);
 }
 
-void PlannerItemSource::Clear()
+void PlannerItemSource::clear()
 {
-    BeginUpdate();
+    beginUpdate();
     while (!items_.isEmpty()) delete items_.last();
-    EndUpdate();
+    endUpdate();
 }
 
-PlannerItem* PlannerItemSource::GetItem(int index) const
+PlannerItem* PlannerItemSource::getItem(int index) const
 {
     if (addedFrom_ >= 0) sortInAdded();
     return index >= 0 && index < items_.size() ? items_[index] : nullptr;
 }
 
-int PlannerItemSource::IndexOf(const PlannerItem* item) const
+int PlannerItemSource::indexOf(const PlannerItem* item) const
 {
     sortInAdded();
     return int(items_.indexOf(const_cast<PlannerItem*>(item)));
 }
 
-void PlannerItemSource::SaveAll()
+void PlannerItemSource::saveAll()
 {
     // Saving may change the list (an owner that reloads); walk a guarded copy.
     sortInAdded();
@@ -182,44 +182,44 @@ void PlannerItemSource::SaveAll()
     items.reserve(items_.size());
     for (PlannerItem* item : items_) items.append(item);
     for (const PlannerItemRef& item : items)
-        if (item && item->Source() == this) item->Save();
+        if (item && item->source() == this) item->save();
 }
 
-void PlannerItemSource::Changed()
+void PlannerItemSource::changed()
 {
     sortInAdded();
     pending_ = false;
     const QList<PlannerSourceLink*> links = links_;
     for (PlannerSourceLink* link : links)
         if (links_.contains(link) && link->SourceChanged) link->SourceChanged();
-    Q_EMIT OnChange();
+    Q_EMIT onChange();
 }
 
 void PlannerItemSource::notify()
 {
     if (updateCount_ > 0) pending_ = true;
-    else Changed();
+    else changed();
 }
 
-void PlannerItemSource::RequestItems(PlanTime s, PlanTime e)
+void PlannerItemSource::requestItems(PlanTime s, PlanTime e)
 {
     for (const PlannerFillRequest& r : std::as_const(requests_)) {
         if (s >= r.StartTime && e <= r.EndTime) return;
         if (s < r.StartTime && e > r.StartTime) {
             const PlanTime split = r.StartTime;
-            RequestItems(s, split);
-            RequestItems(split, e);
+            requestItems(s, split);
+            requestItems(split, e);
             return;
         }
         if (s < r.EndTime && e > r.EndTime) {
             const PlanTime split = r.EndTime;
-            RequestItems(s, split);
-            RequestItems(split, e);
+            requestItems(s, split);
+            requestItems(split, e);
             return;
         }
     }
     requests_.append({s, e});
-    DoRequestItems(s, e);
+    doRequestItems(s, e);
     for (int i = int(requests_.size()) - 1; i >= 1; --i) {
         if (requests_[i - 1].EndTime == requests_[i].StartTime) {
             requests_[i - 1].EndTime = requests_[i].EndTime;
@@ -228,43 +228,43 @@ void PlannerItemSource::RequestItems(PlanTime s, PlanTime e)
     }
 }
 
-void PlannerItemSource::SetImages(PlannerImageList* images)
+void PlannerItemSource::setImages(PlannerImageList* images)
 {
     if (images_ == images) return;
     if (imagesChanged_) disconnect(imagesChanged_);
     images_ = images;
-    if (images) imagesChanged_ = connect(images, &PlannerImageList::Changed, this, &PlannerItemSource::Changed);
+    if (images) imagesChanged_ = connect(images, &PlannerImageList::changed, this, &PlannerItemSource::changed);
 }
 
-void PlannerItemSource::RegisterLink(PlannerSourceLink* link)
+void PlannerItemSource::registerLink(PlannerSourceLink* link)
 {
     if (!link || links_.contains(link)) return;
     link->Source = this;
     links_.append(link);
 }
 
-void PlannerItemSource::UnregisterLink(PlannerSourceLink* link)
+void PlannerItemSource::unregisterLink(PlannerSourceLink* link)
 {
     if (links_.removeAll(link) > 0) link->Source = nullptr;
 }
 
-void PlannerItemSource::DoItemChange(PlannerItem* item)
+void PlannerItemSource::doItemChange(PlannerItem* item)
 {
     // A fill adds many items and mostly no one listens to each one.
-    if (itemChangeHeard_) Q_EMIT OnItemChange(item);
+    if (itemChangeHeard_) Q_EMIT onItemChange(item);
 }
 
 void PlannerItemSource::connectNotify(const QMetaMethod& signal)
 {
     // Never cleared again: emitting to no one is only slower.
-    if (signal == QMetaMethod::fromSignal(&PlannerItemSource::OnItemChange)) itemChangeHeard_ = true;
+    if (signal == QMetaMethod::fromSignal(&PlannerItemSource::onItemChange)) itemChangeHeard_ = true;
     QObject::connectNotify(signal);
 }
-void PlannerItemSource::DoItemDelete(PlannerItem* item) { Q_EMIT OnItemDelete(item); }
-void PlannerItemSource::DoItemSave(PlannerItem* item) { Q_EMIT OnItemSave(item); }
-void PlannerItemSource::DoRequestItems(PlanTime startTime, PlanTime endTime)
+void PlannerItemSource::doItemDelete(PlannerItem* item) { Q_EMIT onItemDelete(item); }
+void PlannerItemSource::doItemSave(PlannerItem* item) { Q_EMIT onItemSave(item); }
+void PlannerItemSource::doRequestItems(PlanTime startTime, PlanTime endTime)
 {
-    Q_EMIT OnRequestItems(startTime, endTime);
+    Q_EMIT onRequestItems(startTime, endTime);
 }
 
 void PlannerItemSource::placeItem(PlannerItem* item)
@@ -297,14 +297,14 @@ void PlannerItemSource::placeItem(PlannerItem* item)
     items_.insert(pos, item);
 }
 
-void PlannerItemSource::ItemChanged(PlannerItem* item)
+void PlannerItemSource::itemChanged(PlannerItem* item)
 {
     placeItem(item);
-    DoItemChange(item);
+    doItemChange(item);
     notify();
 }
 
-void PlannerItemSource::ItemDestroyed(PlannerItem* item)
+void PlannerItemSource::itemDestroyed(PlannerItem* item)
 {
     sortInAdded();
     const qsizetype at = items_.lastIndexOf(item);

@@ -3,8 +3,8 @@
 // order the planners scan them (start, end, all-day first, then the caption
 // that sorts later first), tells every linked planner of each change and its
 // owner of each edit, and remembers which time ranges it has already asked
-// its owner to fill. The owner fills it with AddItem inside
-// BeginUpdate/EndUpdate so that the planners rebuild once.
+// its owner to fill. The owner fills it with addItem inside
+// beginUpdate/endUpdate so that the planners rebuild once.
 #include "schedule/PlanTime.h"
 #include "schedule/PlannerImageList.h"
 #include "schedule/PlannerItem.h"
@@ -19,7 +19,7 @@
 
 class PlannerSourceLink;
 
-// A time range already handed to OnRequestItems.
+// A time range already handed to onRequestItems.
 struct PlannerFillRequest {
     PlanTime StartTime;
     PlanTime EndTime;
@@ -33,74 +33,74 @@ public:
     ~PlannerItemSource() override;
 
     // A new item with these fields (not read-only), sorted in; fires
-    // OnItemChange and then notifies the planners (or marks a change pending
+    // onItemChange and then notifies the planners (or marks a change pending
     // while updates are suspended).
-    PlannerItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
+    PlannerItem* addItem(const QString& resource, const QString& caption, PlanTime startTime,
                          PlanTime endTime, bool allDay, bool isPrivate, const QColor& color,
                          int busyStatus);
     // The same, with fill setting its other fields (kind, record, icons,
-    // progress) before it joins the source: one OnItemChange for the whole
+    // progress) before it joins the source: one onItemChange for the whole
     // item, as if those had been set with it.
-    PlannerItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
+    PlannerItem* addItem(const QString& resource, const QString& caption, PlanTime startTime,
                          PlanTime endTime, bool allDay, bool isPrivate, const QColor& color,
                          int busyStatus, const std::function<void(PlannerItem*)>& fill);
     // An empty item, appended and sorted in; no events.
-    PlannerItem* NewItem();
+    PlannerItem* newItem();
 
     // While updates are suspended, changes only mark themselves pending.
-    void BeginUpdate();
+    void beginUpdate();
     // Does nothing when not suspended; otherwise resumes one level and, when
     // a change is pending, notifies at once.
-    void EndUpdate();
-    int UpdateCount() const { return updateCount_; }
-    // A fill of many items: BeginUpdate, and the items added until
-    // EndBulkAdd join the list unsorted and are sorted in once at its end,
+    void endUpdate();
+    int updateCount() const { return updateCount_; }
+    // A fill of many items: beginUpdate, and the items added until
+    // endBulkAdd join the list unsorted and are sorted in once at its end,
     // in the order adding them one by one gives (equals in the order they
     // were added). Whatever reads or changes the list meanwhile sorts them
-    // in first. EndBulkAdd then resumes updates as EndUpdate does.
-    void BeginBulkAdd();
-    void EndBulkAdd();
+    // in first. endBulkAdd then resumes updates as endUpdate does.
+    void beginBulkAdd();
+    void endBulkAdd();
 
-    // Frees every item (no OnItemDelete), notifying once.
-    void Clear();
-    int Count() const { return int(items_.size()); }
-    PlannerItem* GetItem(int index) const;
-    int IndexOf(const PlannerItem* item) const;
+    // Frees every item (no onItemDelete), notifying once.
+    void clear();
+    int count() const { return int(items_.size()); }
+    PlannerItem* getItem(int index) const;
+    int indexOf(const PlannerItem* item) const;
     // Save on every item in order.
-    void SaveAll();
+    void saveAll();
     // Tells every linked planner, then fires OnChange.
-    void Changed();
+    void changed();
 
     // Hands the parts of [startTime, endTime) not asked for before to
-    // OnRequestItems and records them.
-    void RequestItems(PlanTime startTime, PlanTime endTime);
-    const QVector<PlannerFillRequest>& Requests() const { return requests_; }
+    // onRequestItems and records them.
+    void requestItems(PlanTime startTime, PlanTime endTime);
+    const QVector<PlannerFillRequest>& requests() const { return requests_; }
 
-    PlannerImageList* Images() const { return images_; }
-    void SetImages(PlannerImageList* images);
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool value) { readOnly_ = value; }
+    PlannerImageList* images() const { return images_; }
+    void setImages(PlannerImageList* images);
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool value) { readOnly_ = value; }
     // Whether planners may edit its items: not read-only.
-    virtual bool CanEdit() const { return !readOnly_; }
+    virtual bool canEdit() const { return !readOnly_; }
 
-    void RegisterLink(PlannerSourceLink* link);
-    void UnregisterLink(PlannerSourceLink* link);
+    void registerLink(PlannerSourceLink* link);
+    void unregisterLink(PlannerSourceLink* link);
 
 Q_SIGNALS:
-    void OnChange();
-    void OnItemChange(PlannerItem* item);
-    void OnItemDelete(PlannerItem* item);
-    void OnItemSave(PlannerItem* item);
-    void OnRequestItems(PlanTime startTime, PlanTime endTime);
+    void onChange();
+    void onItemChange(PlannerItem* item);
+    void onItemDelete(PlannerItem* item);
+    void onItemSave(PlannerItem* item);
+    void onRequestItems(PlanTime startTime, PlanTime endTime);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
     // Makes an item of the source's item class.
-    virtual PlannerItem* CreateItem();
-    virtual void DoItemChange(PlannerItem* item);
-    virtual void DoItemDelete(PlannerItem* item);
-    virtual void DoItemSave(PlannerItem* item);
-    virtual void DoRequestItems(PlanTime startTime, PlanTime endTime);
+    virtual PlannerItem* createItem();
+    virtual void doItemChange(PlannerItem* item);
+    virtual void doItemDelete(PlannerItem* item);
+    virtual void doItemSave(PlannerItem* item);
+    virtual void doRequestItems(PlanTime startTime, PlanTime endTime);
 
 private:
     friend class PlannerItem;
@@ -109,8 +109,8 @@ private:
     // Sorts the items added in bulk into the list.
     void sortInAdded() const;
     void notify();
-    void ItemChanged(PlannerItem* item);
-    void ItemDestroyed(PlannerItem* item);
+    void itemChanged(PlannerItem* item);
+    void itemDestroyed(PlannerItem* item);
 
     QList<PlannerSourceLink*> links_;
     // Sorted but for items_[addedFrom_ ..] when addedFrom_ >= 0: the items
@@ -118,7 +118,7 @@ private:
     mutable QList<PlannerItem*> items_;
     mutable qsizetype addedFrom_ = -1;
     int bulkCount_ = 0;
-    bool itemChangeHeard_ = false; // OnItemChange has had a receiver
+    bool itemChangeHeard_ = false; // onItemChange has had a receiver
     qsizetype lastPlacedAt_ = -1; // where placeItem last left an item
     bool pending_ = false;
     int updateCount_ = 0;

@@ -25,22 +25,22 @@ bool displayOrderBefore(const DisplayOrderKey& a, const DisplayOrderKey& b)
     if (a.allDay != b.allDay) return a.allDay;
     if (a.start != b.start) return a.start < b.start;
     if (a.end != b.end) return a.end < b.end;
-    return PlannerItem::CompareCaptions(*b.item, *a.item) < 0;
+    return PlannerItem::compareCaptions(*b.item, *a.item) < 0;
 }
 
 } // namespace
 
-PlanTime PlannerDisplayItem::DisplayStart() const
+PlanTime PlannerDisplayItem::displayStart() const
 {
-    return Item ? Item->StartTime().addMs(Offset) : PlanTime();
+    return Item ? Item->startTime().addMs(Offset) : PlanTime();
 }
 
-PlanTime PlannerDisplayItem::DisplayEnd() const
+PlanTime PlannerDisplayItem::displayEnd() const
 {
-    return Item ? Item->EndTime().addMs(Offset) : PlanTime();
+    return Item ? Item->endTime().addMs(Offset) : PlanTime();
 }
 
-PlannerDisplayItem* PlannerLayout::Add(PlannerItem* item, qint64 offsetMs)
+PlannerDisplayItem* PlannerLayout::add(PlannerItem* item, qint64 offsetMs)
 {
     if (blocks_.empty() || blockUsed_ == BlockSize) {
         blocks_.push_back(std::make_unique<PlannerDisplayItem[]>(BlockSize));
@@ -51,55 +51,55 @@ PlannerDisplayItem* PlannerLayout::Add(PlannerItem* item, qint64 offsetMs)
     d->Item = item;
     d->Offset = offsetMs;
     items_.push_back(d);
-    if (updateCount_ == 0) Arrange();
+    if (updateCount_ == 0) arrange();
     return d;
 }
 
-void PlannerLayout::Remove(PlannerDisplayItem* displayItem)
+void PlannerLayout::remove(PlannerDisplayItem* displayItem)
 {
     const auto it = std::find(items_.begin(), items_.end(), displayItem);
     if (it == items_.end()) return;
     items_.erase(it);
     displayItem->Item = nullptr;
-    if (updateCount_ == 0) Arrange();
+    if (updateCount_ == 0) arrange();
 }
 
-void PlannerLayout::Clear()
+void PlannerLayout::clear()
 {
-    BeginUpdate();
+    beginUpdate();
     items_.clear();
     blocks_.clear();
     blockUsed_ = 0;
-    EndUpdate();
+    endUpdate();
 }
 
-void PlannerLayout::BeginUpdate() { ++updateCount_; }
+void PlannerLayout::beginUpdate() { ++updateCount_; }
 
-void PlannerLayout::EndUpdate()
+void PlannerLayout::endUpdate()
 {
     if (updateCount_ <= 0) return;
-    if (--updateCount_ == 0) Arrange();
+    if (--updateCount_ == 0) arrange();
 }
 
-PlannerDisplayItem* PlannerLayout::Find(const PlannerItem* item) const
+PlannerDisplayItem* PlannerLayout::find(const PlannerItem* item) const
 {
     for (PlannerDisplayItem* d : items_)
         if (d->Item == item) return d;
     return nullptr;
 }
 
-void PlannerLayout::SetOrigin(PlanTime value)
+void PlannerLayout::setOrigin(PlanTime value)
 {
     if (origin_ == value) return;
     origin_ = value;
-    Arrange();
+    arrange();
 }
 
-void PlannerLayout::SetSlotLength(qint64 ms)
+void PlannerLayout::setSlotLength(qint64 ms)
 {
     if (slotLength_ == ms || ms <= 0) return;
     slotLength_ = ms;
-    Arrange();
+    arrange();
 }
 
 void PlannerLayout::computeSlots(PlannerDisplayItem& d, PlanTime start, PlanTime end) const
@@ -121,7 +121,7 @@ void PlannerLayout::computeSlots(PlannerDisplayItem& d, PlanTime start, PlanTime
     d.ColumnCount = 0;
 }
 
-void PlannerLayout::Arrange()
+void PlannerLayout::arrange()
 {
     if (updateCount_ > 0) return;
     items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& d) { return !d->Item; }),
@@ -133,7 +133,7 @@ void PlannerLayout::Arrange()
     for (size_t i = 0; i < size_t(n); ++i) {
         const PlannerDisplayItem& d = *items_[i];
         const PlannerItem* item = d.Item.data();
-        keys.push_back({item->StartTime().addMs(d.Offset), item->EndTime().addMs(d.Offset), item, i, item->AllDay()});
+        keys.push_back({item->startTime().addMs(d.Offset), item->endTime().addMs(d.Offset), item, i, item->allDay()});
     }
     // Items come mostly in source order, which is display order but for
     // all-day items going first: with those put first (keeping the order

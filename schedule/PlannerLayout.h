@@ -1,7 +1,7 @@
 #pragma once
 // The layout engine of the planners: one list per day column, all-day band
 // or month week row. It places the items of its stretch of time into slots
-// of SlotLength starting at Origin and gives overlapping items lanes side by
+// of slotLength starting at Origin and gives overlapping items lanes side by
 // side (lanes of a day column, lines of a band or week row), widening an item
 // over free lanes to its right.
 #include "schedule/PlanTime.h"
@@ -27,8 +27,8 @@ public:
     double StartFraction = 0; // 0..1, where in its start slot it starts
     qint64 Offset = 0;        // added to the item's times (drag preview)
 
-    PlanTime DisplayStart() const;
-    PlanTime DisplayEnd() const;
+    PlanTime displayStart() const;
+    PlanTime displayEnd() const;
 };
 
 class PlannerLayout {
@@ -41,26 +41,26 @@ public:
 
     // Adds a display item for item moved by offsetMs; arranges unless
     // updates are suspended.
-    PlannerDisplayItem* Add(PlannerItem* item, qint64 offsetMs = 0);
+    PlannerDisplayItem* add(PlannerItem* item, qint64 offsetMs = 0);
     // Frees one display item and arranges.
-    void Remove(PlannerDisplayItem* displayItem);
-    void Clear();
-    void BeginUpdate();
-    void EndUpdate();
+    void remove(PlannerDisplayItem* displayItem);
+    void clear();
+    void beginUpdate();
+    void endUpdate();
 
     // Display items in display order (as of the last arrange).
-    int Count() const { return int(items_.size()); }
-    PlannerDisplayItem* Get(int index) const { return items_[size_t(index)]; }
+    int count() const { return int(items_.size()); }
+    PlannerDisplayItem* get(int index) const { return items_[size_t(index)]; }
     // The display item that shows item; null when none.
-    PlannerDisplayItem* Find(const PlannerItem* item) const;
+    PlannerDisplayItem* find(const PlannerItem* item) const;
 
-    PlanTime Origin() const { return origin_; }
-    void SetOrigin(PlanTime value);
-    qint64 SlotLength() const { return slotLength_; }
-    void SetSlotLength(qint64 ms);
+    PlanTime origin() const { return origin_; }
+    void setOrigin(PlanTime value);
+    qint64 slotLength() const { return slotLength_; }
+    void setSlotLength(qint64 ms);
 
     // Drops the entries of freed items, sorts, computes slots and lanes.
-    void Arrange();
+    void arrange();
 
 private:
     // Slots of d shown from start to end; clears its lanes.

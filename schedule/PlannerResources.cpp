@@ -1,36 +1,36 @@
 #include "schedule/PlannerResources.h"
 
-void PlannerResource::SetColor(const QColor& value)
+void PlannerResource::setColor(const QColor& value)
 {
     if (color_ == value) return;
     color_ = value;
     changed();
 }
 
-void PlannerResource::SetName(const QString& value)
+void PlannerResource::setName(const QString& value)
 {
     if (name_ == value) return;
     name_ = value;
     changed();
 }
 
-void PlannerResource::SetImageIndex(int value)
+void PlannerResource::setImageIndex(int value)
 {
     if (imageIndex_ == value) return;
     imageIndex_ = value;
     changed();
 }
 
-QString PlannerResource::DisplayName() const
+QString PlannerResource::displayName() const
 {
     return name_.isEmpty() ? QStringLiteral("TQMPlannerResource") : name_;
 }
 
-int PlannerResource::Index() const
+int PlannerResource::index() const
 {
     if (!owner_) return -1;
-    for (int i = 0; i < owner_->Count(); ++i)
-        if (owner_->Items(i) == this) return i;
+    for (int i = 0; i < owner_->count(); ++i)
+        if (owner_->items(i) == this) return i;
     return -1;
 }
 
@@ -39,12 +39,12 @@ void PlannerResource::changed()
     if (owner_) owner_->changed();
 }
 
-PlannerResource* PlannerResources::Items(int index) const
+PlannerResource* PlannerResources::items(int index) const
 {
-    return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
+    return index >= 0 && index < count() ? items_[size_t(index)].get() : nullptr;
 }
 
-PlannerResource* PlannerResources::Add()
+PlannerResource* PlannerResources::add()
 {
     auto r = std::make_unique<PlannerResource>();
     r->owner_ = this;
@@ -54,21 +54,21 @@ PlannerResource* PlannerResources::Add()
     return raw;
 }
 
-void PlannerResources::Delete(int index)
+void PlannerResources::remove(int index)
 {
-    if (index < 0 || index >= Count()) return;
+    if (index < 0 || index >= count()) return;
     items_.erase(items_.begin() + index);
     changed();
 }
 
-void PlannerResources::Clear()
+void PlannerResources::clear()
 {
     if (items_.empty()) return;
     items_.clear();
     changed();
 }
 
-void PlannerResources::Assign(const PlannerResources& other)
+void PlannerResources::assign(const PlannerResources& other)
 {
     if (&other == this) return;
     items_.clear();
@@ -83,9 +83,9 @@ void PlannerResources::Assign(const PlannerResources& other)
     changed();
 }
 
-int PlannerResources::IndexOfName(const QString& name) const
+int PlannerResources::indexOfName(const QString& name) const
 {
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0; i < count(); ++i)
         if (items_[size_t(i)]->name_ == name) return i;
     return -1;
 }

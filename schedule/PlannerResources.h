@@ -13,15 +13,15 @@ class PlannerResources;
 
 class PlannerResource {
 public:
-    QColor Color() const { return color_; }
-    void SetColor(const QColor& value);
-    QString Name() const { return name_; }
-    void SetName(const QString& value);
-    int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int value);
+    QColor color() const { return color_; }
+    void setColor(const QColor& value);
+    QString name() const { return name_; }
+    void setName(const QString& value);
+    int imageIndex() const { return imageIndex_; }
+    void setImageIndex(int value);
     // Name, or the collection's default name when Name is empty.
-    QString DisplayName() const;
-    int Index() const;
+    QString displayName() const;
+    int index() const;
 
 private:
     friend class PlannerResources;
@@ -39,15 +39,15 @@ public:
     PlannerResources(const PlannerResources&) = delete;
     PlannerResources& operator=(const PlannerResources&) = delete;
 
-    int Count() const { return int(items_.size()); }
-    PlannerResource* Items(int index) const;
-    PlannerResource* Add();
-    void Delete(int index);
-    void Clear();
+    int count() const { return int(items_.size()); }
+    PlannerResource* items(int index) const;
+    PlannerResource* add();
+    void remove(int index);
+    void clear();
     // Copies names, colours and pictures of other.
-    void Assign(const PlannerResources& other);
+    void assign(const PlannerResources& other);
     // The position of the resource with this exact name; -1 when none.
-    int IndexOfName(const QString& name) const;
+    int indexOfName(const QString& name) const;
 
     // Called after any change (the planner rebuilds its columns).
     std::function<void()> OnChange;

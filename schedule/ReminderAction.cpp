@@ -47,31 +47,31 @@ bool start(const QString& file)
 }
 } // namespace
 
-QString ReminderAction::SoundFolder() { return AppDir() + QStringLiteral("res/sound/"); }
+QString ReminderAction::soundFolder() { return AppDir() + QStringLiteral("res/sound/"); }
 
-bool ReminderAction::IsSoundFile(const QString& path) { return SoundPlayer::isSoundFile(path); }
+bool ReminderAction::isSoundFile(const QString& path) { return SoundPlayer::isSoundFile(path); }
 
-QString ReminderAction::ResolvePath(const QString& path)
+QString ReminderAction::resolvePath(const QString& path)
 {
     const QString p = QString(path).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (p.isEmpty()) return {};
     if (QFileInfo(p).isFile()) return p;
     const QString name = FileNameOf(p);
     if (name.isEmpty()) return {};
-    const QString inFolder = SoundFolder() + name;
+    const QString inFolder = soundFolder() + name;
     return QFileInfo(inFolder).isFile() ? inFolder : QString();
 }
 
-bool ReminderAction::IsAllowedProgram(const QString& path)
+bool ReminderAction::isAllowedProgram(const QString& path)
 {
     const QString c = canonical(path);
     return !c.isEmpty() && allowed().contains(c);
 }
 
-void ReminderAction::AllowProgram(const QString& path)
+void ReminderAction::allowProgram(const QString& path)
 {
     const QString c = canonical(path);
-    if (c.isEmpty() || IsSoundFile(c)) return;
+    if (c.isEmpty() || isSoundFile(c)) return;
     QStringList list = allowed();
     if (list.contains(c)) return;
     list << c;
@@ -80,20 +80,20 @@ void ReminderAction::AllowProgram(const QString& path)
     ini.writeString(Section, QStringLiteral("File%1").arg(list.size()), c);
 }
 
-bool ReminderAction::RunProgram(QWidget* parent, const QString& path)
+bool ReminderAction::runProgram(QWidget* parent, const QString& path)
 {
     const QString c = canonical(path);
-    if (c.isEmpty() || !IsAllowedProgram(c)) return false;
+    if (c.isEmpty() || !isAllowedProgram(c)) return false;
     if (!MsgBox::ask(parent, QStringLiteral("是否运行提醒程序“%1”？").arg(c)))
         return false;
     return start(c);
 }
 
-bool ReminderAction::RunAllowedProgram(const QString& path)
+bool ReminderAction::runAllowedProgram(const QString& path)
 {
     const QString c = canonical(path);
-    if (c.isEmpty() || !IsAllowedProgram(c)) return false;
+    if (c.isEmpty() || !isAllowedProgram(c)) return false;
     return start(c);
 }
 
-void ReminderAction::SetRunner(Runner r) { runner() = std::move(r); }
+void ReminderAction::setRunner(Runner r) { runner() = std::move(r); }

@@ -14,26 +14,26 @@ class QWidget;
 class ReminderAction {
 public:
     // AppDir() + "res/sound/".
-    static QString SoundFolder();
-    static bool IsSoundFile(const QString& path);
+    static QString soundFolder();
+    static bool isSoundFile(const QString& path);
     // The file a reminder path names: the path itself when such a file
-    // exists, else the file of the same name in SoundFolder(); empty when
+    // exists, else the file of the same name in soundFolder(); empty when
     // neither exists.
-    static QString ResolvePath(const QString& path);
+    static QString resolvePath(const QString& path);
 
     // The allow-list of reminder programs the user chose on this machine.
-    static bool IsAllowedProgram(const QString& path);
-    static void AllowProgram(const QString& path);
+    static bool isAllowedProgram(const QString& path);
+    static void allowProgram(const QString& path);
 
     // Asks "是否运行提醒程序…？" and runs the program when the user agrees.
     // False when the file is missing, not allowed, declined or fails to start.
-    static bool RunProgram(QWidget* parent, const QString& path);
+    static bool runProgram(QWidget* parent, const QString& path);
     // Runs an allowed program without asking (the user just chose it). False
     // when not allowed or it fails to start.
-    static bool RunAllowedProgram(const QString& path);
+    static bool runAllowedProgram(const QString& path);
 
     // What starts a program: an executable file is started on its own, any
     // other file is handed to the desktop. Tests install a recorder.
     using Runner = std::function<bool(const QString& path)>;
-    static void SetRunner(Runner runner);
+    static void setRunner(Runner runner);
 };

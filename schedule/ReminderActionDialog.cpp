@@ -25,7 +25,7 @@ ReminderActionDialog::FileChooser& chooser()
 
 QString choose(QWidget* parent, const QString& caption, const QString& filter)
 {
-    const QString folder = ReminderAction::SoundFolder();
+    const QString folder = ReminderAction::soundFolder();
     ForceFolderOf(folder);
     if (chooser()) return chooser()(parent, caption, folder, filter);
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
@@ -42,21 +42,21 @@ ReminderActionDialog::ReminderActionDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("提醒设置"));
     setWindowModality(Qt::WindowModal);
 
-    RadioButton1 = new QRadioButton(QStringLiteral("播放声音"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("运行程序"), this);
+    soundRadio = new QRadioButton(QStringLiteral("播放声音"), this);
+    programRadio = new QRadioButton(QStringLiteral("运行程序"), this);
     // Neither is chosen when the dialog opens.
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
-    group->addButton(RadioButton1);
-    group->addButton(RadioButton2);
+    group->addButton(soundRadio);
+    group->addButton(programRadio);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setReadOnly(true);
-    Edit1->setMinimumWidth(260);
+    soundEdit = new QLineEdit(this);
+    soundEdit->setObjectName(QStringLiteral("Edit1"));
+    soundEdit->setReadOnly(true);
+    programEdit = new QLineEdit(this);
+    programEdit->setObjectName(QStringLiteral("Edit2"));
+    programEdit->setReadOnly(true);
+    soundEdit->setMinimumWidth(260);
 
     auto* browseSound = new QPushButton(QStringLiteral("浏览"), this);
     browseSound->setObjectName(QStringLiteral("BrowseSound"));
@@ -66,12 +66,12 @@ ReminderActionDialog::ReminderActionDialog(QWidget* parent) : QDialog(parent)
     auto* run = new QPushButton(QStringLiteral("运行"), this);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(RadioButton1, 0, 0, 1, 3);
-    grid->addWidget(Edit1, 1, 0);
+    grid->addWidget(soundRadio, 0, 0, 1, 3);
+    grid->addWidget(soundEdit, 1, 0);
     grid->addWidget(browseSound, 1, 1);
     grid->addWidget(listen, 1, 2);
-    grid->addWidget(RadioButton2, 2, 0, 1, 3);
-    grid->addWidget(Edit2, 3, 0);
+    grid->addWidget(programRadio, 2, 0, 1, 3);
+    grid->addWidget(programEdit, 3, 0);
     grid->addWidget(browseProgram, 3, 1);
     grid->addWidget(run, 3, 2);
 
@@ -85,76 +85,76 @@ ReminderActionDialog::ReminderActionDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(grid);
     layout->addWidget(box);
 
-    connect(browseSound, &QPushButton::clicked, this, &ReminderActionDialog::BrowseSound);
-    connect(browseProgram, &QPushButton::clicked, this, &ReminderActionDialog::BrowseProgram);
-    connect(listen, &QPushButton::clicked, this, &ReminderActionDialog::Listen);
-    connect(run, &QPushButton::clicked, this, &ReminderActionDialog::Run);
+    connect(browseSound, &QPushButton::clicked, this, &ReminderActionDialog::browseSound);
+    connect(browseProgram, &QPushButton::clicked, this, &ReminderActionDialog::browseProgram);
+    connect(listen, &QPushButton::clicked, this, &ReminderActionDialog::listen);
+    connect(run, &QPushButton::clicked, this, &ReminderActionDialog::run);
 }
 
 ReminderActionDialog::~ReminderActionDialog() { player_.stop(); }
 
-void ReminderActionDialog::PresetReminderAction(const QString& path)
+void ReminderActionDialog::presetReminderAction(const QString& path)
 {
     const QString p = path.trimmed();
     if (!isFile(p)) return;
-    if (ReminderAction::IsSoundFile(p)) {
-        Edit1->setText(p);
-        RadioButton1->setChecked(true);
+    if (ReminderAction::isSoundFile(p)) {
+        soundEdit->setText(p);
+        soundRadio->setChecked(true);
     } else {
-        Edit2->setText(p);
-        RadioButton2->setChecked(true);
+        programEdit->setText(p);
+        programRadio->setChecked(true);
     }
 }
 
-QString ReminderActionDialog::ChosenPath() const
+QString ReminderActionDialog::chosenPath() const
 {
-    return RadioButton1->isChecked() ? Edit1->text().trimmed() : Edit2->text().trimmed();
+    return soundRadio->isChecked() ? soundEdit->text().trimmed() : programEdit->text().trimmed();
 }
 
-void ReminderActionDialog::BrowseSound()
+void ReminderActionDialog::browseSound()
 {
     QStringList patterns;
     for (const QString& ext : SoundPlayer::soundExtensions()) patterns << QStringLiteral("*.") + ext;
     const QString file = choose(this, QStringLiteral("播放声音"),
                                 QStringLiteral("声音文件 (%1)").arg(patterns.join(QLatin1Char(' '))));
-    if (isFile(file)) Edit1->setText(file);
+    if (isFile(file)) soundEdit->setText(file);
 }
 
-void ReminderActionDialog::BrowseProgram()
+void ReminderActionDialog::browseProgram()
 {
     const QString file = choose(this, QStringLiteral("运行程序"), QStringLiteral("所有文件 (*)"));
     if (!isFile(file)) return;
-    Edit2->setText(file);
+    programEdit->setText(file);
     pickedProgram_ = file;
 }
 
-void ReminderActionDialog::Listen() { perform(Edit1->text().trimmed()); }
+void ReminderActionDialog::listen() { perform(soundEdit->text().trimmed()); }
 
-void ReminderActionDialog::Run() { perform(Edit2->text().trimmed()); }
+void ReminderActionDialog::run() { perform(programEdit->text().trimmed()); }
 
 void ReminderActionDialog::perform(const QString& path)
 {
     if (!isFile(path)) return;
-    if (ReminderAction::IsSoundFile(path)) {
+    if (ReminderAction::isSoundFile(path)) {
         player_.play(path);
         return;
     }
-    if (ReminderAction::IsAllowedProgram(path)) {
-        ReminderAction::RunProgram(this, path);
+    if (ReminderAction::isAllowedProgram(path)) {
+        ReminderAction::runProgram(this, path);
         return;
     }
     // A program picked here just now: the user's own choice, still asked.
     if (path != pickedProgram_) return;
     if (!MsgBox::ask(this, QStringLiteral("是否运行提醒程序“%1”？").arg(path))) return;
-    ReminderAction::AllowProgram(path);
-    ReminderAction::RunAllowedProgram(path);
+    ReminderAction::allowProgram(path);
+    ReminderAction::runAllowedProgram(path);
 }
 
 void ReminderActionDialog::accept()
 {
     player_.stop();
-    const QString program = Edit2->text().trimmed();
-    if (!RadioButton1->isChecked() && !program.isEmpty() && program == pickedProgram_)
-        ReminderAction::AllowProgram(program);
+    const QString program = programEdit->text().trimmed();
+    if (!soundRadio->isChecked() && !program.isEmpty() && program == pickedProgram_)
+        ReminderAction::allowProgram(program);
     QDialog::accept();
 }

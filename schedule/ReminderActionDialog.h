@@ -1,7 +1,7 @@
 #pragma once
 // 提醒设置: chooses what a reminder does when it fires, play a sound file or
 // run a program. The caller presets its current path, shows the dialog and
-// after 确定 reads ChosenPath(). A program the user picks here with 浏览 and
+// after 确定 reads chosenPath(). A program the user picks here with 浏览 and
 // keeps with 确定 (or runs with 运行) joins this machine's list of reminder
 // programs; no other program is ever run by a reminder.
 #include "platform/SoundPlayer.h"
@@ -22,19 +22,19 @@ public:
     // Path trimmed; nothing changes when no such file exists. A sound file
     // goes into the sound field with 播放声音 chosen, any other file into the
     // program field with 运行程序 chosen.
-    void PresetReminderAction(const QString& path);
+    void presetReminderAction(const QString& path);
     // 播放声音 chosen: the sound path; else the program path (both trimmed).
-    QString ChosenPath() const;
+    QString chosenPath() const;
 
-    void BrowseSound();   // 浏览 of 播放声音
-    void BrowseProgram(); // 浏览 of 运行程序
-    void Listen();        // 试听
-    void Run();           // 运行
+    void browseSound();   // 浏览 of 播放声音
+    void browseProgram(); // 浏览 of 运行程序
+    void listen();        // 试听
+    void run();           // 运行
 
-    QRadioButton* RadioButton1 = nullptr; // 播放声音
-    QRadioButton* RadioButton2 = nullptr; // 运行程序
-    QLineEdit* Edit1 = nullptr;           // sound path
-    QLineEdit* Edit2 = nullptr;           // program path
+    QRadioButton* soundRadio = nullptr;   // 播放声音
+    QRadioButton* programRadio = nullptr; // 运行程序
+    QLineEdit* soundEdit = nullptr;       // sound path
+    QLineEdit* programEdit = nullptr;     // program path
     SoundPlayer& player() { return player_; }
 
     // The open-file dialog; tests install one that answers at once.

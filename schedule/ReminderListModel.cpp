@@ -1,17 +1,17 @@
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-AlarmListModel::AlarmListModel(QObject* parent) : QAbstractTableModel(parent), doneBackground_(0xDC, 0xED, 0xED) {}
+ReminderListModel::ReminderListModel(QObject* parent) : QAbstractTableModel(parent), doneBackground_(0xDC, 0xED, 0xED) {}
 
-int AlarmListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
+int ReminderListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
 
-int AlarmListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int ReminderListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
-QVariant AlarmListModel::data(const QModelIndex& index, int role) const
+QVariant ReminderListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= entries_.size()) return {};
     const ReminderEntry& e = entries_.at(index.row());
@@ -38,13 +38,13 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant AlarmListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant ReminderListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     return section == 0 ? QStringLiteral("主题") : QStringLiteral("提醒时间");
 }
 
-void AlarmListModel::add(const ReminderEntry& entry, bool atTop)
+void ReminderListModel::add(const ReminderEntry& entry, bool atTop)
 {
     const int row = atTop ? 0 : int(entries_.size());
     beginInsertRows(QModelIndex(), row, row);
@@ -52,7 +52,7 @@ void AlarmListModel::add(const ReminderEntry& entry, bool atTop)
     endInsertRows();
 }
 
-void AlarmListModel::removeAt(int row)
+void ReminderListModel::removeAt(int row)
 {
     if (row < 0 || row >= entries_.size()) return;
     beginRemoveRows(QModelIndex(), row, row);
@@ -60,27 +60,27 @@ void AlarmListModel::removeAt(int row)
     endRemoveRows();
 }
 
-void AlarmListModel::clear()
+void ReminderListModel::clear()
 {
     beginResetModel();
     entries_.clear();
     endResetModel();
 }
 
-void AlarmListModel::rowChanged(int row)
+void ReminderListModel::rowChanged(int row)
 {
     if (row < 0 || row >= entries_.size()) return;
     Q_EMIT dataChanged(index(row, 0), index(row, 1));
 }
 
-void AlarmListModel::setDoneBackground(const QColor& color)
+void ReminderListModel::setDoneBackground(const QColor& color)
 {
     if (!color.isValid() || color == doneBackground_) return;
     doneBackground_ = color;
     if (!entries_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(int(entries_.size()) - 1, 1));
 }
 
-QIcon AlarmListModel::image(int index)
+QIcon ReminderListModel::image(int index)
 {
     // Small drawn symbols: a ticked box, a calendar leaf, a person, a note
     // and a tray.

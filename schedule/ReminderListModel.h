@@ -1,6 +1,6 @@
 #pragma once
 // The entries of the reminder pop-up: caption, time text, image and the
-// entry's TIQ record, in list order. Two columns, "主题" and "提醒时间". An
+// entry's ItemRecord record, in list order. Two columns, "主题" and "提醒时间". An
 // entry whose record has progress 100 is drawn struck out on the list
 // background colour.
 #include "core/ReminderPoller.h"
@@ -10,10 +10,10 @@
 #include <QIcon>
 #include <QVector>
 
-class AlarmListModel : public QAbstractTableModel {
+class ReminderListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit AlarmListModel(QObject* parent = nullptr);
+    explicit ReminderListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -26,7 +26,7 @@ public:
     void clear();
 
     const ReminderEntry& entry(int row) const { return entries_.at(row); }
-    TIQ& record(int row) { return entries_[row].record; }
+    ItemRecord& record(int row) { return entries_[row].record; }
     // Repaints one row after its record changed.
     void rowChanged(int row);
 

@@ -6,8 +6,8 @@
 #include "platform/IniFile.h"
 #include "platform/VclColor.h"
 #include "platform/WindowPlacement.h"
-#include "schedule/AlarmListModel.h"
-#include "schedule/AlarmStore.h"
+#include "schedule/ReminderListModel.h"
+#include "schedule/ReminderPopupStore.h"
 #include "schedule/ReminderAction.h"
 #include "schedule/Schedule.h"
 
@@ -49,23 +49,23 @@ ReminderPopup::ReminderPopup(QWidget* parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(440, 280);
 
-    model_ = new AlarmListModel(this);
+    model_ = new ReminderListModel(this);
     model_->setDoneBackground(listBackground());
 
-    ListView1 = new QTreeView(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(model_);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setItemsExpandable(false);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setIconSize(QSize(16, 16));
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->setColumnWidth(0, 200);
-    ListView1->setColumnWidth(1, 172);
-    ListView1->installEventFilter(this);
+    entryList = new QTreeView(this);
+    entryList->setObjectName(QStringLiteral("ListView1"));
+    entryList->setModel(model_);
+    entryList->setRootIsDecorated(false);
+    entryList->setUniformRowHeights(true);
+    entryList->setItemsExpandable(false);
+    entryList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    entryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    entryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    entryList->setIconSize(QSize(16, 16));
+    entryList->header()->setStretchLastSection(false);
+    entryList->setColumnWidth(0, 200);
+    entryList->setColumnWidth(1, 172);
+    entryList->installEventFilter(this);
 
     openButton_ = new QPushButton(QStringLiteral("打开项目"), this);
     doneButton_ = new QPushButton(QStringLiteral("标记完成"), this);
@@ -75,13 +75,13 @@ ReminderPopup::ReminderPopup(QWidget* parent) : QWidget(parent, Qt::Window)
     snoozeButton_ = new QPushButton(QStringLiteral("再次提醒"), this);
 
     auto* label = new QLabel(QStringLiteral("单击“再次提醒”按钮在此时间后再次提醒："), this);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    for (const SnoozeChoice& c : SnoozeChoices) ComboBox1->addItem(QString::fromUtf8(c.text));
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QStringLiteral("5分钟"));
+    snoozeBox = new QComboBox(this);
+    snoozeBox->setObjectName(QStringLiteral("ComboBox1"));
+    snoozeBox->setEditable(true);
+    snoozeBox->setInsertPolicy(QComboBox::NoInsert);
+    for (const SnoozeChoice& c : SnoozeChoices) snoozeBox->addItem(QString::fromUtf8(c.text));
+    snoozeBox->setCurrentIndex(-1);
+    snoozeBox->setEditText(QStringLiteral("5分钟"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(openButton_);
@@ -90,10 +90,10 @@ ReminderPopup::ReminderPopup(QWidget* parent) : QWidget(parent, Qt::Window)
     buttons->addWidget(clearAllButton_);
     buttons->addStretch();
     auto* snooze = new QHBoxLayout;
-    snooze->addWidget(ComboBox1, 1);
+    snooze->addWidget(snoozeBox, 1);
     snooze->addWidget(snoozeButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ListView1, 1);
+    layout->addWidget(entryList, 1);
     layout->addLayout(buttons);
     layout->addWidget(label);
     layout->addLayout(snooze);
@@ -105,20 +105,20 @@ ReminderPopup::ReminderPopup(QWidget* parent) : QWidget(parent, Qt::Window)
     addAction(esc);
     connect(esc, &QAction::triggered, this, &QWidget::close);
 
-    connect(openButton_, &QPushButton::clicked, this, &ReminderPopup::Button3Click);
-    connect(doneButton_, &QPushButton::clicked, this, &ReminderPopup::btn1Click);
-    connect(clearButton_, &QPushButton::clicked, this, &ReminderPopup::Button4Click);
-    connect(clearAllButton_, &QPushButton::clicked, this, &ReminderPopup::Button2Click);
-    connect(snoozeButton_, &QPushButton::clicked, this, &ReminderPopup::Button1Click);
-    connect(ListView1, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { Button3Click(); });
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(openButton_, &QPushButton::clicked, this, &ReminderPopup::openSelectedEntry);
+    connect(doneButton_, &QPushButton::clicked, this, &ReminderPopup::doneButtonClicked);
+    connect(clearButton_, &QPushButton::clicked, this, &ReminderPopup::clearButtonClicked);
+    connect(clearAllButton_, &QPushButton::clicked, this, &ReminderPopup::clearAllButtonClicked);
+    connect(snoozeButton_, &QPushButton::clicked, this, &ReminderPopup::snoozeButtonClicked);
+    connect(entryList, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { openSelectedEntry(); });
+    connect(entryList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { updateButtons(); });
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { updateButtons(); });
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateButtons(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateButtons(); });
 
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &ReminderPopup::Timer1Timer);
+    snoozeTimer.setInterval(1000);
+    connect(&snoozeTimer, &QTimer::timeout, this, &ReminderPopup::snoozeTick);
     // Entries belong to the account that fired them: they go with it, so none
     // ever opens or completes a record of the next account.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &ReminderPopup::dropAccountEntries);
@@ -127,7 +127,7 @@ ReminderPopup::ReminderPopup(QWidget* parent) : QWidget(parent, Qt::Window)
 
 void ReminderPopup::dropAccountEntries()
 {
-    Timer1.stop();
+    snoozeTimer.stop();
     player_.stop();
     model_->clear();
     SoundPath.clear();
@@ -135,7 +135,7 @@ void ReminderPopup::dropAccountEntries()
     hide();
 }
 
-ReminderPopup::~ReminderPopup() { Timer1.stop(); }
+ReminderPopup::~ReminderPopup() { snoozeTimer.stop(); }
 
 void ReminderPopup::addReminder(const ReminderEntry& entry, bool atTop)
 {
@@ -158,54 +158,54 @@ void ReminderPopup::showReminders()
     raise();
 }
 
-void ReminderPopup::PlayReminderSound()
+void ReminderPopup::playReminderSound()
 {
     // A path that no longer names a file is looked up by its name in the
     // program's sound folder (a sound chosen by name, or moved with the
     // program).
-    const QString file = ReminderAction::ResolvePath(SoundPath);
+    const QString file = ReminderAction::resolvePath(SoundPath);
     if (file.isEmpty()) return;
     SoundPath = file;
-    if (ReminderAction::IsSoundFile(file)) {
+    if (ReminderAction::isSoundFile(file)) {
         player_.play(file);
         return;
     }
     // Not a sound: only a program the user chose on this machine, and only
     // after asking. The question comes after the poll that called us is done.
-    if (!ReminderAction::IsAllowedProgram(file) || programQuestionPending_) return;
+    if (!ReminderAction::isAllowedProgram(file) || programQuestionPending_) return;
     programQuestionPending_ = true;
     QTimer::singleShot(0, this, [this, file] { askToRunProgram(file); });
 }
 
 void ReminderPopup::askToRunProgram(const QString& program)
 {
-    ReminderAction::RunProgram(isVisible() ? this : nullptr, program);
+    ReminderAction::runProgram(isVisible() ? this : nullptr, program);
     programQuestionPending_ = false;
 }
 
 int ReminderPopup::selectedRow() const
 {
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = entryList->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void ReminderPopup::selectRow(int row)
 {
     if (row < 0 || row >= model_->rowCount()) {
-        ListView1->clearSelection();
+        entryList->clearSelection();
         return;
     }
-    ListView1->selectionModel()->select(model_->index(row, 0),
+    entryList->selectionModel()->select(model_->index(row, 0),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    ListView1->setCurrentIndex(model_->index(row, 0));
+    entryList->setCurrentIndex(model_->index(row, 0));
 }
 
 int ReminderPopup::snoozeMinutes() const
 {
     // Only a chosen entry counts; nothing chosen or a typed text is 5 minutes.
-    const int i = ComboBox1->currentIndex();
+    const int i = snoozeBox->currentIndex();
     if (i < 0 || i >= int(std::size(SnoozeChoices))) return DefaultSnoozeMinutes;
-    if (ComboBox1->currentText() != ComboBox1->itemText(i)) return DefaultSnoozeMinutes;
+    if (snoozeBox->currentText() != snoozeBox->itemText(i)) return DefaultSnoozeMinutes;
     return SnoozeChoices[i].minutes;
 }
 
@@ -214,73 +214,73 @@ void ReminderPopup::updateButtons()
     const int row = selectedRow();
     const int kind = row >= 0 ? model_->entry(row).record.Kind : 0;
     openButton_->setEnabled(row >= 0 && bool(ReminderOpenerFor(kind)));
-    doneButton_->setEnabled(kind == TIQTask || kind == TIQSchedule);
+    doneButton_->setEnabled(kind == ItemRecordTask || kind == ItemRecordSchedule);
     clearButton_->setEnabled(row >= 0);
     clearAllButton_->setEnabled(model_->rowCount() > 0);
 }
 
-void ReminderPopup::Button3Click()
+void ReminderPopup::openSelectedEntry()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    const TIQ& r = model_->entry(row).record;
+    const ItemRecord& r = model_->entry(row).record;
     if (ReminderOpener open = ReminderOpenerFor(r.Kind)) open(r.Id);
 }
 
-void ReminderPopup::btn1Click()
+void ReminderPopup::doneButtonClicked()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    TIQ& r = model_->record(row);
+    ItemRecord& r = model_->record(row);
     bool numeric = false;
     const qint64 id = r.Id.trimmed().toLongLong(&numeric);
-    if (r.Kind == TIQTask) {
+    if (r.Kind == ItemRecordTask) {
         r.Progress = 100;
         if (numeric) {
-            AlarmStore::MarkTaskDone(Db(), id);
+            ReminderPopupStore::markTaskDone(Db(), id);
             if (OnReminderTaskDone()) OnReminderTaskDone()(id);
         }
-    } else if (r.Kind == TIQSchedule) {
+    } else if (r.Kind == ItemRecordSchedule) {
         r.Progress = 100;
         if (numeric) {
-            AlarmStore::MarkOccurrenceDone(Db(), id);
+            ReminderPopupStore::markOccurrenceDone(Db(), id);
             if (OnReminderOccurrenceDone()) OnReminderOccurrenceDone()(id);
         }
     }
     model_->rowChanged(row);
 }
 
-void ReminderPopup::Button4Click()
+void ReminderPopup::clearButtonClicked()
 {
     const int row = selectedRow();
     if (row < 0) return;
     model_->removeAt(row);
-    if (model_->rowCount() == 0) Timer1.stop();
+    if (model_->rowCount() == 0) snoozeTimer.stop();
 }
 
-void ReminderPopup::Button2Click()
+void ReminderPopup::clearAllButtonClicked()
 {
     model_->clear();
-    Timer1.stop();
+    snoozeTimer.stop();
     close();
 }
 
-void ReminderPopup::Button1Click()
+void ReminderPopup::snoozeButtonClicked()
 {
     hide();
     player_.stop();
     SnoozeSeconds = snoozeMinutes() * 60;
     SnoozeTicks = 0;
-    Timer1.start();
+    snoozeTimer.start();
 }
 
-void ReminderPopup::Timer1Timer()
+void ReminderPopup::snoozeTick()
 {
     ++SnoozeTicks;
     if (SnoozeTicks < SnoozeSeconds) return;
     SnoozeTicks = 0;
-    Timer1.stop();
-    PlayReminderSound();
+    snoozeTimer.stop();
+    playReminderSound();
     showReminders();
 }
 
@@ -292,7 +292,7 @@ void ReminderPopup::closeEvent(QCloseEvent* event)
 
 bool ReminderPopup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListView1 && event->type() == QEvent::Resize)
-        ListView1->setColumnWidth(0, std::max(60, ListView1->width() - 180));
+    if (watched == entryList && event->type() == QEvent::Resize)
+        entryList->setColumnWidth(0, std::max(60, entryList->width() - 180));
     return QWidget::eventFilter(watched, event);
 }

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class AlarmListModel;
+class ReminderListModel;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -28,7 +28,7 @@ public:
     // Plays SoundPath: a sound file is played; a program runs only when the
     // user chose it as a reminder program on this machine, after asking. A
     // path that names no file is looked up by its name in res/sound/.
-    void PlayReminderSound() override;
+    void playReminderSound() override;
     void showReminders() override;
     void setReminderCaption(const QString& caption) override;
 
@@ -38,7 +38,7 @@ public:
     int SnoozeSeconds = 0;
     int SnoozeTicks = 0;
 
-    AlarmListModel* model() const { return model_; }
+    ReminderListModel* model() const { return model_; }
     SoundPlayer& player() { return player_; }
     // The selected entry's row, or -1.
     int selectedRow() const;
@@ -47,18 +47,18 @@ public:
     int snoozeMinutes() const;
 
     // The window's commands.
-    void Button3Click(); // 打开项目: opens the selected entry's record
-    void btn1Click();    // 标记完成: marks the selected task or occurrence done
-    void Button4Click(); // 清除: removes the selected entry
-    void Button2Click(); // 全部清除: removes every entry and closes
-    void Button1Click(); // 再次提醒: hides and shows again after the chosen time
-    void Timer1Timer();  // the snooze count, once a second
+    void openSelectedEntry();     // 打开项目: opens the selected entry's record
+    void doneButtonClicked();     // 标记完成: marks the selected task or occurrence done
+    void clearButtonClicked();    // 清除: removes the selected entry
+    void clearAllButtonClicked(); // 全部清除: removes every entry and closes
+    void snoozeButtonClicked();   // 再次提醒: hides and shows again after the chosen time
+    void snoozeTick();            // the snooze count, once a second
     // The account closes: every entry goes, a snooze stops, the window hides.
     void dropAccountEntries();
 
-    QTreeView* ListView1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QTimer Timer1;
+    QTreeView* entryList = nullptr;
+    QComboBox* snoozeBox = nullptr;
+    QTimer snoozeTimer;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,7 +68,7 @@ private:
     void updateButtons();
     void askToRunProgram(const QString& program);
 
-    AlarmListModel* model_ = nullptr;
+    ReminderListModel* model_ = nullptr;
     SoundPlayer player_;
     QPushButton* openButton_ = nullptr;
     QPushButton* doneButton_ = nullptr;

@@ -1,4 +1,4 @@
-#include "schedule/AlarmStore.h"
+#include "schedule/ReminderPopupStore.h"
 
 #include "core/ChangeNotices.h"
 
@@ -7,7 +7,7 @@
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
 
-bool AlarmStore::MarkTaskDone(Database& db, qint64 taskId)
+bool ReminderPopupStore::markTaskDone(Database& db, qint64 taskId)
 {
     const QVariant now = DbTime::toDb(Clock::now());
     Transaction t(db);
@@ -20,7 +20,7 @@ bool AlarmStore::MarkTaskDone(Database& db, qint64 taskId)
     return t.commit();
 }
 
-bool AlarmStore::MarkOccurrenceDone(Database& db, qint64 occurrenceId)
+bool ReminderPopupStore::markOccurrenceDone(Database& db, qint64 occurrenceId)
 {
     SqlQuery q(&db);
     if (!RunSql(q, QStringLiteral("update rctable set rwjindw=100,updatetime=? where id=?"),

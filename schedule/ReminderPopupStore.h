@@ -5,12 +5,12 @@
 
 class Database;
 
-class AlarmStore {
+class ReminderPopupStore {
 public:
     // The task gets progress 100, status "已完成", completion and update time
     // now; all its reminder occurrences (rwtable) get progress 100.
-    static bool MarkTaskDone(Database& db, qint64 taskId);
+    static bool markTaskDone(Database& db, qint64 taskId);
     // Only this occurrence (rctable) gets progress 100 and update time now;
     // its series and the other occurrences stay as they are.
-    static bool MarkOccurrenceDone(Database& db, qint64 occurrenceId);
+    static bool markOccurrenceDone(Database& db, qint64 occurrenceId);
 };

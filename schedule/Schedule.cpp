@@ -56,10 +56,10 @@ void applySchedulePresets(ScheduleItemEditor* e, const ScheduleEditorPresets& p)
 {
     if (p.start.isValid() || p.end.isValid()) {
         e->setTimes(p.start, p.end);
-        e->ResetRecurrenceDefaults();
+        e->resetRecurrenceDefaults();
     }
     if (p.goalId != 0 || !p.goalPath.isEmpty() || p.goalFixed) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
-    if (p.inboxItemKey != 0) e->setInboxItem(p.inboxItemKey);
+    if (p.inBasketItemKey != 0) e->setInBasketItem(p.inBasketItemKey);
     if (p.afterSave) e->setAfterSave(p.afterSave);
     if (!p.subject.isEmpty()) e->setSubject(p.subject);
     if (!p.notes.isEmpty()) e->setNotes(p.notes);
@@ -81,7 +81,7 @@ void openSharedSchedule(const QString& series, const QString& occurrence,
 {
     ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(true);
     if (e->confirmSwitch()) {
-        e->OpenScheduleItem(series, occurrence);
+        e->openScheduleItem(series, occurrence);
         if (prepare) prepare(e);
     }
     showScheduleEditor(e);
@@ -93,7 +93,7 @@ void presetNewItemTimes(ScheduleEditorPresets& presets)
 {
     if (presets.start.isValid() || presets.end.isValid()) return;
     const SchedulePage* view = SchedulePage::instance();
-    QDate day = view ? view->calendar()->GetSelectedDate() : QDate();
+    QDate day = view ? view->calendar()->getSelectedDate() : QDate();
     if (!day.isValid()) day = Clock::today();
     presets.start = presets.end = QDateTime(day, Clock::time());
 }
@@ -135,7 +135,7 @@ void NewScheduleItemInOwnWindow(const ScheduleEditorPresets& presets)
 {
     auto* e = new ScheduleItemEditor;
     e->setAttribute(Qt::WA_DeleteOnClose, true);
-    e->OpenScheduleItem(QStringLiteral("-1"), QStringLiteral("-1"));
+    e->openScheduleItem(QStringLiteral("-1"), QStringLiteral("-1"));
     applySchedulePresets(e, presets);
     showScheduleEditor(e);
 }
@@ -144,8 +144,8 @@ bool RunScheduleEditor(QWidget* caller, qint64 seriesId, const ScheduleEditorPre
                        ScheduleEditorResult* result)
 {
     ScheduleItemEditor editor;
-    editor.SetModalMode(true);
-    editor.OpenScheduleItem(scheduleIdText(seriesId), QStringLiteral("-1"));
+    editor.setModalMode(true);
+    editor.openScheduleItem(scheduleIdText(seriesId), QStringLiteral("-1"));
     applySchedulePresets(&editor, presets);
     if (editor.exec(caller) != ScheduleItemEditor::OK) return false;
     if (result) {
@@ -181,9 +181,9 @@ ContactDateAnswer RunBirthdayDialog(QWidget* parent, const ContactDateRequest& r
 {
     AnniversaryReminderDialog dialog(parent);
     dialog.setWindowTitle(request.anniversary ? QStringLiteral("设置纪念日提醒") : QStringLiteral("设置生日提醒"));
-    dialog.LoadBirthday(request.kind.trimmed(), request.value.trimmed());
-    dialog.CheckBox1->setChecked(request.daysAhead >= 0);
-    dialog.SpinEdit1->setValue(std::max(0, request.daysAhead));
+    dialog.loadBirthday(request.kind.trimmed(), request.value.trimmed());
+    dialog.remindAheadCheck->setChecked(request.daysAhead >= 0);
+    dialog.daysAheadEdit->setValue(std::max(0, request.daysAhead));
     ContactDateAnswer answer;
     const int r = dialog.exec();
     if (r == AnniversaryReminderDialog::Yes) {
@@ -194,13 +194,13 @@ ContactDateAnswer RunBirthdayDialog(QWidget* parent, const ContactDateRequest& r
     answer.result = ContactDateAnswer::Saved;
     answer.lunar = dialog.lunarChosen();
     answer.solar = dialog.solarDate();
-    answer.yearText = dialog.ComboBox1->currentText().trimmed();
-    answer.month = dialog.ComboBox2->currentIndex() + 1;
-    answer.day = dialog.ComboBox3->currentIndex() + 1;
-    answer.monthText = dialog.ComboBox2->currentText();
-    answer.dayText = dialog.ComboBox3->currentText();
-    answer.remind = dialog.CheckBox1->isChecked();
-    answer.days = dialog.SpinEdit1->value();
+    answer.yearText = dialog.yearBox->currentText().trimmed();
+    answer.month = dialog.monthBox->currentIndex() + 1;
+    answer.day = dialog.dayBox->currentIndex() + 1;
+    answer.monthText = dialog.monthBox->currentText();
+    answer.dayText = dialog.dayBox->currentText();
+    answer.remind = dialog.remindAheadCheck->isChecked();
+    answer.days = dialog.daysAheadEdit->value();
     return answer;
 }
 
@@ -222,8 +222,8 @@ ContactRecurrence recurrenceOfReminder(const PersonReminder& r)
 // the stored time of day and the message.
 void prepareReminderDialog(ContactReminderDialog& dialog, const PersonReminder& reminder, const QString& message)
 {
-    dialog.ResetControls();
-    dialog.LoadRecurrenceRule(recurrenceOfReminder(reminder));
+    dialog.resetControls();
+    dialog.loadRecurrenceRule(recurrenceOfReminder(reminder));
     if (reminder.alarm.isValid() && reminder.alarm.time().msecsSinceStartOfDay() > 0)
         dialog.setTimeOfDay(reminder.alarm.time());
     dialog.setMessage(message);
@@ -235,7 +235,7 @@ bool EditContactReminder(QWidget* parent, PersonReminder& reminder, QString& mes
     ContactReminderDialog dialog(parent);
     prepareReminderDialog(dialog, reminder, message);
     if (dialog.exec() != QDialog::Accepted) return false;
-    const ContactRecurrence c = dialog.GetRecurrenceSettings();
+    const ContactRecurrence c = dialog.getRecurrenceSettings();
     reminder.count = c.count;
     reminder.kind = c.kind;
     reminder.start = c.start;
@@ -253,7 +253,7 @@ bool GenerateContactReminders(qint64 contactKey, const PersonReminder& reminder,
     if (contactKey <= 0 || !Db().isOpen()) return false;
     ContactReminderDialog dialog;
     prepareReminderDialog(dialog, reminder, message);
-    return dialog.GenerateContactReminders(contactKey);
+    return dialog.generateContactReminders(contactKey);
 }
 
 // ---- calendar types
@@ -264,10 +264,10 @@ void EditCalendarTypes(QWidget* parent)
         CalendarTypesDialog dialog(parent);
         dialog.exec();
     }
-    if (Db().isOpen()) AccountService::LoadCalendarStyles();
+    if (Db().isOpen()) AccountService::loadCalendarStyles();
 }
 
-ReminderPopup* AlarmWindow(bool create)
+ReminderPopup* ReminderPopupWindow(bool create)
 {
     QPointer<ReminderPopup>& w = frmalarmwin();
     if (!w && create) {
@@ -278,20 +278,20 @@ ReminderPopup* AlarmWindow(bool create)
     return w;
 }
 
-void ReleaseAlarmWindow()
+void ReleaseReminderPopupWindow()
 {
     QPointer<ReminderPopup>& w = frmalarmwin();
     delete w.data();
     w = nullptr;
 }
 
-void ShowReminders() { AlarmWindow()->showReminders(); }
+void ShowReminders() { ReminderPopupWindow()->showReminders(); }
 
 // The program's poller: its per-run state (the memo poll's last minute, the
 // contact-date check's last lunar day) lives as long as the program.
 static ReminderPoller& programPoller()
 {
-    static ReminderPoller poller([]() -> ReminderSink* { return AlarmWindow(); });
+    static ReminderPoller poller([]() -> ReminderSink* { return ReminderPopupWindow(); });
     return poller;
 }
 
@@ -308,7 +308,7 @@ void InstallReminderPolls(DataModule* data)
         };
 }
 
-int CheckBirthdays() { return programPoller().CheckBirthdays(); }
+int CheckBirthdays() { return programPoller().checkBirthdays(); }
 
 void SetLunarMonthDay(std::function<QString(const QDate&)> lunarMonthDay)
 {
@@ -338,9 +338,9 @@ std::function<void(qint64)>& OnReminderOccurrenceDone()
 bool ChooseReminderAction(QWidget* parent, QString& path)
 {
     ReminderActionDialog dialog(parent);
-    dialog.PresetReminderAction(path);
+    dialog.presetReminderAction(path);
     if (dialog.exec() != QDialog::Accepted) return false;
-    path = dialog.ChosenPath();
+    path = dialog.chosenPath();
     return true;
 }
 
@@ -352,7 +352,7 @@ QStringList DefaultSoundNames()
 
 void InstallDefaultSounds()
 {
-    const QString folder = ReminderAction::SoundFolder();
+    const QString folder = ReminderAction::soundFolder();
     if (!ForceFolderOf(folder)) return;
     for (const QString& name : DefaultSoundNames()) {
         const QString target = folder + name;

@@ -55,9 +55,9 @@ struct ScheduleEditorPresets {
     QDateTime end;
     qint64 goalId = 0;           // the goal the item belongs to
     QString goalPath;
-    bool goalFixed = false;      // the goal editor decides the goal
-    qint64 inboxItemKey = 0;     // in-basket item turned into this item
-    QList<TDoc> attachments;     // not stored yet; the save stores them
+    bool goalFixed = false;        // the goal editor decides the goal
+    qint64 inBasketItemKey = 0;    // in-basket item turned into this item
+    QList<Attachment> attachments; // not stored yet; the save stores them
     // Called after each save with the series id (the goal editor's list,
     // the collector's clearing, the memo editor's deletion).
     std::function<void(qint64 seriesId)> afterSave;
@@ -180,9 +180,9 @@ void EditCalendarTypes(QWidget* parent);
 
 // The program's one reminder pop-up; created (hidden, with the application
 // as owner) on first need unless create is false.
-ReminderPopup* AlarmWindow(bool create = true);
+ReminderPopup* ReminderPopupWindow(bool create = true);
 // Frees the pop-up (program end, tests).
-void ReleaseAlarmWindow();
+void ReleaseReminderPopupWindow();
 // Shows the pop-up with its list as it is.
 void ShowReminders();
 
@@ -201,7 +201,7 @@ void SetLunarMonthDay(std::function<QString(const QDate&)> lunarMonthDay);
 
 // ---- Hooks that other folders fill -----------------------------------------
 
-// Opens the record behind a pop-up entry of one TIQ kind (1 task, 2 schedule
+// Opens the record behind a pop-up entry of one ItemRecord kind (1 task, 2 schedule
 // occurrence, 3 contact, 4 memo, 5 in-basket item) in its editor and shows
 // it. Kinds without an opener are not offered: 打开项目 is disabled for them.
 using ReminderOpener = std::function<void(const QString& id)>;

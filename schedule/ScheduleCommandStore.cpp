@@ -97,7 +97,7 @@ bool ScheduleCommandStore::deleteSeriesRows(qint64 seriesId)
     if (!exec(QStringLiteral("delete from rctasklinkplace where taskid=?"), {seriesId})) return false;
     if (!exec(QStringLiteral("delete from rcmytask where id=?"), {seriesId})) return false;
     if (!exec(QStringLiteral("delete from useraction where flag=5 and linkid=?"), {seriesId})) return false;
-    if (!AttachmentStore::DeleteRecordAttachments(int(seriesId), 2)) {
+    if (!AttachmentStore::deleteRecordAttachments(int(seriesId), 2)) {
         error_ = QStringLiteral("附件删除失败");
         return false;
     }

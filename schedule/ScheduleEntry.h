@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct TRC_Info {
+struct ScheduleEntry {
     qint32 Id = 0;          // rctable.id; usertable.id of a contact reminder; contact keyid of a birthday
     qint32 GroupId = 0;     // rctable.groupid (the rcmytask series); contact keyid of every contact entry
     qint32 ImageIndex = 0;  // image of a tree node or table row
@@ -29,4 +29,4 @@ struct TRC_Info {
     QString Extra;
 };
 
-Q_DECLARE_METATYPE(TRC_Info)
+Q_DECLARE_METATYPE(ScheduleEntry)

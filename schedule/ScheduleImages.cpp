@@ -116,11 +116,11 @@ QPixmap ScheduleImage(int index)
     return pm;
 }
 
-void FillScheduleImages(PlannerImageList& list, const QVector<TStyle>& styles)
+void FillScheduleImages(PlannerImageList& list, const QVector<CalendarType>& styles)
 {
-    list.Clear();
-    for (int i = 0; i < StyleImageBase; ++i) list.Add(ScheduleImage(i));
-    for (const TStyle& s : styles) {
+    list.clear();
+    for (int i = 0; i < StyleImageBase; ++i) list.add(ScheduleImage(i));
+    for (const CalendarType& s : styles) {
         QPixmap pm = s.icon.isNull() ? QPixmap() : s.icon.pixmap(16, 16);
         if (pm.isNull()) {
             pm = QPixmap(16, 16);
@@ -130,6 +130,6 @@ void FillScheduleImages(PlannerImageList& list, const QVector<TStyle>& styles)
             p.setBrush(s.color.isValid() ? s.color : QColor(Qt::white));
             p.drawRect(QRect(2, 2, 11, 11));
         }
-        list.Add(pm);
+        list.add(pm);
     }
 }

@@ -14,4 +14,4 @@ class PlannerImageList;
 // The built-in picture of an index below StyleImageBase.
 QPixmap ScheduleImage(int index);
 // Fills list with the built-in pictures and those of the calendar types.
-void FillScheduleImages(PlannerImageList& list, const QVector<TStyle>& styles);
+void FillScheduleImages(PlannerImageList& list, const QVector<CalendarType>& styles);

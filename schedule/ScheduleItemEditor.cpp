@@ -92,7 +92,7 @@ ScheduleItemEditor::ScheduleItemEditor(QWidget* parent) : RecordEditorWindow(QSt
         resetControls();
     }
     connectChanges();
-    TabSheet2->setReady(true);
+    repeatPage->setReady(true);
     updateHookedCommands();
     actComplete->setEnabled(false);
     actDelete->setEnabled(false);
@@ -110,8 +110,8 @@ ScheduleItemEditor::ScheduleItemEditor(QWidget* parent) : RecordEditorWindow(QSt
         const bool series = kind == RecordKind::ScheduleItem && !curid_.isEmpty() && id == curid_.toLongLong();
         const bool alone = kind == RecordKind::ScheduleOccurrence && singleOccurrence_ && id == occurrenceId_;
         if (!series && !alone) return;
-        const bool hidden = !PageControl3->isTabVisible(1);
-        OpenScheduleItem(series ? curid_ : QStringLiteral("-1"), QString::number(occurrenceId_));
+        const bool hidden = !pageTabs->isTabVisible(1);
+        openScheduleItem(series ? curid_ : QStringLiteral("-1"), QString::number(occurrenceId_));
         if (hidden) hideRecurrencePage();
         modified_ = false;
     });
@@ -128,21 +128,21 @@ void ScheduleItemEditor::buildUi()
     addToolbar(top);
     connect(actDelete, &QAction::triggered, this, &ScheduleItemEditor::deleteItem);
 
-    PageControl3 = new QTabWidget(this);
-    PageControl3->setObjectName(QStringLiteral("PageControl3"));
-    pageTabs_ = PageControl3;
-    TabSheet1 = buildItemPage();
-    PageControl3->addTab(TabSheet1, QStringLiteral("日程"));
-    TabSheet2 = new RepeatRulePage(PageControl3);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    TabSheet2->useScheduleLook();
-    TabSheet2->rangeKeeper = [](RepeatRule& rule, const QDate& itemStart) {
-        ScheduleRecurrence::SyncRecurrenceRange(rule, itemStart);
+    pageTabs = new QTabWidget(this);
+    pageTabs->setObjectName(QStringLiteral("PageControl3"));
+    pageTabs_ = pageTabs;
+    itemTab = buildItemPage();
+    pageTabs->addTab(itemTab, QStringLiteral("日程"));
+    repeatPage = new RepeatRulePage(pageTabs);
+    repeatPage->setObjectName(QStringLiteral("TabSheet2"));
+    repeatPage->useScheduleLook();
+    repeatPage->rangeKeeper = [](RepeatRule& rule, const QDate& itemStart) {
+        ScheduleRecurrence::syncRecurrenceRange(rule, itemStart);
     };
-    isxhalarm = TabSheet2->isrepeat;
+    isxhalarm = repeatPage->isrepeat;
     isxhalarm->setObjectName(QStringLiteral("isxhalarm"));
-    PageControl3->addTab(TabSheet2, QStringLiteral("重复周期"));
-    top->addWidget(PageControl3, 1);
+    pageTabs->addTab(repeatPage, QStringLiteral("重复周期"));
+    top->addWidget(pageTabs, 1);
 }
 
 QWidget* ScheduleItemEditor::buildItemPage()
@@ -156,11 +156,11 @@ QWidget* ScheduleItemEditor::buildItemPage()
 
     goalLink = newLink(QStringLiteral("归属目标"), QStringLiteral("goalLink"), page);
     connect(goalLink, &QLabel::linkActivated, this, &ScheduleItemEditor::pickGoal);
-    Edit4 = new QLineEdit(page);
-    Edit4->setObjectName(QStringLiteral("Edit4"));
-    Edit4->setReadOnly(true);
+    goalPathEdit = new QLineEdit(page);
+    goalPathEdit->setObjectName(QStringLiteral("Edit4"));
+    goalPathEdit->setReadOnly(true);
     g->addWidget(goalLink, row, 0);
-    g->addWidget(Edit4, row, 1, 1, 5);
+    g->addWidget(goalPathEdit, row, 1, 1, 5);
     ++row;
 
     auto dateEdit = [page](const QString& name) {
@@ -181,14 +181,14 @@ QWidget* ScheduleItemEditor::buildItemPage()
     starttime = timeEdit(QStringLiteral("starttime"));
     startNowButton = new QPushButton(QStringLiteral("当前时间"), page);
     startNowButton->setObjectName(QStringLiteral("startNowButton"));
-    CheckBox1 = new QCheckBox(QStringLiteral("全天事件"), page);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    allDayCheck = new QCheckBox(QStringLiteral("全天事件"), page);
+    allDayCheck->setObjectName(QStringLiteral("CheckBox1"));
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(startdate);
     startRow->addWidget(starttime);
     startRow->addWidget(startNowButton);
     startRow->addSpacing(12);
-    startRow->addWidget(CheckBox1);
+    startRow->addWidget(allDayCheck);
     startRow->addStretch(1);
     g->addWidget(caption(QStringLiteral("开始时间")), row, 0);
     g->addLayout(startRow, row, 1, 1, 5);
@@ -209,7 +209,7 @@ QWidget* ScheduleItemEditor::buildItemPage()
 
     addLabelsRow(g, row);
 
-    ComboBox1 = newCombo(QStringLiteral("ComboBox1"), true, page);
+    environmentBox = newCombo(QStringLiteral("ComboBox1"), true, page);
     newImportanceBox(page, &scheduleImportanceIcon);
     newTypesLink(page);
     typeModel = new CalendarTypeModel(this);
@@ -217,35 +217,35 @@ QWidget* ScheduleItemEditor::buildItemPage()
     styletype->setObjectName(QStringLiteral("styletype"));
     styletype->setModel(typeModel);
     g->addWidget(caption(QStringLiteral("环    境")), row, 0);
-    g->addWidget(ComboBox1, row, 1);
+    g->addWidget(environmentBox, row, 1);
     g->addWidget(caption(QStringLiteral("重 要 性")), row, 2);
-    g->addWidget(ComboBox2, row, 3);
+    g->addWidget(importanceBox, row, 3);
     g->addWidget(typesLink, row, 4);
     g->addWidget(styletype, row, 5);
     ++row;
 
-    newAlarmBox(page);
-    RadioButton1 = new QRadioButton(QStringLiteral("开始前"), page);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    Edit3 = new QSpinBox(page);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setRange(0, 32767);
-    ComboBox4 = newCombo(QStringLiteral("ComboBox4"), false, page);
-    ComboBox4->addItems({QStringLiteral("分钟"), QStringLiteral("小时"), QStringLiteral("天")});
-    RadioButton2 = new QRadioButton(QStringLiteral("时间点"), page);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    newReminderBox(page);
+    remindBeforeRadio = new QRadioButton(QStringLiteral("开始前"), page);
+    remindBeforeRadio->setObjectName(QStringLiteral("RadioButton1"));
+    leadAmountEdit = new QSpinBox(page);
+    leadAmountEdit->setObjectName(QStringLiteral("Edit3"));
+    leadAmountEdit->setRange(0, 32767);
+    leadUnitBox = newCombo(QStringLiteral("ComboBox4"), false, page);
+    leadUnitBox->addItems({QStringLiteral("分钟"), QStringLiteral("小时"), QStringLiteral("天")});
+    remindAtRadio = new QRadioButton(QStringLiteral("时间点"), page);
+    remindAtRadio->setObjectName(QStringLiteral("RadioButton2"));
     auto* whenGroup = new QButtonGroup(this);
-    whenGroup->addButton(RadioButton1);
-    whenGroup->addButton(RadioButton2);
-    newAlarmMoment(page, false);
+    whenGroup->addButton(remindBeforeRadio);
+    whenGroup->addButton(remindAtRadio);
+    newReminderMoment(page, false);
     connect(reminderLink, &QLabel::linkActivated, this, &ScheduleItemEditor::pickReminderAction);
     auto* alarm = new QHBoxLayout;
-    alarm->addWidget(RadioButton1);
-    alarm->addWidget(Edit3);
-    alarm->addWidget(ComboBox4);
+    alarm->addWidget(remindBeforeRadio);
+    alarm->addWidget(leadAmountEdit);
+    alarm->addWidget(leadUnitBox);
     alarm->addSpacing(12);
-    alarm->addWidget(RadioButton2);
-    addAlarmRow(g, row, alarm, 12);
+    alarm->addWidget(remindAtRadio);
+    addReminderRow(g, row, alarm, 12);
 
     addNotesRow(g, row);
     addAttachmentRow(g, row);
@@ -253,13 +253,13 @@ QWidget* ScheduleItemEditor::buildItemPage()
     fileListView->view()->installEventFilter(this);
     contactModel = addContactRow(g, row, QStringLiteral("关 联 人"), QStringLiteral("Contact"), addContactButton,
                                  deleteContactButton, &openContactButton);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    contactView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     addSummaryRow(g, row, QStringLiteral("总    结"));
 
-    SpinEdit1 = new QSpinBox(page);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setRange(0, 100);
-    SpinEdit1->hide();
+    progressEdit = new QSpinBox(page);
+    progressEdit->setObjectName(QStringLiteral("SpinEdit1"));
+    progressEdit->setRange(0, 100);
+    progressEdit->hide();
 
     finishPage(g);
     return page;
@@ -269,43 +269,43 @@ void ScheduleItemEditor::connectChanges()
 {
     connectSharedChanges();
     auto mark = [this] { setModifiedByUser(); };
-    connect(Edit4, &QLineEdit::textChanged, this, mark);
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, mark);
-    connect(ComboBox4, &QComboBox::currentIndexChanged, this, mark);
-    connect(CheckBox1, &QCheckBox::toggled, this, mark);
+    connect(goalPathEdit, &QLineEdit::textChanged, this, mark);
+    connect(environmentBox, &QComboBox::currentTextChanged, this, mark);
+    connect(leadUnitBox, &QComboBox::currentIndexChanged, this, mark);
+    connect(allDayCheck, &QCheckBox::toggled, this, mark);
     connect(isalarm, &QCheckBox::toggled, this, [this] {
         enableReminder();
         setModifiedByUser();
     });
-    for (QRadioButton* b : {RadioButton1, RadioButton2}) connect(b, &QRadioButton::toggled, this, mark);
-    connect(Edit3, &QSpinBox::valueChanged, this, mark);
+    for (QRadioButton* b : {remindBeforeRadio, remindAtRadio}) connect(b, &QRadioButton::toggled, this, mark);
+    connect(leadAmountEdit, &QSpinBox::valueChanged, this, mark);
     connect(startdate, &QDateEdit::dateChanged, this, &ScheduleItemEditor::startChanged);
     connect(starttime, &QTimeEdit::timeChanged, this, &ScheduleItemEditor::startChanged);
     connect(enddate, &QDateEdit::dateChanged, this, mark);
     connect(endtime, &QTimeEdit::timeChanged, this, mark);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, mark);
+    connect(progressEdit, &QSpinBox::valueChanged, this, mark);
     connect(startNowButton, &QPushButton::clicked, this, [this] { setStart(Clock::now()); });
     connect(endNowButton, &QPushButton::clicked, this, [this] { setEnd(Clock::now()); });
 
     // The recurrence page.
-    connect(TabSheet2, &RepeatRulePage::modified, this, mark);
+    connect(repeatPage, &RepeatRulePage::modified, this, mark);
     // A changed range start moves the yearly 在 month with it.
-    connect(TabSheet2->activestdate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+    connect(repeatPage->activestdate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (updating_ || !d.isValid()) return;
-        TabSheet2->yearMonth2->setCurrentIndex(d.month() - 1);
+        repeatPage->yearMonth2->setCurrentIndex(d.month() - 1);
     });
     // The step boxes are written back within their ranges once edited.
-    connect(TabSheet2->dayEdit, &QLineEdit::editingFinished, this, [this] {
-        const QString t = ScheduleRecurrence::clampedDailyStep(TabSheet2->dayEdit->text());
-        if (t == TabSheet2->dayEdit->text()) return;
-        TabSheet2->dayEdit->setText(t);
-        TabSheet2->bringInStep();
+    connect(repeatPage->dayEdit, &QLineEdit::editingFinished, this, [this] {
+        const QString t = ScheduleRecurrence::clampedDailyStep(repeatPage->dayEdit->text());
+        if (t == repeatPage->dayEdit->text()) return;
+        repeatPage->dayEdit->setText(t);
+        repeatPage->bringInStep();
     });
-    connect(TabSheet2->weekEdit, &QLineEdit::editingFinished, this, [this] {
-        const QString t = ScheduleRecurrence::clampedWeeklyStep(TabSheet2->weekEdit->text());
-        if (t == TabSheet2->weekEdit->text()) return;
-        TabSheet2->weekEdit->setText(t);
-        TabSheet2->bringInStep();
+    connect(repeatPage->weekEdit, &QLineEdit::editingFinished, this, [this] {
+        const QString t = ScheduleRecurrence::clampedWeeklyStep(repeatPage->weekEdit->text());
+        if (t == repeatPage->weekEdit->text()) return;
+        repeatPage->weekEdit->setText(t);
+        repeatPage->bringInStep();
     });
 }
 
@@ -322,7 +322,7 @@ void ScheduleItemEditor::fillTypes()
 {
     QScopedValueRollback guard(updating_, true);
     const QVariant held = styletype->currentData(CalendarTypeModel::IdRole);
-    typeModel->setTypes(Db().isOpen() ? CalendarTypeStore(Db()).load(false) : QList<CalendarType>());
+    typeModel->setTypes(Db().isOpen() ? CalendarTypeStore(Db()).load(false) : QList<CalendarTypeRow>());
     styletype->setCurrentIndex(held.isValid() ? typeModel->rowOf(held.toInt()) : -1);
 }
 
@@ -341,7 +341,7 @@ void ScheduleItemEditor::fillChoices()
     spec.order = ValueListRead::Order::Gbk;
     valueListRead_ = ValueListRead::start(this, Db(), spec, [this](const QVector<QStringList>& values) {
         QScopedValueRollback guard(updating_, true);
-        refillChoices(ComboBox1, values.value(0));
+        refillChoices(environmentBox, values.value(0));
     });
 }
 
@@ -357,27 +357,27 @@ void ScheduleItemEditor::resetControls()
     starttime->setTime(midnight.time());
     enddate->setDate(midnight.date());
     endtime->setTime(midnight.time());
-    CheckBox1->setChecked(false);
-    setChoiceText(ComboBox1, QString());
-    RadioButton1->setChecked(true);
-    Edit3->setRange(0, 32767);
-    Edit3->setValue(10);
-    ComboBox4->setCurrentIndex(0);
-    SpinEdit1->setValue(0);
+    allDayCheck->setChecked(false);
+    setChoiceText(environmentBox, QString());
+    remindBeforeRadio->setChecked(true);
+    leadAmountEdit->setRange(0, 32767);
+    leadAmountEdit->setValue(10);
+    leadUnitBox->setCurrentIndex(0);
+    progressEdit->setValue(0);
     fileListView->clear();
     contactModel->clear();
     reminderAction_ = defaultSound();
-    TabSheet2->setReady(false);
-    TabSheet2->setTaskStartDate(midnight.date());
+    repeatPage->setReady(false);
+    repeatPage->setTaskStartDate(midnight.date());
     RepeatRule rule = ScheduleRecurrence::newItemRule(now);
-    ScheduleRecurrence::ResetRecurrenceDefaults(rule, midnight.date());
-    TabSheet2->setRule(rule);
-    PageControl3->setTabVisible(1, true);
-    PageControl3->setCurrentIndex(0);
+    ScheduleRecurrence::resetRecurrenceDefaults(rule, midnight.date());
+    repeatPage->setRule(rule);
+    pageTabs->setTabVisible(1, true);
+    pageTabs->setCurrentIndex(0);
     enableReminder();
 }
 
-void ScheduleItemEditor::OpenScheduleItem(const QString& series, const QString& occurrence)
+void ScheduleItemEditor::openScheduleItem(const QString& series, const QString& occurrence)
 {
     ready_ = false;
     {
@@ -391,7 +391,7 @@ void ScheduleItemEditor::OpenScheduleItem(const QString& series, const QString& 
         // A goal the goal editor fixed stays; any other goes with the item.
         if (!goalFixed_) {
             goalId_ = 0;
-            Edit4->clear();
+            goalPathEdit->clear();
         }
         fillTypes();
         fillChoices();
@@ -412,17 +412,17 @@ void ScheduleItemEditor::OpenScheduleItem(const QString& series, const QString& 
                 }
             }
         }
-        TabSheet2->setTaskStartDate(startdate->date());
+        repeatPage->setTaskStartDate(startdate->date());
         enableReminder();
     }
-    TabSheet2->setReady(true);
+    repeatPage->setReady(true);
     updateHookedCommands();
     showReady();
 }
 
 void ScheduleItemEditor::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
 {
-    Edit1->setText(r.subject);
+    subjectEdit->setText(r.subject);
     styletype->setCurrentIndex(r.styleType ? typeModel->rowOf(*r.styleType) : -1);
     if (r.start.isValid()) {
         startdate->setDate(r.start.date());
@@ -432,30 +432,30 @@ void ScheduleItemEditor::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
         enddate->setDate(r.end.date());
         endtime->setTime(scheduleMinuteOf(r.end.time()));
     }
-    CheckBox1->setChecked(r.allDay);
-    SpinEdit1->setValue(std::clamp(r.progress, 0, 100));
+    allDayCheck->setChecked(r.allDay);
+    progressEdit->setValue(std::clamp(r.progress, 0, 100));
     showImportance(r.importance, 0);
     if (!wholeItem && !r.importanceText.isEmpty()) {
-        const int i = ComboBox2->findText(r.importanceText);
-        if (i >= 0) ComboBox2->setCurrentIndex(i);
+        const int i = importanceBox->findText(r.importanceText);
+        if (i >= 0) importanceBox->setCurrentIndex(i);
     }
     taskremark->setPlainText(r.notes);
     isalarm->setChecked(r.alarmOn);
-    setChoiceText(ComboBox1, r.context);
+    setChoiceText(environmentBox, r.context);
     if (!goalFixed_) {
         goalId_ = r.goalId;
-        Edit4->setText(r.goalPath);
+        goalPathEdit->setText(r.goalPath);
     }
     if (r.alarmOn) {
-        (r.remindBefore ? RadioButton1 : RadioButton2)->setChecked(true);
+        (r.remindBefore ? remindBeforeRadio : remindAtRadio)->setChecked(true);
         if (r.remindBefore) {
             // A reminder after the start (another program's) keeps its
             // amount below 0.
-            Edit3->setRange(std::clamp(r.leadAmount, -32767, 0), 32767);
-            Edit3->setValue(std::clamp(r.leadAmount, -32767, 32767));
-            ComboBox4->setCurrentIndex(ScheduleItemStore::unitIndex(r.leadUnit));
+            leadAmountEdit->setRange(std::clamp(r.leadAmount, -32767, 0), 32767);
+            leadAmountEdit->setValue(std::clamp(r.leadAmount, -32767, 32767));
+            leadUnitBox->setCurrentIndex(ScheduleItemStore::unitIndex(r.leadUnit));
         } else if (r.alarmAt.isValid()) {
-            showAlarmMoment(r.alarmAt);
+            showReminderMoment(r.alarmAt);
         }
     }
     if (!r.reminderAction.trimmed().isEmpty()) reminderAction_ = r.reminderAction.trimmed();
@@ -463,11 +463,11 @@ void ScheduleItemEditor::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
     if (wholeItem) {
         flagA_ = r.flagA;
         flagB_ = r.flagB;
-        TabSheet2->setTaskStartDate(startdate->date());
-        TabSheet2->loadStored(r.stored.activelevel, r.stored.daystr, r.stored.activestdate, r.stored.activedate,
+        repeatPage->setTaskStartDate(startdate->date());
+        repeatPage->loadStored(r.stored.activelevel, r.stored.daystr, r.stored.activestdate, r.stored.activedate,
                               r.stored.cfnum, r.stored.cffs);
     }
-    Memo5->setPlainText(r.summary);
+    summaryEdit->setPlainText(r.summary);
     for (const ScheduleContact& c : r.contacts) addContactItem(c.key, c.name, c.image);
 }
 
@@ -479,8 +479,8 @@ void ScheduleItemEditor::setTimes(const QDateTime& start, const QDateTime& end)
     if (start.isValid()) setStart(start);
     if (end.isValid()) setEnd(end.isValid() && start.isValid() && end < start ? start : end);
     if (start.isValid()) {
-        TabSheet2->activestdate->setDate(start.date());
-        DateTimePicker3->setDate(start.date());
+        repeatPage->activestdate->setDate(start.date());
+        remindDateEdit->setDate(start.date());
     }
 }
 
@@ -488,13 +488,13 @@ void ScheduleItemEditor::setGoal(qint64 goalId, const QString& path, bool fixed)
 {
     goalId_ = goalId;
     goalFixed_ = fixed;
-    Edit4->setText(path);
+    goalPathEdit->setText(path);
     updateHookedCommands();
 }
 
-void ScheduleItemEditor::addAttachments(const QList<TDoc>& docs)
+void ScheduleItemEditor::addAttachments(const QList<Attachment>& docs)
 {
-    for (TDoc d : docs) {
+    for (Attachment d : docs) {
         d.DocId = -1;
         fileListView->model()->append(d);
     }
@@ -504,28 +504,28 @@ void ScheduleItemEditor::addAttachments(const QList<TDoc>& docs)
 void ScheduleItemEditor::hideRecurrencePage()
 {
     isxhalarm->setChecked(false);
-    PageControl3->setTabVisible(1, false);
+    pageTabs->setTabVisible(1, false);
 }
 
-void ScheduleItemEditor::ResetRecurrenceDefaults()
+void ScheduleItemEditor::resetRecurrenceDefaults()
 {
-    RepeatRule rule = TabSheet2->rule();
-    ScheduleRecurrence::ResetRecurrenceDefaults(rule, startdate->date());
-    TabSheet2->setRule(rule);
-    TabSheet2->setTaskStartDate(startdate->date());
-    TabSheet2->bringInStep();
+    RepeatRule rule = repeatPage->rule();
+    ScheduleRecurrence::resetRecurrenceDefaults(rule, startdate->date());
+    repeatPage->setRule(rule);
+    repeatPage->setTaskStartDate(startdate->date());
+    repeatPage->bringInStep();
 }
 
 QDateTime ScheduleItemEditor::endMoment() const { return QDateTime(enddate->date(), scheduleMinuteOf(endtime->time())); }
-int ScheduleItemEditor::progress() const { return SpinEdit1->value(); }
+int ScheduleItemEditor::progress() const { return progressEdit->value(); }
 
 // ---------------------------------------------------------------- changes
 
 void ScheduleItemEditor::enableReminder()
 {
     const bool on = isalarm->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton1, RadioButton2, Edit3, ComboBox4, DateTimePicker3,
-                                                      DateTimePicker4, reminderLink})
+    for (QWidget* w : std::initializer_list<QWidget*>{remindBeforeRadio, remindAtRadio, leadAmountEdit, leadUnitBox, remindDateEdit,
+                                                      remindTimeEdit, reminderLink})
         w->setEnabled(on);
 }
 
@@ -549,7 +549,7 @@ void ScheduleItemEditor::startChanged()
         QScopedValueRollback guard(updating_, true);
         setEnd(start);
     }
-    TabSheet2->setTaskStartDate(startdate->date());
+    repeatPage->setTaskStartDate(startdate->date());
     setModifiedByUser();
 }
 
@@ -567,7 +567,7 @@ void ScheduleItemEditor::addContacts() { pickContactItems<Tasks::PickedContact>(
 void ScheduleItemEditor::removeContacts()
 {
     QList<int> rows;
-    for (const QModelIndex& i : ListView1->selectionModel()->selectedIndexes()) rows << i.row();
+    for (const QModelIndex& i : contactView->selectionModel()->selectedIndexes()) rows << i.row();
     if (rows.isEmpty()) return;
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int row : rows) contactModel->removeRow(row);
@@ -576,16 +576,16 @@ void ScheduleItemEditor::removeContacts()
 
 void ScheduleItemEditor::openContact()
 {
-    QModelIndexList selected = ListView1->selectionModel()->selectedIndexes();
+    QModelIndexList selected = contactView->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) return;
     std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     const qint64 key = contactModel->item(selected.first().row())->data(Qt::UserRole).toLongLong();
-    if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), key));
+    if (SharedServices* f = SharedServices::instance()) f->openInternalLink(InternalLink::token(QStringLiteral("Contact"), key));
 }
 
 bool ScheduleItemEditor::contactAddOffered() const { return addContactButton->isVisibleTo(this); }
 bool ScheduleItemEditor::contactOpenOffered() const { return openContactButton->isVisibleTo(this); }
-bool ScheduleItemEditor::contactChosen() const { return ListView1->selectionModel()->hasSelection(); }
+bool ScheduleItemEditor::contactChosen() const { return contactView->selectionModel()->hasSelection(); }
 
 // ---------------------------------------------------------------- links of the page
 
@@ -607,7 +607,7 @@ void ScheduleItemEditor::pickGoal()
 {
     if (goalFixed_) return;
     const ScheduleGoalPicker picker = GetScheduleGoalPicker();
-    if (picker) pickGoalWith(Edit4, picker);
+    if (picker) pickGoalWith(goalPathEdit, picker);
 }
 
 void ScheduleItemEditor::pickReminderAction()
@@ -622,34 +622,34 @@ ScheduleItemRecord ScheduleItemEditor::collectRecord() const
 {
     ScheduleItemRecord r;
     r.id = curid_.toLongLong();
-    r.subject = Edit1->text();
+    r.subject = subjectEdit->text();
     r.goalId = goalId_;
-    r.goalPath = Edit4->text();
+    r.goalPath = goalPathEdit->text();
     r.start = QDateTime(startdate->date(), scheduleMinuteOf(starttime->time()));
     r.end = endMoment();
-    r.allDay = CheckBox1->isChecked();
+    r.allDay = allDayCheck->isChecked();
     r.labels = placesnames->currentText();
-    r.context = ComboBox1->currentText();
-    r.importance = ComboBox2->currentIndex() - 1;
+    r.context = environmentBox->currentText();
+    r.importance = importanceBox->currentIndex() - 1;
     if (r.importance < -1) r.importance = -1;
-    r.importanceText = ComboBox2->currentText();
+    r.importanceText = importanceBox->currentText();
     if (styletype->currentIndex() >= 0) {
-        const CalendarType& t = typeModel->type(styletype->currentIndex());
+        const CalendarTypeRow& t = typeModel->type(styletype->currentIndex());
         r.styleType = t.id;
         r.styleName = t.name;
     }
     r.alarmOn = isalarm->isChecked();
-    r.remindBefore = RadioButton1->isChecked();
-    r.leadAmount = Edit3->value();
-    r.leadUnit = ScheduleItemStore::unitSeconds(ComboBox4->currentIndex());
+    r.remindBefore = remindBeforeRadio->isChecked();
+    r.leadAmount = leadAmountEdit->value();
+    r.leadUnit = ScheduleItemStore::unitSeconds(leadUnitBox->currentIndex());
     r.alarmAt = alarmMoment();
     r.notes = taskremark->toPlainText();
-    r.summary = Memo5->toPlainText();
-    r.progress = SpinEdit1->value();
+    r.summary = summaryEdit->toPlainText();
+    r.progress = progressEdit->value();
     r.reminderAction = reminderAction_;
     r.flagA = flagA_;
     r.flagB = flagB_;
-    r.repeat = TabSheet2->rule();
+    r.repeat = repeatPage->rule();
     r.contacts = contactList();
     return r;
 }
@@ -659,10 +659,10 @@ void ScheduleItemEditor::storeAttachments(qint64 id)
     if (singleOccurrence_) {
         // The shown files of the old series were copied with the save; the
         // files added here are stored, and the list then shows the item's own.
-        QList<TDoc> added;
-        for (const TDoc& d : fileListView->docs())
+        QList<Attachment> added;
+        for (const Attachment& d : fileListView->docs())
             if (!d.isStored()) added << d;
-        const QStringList failed = AttachmentStore::StoreAll(added, int(id), OwnerSchedule);
+        const QStringList failed = AttachmentStore::storeAll(added, int(id), OwnerSchedule);
         fileListView->load(int(id), OwnerSchedule);
         fileListView->warnNotStored(failed);
         return;
@@ -670,7 +670,7 @@ void ScheduleItemEditor::storeAttachments(qint64 id)
     fileListView->applyChanges(int(id), OwnerSchedule);
 }
 
-bool ScheduleItemEditor::SaveScheduleItem()
+bool ScheduleItemEditor::saveScheduleItem()
 {
     ScheduleSaveInput in;
     in.record = collectRecord();
@@ -678,7 +678,7 @@ bool ScheduleItemEditor::SaveScheduleItem()
     in.occurrenceId = occurrenceId_;
     in.hasAttachments = fileListView->count() > 0;
     if (singleOccurrence_)
-        for (const TDoc& d : fileListView->docs())
+        for (const Attachment& d : fileListView->docs())
             if (d.isStored()) in.copiedAttachments << d.DocId;
 
     ScheduleSaveResult res;
@@ -713,7 +713,7 @@ void ScheduleItemEditor::startNewItem()
 {
     // A new item follows; the goal stays (the goal editor adds the next one).
     const qint64 goal = goalId_;
-    const QString goalPath = Edit4->text();
+    const QString goalPath = goalPathEdit->text();
     const bool fixed = goalFixed_;
     const auto handler = afterSave_;
     // It keeps the day and starts where the saved one ends, as long as that
@@ -721,21 +721,21 @@ void ScheduleItemEditor::startNewItem()
     // length); an all-day item is followed by one on the same day.
     const QDateTime savedStart(startdate->date(), scheduleMinuteOf(starttime->time()));
     const QDateTime savedEnd = endMoment();
-    const bool allDay = CheckBox1->isChecked();
+    const bool allDay = allDayCheck->isChecked();
     qint64 length = savedStart.secsTo(savedEnd);
     if (length <= 0) length = openedSlotSecs_;
     const qint64 slot = openedSlotSecs_;
-    OpenScheduleItem(QStringLiteral("0"), QStringLiteral("0"));
+    openScheduleItem(QStringLiteral("0"), QStringLiteral("0"));
     {
         QScopedValueRollback guard(updating_, true);
         goalId_ = goal;
         goalFixed_ = fixed;
-        Edit4->setText(goalPath);
+        goalPathEdit->setText(goalPath);
         if (allDay) setTimes(savedStart, savedEnd);
         else setTimes(savedEnd, savedEnd.addSecs(std::max<qint64>(length, 0)));
-        CheckBox1->setChecked(allDay);
+        allDayCheck->setChecked(allDay);
         openedSlotSecs_ = slot;
-        TabSheet2->setTaskStartDate(startdate->date());
+        repeatPage->setTaskStartDate(startdate->date());
     }
     if (fixed) afterSave_ = handler;
     updateHookedCommands();
@@ -744,8 +744,8 @@ void ScheduleItemEditor::startNewItem()
 
 void ScheduleItemEditor::markComplete()
 {
-    SpinEdit1->setValue(100);
-    if (!SaveScheduleItem()) return;
+    progressEdit->setValue(100);
+    if (!saveScheduleItem()) return;
     closeWithResult(OK, true);
 }
 
@@ -790,7 +790,7 @@ bool ScheduleItemEditor::eventFilter(QObject* watched, QEvent* event)
 void ScheduleItemEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    for (LinkTextEdit* m : {taskremark, Memo5}) m->setURLDetect(true);
+    for (LinkTextEdit* m : {taskremark, summaryEdit}) m->setURLDetect(true);
     updateHookedCommands();
     focusSubject();
     modified_ = false;

@@ -35,18 +35,18 @@ public:
     // given): a series id loads the whole item when its row exists, "-1"
     // with an occurrence id loads that occurrence as an item of its own (a
     // save makes it a new series); an empty second argument only resets.
-    void OpenScheduleItem(const QString& seriesId, const QString& occurrenceId);
+    void openScheduleItem(const QString& seriesId, const QString& occurrenceId);
 
     // The recurrence's day boxes and range end after a caller preset the
     // start of a new item.
-    void ResetRecurrenceDefaults();
+    void resetRecurrenceDefaults();
     // Writes the item; false (and the failure said) when nothing was written.
-    bool SaveScheduleItem();
+    bool saveScheduleItem();
 
     // ---- Presets (after OpenScheduleItem, before showing) -------------------
     void setTimes(const QDateTime& start, const QDateTime& end);
     void setGoal(qint64 goalId, const QString& path, bool fixed);
-    void addAttachments(const QList<TDoc>& docs);
+    void addAttachments(const QList<Attachment>& docs);
     // One occurrence edited alone: 重复 off and the recurrence page hidden.
     void hideRecurrencePage();
 
@@ -69,36 +69,36 @@ public:
     void openContact() override;        // 打开, double click
 
     // ---- The window's own controls -------------------------------------------
-    QTabWidget* PageControl3;
-    QWidget* TabSheet1;        // 日程
-    RepeatRulePage* TabSheet2; // 重复周期
-    QCheckBox* isxhalarm;      // 重复 (on the recurrence page)
+    QTabWidget* pageTabs;
+    QWidget* itemTab;           // 日程
+    RepeatRulePage* repeatPage; // 重复周期
+    QCheckBox* isxhalarm;       // 重复 (on the recurrence page)
     // 日程 (besides the controls of every record editor)
     QLabel* goalLink;          // 归属目标 (a link while a goal picker exists)
-    QLineEdit* Edit4;          // the goal path (read-only)
+    QLineEdit* goalPathEdit;   // the goal path (read-only)
     QDateEdit* startdate;
     QTimeEdit* starttime;
     QPushButton* startNowButton;  // 当前时间
     QDateEdit* enddate;
     QTimeEdit* endtime;
     QPushButton* endNowButton;    // 当前时间
-    QCheckBox* CheckBox1;      // 全天事件
-    QComboBox* ComboBox1;      // 环境
+    QCheckBox* allDayCheck;    // 全天事件
+    QComboBox* environmentBox; // 环境
     CalendarTypeModel* typeModel;  // the types in styletype
-    QRadioButton* RadioButton1; // 开始前
-    QSpinBox* Edit3;           // the amount (with its arrows)
-    QComboBox* ComboBox4;      // 分钟 / 小时 / 天
-    QRadioButton* RadioButton2; // 时间点
-    QStandardItemModel* contactModel;  // 关联人 in ListView1
+    QRadioButton* remindBeforeRadio; // 开始前
+    QSpinBox* leadAmountEdit;  // the amount (with its arrows)
+    QComboBox* leadUnitBox;    // 分钟 / 小时 / 天
+    QRadioButton* remindAtRadio; // 时间点
+    QStandardItemModel* contactModel;  // 关联人 in contactView
     QPushButton* addContactButton;
     QPushButton* deleteContactButton;
     QPushButton* openContactButton;
-    QSpinBox* SpinEdit1;       // progress (hidden)
+    QSpinBox* progressEdit;    // progress (hidden)
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool saveItem() override { return SaveScheduleItem(); }
+    bool saveItem() override { return saveScheduleItem(); }
     void startNewItem() override;
     bool contactAddOffered() const override;
     bool contactOpenOffered() const override;

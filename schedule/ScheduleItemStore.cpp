@@ -289,7 +289,7 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
     const QString subject = r.subject.trimmed();
     int repeatKind = 0;
     QString ruleText;
-    ScheduleRecurrence::BuildRecurrenceRule(rule, repeatKind, ruleText);
+    ScheduleRecurrence::buildRecurrenceRule(rule, repeatKind, ruleText);
     ScheduleColumns master{
         {QStringLiteral("updatetime"), DbTime::toDb(now)},
         {QStringLiteral("rctitle"), subject},

@@ -123,12 +123,12 @@ private:
     QHash<qint64, Moment> made_;
 };
 
-ScheduleEntry loaderContactEntry(LoaderContactMoments& moments, const QString& caption, const QDate& day, int icon,
+PlannerEntry loaderContactEntry(LoaderContactMoments& moments, const QString& caption, const QDate& day, int icon,
                                  bool marked, const SqlCursor& c, const LoaderContactColumns& k, qint32 id,
                                  QTime endTime = QTime(20, 0))
 {
-    ScheduleEntry e;
-    e.kind = ScheduleEntry::Kind::Contact;
+    PlannerEntry e;
+    e.kind = PlannerEntry::Kind::Contact;
     e.caption = caption;
     const LoaderContactMoments::Moment start = moments.at(day, QTime(8, 0)), end = moments.at(day, endTime);
     e.recordStart = start.at;
@@ -139,7 +139,7 @@ ScheduleEntry loaderContactEntry(LoaderContactMoments& moments, const QString& c
     e.marked = marked;
     e.readOnly = true;
     e.icons = {icon};
-    e.hasInfo = true;
+    e.hasRecord = true;
     e.id = id;
     e.groupId = int(c.integerOr(k.key, 0));
     e.text = loaderMail(c, k);
@@ -236,10 +236,10 @@ struct LoaderDayRow {
     LoaderMoment start, end; // as stored (an end that cannot be read stays invalid)
 };
 
-void loaderDayNode(const LoaderDayRow& r, const QVector<TStyle>& styles, QVector<DayTreeEntry>& out)
+void loaderDayNode(const LoaderDayRow& r, const QVector<CalendarType>& styles, QVector<DayTreeEntry>& out)
 {
     DayTreeEntry& e = out.emplace_back();
-    TRC_Info& i = e.info;
+    ScheduleEntry& i = e.info;
     i.Kind = QStringLiteral("日程");
     i.Id = r.id;
     i.GroupId = r.groupId;
@@ -262,7 +262,7 @@ void loaderDayNode(const LoaderDayRow& r, const QVector<TStyle>& styles, QVector
 }
 
 // The day-tree node of the cursor's occurrence row.
-void loaderDayNode(const SqlCursor& c, const LoaderDayColumns& k, LoaderMoments& moments, const QVector<TStyle>& styles,
+void loaderDayNode(const SqlCursor& c, const LoaderDayColumns& k, LoaderMoments& moments, const QVector<CalendarType>& styles,
                    QVector<DayTreeEntry>& out)
 {
     LoaderDayRow r;
@@ -335,7 +335,7 @@ bool DayTreePick::matches(QByteArrayView start, QByteArrayView end)
     return startDay < endDay;
 }
 
-const QString& ScheduleEntry::kindText(Kind kind)
+const QString& PlannerEntry::kindText(Kind kind)
 {
     static const QString occurrence = QStringLiteral("日程"), holiday = QStringLiteral("节日"),
                          contact = QStringLiteral("人脉");
@@ -347,9 +347,9 @@ const QString& ScheduleEntry::kindText(Kind kind)
     return occurrence;
 }
 
-TRC_Info ScheduleEntry::record() const
+ScheduleEntry PlannerEntry::record() const
 {
-    TRC_Info i;
+    ScheduleEntry i;
     i.Id = id;
     i.GroupId = groupId;
     i.Recurring = recurring;
@@ -386,14 +386,14 @@ int ScheduleLoader::importanceIcon(int taskLevel)
     }
 }
 
-int ScheduleLoader::styleImage(const QVector<TStyle>& styles, int styleId)
+int ScheduleLoader::styleImage(const QVector<CalendarType>& styles, int styleId)
 {
     for (int i = 0; i < styles.size(); ++i)
         if (styles[i].id == styleId) return StyleImageBase + i;
     return -1;
 }
 
-const QStringList& ScheduleLoader::SolarHolidays()
+const QStringList& ScheduleLoader::solarHolidays()
 {
     static const QStringList t = {
         QStringLiteral("0101*新年元旦"),      QStringLiteral("0214 情人节"),      QStringLiteral("0308 国际妇女节"),
@@ -405,7 +405,7 @@ const QStringList& ScheduleLoader::SolarHolidays()
     return t;
 }
 
-const QStringList& ScheduleLoader::LunarHolidays()
+const QStringList& ScheduleLoader::lunarHolidays()
 {
     static const QStringList t = {
         QStringLiteral("0101*春节"),   QStringLiteral("0115 元宵节"), QStringLiteral("0202 龙抬头"),
@@ -431,11 +431,11 @@ const char* const ScheduleLoader::OccurrenceSql =
     "(r.enddate>=?2 and r.enddate<'9999-12-32' and +r.startdate<?1 and +r.startdate>'') "
     "order by r.startdate,r.id";
 
-QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
+QVector<PlannerEntry> ScheduleLoader::occurrences(const QDate& first, const QDate& last, const QVector<CalendarType>& styles,
                                                    int imageCount)
 {
-    QVector<ScheduleEntry> out;
-    eachOccurrence(first, last, styles, imageCount, [&out](ScheduleEntry& e) { out.append(std::move(e)); });
+    QVector<PlannerEntry> out;
+    eachOccurrence(first, last, styles, imageCount, [&out](PlannerEntry& e) { out.append(std::move(e)); });
     return out;
 }
 
@@ -447,8 +447,8 @@ struct ScheduleTypeLook {
 };
 
 struct ScheduleLoader::OccurrenceRead::State {
-    State(Database& db, const QDate& first, const QDate& last, const QVector<TStyle>& styles, int imageCount,
-          std::function<void(ScheduleEntry&)> take, DayTreePick* pick)
+    State(Database& db, const QDate& first, const QDate& last, const QVector<CalendarType>& styles, int imageCount,
+          std::function<void(PlannerEntry&)> take, DayTreePick* pick)
         : styles(styles), imageCount(imageCount), take(std::move(take)), pick(pick),
           firstBytes(loaderDayText(first).toLatin1()), endBytes(loaderDayText(last.addDays(1)).toLatin1()),
           c(db, QString::fromLatin1(OccurrenceSql), {loaderDayText(first), loaderDayText(last.addDays(1))})
@@ -459,9 +459,9 @@ struct ScheduleLoader::OccurrenceRead::State {
         cRepeat = at("activelevel"); cFiles = at("fjnum"); cProgress = at("rwjindw"); cSeries = at("isgroup");
         // Every field a row gives is set anew for each row; the others keep
         // the values set here (take may have moved the entry's parts out).
-        e.kind = ScheduleEntry::Kind::Occurrence;
+        e.kind = PlannerEntry::Kind::Occurrence;
         e.status = 2;
-        e.hasInfo = true;
+        e.hasRecord = true;
         // Every row of a day inside the window is among the window's rows
         // (the day's bounds lie within the window's as texts).
         pickHeld = pick && QByteArrayView(firstBytes) <= QByteArrayView(pick->dayText_) &&
@@ -475,7 +475,7 @@ struct ScheduleLoader::OccurrenceRead::State {
         if (it != looks.cend()) return *it;
         ScheduleTypeLook l;
         l.color = QColor(Qt::white);
-        for (const TStyle& s : styles)
+        for (const CalendarType& s : styles)
             if (s.id == styleId) {
                 if (s.color.isValid()) l.color = s.color;
                 break;
@@ -487,16 +487,16 @@ struct ScheduleLoader::OccurrenceRead::State {
 
     void readRow();
 
-    const QVector<TStyle> styles;
+    const QVector<CalendarType> styles;
     const int imageCount;
-    const std::function<void(ScheduleEntry&)> take;
+    const std::function<void(PlannerEntry&)> take;
     DayTreePick* const pick;
     const QByteArray firstBytes, endBytes;
     SqlCursor c;
     int cId, cGroup, cTitle, cStart, cEnd, cAllDay, cStyle, cAlarm, cLevel, cRepeat, cFiles, cProgress, cSeries;
     QHash<qint64, ScheduleTypeLook> looks;
     LoaderMoments moments;
-    ScheduleEntry e;
+    PlannerEntry e;
     bool pickHeld = false;
     std::optional<LoaderDayColumns> dayColumns;
     bool done = false;
@@ -567,8 +567,8 @@ void ScheduleLoader::OccurrenceRead::State::readRow()
     take(e);
 }
 
-ScheduleLoader::OccurrenceRead::OccurrenceRead(Database& db, const QDate& first, const QDate& last, const QVector<TStyle>& styles,
-                                               int imageCount, std::function<void(ScheduleEntry&)> take, DayTreePick* pick)
+ScheduleLoader::OccurrenceRead::OccurrenceRead(Database& db, const QDate& first, const QDate& last, const QVector<CalendarType>& styles,
+                                               int imageCount, std::function<void(PlannerEntry&)> take, DayTreePick* pick)
     : s_(std::make_unique<State>(db, first, last, styles, imageCount, std::move(take), pick))
 {
 }
@@ -591,8 +591,8 @@ bool ScheduleLoader::OccurrenceRead::step(int rows)
 
 bool ScheduleLoader::OccurrenceRead::failed() const { return s_->c.failed(); }
 
-void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles, int imageCount,
-                                    const std::function<void(ScheduleEntry&)>& take, DayTreePick* pick)
+void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const QVector<CalendarType>& styles, int imageCount,
+                                    const std::function<void(PlannerEntry&)>& take, DayTreePick* pick)
 {
     OccurrenceRead read(db_, first, last, styles, imageCount, take, pick);
     while (!read.step(std::numeric_limits<int>::max())) {
@@ -605,7 +605,7 @@ QDateTime ScheduleLoader::shownEnd(const QDateTime& start, const QDateTime& stor
     return allDay ? QDateTime(start.date().addDays(1), QTime(0, 0)) : start.addSecs(60);
 }
 
-ScheduleEntry ScheduleLoader::occurrence(qint64 id, const QVector<TStyle>& styles, int imageCount)
+PlannerEntry ScheduleLoader::occurrence(qint64 id, const QVector<CalendarType>& styles, int imageCount)
 {
     QDate day;
     {
@@ -613,19 +613,19 @@ ScheduleEntry ScheduleLoader::occurrence(qint64 id, const QVector<TStyle>& style
         if (!c.next()) return {};
         day = c.moment(0).date();
     }
-    for (const ScheduleEntry& e : occurrences(day, day, styles, imageCount))
+    for (const PlannerEntry& e : occurrences(day, day, styles, imageCount))
         if (e.id == id) return e;
     return {};
 }
 
-QVector<ScheduleEntry> ScheduleLoader::holidays(const QDate& shownMonth, const QDate& first, const QStringList& solarTable,
+QVector<PlannerEntry> ScheduleLoader::holidays(const QDate& shownMonth, const QDate& first, const QStringList& solarTable,
                                                 const QStringList& lunarTable)
 {
-    QVector<ScheduleEntry> out;
+    QVector<PlannerEntry> out;
     const QDate last = first.addDays(41);
     auto add = [&out](const QDate& day, const QString& name) {
-        ScheduleEntry e;
-        e.kind = ScheduleEntry::Kind::Holiday;
+        PlannerEntry e;
+        e.kind = PlannerEntry::Kind::Holiday;
         e.caption = name;
         e.planStart = PlanTime::fromDateTime(QDateTime(day, QTime(0, 0)));
         e.planEnd = PlanTime::fromDateTime(QDateTime(day, QTime(23, 0)));
@@ -723,7 +723,7 @@ const LoaderContactDate& loaderContactDate(ScheduleLoader::ContactDate kind)
 
 } // namespace
 
-QString ScheduleLoader::ContactDateSql(ContactDate kind, bool wraps)
+QString ScheduleLoader::contactDateSql(ContactDate kind, bool wraps)
 {
     // Texts of the table above and of this function only, never of data.
     // In the order the rows are stored ("+": the table is not walked in
@@ -737,7 +737,7 @@ QString ScheduleLoader::ContactDateSql(ContactDate kind, bool wraps)
            QStringLiteral(" order by +keyid");
 }
 
-QString ScheduleLoader::DayContactDateSql(ContactDate kind)
+QString ScheduleLoader::dayContactDateSql(ContactDate kind)
 {
     const LoaderContactDate& d = loaderContactDate(kind);
     return QStringLiteral("select ") + kContactColumns + QLatin1Char(',') + QLatin1String(d.column) +
@@ -745,9 +745,9 @@ QString ScheduleLoader::DayContactDateSql(ContactDate kind)
            QLatin1String(d.dayRows) + QStringLiteral(" order by +keyid");
 }
 
-QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QDate& last)
+QVector<PlannerEntry> ScheduleLoader::contactDates(const QDate& first, const QDate& last)
 {
-    QVector<ScheduleEntry> out;
+    QVector<PlannerEntry> out;
     const QString F = loaderMonthDay(first), L = loaderMonthDay(last);
     const QString lf = loaderLunarMonthDay(first), ll = loaderLunarMonthDay(last);
     const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
@@ -758,7 +758,7 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
     // finds the rows of the window's months and days; each is then read as
     // a day.
     auto solarPass = [&](ContactDate kind, const QString& suffix, int image, bool flag) {
-        SqlCursor c(db_, ContactDateSql(kind, L < F), {solar, both, F, L});
+        SqlCursor c(db_, contactDateSql(kind, L < F), {solar, both, F, L});
         const LoaderContactColumns k(c);
         const int cDay = c.column(QLatin1StringView(loaderContactDate(kind).column));
         while (c.next()) {
@@ -776,7 +776,7 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
     struct LunarPass { ContactDate kind; const char* suffix; };
     const LunarPass passes[] = {{ContactDate::LunarBirthday, "-阴历生日"}, {ContactDate::LunarAnniversary, "-阴历纪念日"}};
     for (const LunarPass& p : passes) {
-        SqlCursor c(db_, ContactDateSql(p.kind, ll < lf), {lunar, both, lf, ll});
+        SqlCursor c(db_, contactDateSql(p.kind, ll < lf), {lunar, both, lf, ll});
         const LoaderContactColumns k(c);
         const int cMd = c.column(QLatin1StringView(loaderContactDate(p.kind).column));
         while (c.next()) {
@@ -812,7 +812,7 @@ QString ScheduleLoader::dayTreeRootCaption(const QDate& day)
     return WeekdayName(day) + QLatin1Char(' ') + day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString ScheduleLoader::timePart(const TRC_Info& info)
+QString ScheduleLoader::timePart(const ScheduleEntry& info)
 {
     if (info.AllDay || info.Kind == QStringLiteral("人脉")) return QStringLiteral("全天事件");
     if (info.Start.isValid() && info.End.isValid() && info.Start.secsTo(info.End) >= 86400)
@@ -851,7 +851,7 @@ const char* const ScheduleLoader::DayOccurrenceSql =
     "where enddate>=?2 and enddate<'9999-12-32' and +startdate>'' and +startdate<?2 and "
     "substr(enddate,1,10)>substr(startdate,1,10)) order by startdate,id";
 
-QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVector<TStyle>& styles)
+QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVector<CalendarType>& styles)
 {
     QVector<DayTreeEntry> out = dayTreeContacts(day.date());
     out += dayTreeOccurrences(day, styles);
@@ -893,7 +893,7 @@ QVector<DayTreeEntry> ScheduleLoader::dayTreeContacts(const QDate& d)
                               {ContactDate::Anniversary, "-阳历纪念日"}};
     for (const DayPass& p : passes) {
         const bool gregorian = p.kind == ContactDate::Birthday || p.kind == ContactDate::Anniversary;
-        SqlCursor c(db_, DayContactDateSql(p.kind), {gregorian ? solar : lunar, both, gregorian ? md : lmd});
+        SqlCursor c(db_, dayContactDateSql(p.kind), {gregorian ? solar : lunar, both, gregorian ? md : lmd});
         const LoaderContactColumns k(c);
         const int cDay = c.column(QLatin1StringView(loaderContactDate(p.kind).column));
         while (c.next()) {
@@ -908,7 +908,7 @@ QVector<DayTreeEntry> ScheduleLoader::dayTreeContacts(const QDate& d)
     return out;
 }
 
-QVector<DayTreeEntry> ScheduleLoader::dayTreeOccurrences(const QDateTime& day, const QVector<TStyle>& styles)
+QVector<DayTreeEntry> ScheduleLoader::dayTreeOccurrences(const QDateTime& day, const QVector<CalendarType>& styles)
 {
     QVector<DayTreeEntry> out;
     const QDate d = day.date();

@@ -10,7 +10,7 @@
 // (29 February onto the 28th in common years) or skipped.
 #include "core/AccountState.h"
 #include "schedule/PlanTime.h"
-#include "schedule/TRC_Info.h"
+#include "schedule/ScheduleEntry.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -59,8 +59,8 @@ private:
 
 // One planner item as the view adds it. A window holds up to a hundred
 // thousand of these, so an entry keeps each value once and no empty text of
-// the record: record() makes the TRC_Info the item carries.
-struct ScheduleEntry {
+// the record: record() makes the ScheduleEntry the item carries.
+struct PlannerEntry {
     enum class Kind : quint8 { Occurrence, Holiday, Contact };
     // "日程", "节日" or "人脉".
     static const QString& kindText(Kind kind);
@@ -85,25 +85,25 @@ struct ScheduleEntry {
     bool allDay = false;
     bool marked = false;
     bool readOnly = false;
-    bool hasInfo = false;   // holidays carry no record
+    bool hasRecord = false; // holidays carry no record
     // The record's flags.
     bool recurring = false;
     bool inSeries = false;
     bool titleCut = false;
     bool recordAllDay = false;
 
-    // The record the item carries (when hasInfo).
-    TRC_Info record() const;
+    // The record the item carries (when hasRecord).
+    ScheduleEntry record() const;
 };
 
 // Its parts move as bytes, so a growing list moves entries without copying.
-Q_DECLARE_TYPEINFO(ScheduleEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(PlannerEntry, Q_RELOCATABLE_TYPE);
 
 // One node below the day tree's root.
 struct DayTreeEntry {
     QString caption;
     int image = 0;
-    TRC_Info info;
+    ScheduleEntry info;
 };
 
 Q_DECLARE_TYPEINFO(DayTreeEntry, Q_RELOCATABLE_TYPE);
@@ -156,20 +156,20 @@ public:
     // Occurrence rows (rctable) whose span touches [first, last].
     // imageCount: the number of images the view has (type icons beyond it
     // are left out).
-    QVector<ScheduleEntry> occurrences(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
+    QVector<PlannerEntry> occurrences(const QDate& first, const QDate& last, const QVector<CalendarType>& styles,
                                        int imageCount);
     // The same entries handed to take one by one as they are read, in the
     // same order; the entry is reused for the next row (take copies or moves
     // out what it keeps), so no list of them is built. pick, when given,
     // collects the day tree's occurrence nodes of its day on the way.
-    void eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles, int imageCount,
-                        const std::function<void(ScheduleEntry&)>& take, DayTreePick* pick = nullptr);
+    void eachOccurrence(const QDate& first, const QDate& last, const QVector<CalendarType>& styles, int imageCount,
+                        const std::function<void(PlannerEntry&)>& take, DayTreePick* pick = nullptr);
     // The same in steps, for work that lets the window turn between them:
     // each step reads up to rows more rows and hands their entries to take.
     class OccurrenceRead {
     public:
-        OccurrenceRead(Database& db, const QDate& first, const QDate& last, const QVector<TStyle>& styles,
-                       int imageCount, std::function<void(ScheduleEntry&)> take, DayTreePick* pick = nullptr);
+        OccurrenceRead(Database& db, const QDate& first, const QDate& last, const QVector<CalendarType>& styles,
+                       int imageCount, std::function<void(PlannerEntry&)> take, DayTreePick* pick = nullptr);
         ~OccurrenceRead();
         OccurrenceRead(const OccurrenceRead&) = delete;
         OccurrenceRead& operator=(const OccurrenceRead&) = delete;
@@ -182,36 +182,36 @@ public:
         std::unique_ptr<State> s_;
     };
     // One occurrence row as a planner item (paste adds its row this way).
-    ScheduleEntry occurrence(qint64 id, const QVector<TStyle>& styles, int imageCount);
+    PlannerEntry occurrence(qint64 id, const QVector<CalendarType>& styles, int imageCount);
 
     // The holidays of the window beginning at first around shownMonth (the
     // 1st of the month the calendar shows). The tables are the built-in
     // ones unless given: "MMDD" + a marker character + the name.
-    static QVector<ScheduleEntry> holidays(const QDate& shownMonth, const QDate& first,
-                                           const QStringList& solarTable = SolarHolidays(),
-                                           const QStringList& lunarTable = LunarHolidays());
-    static const QStringList& SolarHolidays();
-    static const QStringList& LunarHolidays();
+    static QVector<PlannerEntry> holidays(const QDate& shownMonth, const QDate& first,
+                                           const QStringList& solarTable = solarHolidays(),
+                                           const QStringList& lunarTable = lunarHolidays());
+    static const QStringList& solarHolidays();
+    static const QStringList& lunarHolidays();
 
     // Birthdays, anniversaries and contact reminders of [first, first + 41].
-    QVector<ScheduleEntry> contactDates(const QDate& first, const QDate& last);
+    QVector<PlannerEntry> contactDates(const QDate& first, const QDate& last);
 
     // The day tree of day: its root caption and its nodes. A day set from
     // the clock carries its time: only occurrences ending at or after that
     // minute are listed.
     static QString dayTreeRootCaption(const QDate& day);
-    QVector<DayTreeEntry> dayTree(const QDateTime& day, const QVector<TStyle>& styles);
+    QVector<DayTreeEntry> dayTree(const QDateTime& day, const QVector<CalendarType>& styles);
     // Its two parts: the contacts' nodes (reminders, birthdays,
     // anniversaries) and then the occurrences' (DayOccurrenceSql).
     QVector<DayTreeEntry> dayTreeContacts(const QDate& day);
-    QVector<DayTreeEntry> dayTreeOccurrences(const QDateTime& day, const QVector<TStyle>& styles);
+    QVector<DayTreeEntry> dayTreeOccurrences(const QDateTime& day, const QVector<CalendarType>& styles);
 
     // The importance icon of a tasklevel (0 → 2, 1 → 3, 2 → 4, 3 → 7), -1 none.
     static int importanceIcon(int taskLevel);
     // The image of a calendar type id: StyleImageBase + its position, or -1.
-    static int styleImage(const QVector<TStyle>& styles, int styleId);
+    static int styleImage(const QVector<CalendarType>& styles, int styleId);
     // The time part of a day-tree node ("全天事件", "多日事件", "09:00-10:30").
-    static QString timePart(const TRC_Info& info);
+    static QString timePart(const ScheduleEntry& info);
 
     // The statements the view runs on every open, switch and pick of a day,
     // each served by an index (the tests check their plans): ?1 the first
@@ -228,8 +228,8 @@ public:
     // the last month-day (wraps: the window runs over the year's end, ?4 <
     // ?3), the day tree's ?3 the day's.
     enum class ContactDate { Birthday, LunarBirthday, LunarAnniversary, Anniversary };
-    static QString ContactDateSql(ContactDate kind, bool wraps);
-    static QString DayContactDateSql(ContactDate kind);
+    static QString contactDateSql(ContactDate kind, bool wraps);
+    static QString dayContactDateSql(ContactDate kind);
 
 private:
     Database& db_;

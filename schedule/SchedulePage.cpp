@@ -92,13 +92,13 @@ SchedulePage::SchedulePage(QWidget* parent) : ModuleView(parent), m_(new MenuEnt
 
     // Any change of the items after a load (an edit, a deletion, a type
     // icon, hidden items) leaves them no longer a copy of the stored rows.
-    connect(PlannerSource, &PlannerItemSource::OnChange, this, [this] { loadedMark_.reset(); });
+    connect(PlannerSource, &PlannerItemSource::onChange, this, [this] { loadedMark_.reset(); });
     connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
         if (SchedulePage::instance() != this) return;
         try {
             reloadPending_ = false;
-            RefreshSchedule(true);
-            RefreshDayTree();
+            refreshSchedule(true);
+            refreshDayTree();
         } catch (...) {
         }
     });
@@ -108,7 +108,7 @@ SchedulePage::SchedulePage(QWidget* parent) : ModuleView(parent), m_(new MenuEnt
     auto* dayTreeRefresh = new QTimer(this);
     dayTreeRefresh->setSingleShot(true);
     dayTreeRefresh->setInterval(0);
-    connect(dayTreeRefresh, &QTimer::timeout, this, [this] { RefreshDayTree(); });
+    connect(dayTreeRefresh, &QTimer::timeout, this, [this] { refreshDayTree(); });
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this, dayTreeRefresh](RecordKind kind, qint64, ChangeKind) {
                 if (ownWrites_ > 0) {
@@ -127,17 +127,17 @@ SchedulePage::SchedulePage(QWidget* parent) : ModuleView(parent), m_(new MenuEnt
     SettingsEvents* events = SettingsEvents::instance();
     connect(events, &SettingsEvents::applied, this,
             [this](const SysSettings& now, const SysSettings&) { applySettings(now); });
-    connect(events, &SettingsEvents::chinaDateShown, this, [this](bool on) { QMMonthPlanner1->SetShowChinaDate(on); });
+    connect(events, &SettingsEvents::chinaDateShown, this, [this](bool on) { monthPlanner_->setShowChinaDate(on); });
     connect(events, &SettingsEvents::activeDayChanged, this, [this](const QTime& start, const QTime& end) {
         try {
-            QMDayPlanner1->SetActiveDayStart(start);
-            QMDayPlanner1->SetActiveDayEnd(end);
+            dayPlanner_->setActiveDayStart(start);
+            dayPlanner_->setActiveDayEnd(end);
         } catch (const PlannerError&) {
         }
     });
     connect(events, &SettingsEvents::scheduleReloadNeeded, this, [this] {
-        RefreshSchedule(true);
-        RefreshDayTree();
+        refreshSchedule(true);
+        refreshDayTree();
     });
 }
 
@@ -158,27 +158,27 @@ void SchedulePage::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    ToolBar3 = new QToolBar(this);
-    ToolBar3->setObjectName(QStringLiteral("ToolBar3"));
-    ToolBar3->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar3->setMinimumHeight(39);
-    newTask_ = ToolBar3->addAction(QIcon(QStringLiteral(":/icons/nav04.svg")), QStringLiteral("新日程"), this,
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("ToolBar3"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setMinimumHeight(39);
+    newTask_ = toolbar_->addAction(QIcon(QStringLiteral(":/icons/nav04.svg")), QStringLiteral("新日程"), this,
                                    [this] { newTaskClick(); });
     newTask_->setObjectName(QStringLiteral("newTaskButton"));
-    ToolBar3->addSeparator();
-    delTool_ = ToolBar3->addAction(QStringLiteral("删除"), this, [this] { ItemDeleteExecute(); });
+    toolbar_->addSeparator();
+    delTool_ = toolbar_->addAction(QStringLiteral("删除"), this, [this] { itemDeleteExecute(); });
     delTool_->setObjectName(QStringLiteral("delToolButton"));
     if (MainWindowCommands::hasSearchWindow()) {
-        search_ = ToolBar3->addAction(QStringLiteral("超级搜索"), this, [] { MainWindowCommands::showSearchWindow(); });
+        search_ = toolbar_->addAction(QStringLiteral("超级搜索"), this, [] { MainWindowCommands::showSearchWindow(); });
         search_->setObjectName(QStringLiteral("ToolButton11"));
     }
-    today_ = ToolBar3->addAction(QStringLiteral("今天"), this, [this] { GoToday(); });
+    today_ = toolbar_->addAction(QStringLiteral("今天"), this, [this] { goToday(); });
     today_->setObjectName(QStringLiteral("ToolButton14"));
-    ToolBar3->addSeparator();
+    toolbar_->addSeparator();
     viewGroup_ = new QActionGroup(this);
     viewGroup_->setExclusive(true);
     auto addView = [this](const char* name, const char* text, const char* hint, void (SchedulePage::*slot)()) {
-        QAction* a = ToolBar3->addAction(QString::fromUtf8(text), this, [this, slot] { (this->*slot)(); });
+        QAction* a = toolbar_->addAction(QString::fromUtf8(text), this, [this, slot] { (this->*slot)(); });
         a->setObjectName(QLatin1String(name));
         a->setToolTip(QString::fromUtf8(hint));
         a->setCheckable(true);
@@ -191,13 +191,13 @@ void SchedulePage::buildUi()
     timetablebut = addView("timetablebut", "月时间", "月时间视图", &SchedulePage::timetablebutClick);
     // The review table is no planner view: choosing it releases the four.
     viewGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    ToolBar3->addSeparator();
-    ToolButton10 = ToolBar3->addAction(QStringLiteral("回顾&&搜索"), this, [this] { ToolButton10Click(); });
-    ToolButton10->setObjectName(QStringLiteral("ToolButton10"));
-    ToolButton10->setToolTip(QStringLiteral("列表搜索"));
-    printButton = ToolBar3->addAction(QStringLiteral("打印预览"), this, [this] { printButtonClick(); });
+    toolbar_->addSeparator();
+    reviewAction_ = toolbar_->addAction(QStringLiteral("回顾&&搜索"), this, [this] { showReview(); });
+    reviewAction_->setObjectName(QStringLiteral("ToolButton10"));
+    reviewAction_->setToolTip(QStringLiteral("列表搜索"));
+    printButton = toolbar_->addAction(QStringLiteral("打印预览"), this, [this] { printButtonClick(); });
     printButton->setObjectName(QStringLiteral("printButton"));
-    outer->addWidget(ToolBar3);
+    outer->addWidget(toolbar_);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setObjectName(QStringLiteral("Splitter1"));
@@ -231,16 +231,16 @@ void SchedulePage::buildUi()
         navLayout->addWidget(b);
         return b;
     };
-    navButton("SpeedButton5", "上年", [this] { ShiftYears(-1); });
-    navButton("SpeedButton6", "上月", [this] { ShiftMonths(-1); });
+    navButton("SpeedButton5", "上年", [this] { shiftYears(-1); });
+    navButton("SpeedButton6", "上月", [this] { shiftMonths(-1); });
     dateLabel = new QLabel(nav);
     dateLabel->setObjectName(QStringLiteral("dateLabel"));
     dateLabel->setAlignment(Qt::AlignCenter);
     dateLabel->setCursor(Qt::PointingHandCursor);
     dateLabel->installEventFilter(this);
     navLayout->addWidget(dateLabel, 1);
-    navButton("SpeedButton7", "下月", [this] { ShiftMonths(1); });
-    navButton("SpeedButton8", "下年", [this] { ShiftYears(1); });
+    navButton("SpeedButton7", "下月", [this] { shiftMonths(1); });
+    navButton("SpeedButton8", "下年", [this] { shiftYears(1); });
     left->addWidget(nav);
     MymonthCalendar = new MiniMonthCalendar(rcrwpanel);
     MymonthCalendar->setObjectName(QStringLiteral("MymonthCalendar"));
@@ -250,17 +250,17 @@ void SchedulePage::buildUi()
     caption->setObjectName(QStringLiteral("dayTreeCaption"));
     caption->setContentsMargins(4, 3, 4, 3);
     left->addWidget(caption);
-    TreeView1 = new QTreeView(rcrwpanel);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    TreeView1->setItemDelegate(new DayTreeDelegate(TreeView1));
-    TreeView1->setUniformRowHeights(true);
-    TreeView1->installEventFilter(this);
+    dayTree_ = new QTreeView(rcrwpanel);
+    dayTree_->setObjectName(QStringLiteral("TreeView1"));
+    dayTree_->setHeaderHidden(true);
+    dayTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dayTree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    dayTree_->setItemDelegate(new DayTreeDelegate(dayTree_));
+    dayTree_->setUniformRowHeights(true);
+    dayTree_->installEventFilter(this);
     dayModel_ = new QStandardItemModel(this);
-    TreeView1->setModel(dayModel_);
-    left->addWidget(TreeView1, 1);
+    dayTree_->setModel(dayModel_);
+    left->addWidget(dayTree_, 1);
 
     // Planners on one source.
     client_ = new QStackedWidget(splitter_);
@@ -268,17 +268,17 @@ void SchedulePage::buildUi()
     PlannerSource->setObjectName(QStringLiteral("PlannerSource"));
     images_ = new PlannerImageList(QSize(16, 16), this);
     loadImages();
-    PlannerSource->SetImages(images_);
-    QMDayPlanner1 = new DayPlanner(client_);
-    QMDayPlanner1->setObjectName(QStringLiteral("QMDayPlanner1"));
-    QMMonthPlanner1 = new MonthPlanner(client_);
-    QMMonthPlanner1->setObjectName(QStringLiteral("QMMonthPlanner1"));
-    for (BasePlanner* p : {static_cast<BasePlanner*>(QMDayPlanner1), static_cast<BasePlanner*>(QMMonthPlanner1)}) {
+    PlannerSource->setImages(images_);
+    dayPlanner_ = new DayPlanner(client_);
+    dayPlanner_->setObjectName(QStringLiteral("QMDayPlanner1"));
+    monthPlanner_ = new MonthPlanner(client_);
+    monthPlanner_->setObjectName(QStringLiteral("QMMonthPlanner1"));
+    for (BasePlanner* p : {static_cast<BasePlanner*>(dayPlanner_), static_cast<BasePlanner*>(monthPlanner_)}) {
         p->setFont(QFont(QStringLiteral("宋体"), 9));
-        p->SetSource(PlannerSource);
-        p->SetCopyOnDrop(true);
-        p->SetEditTextProvider([](const PlannerItem* item) {
-            return hasInfo(item) && item->Kind() == QStringLiteral("日程") ? wholeScheduleTitle(infoOf(item)) : item->Caption();
+        p->setSource(PlannerSource);
+        p->setCopyOnDrop(true);
+        p->setEditTextProvider([](const PlannerItem* item) {
+            return hasRecord(item) && item->kind() == QStringLiteral("日程") ? wholeScheduleTitle(infoOf(item)) : item->caption();
         });
         p->setContextMenuPolicy(Qt::CustomContextMenu);
         client_->addWidget(p);
@@ -287,33 +287,33 @@ void SchedulePage::buildUi()
     splitter_->addWidget(rcrwpanel);
     splitter_->addWidget(client_);
     splitter_->setStretchFactor(1, 1);
-    currentPlanner_ = QMMonthPlanner1;
+    currentPlanner_ = monthPlanner_;
 
-    connect(PlannerSource, &PlannerItemSource::OnItemSave, this, [this](PlannerItem* item) { PlannerSourceItemSave(item); });
-    connect(MymonthCalendar, &MiniMonthCalendar::OnDateChange, this,
-            [this](const QDate&, int changeType) { MymonthCalendarDateChange(changeType); });
-    connect(MymonthCalendar, &MiniMonthCalendar::OnClick, this, [this] { MymonthCalendarClick(); });
-    connect(MymonthCalendar, &MiniMonthCalendar::OnDblClick, this, [this] { newTaskClick(); });
-    connect(TreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { TreeOpen(); });
-    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex node = TreeView1->indexAt(pos);
-        if (!node.isValid() || !node.data(DayTreeDelegate::InfoRole).canConvert<TRC_Info>()) return;
-        TreeView1->setCurrentIndex(node);
-        preparePopupMenu1(node);
-        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
+    connect(PlannerSource, &PlannerItemSource::onItemSave, this, [this](PlannerItem* item) { plannerSourceItemSave(item); });
+    connect(MymonthCalendar, &MiniMonthCalendar::onDateChange, this,
+            [this](const QDate&, int changeType) { mymonthCalendarDateChange(changeType); });
+    connect(MymonthCalendar, &MiniMonthCalendar::onClick, this, [this] { mymonthCalendarClick(); });
+    connect(MymonthCalendar, &MiniMonthCalendar::onDblClick, this, [this] { newTaskClick(); });
+    connect(dayTree_, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { treeOpen(); });
+    connect(dayTree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex node = dayTree_->indexAt(pos);
+        if (!node.isValid() || !node.data(DayTreeDelegate::InfoRole).canConvert<ScheduleEntry>()) return;
+        dayTree_->setCurrentIndex(node);
+        prepareDayTreeMenu(node);
+        dayTreeMenu_->popup(dayTree_->viewport()->mapToGlobal(pos));
     });
 }
 
 void SchedulePage::connectPlanner(BasePlanner* p)
 {
-    connect(p, &BasePlanner::OnMouseDown, this,
+    connect(p, &BasePlanner::onMouseDown, this,
             [this, p](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& pos) { plannerMouseDown(p, b, pos); });
-    connect(p, &BasePlanner::OnMouseUp, this,
+    connect(p, &BasePlanner::onMouseUp, this,
             [this, p](Qt::MouseButton b, Qt::KeyboardModifiers, const QPoint& pos) { plannerMouseUp(p, b, pos); });
-    connect(p, &BasePlanner::OnKeyDown, this, [this, p](int key, Qt::KeyboardModifiers) { plannerKeyDown(p, key); });
-    connect(p, &BasePlanner::OnDblClick, this, [this, p] { plannerDblClick(p); });
-    connect(p, &BasePlanner::OnClick, this, [this, p] {
-        if (p == QMMonthPlanner1 && p->isVisible()) p->setFocus();
+    connect(p, &BasePlanner::onKeyDown, this, [this, p](int key, Qt::KeyboardModifiers) { plannerKeyDown(p, key); });
+    connect(p, &BasePlanner::onDblClick, this, [this, p] { plannerDblClick(p); });
+    connect(p, &BasePlanner::onClick, this, [this, p] {
+        if (p == monthPlanner_ && p->isVisible()) p->setFocus();
     });
     connect(p, &QWidget::customContextMenuRequested, this, [this, p](const QPoint& pos) {
         if (p != currentPlanner_) return;
@@ -328,11 +328,11 @@ void SchedulePage::buildMenus()
     seldatePopupMenu = new QMenu(this);
     seldatePopupMenu->setObjectName(QStringLiteral("seldatePopupMenu"));
     for (int m = 1; m <= 12; ++m) {
-        QAction* a = seldatePopupMenu->addAction(QString::fromUtf8(kMonthNames[m - 1]), this, [this, m] { ShowMonthOfYear(m); });
+        QAction* a = seldatePopupMenu->addAction(QString::fromUtf8(kMonthNames[m - 1]), this, [this, m] { showMonthOfYear(m); });
         a->setData(m);
     }
     connect(seldatePopupMenu, &QMenu::aboutToShow, this, [this] {
-        const int year = MymonthCalendar->GetSelectedDate().year();
+        const int year = MymonthCalendar->getSelectedDate().year();
         for (QAction* a : seldatePopupMenu->actions())
             a->setText(QString::number(year) + QLatin1Char(' ') + QString::fromUtf8(kMonthNames[a->data().toInt() - 1]));
     });
@@ -340,47 +340,47 @@ void SchedulePage::buildMenus()
     // The planners' menu.
     taskPopupMenu = new QMenu(this);
     taskPopupMenu->setObjectName(QStringLiteral("taskPopupMenu"));
-    m_->edit = taskPopupMenu->addAction(QStringLiteral("编辑"), this, [this] { ItemUpdateExecute(); });
+    m_->edit = taskPopupMenu->addAction(QStringLiteral("编辑"), this, [this] { itemUpdateExecute(); });
     m_->newItem = taskPopupMenu->addAction(QStringLiteral("新建日程"), this, [this] { newTaskClick(); });
     taskPopupMenu->addSeparator();
-    m_->copy = taskPopupMenu->addAction(QStringLiteral("复制"), this, [this] { CopyItem(); });
-    m_->paste = taskPopupMenu->addAction(QStringLiteral("粘贴"), this, [this] { PasteItem(); });
-    m_->del = taskPopupMenu->addAction(QStringLiteral("删除"), this, [this] { ItemDeleteExecute(); });
-    m_->saveAsTask = taskPopupMenu->addAction(QStringLiteral("另存为任务"), this, [this] { SaveAsTask(false); });
-    m_->convert = taskPopupMenu->addAction(QStringLiteral("转换为任务"), this, [this] { SaveAsTask(true); });
-    m_->mail = taskPopupMenu->addAction(QStringLiteral("通过邮件发送"), this, [this] { MailItem(); });
-    m_->link = taskPopupMenu->addAction(QStringLiteral("复制内部链接地址"), this, [this] { CopyInternalLinks(); });
+    m_->copy = taskPopupMenu->addAction(QStringLiteral("复制"), this, [this] { copyItem(); });
+    m_->paste = taskPopupMenu->addAction(QStringLiteral("粘贴"), this, [this] { pasteItem(); });
+    m_->del = taskPopupMenu->addAction(QStringLiteral("删除"), this, [this] { itemDeleteExecute(); });
+    m_->saveAsTask = taskPopupMenu->addAction(QStringLiteral("另存为任务"), this, [this] { saveAsTask(false); });
+    m_->convert = taskPopupMenu->addAction(QStringLiteral("转换为任务"), this, [this] { saveAsTask(true); });
+    m_->mail = taskPopupMenu->addAction(QStringLiteral("通过邮件发送"), this, [this] { mailItem(); });
+    m_->link = taskPopupMenu->addAction(QStringLiteral("复制内部链接地址"), this, [this] { copyInternalLinks(); });
     taskPopupMenu->addSeparator();
-    m_->done = taskPopupMenu->addAction(QStringLiteral("已完成"), this, [this] { SetProgress(100); });
-    m_->notDone = taskPopupMenu->addAction(QStringLiteral("未完成"), this, [this] { SetProgress(50); });
-    N40 = taskPopupMenu->addAction(QStringLiteral("隐藏已完成"), this, [this] { ToggleHideDone(); });
-    N40->setCheckable(true);
+    m_->done = taskPopupMenu->addAction(QStringLiteral("已完成"), this, [this] { setProgress(100); });
+    m_->notDone = taskPopupMenu->addAction(QStringLiteral("未完成"), this, [this] { setProgress(50); });
+    hideDoneAction_ = taskPopupMenu->addAction(QStringLiteral("隐藏已完成"), this, [this] { toggleHideDone(); });
+    hideDoneAction_->setCheckable(true);
     m_->importanceSep = taskPopupMenu->addSeparator();
     QMenu* importance = taskPopupMenu->addMenu(QStringLiteral("轻重缓急"));
     m_->importance = importance->menuAction();
     const struct { const char* text; int tag; } levels[] = {
         {"重要不紧急", 2}, {"重要且紧急", 1}, {"紧急不重要", 3}, {"不紧急不重要", 4}};
     for (const auto& l : levels)
-        importance->addAction(QString::fromUtf8(l.text), this, [this, tag = l.tag] { SetImportance(tag); });
+        importance->addAction(QString::fromUtf8(l.text), this, [this, tag = l.tag] { setImportance(tag); });
     QMenu* progress = taskPopupMenu->addMenu(QStringLiteral("完成"));
     m_->progress = progress->menuAction();
     for (int p : {0, 25, 50, 75, 100})
-        progress->addAction(QString::number(p) + QLatin1Char('%'), this, [this, p] { SetProgress(p); });
+        progress->addAction(QString::number(p) + QLatin1Char('%'), this, [this, p] { setProgress(p); });
     taskPopupMenu->addSeparator();
     QMenu* scale = taskPopupMenu->addMenu(QStringLiteral("时间刻度"));
     m_->timeScale = scale->menuAction();
     for (int minutes : {60, 30, 20, 15, 10, 5})
         scale->addAction(QString::number(minutes) + QStringLiteral("分钟"), this,
-                         [this, minutes] { SetTimeScaleMinutes(minutes); });
-    m_->toToday = taskPopupMenu->addAction(QStringLiteral("到今天"), this, [this] { GoToday(); });
-    m_->goTo = taskPopupMenu->addAction(QStringLiteral("日期转到"), this, [this] { GoToDate(); });
+                         [this, minutes] { setTimeScaleMinutes(minutes); });
+    m_->toToday = taskPopupMenu->addAction(QStringLiteral("到今天"), this, [this] { goToday(); });
+    m_->goTo = taskPopupMenu->addAction(QStringLiteral("日期转到"), this, [this] { goToDate(); });
     m_->afterGoToSep = taskPopupMenu->addSeparator();
     QMenu* views = taskPopupMenu->addMenu(QStringLiteral("视图"));
     views->addAction(QStringLiteral("天时间视图"), this, [this] { dayviewClick(); });
     views->addAction(QStringLiteral("周时间视图"), this, [this] { weekviewClick(); });
     views->addAction(QStringLiteral("月日历视图"), this, [this] { monthviewClick(); });
     views->addAction(QStringLiteral("月时间视图"), this, [this] { timetablebutClick(); });
-    views->addAction(QStringLiteral("日程表格视图"), this, [this] { ToolButton10Click(); })
+    views->addAction(QStringLiteral("日程表格视图"), this, [this] { showReview(); })
         ->setObjectName(QStringLiteral("N13"));
     m_->viewsMenu = views->menuAction();
     m_->exportSep = taskPopupMenu->addSeparator();
@@ -397,16 +397,16 @@ void SchedulePage::buildMenus()
                                        QStringLiteral("如何划分事务的轻重缓急"), QStringLiteral("日程表使用帮助")});
 
     // The day tree's menu.
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    m_->tDelete = PopupMenu1->addAction(QStringLiteral("删除"), this, [this] { TreeDelete(); });
-    m_->tSaveAsTask = PopupMenu1->addAction(QStringLiteral("另存为任务"), this, [this] { TreeSaveAsTask(false); });
-    m_->tConvert = PopupMenu1->addAction(QStringLiteral("转换为任务"), this, [this] { TreeSaveAsTask(true); });
-    m_->tMail = PopupMenu1->addAction(QStringLiteral("通过邮件发送"), this, [this] { TreeMail(); });
-    m_->tLink = PopupMenu1->addAction(QStringLiteral("复制内部链接地址"), this, [this] { TreeCopyLink(); });
-    m_->tSep = PopupMenu1->addSeparator();
-    m_->tDone = PopupMenu1->addAction(QStringLiteral("已完成"), this, [this] { TreeSetProgress(100); });
-    m_->tNotDone = PopupMenu1->addAction(QStringLiteral("未完成"), this, [this] { TreeSetProgress(50); });
+    dayTreeMenu_ = new QMenu(this);
+    dayTreeMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    m_->tDelete = dayTreeMenu_->addAction(QStringLiteral("删除"), this, [this] { treeDelete(); });
+    m_->tSaveAsTask = dayTreeMenu_->addAction(QStringLiteral("另存为任务"), this, [this] { treeSaveAsTask(false); });
+    m_->tConvert = dayTreeMenu_->addAction(QStringLiteral("转换为任务"), this, [this] { treeSaveAsTask(true); });
+    m_->tMail = dayTreeMenu_->addAction(QStringLiteral("通过邮件发送"), this, [this] { treeMail(); });
+    m_->tLink = dayTreeMenu_->addAction(QStringLiteral("复制内部链接地址"), this, [this] { treeCopyLink(); });
+    m_->tSep = dayTreeMenu_->addSeparator();
+    m_->tDone = dayTreeMenu_->addAction(QStringLiteral("已完成"), this, [this] { treeSetProgress(100); });
+    m_->tNotDone = dayTreeMenu_->addAction(QStringLiteral("未完成"), this, [this] { treeSetProgress(50); });
 }
 
 void SchedulePage::loadImages()
@@ -423,61 +423,61 @@ void SchedulePage::readSettings()
     splitter_->setSizes({leftWidth_, qMax(100, width() - leftWidth_)});
     firstView_ = ini.readInteger(SYS, QStringLiteral("ViewType"), 2);
     gridValue_ = ini.readString(TASK, QStringLiteral("ListGridValue"), QString());
-    SetTimeScaleMinutes(ini.readInteger(TASK, QStringLiteral("TimeScale"), 30));
+    setTimeScaleMinutes(ini.readInteger(TASK, QStringLiteral("TimeScale"), 30));
     const QTime start = QTime::fromString(ini.readString(TASK, QStringLiteral("TimeDayStart"), QStringLiteral("08:00:00")),
                                           QStringLiteral("HH:mm:ss"));
     const QTime end = QTime::fromString(ini.readString(TASK, QStringLiteral("TimeDayEnd"), QStringLiteral("18:00:00")),
                                         QStringLiteral("HH:mm:ss"));
     try {
-        if (start.isValid()) QMDayPlanner1->SetActiveDayStart(start);
-        if (end.isValid()) QMDayPlanner1->SetActiveDayEnd(end);
+        if (start.isValid()) dayPlanner_->setActiveDayStart(start);
+        if (end.isValid()) dayPlanner_->setActiveDayEnd(end);
     } catch (const PlannerError&) {
     }
-    QMMonthPlanner1->SetShowChinaDate(ini.readBool(SYS, QStringLiteral("ShowCh"), true));
+    monthPlanner_->setShowChinaDate(ini.readBool(SYS, QStringLiteral("ShowCh"), true));
     QColor bg;
     if (VclColor::tryDecode(ini.readString(TASK, QStringLiteral("bgColor"), QStringLiteral("$0055D3FD")), bg)) {
-        QMMonthPlanner1->SetBackgroundColor(bg);
-        QMDayPlanner1->SetBackgroundColor(bg);
+        monthPlanner_->setBackgroundColor(bg);
+        dayPlanner_->setBackgroundColor(bg);
     } else {
-        QMDayPlanner1->SetBackgroundColor(QMMonthPlanner1->BackgroundColor());
+        dayPlanner_->setBackgroundColor(monthPlanner_->backgroundColor());
     }
     int weekStart = ini.readInteger(TASK, QStringLiteral("WeekStart"), 1);
     if (weekStart == 7) weekStart = 0;
-    QMDayPlanner1->SetFirstDayOfWeek(weekStart);
-    QMMonthPlanner1->SetFirstDayOfWeek(weekStart);
-    MymonthCalendar->SetStartWeek(((weekStart % 7) + 7) % 7);
+    dayPlanner_->setFirstDayOfWeek(weekStart);
+    monthPlanner_->setFirstDayOfWeek(weekStart);
+    MymonthCalendar->setStartWeek(((weekStart % 7) + 7) % 7);
     for (int d = 0; d < 7; ++d) {
         const bool work = ini.readBool(TASK, QStringLiteral("WorkWeek%1").arg(d), d >= 1 && d <= 5);
-        if (work) QMMonthPlanner1->AddWorkDay(d);
-        else QMMonthPlanner1->RemoveWorkDay(d);
+        if (work) monthPlanner_->addWorkDay(d);
+        else monthPlanner_->removeWorkDay(d);
     }
 }
 
 void SchedulePage::applySettings(const SysSettings& now)
 {
-    QMMonthPlanner1->SetShowChinaDate(now.showChinaDate);
+    monthPlanner_->setShowChinaDate(now.showChinaDate);
     QColor bg;
     if (VclColor::tryDecode(now.scheduleBgColor, bg)) {
-        QMMonthPlanner1->SetBackgroundColor(bg);
-        QMDayPlanner1->SetBackgroundColor(bg);
+        monthPlanner_->setBackgroundColor(bg);
+        dayPlanner_->setBackgroundColor(bg);
     }
     for (int d = 0; d < 7; ++d) {
-        if (now.workWeek[d]) QMMonthPlanner1->AddWorkDay(d);
-        else QMMonthPlanner1->RemoveWorkDay(d);
+        if (now.workWeek[d]) monthPlanner_->addWorkDay(d);
+        else monthPlanner_->removeWorkDay(d);
     }
     try {
-        QMDayPlanner1->SetActiveDayStart(now.dayStart);
-        QMDayPlanner1->SetActiveDayEnd(now.dayEnd);
+        dayPlanner_->setActiveDayStart(now.dayStart);
+        dayPlanner_->setActiveDayEnd(now.dayEnd);
     } catch (const PlannerError&) {
     }
     const int ws = ((now.weekStart % 7) + 7) % 7;
-    const bool weekChanged = MymonthCalendar->StartWeek() != ws;
-    QMDayPlanner1->SetFirstDayOfWeek(ws);
-    QMMonthPlanner1->SetFirstDayOfWeek(ws);
-    MymonthCalendar->SetStartWeek(ws);
+    const bool weekChanged = MymonthCalendar->startWeek() != ws;
+    dayPlanner_->setFirstDayOfWeek(ws);
+    monthPlanner_->setFirstDayOfWeek(ws);
+    MymonthCalendar->setStartWeek(ws);
     if (weekChanged) {
-        RefreshSchedule(true);
-        RefreshDayTree();
+        refreshSchedule(true);
+        refreshDayTree();
     }
 }
 
@@ -486,28 +486,28 @@ void SchedulePage::applySettings(const SysSettings& now)
 void SchedulePage::firstLoad()
 {
     const QDate today = Clock::today();
-    QMMonthPlanner1->ShowMonthOf(today);
-    QMDayPlanner1->SetDate(today);
+    monthPlanner_->showMonthOf(today);
+    dayPlanner_->setDate(today);
     {
         const QSignalBlocker block(MymonthCalendar);
-        MymonthCalendar->SetDate(today);
-        MymonthCalendar->SetSelectedDate(today);
+        MymonthCalendar->setDate(today);
+        MymonthCalendar->setSelectedDate(today);
     }
     dayTime_ = Clock::time();
     switch (firstView_) {
     case 0: dayviewClick(); break;
     case 1: weekviewClick(); break;
-    case 3: ToolButton10Click(); break;
+    case 3: showReview(); break;
     default: monthviewClick(); break;
     }
-    MymonthCalendarDateChange(0);
+    mymonthCalendarDateChange(0);
     dateLabel->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
     loadedOnce_ = true;
 }
 
 void SchedulePage::perSwitch()
 {
-    RefreshSchedule(false);
+    refreshSchedule(false);
     splitter_->setSizes({rcrwpanel->width() > 0 ? rcrwpanel->width() : leftWidth_, qMax(100, width() - leftWidth_)});
 }
 
@@ -525,7 +525,7 @@ void SchedulePage::saveLayout()
     IniFile ini(ConfigIniPath());
     const int w = splitter_->sizes().value(0, leftWidth_);
     ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("LEFTWidth"), w > 0 ? w : leftWidth_);
-    ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("TimeScale"), QMDayPlanner1->SlotMinutes());
+    ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("TimeScale"), dayPlanner_->slotMinutes());
     ini.writeString(QStringLiteral("TASK"), QStringLiteral("ListGridValue"), reviewPanel()->gridValue());
 }
 
@@ -546,15 +546,15 @@ void SchedulePage::runCommand(ViewCommand command)
     switch (command) {
     case ViewCommand::NewItem: newTaskClick(); break;
     case ViewCommand::Delete:
-        if (TreeView1->hasFocus()) TreeDelete();
-        else ItemDeleteExecute();
+        if (dayTree_->hasFocus()) treeDelete();
+        else itemDeleteExecute();
         break;
-    case ViewCommand::GoToday: GoToday(); break;
+    case ViewCommand::GoToday: goToday(); break;
     case ViewCommand::SelectAll:
         if (tableShown()) reviewPanel()->selectAll();
         break;
     case ViewCommand::PrintPreview: printButtonClick(); break;
-    case ViewCommand::Print: PrintSchedule(); break;
+    case ViewCommand::Print: printSchedule(); break;
     default: break;
     }
 }
@@ -578,10 +578,10 @@ bool SchedulePage::tableShown() const
     return view_ == View::Table && gridPanel && client_->currentWidget() == gridPanel;
 }
 
-void SchedulePage::ToolButton10Click()
+void SchedulePage::showReview()
 {
     endInplaceEdits();
-    QMMonthPlanner1->EndInplaceEdit(true);
+    monthPlanner_->endInplaceEdit(true);
     setViewButtons(View::Table);
     reviewPanel()->openView(Clock::today());
     client_->setCurrentWidget(reviewPanel());
@@ -601,146 +601,146 @@ void SchedulePage::focusCurrent()
 
 void SchedulePage::dayviewClick()
 {
-    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
+    PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
-    PlannerSource->SaveAll();
-    RefreshScheduleIfChanged();
+    PlannerSource->saveAll();
+    refreshScheduleIfChanged();
     setViewButtons(View::Day);
-    QMDayPlanner1->SetViewMode(vmDays);
-    QMDayPlanner1->SetDayCount(1);
-    showPlanner(QMDayPlanner1);
-    QMDayPlanner1->SetDate(MymonthCalendar->GetSelectedDate());
+    dayPlanner_->setViewMode(vmDays);
+    dayPlanner_->setDayCount(1);
+    showPlanner(dayPlanner_);
+    dayPlanner_->setDate(MymonthCalendar->getSelectedDate());
     focusCurrent();
 }
 
 void SchedulePage::weekviewClick()
 {
-    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
+    PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
-    RefreshScheduleIfChanged();
-    const QDate sel = MymonthCalendar->GetSelectedDate();
-    QMDayPlanner1->SetDate(sel);
+    refreshScheduleIfChanged();
+    const QDate sel = MymonthCalendar->getSelectedDate();
+    dayPlanner_->setDate(sel);
     setViewButtons(View::Week);
-    showPlanner(QMDayPlanner1);
-    QMDayPlanner1->SetViewMode(vmWeek);
-    QMDayPlanner1->SetFirstDayOfWeek(MymonthCalendar->StartWeek());
-    QMDayPlanner1->SetDate(sel);
-    PlannerSource->SetReadOnly(false);
+    showPlanner(dayPlanner_);
+    dayPlanner_->setViewMode(vmWeek);
+    dayPlanner_->setFirstDayOfWeek(MymonthCalendar->startWeek());
+    dayPlanner_->setDate(sel);
+    PlannerSource->setReadOnly(false);
     focusCurrent();
 }
 
 void SchedulePage::monthviewClick()
 {
-    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
+    PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
-    RefreshScheduleIfChanged();
-    QMMonthPlanner1->ShowMonthOf(MymonthCalendar->GetSelectedDate());
+    refreshScheduleIfChanged();
+    monthPlanner_->showMonthOf(MymonthCalendar->getSelectedDate());
     setViewButtons(View::Month);
-    showPlanner(QMMonthPlanner1);
+    showPlanner(monthPlanner_);
 }
 
 void SchedulePage::timetablebutClick()
 {
-    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
+    PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
-    PlannerSource->SaveAll();
-    const QDate sel = MymonthCalendar->GetSelectedDate();
-    QMDayPlanner1->SetDate(sel);
+    PlannerSource->saveAll();
+    const QDate sel = MymonthCalendar->getSelectedDate();
+    dayPlanner_->setDate(sel);
     setViewButtons(View::Timetable);
-    showPlanner(QMDayPlanner1);
-    QMDayPlanner1->SetViewMode(vmMonth);
-    QMDayPlanner1->SetDate(sel);
+    showPlanner(dayPlanner_);
+    dayPlanner_->setViewMode(vmMonth);
+    dayPlanner_->setDate(sel);
 }
 
-void SchedulePage::MymonthCalendarDateChange(int changeType)
+void SchedulePage::mymonthCalendarDateChange(int changeType)
 {
     if (changeType != 0) dayTime_ = QTime();
-    const QDate sel = MymonthCalendar->GetSelectedDate();
+    const QDate sel = MymonthCalendar->getSelectedDate();
     if (changeType == 2 && view_ != View::Week) {
         endInplaceEdits();
-        QMDayPlanner1->SetDate(sel);
+        dayPlanner_->setDate(sel);
         setViewButtons(View::Week);
-        showPlanner(QMDayPlanner1);
-        QMDayPlanner1->SetViewMode(vmWeek);
-        QMDayPlanner1->SetFirstDayOfWeek(MymonthCalendar->StartWeek());
-        QMDayPlanner1->SetDate(sel);
-        PlannerSource->SetReadOnly(false);
+        showPlanner(dayPlanner_);
+        dayPlanner_->setViewMode(vmWeek);
+        dayPlanner_->setFirstDayOfWeek(MymonthCalendar->startWeek());
+        dayPlanner_->setDate(sel);
+        PlannerSource->setReadOnly(false);
         focusCurrent();
     } else if (changeType == 1 && view_ != View::Day) {
         endInplaceEdits();
         setViewButtons(View::Day);
-        QMDayPlanner1->SetViewMode(vmDays);
-        QMDayPlanner1->SetDayCount(1);
-        showPlanner(QMDayPlanner1);
-        QMDayPlanner1->SetDate(sel);
+        dayPlanner_->setViewMode(vmDays);
+        dayPlanner_->setDayCount(1);
+        showPlanner(dayPlanner_);
+        dayPlanner_->setDate(sel);
         focusCurrent();
     }
     if (view_ == View::Month) {
-        if (QMMonthPlanner1->Year() != MymonthCalendar->Year() || QMMonthPlanner1->Month() != MymonthCalendar->Month())
-            QMMonthPlanner1->ShowMonthOf(MymonthCalendar->FirstDayOfMonth());
+        if (monthPlanner_->year() != MymonthCalendar->year() || monthPlanner_->month() != MymonthCalendar->month())
+            monthPlanner_->showMonthOf(MymonthCalendar->firstDayOfMonth());
         int col = -1, row = -1;
-        if (QMMonthPlanner1->GetCellOfDate(col, row, sel)) currentPlanner_->SelectCell(col, row);
+        if (monthPlanner_->getCellOfDate(col, row, sel)) currentPlanner_->selectCell(col, row);
     }
     if (view_ == View::Timetable) {
-        const QDate first = MymonthCalendar->FirstDayOfMonth();
+        const QDate first = MymonthCalendar->firstDayOfMonth();
         if (sel.year() != first.year() || sel.month() != first.month()) return;
-        currentPlanner_->SelectCell(sel.day() - 1, -1);
+        currentPlanner_->selectCell(sel.day() - 1, -1);
     }
-    QMDayPlanner1->SetDate(sel);
+    dayPlanner_->setDate(sel);
     dateLabel->setText(sel.toString(QStringLiteral("yyyy-MM-dd")));
-    RefreshSchedule(false);
-    RefreshDayTree();
+    refreshSchedule(false);
+    refreshDayTree();
 }
 
-void SchedulePage::MymonthCalendarClick()
+void SchedulePage::mymonthCalendarClick()
 {
-    const QDate sel = MymonthCalendar->GetSelectedDate();
-    const QDate shown = MymonthCalendar->FirstDayOfMonth();
-    if (sel.isValid() && (sel.year() != shown.year() || sel.month() != shown.month())) MymonthCalendar->SetDate(sel);
+    const QDate sel = MymonthCalendar->getSelectedDate();
+    const QDate shown = MymonthCalendar->firstDayOfMonth();
+    if (sel.isValid() && (sel.year() != shown.year() || sel.month() != shown.month())) MymonthCalendar->setDate(sel);
 }
 
-void SchedulePage::GoToday()
+void SchedulePage::goToday()
 {
     const QDate today = Clock::today();
     dayTime_ = Clock::time();
-    MymonthCalendar->SetDate(today);
+    MymonthCalendar->setDate(today);
     dayTime_ = Clock::time();
     dateLabel->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-void SchedulePage::GoToDate()
+void SchedulePage::goToDate()
 {
     QDate d;
     if (!PickDate(this, d) || !d.isValid()) return;
     dayTime_ = QTime();
-    MymonthCalendar->SetDate(d);
+    MymonthCalendar->setDate(d);
 }
 
-void SchedulePage::ShiftMonths(int months)
+void SchedulePage::shiftMonths(int months)
 {
-    MymonthCalendar->SetDate(MymonthCalendar->GetSelectedDate().addMonths(months));
+    MymonthCalendar->setDate(MymonthCalendar->getSelectedDate().addMonths(months));
 }
 
-void SchedulePage::ShiftYears(int years)
+void SchedulePage::shiftYears(int years)
 {
-    MymonthCalendar->SetDate(MymonthCalendar->GetSelectedDate().addYears(years));
+    MymonthCalendar->setDate(MymonthCalendar->getSelectedDate().addYears(years));
 }
 
-void SchedulePage::ShowMonthOfYear(int month)
+void SchedulePage::showMonthOfYear(int month)
 {
     dayTime_ = QTime();
-    MymonthCalendar->SetDate(QDate(MymonthCalendar->GetSelectedDate().year(), month, 1));
+    MymonthCalendar->setDate(QDate(MymonthCalendar->getSelectedDate().year(), month, 1));
 }
 
-void SchedulePage::SetTimeScaleMinutes(int minutes)
+void SchedulePage::setTimeScaleMinutes(int minutes)
 {
     switch (minutes) {
-    case 5: QMDayPlanner1->SetTimeScale(ts5Minutes); break;
-    case 10: QMDayPlanner1->SetTimeScale(ts10Minutes); break;
-    case 15: QMDayPlanner1->SetTimeScale(ts15Minutes); break;
-    case 20: QMDayPlanner1->SetTimeScale(ts20Minutes); break;
-    case 30: QMDayPlanner1->SetTimeScale(ts30Minutes); break;
-    case 60: QMDayPlanner1->SetTimeScale(ts1Hour); break;
+    case 5: dayPlanner_->setTimeScale(ts5Minutes); break;
+    case 10: dayPlanner_->setTimeScale(ts10Minutes); break;
+    case 15: dayPlanner_->setTimeScale(ts15Minutes); break;
+    case 20: dayPlanner_->setTimeScale(ts20Minutes); break;
+    case 30: dayPlanner_->setTimeScale(ts30Minutes); break;
+    case 60: dayPlanner_->setTimeScale(ts1Hour); break;
     default: break; // the planner keeps its scale
     }
 }
@@ -753,10 +753,10 @@ bool SchedulePage::eventFilter(QObject* watched, QEvent* event)
         seldatePopupMenu->popup(QCursor::pos());
         return true;
     }
-    if (watched == TreeView1 && event->type() == QEvent::KeyPress) {
+    if (watched == dayTree_ && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Delete) {
-            TreeDelete();
+            treeDelete();
             return true;
         }
     }
@@ -766,23 +766,23 @@ bool SchedulePage::eventFilter(QObject* watched, QEvent* event)
 void SchedulePage::plannerMouseDown(BasePlanner* planner, Qt::MouseButton button, const QPoint& pos)
 {
     mousePressed_ = true;
-    const PlannerCell cell = planner->GetCellAt(pos.x(), pos.y());
+    const PlannerCell cell = planner->getCellAt(pos.x(), pos.y());
     pressedCol_ = cell.Col;
     pressedRow_ = cell.Row;
-    if (planner != QMMonthPlanner1 || button != Qt::LeftButton) return;
+    if (planner != monthPlanner_ || button != Qt::LeftButton) return;
     const int c = cell.Col, r = cell.Row;
-    if (c < 0 || r < 0 || !QMMonthPlanner1->CellHasMore(c, r)) return;
-    if (!QMMonthPlanner1->MoreMarkRect(c, r).contains(pos)) return;
+    if (c < 0 || r < 0 || !monthPlanner_->cellHasMore(c, r)) return;
+    if (!monthPlanner_->moreMarkRect(c, r).contains(pos)) return;
     // The "more" mark: that day alone in the day planner.
-    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
+    PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     pressedCol_ = -1;
     dayTime_ = QTime();
-    const QDate day = QMMonthPlanner1->CellDate(c, r);
+    const QDate day = monthPlanner_->cellDate(c, r);
     setViewButtons(View::Day);
-    QMDayPlanner1->SetViewMode(vmOneDay);
-    showPlanner(QMDayPlanner1);
-    MymonthCalendar->SetSelectedDate(day);
-    QMDayPlanner1->SetDate(day);
+    dayPlanner_->setViewMode(vmOneDay);
+    showPlanner(dayPlanner_);
+    MymonthCalendar->setSelectedDate(day);
+    dayPlanner_->setDate(day);
     focusCurrent();
 }
 
@@ -790,29 +790,29 @@ void SchedulePage::plannerMouseUp(BasePlanner* planner, Qt::MouseButton, const Q
 {
     if (!mousePressed_) return;
     mousePressed_ = false;
-    if (planner->SelectedCount() > 0) return;
-    const PlannerCell cell = planner->GetCellAt(pos.x(), pos.y());
+    if (planner->selectedCount() > 0) return;
+    const PlannerCell cell = planner->getCellAt(pos.x(), pos.y());
     if (pressedCol_ >= 0 && (cell.Col != pressedCol_ || cell.Row != pressedRow_)) newtaskActExecute();
     PlanTime s, e;
-    if (planner->GetSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->GetSelectedDate()) {
+    if (planner->getSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->getSelectedDate()) {
         dayTime_ = QTime(); // a day picked in a planner carries no time
-        MymonthCalendar->SetDate(s.date());
+        MymonthCalendar->setDate(s.date());
     }
 }
 
 void SchedulePage::plannerKeyDown(BasePlanner* planner, int key)
 {
     if (key == Qt::Key_Delete) {
-        ItemDeleteExecute();
+        itemDeleteExecute();
         return;
     }
     switch (key) {
     case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
     case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End: {
         PlanTime s, e;
-        if (planner->GetSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->GetSelectedDate()) {
+        if (planner->getSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->getSelectedDate()) {
             dayTime_ = QTime();
-            MymonthCalendar->SetSelectedDate(s.date());
+            MymonthCalendar->setSelectedDate(s.date());
         }
         break;
     }
@@ -822,7 +822,7 @@ void SchedulePage::plannerKeyDown(BasePlanner* planner, int key)
 
 void SchedulePage::plannerDblClick(BasePlanner* planner)
 {
-    if (planner->SelectedCount() > 0) ItemUpdateExecute();
+    if (planner->selectedCount() > 0) itemUpdateExecute();
     else newtaskActExecute();
 }
 
@@ -840,8 +840,8 @@ void RunScheduleViewCommand(ScheduleViewCommand command)
     case ScheduleViewCommand::DayView: v->dayviewClick(); break;
     case ScheduleViewCommand::WeekView: v->weekviewClick(); break;
     case ScheduleViewCommand::MonthView: v->monthviewClick(); break;
-    case ScheduleViewCommand::GoToday: v->GoToday(); break;
-    case ScheduleViewCommand::GoToDate: v->GoToDate(); break;
-    case ScheduleViewCommand::SearchView: v->ToolButton10Click(); break;
+    case ScheduleViewCommand::GoToday: v->goToday(); break;
+    case ScheduleViewCommand::GoToDate: v->goToDate(); break;
+    case ScheduleViewCommand::SearchView: v->showReview(); break;
     }
 }

@@ -4,7 +4,7 @@
 // planners (one day, week, month calendar and month timetable) on one item
 // source. The mini calendar drives every view; the planners show the
 // occurrences, holidays and contact dates of the 42-day window of its month.
-#include "schedule/TRC_Info.h"
+#include "schedule/ScheduleEntry.h"
 #include "core/ModuleView.h"
 
 #include <QDate>
@@ -35,7 +35,7 @@ class PlannerImageList;
 class MonthPlanner;
 class PlannerItem;
 class ScheduleItemSource;
-struct ScheduleEntry;
+struct PlannerEntry;
 struct SysSettings;
 
 class SchedulePage : public ModuleView {
@@ -58,16 +58,16 @@ public:
 
     // Reloads the planners for the window of the calendar's shown month;
     // without force only when that month changed.
-    void RefreshSchedule(bool force);
-    // Reloads the planners as RefreshSchedule(true) does, unless they hold
+    void refreshSchedule(bool force);
+    // Reloads the planners as refreshSchedule(true) does, unless they hold
     // the window of the shown month as loaded and no row of the account
     // changed since (nor the settings and types the load used): then the
     // items are kept. A planner chosen anew shows rows written behind the
     // view's back this way, without rebuilding every item when none was.
-    void RefreshScheduleIfChanged();
-    void RefreshDayTree();
-    void AddHolidays();
-    void AddContactDates();
+    void refreshScheduleIfChanged();
+    void refreshDayTree();
+    void addHolidays();
+    void addContactDates();
 
     // Views and navigation.
     void dayviewClick();
@@ -76,70 +76,70 @@ public:
     void timetablebutClick();
     // 回顾&&搜索 (and 日程表格视图, 全局 › 搜索视图): the review table of
     // the current month in place of the planners.
-    void ToolButton10Click();
+    void showReview();
     bool tableShown() const;
-    // 打印预览: the report of the view shown; PrintSchedule (文件 › 打印)
+    // 打印预览: the report of the view shown; printSchedule (文件 › 打印)
     // prints it after the printer was chosen.
     void printButtonClick();
-    void PrintSchedule();
+    void printSchedule();
     // The report of the view shown: the review list, the month calendar, or
     // the day list of the days the time grid shows. Made in steps under work
     // when given (shown at once for many rows); nothing when the user
     // cancelled it.
     std::optional<Report> scheduleReport(LongWork* work = nullptr) const;
-    void GoToday();                 // 今天, 到今天
-    void GoToDate();                // 日期转到
-    void ShiftMonths(int months);   // 上月 / 下月
-    void ShiftYears(int years);     // 上年 / 下年
-    void ShowMonthOfYear(int month); // the month menu's entries
-    void SetTimeScaleMinutes(int minutes);
+    void goToday();                 // 今天, 到今天
+    void goToDate();                // 日期转到
+    void shiftMonths(int months);   // 上月 / 下月
+    void shiftYears(int years);     // 上年 / 下年
+    void showMonthOfYear(int month); // the month menu's entries
+    void setTimeScaleMinutes(int minutes);
 
     // Commands on the current planner's first selected item.
     void newTaskClick();            // 新日程: the selected day
     void newtaskActExecute();       // the selected cells
-    void ItemUpdateExecute();       // 编辑
-    void ItemDeleteExecute();       // 删除
+    void itemUpdateExecute();       // 编辑
+    void itemDeleteExecute();       // 删除
     // Deletes the selected planner item without asking: a recurring item's
     // occurrence, any other schedule item's whole series (an item without a
     // record only leaves the planner); the day tree is rebuilt. No selection:
     // the warning of 删除.
-    void DeleteSelectedScheduleItem();
-    void SetImportance(int tag);    // 轻重缓急: 1 .. 4
-    void SetProgress(int progress); // 已完成, 完成 ›, 未完成
-    void MailItem();                // 通过邮件发送
-    void CopyItem();                // 复制
-    void PasteItem();               // 粘贴
-    void CopyInternalLinks();       // 复制内部链接地址
-    void SaveAsTask(bool convert);  // 另存为任务, 转换为任务
-    void ToggleHideDone();          // 隐藏已完成
+    void deleteSelectedScheduleItem();
+    void setImportance(int tag);    // 轻重缓急: 1 .. 4
+    void setProgress(int progress); // 已完成, 完成 ›, 未完成
+    void mailItem();                // 通过邮件发送
+    void copyItem();                // 复制
+    void pasteItem();               // 粘贴
+    void copyInternalLinks();       // 复制内部链接地址
+    void saveAsTask(bool convert);  // 另存为任务, 转换为任务
+    void toggleHideDone();          // 隐藏已完成
 
     // The day tree's commands on its selected node.
-    void TreeOpen();
-    void TreeDelete();
-    void TreeMail();
-    void TreeCopyLink();
-    void TreeSetProgress(int progress);
-    void TreeSaveAsTask(bool convert);
+    void treeOpen();
+    void treeDelete();
+    void treeMail();
+    void treeCopyLink();
+    void treeSetProgress(int progress);
+    void treeSaveAsTask(bool convert);
 
     // What tests and the main window read.
     View currentView() const { return view_; }
-    BasePlanner* CurrentPlanner() const { return currentPlanner_; }
-    DayPlanner* dayPlanner() const { return QMDayPlanner1; }
-    MonthPlanner* monthPlanner() const { return QMMonthPlanner1; }
+    BasePlanner* currentPlanner() const { return currentPlanner_; }
+    DayPlanner* dayPlanner() const { return dayPlanner_; }
+    MonthPlanner* monthPlanner() const { return monthPlanner_; }
     ScheduleItemSource* plannerSource() const { return PlannerSource; }
     MiniMonthCalendar* calendar() const { return MymonthCalendar; }
-    QTreeView* dayTree() const { return TreeView1; }
+    QTreeView* dayTree() const { return dayTree_; }
     QStandardItemModel* dayTreeModel() const { return dayModel_; }
     // Whether the last fill of the day tree took its occurrences from the
     // window's load instead of reading them again.
     bool dayTreeFromLoad() const { return dayTreeFromLoad_; }
     QWidget* leftPanel() const { return rcrwpanel; }
     QLabel* dateLabelWidget() const { return dateLabel; }
-    QToolBar* toolbar() const { return ToolBar3; }
+    QToolBar* toolbar() const { return toolbar_; }
     QMenu* monthMenu() const { return seldatePopupMenu; }
     QMenu* plannerMenu() const { return taskPopupMenu; }
-    QMenu* treeMenu() const { return PopupMenu1; }
-    QDate LoadedMonth() const { return loadedMonth_; }
+    QMenu* treeMenu() const { return dayTreeMenu_; }
+    QDate loadedMonth() const { return loadedMonth_; }
     // Whether a reload after changes made elsewhere is reading the window.
     bool reloading() const { return bool(reload_); }
     PlannerImageList* images() const { return images_; }
@@ -153,7 +153,7 @@ public:
     // The same menu opened on the review table.
     void tablePopupMenuPopup();
     // The day tree's menu as a right click on a node sets it up.
-    void preparePopupMenu1(const QModelIndex& node);
+    void prepareDayTreeMenu(const QModelIndex& node);
 
 Q_SIGNALS:
     // The planners' items were read again from the account (a month shown,
@@ -170,32 +170,32 @@ private:
     void readSettings();
     void applySettings(const SysSettings& now);
     void connectPlanner(BasePlanner* planner);
-    void MymonthCalendarDateChange(int changeType);
-    void MymonthCalendarClick();
+    void mymonthCalendarDateChange(int changeType);
+    void mymonthCalendarClick();
     void plannerMouseDown(BasePlanner* planner, Qt::MouseButton button, const QPoint& pos);
     void plannerMouseUp(BasePlanner* planner, Qt::MouseButton button, const QPoint& pos);
     void plannerKeyDown(BasePlanner* planner, int key);
     void plannerDblClick(BasePlanner* planner);
-    void PlannerSourceItemSave(PlannerItem* item);
+    void plannerSourceItemSave(PlannerItem* item);
     void endInplaceEdits();
     void setViewButtons(View v);
     void showPlanner(BasePlanner* planner);
     void focusCurrent();
-    PlannerItem* addEntry(const ScheduleEntry& e);
+    PlannerItem* addEntry(const PlannerEntry& e);
     PlannerItem* selectedItem() const;
     // The first selected item when it is a schedule item with a record.
-    PlannerItem* selectedScheduleItem(TRC_Info* info = nullptr) const;
+    PlannerItem* selectedScheduleItem(ScheduleEntry* info = nullptr) const;
     void removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon = -1);
-    // Deletes a schedule item's records as DeleteSelectedScheduleItem does
+    // Deletes a schedule item's records as deleteSelectedScheduleItem does
     // and removes it; false (and said) when the rows stayed.
     bool deleteScheduleItem(PlannerItem* item);
     void reportFailure(const QString& what, const QString& why);
     // Small helpers around the planners' items, shared by the view's files.
     class SaveDetach;
     class PlannerLayoutHold;
-    static TRC_Info infoOf(const PlannerItem* item);
-    static bool hasInfo(const PlannerItem* item);
-    static QString wholeScheduleTitle(const TRC_Info& info);
+    static ScheduleEntry infoOf(const PlannerItem* item);
+    static bool hasRecord(const PlannerItem* item);
+    static QString wholeScheduleTitle(const ScheduleEntry& info);
     void scheduleReload();
     // A reload after changes made elsewhere (an import's batch, a sync):
     // the window's rows are read in slices over turns of the event loop
@@ -223,9 +223,9 @@ private:
     struct LoadedDay;
     void loadImages();
     QDateTime selectedDayMoment() const;
-    bool treeRecord(TRC_Info& info) const;
-    void openRecord(const TRC_Info& info);
-    void openMail(const TRC_Info& info);
+    bool treeRecord(ScheduleEntry& info) const;
+    void openRecord(const ScheduleEntry& info);
+    void openMail(const ScheduleEntry& info);
     // The table branches of the item commands.
     void tableDelete();
     void tableSetProgress(int progress);
@@ -233,7 +233,7 @@ private:
     void tableSaveAsTask(bool convert);
     void tableCopyLinks();
 
-    QToolBar* ToolBar3 = nullptr;
+    QToolBar* toolbar_ = nullptr;
     QAction* newTask_ = nullptr;
     QAction* delTool_ = nullptr;
     QAction* search_ = nullptr;
@@ -242,8 +242,8 @@ private:
     QAction* weekview = nullptr;
     QAction* monthview = nullptr;
     QAction* timetablebut = nullptr;
-    QAction* ToolButton10 = nullptr; // 回顾&&搜索
-    QAction* printButton = nullptr;  // 打印预览
+    QAction* reviewAction_ = nullptr; // 回顾&&搜索
+    QAction* printButton = nullptr;   // 打印预览
     ScheduleReviewPanel* gridPanel = nullptr; // made by reviewPanel()
     QString gridValue_;                       // [TASK] ListGridValue as read
     QActionGroup* viewGroup_ = nullptr;
@@ -251,18 +251,18 @@ private:
     QWidget* rcrwpanel = nullptr;
     QLabel* dateLabel = nullptr;
     MiniMonthCalendar* MymonthCalendar = nullptr;
-    QTreeView* TreeView1 = nullptr;
+    QTreeView* dayTree_ = nullptr;
     QStandardItemModel* dayModel_ = nullptr;
     QStackedWidget* client_ = nullptr;
-    DayPlanner* QMDayPlanner1 = nullptr;
-    MonthPlanner* QMMonthPlanner1 = nullptr;
+    DayPlanner* dayPlanner_ = nullptr;
+    MonthPlanner* monthPlanner_ = nullptr;
     ScheduleItemSource* PlannerSource = nullptr;
     PlannerImageList* images_ = nullptr;
     BasePlanner* currentPlanner_ = nullptr;
     QMenu* seldatePopupMenu = nullptr;
     QMenu* taskPopupMenu = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* N40 = nullptr; // 隐藏已完成
+    QMenu* dayTreeMenu_ = nullptr;
+    QAction* hideDoneAction_ = nullptr; // 隐藏已完成
     struct MenuEntries;
     MenuEntries* m_ = nullptr;
 
@@ -275,7 +275,7 @@ private:
     bool mousePressed_ = false;
     int pressedCol_ = -1;
     int pressedRow_ = -1;
-    int saveDetached_ = 0;     // OnItemSave is ignored while above 0
+    int saveDetached_ = 0;     // onItemSave is ignored while above 0
     int ownWrites_ = 0;        // notices of the view's own writes are not applied again
     bool reloadPending_ = false;
     std::unique_ptr<LoadedWindowMark> loadedMark_;

@@ -47,9 +47,9 @@ namespace {
 
 bool isContactReminder(PlannerItem* item)
 {
-    const PlannerItemIcons& icons = item->Icons();
-    for (int i = 0; i < icons.Count(); ++i)
-        if (icons.Get(i) == 11) return true;
+    const PlannerItemIcons& icons = item->icons();
+    for (int i = 0; i < icons.count(); ++i)
+        if (icons.get(i) == 11) return true;
     return false;
 }
 
@@ -74,7 +74,7 @@ QString recurringQuestion(const char* first)
 // The whole title of a shown schedule entry: views read only the first
 // characters of a long title, so it is read again where it is edited or
 // copied.
-QString SchedulePage::wholeScheduleTitle(const TRC_Info& info)
+QString SchedulePage::wholeScheduleTitle(const ScheduleEntry& info)
 {
     if (!info.TitleCut || info.Kind == QStringLiteral("人脉")) return info.Title;
     const QString whole = ScheduleCommandStore(Db()).wholeTitle(info.Id);
@@ -85,13 +85,13 @@ QString SchedulePage::wholeScheduleTitle(const TRC_Info& info)
 
 PlannerItem* SchedulePage::selectedItem() const
 {
-    return currentPlanner_ && currentPlanner_->SelectedCount() > 0 ? currentPlanner_->GetSelected(0) : nullptr;
+    return currentPlanner_ && currentPlanner_->selectedCount() > 0 ? currentPlanner_->getSelected(0) : nullptr;
 }
 
-PlannerItem* SchedulePage::selectedScheduleItem(TRC_Info* info) const
+PlannerItem* SchedulePage::selectedScheduleItem(ScheduleEntry* info) const
 {
     PlannerItem* item = selectedItem();
-    if (!item || item->Kind() != QStringLiteral("日程") || !hasInfo(item)) return nullptr;
+    if (!item || item->kind() != QStringLiteral("日程") || !hasRecord(item)) return nullptr;
     if (info) *info = infoOf(item);
     return item;
 }
@@ -101,19 +101,19 @@ void SchedulePage::reportFailure(const QString& what, const QString& why)
     MsgBox::warn(this, what + (why.isEmpty() ? QString() : QStringLiteral("：") + why));
     // What the planners show may no longer be what is stored.
     QTimer::singleShot(0, this, [this] {
-        RefreshSchedule(true);
-        RefreshDayTree();
+        refreshSchedule(true);
+        refreshDayTree();
     });
 }
 
 void SchedulePage::removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon)
 {
     SaveDetach detach(saveDetached_);
-    for (int i = PlannerSource->Count() - 1; i >= 0; --i) {
-        PlannerItem* it = PlannerSource->GetItem(i);
-        if (it->Kind() != kind || !hasInfo(it) || infoOf(it).GroupId != groupId) continue;
+    for (int i = PlannerSource->count() - 1; i >= 0; --i) {
+        PlannerItem* it = PlannerSource->getItem(i);
+        if (it->kind() != kind || !hasRecord(it) || infoOf(it).GroupId != groupId) continue;
         if (onlyIcon == 11 && !isContactReminder(it)) continue;
-        it->Delete();
+        it->destroy();
     }
 }
 
@@ -127,7 +127,7 @@ void SchedulePage::newtaskActExecute()
 {
     QString resource;
     PlanTime s, e;
-    const bool ranged = currentPlanner_ && currentPlanner_->GetSelectedRange(resource, s, e);
+    const bool ranged = currentPlanner_ && currentPlanner_->getSelectedRange(resource, s, e);
     const QDateTime now = Clock::now();
     QDateTime start = ranged ? s.toDateTime() : now;
     QDateTime end = ranged ? e.toDateTime() : now;
@@ -143,7 +143,7 @@ void SchedulePage::newtaskActExecute()
     NewScheduleItemWith(presets);
 }
 
-void SchedulePage::openRecord(const TRC_Info& info)
+void SchedulePage::openRecord(const ScheduleEntry& info)
 {
     if (info.Kind == QStringLiteral("人脉")) {
         if (Contacts::HasContactEditor()) Contacts::OpenContactEditor(info.GroupId);
@@ -159,58 +159,58 @@ void SchedulePage::openRecord(const TRC_Info& info)
     OpenScheduleItem(info.GroupId, info.Id);
 }
 
-void SchedulePage::ItemUpdateExecute()
+void SchedulePage::itemUpdateExecute()
 {
     if (tableShown()) return reviewPanel()->openFocused();
     endInplaceEdits();
     PlannerItem* item = selectedItem();
-    if (!item || !hasInfo(item)) return;
-    TRC_Info info = infoOf(item);
-    info.Kind = item->Kind();
+    if (!item || !hasRecord(item)) return;
+    ScheduleEntry info = infoOf(item);
+    info.Kind = item->kind();
     if (info.Kind != QStringLiteral("人脉") && info.Kind != QStringLiteral("日程")) return;
     openRecord(info);
-    if (isVisible()) RefreshDayTree();
+    if (isVisible()) refreshDayTree();
 }
 
-void SchedulePage::PlannerSourceItemSave(PlannerItem* item)
+void SchedulePage::plannerSourceItemSave(PlannerItem* item)
 {
     if (saveDetached_ > 0 || !item) return;
-    if (item->Kind().isEmpty() && !hasInfo(item)) {
-        const QDateTime start = item->StartTime().toDateTime(), end = item->EndTime().toDateTime();
+    if (item->kind().isEmpty() && !hasRecord(item)) {
+        const QDateTime start = item->startTime().toDateTime(), end = item->endTime().toDateTime();
         // Typed into an empty cell: a stand-alone occurrence.
         ScheduleCommandStore store(Db());
         ++ownWrites_;
-        const qint64 id = store.addTypedItem(item->Caption(), start, end, item->AllDay());
+        const qint64 id = store.addTypedItem(item->caption(), start, end, item->allDay());
         --ownWrites_;
         if (id <= 0) {
             reportFailure(QStringLiteral("保存日程失败"), store.error());
             return;
         }
-        TRC_Info info;
+        ScheduleEntry info;
         info.Id = qint32(id);
-        info.Title = item->Caption();
+        info.Title = item->caption();
         info.Start = start;
         info.End = end;
         SaveDetach detach(saveDetached_);
-        item->SetKind(QStringLiteral("日程"));
-        item->SetInfo(info);
-        MymonthCalendar->MarkDay(false, start.date());
-        RefreshDayTree();
+        item->setKind(QStringLiteral("日程"));
+        item->setRecord(info);
+        MymonthCalendar->markDay(false, start.date());
+        refreshDayTree();
         return;
     }
-    if (item->Kind() != QStringLiteral("日程") || !hasInfo(item)) return;
+    if (item->kind() != QStringLiteral("日程") || !hasRecord(item)) return;
     // Unchanged since it was loaded or last written (the save of every item
     // that a switch of views makes): nothing to write.
-    if (!item->ChangedSinceSnapshot() && !unsavedItems_.contains(item)) return;
-    TRC_Info info = infoOf(item);
-    const QDateTime start = item->StartTime().toDateTime();
+    if (!item->changedSinceSnapshot() && !unsavedItems_.contains(item)) return;
+    ScheduleEntry info = infoOf(item);
+    const QDateTime start = item->startTime().toDateTime();
     // An item drawn longer than it is stored (one that ends at its start)
     // and moved without a resize keeps its stored length.
-    QDateTime end = item->EndTime().toDateTime();
-    const QDateTime drawnEnd = ScheduleLoader::shownEnd(info.Start, info.End, item->AllDay());
+    QDateTime end = item->endTime().toDateTime();
+    const QDateTime drawnEnd = ScheduleLoader::shownEnd(info.Start, info.End, item->allDay());
     if (drawnEnd != info.End && info.Start.isValid() && info.Start.msecsTo(drawnEnd) == start.msecsTo(end))
         end = start.addMSecs(info.Start.msecsTo(info.End));
-    const bool sameTitle = info.Title == item->Caption();
+    const bool sameTitle = info.Title == item->caption();
     if (sameTitle && info.Start == start && info.End == end) return;
     SaveDetach detach(saveDetached_);
     ScheduleCommandStore store(Db());
@@ -218,7 +218,7 @@ void SchedulePage::PlannerSourceItemSave(PlannerItem* item)
     // A caption cut from a long title and not renamed leaves the stored
     // title as it is.
     const std::optional<QString> title =
-        sameTitle && info.TitleCut ? std::nullopt : std::optional<QString>(item->Caption());
+        sameTitle && info.TitleCut ? std::nullopt : std::optional<QString>(item->caption());
     const bool ok = store.saveMovedItem(info.Id, info.GroupId, info.Recurring, title, start, end);
     --ownWrites_;
     if (!ok) {
@@ -234,26 +234,26 @@ void SchedulePage::PlannerSourceItemSave(PlannerItem* item)
     info.Start = start;
     info.End = end;
     info.InSeries = false;
-    item->SetInfo(info);
-    RefreshDayTree();
+    item->setRecord(info);
+    refreshDayTree();
 }
 
-void SchedulePage::ItemDeleteExecute()
+void SchedulePage::itemDeleteExecute()
 {
     if (tableShown()) return tableDelete();
-    if (currentPlanner_) currentPlanner_->EndInplaceEdit(true);
+    if (currentPlanner_) currentPlanner_->endInplaceEdit(true);
     PlannerItem* item = selectedItem();
     if (!item) {
         MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    const QString kind = item->Kind();
+    const QString kind = item->kind();
     ScheduleCommandStore store(Db());
     if (kind == QStringLiteral("人脉")) {
         // Only contact reminders have rows of their own; birthdays and
         // anniversaries belong to the contact.
-        if (!hasInfo(item) || !isContactReminder(item)) return;
-        const TRC_Info info = infoOf(item);
+        if (!hasRecord(item) || !isContactReminder(item)) return;
+        const ScheduleEntry info = infoOf(item);
         const auto answer = MsgBox::askYesNoCancel(
             this, QStringLiteral("从日历表中删除人脉提醒重复序列吗？\r\r是 - 删除此重复序列\r\r否 - 只是选择的人脉提醒"));
         if (answer == QMessageBox::Cancel) return;
@@ -265,19 +265,19 @@ void SchedulePage::ItemDeleteExecute()
         if (answer == QMessageBox::Yes) removeItemsOfSeries(info.GroupId, kind, 11);
         else {
             SaveDetach detach(saveDetached_);
-            item->Delete();
+            item->destroy();
         }
-        RefreshDayTree();
+        refreshDayTree();
         return;
     }
     if (kind != QStringLiteral("日程")) return;
-    if (!hasInfo(item)) {
+    if (!hasRecord(item)) {
         SaveDetach detach(saveDetached_);
-        item->Delete();
-        RefreshDayTree();
+        item->destroy();
+        refreshDayTree();
         return;
     }
-    const TRC_Info info = infoOf(item);
+    const ScheduleEntry info = infoOf(item);
     if (info.Recurring) {
         const auto answer = MsgBox::askYesNoCancel(
             this, QStringLiteral("从日历表中删除重复日程序列？\r\r是 - 删除此重复序列\r\r否 - 只是选择的日程"));
@@ -290,7 +290,7 @@ void SchedulePage::ItemDeleteExecute()
         if (whole) removeItemsOfSeries(info.GroupId, kind);
         else {
             SaveDetach detach(saveDetached_);
-            item->Delete();
+            item->destroy();
         }
     } else {
         if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
@@ -299,15 +299,15 @@ void SchedulePage::ItemDeleteExecute()
         --ownWrites_;
         if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
         SaveDetach detach(saveDetached_);
-        item->Delete();
+        item->destroy();
     }
-    RefreshDayTree();
+    refreshDayTree();
 }
 
-void SchedulePage::SetImportance(int tag)
+void SchedulePage::setImportance(int tag)
 {
     if (tableShown()) return tableSetImportance(tag);
-    TRC_Info info;
+    ScheduleEntry info;
     PlannerItem* item = selectedScheduleItem(&info);
     if (!item) return;
     SaveDetach detach(saveDetached_);
@@ -317,23 +317,23 @@ void SchedulePage::SetImportance(int tag)
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     info.InSeries = false;
-    item->SetInfo(info);
-    PlannerItemIcons& icons = item->Icons();
-    for (int i = 0; i < icons.Count(); ++i) {
-        const int v = icons.Get(i);
+    item->setRecord(info);
+    PlannerItemIcons& icons = item->icons();
+    for (int i = 0; i < icons.count(); ++i) {
+        const int v = icons.get(i);
         if (v == 2 || v == 3 || v == 4 || v == 7) {
-            icons.Delete(i);
+            icons.remove(i);
             break;
         }
     }
     const int image = importanceImageOfTag(tag);
-    if (image >= 0) icons.Add(image);
+    if (image >= 0) icons.add(image);
 }
 
-void SchedulePage::SetProgress(int progress)
+void SchedulePage::setProgress(int progress)
 {
     if (tableShown()) return tableSetProgress(progress);
-    TRC_Info info;
+    ScheduleEntry info;
     PlannerItem* item = selectedScheduleItem(&info);
     if (!item) return;
     SaveDetach detach(saveDetached_);
@@ -350,25 +350,25 @@ void SchedulePage::SetProgress(int progress)
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     if (scope == ScheduleCommandStore::ProgressScope::Series) {
-        for (int i = 0; i < PlannerSource->Count(); ++i) {
-            PlannerItem* it = PlannerSource->GetItem(i);
-            if (it->Kind() == QStringLiteral("日程") && hasInfo(it) && infoOf(it).GroupId == info.GroupId) {
-                it->SetProgress(progress);
-                if (progress == 100 && N40->isChecked()) it->SetVisible(false);
+        for (int i = 0; i < PlannerSource->count(); ++i) {
+            PlannerItem* it = PlannerSource->getItem(i);
+            if (it->kind() == QStringLiteral("日程") && hasRecord(it) && infoOf(it).GroupId == info.GroupId) {
+                it->setProgress(progress);
+                if (progress == 100 && hideDoneAction_->isChecked()) it->setVisible(false);
             }
         }
     } else {
         if (scope == ScheduleCommandStore::ProgressScope::Occurrence) {
             info.InSeries = false;
-            item->SetInfo(info);
+            item->setRecord(info);
         }
-        item->SetProgress(progress);
-        if (progress == 100 && N40->isChecked()) item->SetVisible(false);
+        item->setProgress(progress);
+        if (progress == 100 && hideDoneAction_->isChecked()) item->setVisible(false);
     }
-    RefreshDayTree();
+    refreshDayTree();
 }
 
-void SchedulePage::openMail(const TRC_Info& info)
+void SchedulePage::openMail(const ScheduleEntry& info)
 {
     QString text;
     if (info.Kind == QStringLiteral("人脉")) {
@@ -389,33 +389,33 @@ void SchedulePage::openMail(const TRC_Info& info)
     if (!text.isEmpty()) SendMailTo(this, text);
 }
 
-void SchedulePage::MailItem()
+void SchedulePage::mailItem()
 {
     if (tableShown()) {
-        TRC_Info r = reviewPanel()->focusedRow();
+        ScheduleEntry r = reviewPanel()->focusedRow();
         if (r.Id > 0) openMail(r);
         return;
     }
     PlannerItem* item = selectedItem();
-    if (!item || !hasInfo(item)) return;
-    TRC_Info info = infoOf(item);
-    info.Kind = item->Kind();
+    if (!item || !hasRecord(item)) return;
+    ScheduleEntry info = infoOf(item);
+    info.Kind = item->kind();
     if (info.Kind == QStringLiteral("人脉") || info.Kind == QStringLiteral("日程")) openMail(info);
 }
 
-void SchedulePage::CopyItem()
+void SchedulePage::copyItem()
 {
     if (tableShown()) {
-        const TRC_Info r = reviewPanel()->focusedRow();
+        const ScheduleEntry r = reviewPanel()->focusedRow();
         if (r.Id > 0) QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(r.Id));
         return;
     }
-    TRC_Info info;
+    ScheduleEntry info;
     if (!selectedScheduleItem(&info)) return;
     QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(info.Id));
 }
 
-void SchedulePage::PasteItem()
+void SchedulePage::pasteItem()
 {
     const QString text = QApplication::clipboard()->text();
     if (!text.startsWith(QLatin1String("Calendar="))) return;
@@ -424,7 +424,7 @@ void SchedulePage::PasteItem()
     if (!ok || from <= 0 || !currentPlanner_) return;
     QString resource;
     PlanTime s, e;
-    if (!currentPlanner_->GetSelectedRange(resource, s, e)) return;
+    if (!currentPlanner_->getSelectedRange(resource, s, e)) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
     const qint64 id = store.paste(from, s.toDateTime(), e.toDateTime());
@@ -434,8 +434,8 @@ void SchedulePage::PasteItem()
         return;
     }
     ScheduleLoader loader(Db());
-    ScheduleEntry entry = loader.occurrence(id, Account().CalendarStyles, images_->Count());
-    if (!entry.hasInfo) return;
+    PlannerEntry entry = loader.occurrence(id, Account().CalendarStyles, images_->count());
+    if (!entry.hasRecord) return;
     entry.recordStart = s.toDateTime();
     entry.recordEnd = e.toDateTime();
     entry.groupId = -1;
@@ -443,18 +443,18 @@ void SchedulePage::PasteItem()
     entry.inSeries = false;
     SaveDetach detach(saveDetached_);
     addEntry(entry);
-    MymonthCalendar->MarkDay(false, entry.recordStart.date());
-    RefreshDayTree();
+    MymonthCalendar->markDay(false, entry.recordStart.date());
+    refreshDayTree();
 }
 
-void SchedulePage::CopyInternalLinks()
+void SchedulePage::copyInternalLinks()
 {
     if (tableShown()) return tableCopyLinks();
     if (!currentPlanner_) return;
     QString text;
-    for (int i = 0; i < currentPlanner_->SelectedCount(); ++i) {
-        PlannerItem* it = currentPlanner_->GetSelected(i);
-        if (!hasInfo(it) || it->Kind() != QStringLiteral("日程")) continue;
+    for (int i = 0; i < currentPlanner_->selectedCount(); ++i) {
+        PlannerItem* it = currentPlanner_->getSelected(i);
+        if (!hasRecord(it) || it->kind() != QStringLiteral("日程")) continue;
         text += QStringLiteral("\r\n{日程}") + wholeScheduleTitle(infoOf(it)) + QLatin1Char(' ') +
                 InternalLink::token(QStringLiteral("Schedule"), infoOf(it).Id);
     }
@@ -462,10 +462,10 @@ void SchedulePage::CopyInternalLinks()
     QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
 }
 
-void SchedulePage::SaveAsTask(bool convert)
+void SchedulePage::saveAsTask(bool convert)
 {
     if (tableShown()) return tableSaveAsTask(convert);
-    TRC_Info info;
+    ScheduleEntry info;
     PlannerItem* item = selectedScheduleItem(&info);
     if (!item) return;
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
@@ -479,22 +479,22 @@ void SchedulePage::SaveAsTask(bool convert)
     MsgBox::info(this, QStringLiteral("完成！"));
 }
 
-void SchedulePage::DeleteSelectedScheduleItem()
+void SchedulePage::deleteSelectedScheduleItem()
 {
-    if (currentPlanner_) currentPlanner_->EndInplaceEdit(true);
+    if (currentPlanner_) currentPlanner_->endInplaceEdit(true);
     PlannerItem* item = selectedItem();
     if (!item) {
         MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    if (item->Kind() == QStringLiteral("日程")) deleteScheduleItem(item);
+    if (item->kind() == QStringLiteral("日程")) deleteScheduleItem(item);
 }
 
 bool SchedulePage::deleteScheduleItem(PlannerItem* selected)
 {
     PlannerItemRef item(selected); // removing the series may free it
-    if (hasInfo(item)) {
-        const TRC_Info info = infoOf(item);
+    if (hasRecord(item)) {
+        const ScheduleEntry info = infoOf(item);
         const bool whole = !info.Recurring && info.GroupId > 0;
         ScheduleCommandStore store(Db());
         ++ownWrites_;
@@ -508,21 +508,21 @@ bool SchedulePage::deleteScheduleItem(PlannerItem* selected)
     }
     if (item) {
         SaveDetach detach(saveDetached_);
-        item->Delete();
+        item->destroy();
     }
-    RefreshDayTree();
+    refreshDayTree();
     return true;
 }
 
-void SchedulePage::ToggleHideDone()
+void SchedulePage::toggleHideDone()
 {
-    const bool hide = N40->isChecked();
-    for (int i = 0; i < PlannerSource->Count(); ++i) {
-        PlannerItem* it = PlannerSource->GetItem(i);
-        if (it->Progress() == 100) it->SetVisible(!hide);
+    const bool hide = hideDoneAction_->isChecked();
+    for (int i = 0; i < PlannerSource->count(); ++i) {
+        PlannerItem* it = PlannerSource->getItem(i);
+        if (it->progress() == 100) it->setVisible(!hide);
     }
-    QMDayPlanner1->viewport()->update();
-    QMMonthPlanner1->viewport()->update();
+    dayPlanner_->viewport()->update();
+    monthPlanner_->viewport()->update();
 }
 
 void SchedulePage::taskPopupMenuPopup()
@@ -532,7 +532,7 @@ void SchedulePage::taskPopupMenuPopup()
     m_->newItem->setVisible(true);
     m_->viewsMenu->setVisible(true);
     m_->paste->setVisible(true);
-    for (QAction* a : {static_cast<QAction*>(N40), m_->importance, m_->progress, m_->timeScale, m_->toToday, m_->goTo,
+    for (QAction* a : {static_cast<QAction*>(hideDoneAction_), m_->importance, m_->progress, m_->timeScale, m_->toToday, m_->goTo,
                        m_->afterGoToSep})
         a->setVisible(true);
     m_->paste->setEnabled(QApplication::clipboard()->text().startsWith(QLatin1String("Calendar")));
@@ -545,7 +545,7 @@ void SchedulePage::taskPopupMenuPopup()
         m_->importance->setVisible(true);
         return;
     }
-    if (item->Kind() == QStringLiteral("人脉")) {
+    if (item->kind() == QStringLiteral("人脉")) {
         const bool reminder = isContactReminder(item);
         m_->edit->setEnabled(true);
         m_->del->setEnabled(reminder);
@@ -557,7 +557,7 @@ void SchedulePage::taskPopupMenuPopup()
         for (QAction* a : {m_->done, m_->notDone, m_->link, m_->copy, m_->saveAsTask, m_->convert}) a->setEnabled(false);
         return;
     }
-    if (item->Kind() == QStringLiteral("日程")) {
+    if (item->kind() == QStringLiteral("日程")) {
         for (QAction* a : {m_->link, m_->edit, m_->newItem, m_->del, m_->done, m_->notDone, m_->copy, m_->saveAsTask,
                            m_->convert})
             a->setEnabled(true);
@@ -574,33 +574,33 @@ void SchedulePage::taskPopupMenuPopup()
 
 // ---------------------------------------------------------------- day tree
 
-bool SchedulePage::treeRecord(TRC_Info& info) const
+bool SchedulePage::treeRecord(ScheduleEntry& info) const
 {
-    const QModelIndex node = TreeView1->currentIndex();
+    const QModelIndex node = dayTree_->currentIndex();
     const QVariant v = node.data(DayTreeDelegate::InfoRole);
-    if (!v.canConvert<TRC_Info>()) return false;
-    info = v.value<TRC_Info>();
+    if (!v.canConvert<ScheduleEntry>()) return false;
+    info = v.value<ScheduleEntry>();
     return true;
 }
 
-void SchedulePage::preparePopupMenu1(const QModelIndex& node)
+void SchedulePage::prepareDayTreeMenu(const QModelIndex& node)
 {
-    const TRC_Info info = node.data(DayTreeDelegate::InfoRole).value<TRC_Info>();
+    const ScheduleEntry info = node.data(DayTreeDelegate::InfoRole).value<ScheduleEntry>();
     const bool schedule = info.Kind == QStringLiteral("日程");
-    for (QAction* a : PopupMenu1->actions()) a->setVisible(schedule);
+    for (QAction* a : dayTreeMenu_->actions()) a->setVisible(schedule);
     m_->tMail->setVisible(true);
 }
 
-void SchedulePage::TreeOpen()
+void SchedulePage::treeOpen()
 {
-    TRC_Info info;
+    ScheduleEntry info;
     if (!treeRecord(info)) return;
     if (info.Kind == QStringLiteral("人脉") || info.Kind == QStringLiteral("日程")) openRecord(info);
 }
 
-void SchedulePage::TreeDelete()
+void SchedulePage::treeDelete()
 {
-    TRC_Info info;
+    ScheduleEntry info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
     if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
     ScheduleCommandStore store(Db());
@@ -608,27 +608,27 @@ void SchedulePage::TreeDelete()
     const bool ok = store.deleteOccurrence(info.Id, info.GroupId);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
-    RefreshSchedule(true);
-    RefreshDayTree();
+    refreshSchedule(true);
+    refreshDayTree();
 }
 
-void SchedulePage::TreeMail()
+void SchedulePage::treeMail()
 {
-    TRC_Info info;
+    ScheduleEntry info;
     if (treeRecord(info)) openMail(info);
 }
 
-void SchedulePage::TreeCopyLink()
+void SchedulePage::treeCopyLink()
 {
-    TRC_Info info;
+    ScheduleEntry info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
     QApplication::clipboard()->setText(QStringLiteral("\r\n{日程}") + wholeScheduleTitle(info) + QLatin1Char(' ') +
                                        InternalLink::token(QStringLiteral("Schedule"), info.Id) + QStringLiteral(" \r\n "));
 }
 
-void SchedulePage::TreeSetProgress(int progress)
+void SchedulePage::treeSetProgress(int progress)
 {
-    TRC_Info info;
+    ScheduleEntry info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
@@ -636,14 +636,14 @@ void SchedulePage::TreeSetProgress(int progress)
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     info.Progress = progress;
-    dayModel_->setData(TreeView1->currentIndex(), QVariant::fromValue(info), DayTreeDelegate::InfoRole);
-    TreeView1->viewport()->update();
-    RefreshSchedule(true);
+    dayModel_->setData(dayTree_->currentIndex(), QVariant::fromValue(info), DayTreeDelegate::InfoRole);
+    dayTree_->viewport()->update();
+    refreshSchedule(true);
 }
 
-void SchedulePage::TreeSaveAsTask(bool convert)
+void SchedulePage::treeSaveAsTask(bool convert)
 {
-    TRC_Info info;
+    ScheduleEntry info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
     ScheduleCommandStore store(Db());
@@ -653,8 +653,8 @@ void SchedulePage::TreeSaveAsTask(bool convert)
     if (taskId <= 0) return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
     Tasks::RefreshTask(int(taskId));
     if (convert) {
-        RefreshSchedule(true);
-        RefreshDayTree();
+        refreshSchedule(true);
+        refreshDayTree();
     }
     MsgBox::info(this, QStringLiteral("完成！"));
 }
@@ -663,9 +663,9 @@ void SchedulePage::TreeSaveAsTask(bool convert)
 
 void SchedulePage::tablePopupMenuPopup()
 {
-    const TRC_Info r = reviewPanel()->focusedRow();
+    const ScheduleEntry r = reviewPanel()->focusedRow();
     const bool row = r.Id > 0;
-    for (QAction* a : {m_->paste, m_->newItem, static_cast<QAction*>(N40), m_->timeScale, m_->toToday, m_->goTo,
+    for (QAction* a : {m_->paste, m_->newItem, static_cast<QAction*>(hideDoneAction_), m_->timeScale, m_->toToday, m_->goTo,
                        m_->afterGoToSep, m_->viewsMenu})
         a->setVisible(false);
     for (QAction* a : {m_->edit, m_->del, m_->mail, m_->done, m_->notDone, m_->copy, m_->saveAsTask, m_->convert,
@@ -686,7 +686,7 @@ void SchedulePage::tablePopupMenuPopup()
 
 void SchedulePage::tableDelete()
 {
-    const QVector<TRC_Info> rows = reviewPanel()->selectedRows();
+    const QVector<ScheduleEntry> rows = reviewPanel()->selectedRows();
     if (rows.isEmpty()) {
         MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
         return;
@@ -695,7 +695,7 @@ void SchedulePage::tableDelete()
     ScheduleCommandStore store(Db());
     QSet<qint64> gone;
     ++ownWrites_;
-    for (const TRC_Info& r : rows) {
+    for (const ScheduleEntry& r : rows) {
         if (gone.contains(r.Id)) continue; // a row listed under two headings
         if (!store.deleteOccurrence(r.Id, r.GroupId)) {
             --ownWrites_;
@@ -711,7 +711,7 @@ void SchedulePage::tableDelete()
 
 void SchedulePage::tableSetProgress(int progress)
 {
-    const TRC_Info r = reviewPanel()->focusedRow();
+    const ScheduleEntry r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
     ScheduleCommandStore::ProgressScope scope = ScheduleCommandStore::ProgressScope::Single;
     if (r.InSeries) {
@@ -726,7 +726,7 @@ void SchedulePage::tableSetProgress(int progress)
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     const bool series = scope == ScheduleCommandStore::ProgressScope::Series;
-    reviewPanel()->changeRows([&](TRC_Info& row) {
+    reviewPanel()->changeRows([&](ScheduleEntry& row) {
         if (row.Id != r.Id && !(series && row.GroupId == r.GroupId)) return false;
         row.Progress = progress;
         if (scope == ScheduleCommandStore::ProgressScope::Occurrence && row.Id == r.Id) row.InSeries = false;
@@ -737,14 +737,14 @@ void SchedulePage::tableSetProgress(int progress)
 
 void SchedulePage::tableSetImportance(int tag)
 {
-    const TRC_Info r = reviewPanel()->focusedRow();
+    const ScheduleEntry r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
     const bool ok = store.setImportance(r.Id, tag - 1);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
-    reviewPanel()->changeRows([&](TRC_Info& row) {
+    reviewPanel()->changeRows([&](ScheduleEntry& row) {
         if (row.Id != r.Id) return false;
         row.Importance = tag - 1;
         row.InSeries = false;
@@ -755,7 +755,7 @@ void SchedulePage::tableSetImportance(int tag)
 
 void SchedulePage::tableSaveAsTask(bool convert)
 {
-    const TRC_Info r = reviewPanel()->focusedRow();
+    const ScheduleEntry r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
     ScheduleCommandStore store(Db());
@@ -777,7 +777,7 @@ void SchedulePage::tableSaveAsTask(bool convert)
 void SchedulePage::tableCopyLinks()
 {
     QString text;
-    for (const TRC_Info& r : reviewPanel()->selectedRows())
+    for (const ScheduleEntry& r : reviewPanel()->selectedRows())
         text += QStringLiteral("\r\n{日程}") + r.Title + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Schedule"), r.Id);
     if (text.isEmpty()) return;
     QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));

@@ -104,11 +104,11 @@ private:
     quint8 set_;
 };
 
-QVector<int> calendarTypeIds(const QVector<TStyle>& styles)
+QVector<int> calendarTypeIds(const QVector<CalendarType>& styles)
 {
     QVector<int> ids;
     ids.reserve(styles.size());
-    for (const TStyle& t : styles) ids.append(t.id);
+    for (const CalendarType& t : styles) ids.append(t.id);
     return ids;
 }
 
@@ -118,8 +118,8 @@ QVector<int> calendarTypeIds(const QVector<TStyle>& styles)
 
 void SchedulePage::endInplaceEdits()
 {
-    QMDayPlanner1->EndInplaceEdit(true);
-    QMMonthPlanner1->EndInplaceEdit(true);
+    dayPlanner_->endInplaceEdit(true);
+    monthPlanner_->endInplaceEdit(true);
 }
 
 void SchedulePage::scheduleReload()
@@ -137,17 +137,17 @@ void SchedulePage::scheduleReload()
     });
 }
 
-PlannerItem* SchedulePage::addEntry(const ScheduleEntry& e)
+PlannerItem* SchedulePage::addEntry(const PlannerEntry& e)
 {
-    const bool hide = e.progress == 100 && N40->isChecked();
-    return PlannerSource->AddItem(QString(), e.caption, e.planStart, e.planEnd,
+    const bool hide = e.progress == 100 && hideDoneAction_->isChecked();
+    return PlannerSource->addItem(QString(), e.caption, e.planStart, e.planEnd,
                                   e.allDay, e.marked, e.color, e.status, [&e, hide](PlannerItem* item) {
-                                      item->SetKind(e.kindText());
-                                      if (e.hasInfo) item->SetInfo(e.record());
-                                      for (int icon : e.icons) item->Icons().Add(icon);
-                                      item->SetProgress(e.progress);
-                                      item->SetReadOnly(e.readOnly);
-                                      if (hide) item->SetVisible(false);
+                                      item->setKind(e.kindText());
+                                      if (e.hasRecord) item->setRecord(e.record());
+                                      for (int icon : e.icons) item->icons().add(icon);
+                                      item->setProgress(e.progress);
+                                      item->setReadOnly(e.readOnly);
+                                      if (hide) item->setVisible(false);
                                   });
 }
 
@@ -155,27 +155,27 @@ SchedulePage::LoadedWindowMark SchedulePage::currentWindowMark() const
 {
     LoadedWindowMark m;
     m.rows = Db().changeMark();
-    m.first = ScheduleLoader::windowStart(MymonthCalendar->FirstDayOfMonth(), MymonthCalendar->StartWeek());
+    m.first = ScheduleLoader::windowStart(MymonthCalendar->firstDayOfMonth(), MymonthCalendar->startWeek());
     m.holidays = Settings().ShowHolidays;
     m.contactDates = Settings().ShowContactDates;
-    m.hideDone = N40->isChecked();
-    m.imageCount = images_->Count();
-    for (const TStyle& t : Account().CalendarStyles)
+    m.hideDone = hideDoneAction_->isChecked();
+    m.imageCount = images_->count();
+    for (const CalendarType& t : Account().CalendarStyles)
         m.types.append({t.id, t.color.isValid() ? t.color.rgba() : QRgb(0)});
     return m;
 }
 
-void SchedulePage::RefreshScheduleIfChanged()
+void SchedulePage::refreshScheduleIfChanged()
 {
     DataModule* data = DataModule::instance();
     // Items whose write failed hold edits the account does not: those go
     // back to the stored rows, as a full load does.
     if (loadedMark_ && unsavedItems_.isEmpty() && data && data->isConnected() &&
-        loadedMonth_ == MymonthCalendar->FirstDayOfMonth() && *loadedMark_ == currentWindowMark()) {
+        loadedMonth_ == MymonthCalendar->firstDayOfMonth() && *loadedMark_ == currentWindowMark()) {
         endInplaceEdits();
         return;
     }
-    RefreshSchedule(true);
+    refreshSchedule(true);
 }
 
 void SchedulePage::beginWindow(const QDate& month)
@@ -183,16 +183,16 @@ void SchedulePage::beginWindow(const QDate& month)
     loadedMonth_ = month;
     loadedMark_.reset();
     loadedDay_.reset();
-    MymonthCalendar->MarkDay(true, QDate());
-    PlannerSource->Clear();
+    MymonthCalendar->markDay(true, QDate());
+    PlannerSource->clear();
     unsavedItems_.clear();
-    PlannerSource->BeginBulkAdd();
+    PlannerSource->beginBulkAdd();
 }
 
-void SchedulePage::RefreshSchedule(bool force)
+void SchedulePage::refreshSchedule(bool force)
 {
     endInplaceEdits();
-    const QDate M = MymonthCalendar->FirstDayOfMonth();
+    const QDate M = MymonthCalendar->firstDayOfMonth();
     if (!force && loadedMonth_.isValid() && loadedMonth_.toString(QStringLiteral("yyyyMM")) == M.toString(QStringLiteral("yyyyMM")))
         return;
     // What a reload under way would show is read now.
@@ -201,7 +201,7 @@ void SchedulePage::RefreshSchedule(bool force)
     beginWindow(M);
     DataModule* data = DataModule::instance();
     if (data && data->isConnected()) {
-        const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
+        const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
         ScheduleLoader loader(Db());
         // The selected day's tree is picked on the way: the rows as they
         // were before the read (a write since leaves the pick unused).
@@ -212,44 +212,44 @@ void SchedulePage::RefreshSchedule(bool force)
                              : nullptr;
         // Each row becomes its item as it is read: no list of entries.
         loader.eachOccurrence(
-            first, first.addDays(41), Account().CalendarStyles, images_->Count(),
-            [this](ScheduleEntry& e) {
+            first, first.addDays(41), Account().CalendarStyles, images_->count(),
+            [this](PlannerEntry& e) {
                 addEntry(e);
-                MymonthCalendar->MarkDay(false, e.planStart.date());
+                MymonthCalendar->markDay(false, e.planStart.date());
             },
             loadedDay ? &loadedDay->pick : nullptr);
         if (loadedDay && loadedDay->pick.complete()) loadedDay_ = std::move(loadedDay);
-        if (Settings().ShowHolidays) AddHolidays();
-        if (Settings().ShowContactDates) AddContactDates();
+        if (Settings().ShowHolidays) addHolidays();
+        if (Settings().ShowContactDates) addContactDates();
     }
-    PlannerSource->EndBulkAdd();
+    PlannerSource->endBulkAdd();
     if (data && data->isConnected()) loadedMark_ = std::make_unique<LoadedWindowMark>(currentWindowMark());
     Q_EMIT scheduleLoaded();
 }
 
-void SchedulePage::AddHolidays()
+void SchedulePage::addHolidays()
 {
-    const QDate M = MymonthCalendar->FirstDayOfMonth();
-    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
-    for (const ScheduleEntry& e : ScheduleLoader::holidays(M, first)) addEntry(e);
+    const QDate M = MymonthCalendar->firstDayOfMonth();
+    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
+    for (const PlannerEntry& e : ScheduleLoader::holidays(M, first)) addEntry(e);
 }
 
-void SchedulePage::AddContactDates()
+void SchedulePage::addContactDates()
 {
     DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return;
-    const QDate M = MymonthCalendar->FirstDayOfMonth();
-    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
+    const QDate M = MymonthCalendar->firstDayOfMonth();
+    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
     ScheduleLoader loader(Db());
-    for (const ScheduleEntry& e : loader.contactDates(first, first.addDays(41))) addEntry(e);
+    for (const PlannerEntry& e : loader.contactDates(first, first.addDays(41))) addEntry(e);
 }
 
 QDateTime SchedulePage::selectedDayMoment() const
 {
-    return QDateTime(MymonthCalendar->GetSelectedDate(), dayTime_.isValid() ? QTime(dayTime_.hour(), dayTime_.minute()) : QTime(0, 0));
+    return QDateTime(MymonthCalendar->getSelectedDate(), dayTime_.isValid() ? QTime(dayTime_.hour(), dayTime_.minute()) : QTime(0, 0));
 }
 
-void SchedulePage::RefreshDayTree()
+void SchedulePage::refreshDayTree()
 {
     dayModel_->clear();
     dayTreeFromLoad_ = false;
@@ -257,13 +257,13 @@ void SchedulePage::RefreshDayTree()
     if (!data || !data->isConnected()) return;
     const QDateTime D = selectedDayMoment();
     if (!D.date().isValid()) return;
-    TreeView1->setUpdatesEnabled(false);
+    dayTree_->setUpdatesEnabled(false);
     auto* root = new QStandardItem(ScheduleLoader::dayTreeRootCaption(D.date()));
     root->setData(ScheduleImage(0), Qt::DecorationRole);
     root->setEditable(false);
     dayModel_->appendRow(root);
     ScheduleLoader loader(Db());
-    const QVector<TStyle>& styles = Account().CalendarStyles;
+    const QVector<CalendarType>& styles = Account().CalendarStyles;
     // The nodes join the tree in one insertion.
     QVector<DayTreeEntry> entries = loader.dayTreeContacts(D.date());
     // The day of the window just loaded, its rows unchanged since: its
@@ -275,17 +275,17 @@ void SchedulePage::RefreshDayTree()
     else entries += loader.dayTreeOccurrences(D, styles);
     QList<QStandardItem*> nodes;
     nodes.reserve(entries.size());
-    const int images = images_->Count();
+    const int images = images_->count();
     for (DayTreeEntry& e : entries) {
         const bool hasIcon = e.image >= 0 && e.image < images;
-        QPixmap icon = hasIcon ? images_->Pixmap(e.image) : QPixmap();
+        QPixmap icon = hasIcon ? images_->pixmap(e.image) : QPixmap();
         nodes.append(new DayTreeRecordNode(std::move(e), hasIcon, std::move(icon)));
     }
     if (!nodes.isEmpty()) root->appendRows(nodes);
-    TreeView1->setUpdatesEnabled(true);
-    TreeView1->expandAll();
-    TreeView1->scrollToTop();
-    TreeView1->horizontalScrollBar()->setValue(0);
+    dayTree_->setUpdatesEnabled(true);
+    dayTree_->expandAll();
+    dayTree_->scrollToTop();
+    dayTree_->horizontalScrollBar()->setValue(0);
 }
 
 // ---------------------------------------------------------------- printing
@@ -293,7 +293,7 @@ void SchedulePage::RefreshDayTree()
 std::optional<Report> SchedulePage::scheduleReport(LongWork* work) const
 {
     auto schedulePicture = [this](int image) {
-        return image >= 0 && image < images_->Count() ? images_->Pixmap(image).toImage() : QImage();
+        return image >= 0 && image < images_->count() ? images_->pixmap(image).toImage() : QImage();
     };
     // Gathering the items takes the first half of the progress, making the
     // report the second.
@@ -312,7 +312,7 @@ std::optional<Report> SchedulePage::scheduleReport(LongWork* work) const
     };
     if (tableShown()) {
         static const int importanceImages[4] = {2, 3, 4, 7};
-        const QVector<TRC_Info> rows = reviewPanel()->printRows();
+        const QVector<ScheduleEntry> rows = reviewPanel()->printRows();
         sized(int(rows.size()));
         return unlessCancelled(SchedulePrint::listReport(
             rows,
@@ -321,29 +321,29 @@ std::optional<Report> SchedulePage::scheduleReport(LongWork* work) const
             },
             schedulePicture, made));
     }
-    sized(PlannerSource->Count());
+    sized(PlannerSource->count());
     QVector<SchedulePrintItem> items;
-    for (int i = 0; i < PlannerSource->Count(); ++i) {
+    for (int i = 0; i < PlannerSource->count(); ++i) {
         if (!gathered(i)) return std::nullopt;
-        const PlannerItem* it = PlannerSource->GetItem(i);
-        if (!it->Visible()) continue;
+        const PlannerItem* it = PlannerSource->getItem(i);
+        if (!it->visible()) continue;
         SchedulePrintItem p;
-        p.caption = it->Caption();
-        p.kind = it->Kind();
-        p.start = it->StartTime().toDateTime();
-        p.end = it->EndTime().toDateTime();
-        p.allDay = it->AllDay();
-        p.color = it->Color();
-        for (int k = 0; k < it->Icons().Count(); ++k) p.icons << it->Icons().Get(k);
+        p.caption = it->caption();
+        p.kind = it->kind();
+        p.start = it->startTime().toDateTime();
+        p.end = it->endTime().toDateTime();
+        p.allDay = it->allDay();
+        p.color = it->color();
+        for (int k = 0; k < it->icons().count(); ++k) p.icons << it->icons().get(k);
         items << p;
     }
     // Every planner prints the days it shows: the month calendar and the
     // month timetable a month, the time grid its days (one, the work week,
     // the week).
-    if (currentPlanner_ == QMDayPlanner1 && QMDayPlanner1->ViewMode() != vmMonth)
+    if (currentPlanner_ == dayPlanner_ && dayPlanner_->viewMode() != vmMonth)
         return unlessCancelled(
-            SchedulePrint::dayReport(QMDayPlanner1->Date(), QMDayPlanner1->DayCount(), items, schedulePicture, made));
-    if (currentPlanner_) return unlessCancelled(SchedulePrint::monthReport(QMMonthPlanner1->StartDate(), items, made));
+            SchedulePrint::dayReport(dayPlanner_->date(), dayPlanner_->dayCount(), items, schedulePicture, made));
+    if (currentPlanner_) return unlessCancelled(SchedulePrint::monthReport(monthPlanner_->startDate(), items, made));
     return std::nullopt;
 }
 
@@ -359,7 +359,7 @@ void SchedulePage::printButtonClick()
     PreviewReportUnder(work, this, *report);
 }
 
-void SchedulePage::PrintSchedule()
+void SchedulePage::printSchedule()
 {
     endInplaceEdits();
     std::optional<Report> report;

@@ -71,7 +71,7 @@ struct SchedulePage::LoadedDay {
     QVector<int> types;
 };
 
-// Keeps the source's OnItemSave from writing while the view changes items.
+// Keeps the source's onItemSave from writing while the view changes items.
 class SchedulePage::SaveDetach {
 public:
     explicit SaveDetach(int& counter) : c_(counter) { ++c_; }
@@ -83,10 +83,10 @@ private:
     int& c_;
 };
 
-inline TRC_Info SchedulePage::infoOf(const PlannerItem* item)
+inline ScheduleEntry SchedulePage::infoOf(const PlannerItem* item)
 {
-    const TRC_Info* info = item ? item->Info() : nullptr;
-    return info ? *info : TRC_Info();
+    const ScheduleEntry* info = item ? item->record() : nullptr;
+    return info ? *info : ScheduleEntry();
 }
 
 // Both planners lay their lists out once, when the view has finished
@@ -95,13 +95,13 @@ class SchedulePage::PlannerLayoutHold {
 public:
     PlannerLayoutHold(BasePlanner* a, BasePlanner* b) : a_(a), b_(b)
     {
-        a_->HoldDisplay();
-        b_->HoldDisplay();
+        a_->holdDisplay();
+        b_->holdDisplay();
     }
     ~PlannerLayoutHold()
     {
-        a_->ReleaseDisplay();
-        b_->ReleaseDisplay();
+        a_->releaseDisplay();
+        b_->releaseDisplay();
     }
     PlannerLayoutHold(const PlannerLayoutHold&) = delete;
     PlannerLayoutHold& operator=(const PlannerLayoutHold&) = delete;
@@ -111,4 +111,4 @@ private:
     BasePlanner* b_;
 };
 
-inline bool SchedulePage::hasInfo(const PlannerItem* item) { return item && item->Info(); }
+inline bool SchedulePage::hasRecord(const PlannerItem* item) { return item && item->record(); }

@@ -33,7 +33,7 @@ struct SchedulePage::WindowReload {
     std::unique_ptr<ScheduleLoader::OccurrenceRead> occurrences;
     // The occurrences (they mark their days on the calendar), then the
     // holidays and the contacts' dates.
-    QVector<ScheduleEntry> entries;
+    QVector<PlannerEntry> entries;
     qsizetype occurrenceCount = 0;
     std::unique_ptr<LoadedDay> loadedDay;
     bool occurrencesRead = false;
@@ -52,24 +52,24 @@ void SchedulePage::startReload()
     }
     DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) {
-        RefreshSchedule(true);
-        RefreshDayTree();
+        refreshSchedule(true);
+        refreshDayTree();
         return;
     }
     reload_.reset(new WindowReload);
     WindowReload& job = *reload_;
-    job.month = MymonthCalendar->FirstDayOfMonth();
-    job.first = ScheduleLoader::windowStart(job.month, MymonthCalendar->StartWeek());
+    job.month = MymonthCalendar->firstDayOfMonth();
+    job.first = ScheduleLoader::windowStart(job.month, MymonthCalendar->startWeek());
     job.mark = currentWindowMark();
     // The selected day's tree is picked on the way, as a load does.
     const QDateTime day = selectedDayMoment();
     QVector<int> types;
-    for (const TStyle& t : Account().CalendarStyles) types.append(t.id);
+    for (const CalendarType& t : Account().CalendarStyles) types.append(t.id);
     if (day.date().isValid())
         job.loadedDay = std::make_unique<LoadedDay>(LoadedDay{DayTreePick(day), job.mark.rows, types});
     job.occurrences = std::make_unique<ScheduleLoader::OccurrenceRead>(
-        Db(), job.first, job.first.addDays(41), Account().CalendarStyles, images_->Count(),
-        [&job](ScheduleEntry& e) { job.entries.append(std::move(e)); }, job.loadedDay ? &job.loadedDay->pick : nullptr);
+        Db(), job.first, job.first.addDays(41), Account().CalendarStyles, images_->count(),
+        [&job](PlannerEntry& e) { job.entries.append(std::move(e)); }, job.loadedDay ? &job.loadedDay->pick : nullptr);
     setCursor(Qt::BusyCursor);
     QTimer::singleShot(0, this, &SchedulePage::continueReload);
 }
@@ -112,7 +112,7 @@ void SchedulePage::finishReload()
     unsetCursor();
     // Rows written or settings changed while the window was read: what was
     // read may be behind them, so it is read again before it is shown.
-    if (job->stale || !(currentWindowMark() == job->mark) || MymonthCalendar->FirstDayOfMonth() != job->month) {
+    if (job->stale || !(currentWindowMark() == job->mark) || MymonthCalendar->firstDayOfMonth() != job->month) {
         startReload();
         return;
     }
@@ -121,14 +121,14 @@ void SchedulePage::finishReload()
         SaveDetach detach(saveDetached_);
         beginWindow(job->month);
         for (qsizetype i = 0; i < job->entries.size(); ++i) {
-            const ScheduleEntry& e = job->entries[i];
+            const PlannerEntry& e = job->entries[i];
             addEntry(e);
-            if (i < job->occurrenceCount) MymonthCalendar->MarkDay(false, e.planStart.date());
+            if (i < job->occurrenceCount) MymonthCalendar->markDay(false, e.planStart.date());
         }
-        PlannerSource->EndBulkAdd();
+        PlannerSource->endBulkAdd();
     }
     if (job->loadedDay && job->loadedDay->pick.complete()) loadedDay_ = std::move(job->loadedDay);
     loadedMark_ = std::make_unique<LoadedWindowMark>(job->mark);
     Q_EMIT scheduleLoaded();
-    RefreshDayTree();
+    refreshDayTree();
 }

@@ -213,13 +213,13 @@ Report SchedulePrint::dayReport(const QDate& firstDay, int dayCount, const QVect
     return r;
 }
 
-QString SchedulePrint::listTitleText(const TRC_Info& row)
+QString SchedulePrint::listTitleText(const ScheduleEntry& row)
 {
     if (row.Id < 0) return row.Title;
     return QLatin1Char(' ') + QString(2 * row.Level, QLatin1Char(' ')) + row.Title;
 }
 
-Report SchedulePrint::listReport(const QVector<TRC_Info>& rows, const IconSource& importanceIcons,
+Report SchedulePrint::listReport(const QVector<ScheduleEntry>& rows, const IconSource& importanceIcons,
                                  const IconSource& typeIcons, const Step& step)
 {
     Report r;
@@ -244,7 +244,7 @@ Report SchedulePrint::listReport(const QVector<TRC_Info>& rows, const IconSource
         }
         return QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\">").arg(name);
     };
-    for (const TRC_Info& row : rows) {
+    for (const ScheduleEntry& row : rows) {
         if (step && !step(int(t.rows.size()))) break;
         const bool heading = row.Id < 0;
         auto cell = [heading](const QString& text) {

@@ -3,7 +3,7 @@
 // timetable), the day list (day and week view) and the list of the review
 // table, each as a report of platform/Report. No widgets here.
 #include "platform/Report.h"
-#include "schedule/TRC_Info.h"
+#include "schedule/ScheduleEntry.h"
 
 #include <QColor>
 #include <QDate>
@@ -55,9 +55,9 @@ public:
     static QString dayTimeText(const SchedulePrintItem& item);
 
     // The review table's visible rows (Level 0 or 1; headings Id below 0).
-    static Report listReport(const QVector<TRC_Info>& rows, const IconSource& importanceIcons,
+    static Report listReport(const QVector<ScheduleEntry>& rows, const IconSource& importanceIcons,
                              const IconSource& typeIcons, const Step& step = {});
-    static QString listTitleText(const TRC_Info& row);
+    static QString listTitleText(const ScheduleEntry& row);
 
     // Asks for the printer (the print dialog, window-modal to parent); false
     // when the user cancelled. Tests answer it in place of the dialog.

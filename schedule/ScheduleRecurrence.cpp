@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void ScheduleRecurrence::BuildRecurrenceRule(const RepeatRule& rule, int& repeatKind, QString& ruleText)
+void ScheduleRecurrence::buildRecurrenceRule(const RepeatRule& rule, int& repeatKind, QString& ruleText)
 {
     repeatKind = rule.storedKind();
     ruleText = rule.storedText();
@@ -13,7 +13,7 @@ QList<QDate> ScheduleRecurrence::dates(const RepeatRule& r, const QDate& itemSta
     return r.dates(itemStart, limit, RepeatRule::WeekdayOrder::ByWeekday);
 }
 
-void ScheduleRecurrence::SyncRecurrenceRange(RepeatRule& r, const QDate& itemStart)
+void ScheduleRecurrence::syncRecurrenceRange(RepeatRule& r, const QDate& itemStart)
 {
     const QDate anchor = r.settleBoxes(itemStart);
     r.count = std::clamp(r.count, 1, MaxRows);
@@ -36,11 +36,11 @@ RepeatRule ScheduleRecurrence::newItemRule(const QDateTime& now)
 {
     RepeatRule r = RepeatRule::defaults(now.date(), now.date());
     r.remindTime = QTime(now.time().hour(), now.time().minute());
-    ResetRecurrenceDefaults(r, now.date());
+    resetRecurrenceDefaults(r, now.date());
     return r;
 }
 
-void ScheduleRecurrence::ResetRecurrenceDefaults(RepeatRule& r, const QDate& itemStart)
+void ScheduleRecurrence::resetRecurrenceDefaults(RepeatRule& r, const QDate& itemStart)
 {
     if (!itemStart.isValid()) return;
     r.monthlyDay = r.yearlyDay = QString::number(itemStart.day());
@@ -50,13 +50,13 @@ void ScheduleRecurrence::ResetRecurrenceDefaults(RepeatRule& r, const QDate& ite
 QString ScheduleRecurrence::clampedDailyStep(const QString& text)
 {
     bool ok = false;
-    const int n = RepeatRule::ReadNumber(text, &ok);
+    const int n = RepeatRule::readNumber(text, &ok);
     return QString::number(ok ? std::clamp(n, 1, 30) : 1);
 }
 
 QString ScheduleRecurrence::clampedWeeklyStep(const QString& text)
 {
     bool ok = false;
-    const int n = RepeatRule::ReadNumber(text, &ok);
+    const int n = RepeatRule::readNumber(text, &ok);
     return QString::number(ok ? std::clamp(n, 1, 7) : 1);
 }

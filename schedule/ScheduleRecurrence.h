@@ -21,7 +21,7 @@ public:
 
     // The kind and rule text a series row stores: 0 and "" while the rule
     // is off, else the chosen kind (1 daily .. 4 yearly) and its text.
-    static void BuildRecurrenceRule(const RepeatRule& rule, int& repeatKind, QString& ruleText);
+    static void buildRecurrenceRule(const RepeatRule& rule, int& repeatKind, QString& ruleText);
 
     // The dates of the rule from its range start, whether or not it is on:
     // by count the first `count` dates (1 .. 100), by end date every date up
@@ -39,14 +39,14 @@ public:
     // date of the last occurrence, by end date the count becomes the number
     // of dates, and when more than 100 dates would fall before the end, the
     // end moves onto the 100th.
-    static void SyncRecurrenceRange(RepeatRule& rule, const QDate& itemStart);
+    static void syncRecurrenceRange(RepeatRule& rule, const QDate& itemStart);
 
     // The values of a new item starting at now: off, daily, today's weekday
     // ticked, this month, range from now, count 10.
     static RepeatRule newItemRule(const QDateTime& now);
     // After an opener preset a new item's dates: both day boxes take the day
     // of itemStart, the range end itemStart + 9 days.
-    static void ResetRecurrenceDefaults(RepeatRule& rule, const QDate& itemStart);
+    static void resetRecurrenceDefaults(RepeatRule& rule, const QDate& itemStart);
 
     // The step boxes as the page writes them back once edited: the daily
     // step 1 .. 30, the weekly step 1 .. 7 (blank or no number: 1).

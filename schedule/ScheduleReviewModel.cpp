@@ -5,12 +5,12 @@
 
 ScheduleReviewModel::ScheduleReviewModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void ScheduleReviewModel::setFlat(const QVector<TRC_Info>& rows)
+void ScheduleReviewModel::setFlat(const QVector<ScheduleEntry>& rows)
 {
     beginResetModel();
     nodes_.clear();
     nodes_.reserve(rows.size());
-    for (const TRC_Info& r : rows) nodes_.append({r, {}});
+    for (const ScheduleEntry& r : rows) nodes_.append({r, {}});
     endResetModel();
 }
 
@@ -35,7 +35,7 @@ void ScheduleReviewModel::setIconSources(std::function<QIcon(int)> importance, s
     imageIcon_ = std::move(image);
 }
 
-const TRC_Info* ScheduleReviewModel::record(const QModelIndex& index) const
+const ScheduleEntry* ScheduleReviewModel::record(const QModelIndex& index) const
 {
     if (!index.isValid()) return nullptr;
     const quintptr parentRow = index.internalId();
@@ -44,15 +44,15 @@ const TRC_Info* ScheduleReviewModel::record(const QModelIndex& index) const
     return index.row() < n.children.size() ? &n.children.at(index.row()) : nullptr;
 }
 
-TRC_Info ScheduleReviewModel::info(const QModelIndex& index) const
+ScheduleEntry ScheduleReviewModel::info(const QModelIndex& index) const
 {
-    const TRC_Info* r = record(index);
-    return r ? *r : TRC_Info{};
+    const ScheduleEntry* r = record(index);
+    return r ? *r : ScheduleEntry{};
 }
 
 bool ScheduleReviewModel::isHeading(const QModelIndex& index) const
 {
-    const TRC_Info* r = record(index);
+    const ScheduleEntry* r = record(index);
     return r && r->Id < 0;
 }
 
@@ -93,7 +93,7 @@ int ScheduleReviewModel::columnCount(const QModelIndex&) const { return ColumnCo
 
 QVariant ScheduleReviewModel::data(const QModelIndex& index, int role) const
 {
-    const TRC_Info* r = record(index);
+    const ScheduleEntry* r = record(index);
     if (!r) return {};
     const bool heading = r->Id < 0;
     if (role == InfoRole) return QVariant::fromValue(*r);

@@ -17,12 +17,12 @@ public:
 
     explicit ScheduleReviewModel(QObject* parent = nullptr);
 
-    void setFlat(const QVector<TRC_Info>& rows);
+    void setFlat(const QVector<ScheduleEntry>& rows);
     void setGroups(const QVector<ScheduleReviewGroup>& groups);
     void clear();
 
     // The record behind an index (its heading for a heading row).
-    TRC_Info info(const QModelIndex& index) const;
+    ScheduleEntry info(const QModelIndex& index) const;
     bool isHeading(const QModelIndex& index) const;
     // Every node in tree order (headings and the rows under them).
     QVector<QModelIndex> allIndexes() const;
@@ -42,10 +42,10 @@ public:
 
 private:
     struct Node {
-        TRC_Info info;
-        QVector<TRC_Info> children;
+        ScheduleEntry info;
+        QVector<ScheduleEntry> children;
     };
-    const TRC_Info* record(const QModelIndex& index) const;
+    const ScheduleEntry* record(const QModelIndex& index) const;
 
     QVector<Node> nodes_;
     std::function<QIcon(int)> importanceIcon_;

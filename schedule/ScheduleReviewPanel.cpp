@@ -17,8 +17,8 @@
 #include "core/CheckedDateEdit.h"
 #include "core/ReviewPeriod.h"
 #include "core/ReviewSearchControls.h"
-#include "core/TaskCharts.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ReviewCharts.h"
+#include "core/ExportFileDialogs.h"
 #include "tasks/Tasks.h"
 
 #include <QActionGroup>
@@ -139,21 +139,21 @@ void ScheduleReviewPanel::buildUi()
     calls.groupBy = [this](int k) { groupBy(k); };
     calls.view = [this](int display) { setDisplay(display); };
     const ReviewSearchControls controls(this, setup, calls);
-    Edit1 = controls.keyword;
-    ComboBox1 = controls.field;
-    ComboBox4 = controls.timeField;
-    ComboBox5 = controls.preset;
-    DateTimePicker1 = controls.from;
-    DateTimePicker2 = controls.to;
-    Button1 = controls.searchButton;
+    keywordEdit_ = controls.keyword;
+    fieldBox_ = controls.field;
+    timeFieldBox_ = controls.timeField;
+    presetBox_ = controls.preset;
+    fromEdit_ = controls.from;
+    toEdit_ = controls.to;
+    searchButton_ = controls.searchButton;
     filterMenu_ = controls.filterMenu;
     filterGroup_ = controls.filterGroup;
     filterButton_ = controls.filterButton;
     groupMenu_ = controls.groupMenu;
     groupButton_ = controls.groupButton;
-    RadioButton3 = controls.listButton;
-    RadioButton4 = controls.pieButton;
-    RadioButton5 = controls.barButton;
+    listRadio_ = controls.listButton;
+    pieRadio_ = controls.pieButton;
+    barRadio_ = controls.barButton;
     controls.searchBar->setObjectName(QStringLiteral("Panel5"));
     v->addWidget(controls.searchBar);
     controls.viewBar->setObjectName(QStringLiteral("SpTBXToolbar3"));
@@ -171,7 +171,7 @@ void ScheduleReviewPanel::buildUi()
             return image >= 0 ? QIcon(ScheduleImage(image)) : QIcon();
         },
         [this](int image) {
-            return images_ && image >= 0 && image < images_->Count() ? QIcon(images_->Pixmap(image)) : QIcon();
+            return images_ && image >= 0 && image < images_->count() ? QIcon(images_->pixmap(image)) : QIcon();
         });
     model_->setDoneColor(Settings().DoneFontColor);
     tableVirtualStringTree->setModel(model_);
@@ -191,18 +191,18 @@ void ScheduleReviewPanel::buildUi()
     const int widths[ScheduleReviewModel::ColumnCount] = {200, 120, 120, 20, 20, 200};
     for (int c = 0; c < ScheduleReviewModel::ColumnCount; ++c) header->resizeSection(c, widths[c]);
     notebook_->addWidget(tableVirtualStringTree);
-    charts_ = new TaskCharts(notebook_);
+    charts_ = new ReviewCharts(notebook_);
     notebook_->addWidget(charts_->barView());
     notebook_->addWidget(charts_->pieView());
-    connect(charts_, &TaskCharts::copyRequested, this, [this] {
-        charts_->copy(RadioButton4->isChecked() ? TaskCharts::Pie : RadioButton5->isChecked() ? TaskCharts::Bar
-                                                                                               : TaskCharts::None);
+    connect(charts_, &ReviewCharts::copyRequested, this, [this] {
+        charts_->copy(pieRadio_->isChecked() ? ReviewCharts::Pie : barRadio_->isChecked() ? ReviewCharts::Bar
+                                                                                               : ReviewCharts::None);
     });
-    connect(charts_, &TaskCharts::saveRequested, this, [this] {
-        const TaskCharts::Which w = RadioButton4->isChecked()   ? TaskCharts::Pie
-                                    : RadioButton5->isChecked() ? TaskCharts::Bar
-                                                                : TaskCharts::None;
-        if (w != TaskCharts::None) charts_->saveAsPicture(w, this);
+    connect(charts_, &ReviewCharts::saveRequested, this, [this] {
+        const ReviewCharts::Which w = pieRadio_->isChecked()   ? ReviewCharts::Pie
+                                    : barRadio_->isChecked() ? ReviewCharts::Bar
+                                                                : ReviewCharts::None;
+        if (w != ReviewCharts::None) charts_->saveAsPicture(w, this);
     });
     connect(tableVirtualStringTree, &QTreeView::customContextMenuRequested, this, [this](const QPoint& pos) {
         Q_EMIT tableMenuRequested(tableVirtualStringTree->viewport()->mapToGlobal(pos));
@@ -211,37 +211,37 @@ void ScheduleReviewPanel::buildUi()
     connect(tableVirtualStringTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now) { showDetails(now); });
 
-    // PageControl1: the details of the focused row.
-    PageControl1 = new QTabWidget(split);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    Memo1 = new LinkTextEdit(PageControl1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setURLDetect(true);
-    RichEditUrl1 = new LinkTextEdit(PageControl1);
-    RichEditUrl1->setObjectName(QStringLiteral("RichEditUrl1"));
-    RichEditUrl1->setURLDetect(true);
-    fileListView = new AttachmentList(PageControl1);
+    // detailTabs_: the details of the focused row.
+    detailTabs_ = new QTabWidget(split);
+    detailTabs_->setObjectName(QStringLiteral("PageControl1"));
+    notesEdit_ = new LinkTextEdit(detailTabs_);
+    notesEdit_->setObjectName(QStringLiteral("Memo1"));
+    notesEdit_->setURLDetect(true);
+    summaryEdit_ = new LinkTextEdit(detailTabs_);
+    summaryEdit_->setObjectName(QStringLiteral("RichEditUrl1"));
+    summaryEdit_->setURLDetect(true);
+    fileListView = new AttachmentList(detailTabs_);
     fileListView->setObjectName(QStringLiteral("fileListView"));
-    ListView2 = new QListView(PageControl1);
-    ListView2->setObjectName(QStringLiteral("ListView2"));
-    ListView2->setViewMode(QListView::IconMode);
-    ListView2->setIconSize(QSize(32, 32));
-    ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView2->setContextMenuPolicy(Qt::CustomContextMenu);
+    contactList_ = new QListView(detailTabs_);
+    contactList_->setObjectName(QStringLiteral("ListView2"));
+    contactList_->setViewMode(QListView::IconMode);
+    contactList_->setIconSize(QSize(32, 32));
+    contactList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    contactList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    contactList_->setContextMenuPolicy(Qt::CustomContextMenu);
     contacts_ = new QStandardItemModel(this);
-    ListView2->setModel(contacts_);
-    PageControl1->addTab(Memo1, QStringLiteral("行动备注"));
-    PageControl1->addTab(RichEditUrl1, QStringLiteral("总结"));
-    PageControl1->addTab(fileListView, QStringLiteral("附件"));
-    PageControl1->addTab(ListView2, QStringLiteral("关联人"));
+    contactList_->setModel(contacts_);
+    detailTabs_->addTab(notesEdit_, QStringLiteral("行动备注"));
+    detailTabs_->addTab(summaryEdit_, QStringLiteral("总结"));
+    detailTabs_->addTab(fileListView, QStringLiteral("附件"));
+    detailTabs_->addTab(contactList_, QStringLiteral("关联人"));
     split->addWidget(notebook_);
-    split->addWidget(PageControl1);
+    split->addWidget(detailTabs_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     v->addWidget(split, 1);
 
-    for (LinkTextEdit* e : {Memo1, RichEditUrl1}) {
+    for (LinkTextEdit* e : {notesEdit_, summaryEdit_}) {
         e->installEventFilter(this);
         connect(e, &QTextEdit::textChanged, this, [this] {
             if (!loadingDetails_) notesDirty_ = true;
@@ -250,60 +250,60 @@ void ScheduleReviewPanel::buildUi()
     // Files dropped with no row shown are not stored.
     fileListView->setDropEnabled(false);
 
-    PopupMenu2 = new QMenu(this);
-    QAction* add = PopupMenu2->addAction(QStringLiteral("添加"), this, &ScheduleReviewPanel::addContacts);
-    QAction* remove = PopupMenu2->addAction(QStringLiteral("删除"), this, &ScheduleReviewPanel::removeSelectedContacts);
-    QAction* open = PopupMenu2->addAction(QStringLiteral("打开"), this, [this] {
-        const QModelIndex i = ListView2->currentIndex();
+    contactMenu_ = new QMenu(this);
+    QAction* add = contactMenu_->addAction(QStringLiteral("添加"), this, &ScheduleReviewPanel::addContacts);
+    QAction* remove = contactMenu_->addAction(QStringLiteral("删除"), this, &ScheduleReviewPanel::removeSelectedContacts);
+    QAction* open = contactMenu_->addAction(QStringLiteral("打开"), this, [this] {
+        const QModelIndex i = contactList_->currentIndex();
         if (i.isValid()) Contacts::OpenContactEditor(i.data(ReviewContactKeyRole).toLongLong());
     });
-    connect(PopupMenu2, &QMenu::aboutToShow, this, [this, add, remove, open] {
+    connect(contactMenu_, &QMenu::aboutToShow, this, [this, add, remove, open] {
         const bool shown = !CurrentDetailId.isEmpty();
-        const bool chosen = shown && ListView2->selectionModel()->hasSelection();
+        const bool chosen = shown && contactList_->selectionModel()->hasSelection();
         add->setEnabled(shown && Tasks::HasContactPicker());
         remove->setEnabled(chosen);
         open->setEnabled(chosen && Contacts::HasContactEditor());
     });
-    connect(ListView2, &QListView::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu2->popup(ListView2->viewport()->mapToGlobal(pos)); });
-    connect(ListView2, &QListView::doubleClicked, this, [](const QModelIndex& i) {
+    connect(contactList_, &QListView::customContextMenuRequested, this,
+            [this](const QPoint& pos) { contactMenu_->popup(contactList_->viewport()->mapToGlobal(pos)); });
+    connect(contactList_, &QListView::doubleClicked, this, [](const QModelIndex& i) {
         Contacts::OpenContactEditor(i.data(ReviewContactKeyRole).toLongLong());
     });
 }
 
 bool ScheduleReviewPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == Memo1 || watched == RichEditUrl1) && event->type() == QEvent::FocusOut) saveNotes();
+    if ((watched == notesEdit_ || watched == summaryEdit_) && event->type() == QEvent::FocusOut) saveNotes();
     return QWidget::eventFilter(watched, event);
 }
 
 QRadioButton* ScheduleReviewPanel::displayButton(int display) const
 {
-    return display == PieDisplay ? RadioButton4 : display == BarDisplay ? RadioButton5 : RadioButton3;
+    return display == PieDisplay ? pieRadio_ : display == BarDisplay ? barRadio_ : listRadio_;
 }
 
 void ScheduleReviewPanel::openView(const QDate& today)
 {
-    ComboBox1->setCurrentIndex(-1);
-    Edit1->clear();
+    fieldBox_->setCurrentIndex(-1);
+    keywordEdit_->clear();
     const QDate first(today.year(), today.month(), 1);
-    DateTimePicker1->setDate(first);
-    DateTimePicker2->setDate(first.addMonths(1).addDays(-1));
+    fromEdit_->setDate(first);
+    toEdit_->setDate(first.addMonths(1).addDays(-1));
     ScheduleReviewCriteria c;
-    c.timeField = ComboBox4->currentIndex();
-    c.from = DateTimePicker1->date();
-    c.to = DateTimePicker2->date();
+    c.timeField = timeFieldBox_->currentIndex();
+    c.from = fromEdit_->date();
+    c.to = toEdit_->date();
     showFound(c);
 }
 
 void ScheduleReviewPanel::search()
 {
     ScheduleReviewCriteria c;
-    c.keyword = Edit1->text();
-    c.field = std::max(0, ComboBox1->currentIndex());
-    c.timeField = ComboBox4->currentIndex();
-    if (DateTimePicker1->isChecked()) c.from = DateTimePicker1->date();
-    if (DateTimePicker2->isChecked()) c.to = DateTimePicker2->date();
+    c.keyword = keywordEdit_->text();
+    c.field = std::max(0, fieldBox_->currentIndex());
+    c.timeField = timeFieldBox_->currentIndex();
+    if (fromEdit_->isChecked()) c.from = fromEdit_->date();
+    if (toEdit_->isChecked()) c.to = toEdit_->date();
     showFound(c);
 }
 
@@ -319,7 +319,7 @@ void ScheduleReviewPanel::showFound(const ScheduleReviewCriteria& c)
     // A new search empties the details, so typed text never lands on a row
     // no longer listed.
     clearDetails();
-    PageControl1->setCurrentIndex(0);
+    detailTabs_->setCurrentIndex(0);
     applyFilter();
 }
 
@@ -327,11 +327,11 @@ void ScheduleReviewPanel::choosePreset(int choice)
 {
     const auto period = ReviewPeriod::presetPeriod(choice, Clock::today());
     if (!period) return;
-    DateTimePicker1->setDate(period->first);
-    DateTimePicker2->setDate(period->second);
-    DateTimePicker1->setChecked(true);
-    DateTimePicker2->setChecked(true);
-    ComboBox5->setCurrentIndex(choice);
+    fromEdit_->setDate(period->first);
+    toEdit_->setDate(period->second);
+    fromEdit_->setChecked(true);
+    toEdit_->setChecked(true);
+    presetBox_->setCurrentIndex(choice);
 }
 
 void ScheduleReviewPanel::groupBy(int kind)
@@ -353,10 +353,10 @@ void ScheduleReviewPanel::rebuild()
     applyFilter();
 }
 
-void ScheduleReviewPanel::changeRows(const std::function<bool(TRC_Info&)>& change)
+void ScheduleReviewPanel::changeRows(const std::function<bool(ScheduleEntry&)>& change)
 {
     bool any = false;
-    for (TRC_Info& r : found_) any = change(r) || any;
+    for (ScheduleEntry& r : found_) any = change(r) || any;
     if (any) rebuild();
 }
 
@@ -364,7 +364,7 @@ void ScheduleReviewPanel::removeRows(const QSet<qint64>& occurrenceIds)
 {
     const qsizetype before = found_.size();
     found_.erase(std::remove_if(found_.begin(), found_.end(),
-                                [&](const TRC_Info& r) { return occurrenceIds.contains(r.Id); }),
+                                [&](const ScheduleEntry& r) { return occurrenceIds.contains(r.Id); }),
                  found_.end());
     if (found_.size() != before) rebuild();
 }
@@ -387,7 +387,7 @@ void ScheduleReviewPanel::setDisplay(int display)
 void ScheduleReviewPanel::applyFilter()
 {
     for (const QModelIndex& i : model_->allIndexes()) {
-        const TRC_Info r = model_->info(i);
+        const ScheduleEntry r = model_->info(i);
         bool hidden = false;
         if (r.Id >= 0) {
             if (filter_ == HideDone) hidden = r.Progress == 100;
@@ -413,25 +413,25 @@ void ScheduleReviewPanel::rebuildCharts()
     charts_->rebuild(counts);
 }
 
-QVector<TRC_Info> ScheduleReviewPanel::allRows() const
+QVector<ScheduleEntry> ScheduleReviewPanel::allRows() const
 {
-    QVector<TRC_Info> out;
+    QVector<ScheduleEntry> out;
     for (const QModelIndex& i : model_->allIndexes()) out << model_->info(i);
     return out;
 }
 
-QVector<TRC_Info> ScheduleReviewPanel::printRows() const
+QVector<ScheduleEntry> ScheduleReviewPanel::printRows() const
 {
-    QVector<TRC_Info> out;
+    QVector<ScheduleEntry> out;
     for (int i = 0; i < model_->topCount(); ++i) {
         if (tableVirtualStringTree->isRowHidden(i, QModelIndex())) continue;
         const QModelIndex top = model_->index(i, 0);
-        TRC_Info r = model_->info(top);
+        ScheduleEntry r = model_->info(top);
         r.Level = 0;
         out << r;
         for (int j = 0; j < model_->rowCount(top); ++j) {
             if (tableVirtualStringTree->isRowHidden(j, top)) continue;
-            TRC_Info c = model_->info(model_->index(j, 0, top));
+            ScheduleEntry c = model_->info(model_->index(j, 0, top));
             c.Level = 1;
             out << c;
         }
@@ -439,24 +439,24 @@ QVector<TRC_Info> ScheduleReviewPanel::printRows() const
     return out;
 }
 
-QVector<TRC_Info> ScheduleReviewPanel::selectedRows() const
+QVector<ScheduleEntry> ScheduleReviewPanel::selectedRows() const
 {
-    QVector<TRC_Info> out;
+    QVector<ScheduleEntry> out;
     for (const QModelIndex& i : tableVirtualStringTree->selectionModel()->selectedRows()) {
-        const TRC_Info r = model_->info(i);
+        const ScheduleEntry r = model_->info(i);
         if (r.Id > 0) out << r;
     }
     return out;
 }
 
-TRC_Info ScheduleReviewPanel::focusedRow() const { return model_->info(tableVirtualStringTree->currentIndex()); }
+ScheduleEntry ScheduleReviewPanel::focusedRow() const { return model_->info(tableVirtualStringTree->currentIndex()); }
 
 void ScheduleReviewPanel::selectAll() { tableVirtualStringTree->selectAll(); }
 
-bool ScheduleReviewPanel::writeCsv(const QVector<TRC_Info>& rows)
+bool ScheduleReviewPanel::writeCsv(const QVector<ScheduleEntry>& rows)
 {
     int filterIndex = 1;
-    QString name = TaskFileDialogs::save(this, QString(), {QStringLiteral("文件(*.csv)")}, &filterIndex, false);
+    QString name = ExportFileDialogs::save(this, QString(), {QStringLiteral("文件(*.csv)")}, &filterIndex, false);
     if (name.isEmpty()) return false;
     name = ScheduleReviewStore::withCsvExtension(name);
     if (QFileInfo::exists(name) &&
@@ -491,7 +491,7 @@ void ScheduleReviewPanel::exportAll()
 
 void ScheduleReviewPanel::exportSelected()
 {
-    QVector<TRC_Info> rows;
+    QVector<ScheduleEntry> rows;
     for (const QModelIndex& i : tableVirtualStringTree->selectionModel()->selectedRows()) rows << model_->info(i);
     if (rows.isEmpty()) return;
     writeCsv(rows);
@@ -499,7 +499,7 @@ void ScheduleReviewPanel::exportSelected()
 
 void ScheduleReviewPanel::openFocused()
 {
-    const TRC_Info r = focusedRow();
+    const ScheduleEntry r = focusedRow();
     if (r.Id <= 0) return;
     saveNotes();
     if (r.InSeries) {
@@ -517,8 +517,8 @@ void ScheduleReviewPanel::openFocused()
 void ScheduleReviewPanel::clearDetails()
 {
     QScopedValueRollback guard(loadingDetails_, true);
-    Memo1->clear();
-    RichEditUrl1->clear();
+    notesEdit_->clear();
+    summaryEdit_->clear();
     contacts_->clear();
     fileListView->clearAutoApply();
     fileListView->clear();
@@ -533,7 +533,7 @@ void ScheduleReviewPanel::showDetails(const QModelIndex& index)
 {
     if (!index.isValid()) return;
     saveNotes();
-    const TRC_Info r = model_->info(index);
+    const ScheduleEntry r = model_->info(index);
     if (r.Id < 0) {
         // A heading shows nothing; the tab captions stay as they were.
         clearDetails();
@@ -543,8 +543,8 @@ void ScheduleReviewPanel::showDetails(const QModelIndex& index)
     clearDetails();
     QString remark = r.Text, summary;
     if (Db().isOpen()) ScheduleReviewStore(Db()).readNotes(r.Id, remark, summary);
-    Memo1->setPlainText(remark);
-    RichEditUrl1->setPlainText(summary);
+    notesEdit_->setPlainText(remark);
+    summaryEdit_->setPlainText(summary);
     CurrentDetailId = QString::number(r.Id);
     detailSeries_ = r.GroupId;
     detailTitle_ = r.Title;
@@ -570,8 +570,8 @@ void ScheduleReviewPanel::showContacts()
 
 void ScheduleReviewPanel::updateTabCaptions(bool contactsAdded)
 {
-    PageControl1->setTabText(2, QStringLiteral("附件 (%1)").arg(fileListView->count()));
-    PageControl1->setTabText(3, (contactsAdded ? QStringLiteral("关联人 (%1)") : QStringLiteral("人脉 (%1)"))
+    detailTabs_->setTabText(2, QStringLiteral("附件 (%1)").arg(fileListView->count()));
+    detailTabs_->setTabText(3, (contactsAdded ? QStringLiteral("关联人 (%1)") : QStringLiteral("人脉 (%1)"))
                                     .arg(contacts_->rowCount()));
 }
 
@@ -581,7 +581,7 @@ void ScheduleReviewPanel::saveNotes()
     notesDirty_ = false;
     QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
-    if (!store.saveNotes(CurrentDetailId.toLongLong(), Memo1->toPlainText(), RichEditUrl1->toPlainText()))
+    if (!store.saveNotes(CurrentDetailId.toLongLong(), notesEdit_->toPlainText(), summaryEdit_->toPlainText()))
         MsgBox::warn(this, SaveFailureMessage(store.lastError()));
 }
 
@@ -609,7 +609,7 @@ void ScheduleReviewPanel::addContacts()
 void ScheduleReviewPanel::removeSelectedContacts()
 {
     if (CurrentDetailId.isEmpty() || detailSeries_ <= 0) return;
-    const QModelIndexList chosen = ListView2->selectionModel()->selectedIndexes();
+    const QModelIndexList chosen = contactList_->selectionModel()->selectedIndexes();
     QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
     for (const QModelIndex& i : chosen) store.removeContact(detailSeries_, i.data(ReviewContactKeyRole).toLongLong());

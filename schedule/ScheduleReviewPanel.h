@@ -24,7 +24,7 @@ class QStandardItemModel;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
-class TaskCharts;
+class ReviewCharts;
 class PlannerImageList;
 class LinkTextEdit;
 
@@ -49,19 +49,19 @@ public:
     void setFilter(int filter);
     void setDisplay(int display);
     // The rows in tree order (headings and rows; hidden ones too).
-    QVector<TRC_Info> allRows() const;
+    QVector<ScheduleEntry> allRows() const;
     // The visible rows in tree order with their level (0 top, 1 under a
     // heading) in Level: the list report's rows.
-    QVector<TRC_Info> printRows() const;
+    QVector<ScheduleEntry> printRows() const;
     // The selected rows that are not headings, in selection order.
-    QVector<TRC_Info> selectedRows() const;
+    QVector<ScheduleEntry> selectedRows() const;
     // The focused row (Id 0 when none).
-    TRC_Info focusedRow() const;
+    ScheduleEntry focusedRow() const;
     int foundCount() const { return int(found_.size()); }
     void selectAll();
     // After a command changed rows: change returns true for each row it
     // changed; the table is rebuilt in its grouping.
-    void changeRows(const std::function<bool(TRC_Info&)>& change);
+    void changeRows(const std::function<bool(ScheduleEntry&)>& change);
     // Rows whose occurrence is gone leave the table.
     void removeRows(const QSet<qint64>& occurrenceIds);
 
@@ -83,13 +83,13 @@ public:
     void applyGridValue(const QString& value);
     QString gridValue() const;
 
-    QLineEdit* keywordEdit() const { return Edit1; }
-    QComboBox* fieldBox() const { return ComboBox1; }
-    QComboBox* timeFieldBox() const { return ComboBox4; }
-    QComboBox* presetBox() const { return ComboBox5; }
-    CheckedDateEdit* fromPicker() const { return DateTimePicker1; }
-    CheckedDateEdit* toPicker() const { return DateTimePicker2; }
-    QPushButton* searchButton() const { return Button1; }
+    QLineEdit* keywordEdit() const { return keywordEdit_; }
+    QComboBox* fieldBox() const { return fieldBox_; }
+    QComboBox* timeFieldBox() const { return timeFieldBox_; }
+    QComboBox* presetBox() const { return presetBox_; }
+    CheckedDateEdit* fromPicker() const { return fromEdit_; }
+    CheckedDateEdit* toPicker() const { return toEdit_; }
+    QPushButton* searchButton() const { return searchButton_; }
     QMenu* filterMenu() const { return filterMenu_; }
     QMenu* groupMenu() const { return groupMenu_; }
     QToolButton* filterButton() const { return filterButton_; }
@@ -97,13 +97,13 @@ public:
     QRadioButton* displayButton(int display) const;
     QTreeView* table() const { return tableVirtualStringTree; }
     ScheduleReviewModel* model() const { return model_; }
-    TaskCharts* charts() const { return charts_; }
-    QTabWidget* detailTabs() const { return PageControl1; }
-    LinkTextEdit* remarkEdit() const { return Memo1; }
-    LinkTextEdit* summaryEdit() const { return RichEditUrl1; }
+    ReviewCharts* charts() const { return charts_; }
+    QTabWidget* detailTabs() const { return detailTabs_; }
+    LinkTextEdit* remarkEdit() const { return notesEdit_; }
+    LinkTextEdit* summaryEdit() const { return summaryEdit_; }
     AttachmentList* attachments() const { return fileListView; }
-    QListView* contactList() const { return ListView2; }
-    QMenu* contactMenu() const { return PopupMenu2; }
+    QListView* contactList() const { return contactList_; }
+    QMenu* contactMenu() const { return contactMenu_; }
 
 Q_SIGNALS:
     // The table's context menu is asked for at a global position.
@@ -125,37 +125,37 @@ private:
     void clearDetails();
     void showContacts();
     void updateTabCaptions(bool contactsAdded);
-    bool writeCsv(const QVector<TRC_Info>& rows);
+    bool writeCsv(const QVector<ScheduleEntry>& rows);
 
     PlannerImageList* images_ = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QComboBox* ComboBox4 = nullptr;
-    QComboBox* ComboBox5 = nullptr;
-    CheckedDateEdit* DateTimePicker1 = nullptr;
-    CheckedDateEdit* DateTimePicker2 = nullptr;
-    QPushButton* Button1 = nullptr;
+    QLineEdit* keywordEdit_ = nullptr;
+    QComboBox* fieldBox_ = nullptr;
+    QComboBox* timeFieldBox_ = nullptr;
+    QComboBox* presetBox_ = nullptr;
+    CheckedDateEdit* fromEdit_ = nullptr;
+    CheckedDateEdit* toEdit_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
     QMenu* filterMenu_ = nullptr;
     QMenu* groupMenu_ = nullptr;
     QActionGroup* filterGroup_ = nullptr;
     QToolButton* filterButton_ = nullptr;
     QToolButton* groupButton_ = nullptr;
-    QRadioButton* RadioButton3 = nullptr; // 列表
-    QRadioButton* RadioButton4 = nullptr; // 饼形图
-    QRadioButton* RadioButton5 = nullptr; // 条形图
+    QRadioButton* listRadio_ = nullptr; // 列表
+    QRadioButton* pieRadio_ = nullptr;  // 饼形图
+    QRadioButton* barRadio_ = nullptr;  // 条形图
     QStackedWidget* notebook_ = nullptr;
     QTreeView* tableVirtualStringTree = nullptr;
     ScheduleReviewModel* model_ = nullptr;
-    TaskCharts* charts_ = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    LinkTextEdit* Memo1 = nullptr;
-    LinkTextEdit* RichEditUrl1 = nullptr;
+    ReviewCharts* charts_ = nullptr;
+    QTabWidget* detailTabs_ = nullptr;
+    LinkTextEdit* notesEdit_ = nullptr;
+    LinkTextEdit* summaryEdit_ = nullptr;
     AttachmentList* fileListView = nullptr;
-    QListView* ListView2 = nullptr;
+    QListView* contactList_ = nullptr;
     QStandardItemModel* contacts_ = nullptr;
-    QMenu* PopupMenu2 = nullptr;
+    QMenu* contactMenu_ = nullptr;
 
-    QVector<TRC_Info> found_;   // the hidden list: the last search's rows
+    QVector<ScheduleEntry> found_; // the hidden list: the last search's rows
     int filter_ = ShowDone;
     int groupKind_ = -1;        // the grouping shown; -1 flat
     std::optional<ScheduleReviewCriteria> lastCriteria_;

@@ -52,7 +52,7 @@ QString ScheduleReviewStore::importanceText(int importance)
     return importance >= 0 && importance <= 3 ? QString::fromUtf8(texts[importance]) : QString();
 }
 
-bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<TRC_Info>& rows)
+bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleEntry>& rows)
 {
     rows.clear();
     error_.clear();
@@ -103,10 +103,10 @@ bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<TRC_Info>
         error_ = q.lastError();
         return false;
     }
-    const QVector<TStyle>& styles = Account().CalendarStyles;
+    const QVector<CalendarType>& styles = Account().CalendarStyles;
     const QString keyword = c.keyword.trimmed();
     for (; !q.eof(); q.next()) {
-        TRC_Info r;
+        ScheduleEntry r;
         r.Id = q.toInt(QStringLiteral("id"));
         r.GroupId = q.toInt(QStringLiteral("groupid"));
         r.Progress = q.toInt(QStringLiteral("rwjindw"));
@@ -161,7 +161,7 @@ const QStringList& ScheduleReviewStore::groupNames()
     return names;
 }
 
-QVector<ScheduleReviewGroup> ScheduleReviewStore::group(const QVector<TRC_Info>& rows, GroupKind kind)
+QVector<ScheduleReviewGroup> ScheduleReviewStore::group(const QVector<ScheduleEntry>& rows, GroupKind kind)
 {
     QVector<ScheduleReviewGroup> groups;
     auto groupNamed = [&groups](const QString& caption) -> ScheduleReviewGroup& {
@@ -176,8 +176,8 @@ QVector<ScheduleReviewGroup> ScheduleReviewStore::group(const QVector<TRC_Info>&
     if (kind == ByImportance)
         for (int i = 0; i < 4; ++i) groupNamed(importanceText(i));
     bool unset = false;
-    QVector<TRC_Info> unsetRows;
-    for (const TRC_Info& r : rows) {
+    QVector<ScheduleEntry> unsetRows;
+    for (const ScheduleEntry& r : rows) {
         QStringList keys;
         switch (kind) {
         case ByImportance:
@@ -227,16 +227,16 @@ QString ScheduleReviewStore::withCsvExtension(const QString& fileName)
     return fileName.toLower().endsWith(QLatin1String(".csv")) ? fileName : fileName + QStringLiteral(".csv");
 }
 
-QByteArray ScheduleReviewStore::csv(const QVector<TRC_Info>& rows) { return *csv(rows, {}); }
+QByteArray ScheduleReviewStore::csv(const QVector<ScheduleEntry>& rows) { return *csv(rows, {}); }
 
-std::optional<QByteArray> ScheduleReviewStore::csv(const QVector<TRC_Info>& rows, const std::function<bool(int done)>& progress)
+std::optional<QByteArray> ScheduleReviewStore::csv(const QVector<ScheduleEntry>& rows, const std::function<bool(int done)>& progress)
 {
     QString text;
     for (const char* caption : {"主题", "开始时间", "结束时间", "重要性", "类型", "标签"})
         text += reviewCsvField(QString::fromUtf8(caption)) + QLatin1Char(',');
     text += QStringLiteral("\r\n");
     int done = 0;
-    for (const TRC_Info& r : rows) {
+    for (const ScheduleEntry& r : rows) {
         if (progress && !progress(done)) return std::nullopt;
         ++done;
         if (r.Id <= 0) continue;

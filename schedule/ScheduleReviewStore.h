@@ -1,10 +1,10 @@
 #pragma once
 // The review and search of the schedule view (回顾&&搜索): occurrences of
 // rctable found by one of their time columns and a date range, narrowed by a
-// keyword, each as a TRC_Info with its labels, type and contacts; the
+// keyword, each as a ScheduleEntry with its labels, type and contacts; the
 // groupings of the result; the CSV file of a list of rows; the details below
 // the table (remark and summary, related contacts). No widgets here.
-#include "schedule/TRC_Info.h"
+#include "schedule/ScheduleEntry.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -26,8 +26,8 @@ struct ScheduleReviewCriteria {
 // One group of the table: a heading (Id -1, its caption as Title) and full
 // copies of the rows under it.
 struct ScheduleReviewGroup {
-    TRC_Info header;
-    QVector<TRC_Info> rows;
+    ScheduleEntry header;
+    QVector<ScheduleEntry> rows;
 };
 
 // A contact linked to a schedule item (useraction flag 5).
@@ -53,7 +53,7 @@ public:
 
     // Runs the search, the date column descending (startdate when no date
     // is given). False (and no rows) when a statement fails.
-    bool run(const ScheduleReviewCriteria& criteria, QVector<TRC_Info>& rows);
+    bool run(const ScheduleReviewCriteria& criteria, QVector<ScheduleEntry>& rows);
 
     // ---- groupings
     enum GroupKind { ByImportance, ByLabels, ByType, ByContext, ByContacts };
@@ -61,16 +61,16 @@ public:
     static const QStringList& groupNames();
     // The groups in the order their first row was met ("未设置" first when
     // present; the four importance headings always, in their order).
-    static QVector<ScheduleReviewGroup> group(const QVector<TRC_Info>& rows, GroupKind kind);
+    static QVector<ScheduleReviewGroup> group(const QVector<ScheduleEntry>& rows, GroupKind kind);
 
     // ---- CSV ("导出当前窗口数据", "导出当前选择日程")
     // The file's bytes in code page 936: the header line
     // "主题","开始时间","结束时间","重要性","类型","标签", and one line per
     // row (headings, Id below 1, left out); quotes inside values doubled.
-    static QByteArray csv(const QVector<TRC_Info>& rows);
+    static QByteArray csv(const QVector<ScheduleEntry>& rows);
     // The same, telling progress before each row how many rows are done;
     // nothing when progress returned false.
-    static std::optional<QByteArray> csv(const QVector<TRC_Info>& rows, const std::function<bool(int done)>& progress);
+    static std::optional<QByteArray> csv(const QVector<ScheduleEntry>& rows, const std::function<bool(int done)>& progress);
     // A date as the file writes it: "yyyy-MM-dd HH:mm:ss", the time left
     // out at midnight.
     static QString csvDate(const QDateTime& moment);

@@ -56,15 +56,15 @@ AccountDialog::AccountDialog(AccountUi& ui, QWidget* parent) : QDialog(parent), 
     setObjectName(QStringLiteral("frmnewdataform"));
     setWindowTitle(QStringLiteral("新建/打开账户"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Edit1 = new QLineEdit(AccountService::AccountFolder(), this);
-    Edit1->setReadOnly(true);
-    Edit1->setToolTip(AccountService::AccountFolder());
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setValidator(new AccountNameValidator(Edit2));
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    GroupBox1 = new QGroupBox(QStringLiteral("当前打开帐户：") + QFileInfo(Account().CurrentDbFile).fileName(), this);
+    folderEdit = new QLineEdit(AccountService::accountFolder(), this);
+    folderEdit->setReadOnly(true);
+    folderEdit->setToolTip(AccountService::accountFolder());
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(QStringLiteral("Edit2"));
+    nameEdit->setValidator(new AccountNameValidator(nameEdit));
+    accountList = new QListWidget(this);
+    accountList->setObjectName(QStringLiteral("ListBox1"));
+    accountGroup = new QGroupBox(QStringLiteral("当前打开帐户：") + QFileInfo(Account().CurrentDbFile).fileName(), this);
     btnCreate = new QPushButton(QStringLiteral("确定"), this);
     btnOpen = new QPushButton(QStringLiteral("打开"), this);
     btnOpenOther = new QPushButton(QStringLiteral("打开其它账户"), this);
@@ -73,16 +73,16 @@ AccountDialog::AccountDialog(AccountUi& ui, QWidget* parent) : QDialog(parent), 
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     for (QPushButton* b : {btnCreate, btnOpen, btnOpenOther, btnDelete, btnHelp, btnCancel}) b->setAutoDefault(false);
 
-    auto* grid = new QGridLayout(GroupBox1);
-    grid->addWidget(new QLabel(QStringLiteral("账户存放路径:"), GroupBox1), 0, 0);
-    grid->addWidget(Edit1, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("新建账户名称:"), GroupBox1), 1, 0);
-    grid->addWidget(Edit2, 1, 1);
+    auto* grid = new QGridLayout(accountGroup);
+    grid->addWidget(new QLabel(QStringLiteral("账户存放路径:"), accountGroup), 0, 0);
+    grid->addWidget(folderEdit, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("新建账户名称:"), accountGroup), 1, 0);
+    grid->addWidget(nameEdit, 1, 1);
     grid->addWidget(btnCreate, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("正式启用时，请在上边新建一个自己的账户！"), GroupBox1), 2, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("首次运行时，可以双击打开下边的“例子账户”试用。"), GroupBox1), 3, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("打开现存账户:"), GroupBox1), 4, 0, 1, 3);
-    grid->addWidget(ListBox1, 5, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("正式启用时，请在上边新建一个自己的账户！"), accountGroup), 2, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("首次运行时，可以双击打开下边的“例子账户”试用。"), accountGroup), 3, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("打开现存账户:"), accountGroup), 4, 0, 1, 3);
+    grid->addWidget(accountList, 5, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnOpen);
     buttons->addWidget(btnOpenOther);
@@ -91,16 +91,16 @@ AccountDialog::AccountDialog(AccountUi& ui, QWidget* parent) : QDialog(parent), 
     buttons->addWidget(btnHelp);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
+    layout->addWidget(accountGroup);
     layout->addLayout(buttons);
     resize(460, 420);
 
-    connect(Edit2, &QLineEdit::returnPressed, this, &AccountDialog::createAccount);
+    connect(nameEdit, &QLineEdit::returnPressed, this, &AccountDialog::createAccount);
     connect(btnCreate, &QPushButton::clicked, this, &AccountDialog::createAccount);
     connect(btnOpen, &QPushButton::clicked, this, &AccountDialog::openSelected);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &AccountDialog::openSelected);
+    connect(accountList, &QListWidget::itemDoubleClicked, this, &AccountDialog::openSelected);
     connect(btnOpenOther, &QPushButton::clicked, this, [this] {
-        QFileDialog dlg(this, QStringLiteral("打开..."), AccountService::AccountFolder(),
+        QFileDialog dlg(this, QStringLiteral("打开..."), AccountService::accountFolder(),
                         QStringLiteral("墨舟数据文件(*.lmz)"));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setWindowModality(Qt::WindowModal);
@@ -127,20 +127,20 @@ void AccountDialog::showShared(AccountUi& ui, QWidget* parent)
 
 void AccountDialog::refreshList()
 {
-    ListBox1->clear();
-    ListBox1->addItems(AccountService::ListAccountFiles());
-    if (ListBox1->count() > 0) ListBox1->setCurrentRow(0);
+    accountList->clear();
+    accountList->addItems(AccountService::listAccountFiles());
+    if (accountList->count() > 0) accountList->setCurrentRow(0);
 }
 
 void AccountDialog::createAccount()
 {
-    const QString name = Edit2->text().trimmed();
+    const QString name = nameEdit->text().trimmed();
     if (name.isEmpty()) {
         MsgBox::warn(this, QStringLiteral("请输入账户名称!"));
         return;
     }
-    const QString path = AccountService::PathForName(name);
-    if (Account().AccountOpen && AccountService::SamePath(path, Account().CurrentDbFile)) {
+    const QString path = AccountService::pathForName(name);
+    if (Account().AccountOpen && AccountService::samePath(path, Account().CurrentDbFile)) {
         MsgBox::warn(this, QStringLiteral("该帐户数据已经打开!"));
         return;
     }
@@ -149,12 +149,12 @@ void AccountDialog::createAccount()
                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     QString error;
-    if (!AccountService::CreateAccountFile(path, &error)) {
+    if (!AccountService::createAccountFile(path, &error)) {
         MsgBox::warn(this, QStringLiteral("新建账户失败！") + error);
         return;
     }
     ui_.freeModuleViews();
-    AccountService::OpenAccount(path, false, ui_);
+    AccountService::openAccount(path, false, ui_);
     ui_.openStartView();
     close();
 }
@@ -162,7 +162,7 @@ void AccountDialog::createAccount()
 void AccountDialog::openPath(const QString& path)
 {
     ui_.freeModuleViews();
-    AccountService::OpenAccount(path, false, ui_);
+    AccountService::openAccount(path, false, ui_);
     ui_.openStartView();
     ui_.startUpdateCheck();
     close();
@@ -170,15 +170,15 @@ void AccountDialog::openPath(const QString& path)
 
 void AccountDialog::openSelected()
 {
-    QListWidgetItem* item = ListBox1->currentItem();
+    QListWidgetItem* item = accountList->currentItem();
     if (!item) return;
-    openPath(AccountService::PathForName(item->text()));
+    openPath(AccountService::pathForName(item->text()));
 }
 
 void AccountDialog::openOther(const QString& chosenFile)
 {
     if (chosenFile.isEmpty()) return;
-    if (Account().AccountOpen && AccountService::SamePath(chosenFile, Account().CurrentDbFile)) {
+    if (Account().AccountOpen && AccountService::samePath(chosenFile, Account().CurrentDbFile)) {
         MsgBox::warn(this, QStringLiteral("该帐户数据已经打开!"));
         return;
     }
@@ -187,14 +187,14 @@ void AccountDialog::openOther(const QString& chosenFile)
 
 void AccountDialog::deleteSelected()
 {
-    QListWidgetItem* item = ListBox1->currentItem();
+    QListWidgetItem* item = accountList->currentItem();
     if (!item) return;
     const QString entry = item->text();
     if (MsgBox::show(this, QStringLiteral("确认删除选中的帐户 \"%1\" 吗？").arg(entry), QMessageBox::Warning,
                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    const QString path = AccountService::PathForName(entry);
-    if (Account().AccountOpen && AccountService::SamePath(path, Account().CurrentDbFile)) {
+    const QString path = AccountService::pathForName(entry);
+    if (Account().AccountOpen && AccountService::samePath(path, Account().CurrentDbFile)) {
         MsgBox::warn(this, QStringLiteral("该帐户数据已经打开,请先关闭!"));
         return;
     }
@@ -204,9 +204,9 @@ void AccountDialog::deleteSelected()
     }
     // A password kept for the auto-start goes with its account, and so do
     // its folders when nothing is left in them.
-    RememberedPassword::Forget(path);
-    AccountService::RemoveEmptyAccountFolders(path);
-    delete ListBox1->takeItem(ListBox1->row(item));
+    RememberedPassword::forget(path);
+    AccountService::removeEmptyAccountFolders(path);
+    delete accountList->takeItem(accountList->row(item));
 }
 
 void AccountDialog::showHelp()

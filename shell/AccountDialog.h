@@ -25,10 +25,10 @@ public:
     void deleteSelected();                      // 删除
     void showHelp();                            // 帮助
 
-    QLineEdit* Edit1;      // 账户存放路径 (read-only)
-    QLineEdit* Edit2;      // 新建账户名称
-    QListWidget* ListBox1; // the accounts
-    QGroupBox* GroupBox1;
+    QLineEdit* folderEdit;    // 账户存放路径 (read-only)
+    QLineEdit* nameEdit;      // 新建账户名称
+    QListWidget* accountList; // the accounts
+    QGroupBox* accountGroup;
     QPushButton* btnCreate;
     QPushButton* btnOpen;
     QPushButton* btnOpenOther;

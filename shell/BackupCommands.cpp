@@ -63,15 +63,15 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
 {
     if (!connectedAccountHasFile() || chosen.trimmed().isEmpty()) return false;
     QString target = QDir::fromNativeSeparators(chosen);
-    const QString autoDir = Backup::ResolveBackupDir();
-    if (AccountService::SamePath(QFileInfo(target).absolutePath(), autoDir)) {
+    const QString autoDir = Backup::resolveBackupDir();
+    if (AccountService::samePath(QFileInfo(target).absolutePath(), autoDir)) {
         const QString question = QDir::toNativeSeparators(autoDir) +
                                  QStringLiteral(" 路径为系统自动备份路径\n\n该路径下的文件，系统将会自动清理，确定备份到该目录下吗？");
         if (!MsgBox::ask(parent, question)) return false;
     }
     if (!keptExtensions.contains(QFileInfo(target).suffix().toLower())) target += QStringLiteral(".lmz");
     // The open account is never the target of its own copy.
-    if (AccountService::SamePath(target, Account().CurrentDbFile)) {
+    if (AccountService::samePath(target, Account().CurrentDbFile)) {
         MsgBox::warn(parent, QStringLiteral("该帐户数据已经打开!"));
         return false;
     }
@@ -82,7 +82,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     // between its steps, and a save made there goes into the copy.
     LongWork work(parent, QStringLiteral("正在备份数据..."), 0, true);
     work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
-    const bool copied = Backup::CopyOpenAccount(target, &why, [&work] { return work.step(0); });
+    const bool copied = Backup::copyOpenAccount(target, &why, [&work] { return work.step(0); });
     work.finish();
     if (!copied) {
         if (work.cancelled()) return false;
@@ -111,7 +111,7 @@ bool CompactAccountCommand(QWidget* parent)
     LongWork work(parent, title, 0, true);
     work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
     AccountRebuild::Result result = AccountRebuild::Result::Failed;
-    const bool compacted = Backup::Compact(AccountRebuild::shownIn(work, title), &result);
+    const bool compacted = Backup::compact(AccountRebuild::shownIn(work, title), &result);
     work.finish();
     if (compacted || result == AccountRebuild::Result::Cancelled) return compacted;
     if (result == AccountRebuild::Result::Busy)

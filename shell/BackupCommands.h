@@ -24,7 +24,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen,
 QString ProposedManualBackupName();
 
 // 恢复数据库: the restore dialog RestoreDialog (one per run), shown modally.
-// Opening the restored account goes through AccountService::OpenAccount with ui.
+// Opening the restored account goes through AccountService::openAccount with ui.
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui);
 
 // 压缩数据: compacts the open account file beside the windows, with a

@@ -14,21 +14,21 @@ DocumentsPasswordDialog::DocumentsPasswordDialog(QWidget* parent) : QDialog(pare
     setObjectName(QStringLiteral("frmsetbhpsd"));
     setWindowTitle(QStringLiteral("日记资料加密密码修改"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEchoMode(QLineEdit::Password);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEchoMode(QLineEdit::Password);
+    newPasswordEdit = new QLineEdit(this);
+    newPasswordEdit->setObjectName(QStringLiteral("Edit1"));
+    newPasswordEdit->setEchoMode(QLineEdit::Password);
+    confirmEdit = new QLineEdit(this);
+    confirmEdit->setObjectName(QStringLiteral("Edit2"));
+    confirmEdit->setEchoMode(QLineEdit::Password);
     auto* grid = new QGridLayout;
     auto* l1 = new QLabel(QStringLiteral("新密码："), this);
     auto* l2 = new QLabel(QStringLiteral("确认新密码："), this);
-    l1->setBuddy(Edit1);
-    l2->setBuddy(Edit2);
+    l1->setBuddy(newPasswordEdit);
+    l2->setBuddy(confirmEdit);
     grid->addWidget(l1, 0, 0);
-    grid->addWidget(Edit1, 0, 1);
+    grid->addWidget(newPasswordEdit, 0, 1);
     grid->addWidget(l2, 1, 0);
-    grid->addWidget(Edit2, 1, 1);
+    grid->addWidget(confirmEdit, 1, 1);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     ok->setDefault(true);
@@ -46,8 +46,8 @@ DocumentsPasswordDialog::DocumentsPasswordDialog(QWidget* parent) : QDialog(pare
     layout->addLayout(grid);
     layout->addWidget(lockedNote);
     layout->addLayout(buttons);
-    Edit1->setFocus();
+    newPasswordEdit->setFocus();
 }
 
-QString DocumentsPasswordDialog::newPassword() const { return Edit1->text(); }
-QString DocumentsPasswordDialog::confirmation() const { return Edit2->text(); }
+QString DocumentsPasswordDialog::newPassword() const { return newPasswordEdit->text(); }
+QString DocumentsPasswordDialog::confirmation() const { return confirmEdit->text(); }

@@ -16,7 +16,7 @@ public:
     QString newPassword() const;
     QString confirmation() const;
 
-    QLineEdit* Edit1; // 新密码：
-    QLineEdit* Edit2; // 确认新密码：
+    QLineEdit* newPasswordEdit; // 新密码：
+    QLineEdit* confirmEdit;     // 确认新密码：
     QLabel* lockedNote;
 };

@@ -27,8 +27,8 @@ EncryptionHintDialog::EncryptionHintDialog(QWidget* parent) : QDialog(parent)
         lockedNote->setObjectName(QStringLiteral("lockedNote"));
         layout->addWidget(lockedNote);
     }
-    CheckBox1 = new QCheckBox(QStringLiteral("今后不再提示"), this);
-    layout->addWidget(CheckBox1);
+    noMoreHintsCheck = new QCheckBox(QStringLiteral("今后不再提示"), this);
+    layout->addWidget(noMoreHintsCheck);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -50,5 +50,5 @@ void EncryptionHintDialog::showUnlessDismissed(QWidget* parent)
     if (parent) dlg.setWindowModality(Qt::WindowModal);
     dlg.exec();
     IniFile ini(ConfigIniPath());
-    ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), dlg.CheckBox1->isChecked());
+    ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), dlg.noMoreHintsCheck->isChecked());
 }

@@ -11,7 +11,7 @@ class EncryptionHintDialog : public QDialog {
     Q_OBJECT
 public:
     explicit EncryptionHintDialog(QWidget* parent = nullptr);
-    QCheckBox* CheckBox1;
+    QCheckBox* noMoreHintsCheck;
     QLabel* lockedNote = nullptr; // only while the default password is in force
 
     // Shows the hint unless [DForm] ShowHintDlg is set, then stores the box.

@@ -43,9 +43,9 @@ struct KindBox {
 
 // Two rows of kinds, as the window shows them.
 const KindBox kKindBoxes[] = {
-    {SearchKind::Inbox, "工作篮", 0, ViewKind::Inbox, ModuleTool::Collector},      {SearchKind::Schedule, "日程", 0, ViewKind::Schedule},
+    {SearchKind::InBasket, "工作篮", 0, ViewKind::InBasket, ModuleTool::Collector},      {SearchKind::Schedule, "日程", 0, ViewKind::Schedule},
     {SearchKind::Task, "任务", 0, ViewKind::Task},          {SearchKind::Contact, "人脉", 0, ViewKind::Contact},
-    {SearchKind::Document, "日记资料", 0, ViewKind::Document, ModuleTool::ArticleEditor}, {SearchKind::Info, "墨舟资讯", 1, ViewKind::Info},
+    {SearchKind::Document, "日记资料", 0, ViewKind::Document, ModuleTool::ArticleEditor}, {SearchKind::Sayings, "墨舟资讯", 1, ViewKind::Sayings},
     {SearchKind::Memo, "备忘录", 1, ViewKind::Memo},        {SearchKind::Attachment, "附件", 1, std::nullopt},
     {SearchKind::Goal, "目标", 1, ViewKind::Goal},          {SearchKind::Label, "标签", 1, std::nullopt},
 };
@@ -60,20 +60,20 @@ GlobalSearchWindow::GlobalSearchWindow(QWidget* parent) : QWidget(parent, Qt::Wi
     if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
     auto* keywordLabel = new QLabel(QStringLiteral("关键字"), this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    keywordLabel->setBuddy(Edit1);
-    Button1 = new QPushButton(QStringLiteral("搜索"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    searchEdit = new QLineEdit(this);
+    searchEdit->setObjectName(QStringLiteral("Edit1"));
+    keywordLabel->setBuddy(searchEdit);
+    searchButton = new QPushButton(QStringLiteral("搜索"), this);
+    searchButton->setObjectName(QStringLiteral("Button1"));
     auto* keywordRow = new QHBoxLayout;
     keywordRow->addWidget(keywordLabel);
-    keywordRow->addWidget(Edit1, 1);
-    keywordRow->addWidget(Button1);
+    keywordRow->addWidget(searchEdit, 1);
+    keywordRow->addWidget(searchButton);
 
-    CheckBox9 = new QCheckBox(QStringLiteral("全选"), this);
-    CheckBox9->setObjectName(QStringLiteral("CheckBox9"));
+    allKindsCheck = new QCheckBox(QStringLiteral("全选"), this);
+    allKindsCheck->setObjectName(QStringLiteral("CheckBox9"));
     auto* kinds = new QGridLayout;
-    kinds->addWidget(CheckBox9, 0, 0);
+    kinds->addWidget(allKindsCheck, 0, 0);
     int column[2] = {1, 1};
     // Only the kinds of modules that are built are offered, and they start
     // ticked, so a first search looks everywhere it can.
@@ -84,40 +84,40 @@ GlobalSearchWindow::GlobalSearchWindow(QWidget* parent) : QWidget(parent, Qt::Wi
         kindBoxes_.append({k.kind, box});
         kinds->addWidget(box, k.row, column[k.row]++);
     }
-    CheckBox9->setChecked(true);
+    allKindsCheck->setChecked(true);
     kinds->setColumnStretch(6, 1);
 
     model_ = new SearchResultModel(this);
-    ListView1 = new QTableView(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(model_);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setShowGrid(false);
-    ListView1->setWordWrap(false);
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
-    ListView1->horizontalHeader()->setHighlightSections(false);
-    ListView1->setColumnWidth(0, 300);
-    ListView1->setColumnWidth(1, 100);
+    hitList = new QTableView(this);
+    hitList->setObjectName(QStringLiteral("ListView1"));
+    hitList->setModel(model_);
+    hitList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    hitList->setSelectionMode(QAbstractItemView::SingleSelection);
+    hitList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    hitList->setShowGrid(false);
+    hitList->setWordWrap(false);
+    hitList->verticalHeader()->hide();
+    hitList->verticalHeader()->setDefaultSectionSize(hitList->fontMetrics().height() + 6);
+    hitList->horizontalHeader()->setHighlightSections(false);
+    hitList->setColumnWidth(0, 300);
+    hitList->setColumnWidth(1, 100);
 
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("searchStatus"));
-    Label2->setWordWrap(true);
-    Label2->hide();
+    statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("searchStatus"));
+    statusLabel->setWordWrap(true);
+    statusLabel->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(keywordRow);
     layout->addLayout(kinds);
-    layout->addWidget(ListView1, 1);
-    layout->addWidget(Label2);
+    layout->addWidget(hitList, 1);
+    layout->addWidget(statusLabel);
     resize(460, 420);
 
-    connect(Button1, &QPushButton::clicked, this, &GlobalSearchWindow::Button1Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &GlobalSearchWindow::Button1Click);
-    connect(CheckBox9, &QCheckBox::clicked, this, &GlobalSearchWindow::CheckBox9Click);
-    connect(ListView1, &QTableView::doubleClicked, this, &GlobalSearchWindow::ListView1DblClick);
+    connect(searchButton, &QPushButton::clicked, this, &GlobalSearchWindow::runSearch);
+    connect(searchEdit, &QLineEdit::returnPressed, this, &GlobalSearchWindow::runSearch);
+    connect(allKindsCheck, &QCheckBox::clicked, this, &GlobalSearchWindow::allKindsCheckClicked);
+    connect(hitList, &QTableView::doubleClicked, this, &GlobalSearchWindow::openCurrentHit);
 
     auto* esc = new QAction(this);
     esc->setShortcut(Qt::Key_Escape);
@@ -163,18 +163,18 @@ SearchKinds GlobalSearchWindow::checkedKinds() const
     return kinds;
 }
 
-void GlobalSearchWindow::CheckBox9Click()
+void GlobalSearchWindow::allKindsCheckClicked()
 {
-    for (const auto& [k, box] : kindBoxes_) box->setChecked(CheckBox9->isChecked());
+    for (const auto& [k, box] : kindBoxes_) box->setChecked(allKindsCheck->isChecked());
 }
 
 void GlobalSearchWindow::clearResults()
 {
     model_->clear();
-    Label2->hide();
+    statusLabel->hide();
 }
 
-void GlobalSearchWindow::Button1Click()
+void GlobalSearchWindow::runSearch()
 {
     model_->clear();
     const SearchKinds kinds = checkedKinds();
@@ -182,10 +182,10 @@ void GlobalSearchWindow::Button1Click()
         MsgBox::info(this, QStringLiteral("请至少勾选一种要搜索的内容！"));
         return;
     }
-    Label2->hide();
+    statusLabel->hide();
     // A search of a large account shows its progress with 取消 and keeps the
     // windows painting; a cancelled one lists what it found so far, and says so.
-    LongWork work(this, QStringLiteral("正在搜索“%1”……").arg(Edit1->text().trimmed()), 0, true);
+    LongWork work(this, QStringLiteral("正在搜索“%1”……").arg(searchEdit->text().trimmed()), 0, true);
     bool accountGone = false;
     const auto gone = [&accountGone] { accountGone = true; };
     const QMetaObject::Connection closing = connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, gone);
@@ -200,7 +200,7 @@ void GlobalSearchWindow::Button1Click()
         const bool go = work.step(0);
         return go && !accountGone;
     });
-    const QVector<SearchHit> hits = search.run(Edit1->text(), kinds);
+    const QVector<SearchHit> hits = search.run(searchEdit->text(), kinds);
     disconnect(closing);
     disconnect(moved);
     work.finish();
@@ -208,15 +208,15 @@ void GlobalSearchWindow::Button1Click()
     if (accountGone) return;
     model_->setHits(hits);
     if (!search.stopped()) return;
-    Label2->setText(hits.isEmpty() ? QStringLiteral("搜索已取消，没有列出任何结果。")
+    statusLabel->setText(hits.isEmpty() ? QStringLiteral("搜索已取消，没有列出任何结果。")
                                    : QStringLiteral("搜索已取消：只列出了取消前找到的 %1 项，结果不完整。").arg(hits.size()));
-    Label2->show();
+    statusLabel->show();
 }
 
-void GlobalSearchWindow::ListView1DblClick()
+void GlobalSearchWindow::openCurrentHit()
 {
-    const QModelIndex current = ListView1->currentIndex();
-    if (!current.isValid() || !ListView1->selectionModel()->isRowSelected(current.row(), QModelIndex())) return;
+    const QModelIndex current = hitList->currentIndex();
+    if (!current.isValid() || !hitList->selectionModel()->isRowSelected(current.row(), QModelIndex())) return;
     const SearchHit* hit = model_->hit(current.row());
     if (!hit) return;
     const SearchHit copy = *hit; // the list may be cleared while an editor opens

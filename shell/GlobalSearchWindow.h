@@ -28,9 +28,9 @@ public:
     // Creates the window when missing, shows it and brings it to the front.
     static GlobalSearchWindow* showShared();
 
-    void Button1Click();       // 搜索 (and Enter in the keyword box)
-    void ListView1DblClick();  // opens the selected hit
-    void CheckBox9Click();     // 全选: every kind box takes its state
+    void runSearch();            // 搜索 (and Enter in the keyword box)
+    void openCurrentHit();       // opens the selected hit
+    void allKindsCheckClicked(); // 全选: every kind box takes its state
     // Opens one hit; false when nothing was opened.
     bool openHit(const SearchHit& hit);
 
@@ -39,12 +39,12 @@ public:
     QCheckBox* kindBox(SearchKind kind) const;
     SearchResultModel* results() const { return model_; }
 
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QCheckBox* CheckBox9; // 全选
-    QTableView* ListView1;
+    QLineEdit* searchEdit;
+    QPushButton* searchButton;
+    QCheckBox* allKindsCheck; // 全选
+    QTableView* hitList;
     // Says that the list is incomplete after a cancelled search.
-    QLabel* Label2;
+    QLabel* statusLabel;
 
 private:
     void clearResults();

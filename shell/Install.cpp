@@ -43,22 +43,22 @@ void withReminderId(const QString& id, Open open)
 }
 
 // A saying (kind 5) or article (kind 4) in the sayings and articles view.
-void showInfoNode(qint64 key, int kind)
+void showSayingsNode(qint64 key, int kind)
 {
-    if (MainWindowCommands::showView(ViewKind::Info)) Records::SelectInfoNode(key, kind);
+    if (MainWindowCommands::showView(ViewKind::Sayings)) Records::SelectSayingsNode(key, kind);
 }
 
 void installViews()
 {
     ModuleRegistry::setFactory(ViewKind::Today, [](QWidget* p) { return Gtd::CreateTodayView(p); });
-    ModuleRegistry::setFactory(ViewKind::Inbox, [](QWidget* p) { return Gtd::CreateInboxView(p); });
+    ModuleRegistry::setFactory(ViewKind::InBasket, [](QWidget* p) { return Gtd::CreateInBasketView(p); });
     ModuleRegistry::setFactory(ViewKind::Goal, [](QWidget* p) { return Gtd::CreateGoalView(p); });
     ModuleRegistry::setFactory(ViewKind::Schedule, [](QWidget* p) { return CreateScheduleView(p); });
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
     ModuleRegistry::setFactory(ViewKind::Document, [](QWidget* p) { return Documents::CreateDocumentView(p); });
     ModuleRegistry::setFactory(ViewKind::Memo, [](QWidget* p) { return Records::CreateMemoView(p); });
-    ModuleRegistry::setFactory(ViewKind::Info, [](QWidget* p) { return Records::CreateInfoView(p); });
+    ModuleRegistry::setFactory(ViewKind::Sayings, [](QWidget* p) { return Records::CreateSayingsView(p); });
     ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
     ModuleRegistry::setTool(ModuleTool::ArticleEditor, [] { Documents::NewReferenceDocument(); });
@@ -82,13 +82,13 @@ void installMainWindowCommands()
     };
     c.showSearchWindow = [] { GlobalSearchWindow::showShared(); };
     c.toggleCollectors = [] {
-        if (MainWindow* m = MainWindow::instance()) m->ToggleCollectors();
+        if (MainWindow* m = MainWindow::instance()) m->toggleCollectors();
     };
     MainWindowCommands::install(std::move(c));
 
     SettingsEvents::instance()->installHooks(
         [] {
-            if (MainWindow* m = MainWindow::instance()) m->RegisterHotKeys();
+            if (MainWindow* m = MainWindow::instance()) m->registerHotKeys();
         },
         [](QWidget* parent) { EditCalendarTypes(parent); });
 
@@ -96,7 +96,7 @@ void installMainWindowCommands()
     // account closes only once the system accepted the request.
     TimedShutdownDialog::beforePowerAction = [] {
         MainWindow* m = MainWindow::instance();
-        return !m || m->SavePendingWork();
+        return !m || m->savePendingWork();
     };
     TimedShutdownDialog::afterPowerAccepted = [] {
         if (MainWindow* m = MainWindow::instance()) m->quitAfterSaving();
@@ -124,12 +124,12 @@ void installSearchOpeners()
     GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
     GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
     GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
-    GlobalSearch::setOpener(SearchTarget::Inbox, [](qint64 id) { Gtd::OpenInboxItem(id); });
+    GlobalSearch::setOpener(SearchTarget::InBasket, [](qint64 id) { Gtd::OpenInBasketItem(id); });
     GlobalSearch::setOpener(SearchTarget::Goal, [](qint64 id) { Gtd::OpenGoalEditor(id); });
     GlobalSearch::setOpener(SearchTarget::Memo, [](qint64 id) { Records::OpenMemo(id); });
-    GlobalSearch::setOpener(SearchTarget::Saying, [](qint64 id) { showInfoNode(id, 5); });
-    GlobalSearch::setOpener(SearchTarget::Recommended, [](qint64 id) { showInfoNode(id, 4); });
-    Gtd::SetQuoteOpener([](qint64 key, int kind) { showInfoNode(key, kind); });
+    GlobalSearch::setOpener(SearchTarget::Saying, [](qint64 id) { showSayingsNode(id, 5); });
+    GlobalSearch::setOpener(SearchTarget::Recommended, [](qint64 id) { showSayingsNode(id, 4); });
+    Gtd::SetQuoteOpener([](qint64 key, int kind) { showSayingsNode(key, kind); });
     // The search window has made the protection check.
     GlobalSearch::setOpener(SearchTarget::Document, [](qint64 id) { Documents::OpenCheckedDocumentEditor(id); });
 }
@@ -148,7 +148,7 @@ void installReminderOpeners()
     });
     SetReminderOpener(5, [](const QString& id) {
         withReminderId(id, [](qint64 k) {
-            if (Account().AccountOpen) Gtd::OpenInboxItem(k);
+            if (Account().AccountOpen) Gtd::OpenInBasketItem(k);
         });
     });
     // 标记完成 in the pop-up: the task's row in the task view and the today
@@ -205,12 +205,12 @@ void installEditorsAndPickers()
         [](QWidget* parent, qint64 group) { CsvImportWizard::run(parent, ImportMode::Contacts, group); });
     // 导入人脉到此组 › OutLook联系人: the item store's contacts into the group.
     Contacts::SetOutlookContactImporter(
-        [](QWidget* parent, qint64 group) { SyncWindow::ImportContacts(parent, group, false); });
+        [](QWidget* parent, qint64 group) { SyncWindow::importContacts(parent, group, false); });
 
     // The password safe's label manager changed the labels: the safe's
     // window, while on screen, reloads its label list.
     SafeLabelDialog::setLabelsChangedHandler([] {
-        if (SafeWindow* w = SafeWindow::instance(); w && w->isVisible()) w->RefreshLabels(true);
+        if (SafeWindow* w = SafeWindow::instance(); w && w->isVisible()) w->refreshLabels(true);
     });
 }
 
@@ -223,7 +223,7 @@ void fillHandOff(Presets& p, const Item& item)
     p.labels = item.labels;
     p.attachments = item.attachments;
     p.afterSave = item.afterSave;
-    if constexpr (requires { item.inboxItemKey; }) p.inboxItemKey = item.inboxItemKey;
+    if constexpr (requires { item.inBasketItemKey; }) p.inBasketItemKey = item.inBasketItemKey;
 }
 
 // A task or schedule item editor's presets: subject and notes too.
@@ -303,15 +303,15 @@ void installGtdDocumentOpeners()
 // bringing the contacts into the page's target group.
 void installCardImport()
 {
-    Contacts::SetContactVCardImporter([](QWidget* parent, qint64 group) { VcardImportDialog::Run(parent, group); });
+    Contacts::SetContactVCardImporter([](QWidget* parent, qint64 group) { VcardImportDialog::run(parent, group); });
 }
 
 // Follows of the account's copies that the end of the program cut off are
 // finished at the next open, by the module that owns each secret.
 void installFollowResumes()
 {
-    PendingFollow::SetResume(PendingFollow::kSafe, SafeFollowResume());
-    PendingFollow::SetResume(PendingFollow::kDocuments, DocumentsFollowResume());
+    PendingFollow::setResume(PendingFollow::kSafe, SafeFollowResume());
+    PendingFollow::setResume(PendingFollow::kDocuments, DocumentsFollowResume());
 }
 
 // The kinds of editor, each with the way a new one opens: kept text goes
@@ -366,8 +366,8 @@ void InstallDataModule(DataModule& data)
 
 void ConnectInstanceGuard(InstanceGuard& guard, MainWindow& main)
 {
-    QObject::connect(&guard, &InstanceGuard::showRequested, &main, &MainWindow::BringToFront);
-    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &MainWindow::ToggleMainWindow);
+    QObject::connect(&guard, &InstanceGuard::showRequested, &main, &MainWindow::bringToFront);
+    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &MainWindow::toggleMainWindow);
     // The update program asks over the guard's socket: the normal exit.
     guard.setQuitHandler([&main] { return main.quitProgram(); });
 }

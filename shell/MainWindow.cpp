@@ -81,7 +81,7 @@ struct NavInfo {
 // N-1, the name config.ini keeps their order and visibility by); each shows
 // its view's caption.
 const NavInfo kNav[8] = {
-    {"toolbar01", ViewKind::Today},    {"toolbar02", ViewKind::Inbox}, {"toolbar03", ViewKind::Goal},
+    {"toolbar01", ViewKind::Today},    {"toolbar02", ViewKind::InBasket}, {"toolbar03", ViewKind::Goal},
     {"toolbar04", ViewKind::Schedule}, {"toolbar05", ViewKind::Task},  {"toolbar06", ViewKind::Contact},
     {"toolbar07", ViewKind::Document}, {"toolbar08", ViewKind::Memo},
 };
@@ -89,7 +89,7 @@ const NavInfo kNav[8] = {
 bool navButtonVisible(const QString& name, const void* context)
 {
     auto* self = static_cast<const MainWindow*>(context);
-    QToolButton* b = self->FindNavButton(name);
+    QToolButton* b = self->findNavButton(name);
     return b && !b->isHidden();
 }
 } // namespace
@@ -103,7 +103,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("墨舟"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
-    FormCreate();
+    formCreate();
 }
 
 MainWindow::~MainWindow()
@@ -132,7 +132,7 @@ void MainWindow::prepareFolders()
     }
 }
 
-void MainWindow::FormCreate()
+void MainWindow::formCreate()
 {
     ProgramSettings& s = Settings();
     s.load();
@@ -166,7 +166,7 @@ void MainWindow::FormCreate()
     navOrder_ = NavOrder::parse(s.NavOrder);
     for (int i = 0; i < 8; ++i)
         navButtons_[i]->setHidden(!s.NavVisible[i] || !ModuleRegistry::has(kNav[i].kind));
-    LayoutNavBar();
+    layoutNavBar();
 
     resize(s.FormWidth, s.FormHeight);
     move(s.FormLeft, s.FormTop);
@@ -174,7 +174,7 @@ void MainWindow::FormCreate()
 
     if (DataModule* d = DataModule::instance()) d->setAutoBackup(s.AutoBackupOn);
     globalKeys_ = new GlobalHotKeys(this);
-    connect(globalKeys_, &GlobalHotKeys::activated, this, &MainWindow::HandleHotKey);
+    connect(globalKeys_, &GlobalHotKeys::activated, this, &MainWindow::handleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
     // The program-wide commands (the hot keys of the group 全局) keep their
     // keys while a collector has the focus.
@@ -184,7 +184,7 @@ void MainWindow::FormCreate()
             return f && f->collectors().contains(window);
         },
         [this](QAction* command) { return programWideCommands_.contains(command); });
-    RegisterHotKeys();
+    registerHotKeys();
     ticker_->setRunning(s.ShowStatusInfo);
     SettingsEvents* events = SettingsEvents::instance();
     connect(events, &SettingsEvents::applied, this, [this](const SysSettings& now, const SysSettings&) {
@@ -209,7 +209,7 @@ void MainWindow::FormCreate()
         reopenView_.reset();
         for (const auto& [kind, v] : views_)
             if (v && v == visibleView()) reopenView_ = kind;
-        FreeModuleViews();
+        releaseModuleViews();
         // The book's ids belong to the account that closes.
         Records::CloseAccountBook();
     });
@@ -262,7 +262,7 @@ QAction* MainWindow::buildFileMenu()
     fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
         if (!Account().AccountOpen) return;
-        FreeModuleViews();
+        releaseModuleViews();
         toolbar01Click(nullptr);
     });
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
@@ -369,10 +369,10 @@ void MainWindow::buildToolsMenu()
     }
     if (ModuleRegistry::hasTool(ModuleTool::Stopwatch))
         addKeyedCommand(toolsMenu_, HotKeyCommand::Stopwatch, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); });
-    infoAction_ = toolsMenu_->addAction(ModuleRegistry::caption(ViewKind::Info), this, [this] { showView(ViewKind::Info); });
-    infoAction_->setObjectName(QStringLiteral("infoAction"));
-    infoAction_->setVisible(ModuleRegistry::has(ViewKind::Info));
-    viewActions_[ViewKind::Info] = infoAction_;
+    sayingsAction_ = toolsMenu_->addAction(ModuleRegistry::caption(ViewKind::Sayings), this, [this] { showView(ViewKind::Sayings); });
+    sayingsAction_->setObjectName(QStringLiteral("infoAction"));
+    sayingsAction_->setVisible(ModuleRegistry::has(ViewKind::Sayings));
+    viewActions_[ViewKind::Sayings] = sayingsAction_;
     toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
 }
 
@@ -393,7 +393,7 @@ void MainWindow::buildHelpMenu()
     // Commands that lead to an address are offered only while one is set,
     // and 自动升级 only while the update program is installed.
     QAction* feedback = helpMenu_->addAction(QStringLiteral("反馈和建议"), this, [] { OpenUrl(WebAddresses::feedback()); });
-    QAction* update = helpMenu_->addAction(QStringLiteral("自动升级"), this, [] { UpdateCheck::StartUpdater(); });
+    QAction* update = helpMenu_->addAction(QStringLiteral("自动升级"), this, [] { UpdateCheck::startUpdater(); });
     QAction* home = helpMenu_->addAction(QStringLiteral("官方网站"), this, [] { OpenUrl(WebAddresses::home()); });
     auto offerHelpCommands = [feedback, update, home] {
         feedback->setVisible(!WebAddresses::feedback().isEmpty());
@@ -455,8 +455,8 @@ void MainWindow::buildShortcutMenu(QAction* refresh)
 void MainWindow::buildTrayMenus()
 {
     icoPopupMenu_ = new QMenu(this);
-    trayToggleMain_ = icoPopupMenu_->addAction(QStringLiteral("最小化/还原主窗口"), this, [this] { HandleHotKey(HotKeySysMin); });
-    trayLock_ = icoPopupMenu_->addAction(QStringLiteral("锁定/解锁主窗口"), this, [this] { HandleHotKey(HotKeySysClose); });
+    trayToggleMain_ = icoPopupMenu_->addAction(QStringLiteral("最小化/还原主窗口"), this, [this] { handleHotKey(HotKeySysMin); });
+    trayLock_ = icoPopupMenu_->addAction(QStringLiteral("锁定/解锁主窗口"), this, [this] { handleHotKey(HotKeySysClose); });
     QAction* trayNewTask = new QAction(QStringLiteral("新建任务"), this);
     connect(trayNewTask, &QAction::triggered, this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
@@ -479,7 +479,7 @@ void MainWindow::buildTrayMenus()
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewContact_);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
     trayToggleCollectors_ = new QAction(QStringLiteral("显示/隐藏GTD收集器"), this);
-    connect(trayToggleCollectors_, &QAction::triggered, this, [this] { ToggleCollectors(); });
+    connect(trayToggleCollectors_, &QAction::triggered, this, [this] { toggleCollectors(); });
     icoPopupMenu_->insertAction(trayToggleMain_, trayToggleCollectors_);
     trayToggleCollectors_->setShortcutContext(Qt::WidgetShortcut);
     trayToggleMain_->setShortcut(QKeySequence(QStringLiteral("Alt+Z")));
@@ -504,7 +504,7 @@ void MainWindow::buildTrayMenus()
     loginAction_ = trayLoginMenu_->addAction(QStringLiteral("登陆"), this, [this] {
         const QString path = Account().CurrentDbFile;
         if (!Account().AccountOpen && QFileInfo::exists(path)) {
-            if (OpenAccount(path, false)) showMain();
+            if (openAccount(path, false)) showMain();
             return;
         }
         if (unlockWithPassword()) {
@@ -605,13 +605,13 @@ void MainWindow::buildStatusLine()
     connect(book, &QToolButton::clicked, this, [this] { Records::OpenAccountBook(this); });
     statusBar()->addPermanentWidget(book);
     // The sayings and articles and the password safe, also on the status line.
-    auto* info = infoButton_ = new QToolButton(this);
+    auto* info = sayingsButton_ = new QToolButton(this);
     info->setObjectName(QStringLiteral("infoButton"));
     info->setText(QStringLiteral("墨舟资讯"));
     info->setToolTip(QStringLiteral("墨舟资讯"));
     info->setAutoRaise(true);
-    info->setVisible(ModuleRegistry::has(ViewKind::Info));
-    connect(info, &QToolButton::clicked, this, [this] { showView(ViewKind::Info); });
+    info->setVisible(ModuleRegistry::has(ViewKind::Sayings));
+    connect(info, &QToolButton::clicked, this, [this] { showView(ViewKind::Sayings); });
     statusBar()->addPermanentWidget(info);
     auto* safe = safeButton_ = new QToolButton(this);
     safe->setObjectName(QStringLiteral("safeButton"));
@@ -630,9 +630,9 @@ void MainWindow::buildStatusLine()
 
 // ---------------------------------------------------------------- accounts
 
-bool MainWindow::OpenAccount(const QString& path, bool silent)
+bool MainWindow::openAccount(const QString& path, bool silent)
 {
-    return AccountService::OpenAccount(path, silent, *this);
+    return AccountService::openAccount(path, silent, *this);
 }
 
 bool MainWindow::askPassword(const QString& groupCaption, QString& entry)
@@ -722,7 +722,7 @@ void MainWindow::accountOpened()
 void MainWindow::updateStatusButtons(bool open)
 {
     safeButton_->setVisible(open);
-    infoButton_->setVisible(open && ModuleRegistry::has(ViewKind::Info));
+    sayingsButton_->setVisible(open && ModuleRegistry::has(ViewKind::Sayings));
 }
 
 void MainWindow::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
@@ -767,7 +767,7 @@ void MainWindow::fillContactImports(QMenu* menu)
 {
     menu->addAction(QStringLiteral("CSV"), this, [this] { CsvImportWizard::run(this, ImportMode::Contacts, MainMenuImportGroup()); });
     // The item store's contacts, at the top level.
-    menu->addAction(QStringLiteral("OutLook联系人"), this, [this] { SyncWindow::ImportContacts(this, 0, true); });
+    menu->addAction(QStringLiteral("OutLook联系人"), this, [this] { SyncWindow::importContacts(this, 0, true); });
 }
 
 void MainWindow::buildSyncMenu()
@@ -785,7 +785,7 @@ void MainWindow::buildSyncMenu()
         for (const Direction& d : {Direction{"从outlook同步到墨舟", 2}, Direction{"从墨舟同步到outlook", 1},
                                    Direction{"双向同步", 3}}) {
             QAction* a = sub->addAction(QString::fromUtf8(d.caption), this,
-                                        [this, kind = k.kind, tag = d.tag] { SyncWindow::RunCommand(this, kind, tag); });
+                                        [this, kind = k.kind, tag = d.tag] { SyncWindow::runCommand(this, kind, tag); });
             a->setData(d.tag);
         }
     }
@@ -826,15 +826,15 @@ void MainWindow::addFileFormatItems(QMenu* sub)
                             : name.endsWith(QLatin1String("Tasks"))  ? ImportMode::Tasks
                                                                      : ImportMode::Schedule;
     if (name == QLatin1String("importContacts")) {
-        sub->addAction(QStringLiteral("vCard(名片)"), this, [this] { VcardImportDialog::Run(this); })
+        sub->addAction(QStringLiteral("vCard(名片)"), this, [this] { VcardImportDialog::run(this); })
             ->setObjectName(QStringLiteral("importContactsVCard"));
     } else if (name == QLatin1String("exportContacts")) {
         sub->addAction(QStringLiteral("vCard(名片)"), this,
-                       [this] { VcardExportWizard::Run(this, VcardExportWizard::Contacts, VcardExportWizard::VCard); })
+                       [this] { VcardExportWizard::run(this, VcardExportWizard::Contacts, VcardExportWizard::VCard); })
             ->setObjectName(QStringLiteral("exportContactsVCard"));
     } else if (name == QLatin1String("exportSchedule")) {
         sub->addAction(QStringLiteral("ICalendar"), this,
-                       [this] { VcardExportWizard::Run(this, VcardExportWizard::Schedule, VcardExportWizard::ICalendar); })
+                       [this] { VcardExportWizard::run(this, VcardExportWizard::Schedule, VcardExportWizard::ICalendar); })
             ->setObjectName(QStringLiteral("exportScheduleICalendar"));
     }
     if (name.startsWith(QLatin1String("import")))
@@ -956,7 +956,7 @@ void MainWindow::markVisibleView()
     for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(v && view(kNav[i].kind) == v);
 }
 
-void MainWindow::FreeModuleViews()
+void MainWindow::releaseModuleViews()
 {
     client_->setCurrentWidget(emptyClient_);
     const std::map<ViewKind, QPointer<ModuleView>> views = std::exchange(views_, {});
@@ -1018,7 +1018,7 @@ void MainWindow::openNavTarget(QToolButton* button)
     }
     if (ModuleRegistry::has(ViewKind::Today)) return; // today hidden by the user
     for (int p = 1; p <= 8; ++p) {
-        QToolButton* b = FindNavButton(navOrder_.at(p));
+        QToolButton* b = findNavButton(navOrder_.at(p));
         if (!b || b->isHidden()) continue;
         for (int i = 0; i < 8; ++i)
             if (navButtons_[i] == b) showView(kNav[i].kind);
@@ -1036,7 +1036,7 @@ void MainWindow::runViewCommand(ViewCommand command)
 
 // ---------------------------------------------------------------- navigation bar
 
-QToolButton* MainWindow::FindNavButton(const QString& name) const
+QToolButton* MainWindow::findNavButton(const QString& name) const
 {
     if (name.isEmpty()) return nullptr;
     for (QToolButton* b : navButtons_)
@@ -1044,11 +1044,11 @@ QToolButton* MainWindow::FindNavButton(const QString& name) const
     return nullptr;
 }
 
-void MainWindow::LayoutNavBar()
+void MainWindow::layoutNavBar()
 {
     int top = 4;
     for (int p = 1; p <= 8; ++p) {
-        QToolButton* b = FindNavButton(navOrder_.at(p));
+        QToolButton* b = findNavButton(navOrder_.at(p));
         if (!b || b->isHidden()) continue;
         b->move(8, top);
         top += 64;
@@ -1063,7 +1063,7 @@ void MainWindow::setNavButtonVisible(int number, bool visible)
     IniFile ini(ConfigIniPath());
     ini.writeBool(QStringLiteral("FormMain"), QStringLiteral("ToolBar0%1").arg(number), visible);
     Settings().NavVisible[number - 1] = visible;
-    LayoutNavBar();
+    layoutNavBar();
 }
 
 void MainWindow::moveNavButtonDown(int number)
@@ -1072,7 +1072,7 @@ void MainWindow::moveNavButtonDown(int number)
     if (!navOrder_.moveDown(QLatin1String(kNav[number - 1].name), navButtonVisible, this)) return;
     IniFile ini(ConfigIniPath());
     ini.writeString(QStringLiteral("FormMain"), QStringLiteral("ToolBarPos"), navOrder_.text());
-    LayoutNavBar();
+    layoutNavBar();
 }
 
 void MainWindow::moveNavButtonUp(int number)
@@ -1081,7 +1081,7 @@ void MainWindow::moveNavButtonUp(int number)
     if (!navOrder_.moveUp(QLatin1String(kNav[number - 1].name), navButtonVisible, this)) return;
     IniFile ini(ConfigIniPath());
     ini.writeString(QStringLiteral("FormMain"), QStringLiteral("ToolBarPos"), navOrder_.text());
-    LayoutNavBar();
+    layoutNavBar();
 }
 
 // ---------------------------------------------------------------- hot keys
@@ -1103,9 +1103,9 @@ QAction* MainWindow::keyedAction(const HotKeyEntry& entry) const
     }
 }
 
-void MainWindow::RegisterHotKeys()
+void MainWindow::registerHotKeys()
 {
-    UnregisterHotKeys();
+    unregisterHotKeys();
     // Every row of the table gives its command the key it stores: the menu
     // items carry exactly the keys 选项 › 快捷键 lists (an empty text, no key).
     programWideCommands_.clear();
@@ -1139,7 +1139,7 @@ void MainWindow::RegisterHotKeys()
     }
 }
 
-void MainWindow::UnregisterHotKeys()
+void MainWindow::unregisterHotKeys()
 {
     if (globalKeys_) globalKeys_->unregisterAll();
 }
@@ -1156,15 +1156,15 @@ void MainWindow::showAfterHotKey()
 {
     showMain();
     Account().WindowLocked = false;
-    if (SharedServices* f = SharedServices::instance()) f->ReshowCollectors();
+    if (SharedServices* f = SharedServices::instance()) f->reshowCollectors();
 }
 
-void MainWindow::HandleHotKey(int id)
+void MainWindow::handleHotKey(int id)
 {
     AccountState& acc = Account();
     if (!acc.AccountOpen) return;
     if (id == HotKeyShowHide) {
-        ToggleCollectors();
+        toggleCollectors();
         return;
     }
     const bool showing = isShowing();
@@ -1181,7 +1181,7 @@ void MainWindow::HandleHotKey(int id)
     showAfterHotKey();
 }
 
-void MainWindow::ToggleCollectors()
+void MainWindow::toggleCollectors()
 {
     const AccountState& acc = Account();
     if (!acc.AccountOpen) return;
@@ -1203,7 +1203,7 @@ void MainWindow::ToggleCollectors()
 
 void MainWindow::showMain()
 {
-    if (!isVisible() && SharedServices::instance()) SharedServices::instance()->ReshowCollectors();
+    if (!isVisible() && SharedServices::instance()) SharedServices::instance()->reshowCollectors();
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -1316,7 +1316,7 @@ void MainWindow::showAfterAutoStart()
     hideMain();
 }
 
-void MainWindow::ToggleMainWindow()
+void MainWindow::toggleMainWindow()
 {
     const bool locked = Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
     if (locked && !isShowing()) {
@@ -1331,7 +1331,7 @@ void MainWindow::ToggleMainWindow()
     showMain();
 }
 
-void MainWindow::BringToFront()
+void MainWindow::bringToFront()
 {
     if (lockedWithPassword() && !isShowing() && !unlockWithPassword()) return;
     showMain();
@@ -1353,7 +1353,7 @@ void MainWindow::showEvent(QShowEvent* event)
         birthdayCheckPending_ = true;
         QTimer::singleShot(2000, this, &MainWindow::runPendingBirthdayCheck);
     }
-    LayoutNavBar();
+    layoutNavBar();
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
@@ -1394,7 +1394,7 @@ void MainWindow::onTrayLeftClick()
     AccountState& acc = Account();
     if (!acc.AccountOpen) {
         if (QFileInfo::exists(acc.CurrentDbFile)) {
-            if (OpenAccount(acc.CurrentDbFile, false)) showMain();
+            if (openAccount(acc.CurrentDbFile, false)) showMain();
         } else {
             AccountDialog::showShared(*this, nullptr);
         }

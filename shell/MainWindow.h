@@ -36,7 +36,7 @@ public:
     static MainWindow* instance();
 
     // --- accounts (the windows' side)
-    bool OpenAccount(const QString& path, bool silent);
+    bool openAccount(const QString& path, bool silent);
     QWidget* messageParent() override { return this; }
     bool askPassword(const QString& groupCaption, QString& entry) override;
     void setStartCaption() override;
@@ -46,7 +46,7 @@ public:
     void freeCollector() override;
     void showStartupCollector() override;
     void accountOpened() override;
-    void freeModuleViews() override { FreeModuleViews(); }
+    void freeModuleViews() override { releaseModuleViews(); }
     void openStartView() override { toolbar01Click(nullptr); }
     void startUpdateCheck() override;
 
@@ -57,15 +57,15 @@ public:
     ModuleView* prepareView(ViewKind kind);
     // Frees every view there is: each closes first (a view that borrowed
     // another's parts gives them back), then all go.
-    void FreeModuleViews();
+    void releaseModuleViews();
     ModuleView* view(ViewKind kind) const;
     ModuleView* visibleView() const;
     // The navigation click; a null button opens the start view.
     void toolbar01Click(QToolButton* button);
 
     // --- navigation bar
-    QToolButton* FindNavButton(const QString& name) const;
-    void LayoutNavBar();
+    QToolButton* findNavButton(const QString& name) const;
+    void layoutNavBar();
     void setNavButtonVisible(int number, bool visible); // 显示
     void moveNavButtonUp(int number);                    // 上移
     void moveNavButtonDown(int number);                  // 下移
@@ -73,13 +73,13 @@ public:
 
     // --- hot keys: reads [HotKey], gives each command of the hot-key table
     // its key (HotKeyTable), grabs the global keys
-    void RegisterHotKeys();
+    void registerHotKeys();
     // The menu or tray item a row of the hot-key table runs; null when the
     // window has none (its module is not built).
     QAction* keyedAction(const HotKeyEntry& entry) const;
-    void UnregisterHotKeys();
+    void unregisterHotKeys();
     // A global hot key arrived (1 show/hide, 2 lock and hide, 3 collectors).
-    void HandleHotKey(int id);
+    void handleHotKey(int id);
     enum HotKeyId { HotKeySysMin = 1, HotKeySysClose = 2, HotKeyShowHide = 3 };
     GlobalHotKeys* globalHotKeys() const { return globalKeys_; }
     ShortcutDispatcher* shortcutDispatcher() const { return dispatcher_; }
@@ -90,10 +90,10 @@ public:
     void hideMain();
     // Shown on the screen: visible and not minimised.
     bool isShowing() const { return isVisible() && !isMinimized(); }
-    void ToggleMainWindow();
+    void toggleMainWindow();
     // A second start of the program: the window comes to the front (after
     // the password when it is locked and hidden); it never hides.
-    void BringToFront();
+    void bringToFront();
     // After a start by auto-start: hidden in the tray, or minimised where
     // there is none.
     void showAfterAutoStart();
@@ -104,7 +104,7 @@ public:
     QWidget* mainArea() const { return mainArea_; }
     // The collector toggle (hot key, tray 显示/隐藏GTD收集器): asks for the
     // account password while the main window is locked and hidden.
-    void ToggleCollectors();
+    void toggleCollectors();
     // Closes everything and ends the program (File › 退出, ✕, tray 退出, the
     // update program's "quit"); false when the user kept it open at an
     // unsaved window, the window then shown. While one asks, another quit
@@ -113,11 +113,11 @@ public:
     // The program ends where no one can answer (SIGTERM, the session's
     // end): unsaved work is saved, or kept for the next start.
     void endSession();
-    // Ends the program after SavePendingWork() already ran (the session is ending).
+    // Ends the program after savePendingWork() already ran (the session is ending).
     void quitAfterSaving();
     // Saves what editors, dialogs and views hold while the account stays
     // open; false when the user cancelled at a window's question.
-    bool SavePendingWork(WorkSettler::Mode mode = WorkSettler::Mode::Ask);
+    bool savePendingWork(WorkSettler::Mode mode = WorkSettler::Mode::Ask);
 
     // The menus, for modules that add their commands.
     QMenu* fileMenu() const { return fileMenu_; }
@@ -129,7 +129,7 @@ public:
     QMenu* exportMenu() const { return exportMenu_; } // 文件 › 导出
     QMenu* syncMenu() const { return syncMenu_; }     // 文件 › OutLook同步
     QMenu* icoPopupMenu() const { return icoPopupMenu_; }
-    QMenu* TBPopupMenu1() const { return trayLoginMenu_; }
+    QMenu* trayLoginMenu() const { return trayLoginMenu_; }
     QAction* printPreviewAction() const { return printPreview_; }
     StatusTicker* ticker() const { return ticker_; }
     UpdateCheck* updateCheck() const { return updateCheck_; }
@@ -142,7 +142,7 @@ protected:
 
 private:
     ModuleView* makeView(ViewKind kind);
-    void FormCreate();
+    void formCreate();
     void buildMenus();
     // The menus, one function each, in the order buildMenus makes them.
     QAction* buildFileMenu();
@@ -172,9 +172,9 @@ private:
     void markVisibleView();
     void openNavTarget(QToolButton* button);
     // The closing steps; false when the user cancelled at a window's question.
-    bool FormCloseQuery(WorkSettler::Mode mode);
+    bool formCloseQuery(WorkSettler::Mode mode);
     // The views, the account connection and the working files go.
-    void ReleaseAccount();
+    void releaseAccount();
     void finishQuit();
     void runViewCommand(ViewCommand command);
     void onTrayLeftClick();
@@ -236,12 +236,12 @@ private:
     QAction* printPreview_ = nullptr;
     QAction* print_ = nullptr; // 打印
     QAction* toToday_ = nullptr;
-    QAction* accountBook_ = nullptr; // 工具 › 墨舟记帐本
-    QAction* safeAction_ = nullptr;  // 工具 › 密码箱
-    QAction* infoAction_ = nullptr;  // 工具 › 墨舟资讯
+    QAction* accountBook_ = nullptr;   // 工具 › 墨舟记帐本
+    QAction* safeAction_ = nullptr;    // 工具 › 密码箱
+    QAction* sayingsAction_ = nullptr; // 工具 › 墨舟资讯
     QToolButton* safeButton_ = nullptr; // status line 密码箱
     void updateStatusButtons(bool open);
-    QToolButton* infoButton_ = nullptr; // status line 墨舟资讯
+    QToolButton* sayingsButton_ = nullptr; // status line 墨舟资讯
     QToolButton* accountBookButton_ = nullptr; // the status line's 墨舟记账本, shown while an account is open
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉

@@ -53,7 +53,7 @@ bool MainWindow::quitProgram()
         return false;
     }
     quitAsking_ = true;
-    const bool agreed = FormCloseQuery(WorkSettler::Mode::Ask);
+    const bool agreed = formCloseQuery(WorkSettler::Mode::Ask);
     quitAsking_ = false;
     if (agreed) {
         finishQuit();
@@ -61,7 +61,7 @@ bool MainWindow::quitProgram()
     }
     // The user kept the program: its window is there to go on with (an end
     // of the session that came meanwhile follows on its own).
-    if (!endPending_) BringToFront();
+    if (!endPending_) bringToFront();
     return false;
 }
 
@@ -81,14 +81,14 @@ void MainWindow::endSession()
     // No one answers: what can be saved is saved, the rest kept for the
     // next start; no box waits on the way out.
     MsgBox::Unattended quiet;
-    FormCloseQuery(WorkSettler::Mode::Unattended);
+    formCloseQuery(WorkSettler::Mode::Unattended);
     finishQuit();
 }
 
 void MainWindow::quitAfterSaving()
 {
     if (closing_) return;
-    ReleaseAccount();
+    releaseAccount();
     finishQuit();
 }
 
@@ -134,7 +134,7 @@ void MainWindow::saveWindowLayout()
     }
 }
 
-bool MainWindow::SavePendingWork(WorkSettler::Mode mode)
+bool MainWindow::savePendingWork(WorkSettler::Mode mode)
 {
     // Windows with unsaved work, modal dialogs first: a save that fails
     // stops the close unless the user throws that text away.
@@ -151,16 +151,16 @@ bool MainWindow::SavePendingWork(WorkSettler::Mode mode)
     return true;
 }
 
-bool MainWindow::FormCloseQuery(WorkSettler::Mode mode)
+bool MainWindow::formCloseQuery(WorkSettler::Mode mode)
 {
     const int failedBefore = IniFile::failedSaves();
-    if (!SavePendingWork(mode)) return false;
-    ReleaseAccount();
+    if (!savePendingWork(mode)) return false;
+    releaseAccount();
     tellUnwrittenSettings(isVisible() ? this : nullptr, failedBefore);
     return true;
 }
 
-void MainWindow::ReleaseAccount()
+void MainWindow::releaseAccount()
 {
     ticker_->setRunning(false);
     // The user answered for every window: each is settled, so the account's
@@ -169,7 +169,7 @@ void MainWindow::ReleaseAccount()
         e->discardWork();
         EditorRegistry::remove(e);
     }
-    FreeModuleViews();
+    releaseModuleViews();
     if (DataModule* d = DataModule::instance(); d && d->isConnected()) {
         // Windows holding rows of the account (collectors) save them now.
         ChangeNotices::announceAccountClosing();

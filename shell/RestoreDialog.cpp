@@ -41,7 +41,7 @@ QString markOf(const QFileInfo& fi)
 {
     SeenMark& seen = seenMarks()[fi.absoluteFilePath()];
     if (seen.size != fi.size() || seen.modified != fi.lastModified()) {
-        seen.mark = Backup::MarkOfCopy(fi.absoluteFilePath());
+        seen.mark = Backup::markOfCopy(fi.absoluteFilePath());
         seen.size = fi.size();
         seen.modified = fi.lastModified();
     }
@@ -91,12 +91,12 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     auto* note = new QLabel(QStringLiteral("将备份的帐户数据恢复到当前打开帐户。"), this);
     auto* caption = new QLabel(QStringLiteral("默认备份文件夹数据："), this);
     model_ = new QStandardItemModel(this);
-    ListBox1 = new QListView(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setModel(model_);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    caption->setBuddy(ListBox1);
+    backupList = new QListView(this);
+    backupList->setObjectName(QStringLiteral("ListBox1"));
+    backupList->setModel(model_);
+    backupList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    backupList->setSelectionMode(QAbstractItemView::SingleSelection);
+    caption->setBuddy(backupList);
     auto* restore = new QPushButton(QStringLiteral("恢复"), this);
     auto* other = new QPushButton(QStringLiteral("恢复其它备份"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
@@ -104,7 +104,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     connect(restore, &QPushButton::clicked, this, &RestoreDialog::btnRestoreClick);
     connect(other, &QPushButton::clicked, this, &RestoreDialog::btnOtherClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBox1, &QListView::doubleClicked, this, &RestoreDialog::btnRestoreClick);
+    connect(backupList, &QListView::doubleClicked, this, &RestoreDialog::btnRestoreClick);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(other);
     buttons->addStretch();
@@ -113,7 +113,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addWidget(caption);
-    layout->addWidget(ListBox1, 1);
+    layout->addWidget(backupList, 1);
     layout->addLayout(buttons);
     // Wide enough for a name, its full date and whose copy it is.
     resize(560, 340);
@@ -132,8 +132,8 @@ void RestoreDialog::fillList()
     // accounts and other files, each group newest first; every entry shows
     // the full date its copy was written, since the names carry no year.
     const QString account = FileNameOf(Account().CurrentDbFile);
-    const QString accountMark = Backup::OpenAccountMark();
-    QDir dir(Backup::DefaultBackupDir());
+    const QString accountMark = Backup::openAccountMark();
+    QDir dir(Backup::defaultBackupDir());
     QFileInfoList files = dir.entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name);
     files.erase(std::remove_if(files.begin(), files.end(),
                                [](const QFileInfo& fi) { return fi.suffix() != QLatin1String("lmz"); }),
@@ -153,7 +153,7 @@ void RestoreDialog::fillList()
         QString text = fi.completeBaseName() + QStringLiteral("    ") +
                        fi.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!mine(fi)) {
-            QString other = Backup::AccountOfCopy(fi.fileName());
+            QString other = Backup::accountOfCopy(fi.fileName());
             if (other == account) other.clear();
             text += other.isEmpty() ? QStringLiteral("    （不是当前账户的备份）")
                                     : QStringLiteral("    （账户“%1”）").arg(QFileInfo(other).completeBaseName());
@@ -182,8 +182,8 @@ QStringList RestoreDialog::shownTexts() const
 void RestoreDialog::selectEntry(const QString& name)
 {
     const int row = int(entries().indexOf(name));
-    if (row >= 0) ListBox1->setCurrentIndex(model_->index(row, 0));
-    else ListBox1->clearSelection();
+    if (row >= 0) backupList->setCurrentIndex(model_->index(row, 0));
+    else backupList->clearSelection();
 }
 
 void RestoreDialog::run(QWidget* parent, AccountUi& ui)
@@ -199,10 +199,10 @@ void RestoreDialog::run(QWidget* parent, AccountUi& ui)
 
 void RestoreDialog::btnRestoreClick()
 {
-    const QModelIndex current = ListBox1->currentIndex();
-    if (!current.isValid() || !ListBox1->selectionModel()->isSelected(current)) return;
-    const QString path = Backup::DefaultBackupDir() + current.data(Qt::UserRole).toString() + QStringLiteral(".lmz");
-    if (AccountService::SamePath(path, Account().CurrentDbFile)) {
+    const QModelIndex current = backupList->currentIndex();
+    if (!current.isValid() || !backupList->selectionModel()->isSelected(current)) return;
+    const QString path = Backup::defaultBackupDir() + current.data(Qt::UserRole).toString() + QStringLiteral(".lmz");
+    if (AccountService::samePath(path, Account().CurrentDbFile)) {
         MsgBox::warn(this, kOpenAlready);
         return;
     }
@@ -223,9 +223,9 @@ void RestoreDialog::btnRestoreClick()
 void RestoreDialog::btnOtherClick()
 {
     const QString path = BackupFileDialogs::open(this, QStringLiteral("选择墨舟数据"), QStringLiteral("墨舟(*.lmz)"),
-                                                 Backup::DefaultBackupDir());
+                                                 Backup::defaultBackupDir());
     if (path.isEmpty()) return;
-    if (AccountService::SamePath(path, Account().CurrentDbFile)) {
+    if (AccountService::samePath(path, Account().CurrentDbFile)) {
         MsgBox::warn(this, kOpenAlready);
         return;
     }
@@ -246,7 +246,7 @@ void RestoreDialog::btnOtherClick()
 AccountKey::BackupAccess RestoreDialog::unlock(const QString& path, QString& password)
 {
     password.clear();
-    if (ui_) return AccountKey::UnlockBackup(path, *ui_, password);
+    if (ui_) return AccountKey::unlockBackup(path, *ui_, password);
     return Backup::OpensAsAccount(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
 }
 
@@ -254,7 +254,7 @@ RestoreDialog::Owner RestoreDialog::ownerOf(const QString& fileName, const QStri
 {
     if (!copyMark.isEmpty() && !accountMark.isEmpty()) return copyMark == accountMark ? Owner::Mine : Owner::Other;
     const QString account = FileNameOf(Account().CurrentDbFile);
-    if (Backup::IsCopyOf(fileName, account) || fileName == account) return Owner::Mine;
+    if (Backup::isCopyOf(fileName, account) || fileName == account) return Owner::Mine;
     return copyMark.isEmpty() ? Owner::Unknown : Owner::Other;
 }
 
@@ -263,11 +263,11 @@ bool RestoreDialog::confirmOtherAccount(const QString& path, const QString& pass
     const QString account = FileNameOf(Account().CurrentDbFile);
     const QString fileName = FileNameOf(path);
     const Owner owner =
-        ownerOf(fileName, Backup::MarkOfCopy(path, AccountKey::ForPassword(password)), Backup::OpenAccountMark());
+        ownerOf(fileName, Backup::markOfCopy(path, AccountKey::forPassword(password)), Backup::openAccountMark());
     if (owner == Owner::Mine) return true;
     const QString current = QFileInfo(account).completeBaseName();
     // The name says whose copy it is only when it does not name this account.
-    QString other = Backup::AccountOfCopy(fileName);
+    QString other = Backup::accountOfCopy(fileName);
     if (other == account) other.clear();
     QString what;
     if (!other.isEmpty())
@@ -293,7 +293,7 @@ void RestoreDialog::restoreFrom(const QString& path, const QString& password)
     LongWork work(this, QStringLiteral("正在恢复数据..."), 0, true);
     work.showNowIfLongFile(QFileInfo(path).size());
     RestoreKeepsCollector ui(*ui_);
-    const auto result = Backup::RestoreFrom(path, ui, password, [&work](bool canStop) {
+    const auto result = Backup::restoreFrom(path, ui, password, [&work](bool canStop) {
         if (!canStop) work.setCancellable(false);
         return work.step(0);
     });

@@ -28,7 +28,7 @@ public:
     QStringList shownTexts() const;
     void selectEntry(const QString& name);
 
-    QListView* ListBox1;
+    QListView* backupList;
 
 public Q_SLOTS:
     void btnRestoreClick();

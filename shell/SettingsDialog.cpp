@@ -203,7 +203,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
     pages->addWidget(buildHotKeyPage());
     pages->addWidget(buildSecurityPage());
     pages->addWidget(buildTodayPage());
-    pages->addWidget(buildInboxPage());
+    pages->addWidget(buildInBasketPage());
     pages->addWidget(buildSchedulePage());
     pages->addWidget(buildTaskPage());
     pages->addWidget(buildContactPage());
@@ -258,14 +258,14 @@ void SettingsDialog::buildPageTree()
     // collector's font) as soon as the collector is.
     struct ModuleNode { ViewKind view; int page; };
     static const ModuleNode moduleNodes[] = {
-        {ViewKind::Today, PageToday},       {ViewKind::Inbox, PageInbox},         {ViewKind::Schedule, PageSchedule},
+        {ViewKind::Today, PageToday},       {ViewKind::InBasket, PageInbox},         {ViewKind::Schedule, PageSchedule},
         {ViewKind::Task, PageTasks},        {ViewKind::Contact, PageContacts},    {ViewKind::Document, PageDocuments},
-        {ViewKind::Memo, PageMemos},        {ViewKind::Info, -1},
+        {ViewKind::Memo, PageMemos},        {ViewKind::Sayings, -1},
     };
     QStandardItem* modules = node(QStringLiteral("模块"), -1);
     for (const ModuleNode& m : moduleNodes)
         if (ModuleRegistry::has(m.view) ||
-            (m.view == ViewKind::Inbox && ModuleRegistry::hasTool(ModuleTool::Collector)))
+            (m.view == ViewKind::InBasket && ModuleRegistry::hasTool(ModuleTool::Collector)))
             modules->appendRow(node(ModuleRegistry::caption(m.view), m.page));
     pageModel_->appendRow(general);
     if (modules->rowCount() > 0) pageModel_->appendRow(modules);
@@ -343,7 +343,7 @@ QWidget* SettingsDialog::buildBackupPage()
     auto* group = new QButtonGroup(page);
     group->addButton(rbDefaultFolder);
     group->addButton(rbOtherFolder);
-    lbDefaultFolder = new QLabel(QDir::toNativeSeparators(Backup::DefaultBackupDir()), page);
+    lbDefaultFolder = new QLabel(QDir::toNativeSeparators(Backup::defaultBackupDir()), page);
     lbDefaultFolder->setObjectName(QStringLiteral("lbDefaultFolder"));
     edBackupFolder = new QLineEdit(page);
     edBackupFolder->setObjectName(QStringLiteral("edBackupFolder"));
@@ -514,12 +514,12 @@ void SettingsDialog::showFont(QLineEdit* edit, const FontChoice& choice)
     edit->setText(choice.name + QLatin1Char(' ') + QString::number(choice.size));
 }
 
-QWidget* SettingsDialog::buildInboxPage()
+QWidget* SettingsDialog::buildInBasketPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("工作蓝"));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(fontRow(page, QStringLiteral("InboxFont"), edInboxFont, btInboxFont, inboxFont_));
+    layout->addWidget(fontRow(page, QStringLiteral("InboxFont"), edInBasketFont, btInBasketFont, inBasketFont_));
     layout->addStretch();
     return page;
 }
@@ -654,16 +654,16 @@ QWidget* SettingsDialog::buildContactPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("人脉"));
-    edAlarmSound = new QLineEdit(page);
-    edAlarmSound->setObjectName(QStringLiteral("edAlarmSound"));
-    btAlarmSound = makeSettingsButton(page, QStringLiteral("btAlarmSound"), QStringLiteral("选择"));
-    connect(btAlarmSound, &QPushButton::clicked, this, &SettingsDialog::chooseAlarmSound);
+    edReminderSound = new QLineEdit(page);
+    edReminderSound->setObjectName(QStringLiteral("edAlarmSound"));
+    btReminderSound = makeSettingsButton(page, QStringLiteral("btAlarmSound"), QStringLiteral("选择"));
+    connect(btReminderSound, &QPushButton::clicked, this, &SettingsDialog::chooseReminderSound);
     cbContactQuery = makeSettingsCombo(page, QStringLiteral("cbContactQuery"), Contacts::SearchScopeNames(), true);
     auto* layout = new QVBoxLayout(page);
     auto* sound = new QHBoxLayout;
     sound->addWidget(new QLabel(QStringLiteral("人脉提醒声音："), page));
-    sound->addWidget(edAlarmSound, 1);
-    sound->addWidget(btAlarmSound);
+    sound->addWidget(edReminderSound, 1);
+    sound->addWidget(btReminderSound);
     layout->addLayout(sound);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("查询默认信息："), cbContactQuery);
@@ -776,10 +776,10 @@ void SettingsDialog::loadValues()
 
     selectIndex(cbTodayPage, s.todayPage);
 
-    inboxFont_ = {s.inboxFontName, s.inboxFontSize};
+    inBasketFont_ = {s.inBasketFontName, s.inBasketFontSize};
     docFont_ = {s.docFontName, s.docFontSize};
     memoFont_ = {s.memoFontName, s.memoFontSize};
-    showFont(edInboxFont, inboxFont_);
+    showFont(edInBasketFont, inBasketFont_);
     showFont(edDocFont, docFont_);
     showFont(edMemoFont, memoFont_);
 
@@ -811,7 +811,7 @@ void SettingsDialog::loadValues()
     cbListKind->setEnabled(accountOpenAndConnected());
     btDeleteListValue->setEnabled(accountOpenAndConnected());
 
-    edAlarmSound->setText(s.alarmSound);
+    edReminderSound->setText(s.alarmSound);
     cbContactQuery->setCurrentText(Contacts::NormalisedSearchScope(s.contactQuery));
 
     cbDocNeedsPassword->setChecked(s.docNeedsPassword);
@@ -854,8 +854,8 @@ SysSettings SettingsDialog::collect() const
     }
 
     s.todayPage = cbTodayPage->currentIndex();
-    s.inboxFontName = inboxFont_.name;
-    s.inboxFontSize = inboxFont_.size;
+    s.inBasketFontName = inBasketFont_.name;
+    s.inBasketFontSize = inBasketFont_.size;
     s.docFontName = docFont_.name;
     s.docFontSize = docFont_.size;
     s.memoFontName = memoFont_.name;
@@ -884,7 +884,7 @@ SysSettings SettingsDialog::collect() const
     s.autoCheckSubtasks = cbAutoCheck->isChecked();
     s.printWithoutStrikeOut = cbPrintStyle->isChecked();
 
-    s.alarmSound = edAlarmSound->text().trimmed();
+    s.alarmSound = edReminderSound->text().trimmed();
     s.contactQuery = cbContactQuery->currentText();
 
     s.docNeedsPassword = cbDocNeedsPassword->isChecked();
@@ -1040,13 +1040,13 @@ void SettingsDialog::deleteListValue()
     Q_EMIT SettingsEvents::instance()->taskListValueRemoved(kind, value);
 }
 
-void SettingsDialog::chooseAlarmSound()
+void SettingsDialog::chooseReminderSound()
 {
     if (!SysSetPickers::openFile) return;
     const QString path = SysSetPickers::openFile(this, QStringLiteral("选择"), QStringLiteral("声音 (*.wav)"));
     if (path.isEmpty()) return;
-    edAlarmSound->setText(path);
-    Settings().AlarmSoundFile = path;
+    edReminderSound->setText(path);
+    Settings().ReminderSoundFile = path;
 }
 
 void SettingsDialog::editCalendarTypes()
@@ -1054,7 +1054,7 @@ void SettingsDialog::editCalendarTypes()
     auto& run = SettingsEvents::instance()->editCalendarTypes;
     if (!run) return;
     run(this);
-    if (accountOpenAndConnected()) AccountService::LoadCalendarStyles();
+    if (accountOpenAndConnected()) AccountService::loadCalendarStyles();
 }
 
 // ---------------------------------------------------------------- hot keys

@@ -118,8 +118,8 @@ public:
     QComboBox* cbTodayPage;
 
     // --- fonts (工作篮, whose page keeps the object name 工作蓝; 日记资料, 备忘录)
-    QLineEdit* edInboxFont;
-    QPushButton* btInboxFont;
+    QLineEdit* edInBasketFont;
+    QPushButton* btInBasketFont;
     QLineEdit* edDocFont;
     QPushButton* btDocFont;
     QLineEdit* edMemoFont;
@@ -157,8 +157,8 @@ public:
     QCheckBox* cbPrintStyle;
 
     // --- 人脉
-    QLineEdit* edAlarmSound;
-    QPushButton* btAlarmSound;
+    QLineEdit* edReminderSound;
+    QPushButton* btReminderSound;
     QComboBox* cbContactQuery;
 
     // --- 日记资料
@@ -182,7 +182,7 @@ private:
     QWidget* buildHotKeyPage();
     QWidget* buildSecurityPage();
     QWidget* buildTodayPage();
-    QWidget* buildInboxPage();
+    QWidget* buildInBasketPage();
     QWidget* buildSchedulePage();
     QWidget* buildTaskPage();
     QWidget* buildContactPage();
@@ -201,7 +201,7 @@ private:
     void backupNow();
     void fillListValues();
     void deleteListValue();
-    void chooseAlarmSound();
+    void chooseReminderSound();
     void editCalendarTypes();
 
     // Hot keys.
@@ -213,7 +213,7 @@ private:
     QStandardItemModel* pageModel_ = nullptr;
     QStandardItemModel* hotKeyModel_ = nullptr;
     QFileSystemModel* folderModel_ = nullptr;
-    FontChoice inboxFont_, docFont_, memoFont_;
+    FontChoice inBasketFont_, docFont_, memoFont_;
     SysSettings shown_;
     bool loading_ = false;
 };

@@ -13,43 +13,43 @@ ShutdownCountdownBox::ShutdownCountdownBox(const QString& message, QWidget* pare
     setWindowTitle(MsgBox::caption());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    Label1 = new QLabel(message, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    messageLabel = new QLabel(message, this);
+    messageLabel->setObjectName(QStringLiteral("Label1"));
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(messageLabel);
     layout->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
 
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &ShutdownCountdownBox::Timer1Timer);
-    Timer1.start();
+    countdownTimer.setInterval(1000);
+    connect(&countdownTimer, &QTimer::timeout, this, &ShutdownCountdownBox::countDown);
+    countdownTimer.start();
 }
 
-void ShutdownCountdownBox::Timer1Timer()
+void ShutdownCountdownBox::countDown()
 {
     if (counter_ < 0) {
         accept();
         return;
     }
-    BitBtn1->setText(QStringLiteral("确定(%1)").arg(counter_));
+    okButton->setText(QStringLiteral("确定(%1)").arg(counter_));
     --counter_;
 }
 
 void ShutdownCountdownBox::done(int result)
 {
-    Timer1.stop();
+    countdownTimer.stop();
     QDialog::done(result);
 }

@@ -16,15 +16,15 @@ public:
     explicit ShutdownCountdownBox(const QString& message, QWidget* parent = nullptr);
 
     // One tick of the countdown (the timer calls it every second).
-    void Timer1Timer();
+    void countDown();
     int counter() const { return counter_; }
 
     void done(int result) override;
 
-    QLabel* Label1;
-    QPushButton* BitBtn1; // 确定
-    QPushButton* BitBtn2; // 取消
-    QTimer Timer1;
+    QLabel* messageLabel;
+    QPushButton* okButton;     // 确定
+    QPushButton* cancelButton; // 取消
+    QTimer countdownTimer;
 
 private:
     int counter_ = kCountdownSeconds;

@@ -86,7 +86,7 @@ int RunQuillmarch(int argc, char** argv)
     // The article editor's web views share the application's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Decided before the web engine can start.
-    const QString sandboxOff = WebSandbox::Apply();
+    const QString sandboxOff = WebSandbox::apply();
     // Before any thread: local times read the zone's file once, not per call.
     PinnedLocalZone::pin();
     QApplication app(argc, argv);
@@ -94,14 +94,14 @@ int RunQuillmarch(int argc, char** argv)
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();
-    if (!sandboxOff.isEmpty()) qInfo().noquote() << WebSandbox::LogLine(sandboxOff);
+    if (!sandboxOff.isEmpty()) qInfo().noquote() << WebSandbox::logLine(sandboxOff);
     // An update cut off while it put files in place is finished (or taken
     // back) before anything of the program is used.
     // An install finished or taken back is told once the window is there.
     QString installNote;
     {
         const InstallJournal::Outcome outcome =
-            InstallJournal::FinishInterrupted(QCoreApplication::applicationDirPath(), &installNote);
+            InstallJournal::finishInterrupted(QCoreApplication::applicationDirPath(), &installNote);
         if (outcome == InstallJournal::Outcome::Unreadable || outcome == InstallJournal::Outcome::Failed) {
             MsgBox::warn(nullptr, installNote);
             installNote.clear();
@@ -140,9 +140,9 @@ int RunQuillmarch(int argc, char** argv)
         if (autoStart && minimizeAfterAutoStart) {
             // An account that waits for its password stays closed; the tray's
             // 登陆 opens it. Without a tray the window is there, minimised.
-            main.OpenAccount(last, true);
+            main.openAccount(last, true);
             main.showAfterAutoStart();
-        } else if (AccountService::OpenAccountAtStart(last, main)) {
+        } else if (AccountService::openAccountAtStart(last, main)) {
             main.showMain();
         } else {
             main.hideMain();
@@ -170,7 +170,7 @@ int RunQuillmarch(int argc, char** argv)
     // Start-up timing (bench/bench_startup), when asked for.
     StartupProbe::armIfAsked(main);
     const int rc = app.exec();
-    Backup::WaitForBackgroundChecks();
+    Backup::waitForBackgroundChecks();
     ClearTempDir();
     return rc;
 }

@@ -71,20 +71,20 @@ StatusTicker::StatusTicker(QLabel* label, QObject* parent) : QObject(parent), la
     label_->installEventFilter(this);
     showEntry(entries_.last());
 
-    Timer1.setInterval(kIntervalMs);
-    connect(&Timer1, &QTimer::timeout, this, &StatusTicker::Timer1Timer);
+    tickTimer.setInterval(kIntervalMs);
+    connect(&tickTimer, &QTimer::timeout, this, &StatusTicker::tick);
 }
 
 void StatusTicker::setRunning(bool on)
 {
     if (on) {
-        if (!Timer1.isActive()) Timer1.start();
+        if (!tickTimer.isActive()) tickTimer.start();
     } else {
-        Timer1.stop();
+        tickTimer.stop();
     }
 }
 
-void StatusTicker::Timer1Timer()
+void StatusTicker::tick()
 {
     if (index_ >= entries_.size()) {
         showEntry(entries_.first());

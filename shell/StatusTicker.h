@@ -32,17 +32,17 @@ public:
     // [SYS] ShowStatusInfo at start, the settings dialog, and off when the
     // main window closes.
     void setRunning(bool on);
-    bool isRunning() const { return Timer1.isActive(); }
+    bool isRunning() const { return tickTimer.isActive(); }
 
     // One step (the timer calls it): entry `index`, or entry 0 again after
     // the last one.
-    void Timer1Timer();
+    void tick();
     // A click on the label: opens the address in the label's hint.
     void lb1Click();
 
     int index() const { return index_; }
     QLabel* label() const { return label_; }
-    QTimer Timer1;
+    QTimer tickTimer;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -36,44 +36,44 @@ TimedShutdownDialog::TimedShutdownDialog(QWidget* parent) : QWidget(parent, Qt::
     if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
     auto* timeLabel = new QLabel(QStringLiteral("定时时间："), this);
-    DateTimePicker1 = new QTimeEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(kTimeFormat);
-    DateTimePicker1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    DateTimePicker1->setTime(Clock::time());
-    timeLabel->setBuddy(DateTimePicker1);
+    timeEdit = new QTimeEdit(this);
+    timeEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    timeEdit->setDisplayFormat(kTimeFormat);
+    timeEdit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    timeEdit->setTime(Clock::time());
+    timeLabel->setBuddy(timeEdit);
     auto* timeRow = new QHBoxLayout;
     timeRow->addWidget(timeLabel);
-    timeRow->addWidget(DateTimePicker1, 1);
+    timeRow->addWidget(timeEdit, 1);
 
     auto* actionBox = new QGroupBox(this);
-    RadioButton1 = new QRadioButton(QStringLiteral("关机"), actionBox);
-    RadioButton2 = new QRadioButton(QStringLiteral("重起"), actionBox);
-    RadioButton3 = new QRadioButton(QStringLiteral("注销"), actionBox);
-    RadioButton1->setChecked(true);
+    shutdownRadio = new QRadioButton(QStringLiteral("关机"), actionBox);
+    restartRadio = new QRadioButton(QStringLiteral("重起"), actionBox);
+    logOffRadio = new QRadioButton(QStringLiteral("注销"), actionBox);
+    shutdownRadio->setChecked(true);
     auto* actionRow = new QHBoxLayout(actionBox);
-    actionRow->addWidget(RadioButton1);
-    actionRow->addWidget(RadioButton2);
-    actionRow->addWidget(RadioButton3);
+    actionRow->addWidget(shutdownRadio);
+    actionRow->addWidget(restartRadio);
+    actionRow->addWidget(logOffRadio);
 
     auto* modeBox = new QGroupBox(this);
-    RadioButton4 = new QRadioButton(QStringLiteral("无需提示，直接执行"), modeBox);
-    RadioButton5 = new QRadioButton(QStringLiteral("提示1分钟后，自动执行"), modeBox);
-    RadioButton4->setChecked(true);
+    noPromptRadio = new QRadioButton(QStringLiteral("无需提示，直接执行"), modeBox);
+    promptFirstRadio = new QRadioButton(QStringLiteral("提示1分钟后，自动执行"), modeBox);
+    noPromptRadio->setChecked(true);
     auto* modeColumn = new QVBoxLayout(modeBox);
-    modeColumn->addWidget(RadioButton4);
-    modeColumn->addWidget(RadioButton5);
+    modeColumn->addWidget(noPromptRadio);
+    modeColumn->addWidget(promptFirstRadio);
 
-    Button2 = new QPushButton(QStringLiteral("启动"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button1 = new QPushButton(QStringLiteral("中止"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    connect(Button2, &QPushButton::clicked, this, &TimedShutdownDialog::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, &TimedShutdownDialog::Button1Click);
+    startButton = new QPushButton(QStringLiteral("启动"), this);
+    startButton->setObjectName(QStringLiteral("Button2"));
+    abortButton = new QPushButton(QStringLiteral("中止"), this);
+    abortButton->setObjectName(QStringLiteral("Button1"));
+    connect(startButton, &QPushButton::clicked, this, &TimedShutdownDialog::startButtonClicked);
+    connect(abortButton, &QPushButton::clicked, this, &TimedShutdownDialog::abortButtonClicked);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button1);
+    buttons->addWidget(startButton);
+    buttons->addWidget(abortButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(timeRow);
@@ -89,7 +89,7 @@ TimedShutdownDialog::TimedShutdownDialog(QWidget* parent) : QWidget(parent, Qt::
     addAction(esc);
 
     Timerclose.setInterval(500);
-    connect(&Timerclose, &QTimer::timeout, this, &TimedShutdownDialog::TimercloseTimer);
+    connect(&Timerclose, &QTimer::timeout, this, &TimedShutdownDialog::timercloseTimer);
 }
 
 TimedShutdownDialog::~TimedShutdownDialog() = default;
@@ -117,13 +117,13 @@ void TimedShutdownDialog::showEvent(QShowEvent* event)
     }
 }
 
-void TimedShutdownDialog::Button2Click()
+void TimedShutdownDialog::startButtonClicked()
 {
     Timerclose.start();
     hide();
 }
 
-void TimedShutdownDialog::Button1Click()
+void TimedShutdownDialog::abortButtonClicked()
 {
     Timerclose.stop();
     hide();
@@ -131,8 +131,8 @@ void TimedShutdownDialog::Button1Click()
 
 Power::Action TimedShutdownDialog::selectedAction() const
 {
-    if (RadioButton2->isChecked()) return Power::Action::Restart;
-    if (RadioButton3->isChecked()) return Power::Action::LogOff;
+    if (restartRadio->isChecked()) return Power::Action::Restart;
+    if (logOffRadio->isChecked()) return Power::Action::LogOff;
     return Power::Action::Shutdown;
 }
 
@@ -156,19 +156,19 @@ QString TimedShutdownDialog::refusedText(Power::Action action)
     return QStringLiteral("系统拒绝了关机请求，计算机没有关闭，墨舟继续运行。");
 }
 
-void TimedShutdownDialog::TimercloseTimer()
+void TimedShutdownDialog::timercloseTimer()
 {
     // A question of the program's own close may run an event loop while the
     // timer is still armed: ticks arriving meanwhile wait for it.
     if (acting_ || !Timerclose.isActive()) return;
     const QString now = Clock::time().toString(kTimeFormat);
-    if (DateTimePicker1->time().toString(kTimeFormat) != now) return;
+    if (timeEdit->time().toString(kTimeFormat) != now) return;
     // A refusal is said once: the other tick of that second asks nothing.
     if (refusedAt_ == Clock::now().toString(QStringLiteral("yyyy-MM-dd ")) + now) return;
 
     acting_ = true;
     const Power::Action action = selectedAction();
-    if (RadioButton5->isChecked()) {
+    if (promptFirstRadio->isChecked()) {
         // The timer stays off from here: a cancelled countdown needs 启动 again.
         Timerclose.stop();
         auto* box = new ShutdownCountdownBox(confirmText(action), this);

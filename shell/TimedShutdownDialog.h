@@ -35,9 +35,9 @@ public:
     // program fully working and says so.
     inline static std::function<void()> afterPowerAccepted;
 
-    void Button2Click();    // 启动: arms the timer, hides the window
-    void Button1Click();    // 中止: disarms the timer, hides the window
-    void TimercloseTimer(); // the check, every 500 ms; nothing while disarmed
+    void startButtonClicked(); // 启动: arms the timer, hides the window
+    void abortButtonClicked(); // 中止: disarms the timer, hides the window
+    void timercloseTimer();    // the check, every 500 ms; nothing while disarmed
 
     bool isArmed() const { return Timerclose.isActive(); }
     Power::Action selectedAction() const;
@@ -46,14 +46,14 @@ public:
     // The message after the system refused an action.
     static QString refusedText(Power::Action action);
 
-    QTimeEdit* DateTimePicker1;
-    QRadioButton* RadioButton1; // 关机
-    QRadioButton* RadioButton2; // 重起
-    QRadioButton* RadioButton3; // 注销
-    QRadioButton* RadioButton4; // 无需提示，直接执行
-    QRadioButton* RadioButton5; // 提示1分钟后，自动执行
-    QPushButton* Button2;       // 启动
-    QPushButton* Button1;       // 中止
+    QTimeEdit* timeEdit;
+    QRadioButton* shutdownRadio;    // 关机
+    QRadioButton* restartRadio;     // 重起
+    QRadioButton* logOffRadio;      // 注销
+    QRadioButton* noPromptRadio;    // 无需提示，直接执行
+    QRadioButton* promptFirstRadio; // 提示1分钟后，自动执行
+    QPushButton* startButton;       // 启动
+    QPushButton* abortButton;       // 中止
     QTimer Timerclose;
 
 protected:

@@ -17,7 +17,7 @@ UpdateCheck::UpdateCheck(QWidget* messageParent, QObject* parent)
 {
     onlineTimer.setInterval(kDelayMs);
     onlineTimer.setSingleShot(true);
-    connect(&onlineTimer, &QTimer::timeout, this, &UpdateCheck::CheckForUpdate);
+    connect(&onlineTimer, &QTimer::timeout, this, &UpdateCheck::checkForUpdate);
 }
 
 UpdateCheck::~UpdateCheck()
@@ -44,7 +44,7 @@ int UpdateCheck::parseBuild(const QByteArray& body)
     return ok ? build : 0;
 }
 
-void UpdateCheck::CheckForUpdate()
+void UpdateCheck::checkForUpdate()
 {
     onlineTimer.stop();
     if (reply_) return;
@@ -78,7 +78,7 @@ void UpdateCheck::onFinished()
         // The check counts as running until the question is answered, so a
         // timer that fires meanwhile does not ask a second time.
         if (MsgBox::ask(messageParent_, QStringLiteral("墨舟已有新版本，\n是升级？")))
-            StartUpdater();
+            startUpdater();
     }
     reply_ = nullptr;
     Q_EMIT checkFinished(build, asked);
@@ -106,7 +106,7 @@ QString UpdateCheck::updaterPath() { return programFolder() + QStringLiteral("up
 
 bool UpdateCheck::updaterInstalled() { return QFileInfo(updaterPath()).isFile(); }
 
-bool UpdateCheck::StartUpdater()
+bool UpdateCheck::startUpdater()
 {
     return ShellOpenIfExists(updaterPath(), QString::number(BuildNumber));
 }

@@ -30,7 +30,7 @@ public:
     void startDelayedCheck();
     // Fetches the version file now; returns at once, the answer comes later.
     // A check already under way is not started twice.
-    void CheckForUpdate();
+    void checkForUpdate();
     bool isChecking() const { return reply_ != nullptr; }
 
     // The version file: the update host + "soft.txt".
@@ -48,7 +48,7 @@ public:
     static bool updaterInstalled();
     // Help › 自动升级: starts the update program with our build number,
     // without a check; false (and no message) when it is missing.
-    static bool StartUpdater();
+    static bool startUpdater();
 
     QTimer onlineTimer;
 

@@ -17,13 +17,13 @@ CompletionTimeDialog::CompletionTimeDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (parent) setWindowModality(Qt::WindowModal);
 
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker2 = new TypedTimeEdit(this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
+    dateEdit = new QDateEdit(this);
+    dateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dateEdit->setCalendarPopup(true);
+    timeEdit = new TypedTimeEdit(this);
+    timeEdit->setObjectName(QStringLiteral("DateTimePicker2"));
+    timeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     okButton = new QPushButton(QStringLiteral("确定"), this);
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     okButton->setDefault(true);
@@ -37,8 +37,8 @@ CompletionTimeDialog::CompletionTimeDialog(QWidget* parent) : QDialog(parent)
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("完成时间："), this));
-    row->addWidget(DateTimePicker1);
-    row->addWidget(DateTimePicker2);
+    row->addWidget(dateEdit);
+    row->addWidget(timeEdit);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okButton);
@@ -50,12 +50,12 @@ CompletionTimeDialog::CompletionTimeDialog(QWidget* parent) : QDialog(parent)
 
 void CompletionTimeDialog::setCompletionTime(const QDateTime& moment)
 {
-    DateTimePicker1->setDate(moment.date());
-    DateTimePicker2->setTime(moment.time());
+    dateEdit->setDate(moment.date());
+    timeEdit->setTime(moment.time());
 }
 
 QDateTime CompletionTimeDialog::completionTime() const
 {
-    const QTime t = DateTimePicker2->time();
-    return QDateTime(DateTimePicker1->date(), QTime(t.hour(), t.minute()));
+    const QTime t = timeEdit->time();
+    return QDateTime(dateEdit->date(), QTime(t.hour(), t.minute()));
 }

@@ -17,8 +17,8 @@ public:
     // The picked date with the picked time (seconds 0).
     QDateTime completionTime() const;
 
-    QDateEdit* DateTimePicker1;
-    QTimeEdit* DateTimePicker2;
+    QDateEdit* dateEdit;
+    QTimeEdit* timeEdit;
     QPushButton* okButton;
     QPushButton* cancelButton;
 };

@@ -16,16 +16,16 @@ DatePickerDialog::DatePickerDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (parent) setWindowModality(Qt::WindowModal);
 
-    MonthCalendar1 = new QCalendarWidget(this);
-    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
-    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    MonthCalendar1->setFirstDayOfWeek(Qt::Monday);
+    calendar = new QCalendarWidget(this);
+    calendar->setObjectName(QStringLiteral("MonthCalendar1"));
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setFirstDayOfWeek(Qt::Monday);
     okButton = new QPushButton(QStringLiteral("确定"), this);
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(MonthCalendar1, &QCalendarWidget::activated, this, &QDialog::accept);
+    connect(calendar, &QCalendarWidget::activated, this, &QDialog::accept);
 
     auto* esc = new QAction(this);
     esc->setShortcut(Qt::Key_Escape);
@@ -37,17 +37,17 @@ DatePickerDialog::DatePickerDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(MonthCalendar1);
+    layout->addWidget(calendar);
     layout->addLayout(buttons);
 }
 
-QDate DatePickerDialog::selectedDate() const { return MonthCalendar1->selectedDate(); }
+QDate DatePickerDialog::selectedDate() const { return calendar->selectedDate(); }
 
 void DatePickerDialog::showEvent(QShowEvent* event)
 {
     // Always today, whatever the caller set before.
     const QDate today = Clock::today();
-    MonthCalendar1->setSelectedDate(today);
-    MonthCalendar1->setCurrentPage(today.year(), today.month());
+    calendar->setSelectedDate(today);
+    calendar->setCurrentPage(today.year(), today.month());
     QDialog::showEvent(event);
 }

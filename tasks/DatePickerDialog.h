@@ -1,6 +1,6 @@
 #pragma once
 // The date dialog "选择日期": a month calendar that always opens on today;
-// the caller reads MonthCalendar1 after 确定.
+// the caller reads calendar after 确定.
 #include <QDialog>
 
 class QCalendarWidget;
@@ -13,7 +13,7 @@ public:
 
     QDate selectedDate() const;
 
-    QCalendarWidget* MonthCalendar1;
+    QCalendarWidget* calendar;
     QPushButton* okButton;
     QPushButton* cancelButton;
 

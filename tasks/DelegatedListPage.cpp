@@ -32,20 +32,20 @@ DelegatedListPage::DelegatedListPage(QWidget* parent) : QWidget(parent)
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(2, 2, 2, 2);
     h->addStretch(1);
-    CheckBox1_ = new QCheckBox(QStringLiteral("显示已完成的任务"), bar);
-    CheckBox1_->setObjectName(QStringLiteral("CheckBox1"));
-    h->addWidget(CheckBox1_);
-    SpeedButton9_ = new QToolButton(bar);
-    SpeedButton9_->setObjectName(QStringLiteral("SpeedButton9"));
-    SpeedButton9_->setText(QStringLiteral("▾"));
-    SpeedButton9_->setToolTip(QStringLiteral("已完成任务的显示方式"));
-    SpeedButton9_->setAutoRaise(true);
-    h->addWidget(SpeedButton9_);
+    showCompletedCheck_ = new QCheckBox(QStringLiteral("显示已完成的任务"), bar);
+    showCompletedCheck_->setObjectName(QStringLiteral("CheckBox1"));
+    h->addWidget(showCompletedCheck_);
+    completedButton_ = new QToolButton(bar);
+    completedButton_->setObjectName(QStringLiteral("SpeedButton9"));
+    completedButton_->setText(QStringLiteral("▾"));
+    completedButton_->setToolTip(QStringLiteral("已完成任务的显示方式"));
+    completedButton_->setAutoRaise(true);
+    h->addWidget(completedButton_);
     v->addWidget(bar);
 
-    PopupMenu5_ = new QMenu(this);
-    PopupMenu5_->setObjectName(QStringLiteral("PopupMenu5"));
-    modeGroup_ = TasksPage::addCompletedModeActions(PopupMenu5_, this, [this](int mode) { setCompletedMode(mode); });
+    completedMenu_ = new QMenu(this);
+    completedMenu_->setObjectName(QStringLiteral("PopupMenu5"));
+    modeGroup_ = TasksPage::addCompletedModeActions(completedMenu_, this, [this](int mode) { setCompletedMode(mode); });
     for (QAction* a : modeGroup_->actions()) a->setChecked(a->data().toInt() == 0);
 
     model_ = new TodoListModel(true, this);
@@ -55,9 +55,9 @@ DelegatedListPage::DelegatedListPage(QWidget* parent) : QWidget(parent)
     model_->onUserCheck = [this](int id, Qt::CheckState state) { return checkRow(id, state); };
 
     IniFile ini(ConfigIniPath());
-    CheckBox1_->setChecked(ini.readBool(QStringLiteral("TASK"), QStringLiteral("CheckBox2"), true));
-    connect(CheckBox1_, &QCheckBox::clicked, this, &DelegatedListPage::setShowCompletedBox);
-    connect(SpeedButton9_, &QToolButton::clicked, this, [this] { PopupMenu5_->popup(QCursor::pos()); });
+    showCompletedCheck_->setChecked(ini.readBool(QStringLiteral("TASK"), QStringLiteral("CheckBox2"), true));
+    connect(showCompletedCheck_, &QCheckBox::clicked, this, &DelegatedListPage::setShowCompletedBox);
+    connect(completedButton_, &QToolButton::clicked, this, [this] { completedMenu_->popup(QCursor::pos()); });
     applyFilter();
 }
 
@@ -93,21 +93,21 @@ void DelegatedListPage::showEvent(QShowEvent* e)
 void DelegatedListPage::applyFilter()
 {
     const int mode = mode_;
-    const bool box = CheckBox1_->isChecked();
+    const bool box = showCompletedCheck_->isChecked();
     const QDate today = Clock::today();
-    model_->setRowFilter([mode, box, today](const TTask& t) { return TaskForest::passesFilter(t, mode, box, today); });
+    model_->setRowFilter([mode, box, today](const TaskRow& t) { return TaskForest::passesFilter(t, mode, box, today); });
 }
 
 void DelegatedListPage::reload()
 {
     rowsBehind_ = false;
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
-    QVector<TTask> rows;
+    QVector<TaskRow> rows;
     if (forest) {
-        forest->forEachTask([&rows](const TTask& t) {
+        forest->forEachTask([&rows](const TaskRow& t) {
             if (t.DelegateCount > 0) rows.append(t);
         });
-        std::sort(rows.begin(), rows.end(), [](const TTask& a, const TTask& b) { return a.Id < b.Id; });
+        std::sort(rows.begin(), rows.end(), [](const TaskRow& a, const TaskRow& b) { return a.Id < b.Id; });
     }
     applyFilter();
     model_->setRows(std::move(rows));
@@ -117,7 +117,7 @@ void DelegatedListPage::syncTask(int id)
 {
     if (rowsBehind_) return;
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
-    const TTask* t = forest ? forest->task(id) : nullptr;
+    const TaskRow* t = forest ? forest->task(id) : nullptr;
     if (!t || t->DelegateCount < 1) {
         model_->remove(id);
         return;
@@ -136,15 +136,15 @@ void DelegatedListPage::removeTask(int id) { model_->remove(id); }
 
 void DelegatedListPage::setCompletedMode(int mode)
 {
-    TasksPage::showCompletedMode(modeGroup_, mode, CheckBox1_);
-    CheckBox1_->setChecked(true);
+    TasksPage::showCompletedMode(modeGroup_, mode, showCompletedCheck_);
+    showCompletedCheck_->setChecked(true);
     mode_ = mode;
     applyFilter();
 }
 
 void DelegatedListPage::setShowCompletedBox(bool on)
 {
-    CheckBox1_->setChecked(on);
+    showCompletedCheck_->setChecked(on);
     applyFilter();
     IniFile ini(ConfigIniPath());
     ini.writeBool(QStringLiteral("TASK"), QStringLiteral("CheckBox2"), on);
@@ -152,7 +152,7 @@ void DelegatedListPage::setShowCompletedBox(bool on)
 
 bool DelegatedListPage::checkRow(int id, Qt::CheckState state)
 {
-    const TTask* t = model_->task(id);
+    const TaskRow* t = model_->task(id);
     if (!t) return false;
     const bool complete = state == Qt::Checked;
     if (complete == t->isCompleted()) return false;

@@ -34,8 +34,8 @@ public:
     // column layout and look, which need no rows.
     TodoListView* listWidget() const { return list_; }
     TodoListModel* model();
-    QCheckBox* completedBox() const { return CheckBox1_; }
-    QMenu* modeMenu() const { return PopupMenu5_; }
+    QCheckBox* completedBox() const { return showCompletedCheck_; }
+    QMenu* modeMenu() const { return completedMenu_; }
     int completedMode() const { return mode_; }
 
     // Every task of the tree with delegates, in id order.
@@ -67,9 +67,9 @@ private:
     void applyFilter();
     void catchUp();
 
-    QCheckBox* CheckBox1_;
-    QToolButton* SpeedButton9_;
-    QMenu* PopupMenu5_;
+    QCheckBox* showCompletedCheck_;
+    QToolButton* completedButton_;
+    QMenu* completedMenu_;
     QActionGroup* modeGroup_;
     TodoListModel* model_;
     TodoListView* list_;

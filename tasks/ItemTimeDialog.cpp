@@ -41,8 +41,8 @@ ItemTimeDialog::ItemTimeDialog(QWidget* parent) : QDialog(parent)
     starttime = timeEdit("starttime", QTime(9, 0));
     enddate = dateEdit("enddate");
     endtime = timeEdit("endtime", QTime(18, 0));
-    CheckBox1 = new QCheckBox(QStringLiteral("保存为全天事件"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    allDayCheck = new QCheckBox(QStringLiteral("保存为全天事件"), this);
+    allDayCheck->setObjectName(QStringLiteral("CheckBox1"));
     okButton = new QPushButton(QStringLiteral("确定"), this);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -65,7 +65,7 @@ ItemTimeDialog::ItemTimeDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(enddate, 1, 1);
     grid->addWidget(endtime, 1, 2);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CheckBox1);
+    buttons->addWidget(allDayCheck);
     buttons->addStretch();
     buttons->addWidget(okButton);
     auto* layout = new QVBoxLayout(this);
@@ -93,7 +93,7 @@ QDateTime ItemTimeDialog::end() const
     return e < start() ? start() : e;
 }
 
-bool ItemTimeDialog::allDay() const { return CheckBox1->isChecked(); }
+bool ItemTimeDialog::allDay() const { return allDayCheck->isChecked(); }
 
 void ItemTimeDialog::keepEndAfterStart()
 {

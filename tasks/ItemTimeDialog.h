@@ -26,7 +26,7 @@ public:
     QTimeEdit* starttime;
     QDateEdit* enddate;
     QTimeEdit* endtime;
-    QCheckBox* CheckBox1;  // 保存为全天事件
+    QCheckBox* allDayCheck; // 保存为全天事件
     QPushButton* okButton;
 
 private:

@@ -34,7 +34,7 @@ private:
     }
 };
 
-QString oneValue(const TTask& t, ReviewGrouping::Kind kind)
+QString oneValue(const TaskRow& t, ReviewGrouping::Kind kind)
 {
     switch (kind) {
     case ReviewGrouping::Type: return t.TypeName;
@@ -58,9 +58,9 @@ const QStringList& ReviewGrouping::kindNames()
 
 QString ReviewGrouping::unsetCaption() { return QStringLiteral("未设置"); }
 
-TTask ReviewGrouping::groupRow(const TTask& kept)
+TaskRow ReviewGrouping::groupRow(const TaskRow& kept)
 {
-    TTask t;
+    TaskRow t;
     t.Subject = kept.Subject;
     t.Id = kept.Id;
     t.ParentId = kept.ParentId;
@@ -76,13 +76,13 @@ TTask ReviewGrouping::groupRow(const TTask& kept)
     return t;
 }
 
-QVector<ReviewGroup> ReviewGrouping::build(const QVector<TTask>& kept, Kind kind)
+QVector<ReviewGroup> ReviewGrouping::build(const QVector<TaskRow>& kept, Kind kind)
 {
     Groups groups;
     if (kind == Importance)
         for (int q = 0; q <= 3; ++q) groups.find(TaskRowRules::importanceName(q));
 
-    for (const TTask& t : kept) {
+    for (const TaskRow& t : kept) {
         switch (kind) {
         case Importance: {
             const QString caption = t.Importance >= 0 && t.Importance <= 3 ? TaskRowRules::importanceName(t.Importance)

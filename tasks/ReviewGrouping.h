@@ -8,8 +8,8 @@
 #include <QVector>
 
 struct ReviewGroup {
-    TTask header;             // Id -1, Subject the caption
-    QVector<TTask> rows;
+    TaskRow header;           // Id -1, Subject the caption
+    QVector<TaskRow> rows;
 };
 
 class ReviewGrouping {
@@ -25,8 +25,8 @@ public:
     // first when present; by importance the four quadrants always come
     // (after "未设置"), empty or not. A record with several labels or
     // delegates is listed under each.
-    static QVector<ReviewGroup> build(const QVector<TTask>& kept, Kind kind);
+    static QVector<ReviewGroup> build(const QVector<TaskRow>& kept, Kind kind);
 
     // The copy of a kept record placed under a group.
-    static TTask groupRow(const TTask& kept);
+    static TaskRow groupRow(const TaskRow& kept);
 };

@@ -17,7 +17,7 @@ namespace {
 const QColor kGroupColor(31, 58, 135);
 
 // Every field of a refreshed record except the ones the lists keep.
-void copyRecord(TTask& into, const TTask& from)
+void copyRecord(TaskRow& into, const TaskRow& from)
 {
     const QString start = into.StartText, modified = into.ModifiedText, type = into.TypeName,
                   delegates = into.DelegateNames;
@@ -30,7 +30,7 @@ void copyRecord(TTask& into, const TTask& from)
     into.TreeLevel = level;
 }
 
-bool passes(const TTask& t, ReviewListModel::Filter filter)
+bool passes(const TaskRow& t, ReviewListModel::Filter filter)
 {
     switch (filter) {
     case ReviewListModel::HideCompleted: return t.Progress != 100;
@@ -71,12 +71,12 @@ void ReviewListModel::clear()
     endResetModel();
 }
 
-void ReviewListModel::setRows(const QVector<TTask>& rows)
+void ReviewListModel::setRows(const QVector<TaskRow>& rows)
 {
     beginResetModel();
     roots_.clear();
     roots_.reserve(rows.size());
-    for (const TTask& t : rows) roots_.append(Root{Item{t, false, nextKey_++}, {}});
+    for (const TaskRow& t : rows) roots_.append(Root{Item{t, false, nextKey_++}, {}});
     grouped_ = false;
     endResetModel();
 }
@@ -88,7 +88,7 @@ void ReviewListModel::setGroups(const QVector<ReviewGroup>& groups)
     for (const ReviewGroup& g : groups) {
         Root r{Item{g.header, false, nextKey_++}, {}};
         r.children.reserve(g.rows.size());
-        for (const TTask& t : g.rows) r.children.append(Item{t, false, nextKey_++});
+        for (const TaskRow& t : g.rows) r.children.append(Item{t, false, nextKey_++});
         roots_.append(std::move(r));
     }
     grouped_ = true;
@@ -141,7 +141,7 @@ void ReviewListModel::sortRows(int column, Qt::SortOrder order)
     Q_EMIT layoutChanged();
 }
 
-void ReviewListModel::updateTask(const TTask& task)
+void ReviewListModel::updateTask(const TaskRow& task)
 {
     for (int r = 0; r < roots_.size(); ++r) {
         Root& root = roots_[r];
@@ -198,7 +198,7 @@ const ReviewListModel::Item* ReviewListModel::itemAt(const QModelIndex& index) c
     return &roots_[r].children[index.row()];
 }
 
-const TTask* ReviewListModel::record(const QModelIndex& index) const
+const TaskRow* ReviewListModel::record(const QModelIndex& index) const
 {
     const Item* item = itemAt(index);
     return item ? &item->task : nullptr;
@@ -244,7 +244,7 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
 {
     const Item* item = itemAt(index);
     if (!item) return {};
-    const TTask& t = item->task;
+    const TaskRow& t = item->task;
     const int column = index.column();
     if (t.Id < 0) {
         // A group header shows its caption alone.

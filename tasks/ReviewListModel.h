@@ -32,7 +32,7 @@ public:
     void setLook(const TaskListLook& look);
 
     void clear();
-    void setRows(const QVector<TTask>& rows);
+    void setRows(const QVector<TaskRow>& rows);
     void setGroups(const QVector<ReviewGroup>& groups);
     bool isGrouped() const { return grouped_; }
 
@@ -45,13 +45,13 @@ public:
 
     // Copies a refreshed task into each of its rows (all but its start,
     // modification, level, type and delegate-name fields).
-    void updateTask(const TTask& task);
+    void updateTask(const TaskRow& task);
     // Removes every row of the task.
     void removeTask(int id);
     bool containsTask(int id) const;
 
     // The record of a row; nullptr for an invalid index.
-    const TTask* record(const QModelIndex& index) const;
+    const TaskRow* record(const QModelIndex& index) const;
     // Each header row with children: its caption and the number of its
     // children that are not hidden, in list order.
     QVector<QPair<QString, int>> visibleGroupCounts() const;
@@ -66,7 +66,7 @@ public:
 
 private:
     struct Item {
-        TTask task;
+        TaskRow task;
         bool hidden = false;
         int key = 0;            // unique in the model, follows the row through sorts
     };

@@ -68,14 +68,14 @@ void ReviewPage::buildUi()
     calls.groupBy = [this](int k) { groupBy(k); };
     calls.view = [this](int mode) { setViewMode(mode); };
     const ReviewSearchControls controls(this, setup, calls);
-    Edit11_ = controls.keyword;
-    Edit11_->setMaxLength(ReviewSearch::KeywordMaxLength);
-    ComboBox2_ = controls.field;
-    ComboBox4_ = controls.timeField;
-    ComboBox5_ = controls.preset;
-    DateTimePicker1_ = controls.from;
-    DateTimePicker2_ = controls.to;
-    Button2_ = controls.searchButton;
+    keywordEdit_ = controls.keyword;
+    keywordEdit_->setMaxLength(ReviewSearch::KeywordMaxLength);
+    fieldBox_ = controls.field;
+    timeFieldBox_ = controls.timeField;
+    presetBox_ = controls.preset;
+    fromEdit_ = controls.from;
+    toEdit_ = controls.to;
+    searchButton_ = controls.searchButton;
     filterMenu_ = controls.filterMenu;
     filterMenu_->setObjectName(QStringLiteral("reviewFilterMenu"));
     filterGroup_ = controls.filterGroup;
@@ -87,9 +87,9 @@ void ReviewPage::buildUi()
     for (int k = 0; k < groupMenu_->actions().size(); ++k)
         groupMenu_->actions().at(k)->setObjectName(QStringLiteral("SpTBXItem%1").arg(14 + k));
     groupButton_ = controls.groupButton;
-    RadioButton1_ = controls.listButton;
-    RadioButton2_ = controls.pieButton;
-    RadioButton3_ = controls.barButton;
+    listRadio_ = controls.listButton;
+    pieRadio_ = controls.pieButton;
+    barRadio_ = controls.barButton;
 
     controls.searchBar->setObjectName(QStringLiteral("reviewSearchPanel"));
     controls.searchBar->setFixedHeight(96);
@@ -102,28 +102,28 @@ void ReviewPage::buildUi()
 
     // The list and the two charts, one shown at a time.
     views_ = new QStackedWidget(this);
-    VirtualStringTree2_ = new QTreeView(views_);
-    VirtualStringTree2_->setObjectName(QStringLiteral("VirtualStringTree2"));
+    taskList_ = new QTreeView(views_);
+    taskList_->setObjectName(QStringLiteral("VirtualStringTree2"));
     model_ = new ReviewListModel(this);
-    VirtualStringTree2_->setModel(model_);
-    VirtualStringTree2_->setItemDelegate(new TaskRowDelegate(&ReviewListModel::isIconColumn, VirtualStringTree2_));
-    VirtualStringTree2_->setUniformRowHeights(true);
-    VirtualStringTree2_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    VirtualStringTree2_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VirtualStringTree2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    VirtualStringTree2_->setAllColumnsShowFocus(true);
-    VirtualStringTree2_->setAlternatingRowColors(true);
-    VirtualStringTree2_->setContextMenuPolicy(Qt::CustomContextMenu);
-    QHeaderView* header = VirtualStringTree2_->header();
+    taskList_->setModel(model_);
+    taskList_->setItemDelegate(new TaskRowDelegate(&ReviewListModel::isIconColumn, taskList_));
+    taskList_->setUniformRowHeights(true);
+    taskList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    taskList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    taskList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    taskList_->setAllColumnsShowFocus(true);
+    taskList_->setAlternatingRowColors(true);
+    taskList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = taskList_->header();
     header->setStretchLastSection(false);
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     for (int c = 0; c < ReviewListModel::ColumnCount; ++c) header->resizeSection(c, ReviewListModel::designWidth(c));
-    subjectFit_ = new SubjectColumnFit(VirtualStringTree2_);
-    InstallTaskColumnChooser(VirtualStringTree2_, ReviewListModel::ColumnCount);
-    charts_ = new TaskCharts(views_);
-    views_->addWidget(VirtualStringTree2_);
+    subjectFit_ = new SubjectColumnFit(taskList_);
+    InstallTaskColumnChooser(taskList_, ReviewListModel::ColumnCount);
+    charts_ = new ReviewCharts(views_);
+    views_->addWidget(taskList_);
     views_->addWidget(charts_->pieView());
     views_->addWidget(charts_->barView());
     v->addWidget(views_, 1);
@@ -134,20 +134,20 @@ void ReviewPage::buildUi()
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (size > 0 && logical >= 0 && logical < columnWidths_.size()) columnWidths_[logical] = size;
     });
-    connect(VirtualStringTree2_, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
-        const TTask* t = model_->record(i);
+    connect(taskList_, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+        const TaskRow* t = model_->record(i);
         if (t && t->Id > 0) Tasks::OpenTaskEditor(t->Id, 0);
     });
-    connect(charts_, &TaskCharts::copyRequested, this, &ReviewPage::copyChart);
-    connect(charts_, &TaskCharts::saveRequested, this, &ReviewPage::saveChartAsPicture);
+    connect(charts_, &ReviewCharts::copyRequested, this, &ReviewPage::copyChart);
+    connect(charts_, &ReviewCharts::saveRequested, this, &ReviewPage::saveChartAsPicture);
 }
 
 QRadioButton* ReviewPage::viewButton(int mode) const
 {
     switch (mode) {
-    case PieView: return RadioButton2_;
-    case BarView: return RadioButton3_;
-    default: return RadioButton1_;
+    case PieView: return pieRadio_;
+    case BarView: return barRadio_;
+    default: return listRadio_;
     }
 }
 
@@ -161,15 +161,15 @@ void ReviewPage::search()
     if (!data || !data->isConnected()) return;
 
     ReviewCriteria c;
-    c.keyword = Edit11_->text();
-    c.field = std::max(0, ComboBox2_->currentIndex());
-    c.timeField = std::max(0, ComboBox4_->currentIndex());
-    if (DateTimePicker1_->isChecked()) c.from = DateTimePicker1_->date();
-    if (DateTimePicker2_->isChecked()) c.to = DateTimePicker2_->date();
+    c.keyword = keywordEdit_->text();
+    c.field = std::max(0, fieldBox_->currentIndex());
+    c.timeField = std::max(0, timeFieldBox_->currentIndex());
+    if (fromEdit_->isChecked()) c.from = fromEdit_->date();
+    if (toEdit_->isChecked()) c.to = toEdit_->date();
 
     QVector<ReviewHit> hits;
     if (!ReviewSearch(Db()).run(c, hits)) return;
-    QVector<TTask> rows;
+    QVector<TaskRow> rows;
     rows.reserve(hits.size());
     kept_.reserve(hits.size());
     for (ReviewHit& hit : hits) {
@@ -188,17 +188,17 @@ void ReviewPage::choosePreset(int choice)
     const std::optional<QPair<QDate, QDate>> period = ReviewPeriod::presetPeriod(choice, Clock::today());
     if (!period) return;
     // The setters do not report changes, so the preset stays shown.
-    DateTimePicker1_->setChecked(true);
-    DateTimePicker2_->setChecked(true);
-    DateTimePicker1_->setDate(period->first);
-    DateTimePicker2_->setDate(period->second);
-    if (ComboBox5_->currentIndex() != choice) ComboBox5_->setCurrentIndex(choice);
+    fromEdit_->setChecked(true);
+    toEdit_->setChecked(true);
+    fromEdit_->setDate(period->first);
+    toEdit_->setDate(period->second);
+    if (presetBox_->currentIndex() != choice) presetBox_->setCurrentIndex(choice);
 }
 
 void ReviewPage::uncheckPickers()
 {
-    DateTimePicker1_->setChecked(false);
-    DateTimePicker2_->setChecked(false);
+    fromEdit_->setChecked(false);
+    toEdit_->setChecked(false);
 }
 
 // ---------------------------------------------------------------- groups, filter, views
@@ -209,7 +209,7 @@ void ReviewPage::groupBy(int kind)
     groupButton_->setText(ReviewGrouping::kindNames().at(kind));
     model_->setGroups(ReviewGrouping::build(kept_, ReviewGrouping::Kind(kind)));
     if (sortColumn_ >= 0) model_->sortRows(sortColumn_, sortOrder_);
-    VirtualStringTree2_->expandAll();
+    taskList_->expandAll();
     refreshView();
 }
 
@@ -231,8 +231,8 @@ void ReviewPage::setViewMode(int mode)
 
 int ReviewPage::viewMode() const
 {
-    if (RadioButton2_->isChecked()) return PieView;
-    if (RadioButton3_->isChecked()) return BarView;
+    if (pieRadio_->isChecked()) return PieView;
+    if (barRadio_->isChecked()) return BarView;
     return ListView;
 }
 
@@ -249,9 +249,9 @@ void ReviewPage::syncHidden()
     const int roots = model_->rowCount();
     for (int r = 0; r < roots; ++r) {
         const QModelIndex root = model_->index(r, 0);
-        VirtualStringTree2_->setRowHidden(r, QModelIndex(), model_->isHidden(root));
+        taskList_->setRowHidden(r, QModelIndex(), model_->isHidden(root));
         const int kids = model_->rowCount(root);
-        for (int c = 0; c < kids; ++c) VirtualStringTree2_->setRowHidden(c, root, model_->isHidden(model_->index(c, 0, root)));
+        for (int c = 0; c < kids; ++c) taskList_->setRowHidden(c, root, model_->isHidden(model_->index(c, 0, root)));
     }
 }
 
@@ -261,7 +261,7 @@ void ReviewPage::sortByColumn(int column)
         sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     else
         sortColumn_ = column;
-    QHeaderView* header = VirtualStringTree2_->header();
+    QHeaderView* header = taskList_->header();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(sortColumn_, sortOrder_);
     model_->sortRows(sortColumn_, sortOrder_);
@@ -270,7 +270,7 @@ void ReviewPage::sortByColumn(int column)
 
 // ---------------------------------------------------------------- changes from the module
 
-void ReviewPage::taskRefreshed(const TTask& task)
+void ReviewPage::taskRefreshed(const TaskRow& task)
 {
     if (!model_->containsTask(task.Id)) return;
     // A task completed meanwhile leaves the list.
@@ -282,10 +282,10 @@ void ReviewPage::taskRemoved(int id) { model_->removeTask(id); }
 
 // ---------------------------------------------------------------- printing and exports
 
-QVector<TTask> ReviewPage::printRows() const
+QVector<TaskRow> ReviewPage::printRows() const
 {
-    return TaskPrint::collectRows(VirtualStringTree2_, [this](const QModelIndex& i) -> std::optional<TTask> {
-        const TTask* t = model_->record(i);
+    return TaskPrint::collectRows(taskList_, [this](const QModelIndex& i) -> std::optional<TaskRow> {
+        const TaskRow* t = model_->record(i);
         if (!t) return std::nullopt;
         return *t;
     });
@@ -293,7 +293,7 @@ QVector<TTask> ReviewPage::printRows() const
 
 int ReviewPage::focusedTaskId() const
 {
-    const TTask* t = model_->record(VirtualStringTree2_->currentIndex());
+    const TaskRow* t = model_->record(taskList_->currentIndex());
     return t && t->Id > 0 ? t->Id : 0;
 }
 
@@ -304,16 +304,16 @@ QVector<int> ReviewPage::rootIds() const
     return ids;
 }
 
-void ReviewPage::saveListAs() { TaskListExport::saveAs(this, VirtualStringTree2_, focusedTaskId()); }
+void ReviewPage::saveListAs() { TaskListExport::saveAs(this, taskList_, focusedTaskId()); }
 
 void ReviewPage::exportCurrentData() { TaskCsvExport::run(this, rootIds()); }
 
-TaskCharts::Which ReviewPage::visibleChart() const
+ReviewCharts::Which ReviewPage::visibleChart() const
 {
     switch (viewMode()) {
-    case PieView: return TaskCharts::Pie;
-    case BarView: return TaskCharts::Bar;
-    default: return TaskCharts::None;
+    case PieView: return ReviewCharts::Pie;
+    case BarView: return ReviewCharts::Bar;
+    default: return ReviewCharts::None;
     }
 }
 
@@ -326,17 +326,17 @@ void ReviewPage::saveChartAsPicture() { charts_->saveAsPicture(visibleChart(), t
 void ReviewPage::applyLook(const TaskListLook& look)
 {
     model_->setLook(look);
-    ApplyTaskListLook(VirtualStringTree2_, static_cast<TaskRowDelegate*>(VirtualStringTree2_->itemDelegate()), look);
+    ApplyTaskListLook(taskList_, static_cast<TaskRowDelegate*>(taskList_->itemDelegate()), look);
 }
 
 void ReviewPage::readLayout()
 {
-    ReadTaskColumnLayout(VirtualStringTree2_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_);
+    ReadTaskColumnLayout(taskList_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_);
     subjectFit_->setUserSized(TaskColumnWidthStored(QStringLiteral("3"), 0));
 }
 
 void ReviewPage::saveLayout()
 {
-    WriteTaskColumnLayout(VirtualStringTree2_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_,
+    WriteTaskColumnLayout(taskList_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_,
                           subjectFit_->userSized() ? -1 : 0);
 }

@@ -5,7 +5,7 @@
 // chart. The page keeps its last search until the next one.
 #include "tasks/ReviewListModel.h"
 #include "tasks/ReviewSearch.h"
-#include "core/TaskCharts.h"
+#include "core/ReviewCharts.h"
 
 #include <QWidget>
 
@@ -45,11 +45,11 @@ public:
     void uncheckPickers();
 
     // Changes the module pushes into the list's rows.
-    void taskRefreshed(const TTask& task);
+    void taskRefreshed(const TaskRow& task);
     void taskRemoved(int id);
 
     // The rows to print, each with its level.
-    QVector<TTask> printRows() const;
+    QVector<TaskRow> printRows() const;
     // The task of the focused row; 0 for none or a group header.
     int focusedTaskId() const;
     // Ids of the top-level rows (group headers negative), for the CSV export.
@@ -67,51 +67,51 @@ public:
     void readLayout();
     void saveLayout();
 
-    const QVector<TTask>& keptRecords() const { return kept_; }
+    const QVector<TaskRow>& keptRecords() const { return kept_; }
 
-    QLineEdit* keywordEdit() const { return Edit11_; }
-    QComboBox* fieldBox() const { return ComboBox2_; }
-    QComboBox* timeFieldBox() const { return ComboBox4_; }
-    QComboBox* presetBox() const { return ComboBox5_; }
-    CheckedDateEdit* fromPicker() const { return DateTimePicker1_; }
-    CheckedDateEdit* toPicker() const { return DateTimePicker2_; }
-    QPushButton* searchButton() const { return Button2_; }
+    QLineEdit* keywordEdit() const { return keywordEdit_; }
+    QComboBox* fieldBox() const { return fieldBox_; }
+    QComboBox* timeFieldBox() const { return timeFieldBox_; }
+    QComboBox* presetBox() const { return presetBox_; }
+    CheckedDateEdit* fromPicker() const { return fromEdit_; }
+    CheckedDateEdit* toPicker() const { return toEdit_; }
+    QPushButton* searchButton() const { return searchButton_; }
     QToolButton* filterButton() const { return filterButton_; }
     QToolButton* groupButton() const { return groupButton_; }
     QMenu* filterMenu() const { return filterMenu_; }
     QMenu* groupMenu() const { return groupMenu_; }
     QRadioButton* viewButton(int mode) const;
-    QTreeView* list() const { return VirtualStringTree2_; }
+    QTreeView* list() const { return taskList_; }
     ReviewListModel* model() const { return model_; }
-    TaskCharts* charts() const { return charts_; }
+    ReviewCharts* charts() const { return charts_; }
 
 private:
     void buildUi();
     void syncHidden();
     void sortByColumn(int column);
-    TaskCharts::Which visibleChart() const;
+    ReviewCharts::Which visibleChart() const;
 
-    QLineEdit* Edit11_ = nullptr;
-    QComboBox* ComboBox2_ = nullptr;
-    QComboBox* ComboBox4_ = nullptr;
-    QComboBox* ComboBox5_ = nullptr;
-    CheckedDateEdit* DateTimePicker1_ = nullptr;
-    CheckedDateEdit* DateTimePicker2_ = nullptr;
-    QPushButton* Button2_ = nullptr;
+    QLineEdit* keywordEdit_ = nullptr;
+    QComboBox* fieldBox_ = nullptr;
+    QComboBox* timeFieldBox_ = nullptr;
+    QComboBox* presetBox_ = nullptr;
+    CheckedDateEdit* fromEdit_ = nullptr;
+    CheckedDateEdit* toEdit_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
     QToolButton* filterButton_ = nullptr;   // SpTBXSubmenuItem1
     QToolButton* groupButton_ = nullptr;    // SpTBXSubmenuItem2
     QMenu* filterMenu_ = nullptr;
     QMenu* groupMenu_ = nullptr;
     QActionGroup* filterGroup_ = nullptr;
-    QRadioButton* RadioButton1_ = nullptr;  // 列表
-    QRadioButton* RadioButton2_ = nullptr;  // 饼形图
-    QRadioButton* RadioButton3_ = nullptr;  // 条形图
+    QRadioButton* listRadio_ = nullptr;     // 列表
+    QRadioButton* pieRadio_ = nullptr;      // 饼形图
+    QRadioButton* barRadio_ = nullptr;      // 条形图
     QStackedWidget* views_ = nullptr;
-    QTreeView* VirtualStringTree2_ = nullptr;
+    QTreeView* taskList_ = nullptr;
     ReviewListModel* model_ = nullptr;
-    TaskCharts* charts_ = nullptr;
+    ReviewCharts* charts_ = nullptr;
 
-    QVector<TTask> kept_;                   // the kept result records, in search order
+    QVector<TaskRow> kept_;                 // the kept result records, in search order
     int filter_ = ReviewListModel::ShowCompleted;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

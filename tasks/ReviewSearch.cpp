@@ -77,7 +77,7 @@ QString containsPattern(const QString& keyword)
 
 QString typeName(int styleId)
 {
-    for (const TStyle& s : Account().CalendarStyles)
+    for (const CalendarType& s : Account().CalendarStyles)
         if (s.id == styleId) return s.name;
     return QString();
 }
@@ -162,7 +162,7 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
     for (; !q.eof(); q.next()) {
         if (!matches(q)) continue;
         ReviewHit hit;
-        TTask& t = hit.row;
+        TaskRow& t = hit.row;
         t.Subject = cellText(q.value(cTitle));
         t.Id = toIntOr(q.value(cId), 0);
         t.ParentId = toIntOr(q.value(cParent), 0);
@@ -181,7 +181,7 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
         t.HasNotes = !cellText(q.value(cNotes)).trimmed().isEmpty();
         t.Repeats = toIntOr(q.value(cActive), 0) > 0;
 
-        TTask& k = hit.kept;
+        TaskRow& k = hit.kept;
         k.Subject = t.Subject;
         k.Id = t.Id;
         k.ParentId = t.ParentId;

@@ -27,8 +27,8 @@ struct ReviewCriteria {
 // (labels and delegate names each followed by chr(24), type name, the
 // one-value attributes).
 struct ReviewHit {
-    TTask row;
-    TTask kept;
+    TaskRow row;
+    TaskRow kept;
 };
 
 class ReviewSearch {

@@ -58,31 +58,31 @@ StopwatchWindow::StopwatchWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* layout = new QVBoxLayout(this);
     auto* subjectRow = new QHBoxLayout;
     subjectRow->addWidget(new QLabel(QStringLiteral("主    题："), this));
-    Edit4 = new QLineEdit(this);
-    Edit4->setObjectName(QStringLiteral("Edit4"));
-    subjectRow->addWidget(Edit4, 1);
+    subjectEdit = new QLineEdit(this);
+    subjectEdit->setObjectName(QStringLiteral("Edit4"));
+    subjectRow->addWidget(subjectEdit, 1);
     layout->addLayout(subjectRow);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Edit1->setAlignment(Qt::AlignCenter);
-    QFont big = Edit1->font();
+    display = new QLineEdit(this);
+    display->setObjectName(QStringLiteral("Edit1"));
+    display->setReadOnly(true);
+    display->setAlignment(Qt::AlignCenter);
+    QFont big = display->font();
     big.setBold(true);
     big.setPointSize(big.pointSize() + 8);
-    Edit1->setFont(big);
-    Edit1->setAutoFillBackground(true);
-    layout->addWidget(Edit1);
+    display->setFont(big);
+    display->setAutoFillBackground(true);
+    layout->addWidget(display);
     setDisplayColours(QColor(), Qt::red);
 
     auto* buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("开始"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("结束"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("重置"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    for (QPushButton* b : {Button1, Button2, Button3}) buttons->addWidget(b);
+    startPauseButton = new QPushButton(QStringLiteral("开始"), this);
+    startPauseButton->setObjectName(QStringLiteral("Button1"));
+    stopButton = new QPushButton(QStringLiteral("结束"), this);
+    stopButton->setObjectName(QStringLiteral("Button2"));
+    resetButton = new QPushButton(QStringLiteral("重置"), this);
+    resetButton->setObjectName(QStringLiteral("Button3"));
+    for (QPushButton* b : {startPauseButton, stopButton, resetButton}) buttons->addWidget(b);
     layout->addLayout(buttons);
 
     auto* times = new QFormLayout;
@@ -93,10 +93,10 @@ StopwatchWindow::StopwatchWindow(QWidget* parent) : QWidget(parent, Qt::Window)
         times->addRow(QString::fromUtf8(label), e);
         return e;
     };
-    Edit2 = field("Edit2", "开始时间：");
-    Edit2->setText(QStringLiteral("00:00:00"));
-    Edit3 = field("Edit3", "结束时间：");
-    Edit5 = field("Edit5", "暂停时间：");
+    startTimeEdit = field("Edit2", "开始时间：");
+    startTimeEdit->setText(QStringLiteral("00:00:00"));
+    endTimeEdit = field("Edit3", "结束时间：");
+    pausedTimeEdit = field("Edit5", "暂停时间：");
     layout->addLayout(times);
 
     auto* small = new QHBoxLayout;
@@ -108,40 +108,40 @@ StopwatchWindow::StopwatchWindow(QWidget* parent) : QWidget(parent, Qt::Window)
         small->addWidget(b);
         return b;
     };
-    SpeedButton1 = tool("SpeedButton1", "存为日程");
-    SpeedButton2 = tool("SpeedButton2", "删除");
-    btn1 = tool("btn1", "帮助");
+    saveAsScheduleButton = tool("SpeedButton1", "存为日程");
+    deleteButton = tool("SpeedButton2", "删除");
+    helpButton = tool("btn1", "帮助");
     small->addStretch(1);
     layout->addLayout(small);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &StopwatchWindow::Timer1Timer);
-    connect(Button1, &QPushButton::clicked, this, &StopwatchWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &StopwatchWindow::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &StopwatchWindow::Button3Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &StopwatchWindow::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &StopwatchWindow::SpeedButton2Click);
+    displayTimer = new QTimer(this);
+    displayTimer->setInterval(100);
+    connect(displayTimer, &QTimer::timeout, this, &StopwatchWindow::updateDisplay);
+    connect(startPauseButton, &QPushButton::clicked, this, &StopwatchWindow::startPauseButtonClicked);
+    connect(stopButton, &QPushButton::clicked, this, &StopwatchWindow::stopButtonClicked);
+    connect(resetButton, &QPushButton::clicked, this, &StopwatchWindow::resetButtonClicked);
+    connect(saveAsScheduleButton, &QToolButton::clicked, this, &StopwatchWindow::saveAsSchedule);
+    connect(deleteButton, &QToolButton::clicked, this, &StopwatchWindow::deleteButtonClicked);
     // Its web page when one is set, else our own.
-    connect(btn1, &QToolButton::clicked, this,
+    connect(helpButton, &QToolButton::clicked, this,
             [this] { Help::ShowAddressOrTopic(WebAddresses::stopwatchHelp(), QStringLiteral("计时器使用帮助"), this); });
     resize(320, 240);
 }
 
 void StopwatchWindow::setDisplayColours(const QColor& background, const QColor& text)
 {
-    QPalette pal = Edit1->palette();
+    QPalette pal = display->palette();
     pal.setColor(QPalette::Base, background.isValid() ? background : palette().color(QPalette::Base));
     pal.setColor(QPalette::Text, text);
-    Edit1->setPalette(pal);
+    display->setPalette(pal);
 }
 
-void StopwatchWindow::Button1Click()
+void StopwatchWindow::startPauseButtonClicked()
 {
     const QDateTime now = Clock::now();
-    if (Button1->text() == QStringLiteral("暂停")) {
+    if (startPauseButton->text() == QStringLiteral("暂停")) {
         PauseStart = now;
-        Button1->setText(QStringLiteral("开始"));
+        startPauseButton->setText(QStringLiteral("开始"));
         setDisplayColours(Qt::blue, Qt::white);
         return;
     }
@@ -151,63 +151,63 @@ void StopwatchWindow::Button1Click()
     } else {
         StartMoment = now;
         PausedBefore = 0;
-        Timer1->start();
-        Edit2->setText(StartMoment.toString(QStringLiteral("HH:mm:ss")));
-        Edit3->clear();
-        Edit5->clear();
+        displayTimer->start();
+        startTimeEdit->setText(StartMoment.toString(QStringLiteral("HH:mm:ss")));
+        endTimeEdit->clear();
+        pausedTimeEdit->clear();
     }
-    Button1->setText(QStringLiteral("暂停"));
+    startPauseButton->setText(QStringLiteral("暂停"));
     PauseStart = QDateTime();
 }
 
-void StopwatchWindow::Timer1Timer()
+void StopwatchWindow::updateDisplay()
 {
     const QDateTime now = Clock::now();
-    if (Button1->text() != QStringLiteral("开始")) {
-        Edit1->setText(hmsh(stopwatchMs(StartMoment, now) - PausedTotal));
+    if (startPauseButton->text() != QStringLiteral("开始")) {
+        display->setText(hmsh(stopwatchMs(StartMoment, now) - PausedTotal));
     } else if (PauseStart.isValid()) {
         PausedTotal = stopwatchMs(PauseStart, now) + PausedBefore;
-        Edit5->setText(hms(PausedTotal));
+        pausedTimeEdit->setText(hms(PausedTotal));
     }
 }
 
-void StopwatchWindow::Button2Click()
+void StopwatchWindow::stopButtonClicked()
 {
     setDisplayColours(QColor(), Qt::red);
-    Edit3->setText(Clock::now().toString(QStringLiteral("HH:mm:ss")));
+    endTimeEdit->setText(Clock::now().toString(QStringLiteral("HH:mm:ss")));
     PausedTotal = 0;
     PauseStart = QDateTime();
-    Timer1->stop();
+    displayTimer->stop();
 }
 
-void StopwatchWindow::Button3Click()
+void StopwatchWindow::resetButtonClicked()
 {
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit5}) e->clear();
+    for (QLineEdit* e : {display, startTimeEdit, endTimeEdit, pausedTimeEdit}) e->clear();
     PausedTotal = 0;
     PauseStart = QDateTime();
     StartMoment = QDateTime();
-    Timer1->stop();
-    Button1->setText(QStringLiteral("开始"));
+    displayTimer->stop();
+    startPauseButton->setText(QStringLiteral("开始"));
 }
 
-void StopwatchWindow::SpeedButton2Click()
+void StopwatchWindow::deleteButtonClicked()
 {
-    Button3Click();
-    Edit4->clear();
+    resetButtonClicked();
+    subjectEdit->clear();
 }
 
-void StopwatchWindow::SpeedButton1Click()
+void StopwatchWindow::saveAsSchedule()
 {
     if (!Account().AccountOpen) return;
     ScheduleEditorPresets presets;
-    presets.subject = Edit4->text();
+    presets.subject = subjectEdit->text();
     const QDate today = Clock::today();
     // Each time as the time format reads it; the first unreadable one stops
     // the presetting (the editor keeps its own value for the rest).
-    const QTime start = QTime::fromString(Edit2->text().trimmed(), QStringLiteral("HH:mm:ss"));
+    const QTime start = QTime::fromString(startTimeEdit->text().trimmed(), QStringLiteral("HH:mm:ss"));
     if (start.isValid()) {
         presets.start = QDateTime(today, start);
-        const QTime end = QTime::fromString(Edit3->text().trimmed(), QStringLiteral("HH:mm:ss"));
+        const QTime end = QTime::fromString(endTimeEdit->text().trimmed(), QStringLiteral("HH:mm:ss"));
         if (end.isValid()) presets.end = QDateTime(today, end);
     }
     NewScheduleItemWith(presets);

@@ -24,25 +24,25 @@ public:
     static QString hms(qint64 ms);
     static QString hmsh(qint64 ms);
 
-    void Button1Click();      // 开始 / 暂停
-    void Button2Click();      // 结束
-    void Button3Click();      // 重置
-    void SpeedButton1Click(); // 存为日程
-    void SpeedButton2Click(); // 删除
-    void Timer1Timer();       // one tick
+    void startPauseButtonClicked(); // 开始 / 暂停
+    void stopButtonClicked();       // 结束
+    void resetButtonClicked();      // 重置
+    void saveAsSchedule();          // 存为日程
+    void deleteButtonClicked();     // 删除
+    void updateDisplay();           // one tick
 
-    QLineEdit* Edit4 = nullptr;  // 主    题：
-    QLineEdit* Edit1 = nullptr;  // the display
-    QLineEdit* Edit2 = nullptr;  // 开始时间：
-    QLineEdit* Edit3 = nullptr;  // 结束时间：
-    QLineEdit* Edit5 = nullptr;  // 暂停时间：
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* btn1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    QLineEdit* subjectEdit = nullptr;    // 主    题：
+    QLineEdit* display = nullptr;        // the display
+    QLineEdit* startTimeEdit = nullptr;  // 开始时间：
+    QLineEdit* endTimeEdit = nullptr;    // 结束时间：
+    QLineEdit* pausedTimeEdit = nullptr; // 暂停时间：
+    QPushButton* startPauseButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* resetButton = nullptr;
+    QToolButton* saveAsScheduleButton = nullptr;
+    QToolButton* deleteButton = nullptr;
+    QToolButton* helpButton = nullptr;
+    QTimer* displayTimer = nullptr;
 
     QDateTime StartMoment;
     QDateTime PauseStart;        // invalid: not paused

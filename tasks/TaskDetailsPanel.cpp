@@ -129,21 +129,21 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
         h->addWidget(b);
         return b;
     };
-    SpeedButton1_ = makeButton(QStringLiteral("SpeedButton1"), QStringLiteral("全部展开"));
-    SpeedButton2_ = makeButton(QStringLiteral("SpeedButton2"), QStringLiteral("全部合并"));
+    expandAllButton_ = makeButton(QStringLiteral("SpeedButton1"), QStringLiteral("全部展开"));
+    collapseAllButton_ = makeButton(QStringLiteral("SpeedButton2"), QStringLiteral("全部合并"));
     h->addStretch(1);
-    SpeedButton3_ = makeButton(QStringLiteral("SpeedButton3"), QStringLiteral("详细信息>>"));
+    detailsButton_ = makeButton(QStringLiteral("SpeedButton3"), QStringLiteral("详细信息>>"));
     v->addWidget(bar);
-    connect(SpeedButton1_, &QToolButton::clicked, this, &TaskDetailsPanel::expandAll);
-    connect(SpeedButton2_, &QToolButton::clicked, this, &TaskDetailsPanel::collapseAll);
-    connect(SpeedButton3_, &QToolButton::clicked, this, [this] { Tasks::OpenTaskEditor(shownId_, 0); });
+    connect(expandAllButton_, &QToolButton::clicked, this, &TaskDetailsPanel::expandAll);
+    connect(collapseAllButton_, &QToolButton::clicked, this, &TaskDetailsPanel::collapseAll);
+    connect(detailsButton_, &QToolButton::clicked, this, [this] { Tasks::OpenTaskEditor(shownId_, 0); });
 
-    ScrollBox1_ = new QScrollArea(this);
-    ScrollBox1_->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1_->setWidgetResizable(true);
-    ScrollBox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBox1_->setFrameShape(QFrame::NoFrame);
-    v->addWidget(ScrollBox1_, 1);
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("ScrollBox1"));
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    v->addWidget(scrollArea_, 1);
     auto* holder = new QWidget;
     auto* hv = new QVBoxLayout(holder);
     hv->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +155,7 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
     cv->setSpacing(0);
     hv->addWidget(column_);
     hv->addStretch(1);
-    ScrollBox1_->setWidget(holder);
+    scrollArea_->setWidget(holder);
 
     // 行动备注 and 总结: link-aware memos.
     auto makeMemo = [this](const QString& name) {
@@ -163,14 +163,14 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
         m->setObjectName(name);
         m->setAcceptRichText(false);
         m->onUrlClick = [](const QString& link) {
-            if (SharedServices* f = SharedServices::instance()) f->OpenInternalLink(link);
+            if (SharedServices* f = SharedServices::instance()) f->openInternalLink(link);
         };
         return m;
     };
-    Memo1_ = makeMemo(QStringLiteral("Memo1"));
-    RichEditUrl1_ = makeMemo(QStringLiteral("RichEditUrl1"));
-    connect(Memo1_, &QTextEdit::textChanged, this, [this] { markModified(NotesField); });
-    connect(RichEditUrl1_, &QTextEdit::textChanged, this, [this] { markModified(SummaryField); });
+    notesEdit_ = makeMemo(QStringLiteral("Memo1"));
+    summaryEdit_ = makeMemo(QStringLiteral("RichEditUrl1"));
+    connect(notesEdit_, &QTextEdit::textChanged, this, [this] { markModified(NotesField); });
+    connect(summaryEdit_, &QTextEdit::textChanged, this, [this] { markModified(SummaryField); });
 
     fileListView_ = new AttachmentList;
     fileListView_->setObjectName(QStringLiteral("fileListView"));
@@ -182,35 +182,35 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
     });
 
     delegates_ = new QStandardItemModel(this);
-    ListView1_ = new QListView;
-    ListView1_->setObjectName(QStringLiteral("ListView1"));
-    ListView1_->setModel(delegates_);
-    ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1_->setViewMode(QListView::ListMode);
-    ListView1_->setFlow(QListView::LeftToRight);
-    ListView1_->setWrapping(true);
-    ListView1_->setResizeMode(QListView::Adjust);
-    ListView1_->setMovement(QListView::Static);
-    ListView1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu2_ = new QMenu(this);
-    PopupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
-    actAddDelegate_ = PopupMenu2_->addAction(QStringLiteral("添加"), this, &TaskDetailsPanel::addDelegates);
-    actRemoveDelegate_ = PopupMenu2_->addAction(QStringLiteral("删除"), this, &TaskDetailsPanel::removeSelectedDelegate);
-    actOpenDelegate_ = PopupMenu2_->addAction(QStringLiteral("打开"), this, &TaskDetailsPanel::openSelectedDelegate);
-    PopupMenu2_->addSeparator();
-    actExportDelegates_ = PopupMenu2_->addAction(QStringLiteral("导出委派人"), this, &TaskDetailsPanel::exportDelegates);
-    connect(ListView1_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+    delegateList_ = new QListView;
+    delegateList_->setObjectName(QStringLiteral("ListView1"));
+    delegateList_->setModel(delegates_);
+    delegateList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    delegateList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    delegateList_->setViewMode(QListView::ListMode);
+    delegateList_->setFlow(QListView::LeftToRight);
+    delegateList_->setWrapping(true);
+    delegateList_->setResizeMode(QListView::Adjust);
+    delegateList_->setMovement(QListView::Static);
+    delegateList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    delegateMenu_ = new QMenu(this);
+    delegateMenu_->setObjectName(QStringLiteral("PopupMenu2"));
+    actAddDelegate_ = delegateMenu_->addAction(QStringLiteral("添加"), this, &TaskDetailsPanel::addDelegates);
+    actRemoveDelegate_ = delegateMenu_->addAction(QStringLiteral("删除"), this, &TaskDetailsPanel::removeSelectedDelegate);
+    actOpenDelegate_ = delegateMenu_->addAction(QStringLiteral("打开"), this, &TaskDetailsPanel::openSelectedDelegate);
+    delegateMenu_->addSeparator();
+    actExportDelegates_ = delegateMenu_->addAction(QStringLiteral("导出委派人"), this, &TaskDetailsPanel::exportDelegates);
+    connect(delegateList_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
         updateCommands();
-        PopupMenu2_->popup(ListView1_->viewport()->mapToGlobal(pos));
+        delegateMenu_->popup(delegateList_->viewport()->mapToGlobal(pos));
     });
-    connect(ListView1_, &QListView::doubleClicked, this, [this] { openSelectedDelegate(); });
+    connect(delegateList_, &QListView::doubleClicked, this, [this] { openSelectedDelegate(); });
 
     addSection(Summary, QStringLiteral("Paneltab1"), QStringLiteral("    摘要"), buildSummary());
-    addSection(Notes, QStringLiteral("Paneltab2"), QStringLiteral("    行动备注"), Memo1_);
+    addSection(Notes, QStringLiteral("Paneltab2"), QStringLiteral("    行动备注"), notesEdit_);
     addSection(Attachments, QStringLiteral("Paneltab3"), QStringLiteral("    附件"), fileListView_);
-    addSection(Delegates, QStringLiteral("Paneltab4"), QStringLiteral("    委派人"), ListView1_);
-    addSection(Conclusion, QStringLiteral("Paneltab5"), QStringLiteral("    总结"), RichEditUrl1_);
+    addSection(Delegates, QStringLiteral("Paneltab4"), QStringLiteral("    委派人"), delegateList_);
+    addSection(Conclusion, QStringLiteral("Paneltab5"), QStringLiteral("    总结"), summaryEdit_);
 
     // [TASK] opentab1..4 open or collapse the first four sections; 总结
     // always starts open.
@@ -226,7 +226,7 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
             });
     // Nothing of one account stays shown over another.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
-        SaveDetails();
+        saveDetails();
         clearDetails();
     });
 }
@@ -238,13 +238,13 @@ QWidget* TaskDetailsPanel::buildSummary()
     auto* g = new QGridLayout(w);
     g->setContentsMargins(4, 2, 4, 2);
     g->setVerticalSpacing(3);
-    Edit1_ = new QLineEdit(w);
-    Edit1_->setObjectName(QStringLiteral("Edit1"));
-    Edit2_ = new QLineEdit(w);
-    Edit2_->setObjectName(QStringLiteral("Edit2"));
+    subjectEdit_ = new QLineEdit(w);
+    subjectEdit_->setObjectName(QStringLiteral("Edit1"));
+    goalEdit_ = new QLineEdit(w);
+    goalEdit_->setObjectName(QStringLiteral("Edit2"));
     // The goal is set through the task editor's goal picker; its path is
     // shown here, never edited as text.
-    Edit2_->setReadOnly(true);
+    goalEdit_->setReadOnly(true);
     auto makeDate = [w](const QString& name, QCheckBox*& check, QDateEdit*& edit) {
         auto* box = new QWidget(w);
         auto* h = new QHBoxLayout(box);
@@ -261,53 +261,53 @@ QWidget* TaskDetailsPanel::buildSummary()
         h->addWidget(edit, 1);
         return box;
     };
-    QWidget* start = makeDate(QStringLiteral("DateTimePicker3"), startCheck_, DateTimePicker3_);
-    QWidget* due = makeDate(QStringLiteral("DateTimePicker4"), dueCheck_, DateTimePicker4_);
-    ComboBox1_ = new QComboBox(w);
-    ComboBox1_->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1_->addItems(statuses());
-    ComboBox1_->setMinimumWidth(60);
-    ComboBox1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Edit6_ = new QLineEdit(w);
-    Edit6_->setObjectName(QStringLiteral("Edit6"));
-    Edit6_->setReadOnly(true);
-    Edit6_->setMaximumWidth(50);
-    ProgressBar2_ = new ProgressArrows(w);
-    ProgressBar2_->setObjectName(QStringLiteral("ProgressBar2"));
-    ProgressBar2_->setRange(0, 4);
-    ProgressBar2_->setToolTip(QStringLiteral("完成率"));
+    QWidget* start = makeDate(QStringLiteral("DateTimePicker3"), startCheck_, startEdit_);
+    QWidget* due = makeDate(QStringLiteral("DateTimePicker4"), dueCheck_, dueEdit_);
+    statusBox_ = new QComboBox(w);
+    statusBox_->setObjectName(QStringLiteral("ComboBox1"));
+    statusBox_->addItems(statuses());
+    statusBox_->setMinimumWidth(60);
+    statusBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    progressEdit_ = new QLineEdit(w);
+    progressEdit_->setObjectName(QStringLiteral("Edit6"));
+    progressEdit_->setReadOnly(true);
+    progressEdit_->setMaximumWidth(50);
+    progressArrows_ = new ProgressArrows(w);
+    progressArrows_->setObjectName(QStringLiteral("ProgressBar2"));
+    progressArrows_->setRange(0, 4);
+    progressArrows_->setToolTip(QStringLiteral("完成率"));
     auto* progress = new QWidget(w);
     auto* ph = new QHBoxLayout(progress);
     ph->setContentsMargins(0, 0, 0, 0);
     ph->setSpacing(2);
-    ph->addWidget(Edit6_);
-    ph->addWidget(ProgressBar2_);
+    ph->addWidget(progressEdit_);
+    ph->addWidget(progressArrows_);
     ph->addStretch(1);
 
     g->addWidget(new QLabel(QStringLiteral("主    题"), w), 0, 0);
-    g->addWidget(Edit1_, 0, 1, 1, 3);
+    g->addWidget(subjectEdit_, 0, 1, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("归属目标"), w), 1, 0);
-    g->addWidget(Edit2_, 1, 1, 1, 3);
+    g->addWidget(goalEdit_, 1, 1, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("开始时间"), w), 2, 0);
     g->addWidget(start, 2, 1);
     g->addWidget(new QLabel(QStringLiteral("截止时间"), w), 2, 2);
     g->addWidget(due, 2, 3);
     g->addWidget(new QLabel(QStringLiteral("状    态"), w), 3, 0);
-    g->addWidget(ComboBox1_, 3, 1);
+    g->addWidget(statusBox_, 3, 1);
     g->addWidget(new QLabel(QStringLiteral("完 成 率"), w), 3, 2);
     g->addWidget(progress, 3, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 
-    connect(Edit1_, &QLineEdit::textChanged, this, [this] { markModified(SubjectField); });
-    connect(ComboBox1_, &QComboBox::currentIndexChanged, this, [this] { markModified(StatusField); });
+    connect(subjectEdit_, &QLineEdit::textChanged, this, [this] { markModified(SubjectField); });
+    connect(statusBox_, &QComboBox::currentIndexChanged, this, [this] { markModified(StatusField); });
     connect(startCheck_, &QCheckBox::toggled, this, [this] { markModified(StartField); });
     connect(dueCheck_, &QCheckBox::toggled, this, [this] { markModified(DueField); });
-    connect(startCheck_, &QCheckBox::toggled, DateTimePicker3_, &QWidget::setEnabled);
-    connect(dueCheck_, &QCheckBox::toggled, DateTimePicker4_, &QWidget::setEnabled);
-    connect(DateTimePicker3_, &QDateEdit::dateChanged, this, [this] { markModified(StartField); });
-    connect(DateTimePicker4_, &QDateEdit::dateChanged, this, [this] { markModified(DueField); });
-    connect(ProgressBar2_, &QSpinBox::valueChanged, this, [this](int p) {
+    connect(startCheck_, &QCheckBox::toggled, startEdit_, &QWidget::setEnabled);
+    connect(dueCheck_, &QCheckBox::toggled, dueEdit_, &QWidget::setEnabled);
+    connect(startEdit_, &QDateEdit::dateChanged, this, [this] { markModified(StartField); });
+    connect(dueEdit_, &QDateEdit::dateChanged, this, [this] { markModified(DueField); });
+    connect(progressArrows_, &QSpinBox::valueChanged, this, [this](int p) {
         if (!loading_) progressClicked(p);
     });
     return w;
@@ -440,7 +440,7 @@ QDateTime TaskDetailsPanel::pickedMoment(QCheckBox* check, QDateEdit* edit, cons
 
 void TaskDetailsPanel::setStatusText(const QString& status)
 {
-    ComboBox1_->setCurrentIndex(ComboBox1_->findText(status));
+    statusBox_->setCurrentIndex(statusBox_->findText(status));
 }
 
 void TaskDetailsPanel::clearDetails()
@@ -451,15 +451,15 @@ void TaskDetailsPanel::clearDetails()
     loadedStatus_.clear();
     loadedStart_ = QDateTime();
     loadedDue_ = QDateTime();
-    Edit1_->clear();
-    Edit2_->clear();
-    Memo1_->clear();
-    RichEditUrl1_->clear();
-    showMoment(startCheck_, DateTimePicker3_, {});
-    showMoment(dueCheck_, DateTimePicker4_, {});
-    ProgressBar2_->setValue(0);
-    Edit6_->clear();
-    ComboBox1_->setCurrentIndex(-1);
+    subjectEdit_->clear();
+    goalEdit_->clear();
+    notesEdit_->clear();
+    summaryEdit_->clear();
+    showMoment(startCheck_, startEdit_, {});
+    showMoment(dueCheck_, dueEdit_, {});
+    progressArrows_->setValue(0);
+    progressEdit_->clear();
+    statusBox_->setCurrentIndex(-1);
     // Nothing is stored for a task no longer shown (it may be gone).
     fileListView_->clearAutoApply();
     fileListView_->clear();
@@ -469,11 +469,11 @@ void TaskDetailsPanel::clearDetails()
     updateCommands();
 }
 
-void TaskDetailsPanel::ShowTaskDetails(int id)
+void TaskDetailsPanel::showTaskDetails(int id)
 {
     if (id < 0) return;
     // An edit that cannot be stored keeps its task on show.
-    if (dirty_ && !SaveDetails() && shownId_ != id) return;
+    if (dirty_ && !saveDetails() && shownId_ != id) return;
 
     const std::optional<TaskDetails> d = Db().isOpen() ? TaskDetailsStore(Db()).load(id) : std::nullopt;
     if (!d) {
@@ -484,16 +484,16 @@ void TaskDetailsPanel::ShowTaskDetails(int id)
     if (shownId_ != d->id) heldStatus_.clear();
     shownId_ = d->id;
     dirty_ = 0;
-    Edit1_->setText(d->subject);
-    Edit2_->setText(d->goalPath);
-    Memo1_->setPlainText(d->notes);
-    RichEditUrl1_->setPlainText(d->summary);
+    subjectEdit_->setText(d->subject);
+    goalEdit_->setText(d->goalPath);
+    notesEdit_->setPlainText(d->notes);
+    summaryEdit_->setPlainText(d->summary);
     loadedStart_ = d->start;
     loadedDue_ = d->due;
-    showMoment(startCheck_, DateTimePicker3_, d->start);
-    showMoment(dueCheck_, DateTimePicker4_, d->due);
-    ProgressBar2_->setValue(std::clamp(d->progress / 25, 0, 4));
-    Edit6_->setText(QString::number(d->progress) + QLatin1Char('%'));
+    showMoment(startCheck_, startEdit_, d->start);
+    showMoment(dueCheck_, dueEdit_, d->due);
+    progressArrows_->setValue(std::clamp(d->progress / 25, 0, 4));
+    progressEdit_->setText(QString::number(d->progress) + QLatin1Char('%'));
     loadedStatus_ = d->status;
     setStatusText(d->status);
 
@@ -503,7 +503,7 @@ void TaskDetailsPanel::ShowTaskDetails(int id)
     fileListView_->setEnabled(true);
     loadDelegates(id);
 
-    ScrollBox1_->verticalScrollBar()->setValue(0);
+    scrollArea_->verticalScrollBar()->setValue(0);
     loading_ = false;
     updateCommands();
 }
@@ -534,21 +534,21 @@ void TaskDetailsPanel::reloadUntouched()
     auto setMemo = [](LinkTextEdit* m, const QString& v) {
         if (m->toPlainText() != v) m->setPlainText(v);
     };
-    if (!(dirty_ & SubjectField)) setLine(Edit1_, d->subject);
-    setLine(Edit2_, d->goalPath);
-    if (!(dirty_ & NotesField)) setMemo(Memo1_, d->notes);
-    if (!(dirty_ & SummaryField)) setMemo(RichEditUrl1_, d->summary);
+    if (!(dirty_ & SubjectField)) setLine(subjectEdit_, d->subject);
+    setLine(goalEdit_, d->goalPath);
+    if (!(dirty_ & NotesField)) setMemo(notesEdit_, d->notes);
+    if (!(dirty_ & SummaryField)) setMemo(summaryEdit_, d->summary);
     if (!(dirty_ & StartField)) {
         loadedStart_ = d->start;
-        showMoment(startCheck_, DateTimePicker3_, d->start);
+        showMoment(startCheck_, startEdit_, d->start);
     }
     if (!(dirty_ & DueField)) {
         loadedDue_ = d->due;
-        showMoment(dueCheck_, DateTimePicker4_, d->due);
+        showMoment(dueCheck_, dueEdit_, d->due);
     }
     if (!(dirty_ & ProgressField)) {
-        ProgressBar2_->setValue(std::clamp(d->progress / 25, 0, 4));
-        Edit6_->setText(QString::number(d->progress) + QLatin1Char('%'));
+        progressArrows_->setValue(std::clamp(d->progress / 25, 0, 4));
+        progressEdit_->setText(QString::number(d->progress) + QLatin1Char('%'));
     }
     if (!(dirty_ & StatusField)) {
         loadedStatus_ = d->status;
@@ -560,21 +560,21 @@ void TaskDetailsPanel::reloadUntouched()
     updateCommands();
 }
 
-bool TaskDetailsPanel::SaveDetails()
+bool TaskDetailsPanel::saveDetails()
 {
     if (!shownId_ || !dirty_) return true;
     const int id = shownId_;
     TaskDetailsEdit edit;
-    if (dirty_ & SubjectField) edit.subject = Edit1_->text().trimmed();
-    if (dirty_ & NotesField) edit.notes = Memo1_->toPlainText().trimmed();
-    if (dirty_ & SummaryField) edit.summary = RichEditUrl1_->toPlainText().trimmed();
+    if (dirty_ & SubjectField) edit.subject = subjectEdit_->text().trimmed();
+    if (dirty_ & NotesField) edit.notes = notesEdit_->toPlainText().trimmed();
+    if (dirty_ & SummaryField) edit.summary = summaryEdit_->toPlainText().trimmed();
     // A status the list does not offer stays as stored.
-    if ((dirty_ & StatusField) && ComboBox1_->currentIndex() >= 0) edit.status = ComboBox1_->currentText();
-    if (dirty_ & StartField) edit.start = pickedMoment(startCheck_, DateTimePicker3_, loadedStart_);
-    if (dirty_ & DueField) edit.due = pickedMoment(dueCheck_, DateTimePicker4_, loadedDue_);
+    if ((dirty_ & StatusField) && statusBox_->currentIndex() >= 0) edit.status = statusBox_->currentText();
+    if (dirty_ & StartField) edit.start = pickedMoment(startCheck_, startEdit_, loadedStart_);
+    if (dirty_ & DueField) edit.due = pickedMoment(dueCheck_, dueEdit_, loadedDue_);
     // The arrows move in steps of 25: the progress is written only when
     // they were moved, so an unrelated edit keeps a stored 30.
-    if (dirty_ & ProgressField) edit.progress = ProgressBar2_->value() * 25;
+    if (dirty_ & ProgressField) edit.progress = progressArrows_->value() * 25;
     // Cleared first: the notice of this save shows the stored task again.
     const int changed = dirty_;
     dirty_ = 0;
@@ -592,10 +592,10 @@ void TaskDetailsPanel::progressClicked(int p)
 {
     if (p < 0 || p > 4) return;
     loading_ = true;
-    if (ProgressBar2_->value() != p) ProgressBar2_->setValue(p);
-    Edit6_->setText(QString::number(p * 25) + QLatin1Char('%'));
-    const QString shown = ComboBox1_->currentText();
-    const int statusBefore = ComboBox1_->currentIndex();
+    if (progressArrows_->value() != p) progressArrows_->setValue(p);
+    progressEdit_->setText(QString::number(p * 25) + QLatin1Char('%'));
+    const QString shown = statusBox_->currentText();
+    const int statusBefore = statusBox_->currentIndex();
     if (!isHeld(heldStatus_)) {
         if (!isHeld(shown)) {
             setStatusText(p == 0 ? QStringLiteral("未开始") : p == 4 ? kDone : QStringLiteral("进行中"));
@@ -607,7 +607,7 @@ void TaskDetailsPanel::progressClicked(int p)
         setStatusText(p == 4 ? kDone : heldStatus_);
     }
     loading_ = false;
-    markModified(ProgressField | (ComboBox1_->currentIndex() != statusBefore ? StatusField : 0));
+    markModified(ProgressField | (statusBox_->currentIndex() != statusBefore ? StatusField : 0));
 }
 
 // ---------------------------------------------------------------- delegates
@@ -637,10 +637,10 @@ void TaskDetailsPanel::updateCommands()
     actOpenDelegate_->setVisible(services && services->hasLinkOpener(QStringLiteral("contact")));
     const bool has = shownId_ != 0;
     actAddDelegate_->setEnabled(has);
-    actRemoveDelegate_->setEnabled(has && ListView1_->selectionModel()->hasSelection());
-    actOpenDelegate_->setEnabled(has && ListView1_->selectionModel()->hasSelection());
+    actRemoveDelegate_->setEnabled(has && delegateList_->selectionModel()->hasSelection());
+    actOpenDelegate_->setEnabled(has && delegateList_->selectionModel()->hasSelection());
     actExportDelegates_->setEnabled(has);
-    SpeedButton3_->setVisible(Tasks::HasTaskEditor());
+    detailsButton_->setVisible(Tasks::HasTaskEditor());
 }
 
 void TaskDetailsPanel::addDelegates()
@@ -659,7 +659,7 @@ void TaskDetailsPanel::addDelegates()
     // Contacts removed in the picker stop being delegates of the task.
     {
         const QScopedValueRollback storing(storing_, true);
-        if (!TaskDetailsStore(Db()).setDelegates(id, Edit1_->text().trimmed(), keys)) return;
+        if (!TaskDetailsStore(Db()).setDelegates(id, subjectEdit_->text().trimmed(), keys)) return;
     }
     loadDelegates(id);
 }
@@ -667,7 +667,7 @@ void TaskDetailsPanel::addDelegates()
 void TaskDetailsPanel::removeSelectedDelegate()
 {
     if (!shownId_) return;
-    const QModelIndexList rows = ListView1_->selectionModel()->selectedIndexes();
+    const QModelIndexList rows = delegateList_->selectionModel()->selectedIndexes();
     if (rows.isEmpty()) return;
     QModelIndex first = rows.first();
     for (const QModelIndex& i : rows)
@@ -681,10 +681,10 @@ void TaskDetailsPanel::removeSelectedDelegate()
 
 void TaskDetailsPanel::openSelectedDelegate()
 {
-    const QModelIndexList rows = ListView1_->selectionModel()->selectedIndexes();
+    const QModelIndexList rows = delegateList_->selectionModel()->selectedIndexes();
     SharedServices* services = SharedServices::instance();
     if (rows.isEmpty() || !services) return;
-    services->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), rows.first().data(kKeyRole).toLongLong()));
+    services->openInternalLink(InternalLink::token(QStringLiteral("Contact"), rows.first().data(kKeyRole).toLongLong()));
 }
 
 void TaskDetailsPanel::exportDelegates()

@@ -5,7 +5,7 @@
 // sections that open and collapse, under a small toolbar (详细信息>>,
 // 全部展开, 全部合并).
 //
-// Edits are stored by SaveDetails: when another task is shown, on 保存 and
+// Edits are stored by saveDetails: when another task is shown, on 保存 and
 // when the module closes; a save writes only the fields the user changed.
 // Attachments and delegates are stored at once. A change of the task shown
 // made elsewhere (the hub's notice) is shown at once in every field the
@@ -41,10 +41,10 @@ public:
 
     // Shows a task (saving pending edits of the one shown first); ids below
     // 0 (group rows) are ignored. A task that does not exist shows nothing.
-    void ShowTaskDetails(int id);
+    void showTaskDetails(int id);
     // Stores pending edits of the task shown.
     // False (and a message; the edit kept) when the account refused it.
-    bool SaveDetails();
+    bool saveDetails();
     // Shows nothing (pending edits are dropped).
     void clearDetails();
     // The task shown; 0 for none.
@@ -54,7 +54,7 @@ public:
     // RecordEditor: the program's end and the account's close store the
     // panel's edits; edits that cannot be written stop them.
     QWidget* editorWindow() override { return this; }
-    bool saveRecord() override { return SaveDetails(); }
+    bool saveRecord() override { return saveDetails(); }
     QString editorCaption() const override { return QStringLiteral("任务详细信息"); }
     bool savesUnasked() const override { return true; }
     void abandonWork() override { dirty_ = 0; }
@@ -87,22 +87,22 @@ public:
     static bool exportDelegatesOf(QWidget* parent, int taskId);
 
     // The fields, for the module and its tests.
-    QLineEdit* subjectEdit() const { return Edit1_; }
-    QLineEdit* goalEdit() const { return Edit2_; }
+    QLineEdit* subjectEdit() const { return subjectEdit_; }
+    QLineEdit* goalEdit() const { return goalEdit_; }
     QCheckBox* startCheck() const { return startCheck_; }
-    QDateEdit* startEdit() const { return DateTimePicker3_; }
+    QDateEdit* startEdit() const { return startEdit_; }
     QCheckBox* dueCheck() const { return dueCheck_; }
-    QDateEdit* dueEdit() const { return DateTimePicker4_; }
-    QComboBox* statusBox() const { return ComboBox1_; }
-    QLineEdit* progressEdit() const { return Edit6_; }
-    QSpinBox* progressArrows() const { return ProgressBar2_; }
-    LinkTextEdit* notesMemo() const { return Memo1_; }
-    LinkTextEdit* summaryMemo() const { return RichEditUrl1_; }
+    QDateEdit* dueEdit() const { return dueEdit_; }
+    QComboBox* statusBox() const { return statusBox_; }
+    QLineEdit* progressEdit() const { return progressEdit_; }
+    QSpinBox* progressArrows() const { return progressArrows_; }
+    LinkTextEdit* notesMemo() const { return notesEdit_; }
+    LinkTextEdit* summaryMemo() const { return summaryEdit_; }
     AttachmentList* attachments() const { return fileListView_; }
-    QListView* delegatesView() const { return ListView1_; }
+    QListView* delegatesView() const { return delegateList_; }
     QStandardItemModel* delegatesModel() const { return delegates_; }
-    QMenu* delegatesMenu() const { return PopupMenu2_; }
-    QScrollArea* scrollBox() const { return ScrollBox1_; }
+    QMenu* delegatesMenu() const { return delegateMenu_; }
+    QScrollArea* scrollBox() const { return scrollArea_; }
 
     // The save dialog of 导出委派人; tests put their own in place.
     struct Dialogs {
@@ -139,28 +139,28 @@ private:
     void showMoment(QCheckBox* check, QDateEdit* edit, const QDateTime& moment);
     QVector<qint64> listedDelegateKeys() const;
 
-    QToolButton* SpeedButton3_ = nullptr; // 详细信息>>
-    QToolButton* SpeedButton1_ = nullptr; // 全部展开
-    QToolButton* SpeedButton2_ = nullptr; // 全部合并
-    QScrollArea* ScrollBox1_ = nullptr;
+    QToolButton* detailsButton_ = nullptr;     // 详细信息>>
+    QToolButton* expandAllButton_ = nullptr;   // 全部展开
+    QToolButton* collapseAllButton_ = nullptr; // 全部合并
+    QScrollArea* scrollArea_ = nullptr;
     QWidget* column_ = nullptr;
     Section sections_[SectionCount];
 
-    QLineEdit* Edit1_ = nullptr;
-    QLineEdit* Edit2_ = nullptr;
+    QLineEdit* subjectEdit_ = nullptr;
+    QLineEdit* goalEdit_ = nullptr;
     QCheckBox* startCheck_ = nullptr;
-    QDateEdit* DateTimePicker3_ = nullptr;
+    QDateEdit* startEdit_ = nullptr;
     QCheckBox* dueCheck_ = nullptr;
-    QDateEdit* DateTimePicker4_ = nullptr;
-    QComboBox* ComboBox1_ = nullptr;
-    QLineEdit* Edit6_ = nullptr;
-    QSpinBox* ProgressBar2_ = nullptr;
-    LinkTextEdit* Memo1_ = nullptr;
-    LinkTextEdit* RichEditUrl1_ = nullptr;
+    QDateEdit* dueEdit_ = nullptr;
+    QComboBox* statusBox_ = nullptr;
+    QLineEdit* progressEdit_ = nullptr;
+    QSpinBox* progressArrows_ = nullptr;
+    LinkTextEdit* notesEdit_ = nullptr;
+    LinkTextEdit* summaryEdit_ = nullptr;
     AttachmentList* fileListView_ = nullptr;
-    QListView* ListView1_ = nullptr;
+    QListView* delegateList_ = nullptr;
     QStandardItemModel* delegates_ = nullptr;
-    QMenu* PopupMenu2_ = nullptr;
+    QMenu* delegateMenu_ = nullptr;
     QAction* actAddDelegate_ = nullptr;
     QAction* actRemoveDelegate_ = nullptr;
     QAction* actOpenDelegate_ = nullptr;

@@ -49,10 +49,10 @@ void release(QPointer<Dialog>& dlg)
 bool PickLabels(QWidget* parent, bool isSchedule, QString& labels)
 {
     QPointer<TaskLabelDialog> dlg = create(g_labelPicker, parent);
-    dlg->LoadLabels(isSchedule);
-    dlg->CheckLabels(labels);
+    dlg->loadLabels(isSchedule);
+    dlg->checkLabels(labels);
     const bool ok = run(dlg);
-    if (ok) labels = dlg->GetCheckedLabels();
+    if (ok) labels = dlg->getCheckedLabels();
     release(g_labelPicker);
     return ok;
 }
@@ -86,7 +86,7 @@ bool PickTimeSpan(QWidget* parent, QDateTime& start, QDateTime& end, bool& allDa
     QPointer<ItemTimeDialog> dlg = create(g_timeDialog, parent);
     const QDateTime now = Clock::now();
     dlg->setSpan(start.isValid() ? start : now, end.isValid() ? end : now);
-    dlg->CheckBox1->setChecked(allDay);
+    dlg->allDayCheck->setChecked(allDay);
     const bool ok = run(dlg);
     if (ok) {
         start = dlg->start();

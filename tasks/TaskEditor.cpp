@@ -87,8 +87,8 @@ TaskEditor::TaskEditor(QWidget* parent) : RecordEditorWindow(QStringLiteral("TFo
                 const std::optional<TaskEditorRecord> r = TaskEditorStore(Db()).load(id);
                 if (!r || r->goalId == 0) return;
                 goalId_ = r->goalId;
-                const QSignalBlocker quiet(Edit3);
-                Edit3->setText(r->goalPath);
+                const QSignalBlocker quiet(goalPathEdit);
+                goalPathEdit->setText(r->goalPath);
             });
     ready_ = true;
 }
@@ -145,10 +145,10 @@ QWidget* TaskEditor::buildTaskPage()
     auto caption = [page](const QString& text) { return new QLabel(text, page); };
     addSubjectRow(g, row);
 
-    Edit3 = new QLineEdit(page);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setReadOnly(true);
-    Edit3->setToolTip(QStringLiteral("单击选择归属目标"));
+    goalPathEdit = new QLineEdit(page);
+    goalPathEdit->setObjectName(QStringLiteral("Edit3"));
+    goalPathEdit->setReadOnly(true);
+    goalPathEdit->setToolTip(QStringLiteral("单击选择归属目标"));
     // A click on the goal box picks the goal.
     class GoalBoxClickFilter : public QObject {
     public:
@@ -160,45 +160,45 @@ QWidget* TaskEditor::buildTaskPage()
         }
         TaskEditor* editor_;
     };
-    Edit3->installEventFilter(new GoalBoxClickFilter(this));
+    goalPathEdit->installEventFilter(new GoalBoxClickFilter(this));
     g->addWidget(caption(QStringLiteral("归属目标")), row, 0);
-    g->addWidget(Edit3, row, 1, 1, 5);
+    g->addWidget(goalPathEdit, row, 1, 1, 5);
     ++row;
 
-    CheckBox3 = new QCheckBox(QStringLiteral("开始日期:"), page);
-    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    startCheck = new QCheckBox(QStringLiteral("开始日期:"), page);
+    startCheck->setObjectName(QStringLiteral("CheckBox3"));
     startdate = new QDateEdit(page);
     startdate->setObjectName(QStringLiteral("startdate"));
     startdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd dddd"));
     startdate->setCalendarPopup(true);
-    CheckBox2 = new QCheckBox(QStringLiteral("截止日期:"), page);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    dueCheck = new QCheckBox(QStringLiteral("截止日期:"), page);
+    dueCheck->setObjectName(QStringLiteral("CheckBox2"));
     enddate = new QDateEdit(page);
     enddate->setObjectName(QStringLiteral("enddate"));
     enddate->setDisplayFormat(QStringLiteral("yyyy-MM-dd dddd"));
     enddate->setCalendarPopup(true);
-    g->addWidget(CheckBox3, row, 0);
+    g->addWidget(startCheck, row, 0);
     g->addWidget(startdate, row, 1, 1, 2);
-    g->addWidget(CheckBox2, row, 3);
+    g->addWidget(dueCheck, row, 3);
     g->addWidget(enddate, row, 4, 1, 2);
     ++row;
 
-    ComboBox1 = newCombo(QStringLiteral("ComboBox1"), false, page);
-    ComboBox1->addItems(statusItems());
-    Edit5 = new QLineEdit(page);
-    Edit5->setObjectName(QStringLiteral("Edit5"));
-    Edit5->setMaximumWidth(60);
-    ProgressBar2 = new ProgressArrows(page);
-    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
-    ProgressBar2->setRange(0, 4);
-    ProgressBar2->setToolTip(QStringLiteral("0%, 25%, 50%, 75%, 100%"));
+    statusBox = newCombo(QStringLiteral("ComboBox1"), false, page);
+    statusBox->addItems(statusItems());
+    progressEdit = new QLineEdit(page);
+    progressEdit->setObjectName(QStringLiteral("Edit5"));
+    progressEdit->setMaximumWidth(60);
+    progressArrows = new ProgressArrows(page);
+    progressArrows->setObjectName(QStringLiteral("ProgressBar2"));
+    progressArrows->setRange(0, 4);
+    progressArrows->setToolTip(QStringLiteral("0%, 25%, 50%, 75%, 100%"));
     auto* progress = new QHBoxLayout;
     progress->setSpacing(0);
-    progress->addWidget(Edit5);
-    progress->addWidget(ProgressBar2);
+    progress->addWidget(progressEdit);
+    progress->addWidget(progressArrows);
     progress->addStretch(1);
     g->addWidget(caption(QStringLiteral("状  态")), row, 0);
-    g->addWidget(ComboBox1, row, 1, 1, 2);
+    g->addWidget(statusBox, row, 1, 1, 2);
     g->addWidget(caption(QStringLiteral("完成率:")), row, 3);
     g->addLayout(progress, row, 4, 1, 2);
     ++row;
@@ -210,21 +210,21 @@ QWidget* TaskEditor::buildTaskPage()
     addDelegateButton->setVisible(Tasks::HasContactPicker());
     addLabelsRow(g, row);
 
-    ComboBox4 = newCombo(QStringLiteral("ComboBox4"), true, page);
-    ComboBox6 = newCombo(QStringLiteral("ComboBox6"), true, page);
-    ComboBox5 = newCombo(QStringLiteral("ComboBox5"), true, page);
+    environmentBox = newCombo(QStringLiteral("ComboBox4"), true, page);
+    energyBox = newCombo(QStringLiteral("ComboBox6"), true, page);
+    timeNeededBox = newCombo(QStringLiteral("ComboBox5"), true, page);
     g->addWidget(caption(QStringLiteral("环    境")), row, 0);
-    g->addWidget(ComboBox4, row, 1);
+    g->addWidget(environmentBox, row, 1);
     g->addWidget(caption(QStringLiteral("精力需要")), row, 2);
-    g->addWidget(ComboBox6, row, 3);
+    g->addWidget(energyBox, row, 3);
     g->addWidget(caption(QStringLiteral("预计耗时")), row, 4);
-    g->addWidget(ComboBox5, row, 5);
+    g->addWidget(timeNeededBox, row, 5);
     ++row;
 
     newImportanceBox(page, &TaskIcons::icon);
     styletype = newCombo(QStringLiteral("styletype"), false, page);
     g->addWidget(caption(QStringLiteral("重 要 性")), row, 0);
-    g->addWidget(ComboBox2, row, 1, 1, 2);
+    g->addWidget(importanceBox, row, 1, 1, 2);
     typesCaption = caption(QStringLiteral("类    型"));
     newTypesLink(page);
     auto* typeCaptions = new QHBoxLayout;
@@ -235,10 +235,10 @@ QWidget* TaskEditor::buildTaskPage()
     g->addWidget(styletype, row, 4, 1, 2);
     ++row;
 
-    newAlarmBox(page);
-    newAlarmMoment(page, true);
+    newReminderBox(page);
+    newReminderMoment(page, true);
     connect(reminderLink, &QLabel::linkActivated, this, [this] { pickReminderAction(false); });
-    addAlarmRow(g, row, new QHBoxLayout, 0);
+    addReminderRow(g, row, new QHBoxLayout, 0);
 
     addSummaryRow(g, row, QStringLiteral("总    结:"));
     finishPage(g);
@@ -249,54 +249,54 @@ QWidget* TaskEditor::buildAnalysisPage()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    Edit4 = new QLineEdit(page);
-    Edit4->setObjectName(QStringLiteral("Edit4"));
-    Edit4->setMaxLength(100);
+    aimEdit = new QLineEdit(page);
+    aimEdit->setObjectName(QStringLiteral("Edit4"));
+    aimEdit->setMaxLength(100);
     v->addWidget(new QLabel(QStringLiteral("明确目标"), page));
-    v->addWidget(Edit4);
-    Memo1 = newMemo(QStringLiteral("Memo1"), page);
-    Memo2 = newMemo(QStringLiteral("Memo2"), page);
-    Memo3 = newMemo(QStringLiteral("Memo3"), page);
-    Memo4 = newMemo(QStringLiteral("Memo4"), page);
-    ProgressBar1 = new QSlider(Qt::Horizontal, page);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
+    v->addWidget(aimEdit);
+    benefitEdit = newMemo(QStringLiteral("Memo1"), page);
+    measureEdit = newMemo(QStringLiteral("Memo2"), page);
+    resourcesEdit = newMemo(QStringLiteral("Memo3"), page);
+    actionsEdit = newMemo(QStringLiteral("Memo4"), page);
+    willingnessSlider = new QSlider(Qt::Horizontal, page);
+    willingnessSlider->setObjectName(QStringLiteral("ProgressBar1"));
+    willingnessSlider->setRange(0, 100);
     v->addWidget(new QLabel(QStringLiteral("实现该目标可以得到什么快乐，或者减少什么痛苦"), page));
-    v->addWidget(Memo1);
+    v->addWidget(benefitEdit);
     v->addWidget(new QLabel(QStringLiteral("该任务目标的量化标准是那些"), page));
-    v->addWidget(Memo2);
+    v->addWidget(measureEdit);
     v->addWidget(new QLabel(QStringLiteral("实现该目标的意愿强度"), page));
-    v->addWidget(ProgressBar1);
+    v->addWidget(willingnessSlider);
     v->addWidget(new QLabel(QStringLiteral("如何有效的利用各种资源尽快实现该目标？"), page));
-    v->addWidget(Memo3);
+    v->addWidget(resourcesEdit);
     v->addWidget(new QLabel(QStringLiteral("实现该目标，我需要积极采取那些行动？"), page));
-    v->addWidget(Memo4);
+    v->addWidget(actionsEdit);
     return page;
 }
 
 void TaskEditor::connectChanges()
 {
     auto mark = [this] { setModifiedByUser(); };
-    connect(Edit3, &QLineEdit::textChanged, this, mark);
-    connect(Edit4, &QLineEdit::textChanged, this, mark);
-    for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6}) connect(c, &QComboBox::currentTextChanged, this, mark);
-    for (LinkTextEdit* m : {Memo1, Memo2, Memo3, Memo4}) connect(m, &QTextEdit::textChanged, this, mark);
-    for (QCheckBox* b : {CheckBox3, CheckBox2, isalarm})
+    connect(goalPathEdit, &QLineEdit::textChanged, this, mark);
+    connect(aimEdit, &QLineEdit::textChanged, this, mark);
+    for (QComboBox* c : {environmentBox, timeNeededBox, energyBox}) connect(c, &QComboBox::currentTextChanged, this, mark);
+    for (LinkTextEdit* m : {benefitEdit, measureEdit, resourcesEdit, actionsEdit}) connect(m, &QTextEdit::textChanged, this, mark);
+    for (QCheckBox* b : {startCheck, dueCheck, isalarm})
         connect(b, &QCheckBox::toggled, this, [this] {
             enablePickers();
             setModifiedByUser();
         });
     connect(startdate, &QDateEdit::dateChanged, this, &TaskEditor::startDateChanged);
     connect(enddate, &QDateEdit::dateChanged, this, mark);
-    connect(ProgressBar1, &QSlider::valueChanged, this, mark);
+    connect(willingnessSlider, &QSlider::valueChanged, this, mark);
     connect(repeatPage, &RepeatRulePage::modified, this, mark);
     connect(repeatPage, &RepeatRulePage::reminderSettingsRequested, this, [this] { pickReminderAction(true); });
 
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TaskEditor::statusChanged);
-    connect(ProgressBar2, &QSpinBox::valueChanged, this, &TaskEditor::progressStepped);
-    connect(Edit5, &QLineEdit::editingFinished, this, &TaskEditor::progressTyped);
+    connect(statusBox, &QComboBox::currentIndexChanged, this, &TaskEditor::statusChanged);
+    connect(progressArrows, &QSpinBox::valueChanged, this, &TaskEditor::progressStepped);
+    connect(progressEdit, &QLineEdit::editingFinished, this, &TaskEditor::progressTyped);
     // Typing a progress is a change even before the box is left.
-    connect(Edit5, &QLineEdit::textEdited, this, mark);
+    connect(progressEdit, &QLineEdit::textEdited, this, mark);
     connectSharedChanges();
 }
 
@@ -306,10 +306,10 @@ void TaskEditor::fillStyleTypes()
     const QVariant held = styletype->currentData();
     styletype->clear();
     // The types in the order the calendar types dialog shows them.
-    QVector<TStyle> styles = Account().CalendarStyles;
+    QVector<CalendarType> styles = Account().CalendarStyles;
     std::stable_sort(styles.begin(), styles.end(),
-                     [](const TStyle& a, const TStyle& b) { return a.indexnum < b.indexnum; });
-    for (const TStyle& s : styles) {
+                     [](const CalendarType& a, const CalendarType& b) { return a.indexnum < b.indexnum; });
+    for (const CalendarType& s : styles) {
         QIcon icon = s.icon;
         if (icon.isNull()) {
             QPixmap pm(12, 12);
@@ -335,9 +335,9 @@ void TaskEditor::fillLists()
     spec.columns = QStringList{QStringLiteral("gzhj"), QStringLiteral("sytime"), QStringLiteral("xqjl")};
     valueListRead_ = ValueListRead::start(this, Db(), spec, [this](const QVector<QStringList>& values) {
         QScopedValueRollback guard(updating_, true);
-        refillChoices(ComboBox4, values.value(0));
-        refillChoices(ComboBox5, values.value(1));
-        refillChoices(ComboBox6, values.value(2));
+        refillChoices(environmentBox, values.value(0));
+        refillChoices(timeNeededBox, values.value(1));
+        refillChoices(energyBox, values.value(2));
     });
 }
 
@@ -348,19 +348,19 @@ void TaskEditor::resetControls()
     QScopedValueRollback guard(updating_, true);
     const QDateTime now = Clock::now();
     resetSharedControls(now);
-    Edit3->clear();
-    Edit4->clear();
+    goalPathEdit->clear();
+    aimEdit->clear();
     goalId_ = 0;
     goalFixed_ = false;
-    CheckBox3->setChecked(false);
-    CheckBox2->setChecked(false);
+    startCheck->setChecked(false);
+    dueCheck->setChecked(false);
     startdate->setDate(now.date());
     enddate->setDate(now.date());
-    ComboBox1->setCurrentIndex(0);
+    statusBox->setCurrentIndex(0);
     setProgressControls(0, 0);
-    for (LinkTextEdit* m : {Memo1, Memo2, Memo3, Memo4}) m->clear();
-    for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6}) setChoiceText(c, QString());
-    ProgressBar1->setValue(0);
+    for (LinkTextEdit* m : {benefitEdit, measureEdit, resourcesEdit, actionsEdit}) m->clear();
+    for (QComboBox* c : {environmentBox, timeNeededBox, energyBox}) setChoiceText(c, QString());
+    willingnessSlider->setValue(0);
     repeatPage->setReady(false);
     repeatPage->setTaskStartDate(now.date());
     repeatPage->resetDefaults();
@@ -370,7 +370,7 @@ void TaskEditor::resetControls()
     enablePickers();
 }
 
-void TaskEditor::OpenTask(const QString& id)
+void TaskEditor::openTask(const QString& id)
 {
     ready_ = false;
     addDelegateButton->setVisible(Tasks::HasContactPicker());
@@ -387,7 +387,7 @@ void TaskEditor::OpenTask(const QString& id)
         fillStyleTypes();
         fillLists();
         resetControls();
-        loadedStatus_ = ComboBox1->currentText();
+        loadedStatus_ = statusBox->currentText();
 
         bool ok = false;
         const qint64 key = id.trimmed().toLongLong(&ok);
@@ -397,8 +397,8 @@ void TaskEditor::OpenTask(const QString& id)
         }
         if (!curid_.isEmpty()) loadAttachments(curid_.toLongLong(), OwnerTask);
         // A task with one of its two dates gets the other picker on that date.
-        if (!CheckBox3->isChecked() && CheckBox2->isChecked()) startdate->setDate(enddate->date());
-        else if (CheckBox3->isChecked() && !CheckBox2->isChecked()) enddate->setDate(startdate->date());
+        if (!startCheck->isChecked() && dueCheck->isChecked()) startdate->setDate(enddate->date());
+        else if (startCheck->isChecked() && !dueCheck->isChecked()) enddate->setDate(startdate->date());
         enablePickers();
         repeatPage->setTaskStartDate(startdate->date());
     }
@@ -414,34 +414,34 @@ void TaskEditor::OpenTask(const QString& id)
 
 void TaskEditor::loadRecord(const TaskEditorRecord& r)
 {
-    setChoiceText(ComboBox4, r.environment);
-    setChoiceText(ComboBox5, r.timeNeeded);
-    setChoiceText(ComboBox6, r.energy);
+    setChoiceText(environmentBox, r.environment);
+    setChoiceText(timeNeededBox, r.timeNeeded);
+    setChoiceText(energyBox, r.energy);
     for (const TaskDelegate& d : r.delegates) addContactItem(d.contactId, d.name, d.image);
     curid_ = QString::number(r.id);
     setChoiceText(placesnames, r.labels);
 
-    Edit1->setText(r.subject);
-    Edit4->setText(r.aim);
+    subjectEdit->setText(r.subject);
+    aimEdit->setText(r.aim);
     goalId_ = r.goalId;
-    Edit3->setText(r.goalPath);
+    goalPathEdit->setText(r.goalPath);
     styletype->setCurrentIndex(r.styleType ? styletype->findData(*r.styleType) : -1);
-    CheckBox3->setChecked(r.start.isValid());
+    startCheck->setChecked(r.start.isValid());
     if (r.start.isValid()) startdate->setDate(r.start);
-    CheckBox2->setChecked(r.due.isValid());
+    dueCheck->setChecked(r.due.isValid());
     if (r.due.isValid()) enddate->setDate(r.due);
     showImportance(r.importance, -1);
     setProgressControls(r.progress, std::clamp(r.progress / 25, 0, 4));
     taskremark->setPlainText(r.notes);
     isalarm->setChecked(r.alarmOn);
-    if (r.alarmOn && r.alarmAt.isValid()) showAlarmMoment(r.alarmAt);
+    if (r.alarmOn && r.alarmAt.isValid()) showReminderMoment(r.alarmAt);
 
     repeatPage->setTaskStartDate(r.start.isValid() ? r.start : startdate->date());
     repeatPage->loadStored(r.activelevel, r.daystr, r.activestdate, r.activedate, r.cfnum, r.cffs);
     flagA_ = r.flagA;
     flagB_ = r.flagB;
-    ComboBox1->setCurrentIndex(statusItems().indexOf(r.status));
-    loadedStatus_ = ComboBox1->currentText();
+    statusBox->setCurrentIndex(statusItems().indexOf(r.status));
+    loadedStatus_ = statusBox->currentText();
     if (!r.repeatAction.isEmpty()) repeatAction_ = r.repeatAction;
     if (!r.reminderAction.isEmpty()) reminderAction_ = r.reminderAction;
 
@@ -449,12 +449,12 @@ void TaskEditor::loadRecord(const TaskEditorRecord& r)
     if (r.achieved.isValid()) achieveTime_ = r.achieved;
     refreshCompletedLabel();
 
-    ProgressBar1->setValue(std::clamp(r.willingness, 0, 100));
-    Memo1->setPlainText(r.analysis[0]);
-    Memo2->setPlainText(r.analysis[1]);
-    Memo3->setPlainText(r.analysis[2]);
-    Memo4->setPlainText(r.analysis[3]);
-    Memo5->setPlainText(r.summary);
+    willingnessSlider->setValue(std::clamp(r.willingness, 0, 100));
+    benefitEdit->setPlainText(r.analysis[0]);
+    measureEdit->setPlainText(r.analysis[1]);
+    resourcesEdit->setPlainText(r.analysis[2]);
+    actionsEdit->setPlainText(r.analysis[3]);
+    summaryEdit->setPlainText(r.summary);
 }
 
 void TaskEditor::refreshTimeLabels(const QDateTime& inserted, const QDateTime& updated)
@@ -471,10 +471,10 @@ void TaskEditor::refreshCompletedLabel()
 
 void TaskEditor::enablePickers()
 {
-    startdate->setEnabled(CheckBox3->isChecked());
-    enddate->setEnabled(CheckBox2->isChecked());
-    DateTimePicker3->setEnabled(isalarm->isChecked());
-    DateTimePicker4->setEnabled(isalarm->isChecked());
+    startdate->setEnabled(startCheck->isChecked());
+    enddate->setEnabled(dueCheck->isChecked());
+    remindDateEdit->setEnabled(isalarm->isChecked());
+    remindTimeEdit->setEnabled(isalarm->isChecked());
 }
 
 QList<TaskDelegate> TaskEditor::delegateList() const
@@ -492,23 +492,23 @@ void TaskEditor::setGoal(qint64 goalId, const QString& path, bool fixed)
 {
     goalId_ = goalId;
     goalFixed_ = fixed;
-    Edit3->setText(path);
+    goalPathEdit->setText(path);
 }
 
 void TaskEditor::pickGoal()
 {
     if (goalFixed_ || !Tasks::HasGoalPicker()) return;
-    pickGoalWith(Edit3, &Tasks::PickGoal);
+    pickGoalWith(goalPathEdit, &Tasks::PickGoal);
 }
 
-void TaskEditor::addAttachments(const QList<TDoc>& docs)
+void TaskEditor::addAttachments(const QList<Attachment>& docs)
 {
-    for (const TDoc& d : docs) fileListView->model()->append(d);
+    for (const Attachment& d : docs) fileListView->model()->append(d);
     if (!docs.isEmpty()) setModifiedByUser();
 }
 
-int TaskEditor::progressPosition() const { return ProgressBar2->value(); }
-bool TaskEditor::hasDueDate() const { return CheckBox2->isChecked(); }
+int TaskEditor::progressPosition() const { return progressArrows->value(); }
+bool TaskEditor::hasDueDate() const { return dueCheck->isChecked(); }
 QDate TaskEditor::dueDate() const { return enddate->date(); }
 
 // ---------------------------------------------------------------- changes
@@ -516,28 +516,28 @@ QDate TaskEditor::dueDate() const { return enddate->date(); }
 void TaskEditor::setStatusText(const QString& status)
 {
     QScopedValueRollback guard(updating_, true);
-    ComboBox1->setCurrentIndex(statusItems().indexOf(status));
+    statusBox->setCurrentIndex(statusItems().indexOf(status));
 }
 
 void TaskEditor::setProgressControls(int percent, int position)
 {
     QScopedValueRollback guard(updating_, true);
-    Edit5->setText(QString::number(percent) + QLatin1Char('%'));
-    ProgressBar2->setValue(position);
+    progressEdit->setText(QString::number(percent) + QLatin1Char('%'));
+    progressArrows->setValue(position);
 }
 
 void TaskEditor::statusChanged()
 {
     if (updating_ || !ready_) return;
     modified_ = true;
-    if (ComboBox1->currentText() == TaskEditorStore::doneStatus()) setProgressControls(100, 4);
+    if (statusBox->currentText() == TaskEditorStore::doneStatus()) setProgressControls(100, 4);
     else setProgressControls(0, 0);
 }
 
 void TaskEditor::progressStepped()
 {
     if (updating_ || !ready_) return;
-    const int position = ProgressBar2->value();
+    const int position = progressArrows->value();
     if (position < 0 || position > 4) return;
     setProgressControls(position * 25, position);
     applyProgressRule(position, -1);
@@ -547,11 +547,11 @@ void TaskEditor::progressStepped()
 void TaskEditor::progressTyped()
 {
     if (updating_ || !ready_) return;
-    if (Edit5->text().trimmed().isEmpty()) return;
-    const int n = TaskEditorStore::readProgress(Edit5->text());
+    if (progressEdit->text().trimmed().isEmpty()) return;
+    const int n = TaskEditorStore::readProgress(progressEdit->text());
     if (n < 0 || n > 100) {
         MsgBox::show(this, QStringLiteral("完成百分比必须介于0和100直接。"), QMessageBox::Question, QMessageBox::Ok);
-        QTimer::singleShot(0, Edit5, [e = QPointer<QLineEdit>(Edit5)] {
+        QTimer::singleShot(0, progressEdit, [e = QPointer<QLineEdit>(progressEdit)] {
             if (e) e->setFocus();
         });
         return;
@@ -565,7 +565,7 @@ void TaskEditor::progressTyped()
 // (-1 for a click on the up-down).
 void TaskEditor::applyProgressRule(int position, int typed)
 {
-    const QString status = ComboBox1->currentText();
+    const QString status = statusBox->currentText();
     const QString& done = TaskEditorStore::doneStatus();
     if (!statusIsHeld(heldStatus_)) {
         if (!statusIsHeld(status)) {
@@ -595,33 +595,33 @@ TaskEditorRecord TaskEditor::collectRecord() const
 {
     TaskEditorRecord r;
     r.id = curid_.toLongLong();
-    r.subject = Edit1->text();
-    r.aim = Edit4->text();
+    r.subject = subjectEdit->text();
+    r.aim = aimEdit->text();
     r.goalId = goalId_;
-    r.goalPath = Edit3->text();
+    r.goalPath = goalPathEdit->text();
     if (styletype->currentIndex() >= 0) {
         bool ok = false;
         const int t = styletype->currentData().toInt(&ok);
         if (ok) r.styleType = t;
     }
-    if (CheckBox3->isChecked()) r.start = startdate->date();
-    if (CheckBox2->isChecked()) r.due = enddate->date();
-    r.importance = ComboBox2->currentIndex() > 0 ? ComboBox2->currentIndex() - 1 : -1;
-    r.progress = TaskEditorStore::readProgress(Edit5->text());
-    r.status = ComboBox1->currentText();
+    if (startCheck->isChecked()) r.start = startdate->date();
+    if (dueCheck->isChecked()) r.due = enddate->date();
+    r.importance = importanceBox->currentIndex() > 0 ? importanceBox->currentIndex() - 1 : -1;
+    r.progress = TaskEditorStore::readProgress(progressEdit->text());
+    r.status = statusBox->currentText();
     r.notes = taskremark->toPlainText();
-    r.summary = Memo5->toPlainText();
-    r.analysis = {Memo1->toPlainText(), Memo2->toPlainText(), Memo3->toPlainText(), Memo4->toPlainText()};
-    r.willingness = ProgressBar1->value();
+    r.summary = summaryEdit->toPlainText();
+    r.analysis = {benefitEdit->toPlainText(), measureEdit->toPlainText(), resourcesEdit->toPlainText(), actionsEdit->toPlainText()};
+    r.willingness = willingnessSlider->value();
     r.alarmAt = alarmMoment();
     r.alarmOn = isalarm->isChecked();
     r.reminderAction = reminderAction_;
     r.repeatAction = repeatAction_;
     r.flagA = flagA_;
     r.flagB = flagB_;
-    r.environment = ComboBox4->currentText();
-    r.timeNeeded = ComboBox5->currentText();
-    r.energy = ComboBox6->currentText();
+    r.environment = environmentBox->currentText();
+    r.timeNeeded = timeNeededBox->currentText();
+    r.energy = energyBox->currentText();
     r.labels = placesnames->currentText();
     r.delegates = delegateList();
     return r;
@@ -650,13 +650,13 @@ TaskPlace TaskEditor::newTaskPlace()
     return store.placeFromRows(0);
 }
 
-bool TaskEditor::SaveTask()
+bool TaskEditor::saveTask()
 {
     TaskSaveInput in;
     in.record = collectRecord();
     in.repeat = repeatPage->rule();
     in.repeatTaskStart = repeatPage->taskStartDate();
-    const QString status = ComboBox1->currentText();
+    const QString status = statusBox->currentText();
     const QString& done = TaskEditorStore::doneStatus();
     if (status != done) in.achieved = QDateTime();
     else if (loadedStatus_ != done || completionTimeSet_) in.achieved = achieveTime_;
@@ -696,8 +696,8 @@ bool TaskEditor::SaveTask()
 void TaskEditor::startNewItem()
 {
     curid_.clear();
-    OpenTask(QStringLiteral("0"));
-    Edit1->setFocus();
+    openTask(QStringLiteral("0"));
+    subjectEdit->setFocus();
 }
 
 void TaskEditor::markComplete()
@@ -713,7 +713,7 @@ void TaskEditor::markComplete()
 void TaskEditor::findInTree()
 {
     if (!closingSubjectCheck()) return;
-    if (!SaveTask()) return;
+    if (!saveTask()) return;
     const int id = int(curid_.toLongLong());
     MainWindowCommands::showView(ViewKind::Task);
     Tasks::ShowTaskInTree(id);
@@ -768,7 +768,7 @@ void TaskEditor::addContacts() { pickContactItems<Tasks::PickedContact>(&Tasks::
 
 void TaskEditor::removeContacts()
 {
-    const QModelIndex i = ListView1->currentIndex();
+    const QModelIndex i = contactView->currentIndex();
     if (!i.isValid()) return;
     delegateModel->removeRow(i.row());
     setModifiedByUser();
@@ -776,11 +776,11 @@ void TaskEditor::removeContacts()
 
 void TaskEditor::openContact()
 {
-    const QModelIndex i = ListView1->currentIndex();
+    const QModelIndex i = contactView->currentIndex();
     SharedServices* f = SharedServices::instance();
     if (!i.isValid() || !f) return;
     const qint64 contact = delegateModel->item(i.row())->data(Qt::UserRole).toLongLong();
-    f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), contact));
+    f->openInternalLink(InternalLink::token(QStringLiteral("Contact"), contact));
 }
 
 bool TaskEditor::contactAddOffered() const { return Tasks::HasContactPicker(); }
@@ -790,14 +790,14 @@ bool TaskEditor::contactOpenOffered() const
     return SharedServices::instance() && SharedServices::instance()->hasLinkOpener(QStringLiteral("contact"));
 }
 
-bool TaskEditor::contactChosen() const { return ListView1->currentIndex().isValid(); }
+bool TaskEditor::contactChosen() const { return contactView->currentIndex().isValid(); }
 
 // ---------------------------------------------------------------- window events
 
 void TaskEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    for (LinkTextEdit* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4}) m->setURLDetect(true);
+    for (LinkTextEdit* m : {taskremark, summaryEdit, benefitEdit, measureEdit, resourcesEdit, actionsEdit}) m->setURLDetect(true);
     enablePickers();
     focusSubject();
 }

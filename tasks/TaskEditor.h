@@ -3,8 +3,8 @@
 // and reminders on three pages (任务, 任务分析 with its tab hidden, 重复提醒),
 // written back in one save.
 //
-// Calling protocol: OpenTask(id), then the presets, then show() — or, for a
-// caller that needs the result, SetModalMode(true), exec(), read the result
+// Calling protocol: openTask(id), then the presets, then show() — or, for a
+// caller that needs the result, setModalMode(true), exec(), read the result
 // accessors and free the window. The one shared editor (sharedEditor()) frees
 // itself when it closes; a modal one is freed by its caller.
 #include "core/Attachments.h"
@@ -29,15 +29,15 @@ public:
 
     // Resets the editor and loads task id; "", "-1", "0" and anything that
     // is no number give a new task (the first save inserts it).
-    void OpenTask(const QString& id);
+    void openTask(const QString& id);
 
     // Writes the task; false (and the error shown) when the save failed.
-    bool SaveTask();
+    bool saveTask();
 
-    // ---- Presets (after OpenTask, before showing) --------------------------
+    // ---- Presets (after openTask, before showing) --------------------------
     void setParentTask(int parentTaskId);
     void setGoal(qint64 goalId, const QString& path, bool fixed);
-    void addAttachments(const QList<TDoc>& docs);
+    void addAttachments(const QList<Attachment>& docs);
 
     // ---- Results -----------------------------------------------------------
     int progressPosition() const;
@@ -67,28 +67,28 @@ public:
     QAction* actFindInTree;      // 查找任务树
     QTabWidget* pages;
     // 任务 (besides the controls of every record editor)
-    QLineEdit* Edit3;            // 归属目标 (read-only)
-    QCheckBox* CheckBox3;        // 开始日期
+    QLineEdit* goalPathEdit;     // 归属目标 (read-only)
+    QCheckBox* startCheck;       // 开始日期
     QDateEdit* startdate;
-    QCheckBox* CheckBox2;        // 截止日期
+    QCheckBox* dueCheck;         // 截止日期
     QDateEdit* enddate;
-    QComboBox* ComboBox1;        // 状态
-    QLineEdit* Edit5;            // 完成率
-    QSpinBox* ProgressBar2;      // its up-down, positions 0..4
-    QStandardItemModel* delegateModel;  // 委派人 in ListView1
+    QComboBox* statusBox;        // 状态
+    QLineEdit* progressEdit;     // 完成率
+    QSpinBox* progressArrows;    // its up-down, positions 0..4
+    QStandardItemModel* delegateModel;  // 委派人 in contactView
     QPushButton* addDelegateButton;
     QPushButton* deleteDelegateButton;
-    QComboBox* ComboBox4;        // 环境
-    QComboBox* ComboBox6;        // 精力需要
-    QComboBox* ComboBox5;        // 预计耗时
+    QComboBox* environmentBox;   // 环境
+    QComboBox* energyBox;        // 精力需要
+    QComboBox* timeNeededBox;    // 预计耗时
     QLabel* typesCaption;        // 类型 as a caption (while the types dialog is missing)
     // 任务分析
-    QLineEdit* Edit4;            // 明确目标
-    LinkTextEdit* Memo1;
-    LinkTextEdit* Memo2;
-    LinkTextEdit* Memo3;
-    LinkTextEdit* Memo4;
-    QSlider* ProgressBar1;       // willingness
+    QLineEdit* aimEdit;          // 明确目标
+    LinkTextEdit* benefitEdit;
+    LinkTextEdit* measureEdit;
+    LinkTextEdit* resourcesEdit;
+    LinkTextEdit* actionsEdit;
+    QSlider* willingnessSlider;  // willingness
     // 重复提醒
     RepeatRulePage* repeatPage;
     // The bottom panel.
@@ -106,7 +106,7 @@ protected:
     bool contactAddOffered() const override;
     bool contactOpenOffered() const override;
     bool contactChosen() const override;
-    bool saveItem() override { return SaveTask(); }
+    bool saveItem() override { return saveTask(); }
     void startNewItem() override;
     void showEvent(QShowEvent* event) override;
 

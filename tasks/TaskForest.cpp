@@ -113,7 +113,7 @@ TaskForest::Node* TaskForest::node(int id) { return findNode(id); }
 
 const TaskForest::Node* TaskForest::node(int id) const { return findNode(id); }
 
-const TTask* TaskForest::task(int id) const
+const TaskRow* TaskForest::task(int id) const
 {
     const Node* n = node(id);
     return n ? &n->task : nullptr;
@@ -183,16 +183,16 @@ void TaskForest::renumber(int parent)
     for (int i = 0; i < kids.size(); ++i) linksAt(kids[i]).row = i;
 }
 
-void TaskForest::build(QVector<TTask> tasks) { placeAndLink(tasks, false); }
+void TaskForest::build(QVector<TaskRow> tasks) { placeAndLink(tasks, false); }
 
-void TaskForest::buildByPosition(QVector<TTask> tasks) { placeAndLink(tasks, true); }
+void TaskForest::buildByPosition(QVector<TaskRow> tasks) { placeAndLink(tasks, true); }
 
-void TaskForest::placeAndLink(QVector<TTask>& tasks, bool byPosition)
+void TaskForest::placeAndLink(QVector<TaskRow>& tasks, bool byPosition)
 {
     // Each read record is swapped into a place of the forest; the place's
     // old record goes out into the list read (freed with it).
     size_t filled = 0;
-    for (TTask& t : tasks) {
+    for (TaskRow& t : tasks) {
         if (filled / kBlockSize >= blocks_.size()) addBlock();
         std::swap(slotNode(filled++).task, t);
     }
@@ -202,14 +202,14 @@ void TaskForest::placeAndLink(QVector<TTask>& tasks, bool byPosition)
 void TaskForest::reloadByPosition(const TaskLoader& load)
 {
     size_t filled = 0;
-    const bool read = load([this, &filled]() -> TTask& {
+    const bool read = load([this, &filled]() -> TaskRow& {
         if (filled / kBlockSize >= blocks_.size()) addBlock();
         return slotNode(filled++).task;
     });
     linkPlaced(read ? filled : 0, true);
 }
 
-TTask& TaskForest::recordAt(size_t place)
+TaskRow& TaskForest::recordAt(size_t place)
 {
     while (place / kBlockSize >= blocks_.size()) addBlock();
     return slotNode(place).task;
@@ -320,7 +320,7 @@ void TaskForest::linkPlaced(size_t filled, bool byPosition)
     for (int i = 0; i < roots_.size(); ++i) linksAt(roots_[i]).row = i;
 }
 
-void TaskForest::add(const TTask& task, int parent)
+void TaskForest::add(const TaskRow& task, int parent)
 {
     if (task.Id == RootId || contains(task.Id)) return;
     if (parent != RootId && !contains(parent)) parent = RootId;
@@ -380,11 +380,11 @@ bool TaskForest::move(int id, int newParent, int index)
     return true;
 }
 
-void TaskForest::sort(const std::function<bool(const TTask&, const TTask&)>& less)
+void TaskForest::sort(const std::function<bool(const TaskRow&, const TaskRow&)>& less)
 {
     // Each list of siblings is sorted as pairs of id and record, so a
     // comparison looks nothing up.
-    std::vector<std::pair<int, const TTask*>> keyed;
+    std::vector<std::pair<int, const TaskRow*>> keyed;
     auto sortList = [&](QVector<int>& ids) {
         keyed.clear();
         keyed.reserve(size_t(ids.size()));
@@ -426,7 +426,7 @@ void TaskForest::sortByPosition()
     }
 }
 
-bool TaskForest::passesFilter(const TTask& task, int mode, bool box, const QDate& today)
+bool TaskForest::passesFilter(const TaskRow& task, int mode, bool box, const QDate& today)
 {
     const bool done = task.isCompleted();
     if (!box) return mode == 0 ? !done : true;
@@ -453,7 +453,7 @@ void TaskForest::applyFilter(int mode, bool box, const QDate& today)
         if (slotIds_[slot] != RootId) slotNode(slot).hidden = !passesFilter(slotNode(slot).task, mode, box, today);
 }
 
-Qt::CheckState TaskForest::checkStateFor(const TTask& task)
+Qt::CheckState TaskForest::checkStateFor(const TaskRow& task)
 {
     return task.Progress == 100 ? Qt::Checked : Qt::Unchecked;
 }

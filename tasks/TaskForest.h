@@ -26,7 +26,7 @@ public:
     // A task's record and its state in the tree; where it hangs (parent,
     // row, children) is asked of the forest by id.
     struct Node {
-        TTask task;
+        TaskRow task;
         Qt::CheckState check = Qt::Unchecked;
         bool hidden = false;                // hidden by the completed-task filter
     };
@@ -53,11 +53,11 @@ public:
     // Links the tasks, read in this order, into a forest: each starts at top
     // level, then each top-level task goes under the task its ParentId
     // names unless that is itself, missing or one of its own subtasks.
-    void build(QVector<TTask> tasks);
+    void build(QVector<TaskRow> tasks);
     // build, then sortByPosition, in one go.
-    void buildByPosition(QVector<TTask> tasks);
+    void buildByPosition(QVector<TaskRow> tasks);
     // Hands out one record after another, to be read into.
-    using RecordSource = std::function<TTask&()>;
+    using RecordSource = std::function<TaskRow&()>;
     // Reads tasks into the records it is handed; false when reading failed.
     using TaskLoader = std::function<bool(const RecordSource&)>;
     // Replaces every task by those load reads, linked and ordered as
@@ -69,14 +69,14 @@ public:
     // task is read into the record at its place (0, 1, 2, … in the order
     // read), then linkRecords links and orders the first count of them as
     // reloadByPosition does.
-    TTask& recordAt(size_t place);
+    TaskRow& recordAt(size_t place);
     void linkRecords(size_t count) { linkPlaced(count, true); }
 
     int count() const { return count_; }
     bool contains(int id) const { return findSlot(id) != kNoSlot; }
     Node* node(int id);
     const Node* node(int id) const;
-    const TTask* task(int id) const;
+    const TaskRow* task(int id) const;
     const QVector<int>& childrenOf(int id) const;
     int parentOf(int id) const;
     int rowOf(int id) const;
@@ -107,7 +107,7 @@ public:
     }
 
     // Appends a task as the last child of parent (RootId: top level).
-    void add(const TTask& task, int parent);
+    void add(const TaskRow& task, int parent);
     // Removes the task with its subtree.
     void removeSubtree(int id);
     // Removes the task, its children taking its place among its siblings.
@@ -116,7 +116,7 @@ public:
     // without id). False when newParent is id or one of its subtasks.
     bool move(int id, int newParent, int index);
     // Sorts every level; ties keep their order.
-    void sort(const std::function<bool(const TTask&, const TTask&)>& less);
+    void sort(const std::function<bool(const TaskRow&, const TaskRow&)>& less);
     // Sorts every level by the stored position (NodeIndex), equal positions
     // by id: the order of the manual-order column, ascending.
     void sortByPosition();
@@ -127,10 +127,10 @@ public:
     // days before today (and completed ones without completion time); with
     // the box unchecked mode 0 hides completed tasks and every other mode
     // shows all.
-    static bool passesFilter(const TTask& task, int mode, bool box, const QDate& today);
+    static bool passesFilter(const TaskRow& task, int mode, bool box, const QDate& today);
     void applyFilter(int mode, bool box, const QDate& today);
 
-    static Qt::CheckState checkStateFor(const TTask& task);
+    static Qt::CheckState checkStateFor(const TaskRow& task);
     // Sets the box of id. With track, the subtasks take the same state and
     // each parent follows its children (mixed when they differ). Returns
     // every box that changed, the direct one first.
@@ -159,7 +159,7 @@ private:
     // Links the records in the first filled places, read in that order.
     void linkPlaced(size_t filled, bool byPosition);
     // Swaps the records into the first places, then links them.
-    void placeAndLink(QVector<TTask>& tasks, bool byPosition);
+    void placeAndLink(QVector<TaskRow>& tasks, bool byPosition);
     QVector<int>& childList(int id);
     void renumber(int parent);
     MoveResult finishMove(int id, int oldParent, int oldLevel);

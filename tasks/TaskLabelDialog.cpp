@@ -16,7 +16,7 @@ void TaskLabelDialog::labelsChanged()
     if (!isSchedule_ && g_taskLabelsChanged) g_taskLabelsChanged();
 }
 
-void TaskLabelDialog::LoadLabels(bool isSchedule)
+void TaskLabelDialog::loadLabels(bool isSchedule)
 {
     isSchedule_ = isSchedule;
     loadFamily(isSchedule ? LabelStore::Family::Schedule : LabelStore::Family::Tasks, QStringLiteral("TASK"),

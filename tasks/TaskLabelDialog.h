@@ -3,8 +3,8 @@
 // (they share it). Label changes are written at once and stay when the
 // dialog ends with 取消; the ticked labels are the caller's to store.
 //
-// Calling protocol: LoadLabels(family), CheckLabels(record's text), exec(),
-// on Accepted the record's text := GetCheckedLabels(). PickLabels() in
+// Calling protocol: loadLabels(family), checkLabels(record's text), exec(),
+// on Accepted the record's text := getCheckedLabels(). PickLabels() in
 // tasks/Tasks.h does all of it.
 #include "core/LabelPickerDialog.h"
 
@@ -17,7 +17,7 @@ public:
     ~TaskLabelDialog() override;
 
     // Fills the list with the labels of the family and their usage counts.
-    void LoadLabels(bool isSchedule);
+    void loadLabels(bool isSchedule);
     bool isSchedule() const { return isSchedule_; }
 
     // Called after the task labels changed (to reload the task module's label

@@ -5,7 +5,7 @@
 #include "core/RtfCodec.h"
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskWordExport.h"
 
@@ -377,7 +377,7 @@ bool TaskListExport::encode(const ExportTable& t, int format, const RowProgress&
 void TaskListExport::saveAs(QWidget* parent, const QTreeView* view, int focusedTaskId)
 {
     int format = Html;
-    const QString chosen = TaskFileDialogs::save(parent, QStringLiteral("另存为..."), filters(), &format, true);
+    const QString chosen = ExportFileDialogs::save(parent, QStringLiteral("另存为..."), filters(), &format, true);
     if (chosen.isEmpty()) return;
     if (format == Word) {
         TaskWordExport::run(parent, focusedTaskId, chosen);

@@ -116,10 +116,10 @@ TaskListPages::TaskListPages(TasksPage* view) : QObject(view), view_(view)
 
     // Each page prints its own rows; while the view is hidden (its to-do
     // list shown by the today page) the to-do list prints.
-    auto todoRows = [this] { return todo_ ? printRowsOf(todo_->list()) : QVector<TTask>(); };
+    auto todoRows = [this] { return todo_ ? printRowsOf(todo_->list()) : QVector<TaskRow>(); };
     view_->setPrintSource(todoTab_, todoRows);
     view_->setHiddenPrintSource(todoRows);
-    view_->setPrintSource(delegatedTab_, [this] { return delegated_ ? printRowsOf(delegated_->list()) : QVector<TTask>(); });
+    view_->setPrintSource(delegatedTab_, [this] { return delegated_ ? printRowsOf(delegated_->list()) : QVector<TaskRow>(); });
 }
 
 QAbstractItemView* TaskListPages::reviewList() const
@@ -127,12 +127,12 @@ QAbstractItemView* TaskListPages::reviewList() const
     return view_->reviewPage() ? view_->reviewPage()->list() : nullptr;
 }
 
-QVector<TTask> TaskListPages::printRowsOf(const TodoListView* list)
+QVector<TaskRow> TaskListPages::printRowsOf(const TodoListView* list)
 {
     if (!list) return {};
     const TodoListModel* model = list->listModel();
-    return TaskPrint::collectRows(list, [model](const QModelIndex& i) -> std::optional<TTask> {
-        const TTask* t = model->task(TodoListModel::idOf(i));
+    return TaskPrint::collectRows(list, [model](const QModelIndex& i) -> std::optional<TaskRow> {
+        const TaskRow* t = model->task(TodoListModel::idOf(i));
         if (!t) return std::nullopt;
         return *t;
     });
@@ -170,7 +170,7 @@ void TaskListPages::placeWidgets()
     // 保存 of the toolbar stores the details.
     actSave_ = new QAction(QStringLiteral("保存"), view_);
     actSave_->setObjectName(QStringLiteral("systool02"));
-    connect(actSave_, &QAction::triggered, details_, &TaskDetailsPanel::SaveDetails);
+    connect(actSave_, &QAction::triggered, details_, &TaskDetailsPanel::saveDetails);
     if (auto* bar = view_->findChild<QToolBar*>(QStringLiteral("ToolBar1"))) {
         QAction* del = view_->findChild<QAction*>(QStringLiteral("delToolButton"));
         if (del && bar->actions().contains(del)) bar->insertAction(del, actSave_);
@@ -209,15 +209,15 @@ bool TaskListPages::eventFilter(QObject* watched, QEvent* event)
 
 void TaskListPages::buildListMenu()
 {
-    PopupMenu1_ = new QMenu(view_);
-    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    listMenu_ = new QMenu(view_);
+    listMenu_->setObjectName(QStringLiteral("PopupMenu1"));
     auto add = [this](const QString& name, const QString& text) {
-        QAction* a = PopupMenu1_->addAction(text);
+        QAction* a = listMenu_->addAction(text);
         a->setObjectName(name);
         return a;
     };
     actShowInTree_ = add(QStringLiteral("showInTreeItem"), QStringLiteral("查看所在任务树"));
-    sixPointMenu_ = PopupMenu1_->addMenu(QStringLiteral("六点优先工作"));
+    sixPointMenu_ = listMenu_->addMenu(QStringLiteral("六点优先工作"));
     sixPointMenu_->setObjectName(QStringLiteral("sixPointMenu"));
     static const char* const ranks[] = {"第一优先", "第二优先", "第三优先", "第四优先", "第五优先", "第六优先"};
     for (int r = 1; r <= 6; ++r) {
@@ -229,15 +229,15 @@ void TaskListPages::buildListMenu()
     QAction* cancel = sixPointMenu_->addAction(QStringLiteral("取消"));
     cancel->setData(-1);
     connect(cancel, &QAction::triggered, this, [this] { setSixPointRank(-1); });
-    PopupMenu1_->addSeparator();
+    listMenu_->addSeparator();
     actEdit_ = add(QStringLiteral("listEditItem"), QStringLiteral("编辑"));
     actNew_ = add(QStringLiteral("listNewItem"), QStringLiteral("新任务"));
     actNewSub_ = add(QStringLiteral("listNewSubItem"), QStringLiteral("新子任务"));
     actDone_ = add(QStringLiteral("listDoneItem"), QStringLiteral("已完成"));
-    PopupMenu1_->addSeparator();
+    listMenu_->addSeparator();
     actCopyLink_ = add(QStringLiteral("listCopyLinkItem"), QStringLiteral("复制链接地址"));
     actDelete_ = add(QStringLiteral("listDeleteItem"), QStringLiteral("删除"));
-    PopupMenu1_->addSeparator();
+    listMenu_->addSeparator();
     actSaveAs_ = add(QStringLiteral("listSaveAsItem"), QStringLiteral("另存为..."));
     QAction* toSchedule = add(QStringLiteral("N46"), QStringLiteral("另存为日程"));
     QAction* convertToSchedule = add(QStringLiteral("N60"), QStringLiteral("转换为日程"));
@@ -251,12 +251,12 @@ void TaskListPages::buildListMenu()
         if (id != 0) SaveTaskAsScheduleItem(view_, id, true);
     });
     actExportData_ = add(QStringLiteral("N45"), QStringLiteral("导出当前窗口数据"));
-    PopupMenu1_->addSeparator();
-    AddTaskListHelpMenu(PopupMenu1_);
+    listMenu_->addSeparator();
+    AddTaskListHelpMenu(listMenu_);
 
     connect(actShowInTree_, &QAction::triggered, this, [this] {
         const int id = focusedIdOf(menuList_);
-        if (id > 0) view_->ShowTaskInTree(id);
+        if (id > 0) view_->showTaskInTree(id);
     });
     connect(actEdit_, &QAction::triggered, this, [this] {
         const int id = focusedIdOf(menuList_);
@@ -265,7 +265,7 @@ void TaskListPages::buildListMenu()
     connect(actNew_, &QAction::triggered, this, [] { Tasks::OpenTaskEditor(0, 0); });
     connect(actNewSub_, &QAction::triggered, this, [this] {
         const int id = focusedIdOf(menuList_);
-        Tasks::OpenTaskEditor(0, id > 0 && view_->FindTaskNode(id) ? id : 0);
+        Tasks::OpenTaskEditor(0, id > 0 && view_->findTaskNode(id) ? id : 0);
     });
     connect(actDone_, &QAction::triggered, this, [this] { completeFocusedRow(menuList_); });
     connect(actCopyLink_, &QAction::triggered, this, [this] {
@@ -273,7 +273,7 @@ void TaskListPages::buildListMenu()
         QVector<QPair<int, QString>> links;
         const TaskForest& forest = view_->model()->forest();
         for (int id : selectedIdsOf(menuList_)) {
-            if (const TTask* t = forest.task(id)) links.append({id, TaskStore::wholeSubject(*t)});
+            if (const TaskRow* t = forest.task(id)) links.append({id, TaskStore::wholeSubject(*t)});
         }
         const QString text = TaskStore::internalLinkText(links);
         if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
@@ -290,7 +290,7 @@ void TaskListPages::popupListMenu(QAbstractItemView* list, const QPoint& globalP
     menuList_ = list;
     const bool hasEditor = Tasks::HasTaskEditor();
     const int focused = focusedIdOf(list);
-    const TTask* task = focused > 0 ? view_->model()->forest().task(focused) : nullptr;
+    const TaskRow* task = focused > 0 ? view_->model()->forest().task(focused) : nullptr;
     const bool hasSelection = !selectedIdsOf(list).isEmpty();
     actShowInTree_->setVisible(view_->isVisible());
     actShowInTree_->setEnabled(task != nullptr);
@@ -303,7 +303,7 @@ void TaskListPages::popupListMenu(QAbstractItemView* list, const QPoint& globalP
     actDone_->setEnabled(focused > 0 && !(task && task->isCompleted()));
     actCopyLink_->setEnabled(hasSelection);
     actDelete_->setEnabled(hasSelection);
-    PopupMenu1_->popup(globalPos);
+    listMenu_->popup(globalPos);
 }
 
 void TaskListPages::completeFocusedRow(QAbstractItemView* list)
@@ -317,7 +317,7 @@ void TaskListPages::completeFocusedRow(QAbstractItemView* list)
         list->model()->setData(i, int(Qt::Checked), Qt::CheckStateRole);
         return;
     }
-    const TTask* t = view_->model()->forest().task(id);
+    const TaskRow* t = view_->model()->forest().task(id);
     if (t && t->isCompleted()) return;
     if (!MsgBox::ask(view_, QStringLiteral("是否确认该任务已完成？"))) return;
     // The store's notice brings the tree and every list up to date.
@@ -373,7 +373,7 @@ void TaskListPages::onReloaded()
     todo_->followTree(true);
     delegated_->followTree();
     const int shown = details_->shownTaskId();
-    if (shown && !view_->FindTaskNode(shown)) details_->clearDetails();
+    if (shown && !view_->findTaskNode(shown)) details_->clearDetails();
 }
 
 void TaskListPages::onRefreshed(int id)
@@ -404,7 +404,7 @@ void TaskListPages::scheduleRebuild()
 
 void TaskListPages::showDetailsOf(int id)
 {
-    if (id > 0) details_->ShowTaskDetails(id);
+    if (id > 0) details_->showTaskDetails(id);
 }
 
 // ---------------------------------------------------------------- commands
@@ -438,7 +438,7 @@ void TaskListPages::deleteRows(QAbstractItemView* list, bool firstOnly)
     for (int id : std::as_const(ids)) {
         // A row whose task is not in the tree (or already went with a
         // deleted parent) stays where it is.
-        if (view_->FindTaskNode(id)) view_->DeleteTaskNode(id);
+        if (view_->findTaskNode(id)) view_->deleteTaskNode(id);
     }
     if (list->selectionModel()) list->selectionModel()->clearSelection();
     todo_->rebuild();
@@ -462,7 +462,7 @@ void TaskListPages::setSixPointRank(int rank)
         if (!freeRank) return;
         // The records follow the shift the database made.
         for (int t : forest.treeOrder()) {
-            TTask& rec = forest.node(t)->task;
+            TaskRow& rec = forest.node(t)->task;
             const int shifted = TaskStore::shiftedRank(rec.SixPointRank, rank, *freeRank);
             if (shifted != rec.SixPointRank) {
                 rec.SixPointRank = shifted;
@@ -507,7 +507,7 @@ void TaskListPages::returnPanels()
 
 // ---------------------------------------------------------------- closing
 
-void TaskListPages::closeView() { details_->SaveDetails(); }
+void TaskListPages::closeView() { details_->saveDetails(); }
 
 void TaskListPages::saveLayout()
 {
@@ -571,12 +571,12 @@ void LoadEnergyFilter()
 
 void ShowTaskDetails(int id)
 {
-    if (TaskListPages::current()) TaskListPages::current()->details()->ShowTaskDetails(id);
+    if (TaskListPages::current()) TaskListPages::current()->details()->showTaskDetails(id);
 }
 
 void SaveTaskDetails()
 {
-    if (TaskListPages::current()) TaskListPages::current()->details()->SaveDetails();
+    if (TaskListPages::current()) TaskListPages::current()->details()->saveDetails();
 }
 
 void PopupTaskListMenu(QAbstractItemView* list, const QPoint& globalPos)

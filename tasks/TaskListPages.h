@@ -42,7 +42,7 @@ public:
     QWidget* todoTab() const { return todoTab_; }
     QWidget* delegatedTab() const { return delegatedTab_; }
     QSplitter* splitter() const { return splitter_; }
-    QMenu* listMenu() const { return PopupMenu1_; }
+    QMenu* listMenu() const { return listMenu_; }
     QAction* saveAction() const { return actSave_; }
 
     // Borrowing by the today page.
@@ -70,7 +70,7 @@ public:
     // list, which shows none, asks the same question).
     void completeFocusedRow(QAbstractItemView* list);
     // The rows the to-do or delegated page prints.
-    static QVector<TTask> printRowsOf(const TodoListView* list);
+    static QVector<TaskRow> printRowsOf(const TodoListView* list);
 
     // The module closes (program end, account switch): pending details are
     // stored. saveLayout writes the lists' column layouts.
@@ -107,7 +107,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QAction* actSave_ = nullptr;
 
-    QMenu* PopupMenu1_ = nullptr;
+    QMenu* listMenu_ = nullptr;
     QPointer<QAbstractItemView> menuList_;
     QAction* actShowInTree_ = nullptr;
     QMenu* sixPointMenu_ = nullptr;

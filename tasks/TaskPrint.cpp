@@ -26,7 +26,7 @@ constexpr int kRowsPerStep = 64;
 QString iconName(int index) { return QStringLiteral("taskicon:%1").arg(index); }
 
 // The icon of a picture cell (report columns 2 and 4..9); -1 for none.
-int pictureOf(const TTask& t, int column)
+int pictureOf(const TaskRow& t, int column)
 {
     switch (column) {
     case 2: return t.Importance >= 0 && t.Importance <= 3 ? t.Importance : -1;
@@ -77,14 +77,14 @@ bool documentTextOf(const QString& text, bool keepBlanks, QString& out)
 }
 
 void walkShownRows(const QTreeView* view, const QModelIndex& parent, int level, const TaskPrint::RecordOf& record,
-          QVector<TTask>& rows)
+          QVector<TaskRow>& rows)
 {
     const QAbstractItemModel* model = view->model();
     const int n = model->rowCount(parent);
     for (int r = 0; r < n; ++r) {
         if (view->isRowHidden(r, parent)) continue;
         const QModelIndex i = model->index(r, 0, parent);
-        if (std::optional<TTask> t = record(i)) {
+        if (std::optional<TaskRow> t = record(i)) {
             t->TreeLevel = level;
             rows.append(*t);
         }
@@ -98,9 +98,9 @@ std::function<std::optional<QString>(QWidget*, const QString&)> TaskPrint::askTi
 
 QString TaskPrint::defaultTitle() { return DefaultReportTitle(); }
 
-QVector<TTask> TaskPrint::collectRows(const QTreeView* view, const RecordOf& record)
+QVector<TaskRow> TaskPrint::collectRows(const QTreeView* view, const RecordOf& record)
 {
-    QVector<TTask> rows;
+    QVector<TaskRow> rows;
     if (view && view->model() && record) walkShownRows(view, view->rootIndex(), 0, record, rows);
     return rows;
 }
@@ -114,18 +114,18 @@ TaskPrintStyle TaskPrint::currentStyle()
     return style;
 }
 
-QString TaskPrint::subjectText(const TTask& row)
+QString TaskPrint::subjectText(const TaskRow& row)
 {
     if (row.Id <= 0) return row.Subject;
     return QString(1 + 2 * std::max(0, row.TreeLevel), QLatin1Char(' ')) + row.Subject;
 }
 
-Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
+Report::Table TaskPrint::table(const QVector<TaskRow>& rows, const QString& title, const TaskPrintStyle& style)
 {
     return *table(rows, title, style, RowSteps());
 }
 
-std::optional<Report::Table> TaskPrint::table(const QVector<TTask>& rows, const QString& title,
+std::optional<Report::Table> TaskPrint::table(const QVector<TaskRow>& rows, const QString& title,
                                               const TaskPrintStyle& style, const RowSteps& steps)
 {
     // Shares of the usable width (190 mm); the cells' padding is inside them.
@@ -168,7 +168,7 @@ std::optional<Report::Table> TaskPrint::table(const QVector<TTask>& rows, const 
     // row, and kept in a text of its own size.
     QString r;
     int done = 0;
-    for (const TTask& t : rows) {
+    for (const TaskRow& t : rows) {
         if (steps && done % kRowsPerStep == 0 && !steps(done)) return std::nullopt;
         ++done;
         const bool header = t.Id <= 0;
@@ -224,19 +224,19 @@ std::optional<Report::Table> TaskPrint::table(const QVector<TTask>& rows, const 
     return parts;
 }
 
-QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
+QString TaskPrint::html(const QVector<TaskRow>& rows, const QString& title, const TaskPrintStyle& style)
 {
     Report r;
     r.setTable(table(rows, title, style));
     return r.html();
 }
 
-Report TaskPrint::report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
+Report TaskPrint::report(const QVector<TaskRow>& rows, const QString& title, const TaskPrintStyle& style)
 {
     return *report(rows, title, style, RowSteps());
 }
 
-std::optional<Report> TaskPrint::report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style,
+std::optional<Report> TaskPrint::report(const QVector<TaskRow>& rows, const QString& title, const TaskPrintStyle& style,
                                         const RowSteps& steps)
 {
     std::optional<Report::Table> parts = table(rows, title, style, steps);
@@ -250,7 +250,7 @@ std::optional<Report> TaskPrint::report(const QVector<TTask>& rows, const QStrin
     return r;
 }
 
-QPrintPreviewDialog* TaskPrint::preview(QWidget* parent, const QVector<TTask>& rows)
+QPrintPreviewDialog* TaskPrint::preview(QWidget* parent, const QVector<TaskRow>& rows)
 {
     // The report is made and laid out under one progress dialog (shown from
     // the start for a long list), and drawn into the preview under another,

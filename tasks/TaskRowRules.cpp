@@ -81,7 +81,7 @@ QString TaskRowRules::importanceName(int importance)
     }
 }
 
-QString TaskRowRules::cellText(const TTask& t, int column)
+QString TaskRowRules::cellText(const TaskRow& t, int column)
 {
     switch (column) {
     case Subject: return t.Subject;
@@ -101,7 +101,7 @@ QString TaskRowRules::cellText(const TTask& t, int column)
     }
 }
 
-int TaskRowRules::iconIndex(const TTask& t, int column)
+int TaskRowRules::iconIndex(const TaskRow& t, int column)
 {
     switch (column) {
     case Importance: return t.Importance >= 0 && t.Importance <= 3 ? t.Importance : -1;
@@ -136,14 +136,14 @@ QVariant TaskRowRules::cellAlignment(int column)
     return {};
 }
 
-QVariant TaskRowRules::cellForeground(const TTask& task, int column, const QDate& today, const QColor& doneColor)
+QVariant TaskRowRules::cellForeground(const TaskRow& task, int column, const QDate& today, const QColor& doneColor)
 {
     if (column == Due && !task.DueText.isEmpty()) return dueColor(task.DueText, today);
     if (task.Progress == 100) return doneColor;
     return {};
 }
 
-QVariant TaskRowRules::cellFont(const TTask& task, int column)
+QVariant TaskRowRules::cellFont(const TaskRow& task, int column)
 {
     // Only the styles are set; family and size come from the view.
     QFont f;
@@ -164,7 +164,7 @@ QVariant TaskRowRules::cellFont(const TTask& task, int column)
     return styled ? QVariant(f) : QVariant();
 }
 
-QByteArray TaskRowRules::Comparer::subjectKey(const TTask& t) const
+QByteArray TaskRowRules::Comparer::subjectKey(const TaskRow& t) const
 {
     // Letter case does not count; Chinese characters sort by their code
     // page 936 bytes, which is pinyin order. Group header rows share their
@@ -175,7 +175,7 @@ QByteArray TaskRowRules::Comparer::subjectKey(const TTask& t) const
     return *it;
 }
 
-int TaskRowRules::Comparer::compare(const TTask& a, const TTask& b) const
+int TaskRowRules::Comparer::compare(const TaskRow& a, const TaskRow& b) const
 {
     // Rows missing the sorted value go last, whatever the direction.
     auto missingLast = [](bool aMissing, bool bMissing) -> std::optional<int> {
@@ -183,7 +183,7 @@ int TaskRowRules::Comparer::compare(const TTask& a, const TTask& b) const
         if (aMissing && bMissing) return 0;
         return aMissing ? 1 : -1;
     };
-    auto rank = [](const TTask& t) { return t.SixPointRank >= 1 && t.SixPointRank <= 6; };
+    auto rank = [](const TaskRow& t) { return t.SixPointRank >= 1 && t.SixPointRank <= 6; };
 
     std::optional<int> fixed;
     int c = 0;
@@ -225,17 +225,17 @@ int TaskRowRules::Comparer::compare(const TTask& a, const TTask& b) const
     return compareTaskFields(a.Id, b.Id);
 }
 
-void TaskRowRules::sortRecords(std::vector<const TTask*>& records, int column, Qt::SortOrder order)
+void TaskRowRules::sortRecords(std::vector<const TaskRow*>& records, int column, Qt::SortOrder order)
 {
     if (column != Subject) {
         const Comparer cmp(column, order);
-        std::stable_sort(records.begin(), records.end(), [&](const TTask* a, const TTask* b) { return cmp(*a, *b); });
+        std::stable_sort(records.begin(), records.end(), [&](const TaskRow* a, const TaskRow* b) { return cmp(*a, *b); });
         return;
     }
     // The keys first, each once, then the records in the order of theirs.
-    std::vector<std::pair<QByteArray, const TTask*>> keyed;
+    std::vector<std::pair<QByteArray, const TaskRow*>> keyed;
     keyed.reserve(records.size());
-    for (const TTask* t : records) keyed.emplace_back(Gbk::encode(t->Subject.toLower()), t);
+    for (const TaskRow* t : records) keyed.emplace_back(Gbk::encode(t->Subject.toLower()), t);
     const bool descending = order == Qt::DescendingOrder;
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
         int c = Gbk::compareBytes(a.first, b.first);

@@ -40,9 +40,9 @@ public:
     static bool isIconColumn(int column);
 
     // The cell's text: what the hint and the exports show.
-    static QString cellText(const TTask& task, int column);
+    static QString cellText(const TaskRow& task, int column);
     // The icon of an icon column (an index of the task image list), -1 for none.
-    static int iconIndex(const TTask& task, int column);
+    static int iconIndex(const TaskRow& task, int column);
     // "今天", "明天", "后天", "昨天", "前天" for due dates near today, the
     // date text otherwise.
     static QString dueWord(const QString& dueText, const QDate& today);
@@ -54,8 +54,8 @@ public:
     // a completed row in doneColor. Font: completed rows struck out, the
     // progress of waiting tasks in italics and of postponed ones underlined.
     static QVariant cellAlignment(int column);
-    static QVariant cellForeground(const TTask& task, int column, const QDate& today, const QColor& doneColor);
-    static QVariant cellFont(const TTask& task, int column);
+    static QVariant cellForeground(const TaskRow& task, int column, const QDate& today, const QColor& doneColor);
+    static QVariant cellFont(const TaskRow& task, int column);
     static QString importanceName(int importance);
 
     // Three-way comparison of two rows for a column and direction: below 0
@@ -64,18 +64,18 @@ public:
     // by id.
     // Sorts the records as a Comparer of column and order puts them (its
     // ties fall to the id); a subject's sort key is made once per record.
-    static void sortRecords(std::vector<const TTask*>& records, int column, Qt::SortOrder order);
+    static void sortRecords(std::vector<const TaskRow*>& records, int column, Qt::SortOrder order);
 
     class Comparer {
     public:
         Comparer(int column, Qt::SortOrder order) : column_(column), order_(order) {}
-        int compare(const TTask& a, const TTask& b) const;
-        bool operator()(const TTask& a, const TTask& b) const { return compare(a, b) < 0; }
+        int compare(const TaskRow& a, const TaskRow& b) const;
+        bool operator()(const TaskRow& a, const TaskRow& b) const { return compare(a, b) < 0; }
 
     private:
         // The sort key of a subject, by value: a reference into keys_
         // would dangle once the next key makes the hash grow.
-        QByteArray subjectKey(const TTask& t) const;
+        QByteArray subjectKey(const TaskRow& t) const;
         int column_;
         Qt::SortOrder order_;
         mutable QHash<int, QByteArray> keys_;

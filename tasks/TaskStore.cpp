@@ -124,9 +124,9 @@ Moment moment(const QVariant& v, bool wantValue)
 }
 
 // Fills the fields that the full load and the refresh read alike.
-TTask readCommon(const SqlQuery& q)
+TaskRow readCommon(const SqlQuery& q)
 {
-    TTask t;
+    TaskRow t;
     t.Id = intOr(q.value(cId), 0);
     t.ParentId = intOr(q.value(cParent), 0);
     t.Subject = text(q.value(cTitle));
@@ -382,7 +382,7 @@ LocalMoment momentValueAt(const SqlCursor& c, int column)
 }
 
 // One row of the full load into its record.
-void readLoadedRow(const SqlCursor& q, TTask& t, RepeatedTexts& seen)
+void readLoadedRow(const SqlCursor& q, TaskRow& t, RepeatedTexts& seen)
 {
     t.Id = intAt(q, cId, 0);
     t.ParentId = intAt(q, cParent, 0);
@@ -452,19 +452,19 @@ bool exec(Database& db, const QString& sql, const QVariantList& params)
 
 TaskStore::TaskStore(Database& db) : db_(db) {}
 
-QVector<TTask> TaskStore::loadTasks()
+QVector<TaskRow> TaskStore::loadTasks()
 {
-    QVector<TTask> tasks;
+    QVector<TaskRow> tasks;
     // Made in place in a list sized for them.
     {
         SqlCursor n(db_, QStringLiteral("select count(*) from mytask"));
         if (n.next()) tasks.reserve(qsizetype(n.integer(0)));
     }
-    if (!loadTasksInto([&tasks]() -> TTask& { return tasks.emplace_back(); })) return {};
+    if (!loadTasksInto([&tasks]() -> TaskRow& { return tasks.emplace_back(); })) return {};
     return tasks;
 }
 
-bool TaskStore::loadTasksInto(const std::function<TTask&()>& next)
+bool TaskStore::loadTasksInto(const std::function<TaskRow&()>& next)
 {
     TaskLoad load(db_);
     load.step(std::numeric_limits<int>::max(), next);
@@ -517,7 +517,7 @@ TaskLoad::~TaskLoad() = default;
 
 bool TaskLoad::failed() const { return s_->rows->failed(); }
 
-bool TaskLoad::step(int rows, const std::function<TTask&()>& next)
+bool TaskLoad::step(int rows, const std::function<TaskRow&()>& next)
 {
     State& s = *s_;
     SqlCursor& q = *s.rows;
@@ -526,7 +526,7 @@ bool TaskLoad::step(int rows, const std::function<TTask&()>& next)
             s.done = true;
             break;
         }
-        TTask& t = next();
+        TaskRow& t = next();
         readLoadedRow(q, t, s.seen);
         t.Labels = s.labels.value(t.Id);
         t.DelegateCount = s.delegates.value(t.Id);
@@ -538,14 +538,14 @@ bool TaskLoad::step(int rows, const std::function<TTask&()>& next)
     return s.done;
 }
 
-std::optional<TTask> TaskStore::loadTask(int id)
+std::optional<TaskRow> TaskStore::loadTask(int id)
 {
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select ") + kRefreshColumns + QStringLiteral(" from mytask where id=?"),
                 {blankCharacters(), id}) ||
         q.eof())
         return std::nullopt;
-    TTask t = readCommon(q);
+    TaskRow t = readCommon(q);
     t.DelegateCount = intOr(q.value(cDelegates), 0);
     t.Labels = text(q.value(cLabels));
     t.ModifiedText = moment(q.value(cUpdated), false).second;
@@ -725,7 +725,7 @@ int TaskStore::shiftedRank(int oldRank, int rank, int freeRank)
     return oldRank < freeRank ? oldRank + 1 : oldRank;
 }
 
-QString TaskStore::wholeSubject(const TTask& t)
+QString TaskStore::wholeSubject(const TaskRow& t)
 {
     if (!t.SubjectCut || t.Id <= 0) return t.Subject;
     SqlCursor c(Db(), QStringLiteral("select rctitle from mytask where id=?"), {t.Id});

@@ -18,7 +18,7 @@ class Database;
 
 // One task as the lists show it (a row of mytask plus its labels and
 // delegate count).
-struct TTask {
+struct TaskRow {
     QString Subject;            // rctitle
     int Id = 0;                 // id; negative only for group header rows
     QString DueText;            // enddtime "yyyy-MM-dd"; empty without due date
@@ -49,7 +49,7 @@ struct TTask {
 };
 // Every member moves as plain memory, so lists of tasks grow without
 // copying each record.
-Q_DECLARE_TYPEINFO(TTask, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TaskRow, Q_RELOCATABLE_TYPE);
 
 // One stored position change of a task: each field that is set is written.
 struct TaskPositionWrite {
@@ -76,7 +76,7 @@ public:
     TaskLoad(const TaskLoad&) = delete;
     TaskLoad& operator=(const TaskLoad&) = delete;
 
-    bool step(int rows, const std::function<TTask&()>& next);
+    bool step(int rows, const std::function<TaskRow&()>& next);
     // Whether the statement could not be prepared or a step failed.
     bool failed() const;
 
@@ -92,19 +92,19 @@ public:
     // Every task in the order the table returns them, with its labels (from
     // tasklinkplace, each followed by a blank) and its delegate count (rows
     // of useraction with flag 1).
-    QVector<TTask> loadTasks();
+    QVector<TaskRow> loadTasks();
     // How many tasks there are (the smallest index walked).
     qint64 taskCount() const;
     // The same tasks in the same order, each read into the record next
     // hands out. A record may hold an earlier task: every field is written
     // over. False when a statement fails (records handed out so far are
     // then of no use).
-    bool loadTasksInto(const std::function<TTask&()>& next);
+    bool loadTasksInto(const std::function<TaskRow&()>& next);
 
     // One task as a refresh reads it: labels from placenames, delegate
     // count from wprnum, start and modification time with seconds. None
     // when the row is missing or the statement fails.
-    std::optional<TTask> loadTask(int id);
+    std::optional<TaskRow> loadTask(int id);
 
     bool taskExists(int id);
 
@@ -147,7 +147,7 @@ public:
     // The whole stored subject of t: the lists read only the first
     // characters of a long one (SubjectCut), which exports and links read
     // again.
-    static QString wholeSubject(const TTask& t);
+    static QString wholeSubject(const TaskRow& t);
     static QString internalLinkText(const QVector<QPair<int, QString>>& tasks);
 
 private:

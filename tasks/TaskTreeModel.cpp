@@ -67,7 +67,7 @@ QVariant TaskTreeModel::data(const QModelIndex& index, int role) const
     if (!index.isValid()) return {};
     const TaskForest::Node* n = forest_.node(int(index.internalId()));
     if (!n) return {};
-    const TTask& t = n->task;
+    const TaskRow& t = n->task;
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -172,7 +172,7 @@ void TaskTreeModel::clearTasks()
     endResetModel();
 }
 
-void TaskTreeModel::addTask(const TTask& task, int parentId)
+void TaskTreeModel::addTask(const TaskRow& task, int parentId)
 {
     if (forest_.contains(task.Id)) return;
     if (parentId != TaskForest::RootId && !forest_.contains(parentId)) parentId = TaskForest::RootId;
@@ -183,7 +183,7 @@ void TaskTreeModel::addTask(const TTask& task, int parentId)
     endInsertRows();
 }
 
-void TaskTreeModel::updateTask(const TTask& task)
+void TaskTreeModel::updateTask(const TaskRow& task)
 {
     TaskForest::Node* n = forest_.node(task.Id);
     if (!n) return;

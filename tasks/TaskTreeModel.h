@@ -36,10 +36,10 @@ public:
     // shown until then.
     void swapForest(TaskForest& fresh);
     void clearTasks();
-    void addTask(const TTask& task, int parentId);
+    void addTask(const TaskRow& task, int parentId);
     // Replaces the record of a task already in the tree; its box follows
     // the new progress.
-    void updateTask(const TTask& task);
+    void updateTask(const TaskRow& task);
     void removeTask(int id);
     void removeTaskKeepingChildren(int id);
     // Runs a change of the tree's structure (moves, sorts); selection,

@@ -53,7 +53,7 @@ void applyPresets(TaskEditor* e, const TaskEditorPresets& p)
 {
     if (p.parentTaskId > 0) e->setParentTask(p.parentTaskId);
     if (p.goalId != 0 || !p.goalPath.isEmpty() || p.goalFixed) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
-    if (p.inboxItemKey != 0) e->setInboxItem(p.inboxItemKey);
+    if (p.inBasketItemKey != 0) e->setInBasketItem(p.inBasketItemKey);
     if (p.afterSave) e->setAfterSave(p.afterSave);
     if (!p.subject.isEmpty()) e->setSubject(p.subject);
     if (!p.notes.isEmpty()) e->setNotes(p.notes);
@@ -66,7 +66,7 @@ void showShared(qint64 id, const TaskEditorPresets& presets)
 {
     TaskEditor* e = TaskEditor::sharedEditor(true);
     if (e->confirmSwitch()) {
-        e->OpenTask(id > 0 ? QString::number(id) : QString());
+        e->openTask(id > 0 ? QString::number(id) : QString());
         applyPresets(e, presets);
         e->clearModified();
     }
@@ -98,28 +98,28 @@ void PressNewSubtask()
 
 void LoadTasks()
 {
-    if (view()) view()->LoadTasks();
+    if (view()) view()->loadTasks();
 }
 
 void RefreshTask(int id)
 {
-    if (view()) view()->RefreshTask(id);
+    if (view()) view()->refreshTask(id);
 }
 
 void RemoveTaskFromLists(int id)
 {
-    if (view()) view()->RemoveTaskFromLists(id);
+    if (view()) view()->removeTaskFromLists(id);
 }
 
 bool DeleteTask(int id)
 {
-    if (view() && view()->FindTaskNode(id)) return view()->DeleteTaskNode(id);
+    if (view() && view()->findTaskNode(id)) return view()->deleteTaskNode(id);
     return TaskStore(Db()).deleteTaskWithSubtasks(id);
 }
 
 void ShowTaskInTree(int id)
 {
-    if (view()) view()->ShowTaskInTree(id);
+    if (view()) view()->showTaskInTree(id);
 }
 
 std::optional<TaskPage> TaskPageOfShowMode(int showModeIndex)
@@ -148,7 +148,7 @@ void RunGlobalSearch()
 
 void SetAutoCheckSubtasks(bool on)
 {
-    if (view()) view()->SetAutoCheckSubtasks(on);
+    if (view()) view()->setAutoCheckSubtasks(on);
 }
 
 QString TaskLinkText(int id, const QString& subject) { return TaskStore::internalLinkText({{id, subject}}); }
@@ -208,8 +208,8 @@ void NewTaskWith(const TaskEditorPresets& presets) { showShared(0, presets); }
 bool RunTaskEditor(QWidget* caller, qint64 id, const TaskEditorPresets& presets, TaskEditorResult* result)
 {
     TaskEditor editor;
-    editor.SetModalMode(true);
-    editor.OpenTask(id > 0 ? QString::number(id) : QString());
+    editor.setModalMode(true);
+    editor.openTask(id > 0 ? QString::number(id) : QString());
     applyPresets(&editor, presets);
     if (editor.exec(caller) != TaskEditor::OK) return false;
     if (result) {
@@ -249,12 +249,12 @@ void SaveTaskTreeAs()
     if (view()) view()->saveTreeAs();
 }
 
-QVector<TTask> CollectTaskPrintRows(const QTreeView* v, const TaskRecordOf& record)
+QVector<TaskRow> CollectTaskPrintRows(const QTreeView* v, const TaskRecordOf& record)
 {
     return TaskPrint::collectRows(v, record);
 }
 
-void PrintTaskRows(QWidget* parent, const QVector<TTask>& rows) { TaskPrint::preview(parent, rows); }
+void PrintTaskRows(QWidget* parent, const QVector<TaskRow>& rows) { TaskPrint::preview(parent, rows); }
 
 void SaveTaskListAs(QWidget* parent, const QTreeView* v, int focusedTaskId)
 {

@@ -112,9 +112,9 @@ struct TaskEditorPresets {
     QString labels;              // "工作 家庭 "
     qint64 goalId = 0;           // the goal the task belongs to
     QString goalPath;
-    bool goalFixed = false;      // the goal editor decides the goal
-    qint64 inboxItemKey = 0;     // in-basket item turned into this task
-    QList<TDoc> attachments;     // not stored yet; the save stores them
+    bool goalFixed = false;        // the goal editor decides the goal
+    qint64 inBasketItemKey = 0;    // in-basket item turned into this task
+    QList<Attachment> attachments; // not stored yet; the save stores them
     // Called after each save with the task's id (the goal editor's list,
     // the collector's clearing, the memo editor's deletion).
     std::function<void(qint64 id)> afterSave;
@@ -227,9 +227,9 @@ void SaveTaskTreeAs();
 // For the pages that hand over their own rows: the rows of a list's view as
 // printing takes them (hidden rows left out with their subtrees, collapsed
 // rows' children taken, each with TreeLevel), and the preview of rows.
-using TaskRecordOf = std::function<std::optional<TTask>(const QModelIndex&)>;
-QVector<TTask> CollectTaskPrintRows(const QTreeView* view, const TaskRecordOf& record);
-void PrintTaskRows(QWidget* parent, const QVector<TTask>& rows);
+using TaskRecordOf = std::function<std::optional<TaskRow>(const QModelIndex&)>;
+QVector<TaskRow> CollectTaskPrintRows(const QTreeView* view, const TaskRecordOf& record);
+void PrintTaskRows(QWidget* parent, const QVector<TaskRow>& rows);
 
 // 另存为... of any task list (HTML, UTF-16, RTF, CSV, text, Word of the
 // focused task) and 导出当前窗口数据 of a list's top-level rows (ids;

@@ -128,7 +128,7 @@ struct TasksPage::TreeReload {
 
     bool step(int rows)
     {
-        return load.step(rows, [this]() -> TTask& { return forest->recordAt(placed++); });
+        return load.step(rows, [this]() -> TaskRow& { return forest->recordAt(placed++); });
     }
 };
 
@@ -148,7 +148,7 @@ TasksPage::TasksPage(QWidget* parent) : ModuleView(parent)
     // module) reach the tree and, through it, every list of the view.
     // What 选项 applies reaches the lists at once, and the ticking of subtasks.
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this, [this](const SysSettings& now, const SysSettings&) {
-        SetAutoCheckSubtasks(now.autoCheckSubtasks);
+        setAutoCheckSubtasks(now.autoCheckSubtasks);
         applyRowMetrics();
     });
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
@@ -279,7 +279,7 @@ void TasksPage::buildUi()
     pages_->addTab(reviewPage_, QStringLiteral("回顾&&搜索"));
     connect(pages_, &QTabWidget::currentChanged, reviewPage_, &ReviewPage::uncheckPickers);
     connect(this, &TasksPage::taskRefreshed, reviewPage_, [this](int id) {
-        if (const TTask* t = model_->forest().task(id)) reviewPage_->taskRefreshed(*t);
+        if (const TaskRow* t = model_->forest().task(id)) reviewPage_->taskRefreshed(*t);
     });
     connect(this, &TasksPage::taskRemoved, reviewPage_, &ReviewPage::taskRemoved);
 
@@ -321,23 +321,23 @@ void TasksPage::buildTreePage()
     bar->setObjectName(QStringLiteral("moveBar"));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(2, 2, 2, 2);
-    SpeedButton4_ = makeButton(bar, QStringLiteral("SpeedButton4"), QStringLiteral("手动排序"));
+    manualSortButton_ = makeButton(bar, QStringLiteral("SpeedButton4"), QStringLiteral("手动排序"));
     sbTaskLeft_ = makeButton(bar, QStringLiteral("sbTaskLeft"), QStringLiteral("移出"), QStringLiteral("移出 (Ctrl+Alt+←)"));
     sbTaskRight_ = makeButton(bar, QStringLiteral("sbTaskRight"), QStringLiteral("移入"), QStringLiteral("移入 (Ctrl+Alt+→)"));
     sbTaskUp_ = makeButton(bar, QStringLiteral("sbTaskUp"), QStringLiteral("上移"), QStringLiteral("上移 (Ctrl+Alt+↑)"));
     sbTaskDown_ = makeButton(bar, QStringLiteral("sbTaskDown"), QStringLiteral("下移"), QStringLiteral("下移 (Ctrl+Alt+↓)"));
-    for (QToolButton* b : {SpeedButton4_, sbTaskLeft_, sbTaskRight_, sbTaskUp_, sbTaskDown_}) h->addWidget(b);
+    for (QToolButton* b : {manualSortButton_, sbTaskLeft_, sbTaskRight_, sbTaskUp_, sbTaskDown_}) h->addWidget(b);
     h->addStretch(1);
     chHideCompletedTasks_ = new QCheckBox(bar);
     chHideCompletedTasks_->setObjectName(QStringLiteral("chHideCompletedTasks"));
     h->addWidget(chHideCompletedTasks_);
-    SpeedButton6_ = makeButton(bar, QStringLiteral("SpeedButton6"), QStringLiteral("▾"), QStringLiteral("已完成任务的显示方式"));
-    h->addWidget(SpeedButton6_);
+    completedButton_ = makeButton(bar, QStringLiteral("SpeedButton6"), QStringLiteral("▾"), QStringLiteral("已完成任务的显示方式"));
+    h->addWidget(completedButton_);
     v->addWidget(bar);
 
-    PopupMenu3_ = new QMenu(this);
-    PopupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
-    modeGroup_ = addCompletedModeActions(PopupMenu3_, this, [this](int mode) { setCompletedMode(mode); });
+    completedMenu_ = new QMenu(this);
+    completedMenu_->setObjectName(QStringLiteral("PopupMenu3"));
+    modeGroup_ = addCompletedModeActions(completedMenu_, this, [this](int mode) { setCompletedMode(mode); });
 
     tasktreelist_ = new TaskTreeView(treePage_);
     tasktreelist_->setObjectName(QStringLiteral("tasktreelist"));
@@ -375,13 +375,13 @@ void TasksPage::buildTreePage()
         if (size > 0 && logical >= 0 && logical < columnWidths_.size()) columnWidths_[logical] = size;
     });
     connect(header, &QHeaderView::sectionClicked, this, &TasksPage::sortByColumn);
-    connect(SpeedButton4_, &QToolButton::clicked, this, &TasksPage::manualSort);
+    connect(manualSortButton_, &QToolButton::clicked, this, &TasksPage::manualSort);
     connect(sbTaskLeft_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveOut); });
     connect(sbTaskRight_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveIn); });
     connect(sbTaskUp_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveUp); });
     connect(sbTaskDown_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveDown); });
     connect(chHideCompletedTasks_, &QCheckBox::clicked, this, &TasksPage::setShowCompletedBox);
-    connect(SpeedButton6_, &QToolButton::clicked, this, [this] { PopupMenu3_->popup(QCursor::pos()); });
+    connect(completedButton_, &QToolButton::clicked, this, [this] { completedMenu_->popup(QCursor::pos()); });
     connect(tasktreelist_, &TaskTreeView::rowPressed, this, [this](int id) { pressedId_ = id; });
     connect(tasktreelist_, &TaskTreeView::deleteRequested, this, &TasksPage::deleteSelected);
     connect(tasktreelist_, &TaskTreeView::moveRequested, this, &TasksPage::moveFocused);
@@ -447,7 +447,7 @@ void TasksPage::firstLoad()
     // A large account's tasks are read over turns of the event loop, the
     // page shown meanwhile.
     if (Db().isOpen() && ReadInTurns::takesTurns(Store().taskCount())) readTasksInTurns();
-    else LoadTasks();
+    else loadTasks();
 }
 
 bool TasksPage::loading() const { return firstRead_->running() || reloading(); }
@@ -587,17 +587,17 @@ void TasksPage::setPrintSource(QWidget* page, PrintSource source) { printSources
 
 void TasksPage::setHiddenPrintSource(PrintSource source) { hiddenPrintSource_ = std::move(source); }
 
-QVector<TTask> TasksPage::printRows() const
+QVector<TaskRow> TasksPage::printRows() const
 {
     if (!isVisible() && hiddenPrintSource_) return hiddenPrintSource_();
     QWidget* page = pages_->currentWidget();
     if (page == reviewPage_) return reviewPage_->printRows();
     if (page != treePage_) {
         const auto it = printSources_.constFind(page);
-        return it != printSources_.cend() && *it ? (*it)() : QVector<TTask>();
+        return it != printSources_.cend() && *it ? (*it)() : QVector<TaskRow>();
     }
-    return TaskPrint::collectRows(tasktreelist_, [this](const QModelIndex& i) -> std::optional<TTask> {
-        const TTask* t = model_->forest().task(TaskTreeModel::idOf(i));
+    return TaskPrint::collectRows(tasktreelist_, [this](const QModelIndex& i) -> std::optional<TaskRow> {
+        const TaskRow* t = model_->forest().task(TaskTreeModel::idOf(i));
         if (!t) return std::nullopt;
         return *t;
     });
@@ -613,7 +613,7 @@ void TasksPage::saveTreeAs()
 
 // ---------------------------------------------------------------- load and refresh
 
-void TasksPage::LoadTasks()
+void TasksPage::loadTasks()
 {
     cancelReload();
     firstRead_->cancel();
@@ -627,9 +627,9 @@ void TasksPage::LoadTasks()
     Q_EMIT tasksReloaded();
 }
 
-void TasksPage::RefreshTask(int id)
+void TasksPage::refreshTask(int id)
 {
-    const std::optional<TTask> row = Store().loadTask(id);
+    const std::optional<TaskRow> row = Store().loadTask(id);
     TaskForest& forest = model_->forest();
     if (!row) {
         // The task is gone from the account: its node goes, its subtasks
@@ -652,17 +652,17 @@ void TasksPage::RefreshTask(int id)
     Q_EMIT taskRefreshed(id);
 }
 
-bool TasksPage::FindTaskNode(int id) const { return model_->forest().contains(id); }
+bool TasksPage::findTaskNode(int id) const { return model_->forest().contains(id); }
 
 void TasksPage::onTaskChanged(int id, bool inserted, bool deleted)
 {
     if (ownWrites_ > 0 || !Db().isOpen()) return;
     if (deleted) {
-        RemoveTaskFromLists(id);
+        removeTaskFromLists(id);
         return;
     }
     const bool isNew = !model_->forest().contains(id);
-    RefreshTask(id);
+    refreshTask(id);
     if (inserted && isNew && model_->forest().contains(id)) revealNewTask(id);
 }
 
@@ -680,8 +680,8 @@ void TasksPage::applyBatch(const QList<PendingTaskNotice>& notices)
     }
     const QScopedValueRollback batch(applyingBatch_, true);
     for (const PendingTaskNotice& n : notices) {
-        if (n.deleted) RemoveTaskFromLists(n.id);
-        else RefreshTask(n.id);
+        if (n.deleted) removeTaskFromLists(n.id);
+        else refreshTask(n.id);
     }
 }
 
@@ -778,13 +778,13 @@ void TasksPage::revealNewTask(int id)
     tasktreelist_->scrollTo(i);
 }
 
-void TasksPage::RemoveTaskFromLists(int id)
+void TasksPage::removeTaskFromLists(int id)
 {
     Q_EMIT taskRemoved(id);
     if (model_->forest().contains(id) && !Store().taskExists(id)) model_->removeTaskKeepingChildren(id);
 }
 
-bool TasksPage::DeleteTaskNode(int id)
+bool TasksPage::deleteTaskNode(int id)
 {
     const TaskForest& forest = model_->forest();
     if (!forest.contains(id)) return false;
@@ -797,7 +797,7 @@ bool TasksPage::DeleteTaskNode(int id)
     return true;
 }
 
-void TasksPage::ShowTaskInTree(int id)
+void TasksPage::showTaskInTree(int id)
 {
     const TaskForest& forest = model_->forest();
     if (!forest.contains(id)) return;
@@ -811,7 +811,7 @@ void TasksPage::ShowTaskInTree(int id)
     tasktreelist_->scrollTo(i);
 }
 
-void TasksPage::SetAutoCheckSubtasks(bool on) { autoCheck_ = on; }
+void TasksPage::setAutoCheckSubtasks(bool on) { autoCheck_ = on; }
 
 // ---------------------------------------------------------------- filter
 
@@ -899,7 +899,7 @@ bool TasksPage::onUserCheck(int id, Qt::CheckState state)
     for (const TaskForest::CheckChange& c : changes) model_->rowChanged(c.id);
     for (const TaskCompletion& w : std::as_const(writes)) {
         anyCompleted = anyCompleted || w.completed;
-        RefreshTask(w.id);
+        refreshTask(w.id);
     }
     if (anyCompleted) applyFilter();
     Gtd::RefreshCurrentTab();

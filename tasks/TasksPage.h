@@ -58,17 +58,17 @@ public:
     void runCommand(ViewCommand command) override;
 
     // Full reload of the tree from the account.
-    void LoadTasks();
+    void loadTasks();
     // Re-reads one task (see Tasks::RefreshTask).
-    void RefreshTask(int id);
-    bool FindTaskNode(int id) const;
+    void refreshTask(int id);
+    bool findTaskNode(int id) const;
     // Removes the task's rows from the lists; its tree node goes only when
     // the task no longer exists in the account.
-    void RemoveTaskFromLists(int id);
+    void removeTaskFromLists(int id);
     // Deletes the task with its subtasks and all their rows, and its node.
-    bool DeleteTaskNode(int id);
-    void ShowTaskInTree(int id);
-    void SetAutoCheckSubtasks(bool on);
+    bool deleteTaskNode(int id);
+    void showTaskInTree(int id);
+    void setAutoCheckSubtasks(bool on);
     bool autoCheckSubtasks() const { return autoCheck_; }
 
     // The tree page's commands.
@@ -94,10 +94,10 @@ public:
     // own rows: the tree and the review page are known here; other pages
     // register theirs. While the window is hidden (its to-do list shown
     // elsewhere) the hidden-window source prints.
-    using PrintSource = std::function<QVector<TTask>()>;
+    using PrintSource = std::function<QVector<TaskRow>()>;
     void setPrintSource(QWidget* page, PrintSource source);
     void setHiddenPrintSource(PrintSource source);
-    QVector<TTask> printRows() const;
+    QVector<TaskRow> printRows() const;
     void printPreview();              // 打印预览
     void saveTreeAs();                // 另存为... of the tree
     // The task editor became available or went away.
@@ -181,14 +181,14 @@ private:
     TaskTreeModel* model_ = nullptr;
     TaskRowDelegate* delegate_ = nullptr;
     SubjectColumnFit* subjectFit_ = nullptr;
-    QToolButton* SpeedButton4_ = nullptr;  // 手动排序
-    QToolButton* sbTaskLeft_ = nullptr;    // 移出
-    QToolButton* sbTaskRight_ = nullptr;   // 移入
-    QToolButton* sbTaskUp_ = nullptr;      // 上移
-    QToolButton* sbTaskDown_ = nullptr;    // 下移
+    QToolButton* manualSortButton_ = nullptr; // 手动排序
+    QToolButton* sbTaskLeft_ = nullptr;       // 移出
+    QToolButton* sbTaskRight_ = nullptr;      // 移入
+    QToolButton* sbTaskUp_ = nullptr;         // 上移
+    QToolButton* sbTaskDown_ = nullptr;       // 下移
     QCheckBox* chHideCompletedTasks_ = nullptr;
-    QToolButton* SpeedButton6_ = nullptr;  // opens the filter menu
-    QMenu* PopupMenu3_ = nullptr;          // completed-task modes
+    QToolButton* completedButton_ = nullptr; // opens the filter menu
+    QMenu* completedMenu_ = nullptr;         // completed-task modes
     QActionGroup* modeGroup_ = nullptr;
     QMenu* taskPopupMenu_ = nullptr;
 

@@ -30,7 +30,7 @@ QModelIndex TodoListModel::indexOf(int id, int column) const
     return createIndex(*it, column, quintptr(quint32(id)));
 }
 
-const TTask* TodoListModel::task(int id) const
+const TaskRow* TodoListModel::task(int id) const
 {
     const auto it = pos_.constFind(id);
     return it == pos_.constEnd() ? nullptr : &all_[*it];
@@ -40,17 +40,17 @@ QVector<int> TodoListModel::ids() const
 {
     QVector<int> out;
     out.reserve(all_.size());
-    for (const TTask& t : all_) out.append(t.Id);
+    for (const TaskRow& t : all_) out.append(t.Id);
     return out;
 }
 
-void TodoListModel::setRows(QVector<TTask> rows)
+void TodoListModel::setRows(QVector<TaskRow> rows)
 {
     all_.clear();
     pos_.clear();
     all_.reserve(rows.size());
     pos_.reserve(rows.size());
-    for (TTask& t : rows) {
+    for (TaskRow& t : rows) {
         if (pos_.contains(t.Id)) continue;
         pos_.insert(t.Id, int(all_.size()));
         all_.append(std::move(t));
@@ -58,7 +58,7 @@ void TodoListModel::setRows(QVector<TTask> rows)
     publish();
 }
 
-void TodoListModel::upsert(const TTask& task)
+void TodoListModel::upsert(const TaskRow& task)
 {
     const auto it = pos_.constFind(task.Id);
     if (it != pos_.constEnd()) {
@@ -83,7 +83,7 @@ bool TodoListModel::remove(int id)
 
 void TodoListModel::clear() { setRows({}); }
 
-void TodoListModel::setRowFilter(std::function<bool(const TTask&)> filter)
+void TodoListModel::setRowFilter(std::function<bool(const TaskRow&)> filter)
 {
     filter_ = std::move(filter);
     publish();
@@ -102,15 +102,15 @@ QVector<int> TodoListModel::orderedIds(bool includeFiltered) const { return want
 
 QVector<int> TodoListModel::wantedRows(bool includeFiltered) const
 {
-    std::vector<const TTask*> kept;
+    std::vector<const TaskRow*> kept;
     kept.reserve(size_t(all_.size()));
-    for (const TTask& t : all_)
+    for (const TaskRow& t : all_)
         if (includeFiltered || !filter_ || filter_(t)) kept.push_back(&t);
     if (sortColumn_ >= 0 && sortColumn_ < TodoListRules::ColumnCount)
         TaskRowRules::sortRecords(kept, TodoListRules::ruleColumn(sortColumn_), sortOrder_);
     QVector<int> rows;
     rows.reserve(qsizetype(kept.size()));
-    for (const TTask* t : kept) rows.append(t->Id);
+    for (const TaskRow* t : kept) rows.append(t->Id);
     return rows;
 }
 
@@ -186,9 +186,9 @@ int TodoListModel::columnCount(const QModelIndex&) const { return TodoListRules:
 QVariant TodoListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) return {};
-    const TTask* tp = task(idOf(index));
+    const TaskRow* tp = task(idOf(index));
     if (!tp) return {};
-    const TTask& t = *tp;
+    const TaskRow& t = *tp;
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:

@@ -25,20 +25,20 @@ public:
     const TaskListLook& look() const { return look_; }
 
     // Replaces every record, in the order given (before sorting).
-    void setRows(QVector<TTask> rows);
+    void setRows(QVector<TaskRow> rows);
     // Adds the task's record at the end, or replaces it where it is.
-    void upsert(const TTask& task);
+    void upsert(const TaskRow& task);
     bool remove(int id);
     void clear();
 
     // Records, shown or not.
     bool contains(int id) const { return pos_.contains(id); }
-    const TTask* task(int id) const;
+    const TaskRow* task(int id) const;
     QVector<int> ids() const;
     int recordCount() const { return int(all_.size()); }
 
     // Which records are shown; none set: all.
-    void setRowFilter(std::function<bool(const TTask&)> filter);
+    void setRowFilter(std::function<bool(const TaskRow&)> filter);
     void refilter();
     bool isShown(int id) const { return shownRow_.contains(id); }
 
@@ -76,11 +76,11 @@ private:
 
     bool checkable_;
     TaskListLook look_;
-    QVector<TTask> all_;
+    QVector<TaskRow> all_;
     QHash<int, int> pos_;       // id -> index in all_
     QVector<int> shown_;        // ids of the shown rows, in row order
     QHash<int, int> shownRow_;  // id -> row
-    std::function<bool(const TTask&)> filter_;
+    std::function<bool(const TaskRow&)> filter_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

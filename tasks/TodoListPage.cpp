@@ -162,7 +162,7 @@ void TodoListPage::rebuild(QAction* item)
     if (item) applyFilterItem(item);
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
     list_->setUpdatesEnabled(false);
-    model_->setRows(forest ? TodoListRules::collect(*forest, filter()) : QVector<TTask>());
+    model_->setRows(forest ? TodoListRules::collect(*forest, filter()) : QVector<TaskRow>());
     list_->setUpdatesEnabled(true);
 }
 

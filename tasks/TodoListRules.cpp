@@ -12,9 +12,9 @@ namespace {
 // A leaf of the walk carries the tree record without the four filter
 // fields; a task that stands for its completed subtasks carries neither
 // them nor its start, modification and completion times.
-TTask leafRow(const TTask& t)
+TaskRow leafRow(const TaskRow& t)
 {
-    TTask r = t;
+    TaskRow r = t;
     r.Labels.clear();
     r.Environment.clear();
     r.TimeNeeded.clear();
@@ -24,9 +24,9 @@ TTask leafRow(const TTask& t)
     return r;
 }
 
-TTask parentRow(const TTask& t)
+TaskRow parentRow(const TaskRow& t)
 {
-    TTask r = leafRow(t);
+    TaskRow r = leafRow(t);
     r.StartText.clear();
     r.ModifiedText.clear();
     r.CompletionTime = QDateTime();
@@ -34,7 +34,7 @@ TTask parentRow(const TTask& t)
 }
 
 void collectChain(const TaskForest& forest, const QVector<int>& chain, int parentId, const TodoFilter& filter,
-                  QVector<TTask>& out)
+                  QVector<TaskRow>& out)
 {
     bool handled = false;
     for (int id : chain) {
@@ -92,20 +92,20 @@ bool TodoListRules::isIconColumn(int column)
     return column == Importance || (column >= Delegates && column <= SixPoint);
 }
 
-QString TodoListRules::cellText(const TTask& task, int column)
+QString TodoListRules::cellText(const TaskRow& task, int column)
 {
     if (column == SixPoint) return QString();
     return TaskRowRules::cellText(task, ruleColumn(column));
 }
 
-int TodoListRules::iconIndex(const TTask& task, int column)
+int TodoListRules::iconIndex(const TaskRow& task, int column)
 {
     if (column == SixPoint) return task.SixPointRank >= 1 && task.SixPointRank <= 6 ? 8 + task.SixPointRank : -1;
     if (!isIconColumn(column)) return -1;
     return TaskRowRules::iconIndex(task, column);
 }
 
-bool TodoListRules::passes(const TTask& task, const TodoFilter& filter)
+bool TodoListRules::passes(const TaskRow& task, const TodoFilter& filter)
 {
     const QString all = TodoFilter::all();
     if (filter.label != all && !task.Labels.contains(filter.label)) return false;
@@ -115,9 +115,9 @@ bool TodoListRules::passes(const TTask& task, const TodoFilter& filter)
     return true;
 }
 
-QVector<TTask> TodoListRules::collect(const TaskForest& forest, const TodoFilter& filter)
+QVector<TaskRow> TodoListRules::collect(const TaskForest& forest, const TodoFilter& filter)
 {
-    QVector<TTask> rows;
+    QVector<TaskRow> rows;
     collectChain(forest, forest.childrenOf(TaskForest::RootId), TaskForest::RootId, filter, rows);
     return rows;
 }
@@ -149,12 +149,12 @@ QStringList TodoListRules::filterValues(Database& db, FilterKind kind)
 
 QStringList TodoListRules::filterValues(const TaskForest& forest, FilterKind kind)
 {
-    const QString TTask::*field = nullptr;
+    const QString TaskRow::*field = nullptr;
     switch (kind) {
     case LabelFilter: return {};
-    case EnvironmentFilter: field = &TTask::Environment; break;
-    case TimeFilter: field = &TTask::TimeNeeded; break;
-    case EnergyFilter: field = &TTask::Energy; break;
+    case EnvironmentFilter: field = &TaskRow::Environment; break;
+    case TimeFilter: field = &TaskRow::TimeNeeded; break;
+    case EnergyFilter: field = &TaskRow::Energy; break;
     }
     // Blank as the statement's trim() sees it: nothing but spaces.
     auto blank = [](const QString& v) {
@@ -166,7 +166,7 @@ QStringList TodoListRules::filterValues(const TaskForest& forest, FilterKind kin
     // is known by where it lives without reading it again.
     QSet<QString> seen;
     QSet<const QChar*> seenAt;
-    forest.forEachTask([&](const TTask& t) {
+    forest.forEachTask([&](const TaskRow& t) {
         const QString& v = t.*field;
         if (v.isEmpty()) return;
         if (seenAt.contains(v.constData())) return;

@@ -51,20 +51,20 @@ public:
     static QString headerHint(int column);
     static int designWidth(int column);
     static bool isIconColumn(int column);
-    static QString cellText(const TTask& task, int column);
+    static QString cellText(const TaskRow& task, int column);
     // Image of the task image list for an icon column; -1 for none.
-    static int iconIndex(const TTask& task, int column);
+    static int iconIndex(const TaskRow& task, int column);
 
     // Whether a task passes the four filters: its labels contain the label
     // value, and environment, time needed and energy equal theirs.
-    static bool passes(const TTask& task, const TodoFilter& filter);
+    static bool passes(const TaskRow& task, const TodoFilter& filter);
 
     // The next actions, walking the tree in display order from its first
     // top-level task: completed tasks are skipped with their subtasks; a
     // task with subtasks stands for them, and shows itself (unfiltered) only
     // when all of them are completed; a task without subtasks shows when it
     // passes the filters.
-    static QVector<TTask> collect(const TaskForest& forest, const TodoFilter& filter);
+    static QVector<TaskRow> collect(const TaskForest& forest, const TodoFilter& filter);
 
     // The values a filter menu offers, in menu order (labels in name order,
     // the other three the distinct non-blank values). Empty when the

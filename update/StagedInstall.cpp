@@ -29,7 +29,7 @@ bool StagedInstall::prepare(QString* note, bool* busy)
     const QFileInfo there(QDir::cleanPath(folder_));
     if (there.isSymLink() || (there.exists() && !there.isDir())) {
         QString aside;
-        if (!InstallJournal::MoveStagingAside(program_, &aside)) {
+        if (!InstallJournal::moveStagingAside(program_, &aside)) {
             qWarning().noquote() << "update: cannot move" << there.filePath() << "aside";
             return false;
         }
@@ -38,7 +38,7 @@ bool StagedInstall::prepare(QString* note, bool* busy)
                       .arg(QDir::toNativeSeparators(there.filePath()), QDir::toNativeSeparators(aside));
     }
     QString finished;
-    const InstallJournal::Outcome outcome = InstallJournal::FinishInterrupted(program_, &finished);
+    const InstallJournal::Outcome outcome = InstallJournal::finishInterrupted(program_, &finished);
     message += finished;
     if (outcome == InstallJournal::Outcome::Busy) {
         qWarning() << "update: another update holds the staging folder";
@@ -51,7 +51,7 @@ bool StagedInstall::prepare(QString* note, bool* busy)
         // What could not be finished is kept aside for the user; this run
         // puts every file in place anew.
         QString aside;
-        if (!InstallJournal::MoveStagingAside(program_, &aside)) return false;
+        if (!InstallJournal::moveStagingAside(program_, &aside)) return false;
         message += QStringLiteral("其文件保存在“%1”。").arg(QDir::toNativeSeparators(aside));
     }
     if (note) *note = message;
@@ -85,7 +85,7 @@ bool StagedInstall::install(const QList<Item>& items, QString* error)
         journal << j;
     }
     QString why;
-    if (InstallJournal::Install(program_, journal, &why)) return true;
+    if (InstallJournal::install(program_, journal, &why)) return true;
     qWarning().noquote() << "update: the install failed:" << why;
     if (error) *error = why;
     return false;

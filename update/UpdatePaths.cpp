@@ -41,7 +41,7 @@ UpdatePaths::UpdatePaths(const QString& programFolder) : programFolder_(QDir::fr
                << resolved(backupFolder()) << resolved(QDir::cleanPath(stagingFolder()));
 }
 
-QStringList UpdatePaths::RelativeSegments(const QString& path)
+QStringList UpdatePaths::relativeSegments(const QString& path)
 {
     const QString p = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (p.isEmpty() || p.startsWith(QLatin1Char('/'))) return {};
@@ -80,7 +80,7 @@ bool UpdatePaths::isWithin(const QString& path, const QString& folder)
 
 QString UpdatePaths::targetFor(const QString& deskFile) const
 {
-    const QStringList segments = RelativeSegments(deskFile);
+    const QStringList segments = relativeSegments(deskFile);
     if (segments.isEmpty()) return {};
     // The staging folder, and one an unfinished run left aside.
     if (segments.first().startsWith(QLatin1String(".update"), Qt::CaseInsensitive)) return {};
@@ -93,7 +93,7 @@ QString UpdatePaths::targetFor(const QString& deskFile) const
     return target;
 }
 
-bool UpdatePaths::IsAcceptedRoot(const QUrl& root)
+bool UpdatePaths::isAcceptedRoot(const QUrl& root)
 {
     if (!root.isValid() || root.host().isEmpty() || !root.userInfo().isEmpty()) return false;
     if (root.hasQuery() || root.hasFragment()) return false;
@@ -105,19 +105,19 @@ bool UpdatePaths::IsAcceptedRoot(const QUrl& root)
     return !address.isNull() && address.isLoopback();
 }
 
-QUrl UpdatePaths::RootFromSetting(const QString& setting)
+QUrl UpdatePaths::rootFromSetting(const QString& setting)
 {
     QString text = setting.trimmed();
     if (text.isEmpty()) return {};
     if (!text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
     const QUrl root(text, QUrl::StrictMode);
-    return IsAcceptedRoot(root) ? root : QUrl();
+    return isAcceptedRoot(root) ? root : QUrl();
 }
 
-QUrl UpdatePaths::FileUrl(const QUrl& root, const QString& fileName)
+QUrl UpdatePaths::fileUrl(const QUrl& root, const QString& fileName)
 {
-    if (!IsAcceptedRoot(root)) return {};
-    const QStringList segments = RelativeSegments(fileName);
+    if (!isAcceptedRoot(root)) return {};
+    const QStringList segments = relativeSegments(fileName);
     if (segments.isEmpty()) return {};
     QByteArray path = root.path(QUrl::FullyEncoded).toLatin1();
     if (!path.endsWith('/')) path += '/';

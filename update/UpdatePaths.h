@@ -23,18 +23,18 @@ public:
 
     // The segments of a relative path ("\" reads as "/"); empty when the path
     // is absolute, names a drive, or has an empty, "." or ".." segment.
-    static QStringList RelativeSegments(const QString& path);
+    static QStringList relativeSegments(const QString& path);
     // The absolute path a DeskFile is installed to; empty when it is refused.
     QString targetFor(const QString& deskFile) const;
 
     // Whether files may be fetched from under this root.
-    static bool IsAcceptedRoot(const QUrl& root);
+    static bool isAcceptedRoot(const QUrl& root);
     // The root as given in the settings, with a trailing "/"; invalid when
     // it is not accepted.
-    static QUrl RootFromSetting(const QString& setting);
+    static QUrl rootFromSetting(const QString& setting);
     // root + the FileName's percent-encoded segments; invalid when the name
     // is refused or the address would leave the root.
-    static QUrl FileUrl(const QUrl& root, const QString& fileName);
+    static QUrl fileUrl(const QUrl& root, const QString& fileName);
 
 private:
     // A path with its existing part resolved through links.

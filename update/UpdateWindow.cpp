@@ -83,7 +83,7 @@ QPixmap sidePicture()
 UpdateWindow::UpdateWindow(int installedBuild, const QString& programFolder, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       installedBuild_(installedBuild),
-      paths_(programFolder.isEmpty() ? DefaultProgramFolder() : programFolder),
+      paths_(programFolder.isEmpty() ? defaultProgramFolder() : programFolder),
       staging_(paths_.programFolder()),
       network_(new QNetworkAccessManager(this))
 {
@@ -98,47 +98,47 @@ UpdateWindow::UpdateWindow(int installedBuild, const QString& programFolder, QWi
     QPalette wp = white->palette();
     wp.setColor(QPalette::Window, Qt::white);
     white->setPalette(wp);
-    Label1 = new QLabel(QStringLiteral("欢迎使用 墨舟 升级向导"), white);
-    QFont bold = Label1->font();
+    welcomeLabel = new QLabel(QStringLiteral("欢迎使用 墨舟 升级向导"), white);
+    QFont bold = welcomeLabel->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    Label1->setFont(bold);
-    Label2 = new QLabel(QStringLiteral("升级程序会更新你的软件 -- Quillmarch "), white);
-    Label3 = new UpdateLinkLabel(QStringLiteral("手动下载最新安装版……  "), WebAddresses::manualDownload(), white);
-    Label4 = new UpdateLinkLabel(QStringLiteral("查看最新版升级说明……  "), WebAddresses::releaseNotes(), white);
+    welcomeLabel->setFont(bold);
+    introLabel = new QLabel(QStringLiteral("升级程序会更新你的软件 -- Quillmarch "), white);
+    manualDownloadLink = new UpdateLinkLabel(QStringLiteral("手动下载最新安装版……  "), WebAddresses::manualDownload(), white);
+    releaseNotesLink = new UpdateLinkLabel(QStringLiteral("查看最新版升级说明……  "), WebAddresses::releaseNotes(), white);
     // A link without an address is not offered.
-    Label3->setVisible(!Label3->address().isEmpty());
-    Label4->setVisible(!Label4->address().isEmpty());
-    ProgressBar1 = new QProgressBar(white);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    Memo1 = new QPlainTextEdit(white);
-    Memo1->setReadOnly(true);
-    Memo1->setPlainText(QString::fromUtf8(kFirstLine));
+    manualDownloadLink->setVisible(!manualDownloadLink->address().isEmpty());
+    releaseNotesLink->setVisible(!releaseNotesLink->address().isEmpty());
+    progressBar = new QProgressBar(white);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    messageLog = new QPlainTextEdit(white);
+    messageLog->setReadOnly(true);
+    messageLog->setPlainText(QString::fromUtf8(kFirstLine));
     auto* whiteLayout = new QVBoxLayout(white);
-    whiteLayout->addWidget(Label1);
-    whiteLayout->addWidget(Label2);
+    whiteLayout->addWidget(welcomeLabel);
+    whiteLayout->addWidget(introLabel);
     auto* links = new QHBoxLayout;
-    links->addWidget(Label3);
-    links->addWidget(Label4);
+    links->addWidget(manualDownloadLink);
+    links->addWidget(releaseNotesLink);
     links->addStretch();
     whiteLayout->addLayout(links);
-    whiteLayout->addWidget(ProgressBar1);
-    whiteLayout->addWidget(Memo1, 1);
+    whiteLayout->addWidget(progressBar);
+    whiteLayout->addWidget(messageLog, 1);
 
-    Button1 = new QPushButton(QStringLiteral("立即升级"), this);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button3 = new QPushButton(QStringLiteral("检查新版本"), this);
-    Button1->setEnabled(false);
-    connect(Button1, &QPushButton::clicked, this, &UpdateWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &UpdateWindow::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &UpdateWindow::Button3Click);
+    upgradeButton = new QPushButton(QStringLiteral("立即升级"), this);
+    closeButton = new QPushButton(QStringLiteral("取消"), this);
+    checkButton = new QPushButton(QStringLiteral("检查新版本"), this);
+    upgradeButton->setEnabled(false);
+    connect(upgradeButton, &QPushButton::clicked, this, &UpdateWindow::upgradeButtonClicked);
+    connect(closeButton, &QPushButton::clicked, this, &UpdateWindow::closeButtonClicked);
+    connect(checkButton, &QPushButton::clicked, this, &UpdateWindow::checkButtonClicked);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    bottom->addWidget(Button1);
-    bottom->addWidget(Button2);
-    bottom->addWidget(Button3);
+    bottom->addWidget(upgradeButton);
+    bottom->addWidget(closeButton);
+    bottom->addWidget(checkButton);
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
@@ -159,17 +159,17 @@ UpdateWindow::UpdateWindow(int installedBuild, const QString& programFolder, QWi
     // An install an earlier run could not end is finished (forward or back)
     // before anything else.
     QString note;
-    InstallJournal::FinishInterrupted(paths_.programFolder(), &note);
+    InstallJournal::finishInterrupted(paths_.programFolder(), &note);
     if (!note.isEmpty()) log(note);
 }
 
 UpdateWindow::~UpdateWindow() { abortRun(); }
 
-QString UpdateWindow::DefaultProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+QString UpdateWindow::defaultProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
 
-QStringList UpdateWindow::logLines() const { return Memo1->toPlainText().split(QLatin1Char('\n')); }
+QStringList UpdateWindow::logLines() const { return messageLog->toPlainText().split(QLatin1Char('\n')); }
 
-void UpdateWindow::log(const QString& line) { Memo1->appendPlainText(line); }
+void UpdateWindow::log(const QString& line) { messageLog->appendPlainText(line); }
 
 QNetworkReply* UpdateWindow::get(const QUrl& url)
 {
@@ -208,9 +208,9 @@ bool answeredWell(QNetworkReply* reply)
 
 // ------------------------------------------------------------ version check
 
-void UpdateWindow::Button3Click() { CheckVersionThread(); }
+void UpdateWindow::checkButtonClicked() { checkVersionThread(); }
 
-void UpdateWindow::CheckVersionThread()
+void UpdateWindow::checkVersionThread()
 {
     if (versionReply_) return;
     const QString host = WebAddresses::updateHost().trimmed();
@@ -243,9 +243,9 @@ void UpdateWindow::onVersionReply()
         return;
     }
     const int latest = LatestBuildFromText(reply->readAll());
-    Memo1->clear();
+    messageLog->clear();
     if (installedBuild_ < latest) {
-        if (!running_) Button1->setEnabled(true);
+        if (!running_) upgradeButton->setEnabled(true);
         log(QStringLiteral("发现更新版本"));
         log(QStringLiteral("现在更新，请点击\"立即升级\"……"));
     } else {
@@ -257,14 +257,14 @@ void UpdateWindow::onVersionReply()
 
 // ------------------------------------------------------------ the update
 
-void UpdateWindow::Button1Click()
+void UpdateWindow::upgradeButtonClicked()
 {
     if (running_) return;
     if (!MsgBox::ask(this, QStringLiteral("升级前请先关闭墨舟，\r\n确定升级吗？"))) return;
     const QFileInfo folder(QDir::cleanPath(programFolder()));
     QString note;
     bool busy = false;
-    if (!folder.isDir() || !FolderTakesFiles(folder.absoluteFilePath()) || !staging_.prepare(&note, &busy)) {
+    if (!folder.isDir() || !folderTakesFiles(folder.absoluteFilePath()) || !staging_.prepare(&note, &busy)) {
         if (!note.isEmpty()) log(note);
         MsgBox::error(this, busy ? QStringLiteral("另一个升级程序正在运行") : QStringLiteral("程序目录不可写，无法升级！"));
         return;
@@ -272,12 +272,12 @@ void UpdateWindow::Button1Click()
     // What an earlier run left was finished first.
     if (!note.isEmpty()) log(note);
     running_ = true;
-    Button1->setEnabled(false);
-    Button3->setEnabled(false);
+    upgradeButton->setEnabled(false);
+    checkButton->setEnabled(false);
     entries_.clear();
     verified_.clear();
-    root_ = UpdatePaths::RootFromSetting(WebAddresses::updateRoot());
-    const QUrl listUrl = UpdatePaths::FileUrl(root_, QStringLiteral("UpdateList.xml"));
+    root_ = UpdatePaths::rootFromSetting(WebAddresses::updateRoot());
+    const QUrl listUrl = UpdatePaths::fileUrl(root_, QStringLiteral("UpdateList.xml"));
     if (!listUrl.isValid()) {
         qWarning().noquote() << "update: no accepted update root (https, or http on this machine)";
         log(QStringLiteral("没有发现可下载文件......"));
@@ -309,7 +309,7 @@ void UpdateWindow::onListReply()
         failRun();
         return;
     }
-    DownloadFilesThread();
+    downloadFilesThread();
 }
 
 bool UpdateWindow::checkTargets(bool downloadsToCome)
@@ -322,10 +322,10 @@ bool UpdateWindow::checkTargets(bool downloadsToCome)
         const QString target = paths_.targetFor(entry.deskFile);
         // A refused path fails when its entry comes.
         if (target.isEmpty()) continue;
-        QString why = TargetProblem(target, entry.deskFile);
+        QString why = targetProblem(target, entry.deskFile);
         // A new file never goes through a link: the install and its
         // recovery stay inside the program folder.
-        const QString link = InstallJournal::LinkOnTheWay(programFolder(), target.mid(programFolder().size()));
+        const QString link = InstallJournal::linkOnTheWay(programFolder(), target.mid(programFolder().size()));
         if (why.isEmpty() && !link.isEmpty())
             why = QStringLiteral("“%1”要经过链接“%2”，升级不经过链接放入文件。").arg(entry.deskFile, QDir::toNativeSeparators(link));
         if (!why.isEmpty()) {
@@ -357,7 +357,7 @@ bool UpdateWindow::checkTargets(bool downloadsToCome)
     return true;
 }
 
-QString UpdateWindow::TargetProblem(const QString& target, const QString& deskFile)
+QString UpdateWindow::targetProblem(const QString& target, const QString& deskFile)
 {
     const QFileInfo installed(target);
     if (installed.isDir() && !installed.isSymLink())
@@ -371,12 +371,12 @@ QString UpdateWindow::TargetProblem(const QString& target, const QString& deskFi
     }
     const QFileInfo f(folder);
     if (!f.isDir()) return QStringLiteral("无法建立文件夹放入“%1”：“%2”不是文件夹。").arg(deskFile, QDir::toNativeSeparators(folder));
-    if (!FolderTakesFiles(folder))
+    if (!folderTakesFiles(folder))
         return QStringLiteral("文件夹“%1”不可写，无法放入“%2”。").arg(QDir::toNativeSeparators(folder), deskFile);
     return {};
 }
 
-bool UpdateWindow::FolderTakesFiles(const QString& folder)
+bool UpdateWindow::folderTakesFiles(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
     struct stat st {};
@@ -387,7 +387,7 @@ bool UpdateWindow::FolderTakesFiles(const QString& folder)
     return ::geteuid() != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-void UpdateWindow::DownloadFilesThread()
+void UpdateWindow::downloadFilesThread()
 {
     verified_.clear();
     startEntry(0);
@@ -398,22 +398,22 @@ void UpdateWindow::setProgress(qint64 done, qint64 total)
     // The bar counts in int: very large files in coarser steps.
     int shift = 0;
     while ((total >> shift) > INT_MAX) ++shift;
-    ProgressBar1->setMaximum(int(total >> shift));
-    ProgressBar1->setValue(int(qMin(done, total) >> shift));
+    progressBar->setMaximum(int(total >> shift));
+    progressBar->setValue(int(qMin(done, total) >> shift));
 }
 
 void UpdateWindow::startEntry(int index)
 {
     index_ = index;
     if (index >= entries_.size()) {
-        CloseMainProgram();
+        closeMainProgram();
         return;
     }
     const UpdateEntry& entry = entries_.at(index);
     log(QStringLiteral("正在更新") + entry.deskFile + QStringLiteral("......"));
-    Button1->setEnabled(false);
+    upgradeButton->setEnabled(false);
     const QString target = paths_.targetFor(entry.deskFile);
-    const QUrl url = UpdatePaths::FileUrl(root_, entry.fileName);
+    const QUrl url = UpdatePaths::fileUrl(root_, entry.fileName);
     bool twice = false;
     for (const StagedInstall::Item& done : std::as_const(verified_))
         twice = twice || done.target.compare(target, Qt::CaseInsensitive) == 0;
@@ -438,7 +438,7 @@ void UpdateWindow::startEntry(int index)
     connect(reply_, &QNetworkReply::readyRead, this, &UpdateWindow::onFileData);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
         if (total > 0) setProgress(done, total);
-        else ProgressBar1->setValue(int(qMin<qint64>(done, ProgressBar1->maximum())));
+        else progressBar->setValue(int(qMin<qint64>(done, progressBar->maximum())));
     });
     connect(reply_, &QNetworkReply::finished, this, &UpdateWindow::onFileFinished);
 }
@@ -536,7 +536,7 @@ void UpdateWindow::failRun()
 }
 
 // Every file is here and verified: now the running program is asked to end.
-void UpdateWindow::CloseMainProgram()
+void UpdateWindow::closeMainProgram()
 {
     // The targets and the free space are checked again, just before the
     // program is asked: a failure leaves it running.
@@ -562,7 +562,7 @@ void UpdateWindow::onMainProgramClosed(bool closed)
     if (!installed) log(QStringLiteral("新文件未能放入程序文件夹，原有文件保持不变：") + why);
     log(installed ? QStringLiteral("升级完成......") : QStringLiteral("更新失败......"));
     // The program runs again: the new one, or the old one after a rollback.
-    if (!RunProgram(programFolder() + QStringLiteral("quillmarch")))
+    if (!runProgram(programFolder() + QStringLiteral("quillmarch")))
         qWarning().noquote() << "update: cannot start" << programFolder() + QStringLiteral("quillmarch");
     finishRun(installed);
 }
@@ -574,13 +574,13 @@ void UpdateWindow::finishRun(bool installed)
     index_ = -1;
     entries_.clear();
     verified_.clear();
-    Button3->setEnabled(true);
-    if (!installed) Button1->setEnabled(true);
-    if (downloaded) Button2->setText(QStringLiteral("完成"));
+    checkButton->setEnabled(true);
+    if (!installed) upgradeButton->setEnabled(true);
+    if (downloaded) closeButton->setText(QStringLiteral("完成"));
     Q_EMIT updateFinished(installed);
 }
 
-bool UpdateWindow::RunProgram(const QString& path)
+bool UpdateWindow::runProgram(const QString& path)
 {
     const QFileInfo program(path);
     if (!program.isFile()) return false;
@@ -592,7 +592,7 @@ bool UpdateWindow::RunProgram(const QString& path)
 
 // ------------------------------------------------------------ closing
 
-void UpdateWindow::Button2Click() { close(); }
+void UpdateWindow::closeButtonClicked() { close(); }
 
 void UpdateWindow::abortRun()
 {
@@ -613,7 +613,7 @@ void UpdateWindow::abortRun()
     running_ = false;
 }
 
-void UpdateWindow::FormCloseQuery()
+void UpdateWindow::formCloseQuery()
 {
     abortRun();
     QFile::remove(programFolder() + QStringLiteral("Quillmarch.upd"));
@@ -621,7 +621,7 @@ void UpdateWindow::FormCloseQuery()
 
 void UpdateWindow::closeEvent(QCloseEvent* event)
 {
-    FormCloseQuery();
+    formCloseQuery();
     event->accept();
 }
 

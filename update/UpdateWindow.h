@@ -33,7 +33,7 @@ public:
     explicit UpdateWindow(int installedBuild, const QString& programFolder = QString(), QWidget* parent = nullptr);
     ~UpdateWindow() override;
 
-    static QString DefaultProgramFolder();
+    static QString defaultProgramFolder();
     const QString& programFolder() const { return paths_.programFolder(); }
     int installedBuild() const { return installedBuild_; }
 
@@ -41,37 +41,37 @@ public:
     int transferTimeoutMs = 15000;
     // Asks the running program to quit (its wait for the lock can be cut in tests).
     MainProgramCloser& closer() { return closer_; }
-    // The process started last by RunProgram (0 when none).
+    // The process started last by runProgram (0 when none).
     qint64 startedProgramPid() const { return startedPid_; }
     // The log, one entry a line.
     QStringList logLines() const;
 
-    void Button1Click(); // 立即升级
-    void Button2Click(); // 取消
-    void Button3Click(); // 检查新版本
+    void upgradeButtonClicked(); // 立即升级
+    void closeButtonClicked();   // 取消
+    void checkButtonClicked();   // 检查新版本
     // The version check: fetches the version file and reports in the log.
-    void CheckVersionThread();
+    void checkVersionThread();
     // Downloads and verifies the entries of the update list in order.
-    void DownloadFilesThread();
+    void downloadFilesThread();
     // Starts a program detached, without arguments; false when it is no file
     // or does not start.
-    bool RunProgram(const QString& path);
+    bool runProgram(const QString& path);
     // Why target (the DeskFile deskFile) cannot be put in place: a folder
     // stands there, or the folder it goes to cannot be made or written.
     // Empty when it can.
-    static QString TargetProblem(const QString& target, const QString& deskFile);
+    static QString targetProblem(const QString& target, const QString& deskFile);
     // Whether new files can be put into folder (one that exists).
-    static bool FolderTakesFiles(const QString& folder);
+    static bool folderTakesFiles(const QString& folder);
 
-    QLabel* Label1 = nullptr; // 欢迎使用 墨舟 升级向导
-    QLabel* Label2 = nullptr;
-    UpdateLinkLabel* Label3 = nullptr; // 手动下载最新安装版
-    UpdateLinkLabel* Label4 = nullptr; // 查看最新版升级说明
-    QProgressBar* ProgressBar1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* Button1 = nullptr; // 立即升级
-    QPushButton* Button2 = nullptr; // 取消
-    QPushButton* Button3 = nullptr; // 检查新版本
+    QLabel* welcomeLabel = nullptr; // 欢迎使用 墨舟 升级向导
+    QLabel* introLabel = nullptr;
+    UpdateLinkLabel* manualDownloadLink = nullptr; // 手动下载最新安装版
+    UpdateLinkLabel* releaseNotesLink = nullptr;   // 查看最新版升级说明
+    QProgressBar* progressBar = nullptr;
+    QPlainTextEdit* messageLog = nullptr;
+    QPushButton* upgradeButton = nullptr; // 立即升级
+    QPushButton* closeButton = nullptr;   // 取消
+    QPushButton* checkButton = nullptr;   // 检查新版本
 
 Q_SIGNALS:
     // The check ended: the announced build, -1 when it could not be fetched.
@@ -83,7 +83,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCloseQuery();
+    void formCloseQuery();
     void log(const QString& line);
     QNetworkReply* get(const QUrl& url);
     void setProgress(qint64 done, qint64 total);
@@ -102,7 +102,7 @@ private:
     void closeStaged();
     void failEntry(int index, const QString& why = QString());
     void failRun();
-    void CloseMainProgram();
+    void closeMainProgram();
     void onMainProgramClosed(bool closed);
     void finishRun(bool installed);
     void abortRun();

@@ -38,7 +38,7 @@ protected:
     bool showPage()
     {
         main_->show();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        main_->findNavButton(QStringLiteral("toolbar06"))->click();
         return QTest::qWaitForWindowExposed(main_.get()) && page();
     }
     bool startProgram(const QString& accountName, const QSize& size = QSize(1000, 760))
@@ -48,7 +48,7 @@ protected:
     }
     void clickTree(qint64 keyid)
     {
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         page()->tree()->expandAll();
         const QModelIndex i = page()->treeModel()->indexOfKey(keyid);
         page()->tree()->scrollTo(i);

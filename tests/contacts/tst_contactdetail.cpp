@@ -99,7 +99,7 @@ class TestContactDetail : public QObject {
     ContactDetailPane* openPage()
     {
         main_->show();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        main_->findNavButton(QStringLiteral("toolbar06"))->click();
         if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
         return page() ? page()->detailPane() : nullptr;
     }
@@ -149,9 +149,9 @@ class TestContactDetail : public QObject {
                 d->reject();
                 return;
             }
-            d->Memo1->setPlainText(text);
-            d->DateTimePicker1->setDate(when.date());
-            d->DateTimePicker2->setTime(when.time());
+            d->noteEdit->setPlainText(text);
+            d->dateEdit->setDate(when.date());
+            d->timeEdit->setTime(when.time());
             d->saveButton->click();
             // A record that could not be stored stays in its dialog.
             recordDialogStayed_ = d->isVisible();
@@ -191,7 +191,7 @@ private Q_SLOTS:
         const qint64 k = addContact("张三", g, {{"uxb", "男"}, {"umtel", "13900001111"}, {"text30", "张"}, {"text44", "三"},
                                               {"uqq", "   "}});
         QVERIFY(openPage());
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         page()->tree()->expandAll();
         clickTree(k);
         QCOMPARE(pane()->currentContactId(), QString::number(k));
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(pane()->currentContactId().isEmpty());
         QCOMPARE(gridRows(), (QVector<QStringList>{{"", "", "", ""}}));
         QCOMPARE(tabCaptions(), QStringList({"常用信息", "联系记录（0）", "日程任务（0）", "人脉圈（0）", "照片（0）", "附件（0）"}));
-        pane()->ShowContactDetail(QString());
+        pane()->showContactDetail(QString());
         QCOMPARE(tabCaptions(), QStringList({"常用信息", "联系记录", "日程任务", "人脉圈", "照片", "附件"}));
     }
 
@@ -261,7 +261,7 @@ private Q_SLOTS:
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) f.insert(it.key(), it.value());
         const qint64 k = addContact("李四", 0, f);
         QVERIFY(openPage());
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         QCOMPARE(gridValue(caption), text);
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         startProgram();
         const qint64 k = addLegacyContact("王五", 0, {{"umtel", "13800002222"}, {"uxb", "女"}});
         QVERIFY(openPage());
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         QCOMPARE(gridValue("姓名"), QStringLiteral("王五"));
         QCOMPARE(gridValue("移动电话"), QStringLiteral("13800002222"));
         QCOMPARE(gridValue("性别"), QStringLiteral("女"));
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QFETCH(int, w);
         QFETCH(int, h);
         QFETCH(QRect, rect);
-        const QRect r = ContactDetailReader::FitThumbnailRect(w, h, 100, 100);
+        const QRect r = ContactDetailReader::fitThumbnailRect(w, h, 100, 100);
         QCOMPARE(r, rect);
         QCOMPARE(r.isEmpty(), rect.isEmpty());
     }
@@ -303,15 +303,15 @@ private Q_SLOTS:
         const qint64 k = addContact("赵六", 0, {{"umtel", "1"}});
         Db().exec("insert into useraction (useruid,flag,titlemsg,createdate) values (?,2,'见面','2026-01-01 09:00:00')", {k});
         QVERIFY(openPage());
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         QCOMPARE(pane()->tabText(ContactDetailPane::Records), QStringLiteral("联系记录（1）"));
         Db().exec("delete from userinfo where keyid=?", {k});
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         QVERIFY(pane()->currentContactId().isEmpty());
         QCOMPARE(gridRows(), (QVector<QStringList>{{"", "", "", ""}}));
         QCOMPARE(tabCaptions(), QStringList({"常用信息", "联系记录（0）", "日程任务（0）", "人脉圈（0）", "照片（0）", "附件（0）"}));
         // Not a number: nothing read.
-        pane()->ShowContactDetail(QStringLiteral("1 or 1=1"));
+        pane()->showContactDetail(QStringLiteral("1 or 1=1"));
         QCOMPARE(tabCaptions(), QStringList({"常用信息", "联系记录", "日程任务", "人脉圈", "照片", "附件"}));
     }
 
@@ -330,7 +330,7 @@ private Q_SLOTS:
             Db().exec("insert into userpic (useruid,titlemsg,filename,filetype) values (?,?,?,-1)", {k, FileNameOf(p), p});
         QVERIFY(openPage());
         pane()->setCurrentIndex(ContactDetailPane::General);
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         QListView* members = pane()->circleList();
         QCOMPARE(members->model()->rowCount(), 3);
         QStringList names;
@@ -349,7 +349,7 @@ private Q_SLOTS:
         QCOMPARE(pane()->photoList()->count(), 3);
         // A photo file that went is left out (its row stays).
         QFile::remove(third);
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         QCOMPARE(pane()->photoList()->count(), 2);
         QCOMPARE(pane()->tabText(ContactDetailPane::Photos), QStringLiteral("照片（2）"));
         QCOMPARE(count("select count(*) from userpic where useruid=?", {k}), 3);
@@ -386,7 +386,7 @@ private Q_SLOTS:
                   "(?,2,'更旧','','2025-12-31 23:00:00'),(?,2,'别人的','','2026-01-01 00:00:00')",
                   {k, k, k, other});
         QVERIFY(openPage());
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         clickTree(k);
         // A record without description is not listed.
         QCOMPARE(recordTitles(), QStringList({"旧的", "更旧"}));
@@ -436,7 +436,7 @@ private Q_SLOTS:
         startProgram();
         const qint64 k = addContact("甲");
         QVERIFY(openPage());
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         Db().exec("create trigger no_records before insert on useraction begin select raise(abort,'refused'); end");
         addRecordThroughPopup(QStringLiteral("电话"), QDateTime(QDate(2026, 4, 1), QTime(9, 30)));
         QCOMPARE(boxes_->last(),
@@ -455,7 +455,7 @@ private Q_SLOTS:
         startProgram();
         const qint64 k = addContact("甲");
         QVERIFY(openPage());
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         clickTree(k);
         ContactLinksPage* links = pane()->linksPage();
         pane()->setCurrentIndex(ContactDetailPane::Links);
@@ -472,8 +472,8 @@ private Q_SLOTS:
         // Done at once: the completion time is its date.
         {
             WhenShown<TaskEditor> task([](TaskEditor* t) {
-                t->Edit1->setText("拜访客户");
-                t->ProgressBar2->setValue(4);
+                t->subjectEdit->setText("拜访客户");
+                t->progressArrows->setValue(4);
                 t->actSaveClose->trigger();
             });
             menuAction(links->popupMenu(), QStringLiteral("新任务"))->trigger();
@@ -493,8 +493,8 @@ private Q_SLOTS:
         links->list()->setCurrentIndex(links->model()->index(0, 0));
         {
             WhenShown<TaskEditor> editor([](TaskEditor* t) {
-                t->ProgressBar2->setValue(0);
-                t->CheckBox2->setChecked(true);
+                t->progressArrows->setValue(0);
+                t->dueCheck->setChecked(true);
                 t->enddate->setDate(QDate(2026, 6, 9));
                 t->actSaveClose->trigger();
             });
@@ -504,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(links->model()->index(0, 2).data().toString(), QStringLiteral("2026-06-09 00:00:00"));
         {
             WhenShown<TaskEditor> editor([](TaskEditor* t) {
-                t->CheckBox2->setChecked(false);
+                t->dueCheck->setChecked(false);
                 t->actSaveClose->trigger();
             });
             const QRect cell = links->list()->visualRect(links->model()->index(0, 0));
@@ -517,7 +517,7 @@ private Q_SLOTS:
         // Taken off the task's delegates in its editor: the link leaves.
         {
             WhenShown<TaskEditor> editor([](TaskEditor* t) {
-                t->ListView1->setCurrentIndex(t->delegateModel->index(0, 0));
+                t->contactView->setCurrentIndex(t->delegateModel->index(0, 0));
                 t->deleteDelegateButton->click();
                 t->actSaveClose->trigger();
             });
@@ -528,7 +528,7 @@ private Q_SLOTS:
         QCOMPARE(links->model()->rowCount(), 0);
         QCOMPARE(count("select count(*) from useraction where useruid=?", {k}), 0);
         Db().exec("insert into useraction (useruid,flag,linkid,titlemsg) values (?,1,?,'拜访客户')", {k, task});
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
 
         // Deleting the link keeps the task and counts its delegates again.
         links->list()->setCurrentIndex(links->model()->index(0, 0));
@@ -547,13 +547,13 @@ private Q_SLOTS:
         Db().exec("insert into mytask (rctitle,progress) values ('乙任务',0),('甲任务',0)");
         Db().exec("insert into useraction (useruid,flag,linkid,titlemsg) select ?,1,id,rctitle from mytask", {k});
         QVERIFY(openPage());
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         ContactLinksPage* links = pane()->linksPage();
         QCOMPARE(links->model()->rowCount(), 2);
         QCOMPARE(links->model()->index(0, 0).data().toString(), QStringLiteral("乙任务"));
         {
             WhenShown<ScheduleItemEditor> item([](ScheduleItemEditor* t) {
-                t->Edit1->setText("约见");
+                t->subjectEdit->setText("约见");
                 t->actSaveClose->trigger();
             });
             menuAction(links->popupMenu(), QStringLiteral("新日程"))->trigger();
@@ -564,7 +564,7 @@ private Q_SLOTS:
         QCOMPARE(links->model()->rowCount(), 3);
         QCOMPARE(pane()->tabText(ContactDetailPane::Links), QStringLiteral("日程任务（3）"));
         // After a load the first click on a header sorts ascending.
-        pane()->ShowContactDetail(QString::number(k));
+        pane()->showContactDetail(QString::number(k));
         links->sortByColumn(0);
         QStringList titles;
         for (int r = 0; r < links->model()->rowCount(); ++r) titles << links->model()->index(r, 0).data().toString();
@@ -578,7 +578,7 @@ private Q_SLOTS:
         startProgram();
         const qint64 k = addContact("甲", 0, {{"umtel", "1"}});
         QVERIFY(openPage());
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         clickTree(k);
         QCOMPARE(gridValue("移动电话"), QStringLiteral("1"));
         // 编辑此人脉 opens the contact's editor; its save shows here.

@@ -140,7 +140,7 @@ class TestContactEditor : public QObject {
     ContactsPage* openPage()
     {
         main_->show();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        main_->findNavButton(QStringLiteral("toolbar06"))->click();
         if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
         return page();
     }
@@ -249,7 +249,7 @@ private Q_SLOTS:
         // The page's 新人脉 and Ctrl+N.
         QVERIFY(page()->supports(ViewCommand::NewItem));
         // An internal link, a search hit and the reminder pop-up's entry.
-        services_->OpenInternalLink(InternalLink::token("Contact", k));
+        services_->openInternalLink(InternalLink::token("Contact", k));
         QTRY_COMPARE(openEditors().size(), 2);
         QVERIFY(GlobalSearch::opener(SearchTarget::Contact));
         GlobalSearch::opener(SearchTarget::Contact)(k);
@@ -284,11 +284,11 @@ private Q_SLOTS:
         startProgram();
         ContactEditor* e = editorOf(0);
         lineEdit(e, "umtel")->setText("139");
-        e->PageControl1->setCurrentIndex(3);
+        e->pageTabs->setCurrentIndex(3);
         QVERIFY(TestWidgets::triggerAction(e, "保存"));
         QCOMPARE(boxes_->last(), QStringLiteral("请输入姓名！"));
         QCOMPARE(count("select count(*) from userinfo"), 0);
-        QCOMPARE(e->PageControl1->currentIndex(), 0);
+        QCOMPARE(e->pageTabs->currentIndex(), 0);
         QVERIFY(e->isVisible());
     }
 
@@ -841,7 +841,7 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::triggerAction(o, "保存"));
         QCOMPARE(column(old, "ujhjnr").toString(), QStringLiteral("05-20"));
         QCOMPARE(CheckBirthdays(), 2);
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         SetLunarMonthDay({});
     }
 
@@ -922,11 +922,11 @@ private Q_SLOTS:
         {
             WhenShown<ContactRecordDialog> dlg([](ContactRecordDialog* d) {
                 QCOMPARE(d->windowTitle(), QStringLiteral("添加联系记录"));
-                QCOMPARE(d->ComboBox1->count(), 1); // 出差
-                d->Memo1->setPlainText("吃饭");
-                d->ComboBox1->setEditText("聚会");
-                d->DateTimePicker1->setDate(QDate(2026, 5, 30));
-                d->DateTimePicker2->setTime(QTime(19, 15));
+                QCOMPARE(d->labelBox->count(), 1); // 出差
+                d->noteEdit->setPlainText("吃饭");
+                d->labelBox->setEditText("聚会");
+                d->dateEdit->setDate(QDate(2026, 5, 30));
+                d->timeEdit->setTime(QTime(19, 15));
                 d->saveButton->click();
             });
             records->findChild<QPushButton*>("addRecordButton")->click();
@@ -944,9 +944,9 @@ private Q_SLOTS:
         records = e->recordsPage;
         {
             WhenShown<ContactRecordDialog> dlg([](ContactRecordDialog* d) {
-                d->Memo1->setPlainText("吃饭");
-                d->DateTimePicker1->setDate(QDate(2026, 5, 30));
-                d->DateTimePicker2->setTime(QTime(19, 15));
+                d->noteEdit->setPlainText("吃饭");
+                d->dateEdit->setDate(QDate(2026, 5, 30));
+                d->timeEdit->setTime(QTime(19, 15));
                 d->saveButton->click();
             });
             records->addRecord();
@@ -959,10 +959,10 @@ private Q_SLOTS:
         records->list()->setCurrentIndex(records->model()->index(1, 0));
         {
             WhenShown<ContactRecordDialog> dlg([](ContactRecordDialog* d) {
-                QCOMPARE(d->Memo1->toPlainText(), QStringLiteral("吃饭"));
-                QCOMPARE(d->DateTimePicker1->date(), QDate(2026, 5, 30));
-                d->DateTimePicker1->setDate(QDate(2026, 7, 1));
-                d->DateTimePicker2->setTime(QTime(8, 5));
+                QCOMPARE(d->noteEdit->toPlainText(), QStringLiteral("吃饭"));
+                QCOMPARE(d->dateEdit->date(), QDate(2026, 5, 30));
+                d->dateEdit->setDate(QDate(2026, 7, 1));
+                d->timeEdit->setTime(QTime(8, 5));
                 d->saveButton->click();
             });
             records->openRecord();
@@ -1005,7 +1005,7 @@ private Q_SLOTS:
         QTest::mouseDClick(p->list()->viewport(), Qt::LeftButton, {}, row);
         QTRY_COMPARE(openEditors().size(), 1);
         ContactEditor* e = openEditors().first();
-        e->PageControl1->setCurrentWidget(e->recordsPage);
+        e->pageTabs->setCurrentWidget(e->recordsPage);
         QVERIFY(e->recordsPage->isVisible());
         auto* add = e->recordsPage->findChild<QPushButton*>("addRecordButton");
         QVERIFY(add && add->isVisible());
@@ -1013,14 +1013,14 @@ private Q_SLOTS:
         const int listed = e->recordsPage->model()->rowCount();
         {
             WhenShown<ContactRecordDialog> dlg([this](ContactRecordDialog* d) {
-                QCOMPARE(comboItems(d->ComboBox1), QStringList({"出差", "工作 "}));
-                d->ComboBox1->setCurrentIndex(0);
+                QCOMPARE(comboItems(d->labelBox), QStringList({"出差", "工作 "}));
+                d->labelBox->setCurrentIndex(0);
                 boxes_->queue(QMessageBox::Yes);
                 d->deleteLabelButton->click();
                 QCOMPARE(boxes_->last(), QStringLiteral("确定删除联系标签“出差”吗？"));
                 QCOMPARE(count("select count(*) from useraction where typestr=' '"), 3);
-                QCOMPARE(comboItems(d->ComboBox1), QStringList({"工作 "}));
-                QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("出差"));
+                QCOMPARE(comboItems(d->labelBox), QStringList({"工作 "}));
+                QCOMPARE(d->labelBox->currentText(), QStringLiteral("出差"));
                 d->cancelButton->click();
             });
             QTest::mouseClick(add, Qt::LeftButton);
@@ -1030,7 +1030,7 @@ private Q_SLOTS:
         QCOMPARE(e->recordsPage->model()->rowCount(), listed);
         {
             WhenShown<ContactRecordDialog> again([](ContactRecordDialog* d) {
-                QCOMPARE(comboItems(d->ComboBox1), QStringList({"工作 "}));
+                QCOMPARE(comboItems(d->labelBox), QStringList({"工作 "}));
                 d->cancelButton->click();
             });
             QTest::mouseClick(add, Qt::LeftButton);
@@ -1047,7 +1047,7 @@ private Q_SLOTS:
         ContactLinksPage* links = e->linksPage;
         {
             WhenShown<TaskEditor> task([](TaskEditor* t) {
-                t->Edit1->setText("拜访客户");
+                t->subjectEdit->setText("拜访客户");
                 t->actSaveClose->trigger();
             });
             links->findChild<QPushButton*>("newTaskButton")->click();
@@ -1073,7 +1073,7 @@ private Q_SLOTS:
         // 新日程: the schedule item editor; the link is written by the save.
         {
             WhenShown<ScheduleItemEditor> item([](ScheduleItemEditor* t) {
-                t->Edit1->setText("约见");
+                t->subjectEdit->setText("约见");
                 t->actSaveClose->trigger();
             });
             links->findChild<QPushButton*>("newScheduleButton")->click();
@@ -1106,16 +1106,16 @@ private Q_SLOTS:
         const QString png = writePicture("two.png", Qt::blue);
         const qint64 k = addContact("甲");
         ContactEditor* e = editorOf(k);
-        e->PageControl1->setCurrentWidget(e->photosPage);
+        e->pageTabs->setCurrentWidget(e->photosPage);
         ContactPhotosPage* photos = e->photosPage;
         ContactFileDialogs::openPicture = [jpg](QWidget*) { return jpg; };
         {
             WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
                 QCOMPARE(d->windowTitle(), QStringLiteral("添加照片"));
-                QCOMPARE(d->RadioButton1->text(), QStringLiteral("添加照片文件链接"));
-                QCOMPARE(d->RadioButton2->text(), QStringLiteral("添加到墨舟照片文件夹"));
-                QVERIFY(d->RadioButton1->isChecked());
-                d->RadioButton3->setChecked(true);
+                QCOMPARE(d->linkRadio->text(), QStringLiteral("添加照片文件链接"));
+                QCOMPARE(d->copyRadio->text(), QStringLiteral("添加到墨舟照片文件夹"));
+                QVERIFY(d->linkRadio->isChecked());
+                d->storeRadio->setChecked(true);
                 d->accept();
             });
             photos->addPhoto();
@@ -1131,7 +1131,7 @@ private Q_SLOTS:
         QFile(text).open(QIODevice::WriteOnly);
         {
             WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
-                d->RadioButton2->setChecked(true);
+                d->copyRadio->setChecked(true);
                 d->accept();
             });
             boxes_->queue(QMessageBox::Yes);
@@ -1150,7 +1150,7 @@ private Q_SLOTS:
         e->close();
         QTRY_VERIFY(openEditors().isEmpty());
         e = editorOf(k);
-        e->PageControl1->setCurrentWidget(e->photosPage);
+        e->pageTabs->setCurrentWidget(e->photosPage);
         photos = e->photosPage;
         QCOMPARE(photos->count(), 2);
         QVERIFY(photos->photoAt(0).path.startsWith(TempDir()));
@@ -1180,7 +1180,7 @@ private Q_SLOTS:
         e->close();
         QTRY_VERIFY(openEditors().isEmpty());
         e = editorOf(k);
-        e->PageControl1->setCurrentWidget(e->photosPage);
+        e->pageTabs->setCurrentWidget(e->photosPage);
         QCOMPARE(e->photosPage->count(), 2);
     }
 
@@ -1204,10 +1204,10 @@ private Q_SLOTS:
         const QString vanishing = writePicture("gone.png", Qt::green);
         const qint64 k = addContact("甲");
         ContactEditor* e = editorOf(k);
-        e->PageControl1->setCurrentWidget(e->photosPage);
+        e->pageTabs->setCurrentWidget(e->photosPage);
         {
             WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
-                d->RadioButton2->setChecked(true);
+                d->copyRadio->setChecked(true);
                 d->accept();
             });
             boxes_->queue(QMessageBox::Yes);

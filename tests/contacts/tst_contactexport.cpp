@@ -326,7 +326,7 @@ private Q_SLOTS:
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) f.insert(it.key(), it.value());
         const qint64 k = addContact(name, 0, f);
         const QString folder = outFolder();
-        QVERIFY(page()->ExportContactVCard(folder, QString::number(k)));
+        QVERIFY(page()->exportContactVCard(folder, QString::number(k)));
         QByteArray bytes = readAll(folder + name + QStringLiteral(".vcf"));
         QVERIFY(bytes.endsWith("END:VCARD\r\n"));
         QVERIFY(!bytes.replace("\r\n", "").contains('\n'));
@@ -349,21 +349,21 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         // A path without ".vcf": the path followed by the name, which stays
         // one file name inside the folder.
-        QVERIFY(page()->ExportContactVCard(folder, QString::number(k)));
+        QVERIFY(page()->exportContactVCard(folder, QString::number(k)));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("a_b.vcf")));
-        QVERIFY(page()->ExportContactVCard(folder, QString::number(dots)));
+        QVERIFY(page()->exportContactVCard(folder, QString::number(dots)));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("_.vcf")));
-        QVERIFY(page()->ExportContactVCard(folder + QStringLiteral("pre-"), QString::number(plain)));
+        QVERIFY(page()->exportContactVCard(folder + QStringLiteral("pre-"), QString::number(plain)));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("pre-张三.vcf")));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
         QVERIFY(QDir(outFolder()).entryList(QDir::Files).isEmpty());
         // A name ending in ".vcf" is the file itself.
-        QVERIFY(page()->ExportContactVCard(folder + QStringLiteral("one.VCF"), QString::number(plain)));
+        QVERIFY(page()->exportContactVCard(folder + QStringLiteral("one.VCF"), QString::number(plain)));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("one.VCF")));
         // Code page 936.
         QVERIFY(readAll(folder + QStringLiteral("one.VCF")).contains(Gbk::encode(QStringLiteral("FN:张三"))));
-        QVERIFY(!page()->ExportContactVCard(QString(), QString::number(plain)));
-        QVERIFY(!page()->ExportContactVCard(folder, QStringLiteral("999999")));
+        QVERIFY(!page()->exportContactVCard(QString(), QString::number(plain)));
+        QVERIFY(!page()->exportContactVCard(folder, QStringLiteral("999999")));
 
         const QString python = pythonWithVobject();
         if (python.isEmpty()) QSKIP("python3-vobject is not installed");

@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         main_->show();
         if (!QTest::qWaitForWindowExposed(main_.get())) return false;
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        main_->findNavButton(QStringLiteral("toolbar06"))->click();
         return page() && page()->isVisible();
     }
 

@@ -106,7 +106,7 @@ class TestContactPicker : public QObject {
     {
         main_->show();
         for (int i = 1; i <= 8; ++i) {
-            QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar0") + QString::number(i));
+            QToolButton* nav = main_->findNavButton(QStringLiteral("toolbar0") + QString::number(i));
             if (!nav) continue;
             nav->click();
             if (main_->visibleView() == main_->view(ViewKind::Task)) break;
@@ -315,12 +315,12 @@ private Q_SLOTS:
         TaskEditor* editor = taskEditor();
         QVERIFY(editor);
         QVERIFY(editor->addDelegateButton->isVisible());
-        editor->Edit1->setText("新任务");
+        editor->subjectEdit->setText("新任务");
 
         WhenShown<ContactPickerDialog> picker([&](ContactPickerDialog* d) {
             // Seeds without key or caption add nothing.
-            d->AddChosenContact(QString(), QStringLiteral("无键"), 0);
-            d->AddChosenContact(QString::number(zs), QString(), 0);
+            d->addChosenContact(QString(), QStringLiteral("无键"), 0);
+            d->addChosenContact(QString::number(zs), QString(), 0);
             QCOMPARE(d->chosenList()->count(), 0);
             button(d, "Button1")->click(); // 全部人脉
             QCOMPARE(itemTexts(d->candidateList()), QStringList({"李四", "张三", "张三丰"}));

@@ -31,7 +31,7 @@ const QStringList kReaderListColumns = {
 
 QStringList readerNodeFields(const ContactTreeNode& n)
 {
-    const TIQ& r = n.record;
+    const ItemRecord& r = n.record;
     return {QString::number(n.keyid), QString::number(n.isGroup), QString::number(n.nodeIndex),
             QString::number(n.storedParent), n.text, QString::number(n.icon), r.Id, r.NodeType, r.Name, r.Mobile,
             r.OfficePhone, r.HomePhone, r.WorkUnit, r.ImportanceText, QString::number(r.Importance), r.Email, r.Sex};
@@ -39,7 +39,7 @@ QStringList readerNodeFields(const ContactTreeNode& n)
 
 QStringList readerRowFields(const ContactListRow& row)
 {
-    const TIQ& r = row.record;
+    const ItemRecord& r = row.record;
     return QStringList{QString::number(row.keyid), QString::number(row.isGroup), row.caption,
                        QString::number(row.icon), r.Id, r.NodeType, r.Name, r.Mobile, r.OfficePhone, r.HomePhone,
                        r.WorkUnit, r.Department, r.Position, r.WebPage, r.Sex, r.ImportanceText,
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(RunSql(q, QStringLiteral("update userinfo set ulevel=3 where keyid=?"), {id}));
         const auto root = ContactTreeReader(Db()).load();
         QCOMPARE(root->children.size(), size_t(1));
-        const TIQ& node = root->children[0]->record;
+        const ItemRecord& node = root->children[0]->record;
         QCOMPARE(node.Name, QStringLiteral("赵六"));
         QCOMPARE(node.Mobile, value);
         QCOMPARE(node.WorkUnit, value);

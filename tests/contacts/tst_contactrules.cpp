@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(ContactListReader(Db()).fill(ContactListReader::allContactsSql(), {}, columns, rows));
         QCOMPARE(rows[0].cells, QStringList({stars, "阳历1990年10月1日", ""}));
         QCOMPARE(rows[0].record.Email, QStringLiteral("second@example.com"));
-        QCOMPARE(rows[0].record.Kind, int(TIQContactKind));
+        QCOMPARE(rows[0].record.Kind, int(ItemRecordContactList));
     }
 
     void pinyinInitials_data()

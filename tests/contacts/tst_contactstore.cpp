@@ -130,23 +130,23 @@ private Q_SLOTS:
         const qint64 k = addContact("甲");
         ContactLabelStore store(Db());
         bool added = false;
-        QVERIFY(store.SaveContactLabels("a,b  c", k, &added));
+        QVERIFY(store.saveContactLabels("a,b  c", k, &added));
         QVERIFY(added);
         QCOMPARE(count("select count(*) from userlinkplace where keyid=?", {k}), 3);
         QCOMPARE(count("select count(*) from userplaces where placename in ('a','b','c')"), 3);
         // Known labels add nothing; a name given twice is linked once.
-        QVERIFY(store.SaveContactLabels("c a c", k, &added));
+        QVERIFY(store.saveContactLabels("c a c", k, &added));
         QVERIFY(!added);
         QCOMPARE(count("select count(*) from userlinkplace where keyid=?", {k}), 2);
         // A name with a blank is written quoted and reads back as one.
-        QVERIFY(store.SaveContactLabels("\"老 同学\" 同事", k, &added));
+        QVERIFY(store.saveContactLabels("\"老 同学\" 同事", k, &added));
         const QString text = store.labelsText(k);
         QVERIFY(text.contains(QStringLiteral("\"老 同学\" ")));
-        QVERIFY(store.SaveContactLabels(text, k, &added));
+        QVERIFY(store.saveContactLabels(text, k, &added));
         QCOMPARE(count("select count(*) from userlinkplace where keyid=?", {k}), 2);
         QCOMPARE(count("select count(*) from userlinkplace where keyid=? and placename='老 同学'", {k}), 1);
         // An empty text removes the links.
-        QVERIFY(store.SaveContactLabels("  ", k, &added));
+        QVERIFY(store.saveContactLabels("  ", k, &added));
         QCOMPARE(count("select count(*) from userlinkplace where keyid=?", {k}), 0);
     }
 
@@ -300,7 +300,7 @@ private Q_SLOTS:
     {
         const qint64 k = addContact("甲");
         ContactActionStore store(Db());
-        TUserRcd r;
+        ContactRecordRow r;
         r.title = "见面";
         r.label = "出差";
         r.dateTime = QDateTime(QDate(2026, 3, 4), QTime(9, 30));
@@ -309,7 +309,7 @@ private Q_SLOTS:
         r.dateTime = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
         r.title = "再见面";
         QVERIFY(store.updateRecord(r));
-        const QVector<TUserRcd> rows = store.records(k);
+        const QVector<ContactRecordRow> rows = store.records(k);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].title, QStringLiteral("再见面"));
         QCOMPARE(rows[0].dateTime, QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
@@ -336,14 +336,14 @@ private Q_SLOTS:
         const qint64 task = Db().lastInsertId();
         Db().exec("update mytask set Achievetime='2026-02-01 12:00:00' where id=?", {task});
         ContactActionStore store(Db());
-        TUserRcd link;
+        ContactRecordRow link;
         link.flag = UserActionTask;
         link.linkid = task;
         link.title = "任务一";
         link.label = "工作 ";
         QVERIFY(store.insert(k, link));
         QCOMPARE(count("select wprnum from mytask where id=?", {task}), 1);
-        const QVector<TUserRcd> links = store.links(k);
+        const QVector<ContactRecordRow> links = store.links(k);
         QCOMPARE(links.size(), 1);
         QCOMPARE(links[0].progress, 100);
         QCOMPARE(links[0].endDate, QDateTime(QDate(2026, 2, 1), QTime(12, 0)));
@@ -421,7 +421,7 @@ private Q_SLOTS:
     void pictureFit()
     {
         QFETCH(QSize, picture);
-        QTEST(ContactPictures::FitPictureRect(picture, QSize(80, 80)), "fitted");
+        QTEST(ContactPictures::fitPictureRect(picture, QSize(80, 80)), "fitted");
     }
 };
 

@@ -101,13 +101,13 @@ class TestContactTabs : public QObject {
         account_ = std::make_unique<TestAccount>("tabs");
         main_->resize(1000, 760);
         main_->show();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        main_->findNavButton(QStringLiteral("toolbar06"))->click();
         if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
         return page() ? page()->detailPane() : nullptr;
     }
     void showContact(qint64 keyid)
     {
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         page()->tree()->expandAll();
         const QModelIndex i = page()->treeModel()->indexOfKey(keyid);
         page()->tree()->scrollTo(i);
@@ -121,9 +121,9 @@ class TestContactTabs : public QObject {
         ContactFileDialogs::openPicture = [file](QWidget*) { return file; };
         WhenShown<AttachmentKeepDialog> kind([choice](AttachmentKeepDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("添加照片"));
-            QCOMPARE(d->RadioButton1->text(), QStringLiteral("添加照片文件链接"));
-            QCOMPARE(d->RadioButton2->text(), QStringLiteral("添加到墨舟照片文件夹"));
-            QRadioButton* buttons[] = {d->RadioButton1, d->RadioButton2, d->RadioButton3};
+            QCOMPARE(d->linkRadio->text(), QStringLiteral("添加照片文件链接"));
+            QCOMPARE(d->copyRadio->text(), QStringLiteral("添加到墨舟照片文件夹"));
+            QRadioButton* buttons[] = {d->linkRadio, d->copyRadio, d->storeRadio};
             buttons[choice - 1]->setChecked(true);
             d->accept();
         });
@@ -368,7 +368,7 @@ private Q_SLOTS:
         const QString folder = TempDir() + QStringLiteral("/dropped folder");
         QVERIFY(QDir().mkpath(folder));
         WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
-            d->RadioButton1->setChecked(true);
+            d->linkRadio->setChecked(true);
             d->accept();
         });
         list->view()->setFocus();

@@ -519,13 +519,13 @@ private Q_SLOTS:
         QCOMPARE(groups, (QStringList{"乙组", "甲子", "甲组"}));
         // A group into its own subgroup, or into itself: nothing.
         selectListKeys({sub});
-        page()->MoveToGroupClick(sub);
-        page()->MoveToGroupClick(g);
+        page()->moveToGroupClick(sub);
+        page()->moveToGroupClick(g);
         QCOMPARE(tree()->findNode(sub)->parent->keyid, g);
         QCOMPARE(tree()->findNode(sub)->parent, tree()->findNode(g));
         // Two rows to another group.
         selectListKeys({sub, p});
-        page()->MoveToGroupClick(h);
+        page()->moveToGroupClick(h);
         QCOMPARE(shownTree(), QStringList({"甲组", "乙组", "  甲子", "  人"}));
         checkTreeMatchesStore();
         QCOMPARE(list()->rowCount(), 0);

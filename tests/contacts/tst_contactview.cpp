@@ -117,7 +117,7 @@ class TestContactView : public QObject {
     ContactsPage* openPage()
     {
         main_->show();
-        QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar06"));
+        QToolButton* nav = main_->findNavButton(QStringLiteral("toolbar06"));
         if (!nav || nav->isHidden()) return nullptr;
         nav->click();
         if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
@@ -300,7 +300,7 @@ private Q_SLOTS:
         clickHeader(3);
         QCOMPARE(listCaptions(), QStringList({"邻居", "同学", "Carl", "alice", "Bob", "张三"}));
         // A tree load sorts ascending by caption again.
-        p->LoadGroupTree();
+        p->loadGroupTree();
         QCOMPARE(p->sortColumn(), 0);
         QVERIFY(!p->sortDescending());
         p->tree()->expandAll();
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QFETCH(QString, scope);
         writeIni("USERSET", "qvname", scope);
         startProgram();
-        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountService::setAccountPassword("pw"));
         const qint64 g = addGroup("同事");
         const qint64 a = addContact("甲", g, {{"umtel", "13900000001"}});
         addContact("乙", g, {{"umtel", "13900000002"}});
@@ -412,7 +412,7 @@ private Q_SLOTS:
         connect(&answer, &QTimer::timeout, this, [] {
             PasswordPromptDialog* d = PasswordPromptDialog::shared();
             if (!d || !d->isVisible()) return;
-            d->Edit1->setText(QStringLiteral("pw"));
+            d->passwordEdit->setText(QStringLiteral("pw"));
             d->accept();
         });
         answer.start();
@@ -650,11 +650,11 @@ private Q_SLOTS:
             WhenShown<FieldChooserDialog> act([&](FieldChooserDialog* dlg) {
                 QCOMPARE(dlg->windowTitle(), QStringLiteral("定制“详细信息”列表头"));
                 for (int i = 0; i < dlg->entryCount(); ++i) offered << dlg->entryCaption(i);
-                dlg->CheckListBox1->setCurrentRow(0);
+                dlg->fieldList->setCurrentRow(0);
                 dlg->btnUp->click();
                 QCOMPARE(dlg->entryKey(0), QStringLiteral("uname"));
                 QVERIFY(dlg->isEntryChecked(0) && dlg->isEntryChecked(1) && !dlg->isEntryChecked(2));
-                dlg->CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+                dlg->fieldList->item(0)->setCheckState(Qt::Unchecked);
                 dlg->btnCancel->click();
             });
             choose->trigger();
@@ -672,10 +672,10 @@ private Q_SLOTS:
             WhenShown<FieldChooserDialog> act([&](FieldChooserDialog* dlg) {
                 for (int i = 0; i < dlg->entryCount(); ++i)
                     if (dlg->entryKey(i) == QLatin1String("uqq")) {
-                        dlg->CheckListBox1->item(i)->setCheckState(Qt::Checked);
-                        dlg->CheckListBox1->setCurrentRow(i);
+                        dlg->fieldList->item(i)->setCheckState(Qt::Checked);
+                        dlg->fieldList->setCurrentRow(i);
                     }
-                while (dlg->CheckListBox1->currentRow() > 1) dlg->btnUp->click();
+                while (dlg->fieldList->currentRow() > 1) dlg->btnUp->click();
                 dlg->btnOK->click();
             });
             choose->trigger();
@@ -689,7 +689,7 @@ private Q_SLOTS:
         // Unticking every entry restores the five default columns.
         {
             WhenShown<FieldChooserDialog> act([&](FieldChooserDialog* dlg) {
-                for (int i = 0; i < dlg->entryCount(); ++i) dlg->CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+                for (int i = 0; i < dlg->entryCount(); ++i) dlg->fieldList->item(i)->setCheckState(Qt::Unchecked);
                 dlg->btnOK->click();
             });
             choose->trigger();
@@ -902,14 +902,14 @@ private Q_SLOTS:
         TestAccount second("second", false);
         {
             WhenShown<AccountDialog> act([&](AccountDialog* dlg) {
-                for (int i = 0; i < dlg->ListBox1->count(); ++i)
-                    if (dlg->ListBox1->item(i)->text().contains("second")) dlg->ListBox1->setCurrentRow(i);
+                for (int i = 0; i < dlg->accountList->count(); ++i)
+                    if (dlg->accountList->item(i)->text().contains("second")) dlg->accountList->setCurrentRow(i);
                 dlg->btnOpen->click();
             });
             QVERIFY(TestWidgets::triggerAction(main_->menuBar(), QStringLiteral("新建/打开帐户")));
             QVERIFY(act.fired());
         }
-        QVERIFY(AccountService::SamePath(Account().CurrentDbFile, second.path()));
+        QVERIFY(AccountService::samePath(Account().CurrentDbFile, second.path()));
         QVERIFY(!Contacts::ContactViewExists());
         QVERIFY(!main_->view(ViewKind::Contact));
         p = openPage();

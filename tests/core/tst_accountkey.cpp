@@ -118,7 +118,7 @@ void endProgram()
 
 QStringList keptCopies(const QString& accountFile)
 {
-    return QDir(Backup::ResolveBackupDir()).entryList({"*_password_" + accountFile}, QDir::Files, QDir::Name);
+    return QDir(Backup::resolveBackupDir()).entryList({"*_password_" + accountFile}, QDir::Files, QDir::Name);
 }
 
 // The child program of the kill test: opens the account with its password
@@ -134,11 +134,11 @@ int runKeyChangeChild(int argc, char** argv)
     TestAccountUi ui;
     const QString path = qEnvironmentVariable("QM_KEY_CHANGE_PATH");
     ui.passwords = QStringList{qEnvironmentVariable("QM_KEY_CHANGE_OLD")};
-    if (!AccountService::OpenAccount(path, false, ui)) return 2;
+    if (!AccountService::openAccount(path, false, ui)) return 2;
     if (qEnvironmentVariableIsSet("QM_COMPACT_STEP")) {
         // 压缩数据, ended at the start of a step.
         const int stopAtStep = qEnvironmentVariableIntValue("QM_COMPACT_STEP");
-        Backup::Compact([stopAtStep](AccountRebuild::Step step, qint64, qint64) {
+        Backup::compact([stopAtStep](AccountRebuild::Step step, qint64, qint64) {
             if (int(step) == stopAtStep) ::_exit(9);
             return true;
         });
@@ -159,7 +159,7 @@ int runKeyChangeChild(int argc, char** argv)
             return true;
         };
     }
-    AccountService::SetAccountPassword(qEnvironmentVariable("QM_KEY_CHANGE_NEW"), progress);
+    AccountService::setAccountPassword(qEnvironmentVariable("QM_KEY_CHANGE_NEW"), progress);
     return 3;
 }
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
     }
 
     void passwordKeysTheFileAndItsBackups()
@@ -180,7 +180,7 @@ private Q_SLOTS:
         TestAccount acc("secret");
         addTask("年度计划");
         const QString before = rowsOf(Db());
-        QVERIFY(AccountService::SetAccountPassword("秘密1"));
+        QVERIFY(AccountService::setAccountPassword("秘密1"));
         QVERIFY(boxes.texts().isEmpty());
 
         Database withDefault;
@@ -198,14 +198,14 @@ private Q_SLOTS:
 
         // Automatic and manual copies are keyed like the account.
         const QString beforeAutoCopy = rowsOf(Db());
-        QVERIFY(Backup::AutoBackupTick());
-        const QString autoCopy = QDir(Backup::ResolveBackupDir())
+        QVERIFY(Backup::autoBackupTick());
+        const QString autoCopy = QDir(Backup::resolveBackupDir())
                                      .entryInfoList({"??????????_secret.lmz"}, QDir::Files)
                                      .value(0)
                                      .absoluteFilePath();
         QVERIFY(!autoCopy.isEmpty());
         const QString manual = AppDir() + "manual.lmz";
-        QVERIFY(Backup::CopyOpenAccount(manual));
+        QVERIFY(Backup::copyOpenAccount(manual));
         QVERIFY(!opensWith(autoCopy, DbPassword()));
         QCOMPARE(rowsOfFile(autoCopy, keyOf("秘密1")), beforeAutoCopy);
         QVERIFY(!opensWith(manual, DbPassword()));
@@ -213,12 +213,12 @@ private Q_SLOTS:
 
         // The copy kept during the change went once the new key was proven:
         // it would open with the installation's key.
-        QVERIFY(AccountKey::LastKeptCopy().endsWith("_password_secret.lmz"));
-        QVERIFY(!QFileInfo::exists(AccountKey::LastKeptCopy()));
+        QVERIFY(AccountKey::lastKeptCopy().endsWith("_password_secret.lmz"));
+        QVERIFY(!QFileInfo::exists(AccountKey::lastKeptCopy()));
         QVERIFY(keptCopies("secret.lmz").isEmpty());
 
         // Compaction keeps the key.
-        QVERIFY(Backup::Compact());
+        QVERIFY(Backup::compact());
         QVERIFY(!opensWith(acc.path(), DbPassword()));
         QCOMPARE(Db().scalar("select count(*) from mytask").toInt(), 2);
     }
@@ -227,16 +227,16 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("plain");
-        QVERIFY(AccountService::SetAccountPassword("A"));
+        QVERIFY(AccountService::setAccountPassword("A"));
         addTask("while protected");
         const QString before = rowsOf(Db());
-        QVERIFY(AccountService::RemoveAccountPassword());
+        QVERIFY(AccountService::removeAccountPassword());
         QVERIFY(Account().AccountPasswordDigest.isEmpty());
         QVERIFY(!opensWith(acc.path(), keyOf("A")));
         QCOMPARE(rowsOfFile(acc.path(), DbPassword()), before);
         QCOMPARE(storedPasswordOf(acc.path(), DbPassword()), QStringLiteral(" "));
         // The copy kept during the change went once the new key was proven.
-        QVERIFY(!QFileInfo::exists(AccountKey::LastKeptCopy()));
+        QVERIFY(!QFileInfo::exists(AccountKey::lastKeptCopy()));
         QVERIFY(keptCopies("plain.lmz").isEmpty());
 
         endProgram();
@@ -249,14 +249,14 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("change");
-        QVERIFY(AccountService::SetAccountPassword("A"));
+        QVERIFY(AccountService::setAccountPassword("A"));
         addTask("made under A");
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         const QString madeBefore =
-            QDir(Backup::ResolveBackupDir()).entryInfoList({"??????????_change.lmz"}, QDir::Files).value(0).absoluteFilePath();
+            QDir(Backup::resolveBackupDir()).entryInfoList({"??????????_change.lmz"}, QDir::Files).value(0).absoluteFilePath();
         QVERIFY(!madeBefore.isEmpty());
 
-        QVERIFY(AccountService::SetAccountPassword("B"));
+        QVERIFY(AccountService::setAccountPassword("B"));
         QVERIFY(VerifyPassword("B", Account().AccountPasswordDigest));
         QVERIFY(opensWith(acc.path(), keyOf("B")));
         QVERIFY(!opensWith(acc.path(), keyOf("A")));
@@ -266,26 +266,26 @@ private Q_SLOTS:
         QVERIFY(opensWith(madeBefore, keyOf("A")));
         QVERIFY(!opensWith(madeBefore, keyOf("B")));
         QVERIFY(!opensWith(madeBefore, DbPassword()));
-        QVERIFY(!QFileInfo::exists(AccountKey::LastKeptCopy()));
+        QVERIFY(!QFileInfo::exists(AccountKey::lastKeptCopy()));
 
         // Restoring the older copy asks for its password, once.
         QString password;
         acc.ui.passwords = QStringList{"B"};
-        QCOMPARE(AccountKey::UnlockBackup(madeBefore, acc.ui, password), AccountKey::BackupAccess::Refused);
+        QCOMPARE(AccountKey::unlockBackup(madeBefore, acc.ui, password), AccountKey::BackupAccess::Refused);
         QCOMPARE(acc.ui.promptCaptions.last(), "选择账户:" + QFileInfo(madeBefore).fileName());
-        QCOMPARE(AccountKey::UnlockBackup(madeBefore, acc.ui, password), AccountKey::BackupAccess::Cancelled);
+        QCOMPARE(AccountKey::unlockBackup(madeBefore, acc.ui, password), AccountKey::BackupAccess::Cancelled);
         acc.ui.passwords = QStringList{"A"};
-        QCOMPARE(AccountKey::UnlockBackup(madeBefore, acc.ui, password), AccountKey::BackupAccess::Readable);
+        QCOMPARE(AccountKey::unlockBackup(madeBefore, acc.ui, password), AccountKey::BackupAccess::Readable);
         QCOMPARE(password, QStringLiteral("A"));
         const int prompts = acc.ui.passwordPrompts;
-        QCOMPARE(Backup::RestoreFrom(madeBefore, acc.ui, password), Backup::RestoreResult::Restored);
+        QCOMPARE(Backup::restoreFrom(madeBefore, acc.ui, password), Backup::RestoreResult::Restored);
         QCOMPARE(acc.ui.passwordPrompts, prompts);
         QVERIFY(Account().AccountOpen);
         QVERIFY(opensWith(acc.path(), keyOf("A")));
         QVERIFY(VerifyPassword("A", Account().AccountPasswordDigest));
         QCOMPARE(Db().scalar("select count(*) from mytask where rctitle='made under A'").toInt(), 1);
         // The account kept before the restore keeps its own key.
-        QVERIFY(opensWith(Backup::LastRestoreKeptCopy(), keyOf("B")));
+        QVERIFY(opensWith(Backup::lastRestoreKeptCopy(), keyOf("B")));
         QVERIFY(boxes.texts().isEmpty());
     }
 
@@ -295,15 +295,15 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
         TestAccount acc("quick");
         addTask("unprotected");
-        QVERIFY(AccountService::SetAccountPassword("A"));
-        const QString first = AccountKey::LastKeptCopy();
+        QVERIFY(AccountService::setAccountPassword("A"));
+        const QString first = AccountKey::lastKeptCopy();
         // A change that fails after its copy was kept leaves that copy
         // where the next change within the same second would write its own.
         addTask("under A");
         const QString underA = rowsOf(Db());
         QVERIFY(QFile::copy(acc.path(), first));
-        QVERIFY(AccountService::SetAccountPassword("B"));
-        const QString second = AccountKey::LastKeptCopy();
+        QVERIFY(AccountService::setAccountPassword("B"));
+        const QString second = AccountKey::lastKeptCopy();
         QVERIFY(first != second);
         QVERIFY(QFileInfo::exists(first));
         QVERIFY(!QFileInfo::exists(second));
@@ -323,12 +323,12 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
         TestAccount acc("guarded");
         addTask("最早");
-        QVERIFY(Backup::AutoBackupTick());
-        const QString autoCopy = Backup::DefaultBackupDir() + "0304102030_guarded.lmz";
+        QVERIFY(Backup::autoBackupTick());
+        const QString autoCopy = Backup::defaultBackupDir() + "0304102030_guarded.lmz";
         QVERIFY(QFileInfo::exists(autoCopy));
         // A restore keeps the account first.
-        QCOMPARE(Backup::RestoreFrom(autoCopy, acc.ui), Backup::RestoreResult::Restored);
-        const QString restoreKept = Backup::LastRestoreKeptCopy();
+        QCOMPARE(Backup::restoreFrom(autoCopy, acc.ui), Backup::RestoreResult::Restored);
+        const QString restoreKept = Backup::lastRestoreKeptCopy();
         QVERIFY(QFileInfo::exists(restoreKept));
         // An automatic copy made while BakPath named another folder.
         const QString olderFolder = AppDir() + "older-backups/";
@@ -338,7 +338,7 @@ private Q_SLOTS:
         }
         clock.advance(31 * 60);
         addTask("其次");
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         const QString listedElsewhere = olderFolder + "0304105130_guarded.lmz";
         QVERIFY(QFileInfo::exists(listedElsewhere));
         {
@@ -346,7 +346,7 @@ private Q_SLOTS:
             ini.writeString("SYS", "BakPath", "");
         }
         const QString manual = AppDir() + "20260304guarded.lmz";
-        QVERIFY(Backup::CopyOpenAccount(manual));
+        QVERIFY(Backup::copyOpenAccount(manual));
         // A copy a file manager made, under a name of the user's: found by
         // what it holds. A large file of something else beside it is left
         // as it is.
@@ -363,8 +363,8 @@ private Q_SLOTS:
         }
         // Another account's copy is not this account's to re-key, even under
         // this program's naming: it carries the other account's identity.
-        const QString othersCopy = Backup::DefaultBackupDir() + "0304102030_other.lmz";
-        QVERIFY(AccountService::CreateAccountFile(othersCopy));
+        const QString othersCopy = Backup::defaultBackupDir() + "0304102030_other.lmz";
+        QVERIFY(AccountService::createAccountFile(othersCopy));
         {
             Database other;
             QVERIFY(other.open(othersCopy, DbPassword()));
@@ -383,8 +383,8 @@ private Q_SLOTS:
             QVERIFY(f.setFileTime(made.last(), QFileDevice::FileModificationTime));
         }
 
-        QVERIFY(AccountService::SetAccountPassword("秘密1"));
-        QVERIFY(AccountKey::LastUnprotectedCopies().isEmpty());
+        QVERIFY(AccountService::setAccountPassword("秘密1"));
+        QVERIFY(AccountKey::lastUnprotectedCopies().isEmpty());
         QVERIFY(boxes.texts().isEmpty());
 
         QDirIterator it(AppDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -416,8 +416,8 @@ private Q_SLOTS:
             clock.advance(60); // each restore keeps the account under a name of its own
             QString password;
             acc.ui.passwords = QStringList{"秘密1"};
-            QCOMPARE(AccountKey::UnlockBackup(copy, acc.ui, password), AccountKey::BackupAccess::Readable);
-            QCOMPARE(Backup::RestoreFrom(copy, acc.ui, password), Backup::RestoreResult::Restored);
+            QCOMPARE(AccountKey::unlockBackup(copy, acc.ui, password), AccountKey::BackupAccess::Readable);
+            QCOMPARE(Backup::restoreFrom(copy, acc.ui, password), Backup::RestoreResult::Restored);
             QVERIFY(opensWith(acc.path(), keyOf("秘密1")));
         }
         QCOMPARE(Db().scalar("select count(*) from mytask").toInt(), 1);
@@ -435,7 +435,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
         };
-        const QString backups = Backup::DefaultBackupDir();
+        const QString backups = Backup::defaultBackupDir();
         const QStringList ours = {backups + "0304102030_tidy.lmz.part",
                                   backups + "0304102030_tidy.lmz.part-journal",
                                   backups + "0304102030_password_tidy.lmz.part",
@@ -445,7 +445,7 @@ private Q_SLOTS:
                                   acc.path() + ".part",
                                   acc.path() + ".part-journal"};
         const QStringList theirs = {backups + "0304102030_other.lmz.part", backups + "mine.lmz.part",
-                                    backups + "0304102030_tidy.lmz", AccountService::AccountFolder() + "other.lmz.part"};
+                                    backups + "0304102030_tidy.lmz", AccountService::accountFolder() + "other.lmz.part"};
         for (const QString& f : ours + theirs) touch(f);
         QVERIFY(acc.open());
         for (const QString& f : ours) QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
@@ -497,7 +497,7 @@ private Q_SLOTS:
         QFETCH(int, pages);
         MsgBoxAnswerer boxes;
         TestAccount acc("cut");
-        QVERIFY(AccountService::SetAccountPassword("秘密1"));
+        QVERIFY(AccountService::setAccountPassword("秘密1"));
         endProgram();
         QVERIFY(QFile::resize(acc.path(), 1024 * pages));
         acc.ui.passwords = QStringList{"秘密1"};
@@ -505,7 +505,7 @@ private Q_SLOTS:
         QCOMPARE(acc.ui.passwordPrompts, 0);
         QCOMPARE(boxes.texts(), QStringList{"登陆失败,数据格式错误！"});
         QString password;
-        QCOMPARE(AccountKey::UnlockBackup(acc.path(), acc.ui, password), AccountKey::BackupAccess::Refused);
+        QCOMPARE(AccountKey::unlockBackup(acc.path(), acc.ui, password), AccountKey::BackupAccess::Refused);
         QCOMPARE(acc.ui.passwordPrompts, 0);
     }
 
@@ -518,7 +518,7 @@ private Q_SLOTS:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not an account at all");
         junk.close();
-        QCOMPARE(AccountKey::UnlockBackup(junk.fileName(), acc.ui, password), AccountKey::BackupAccess::Refused);
+        QCOMPARE(AccountKey::unlockBackup(junk.fileName(), acc.ui, password), AccountKey::BackupAccess::Refused);
         QCOMPARE(acc.ui.passwordPrompts, 0);
         // A plain database of another program neither.
         {
@@ -526,7 +526,7 @@ private Q_SLOTS:
             QVERIFY(plain.open(AppDir() + "plain.lmz", QByteArray(), Database::Mode::CreateIfMissing));
             QVERIFY(plain.exec("create table t (x)"));
         }
-        QCOMPARE(AccountKey::UnlockBackup(AppDir() + "plain.lmz", acc.ui, password), AccountKey::BackupAccess::Refused);
+        QCOMPARE(AccountKey::unlockBackup(AppDir() + "plain.lmz", acc.ui, password), AccountKey::BackupAccess::Refused);
         QCOMPARE(acc.ui.passwordPrompts, 0);
     }
 
@@ -534,7 +534,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("locked");
-        QVERIFY(AccountService::SetAccountPassword("秘密1"));
+        QVERIFY(AccountService::setAccountPassword("秘密1"));
         endProgram();
         {
             IniFile ini(ConfigIniPath());
@@ -569,12 +569,12 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         FakeKeyring keyring;
         TestAccount acc("quiet");
-        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountService::setAccountPassword("pw"));
         setSysPsdOff(false);
         // Setting it keeps nothing: only opening with it does.
         QVERIFY(keyring.entries.isEmpty());
         endProgram();
-        QVERIFY(!AccountService::OpenAccount(acc.path(), true, acc.ui));
+        QVERIFY(!AccountService::openAccount(acc.path(), true, acc.ui));
         QVERIFY(!Account().AccountOpen);
         QCOMPARE(acc.ui.passwordPrompts, 0);
 
@@ -583,19 +583,19 @@ private Q_SLOTS:
         QCOMPARE(keyring.entries.size(), 1);
         QVERIFY(!keyring.entries.first().contains("pbkdf2"));
         endProgram();
-        QVERIFY(AccountService::OpenAccount(acc.path(), true, acc.ui));
+        QVERIFY(AccountService::openAccount(acc.path(), true, acc.ui));
         QVERIFY(Account().AccountOpen);
         QVERIFY(Account().WindowLocked);
         QVERIFY(acc.data()->alarmTimer.isActive());
         QCOMPARE(acc.ui.passwordPrompts, 1);
 
         // A new password follows into the keyring; removing it forgets it.
-        QVERIFY(AccountService::SetAccountPassword("pw2"));
+        QVERIFY(AccountService::setAccountPassword("pw2"));
         endProgram();
-        QVERIFY(AccountService::OpenAccount(acc.path(), true, acc.ui));
-        QVERIFY(AccountService::RemoveAccountPassword());
+        QVERIFY(AccountService::openAccount(acc.path(), true, acc.ui));
+        QVERIFY(AccountService::removeAccountPassword());
         QVERIFY(keyring.entries.isEmpty());
-        QVERIFY(AccountService::SetAccountPassword("pw3"));
+        QVERIFY(AccountService::setAccountPassword("pw3"));
         QVERIFY(keyring.entries.isEmpty());
 
         // No keyring service: nothing opens without the password.
@@ -604,14 +604,14 @@ private Q_SLOTS:
         QVERIFY(acc.open());
         endProgram();
         keyring.available = false;
-        QVERIFY(!AccountService::OpenAccount(acc.path(), true, acc.ui));
+        QVERIFY(!AccountService::openAccount(acc.path(), true, acc.ui));
         keyring.available = true;
-        QVERIFY(AccountService::OpenAccount(acc.path(), true, acc.ui));
+        QVERIFY(AccountService::openAccount(acc.path(), true, acc.ui));
 
         // Reminders wait for the password: the keyring is not asked and not filled.
         endProgram();
         setSysPsdOff(true);
-        QVERIFY(!AccountService::OpenAccount(acc.path(), true, acc.ui));
+        QVERIFY(!AccountService::openAccount(acc.path(), true, acc.ui));
         keyring.entries.clear();
         acc.ui.passwords = QStringList{"pw3"};
         QVERIFY(acc.open());
@@ -623,20 +623,20 @@ private Q_SLOTS:
     {
         FakeKeyring keyring;
         TestAccount first("first");
-        QVERIFY(AccountService::SetAccountPassword("one"));
+        QVERIFY(AccountService::setAccountPassword("one"));
         TestAccount second("second", false);
-        QVERIFY(AccountService::OpenAccount(second.path(), false, second.ui));
-        QVERIFY(AccountService::SetAccountPassword("two"));
+        QVERIFY(AccountService::openAccount(second.path(), false, second.ui));
+        QVERIFY(AccountService::setAccountPassword("two"));
         endProgram();
         first.ui.passwords = QStringList{"one"};
         QVERIFY(first.open());
         endProgram();
-        QVERIFY(!AccountService::OpenAccount(second.path(), true, second.ui));
-        QVERIFY(AccountService::OpenAccount(first.path(), true, first.ui));
+        QVERIFY(!AccountService::openAccount(second.path(), true, second.ui));
+        QVERIFY(AccountService::openAccount(first.path(), true, first.ui));
         // Deleting an account's file drops what was kept for it.
-        RememberedPassword::Forget(second.path());
+        RememberedPassword::forget(second.path());
         QCOMPARE(keyring.entries.size(), 1);
-        RememberedPassword::Forget(first.path());
+        RememberedPassword::forget(first.path());
         QVERIFY(keyring.entries.isEmpty());
     }
 
@@ -645,7 +645,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("older");
         // An account of an earlier version: a password digest, the default key.
-        QVERIFY(AccountService::StoreAccountPasswordValue(MakePasswordDigest("old")));
+        QVERIFY(AccountService::storeAccountPasswordValue(MakePasswordDigest("old")));
         endProgram();
         acc.ui.passwords = QStringList{"old"};
         QVERIFY(acc.open());
@@ -654,10 +654,10 @@ private Q_SLOTS:
         // It still opens at auto-start and stays locked, without a keyring.
         endProgram();
         setSysPsdOff(false);
-        QVERIFY(AccountService::OpenAccount(acc.path(), true, acc.ui));
+        QVERIFY(AccountService::openAccount(acc.path(), true, acc.ui));
         QVERIFY(Account().WindowLocked);
 
-        QVERIFY(AccountService::SetAccountPassword("new"));
+        QVERIFY(AccountService::setAccountPassword("new"));
         QVERIFY(!opensWith(acc.path(), DbPassword()));
         QVERIFY(opensWith(acc.path(), keyOf("new")));
         QVERIFY(keptCopies("older.lmz").isEmpty());
@@ -667,11 +667,11 @@ private Q_SLOTS:
 
         // Removing the password of such an account needs no new key.
         TestAccount other("older2");
-        QVERIFY(AccountService::StoreAccountPasswordValue(MakePasswordDigest("old")));
+        QVERIFY(AccountService::storeAccountPasswordValue(MakePasswordDigest("old")));
         endProgram();
         other.ui.passwords = QStringList{"old"};
         QVERIFY(other.open());
-        QVERIFY(AccountService::RemoveAccountPassword());
+        QVERIFY(AccountService::removeAccountPassword());
         QVERIFY(Account().AccountPasswordDigest.isEmpty());
         QCOMPARE(storedPasswordOf(other.path(), DbPassword()), QStringLiteral(" "));
         QVERIFY(keptCopies("older2.lmz").isEmpty());
@@ -682,7 +682,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("busy");
-        QVERIFY(AccountService::SetAccountPassword("A"));
+        QVERIFY(AccountService::setAccountPassword("A"));
         const QString digest = Account().AccountPasswordDigest;
         addTask("kept");
         const QString before = rowsOf(Db());
@@ -693,7 +693,7 @@ private Q_SLOTS:
         QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
         Db().setBusyTimeout(50);
         QString why;
-        QVERIFY(!AccountKey::Change("B", &why));
+        QVERIFY(!AccountKey::change("B", &why));
         QVERIFY(!why.isEmpty());
         reader.release(reading);
         reader.close();
@@ -706,7 +706,7 @@ private Q_SLOTS:
         QCOMPARE(Db().key(), keyOf("A"));
         addTask("after");
         QCOMPARE(Db().scalar("select count(*) from mytask").toInt(), 2);
-        QVERIFY(AccountService::SetAccountPassword("B"));
+        QVERIFY(AccountService::setAccountPassword("B"));
         QVERIFY(opensWith(acc.path(), keyOf("B")));
     }
 
@@ -715,13 +715,13 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
         TestAccount acc("nocopy");
         // A file stands where the backup folder would go: no copy can be made.
-        const QString folder = Backup::ResolveBackupDir();
+        const QString folder = Backup::resolveBackupDir();
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder.chopped(1));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QString why;
-        QVERIFY(!AccountKey::Change("A", &why));
+        QVERIFY(!AccountKey::change("A", &why));
         QVERIFY(why.contains("kept"));
         QVERIFY(Account().AccountPasswordDigest.isEmpty());
         QVERIFY(opensWith(acc.path(), DbPassword()));
@@ -743,7 +743,7 @@ private Q_SLOTS:
         QFETCH(QString, survivor);
         QFETCH(QString, lost);
         TestAccount acc("killed");
-        QVERIFY(AccountService::SetAccountPassword("旧A"));
+        QVERIFY(AccountService::setAccountPassword("旧A"));
         for (int i = 0; i < 200; ++i) addTask(QString("任务 %1").arg(i));
         const QString before = rowsOf(Db());
         const QStringList copiesBefore = keptCopies("killed.lmz");
@@ -770,7 +770,7 @@ private Q_SLOTS:
         QCOMPARE(copies.size(), copiesBefore.size() + 1);
         QString newCopy;
         for (const QString& c : copies)
-            if (!copiesBefore.contains(c)) newCopy = Backup::ResolveBackupDir() + c;
+            if (!copiesBefore.contains(c)) newCopy = Backup::resolveBackupDir() + c;
         QCOMPARE(rowsOfFile(newCopy, keyOf("旧A")), before);
 
         // The program started again opens it with that password. A kept
@@ -785,7 +785,7 @@ private Q_SLOTS:
         QVERIFY(boxes.texts().isEmpty());
         QCOMPARE(QFileInfo::exists(newCopy), !keptIsTheAccount);
         for (const QString& c : keptCopies("killed.lmz"))
-            QVERIFY2(!IsSameFile(Backup::ResolveBackupDir() + c, acc.path()), qPrintable(c));
+            QVERIFY2(!IsSameFile(Backup::resolveBackupDir() + c, acc.path()), qPrintable(c));
         QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
     }
 
@@ -806,7 +806,7 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(QString, oldPassword);
         TestAccount acc("cut");
-        if (!oldPassword.isEmpty()) QVERIFY(AccountService::SetAccountPassword(oldPassword));
+        if (!oldPassword.isEmpty()) QVERIFY(AccountService::setAccountPassword(oldPassword));
         for (int i = 0; i < 200; ++i) addTask(QString("任务 %1").arg(i));
         const QString before = rowsOf(Db());
         const QStringList copiesBefore = keptCopies("cut.lmz");
@@ -826,14 +826,14 @@ private Q_SLOTS:
         QCOMPARE(child.exitCode(), 9);
         // The new file stands unfinished beside the account, which is whole.
         QVERIFY(QFileInfo::exists(acc.path() + ".part"));
-        QCOMPARE(rowsOfFile(acc.path(), AccountKey::ForPassword(oldPassword)), before);
+        QCOMPARE(rowsOfFile(acc.path(), AccountKey::forPassword(oldPassword)), before);
         QVERIFY(!opensWith(acc.path(), keyOf("新B")));
         QCOMPARE(keptCopies("cut.lmz"), copiesBefore);
 
         MsgBoxAnswerer boxes;
         acc.ui.passwords = oldPassword.isEmpty() ? QStringList{} : QStringList{oldPassword};
         QVERIFY(acc.open());
-        QCOMPARE(Db().key(), AccountKey::ForPassword(oldPassword));
+        QCOMPARE(Db().key(), AccountKey::forPassword(oldPassword));
         QCOMPARE(rowsOf(Db()), before);
         QVERIFY(!QFileInfo::exists(acc.path() + ".part"));
         QCOMPARE(keptCopies("cut.lmz"), copiesBefore);
@@ -855,7 +855,7 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(QString, password);
         TestAccount acc("packed");
-        if (!password.isEmpty()) QVERIFY(AccountService::SetAccountPassword(password));
+        if (!password.isEmpty()) QVERIFY(AccountService::setAccountPassword(password));
         for (int i = 0; i < 200; ++i) addTask(QString("任务 %1").arg(i));
         QVERIFY(Db().exec("delete from mytask where id % 2 = 0"));
         const QString before = rowsOf(Db());
@@ -904,8 +904,8 @@ private Q_SLOTS:
         QFETCH(bool, keyed);
         TestAccount acc("shield");
         for (int i = 0; i < 50; ++i) addTask(QString("任务 %1").arg(i));
-        QVERIFY(Backup::AutoBackupTick());
-        const QString earlier = QDir(Backup::ResolveBackupDir())
+        QVERIFY(Backup::autoBackupTick());
+        const QString earlier = QDir(Backup::resolveBackupDir())
                                     .entryInfoList({"??????????_shield.lmz"}, QDir::Files)
                                     .value(0)
                                     .absoluteFilePath();
@@ -928,7 +928,7 @@ private Q_SLOTS:
         // The kill left the copy kept under the installation's key.
         const QStringList left = keptCopies("shield.lmz");
         QCOMPARE(left.size(), 1);
-        QVERIFY(opensWith(Backup::ResolveBackupDir() + left.first(), DbPassword()));
+        QVERIFY(opensWith(Backup::resolveBackupDir() + left.first(), DbPassword()));
 
         // The program started again.
         MsgBoxAnswerer boxes;

@@ -77,8 +77,8 @@ private Q_SLOTS:
     // this version's stamp before the account is first opened.
     void newAccountFileCarriesThisVersion()
     {
-        const QString path = AccountService::PathForName(QStringLiteral("stamped"));
-        QVERIFY(AccountService::CreateAccountFile(path));
+        const QString path = AccountService::pathForName(QStringLiteral("stamped"));
+        QVERIFY(AccountService::createAccountFile(path));
         Database db;
         QVERIFY(db.open(path, DbPassword()));
         SqlQuery q(&db);
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(styles[1].color, QColor(0xFF, 0x80, 0x80));
         QCOMPARE(styles[8].id, 12);
         QVERIFY(styles[8].shown);
-        const QString cols = AccountService::GetUserinfoColumns();
+        const QString cols = AccountService::getUserinfoColumns();
         QVERIFY(!cols.split(',').contains("mypic"));
         QVERIFY(cols.startsWith("keyid,nodelevel,"));
         QVERIFY(cols.endsWith(",googleid"));
@@ -124,7 +124,7 @@ private Q_SLOTS:
                           {QStringLiteral("../../evil.ico"), QByteArray(64, 'x')}));
         QVERIFY(Db().exec("update daystyle set myimg=?, img=? where id=3",
                           {QStringLiteral("good.ico"), QByteArray(64, 'y')}));
-        QVERIFY(AccountService::LoadCalendarStyles());
+        QVERIFY(AccountService::loadCalendarStyles());
         QVERIFY(!QFileInfo::exists(AppDir() + "evil.ico"));
         QVERIFY(!QFileInfo::exists(AppDir() + "res/evil.ico"));
         QVERIFY(QFileInfo::exists(AppDir() + "res/style/good.ico"));
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, attach);
         QFETCH(QString, photo);
-        AccountService::SetAccountFolders(AppDir() + "data/" + file);
+        AccountService::setAccountFolders(AppDir() + "data/" + file);
         QCOMPARE(Account().AttachDir, AppDir() + attach);
         QCOMPARE(Account().PhotoDir, AppDir() + photo);
         QVERIFY(QDir(Account().AttachDir).exists());
@@ -156,8 +156,8 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount first("previous");
         TestAccount locked("locked", false);
-        QVERIFY(AccountService::OpenAccount(locked.path(), false, locked.ui));
-        QVERIFY(AccountService::SetAccountPassword("s3cret "));
+        QVERIFY(AccountService::openAccount(locked.path(), false, locked.ui));
+        QVERIFY(AccountService::setAccountPassword("s3cret "));
         SqlQuery q(&Db());
         QVERIFY(RunSql(q, "select password from usermsg"));
         QVERIFY(!q.str("password").contains("s3cret"));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(iniValue("SYS", "dbfile"), QStringLiteral("data/previous.lmz"));
 
         locked.ui.passwords = QStringList{"a", "b", "s3cret"};
-        QVERIFY(!AccountService::OpenAccount(locked.path(), false, locked.ui));
+        QVERIFY(!AccountService::openAccount(locked.path(), false, locked.ui));
         QCOMPARE(boxes.texts(), QStringList({"密码错误,登陆失败！", "密码错误,登陆失败！", "密码错误,登陆失败！"}));
         QCOMPARE(iniValue("SYS", "dbfile"), QStringLiteral("data/previous.lmz"));
         QCOMPARE(Account().CurrentDbFile, first.path());
@@ -173,18 +173,18 @@ private Q_SLOTS:
 
         boxes.clear();
         locked.ui.passwords = QStringList{"s3cret"}; // blanks matter
-        QVERIFY(!AccountService::OpenAccount(locked.path(), false, locked.ui));
+        QVERIFY(!AccountService::openAccount(locked.path(), false, locked.ui));
         locked.ui.passwords = QStringList{"s3cret "};
-        QVERIFY(AccountService::OpenAccount(locked.path(), false, locked.ui));
+        QVERIFY(AccountService::openAccount(locked.path(), false, locked.ui));
         QCOMPARE(Account().CurrentDbFile, locked.path());
         QVERIFY(locked.ui.promptCaptions.last().startsWith("选择账户:locked.lmz"));
 
         // Removing it: a blank is stored and nothing is asked any more.
-        QVERIFY(AccountService::RemoveAccountPassword());
+        QVERIFY(AccountService::removeAccountPassword());
         QVERIFY(RunSql(q, "select password from usermsg"));
         QCOMPARE(q.str("password"), QStringLiteral(" "));
         const int prompts = locked.ui.passwordPrompts;
-        QVERIFY(AccountService::OpenAccount(locked.path(), false, locked.ui));
+        QVERIFY(AccountService::openAccount(locked.path(), false, locked.ui));
         QCOMPARE(locked.ui.passwordPrompts, prompts);
     }
 
@@ -193,7 +193,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         FakeKeyring keyring;
         TestAccount acc("quiet");
-        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountService::setAccountPassword("pw"));
         {
             IniFile ini(ConfigIniPath());
             ini.writeBool("SYS", "SysPsdOff", false);
@@ -201,14 +201,14 @@ private Q_SLOTS:
         // Opened once with its password, it is kept for the auto-start.
         acc.ui.passwords = QStringList{"pw"};
         QVERIFY(acc.open());
-        QVERIFY(AccountService::OpenAccount(acc.path(), true, acc.ui));
+        QVERIFY(AccountService::openAccount(acc.path(), true, acc.ui));
         QVERIFY(Account().WindowLocked);
         QCOMPARE(acc.ui.passwordPrompts, 1);
         {
             IniFile ini(ConfigIniPath());
             ini.writeBool("SYS", "SysPsdOff", true);
         }
-        QVERIFY(!AccountService::OpenAccount(acc.path(), true, acc.ui));
+        QVERIFY(!AccountService::openAccount(acc.path(), true, acc.ui));
         QVERIFY(boxes.texts().isEmpty());
     }
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("legacy");
-        QVERIFY(Db().exec("update usermsg set password=?", {EncryptHexForTest("old")}));
+        QVERIFY(Db().exec("update usermsg set password=?", {encryptHexForTest("old")}));
         acc.ui.passwords = QStringList{"old"};
         QVERIFY(acc.open());
         SqlQuery q(&Db());
@@ -231,13 +231,13 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("ok");
         TestAccountUi ui;
-        QVERIFY(!AccountService::OpenAccount(AppDir() + "data/none.lmz", false, ui));
+        QVERIFY(!AccountService::openAccount(AppDir() + "data/none.lmz", false, ui));
         QCOMPARE(boxes.last(), QStringLiteral("登陆失败,打开不存在的文件！"));
         QFile junk(AppDir() + "data/junk.lmz");
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("this is no database at all, not even close......");
         junk.close();
-        QVERIFY(!AccountService::OpenAccount(junk.fileName(), false, ui));
+        QVERIFY(!AccountService::openAccount(junk.fileName(), false, ui));
         QCOMPARE(boxes.last(), QStringLiteral("登陆失败,数据格式错误！"));
         QCOMPARE(Account().CurrentDbFile, acc.path());
         QVERIFY(Db().isOpen());
@@ -261,10 +261,10 @@ private Q_SLOTS:
         const QByteArray bytes = DamageMiddleOfFile(damaged);
         QVERIFY(!bytes.isEmpty());
         TestAccountUi ui;
-        QVERIFY(!AccountService::OpenAccount(damaged, false, ui));
+        QVERIFY(!AccountService::openAccount(damaged, false, ui));
         QCOMPARE(boxes.last(), QStringLiteral("登陆失败,数据格式错误！"));
         QCOMPARE(Account().CurrentDbFile, acc.path());
-        QVERIFY(AccountService::SamePath(Db().path(), acc.path()));
+        QVERIFY(AccountService::samePath(Db().path(), acc.path()));
         QFile f(damaged);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), bytes);
@@ -279,8 +279,8 @@ private Q_SLOTS:
             QVERIFY(db.open(acc.path(), DbPassword()));
             QVERIFY(db.exec("insert into mytask (rctitle) values ('keep me')"));
         }
-        QVERIFY(AccountService::CreateAccountFile(acc.path()));
-        QDir backups(Backup::ResolveBackupDir());
+        QVERIFY(AccountService::createAccountFile(acc.path()));
+        QDir backups(Backup::resolveBackupDir());
         const QStringList kept = backups.entryList({"*twice.lmz"}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         Database old;
@@ -292,11 +292,11 @@ private Q_SLOTS:
     }
 
 private:
-    static QString EncryptHexForTest(const QString& s);
+    static QString encryptHexForTest(const QString& s);
 };
 
 #include "core/TextCipher.h"
-QString TestAccounts::EncryptHexForTest(const QString& s) { return EncryptHex(s, DesKey()); }
+QString TestAccounts::encryptHexForTest(const QString& s) { return EncryptHex(s, DesKey()); }
 
 QM_TEST_MAIN(TestAccounts)
 #include "tst_accounts.moc"

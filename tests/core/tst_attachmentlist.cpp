@@ -123,8 +123,8 @@ private Q_SLOTS:
         QFETCH(bool, sub);
         AttachmentKeepDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("添加附件"));
-        QVERIFY(dlg.RadioButton1->isChecked());
-        QCOMPARE(dlg.RadioButton4->text(), QStringLiteral("添加到墨舟附件文件夹子目录"));
+        QVERIFY(dlg.linkRadio->isChecked());
+        QCOMPARE(dlg.subFolderRadio->text(), QStringLiteral("添加到墨舟附件文件夹子目录"));
         QVERIFY(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
         dlg.findChild<QRadioButton*>(button)->click();
         dlg.show();
@@ -154,16 +154,16 @@ private Q_SLOTS:
         QDir().mkpath(Account().AttachDir + "other");
         AttachmentFolderDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("附件文件夹"));
-        auto* model = qobject_cast<QStandardItemModel*>(dlg.TreeView1->model());
+        auto* model = qobject_cast<QStandardItemModel*>(dlg.folderTree->model());
         QStandardItem* root = model->item(0);
         QCOMPARE(root->text(), QStringLiteral("work的附件"));
         QCOMPARE(root->rowCount(), 2);
-        QVERIFY(dlg.TreeView1->isExpanded(root->index()));
+        QVERIFY(dlg.folderTree->isExpanded(root->index()));
 
         // Nothing selected: the root.
         dlg.show();
         QVERIFY(TestWidgets::clickButton(&dlg, "确定"));
-        QCOMPARE(dlg.SubFolder(), QString());
+        QCOMPARE(dlg.subFolder(), QString());
 
         // A new folder below the selected one becomes the selection.
         QStringList names = {"  新的  ", "../outside", "新的"};
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(Account().AttachDir + "outside"));
         QVERIFY(!QFileInfo::exists(AppDir() + "data/outside"));
         QVERIFY(TestWidgets::clickButton(&dlg, "确定"));
-        QCOMPARE(dlg.SubFolder(), QStringLiteral("二级/三级/新的/"));
+        QCOMPARE(dlg.subFolder(), QStringLiteral("二级/三级/新的/"));
         AttachmentFolderDialog::askFolderName = nullptr;
     }
 

@@ -147,10 +147,10 @@ private Q_SLOTS:
         if (folder) makeFile(source + "/inner.txt", "inner");
         else makeFile(source, "content");
 
-        TDoc d = NewAttachment(source, kind, sub);
+        Attachment d = NewAttachment(source, kind, sub);
         QCOMPARE(d.Caption, folder ? QStringLiteral("dir") : QStringLiteral("a.txt"));
         QCOMPARE(d.AddedTime, kMoment);
-        QVERIFY(AttachmentStore::Store(d, 42, OwnerTask));
+        QVERIFY(AttachmentStore::store(d, 42, OwnerTask));
         QVERIFY(d.isStored());
         const Row r = rowOf(d.DocId);
         QCOMPARE(r.filesize, filesize);
@@ -163,19 +163,19 @@ private Q_SLOTS:
                  QStringLiteral("2024-12-13 22:15:30"));
 
         // Read back as a list would show it.
-        const QList<TDoc> loaded = AttachmentStore::Load(42, OwnerTask);
+        const QList<Attachment> loaded = AttachmentStore::load(42, OwnerTask);
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded[0].DocId, d.DocId);
         QCOMPARE(loaded[0].AttachKind, filesize.toInt());
         QCOMPARE(loaded[0].Caption, d.Caption);
-        QCOMPARE(AttachmentStore::FileOf(loaded[0]), AttachmentStore::FileOf(d));
+        QCOMPARE(AttachmentStore::fileOf(loaded[0]), AttachmentStore::fileOf(d));
     }
 
     void missingSourceStaysUnstored()
     {
         TestAccount acc("work");
-        TDoc d = NewAttachment(AppDir() + "gone.txt", AttachLink);
-        QVERIFY(!AttachmentStore::Store(d, 1, OwnerTask));
+        Attachment d = NewAttachment(AppDir() + "gone.txt", AttachLink);
+        QVERIFY(!AttachmentStore::store(d, 1, OwnerTask));
         QVERIFY(!d.isStored());
         QCOMPARE(rowsOfOwner(1, OwnerTask), 0);
     }
@@ -184,8 +184,8 @@ private Q_SLOTS:
     {
         TestAccount acc("work");
         const QString inPlace = makeFile(Account().AttachDir + "here.txt", "keep me");
-        TDoc d = NewAttachment(inPlace, AttachCopy);
-        QVERIFY(AttachmentStore::Store(d, 1, OwnerTask));
+        Attachment d = NewAttachment(inPlace, AttachCopy);
+        QVERIFY(AttachmentStore::store(d, 1, OwnerTask));
         QCOMPARE(bytesOf(inPlace), QByteArray("keep me"));
         QCOMPARE(rowOf(d.DocId).filename, QStringLiteral("here.txt"));
     }
@@ -198,22 +198,22 @@ private Q_SLOTS:
         const QString source = makeFile(AppDir() + "outside/plan.txt", "the plan");
         QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                           QFileDevice::ReadOther);
-        TDoc copy = NewAttachment(source, AttachCopy);
-        QVERIFY(AttachmentStore::Store(copy, 1, OwnerTask));
+        Attachment copy = NewAttachment(source, AttachCopy);
+        QVERIFY(AttachmentStore::store(copy, 1, OwnerTask));
         const QString inFolder = Account().AttachDir + "plan.txt";
         QCOMPARE(bytesOf(inFolder), QByteArray("the plan"));
         QCOMPARE(modeBits(inFolder), 0600);
 
-        TDoc stored = NewAttachment(source, AttachStored);
-        QVERIFY(AttachmentStore::Store(stored, 1, OwnerTask));
+        Attachment stored = NewAttachment(source, AttachStored);
+        QVERIFY(AttachmentStore::store(stored, 1, OwnerTask));
         const QString out = makeFile(AppDir() + "out/plan.txt", "older bytes");
         {
             FileSizeLimit full;
-            QVERIFY(!AttachmentStore::SaveCopy(stored, out));
-            QVERIFY(!AttachmentStore::SaveCopy(copy, AppDir() + "out/second.txt"));
+            QVERIFY(!AttachmentStore::saveCopy(stored, out));
+            QVERIFY(!AttachmentStore::saveCopy(copy, AppDir() + "out/second.txt"));
         }
         QCOMPARE(bytesOf(out), QByteArray("older bytes"));
-        QVERIFY(AttachmentStore::SaveCopy(stored, out));
+        QVERIFY(AttachmentStore::saveCopy(stored, out));
         QCOMPARE(bytesOf(out), QByteArray("the plan"));
         QCOMPARE(modeBits(out), 0600);
     }
@@ -226,16 +226,16 @@ private Q_SLOTS:
         insertRow(7, OwnerMemo, "/home/u/linked folder/", "2");
         insertRow(7, OwnerMemo, "/tmp/x.bin", "junk");
         insertRow(8, OwnerMemo, "/tmp/other", "-1");
-        const QList<TDoc> docs = AttachmentStore::Load(7, OwnerMemo);
+        const QList<Attachment> docs = AttachmentStore::load(7, OwnerMemo);
         QCOMPARE(docs.size(), 4);
         QCOMPARE(docs[0].Caption, QStringLiteral("report.doc"));
         QCOMPARE(docs[0].FilePath, Account().AttachDir + "report.doc");
         QCOMPARE(docs[1].Caption, QStringLiteral("copy.txt"));
-        QCOMPARE(AttachmentStore::FileOf(docs[1]), Account().AttachDir + "sub/deeper/copy.txt");
+        QCOMPARE(AttachmentStore::fileOf(docs[1]), Account().AttachDir + "sub/deeper/copy.txt");
         QCOMPARE(docs[2].Caption, QStringLiteral("linked folder"));
         QCOMPARE(docs[2].FilePath, QStringLiteral("/home/u/linked folder"));
         QCOMPARE(docs[3].AttachKind, 0); // a filesize that is no number
-        for (const TDoc& d : docs) {
+        for (const Attachment& d : docs) {
             QCOMPARE(d.OwnerId, 7);
             QCOMPARE(d.OwnerKind, int(OwnerMemo));
             QCOMPARE(d.AddedTime, kMoment);
@@ -250,10 +250,10 @@ private Q_SLOTS:
         const int first = insertRow(1, OwnerTask, "C:\\old\\a.txt", "0");
         const int second = insertRow(2, OwnerContact, "D:/elsewhere/a.txt", "0");
         const int similar = insertRow(3, OwnerTask, "C:\\old\\ba.txt", "0");
-        QVERIFY(AttachmentStore::Delete(first));
+        QVERIFY(AttachmentStore::remove(first));
         QVERIFY(!rowOf(first).found);
         QVERIFY(QFileInfo::exists(file));
-        QVERIFY(AttachmentStore::Delete(second));
+        QVERIFY(AttachmentStore::remove(second));
         QVERIFY(!QFileInfo::exists(file));
         QVERIFY(QFileInfo::exists(lookalike));
         QVERIFY(rowOf(similar).found);
@@ -267,9 +267,9 @@ private Q_SLOTS:
         const int id = insertRow(1, OwnerTask, outside, "0");
         const int copyRow = insertRow(1, OwnerTask, "kept.txt", "3");
         const int link = insertRow(1, OwnerTask, outside, "-1");
-        QVERIFY(AttachmentStore::Delete(id));
-        QVERIFY(AttachmentStore::Delete(copyRow));
-        QVERIFY(AttachmentStore::Delete(link));
+        QVERIFY(AttachmentStore::remove(id));
+        QVERIFY(AttachmentStore::remove(copyRow));
+        QVERIFY(AttachmentStore::remove(link));
         QVERIFY(QFileInfo::exists(outside));
         QVERIFY(QFileInfo::exists(copy));
     }
@@ -280,15 +280,15 @@ private Q_SLOTS:
         const QString shared = makeFile(Account().AttachDir + "shared.txt", "s");
         const QString alone = makeFile(Account().AttachDir + "alone.txt", "a");
         const QString copy = makeFile(Account().AttachDir + "sub/copy.txt", "c");
-        insertRow(5, OwnerInbox, "C:\\x\\shared.txt", "0");
-        insertRow(5, OwnerInbox, "C:\\x\\alone.txt", "0");
-        insertRow(5, OwnerInbox, "sub/copy.txt", "3");
-        insertRow(5, OwnerInbox, "/tmp/link", "-1");
-        insertRow(6, OwnerInbox, "C:\\y\\shared.txt", "0");
+        insertRow(5, OwnerInBasket, "C:\\x\\shared.txt", "0");
+        insertRow(5, OwnerInBasket, "C:\\x\\alone.txt", "0");
+        insertRow(5, OwnerInBasket, "sub/copy.txt", "3");
+        insertRow(5, OwnerInBasket, "/tmp/link", "-1");
+        insertRow(6, OwnerInBasket, "C:\\y\\shared.txt", "0");
         insertRow(5, OwnerTask, "/tmp/task-link", "-1");
-        QVERIFY(DeleteRecordAttachments(5, OwnerInbox));
-        QCOMPARE(rowsOfOwner(5, OwnerInbox), 0);
-        QCOMPARE(rowsOfOwner(6, OwnerInbox), 1);
+        QVERIFY(DeleteRecordAttachments(5, OwnerInBasket));
+        QCOMPARE(rowsOfOwner(5, OwnerInBasket), 0);
+        QCOMPARE(rowsOfOwner(6, OwnerInBasket), 1);
         QCOMPARE(rowsOfOwner(5, OwnerTask), 1);
         QVERIFY(QFileInfo::exists(shared));
         QVERIFY(!QFileInfo::exists(alone));
@@ -299,29 +299,29 @@ private Q_SLOTS:
     {
         TestAccount acc("work");
         insertRow(9, OwnerContact, "/tmp/old-goal-file", "-1");
-        TDoc d = NewAttachment(makeFile(AppDir() + "g.txt", "g"), AttachLink);
-        QVERIFY(AttachmentStore::Store(d, 9, OwnerGoal));
-        QCOMPARE(AttachmentStore::Load(9, OwnerGoal).size(), 2);
+        Attachment d = NewAttachment(makeFile(AppDir() + "g.txt", "g"), AttachLink);
+        QVERIFY(AttachmentStore::store(d, 9, OwnerGoal));
+        QCOMPARE(AttachmentStore::load(9, OwnerGoal).size(), 2);
         // Once a contact of that id exists, the older row may be the contact's.
         QVERIFY(Db().exec("insert into userinfo (keyid) values (9)"));
-        QCOMPARE(AttachmentStore::Load(9, OwnerGoal).size(), 1);
+        QCOMPARE(AttachmentStore::load(9, OwnerGoal).size(), 1);
         QVERIFY(DeleteRecordAttachments(9, OwnerGoal));
-        QCOMPARE(AttachmentStore::Load(9, OwnerContact).size(), 1);
+        QCOMPARE(AttachmentStore::load(9, OwnerContact).size(), 1);
     }
 
     void storedFileOpenedEditedAndStoredAgain()
     {
         OpenedUrls opened;
         TestAccount acc("work");
-        TDoc a = NewAttachment(makeFile(AppDir() + "one/notes.txt", "first"), AttachStored);
-        TDoc b = NewAttachment(makeFile(AppDir() + "two/notes.txt", "second"), AttachStored);
-        QVERIFY(AttachmentStore::Store(a, 1, OwnerTask));
-        QVERIFY(AttachmentStore::Store(b, 1, OwnerTask));
+        Attachment a = NewAttachment(makeFile(AppDir() + "one/notes.txt", "first"), AttachStored);
+        Attachment b = NewAttachment(makeFile(AppDir() + "two/notes.txt", "second"), AttachStored);
+        QVERIFY(AttachmentStore::store(a, 1, OwnerTask));
+        QVERIFY(AttachmentStore::store(b, 1, OwnerTask));
 
-        QList<TDoc> docs = AttachmentStore::Load(1, OwnerTask);
+        QList<Attachment> docs = AttachmentStore::load(1, OwnerTask);
         QString pathA, pathB;
-        QCOMPARE(AttachmentStore::Open(docs[0], &pathA), AttachmentStore::OpenResult::Extracted);
-        QCOMPARE(AttachmentStore::Open(docs[1], &pathB), AttachmentStore::OpenResult::Extracted);
+        QCOMPARE(AttachmentStore::open(docs[0], &pathA), AttachmentStore::OpenResult::Extracted);
+        QCOMPARE(AttachmentStore::open(docs[1], &pathB), AttachmentStore::OpenResult::Extracted);
         QVERIFY(pathA != pathB);
         QVERIFY(pathA.startsWith(TempDir()));
         QCOMPARE(QFileInfo(pathA).fileName(), QStringLiteral("notes.txt"));
@@ -333,17 +333,17 @@ private Q_SLOTS:
 
         // Edited in its private copy; opening again keeps the edit.
         makeFile(pathA, "first, edited");
-        QCOMPARE(AttachmentStore::Open(docs[0]), AttachmentStore::OpenResult::Extracted);
+        QCOMPARE(AttachmentStore::open(docs[0]), AttachmentStore::OpenResult::Extracted);
         QCOMPARE(bytesOf(pathA), QByteArray("first, edited"));
 
-        AttachmentStore::StoreAll(docs, 1, OwnerTask);
+        AttachmentStore::storeAll(docs, 1, OwnerTask);
         QVERIFY(!docs[0].BlobChanged);
         QCOMPARE(rowOf(docs[0].DocId).blob, QByteArray("first, edited"));
         QCOMPARE(rowOf(docs[1].DocId).blob, QByteArray("second"));
-        QCOMPARE(AttachmentStore::Load(1, OwnerTask).size(), 2);
+        QCOMPARE(AttachmentStore::load(1, OwnerTask).size(), 2);
 
         // A copy saved elsewhere holds the stored bytes.
-        QVERIFY(AttachmentStore::SaveCopy(AttachmentStore::Load(1, OwnerTask)[0], AppDir() + "out/saved.txt"));
+        QVERIFY(AttachmentStore::saveCopy(AttachmentStore::load(1, OwnerTask)[0], AppDir() + "out/saved.txt"));
         QCOMPARE(bytesOf(AppDir() + "out/saved.txt"), QByteArray("first, edited"));
     }
 
@@ -359,13 +359,13 @@ private Q_SLOTS:
         OpenedUrls opened;
         TestAccount acc("work");
         const QString source = makeFile(AppDir() + "src/report.txt", "r");
-        TDoc d = NewAttachment(source, kind);
-        QVERIFY(AttachmentStore::Store(d, 1, OwnerTask));
-        const QString where = AttachmentStore::FileOf(d);
-        QCOMPARE(AttachmentStore::Open(d), AttachmentStore::OpenResult::Opened);
+        Attachment d = NewAttachment(source, kind);
+        QVERIFY(AttachmentStore::store(d, 1, OwnerTask));
+        const QString where = AttachmentStore::fileOf(d);
+        QCOMPARE(AttachmentStore::open(d), AttachmentStore::OpenResult::Opened);
         QFile::remove(where);
         QString missing;
-        QCOMPARE(AttachmentStore::Open(d, &missing), AttachmentStore::OpenResult::Missing);
+        QCOMPARE(AttachmentStore::open(d, &missing), AttachmentStore::OpenResult::Missing);
         QCOMPARE(missing, where);
         QCOMPARE(opened.urls.size(), 1);
     }
@@ -374,12 +374,12 @@ private Q_SLOTS:
     {
         TestAccount acc("work");
         const QString file = makeFile(AppDir() + "src/a.txt", "a");
-        QCOMPARE(AttachmentStore::ContainingFolder(NewAttachment(file, AttachLink)), AppDir() + "src");
-        QCOMPARE(AttachmentStore::ContainingFolder(NewAttachment(AppDir() + "src", AttachLink)), AppDir() + "src");
-        TDoc copy = NewAttachment(file, AttachCopy, "sub/");
-        QVERIFY(AttachmentStore::Store(copy, 1, OwnerTask));
-        QCOMPARE(AttachmentStore::ContainingFolder(copy), Account().AttachDir + "sub");
-        QVERIFY(AttachmentStore::ContainingFolder(NewAttachment(AppDir() + "gone.txt", AttachLink)).isEmpty());
+        QCOMPARE(AttachmentStore::containingFolder(NewAttachment(file, AttachLink)), AppDir() + "src");
+        QCOMPARE(AttachmentStore::containingFolder(NewAttachment(AppDir() + "src", AttachLink)), AppDir() + "src");
+        Attachment copy = NewAttachment(file, AttachCopy, "sub/");
+        QVERIFY(AttachmentStore::store(copy, 1, OwnerTask));
+        QCOMPARE(AttachmentStore::containingFolder(copy), Account().AttachDir + "sub");
+        QVERIFY(AttachmentStore::containingFolder(NewAttachment(AppDir() + "gone.txt", AttachLink)).isEmpty());
     }
 };
 

@@ -45,7 +45,7 @@ void addNames(int count, const QString& stem = QStringLiteral("名字"))
 
 using BackupListing::listedNames;
 
-QStringList backupFolderFiles() { return QDir(Backup::DefaultBackupDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+QStringList backupFolderFiles() { return QDir(Backup::defaultBackupDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 // A copy slow enough to act while it runs: a page per step and a rest.
 struct SlowCopy {
@@ -77,7 +77,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
     }
 
     // The tick returns while the copy runs; the copy is then named, keyed,
@@ -95,12 +95,12 @@ private Q_SLOTS:
         IniFile(ConfigIniPath()).writeString("SYS", "BakCount", "3");
         FixedClock clock(kMoment);
         TestAccount acc("work");
-        if (!password.isEmpty()) QVERIFY(AccountKey::Change(password));
+        if (!password.isEmpty()) QVERIFY(AccountKey::change(password));
         addNames(2000);
         // Five copies listed before: after this one, the newest three of
         // them and the new one stay.
         for (int i = 1; i <= 5; ++i)
-            BackupListing::listedFile(Backup::DefaultBackupDir() + QStringLiteral("120100000%1_work.lmz").arg(i),
+            BackupListing::listedFile(Backup::defaultBackupDir() + QStringLiteral("120100000%1_work.lmz").arg(i),
                                       kMoment.addDays(-1));
         BackgroundBackup background(*acc.data());
         QSignalSpy running(&background, &BackgroundBackup::runningChanged);
@@ -111,15 +111,15 @@ private Q_SLOTS:
             QVERIFY(background.isRunning());
             QVERIFY(background.waitUntilDone(30000));
         }
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
         QCOMPARE(made.size(), 1);
         QCOMPARE(running.size(), 2);
         QCOMPARE(running.first().first().toBool(), true);
         QCOMPARE(running.last().first().toBool(), false);
-        QVERIFY(opensWhole(copy, AccountKey::ForPassword(password)));
+        QVERIFY(opensWhole(copy, AccountKey::forPassword(password)));
         if (!password.isEmpty()) QVERIFY(!opensWhole(copy, DbPassword()));
         Database db;
-        QVERIFY(db.open(copy, AccountKey::ForPassword(password)));
+        QVERIFY(db.open(copy, AccountKey::forPassword(password)));
         QCOMPARE(db.scalar("select count(*) from moneyuser where xmname like '名字%'").toInt(), 2000);
         QCOMPARE(db.tables(), Db().tables());
         struct stat st {};
@@ -129,7 +129,7 @@ private Q_SLOTS:
                                              "1213221530_work.lmz"}));
         QCOMPARE(backupFolderFiles(), (QStringList{"1201000003_work.lmz", "1201000004_work.lmz", "1201000005_work.lmz",
                                                    "1213221530_work.lmz"}));
-        QCOMPARE(Backup::LastAutoBackupTime(), kMoment);
+        QCOMPARE(Backup::lastAutoBackupTime(), kMoment);
         QCOMPARE(boxes.count(), 0);
         // The next copy is due after the interval, not at the next tick.
         clock.advance(60);
@@ -145,8 +145,8 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addNames(200);
-        BackupListing::listedFile(Backup::DefaultBackupDir() + QStringLiteral("1201000001_work.lmz"), kMoment.addDays(-1));
-        const QString taken = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        BackupListing::listedFile(Backup::defaultBackupDir() + QStringLiteral("1201000001_work.lmz"), kMoment.addDays(-1));
+        const QString taken = Backup::defaultBackupDir() + "1213221530_work.lmz";
         QVERIFY(QDir().mkpath(taken + "/inside"));
         BackgroundBackup background(*acc.data());
         QSignalSpy made(acc.data(), &DataModule::autoBackupMade);
@@ -181,7 +181,7 @@ private Q_SLOTS:
         addNames(2000);
         auto* background = new BackgroundBackup(*data);
         QSignalSpy failed(data.get(), &DataModule::autoBackupFailed);
-        const QString part = Backup::DefaultBackupDir() + "1213221530_work.lmz.part";
+        const QString part = Backup::defaultBackupDir() + "1213221530_work.lmz.part";
         std::unique_ptr<TestAccount> other;
         {
             SlowCopy slow;
@@ -191,7 +191,7 @@ private Q_SLOTS:
             if (change == "another account") {
                 other = std::make_unique<TestAccount>("home");
             } else if (change == "password") {
-                QVERIFY(AccountKey::Change("秘密4"));
+                QVERIFY(AccountKey::change("秘密4"));
             } else if (change == "secret") {
                 const Backup::CopyChange none{[](Database&) { return false; }, [](Database&) { return true; }};
                 QVERIFY(FollowSecretInCopies(nullptr, none, "密码箱的问答", PendingFollow::kSafe).isEmpty());
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(background->isRunning());
         QVERIFY(background->waitUntilDone(30000));
         const QString account = change == "another account" ? "home" : "work";
-        const QString copy = Backup::DefaultBackupDir() + "1213221630_" + account + ".lmz";
+        const QString copy = Backup::defaultBackupDir() + "1213221630_" + account + ".lmz";
         QVERIFY(opensWhole(copy, Db().key()));
         if (change == "password") QVERIFY(!opensWhole(copy, DbPassword()));
         QCOMPARE(listedNames(), QStringList{QFileInfo(copy).fileName()});
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(background.lastReport().restarts, 0);
         QCOMPARE(failed.size(), 0);
         QCOMPARE(boxes.count(), 0);
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
         QVERIFY(opensWhole(copy, DbPassword()));
         QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
         Database db;
@@ -305,13 +305,13 @@ private Q_SLOTS:
         QCOMPARE(failed.size(), 0);
         QCOMPARE(boxes.count(), 0);
         QVERIFY(backupFolderFiles().isEmpty());
-        QVERIFY(!Backup::LastAutoBackupTime().isValid());
+        QVERIFY(!Backup::lastAutoBackupTime().isValid());
         other.close();
         // Left alone, the account is copied at the next tick.
         clock.advance(60);
         background.tick();
         QVERIFY(background.waitUntilDone(30000));
-        QVERIFY(opensWhole(Backup::DefaultBackupDir() + "1213221630_work.lmz", DbPassword()));
+        QVERIFY(opensWhole(Backup::defaultBackupDir() + "1213221630_work.lmz", DbPassword()));
     }
 
     // While the user's work holds a write transaction open (an import
@@ -333,7 +333,7 @@ private Q_SLOTS:
         TestAccount acc("work");
         addNames(500);
         BackgroundBackup background(*acc.data());
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
         {
             SlowCopy slow(8, 1);
             background.tick();
@@ -404,7 +404,7 @@ private Q_SLOTS:
         turn.stop();
         QCOMPARE(made.size(), 1);
         QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
-        QVERIFY(opensWhole(Backup::DefaultBackupDir() + "1213221530_work.lmz", DbPassword()));
+        QVERIFY(opensWhole(Backup::defaultBackupDir() + "1213221530_work.lmz", DbPassword()));
         QCOMPARE(Db().busyTimeout(), Database::kDefaultBusyTimeoutMs);
         QCOMPARE(boxes.count(), 0);
     }

@@ -93,7 +93,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
     }
 
     void firstTickBacksUpUnderTheMomentsName()
@@ -101,11 +101,11 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addName("before");
-        QVERIFY(Backup::AutoBackupTick());
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        QVERIFY(Backup::autoBackupTick());
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
         QVERIFY(QFileInfo(copy).isFile());
         QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
-        QCOMPARE(Backup::LastAutoBackupTime(), kMoment);
+        QCOMPARE(Backup::lastAutoBackupTime(), kMoment);
         QVERIFY(!QFileInfo::exists(copy + ".part"));
 
         Database keyed;
@@ -136,11 +136,11 @@ private Q_SLOTS:
         if (!bakTime.isEmpty()) setSys("BakTime", bakTime);
         FixedClock clock(kMoment);
         TestAccount acc("work");
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         clock.advance(60);
-        QVERIFY(!Backup::AutoBackupTick());
+        QVERIFY(!Backup::autoBackupTick());
         clock.set(kMoment.addSecs(minutesLater * 60 + 59));
-        QCOMPARE(Backup::AutoBackupTick(), backs);
+        QCOMPARE(Backup::autoBackupTick(), backs);
         QCOMPARE(listedNames().size(), backs ? 2 : 1);
     }
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
         TestAccount acc("work");
         InstallAutoBackup(*acc.data());
         acc.data()->dbbakTimerTimer();
-        QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
+        QVERIFY(QFileInfo::exists(Backup::defaultBackupDir() + "1213221530_work.lmz"));
     }
 
     void autoBakOffMakesNoBackup()
@@ -158,20 +158,20 @@ private Q_SLOTS:
         setSys("AUTOBak", "0");
         FixedClock clock(kMoment);
         TestAccount acc("work");
-        QVERIFY(!Backup::AutoBackupTick());
+        QVERIFY(!Backup::autoBackupTick());
         QVERIFY(listedNames().isEmpty());
-        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
+        QVERIFY(!QFileInfo::exists(Backup::defaultBackupDir() + "1213221530_work.lmz"));
     }
 
     void anotherAccountBacksUpAtOnce()
     {
         FixedClock clock(kMoment);
         TestAccount first("work");
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         TestAccount second("home");
         clock.advance(60);
-        QVERIFY(Backup::AutoBackupTick());
-        QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221630_home.lmz"));
+        QVERIFY(Backup::autoBackupTick());
+        QVERIFY(QFileInfo::exists(Backup::defaultBackupDir() + "1213221630_home.lmz"));
     }
 
     // No folder chosen: the default. A chosen folder that cannot be made
@@ -196,16 +196,16 @@ private Q_SLOTS:
         QSignalSpy failed(DataModule::instance(), &DataModule::autoBackupFailed);
         const QString name = "1213221530_work.lmz";
         if (folder == "-") {
-            QVERIFY(!Backup::AutoBackupTick());
+            QVERIFY(!Backup::autoBackupTick());
             QCOMPARE(failed.count(), 1);
             QCOMPARE(failed.first().first().toString(), bakPath + "/");
-            QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + name));
+            QVERIFY(!QFileInfo::exists(Backup::defaultBackupDir() + name));
             QCOMPARE(BackupListing::listedNames(), QStringList());
             return;
         }
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         QCOMPARE(failed.count(), 0);
-        const QString dir = folder.isEmpty() ? Backup::DefaultBackupDir() : AppDir() + folder;
+        const QString dir = folder.isEmpty() ? Backup::defaultBackupDir() : AppDir() + folder;
         QVERIFY(QFileInfo::exists(dir + name));
     }
 
@@ -246,7 +246,7 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         // Made now: relative.
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         QCOMPARE(Db().scalar("select sfilename from databaklist").toString(),
                  QStringLiteral("data/backup/1213221530_work.lmz"));
         const QString file = place(listed);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         // Made into a folder outside the data folder: absolute.
         setSys("BakPath", elsewhere);
         clock.advance(31 * 60);
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         QCOMPARE(Db().scalar("select sfilename from databaklist order by id desc limit 1").toString(),
                  elsewhere + "1213224630_work.lmz");
     }
@@ -274,9 +274,9 @@ private Q_SLOTS:
         const QString cwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(elsewhere.path()));
         const QString expected = AppDir() + "备份副本/";
-        QCOMPARE(Backup::BackupFolderFor("备份副本"), expected);
-        QCOMPARE(Backup::BackupFolderFor("备份副本\\"), expected);
-        QCOMPARE(Backup::ResolveBackupDir(), expected);
+        QCOMPARE(Backup::backupFolderFor("备份副本"), expected);
+        QCOMPARE(Backup::backupFolderFor("备份副本\\"), expected);
+        QCOMPARE(Backup::resolveBackupDir(), expected);
         Settings().load();
         QCOMPARE(Settings().BackupDir, expected);
         SysSettings dialogValues = SysSettings::read();
@@ -291,7 +291,7 @@ private Q_SLOTS:
     {
         FixedClock clock(kMoment);
         TestAccount acc("work");
-        const QString dir = Backup::ResolveBackupDir();
+        const QString dir = Backup::resolveBackupDir();
         const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
         auto part = [&](const QString& name, const QDateTime& modified) {
             QFile f(dir + name);
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QVERIFY(part("1201080000_other.lmz.part", hourAgo));   // another account's
         QVERIFY(part("mine.lmz.part", hourAgo));               // not our naming
         QVERIFY(part("1213221000_work.lmz.part", QDateTime::currentDateTime())); // being written
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         QVERIFY(!QFileInfo::exists(dir + "1201080000_work.lmz.part"));
         QVERIFY(!QFileInfo::exists(dir + "1201090000_restore_work.lmz.part"));
         QVERIFY(QFileInfo::exists(dir + "1201080000_other.lmz.part"));
@@ -322,17 +322,17 @@ private Q_SLOTS:
         TestAccount acc("work");
         QCOMPARE(modeOf(acc.path()), kPrivateFile);
         QCOMPARE(modeOf(AppDir() + "data"), kPrivateFolder);
-        QVERIFY(Backup::AutoBackupTick());
-        QCOMPARE(modeOf(Backup::DefaultBackupDir()), kPrivateFolder);
-        QCOMPARE(modeOf(Backup::DefaultBackupDir() + "1213221530_work.lmz"), kPrivateFile);
-        QVERIFY(Backup::CopyOpenAccount(AppDir() + "manual.lmz"));
+        QVERIFY(Backup::autoBackupTick());
+        QCOMPARE(modeOf(Backup::defaultBackupDir()), kPrivateFolder);
+        QCOMPARE(modeOf(Backup::defaultBackupDir() + "1213221530_work.lmz"), kPrivateFile);
+        QVERIFY(Backup::copyOpenAccount(AppDir() + "manual.lmz"));
         QCOMPARE(modeOf(AppDir() + "manual.lmz"), kPrivateFile);
         MsgBoxAnswerer boxes;
         clock.advance(60);
-        QCOMPARE(Backup::RestoreFrom(Backup::DefaultBackupDir() + "1213221530_work.lmz", acc.ui),
+        QCOMPARE(Backup::restoreFrom(Backup::defaultBackupDir() + "1213221530_work.lmz", acc.ui),
                  Backup::RestoreResult::Restored);
         QCOMPARE(modeOf(acc.path()), kPrivateFile);
-        QCOMPARE(modeOf(Backup::LastRestoreKeptCopy()), kPrivateFile);
+        QCOMPARE(modeOf(Backup::lastRestoreKeptCopy()), kPrivateFile);
         {
             IniFile ini(ConfigIniPath());
             ini.writeString("SYS", "ROWH", "21");
@@ -355,12 +355,12 @@ private Q_SLOTS:
             Database db;
             return db.open(path, key, Database::Mode::ReadOnly) ? db.scalar("pragma user_version").toInt() : -1;
         };
-        QVERIFY(Backup::AutoBackupTick());
-        const QString copies[] = {Backup::DefaultBackupDir() + "1213221530_work.lmz", AppDir() + "20241213work.lmz"};
-        QVERIFY(Backup::CopyOpenAccount(copies[1]));
+        QVERIFY(Backup::autoBackupTick());
+        const QString copies[] = {Backup::defaultBackupDir() + "1213221530_work.lmz", AppDir() + "20241213work.lmz"};
+        QVERIFY(Backup::copyOpenAccount(copies[1]));
         for (const QString& copy : copies) QCOMPARE(versionOf(copy, DbPassword()), version);
-        QVERIFY(AccountService::SetAccountPassword("pw"));
-        QVERIFY(AccountKey::LastUnprotectedCopies().isEmpty());
+        QVERIFY(AccountService::setAccountPassword("pw"));
+        QVERIFY(AccountKey::lastUnprotectedCopies().isEmpty());
         QCOMPARE(Db().scalar("pragma user_version").toInt(), version);
         for (const QString& copy : copies) QCOMPARE(versionOf(copy, "pw"), version);
     }
@@ -385,10 +385,10 @@ private Q_SLOTS:
         TestAccount acc("work");
         QStringList old;
         for (int i = 0; i < before; ++i) {
-            old << Backup::DefaultBackupDir() + QStringLiteral("12010000%1_work.lmz").arg(i, 2, 10, QLatin1Char('0'));
+            old << Backup::defaultBackupDir() + QStringLiteral("12010000%1_work.lmz").arg(i, 2, 10, QLatin1Char('0'));
             listedFile(old.last());
         }
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         for (int i = 0; i < before; ++i) QCOMPARE(QFileInfo::exists(old[i]), i >= pruned);
         QStringList expected;
         for (int i = pruned; i < before; ++i) expected << QFileInfo(old[i]).fileName();
@@ -401,7 +401,7 @@ private Q_SLOTS:
         setSys("BakCount", "3");
         FixedClock clock(kMoment);
         TestAccount acc("work");
-        const QString dir = Backup::DefaultBackupDir();
+        const QString dir = Backup::defaultBackupDir();
         const QStringList strangers = {
             dir + "notes.txt",                      // not a backup name
             dir + "1201000000_other.lmz",           // another account's name
@@ -410,7 +410,7 @@ private Q_SLOTS:
             dir + "120100000_work.lmz",             // nine digits
         };
         for (const QString& f : strangers) listedFile(f);
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         for (const QString& f : strangers) QVERIFY2(QFileInfo::exists(f), qPrintable(f));
         // The rows beyond the count go all the same.
         QCOMPARE(listedNames().size(), 4);
@@ -425,15 +425,15 @@ private Q_SLOTS:
         TestAccount acc("work");
         QStringList old;
         for (int i = 0; i < 5; ++i) {
-            old << Backup::DefaultBackupDir() + QStringLiteral("12010000%1_work.lmz").arg(i, 2, 10, QLatin1Char('0'));
+            old << Backup::defaultBackupDir() + QStringLiteral("12010000%1_work.lmz").arg(i, 2, 10, QLatin1Char('0'));
             listedFile(old.last());
         }
         // A folder where the copy should go: the copy cannot be put in place.
-        QVERIFY(QDir().mkpath(Backup::DefaultBackupDir() + "1213221530_work.lmz/inside"));
-        QVERIFY(!Backup::AutoBackupTick());
+        QVERIFY(QDir().mkpath(Backup::defaultBackupDir() + "1213221530_work.lmz/inside"));
+        QVERIFY(!Backup::autoBackupTick());
         for (const QString& f : old) QVERIFY(QFileInfo::exists(f));
         QCOMPARE(listedNames().size(), 5);
-        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz.part"));
+        QVERIFY(!QFileInfo::exists(Backup::defaultBackupDir() + "1213221530_work.lmz.part"));
     }
 
     // A tick while the account is being written (an import's transaction,
@@ -459,14 +459,14 @@ private Q_SLOTS:
             QVERIFY(t.isActive());
             addName("in flight");
             if (pagesWritten) QVERIFY(WriteDirtyPages(Db()));
-            QVERIFY(!Backup::AutoBackupTick());
-            QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
+            QVERIFY(!Backup::autoBackupTick());
+            QVERIFY(!QFileInfo::exists(Backup::defaultBackupDir() + "1213221530_work.lmz"));
             QVERIFY(t.commit());
         }
         QCOMPARE(failed.count(), 0);
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         Database copy;
-        QVERIFY(copy.open(Backup::DefaultBackupDir() + "1213221530_work.lmz", DbPassword()));
+        QVERIFY(copy.open(Backup::defaultBackupDir() + "1213221530_work.lmz", DbPassword()));
         QCOMPARE(rowsOf(copy, "moneyuser"), committed + 1);
         QCOMPARE(countIn(copy, "select count(*) from moneyuser where xmname=?", {QStringLiteral("in flight")}), 1);
         QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
@@ -476,7 +476,7 @@ private Q_SLOTS:
     {
         TestAccount acc("work");
         QString why;
-        QVERIFY(!Backup::CopyOpenAccount(acc.path(), &why));
+        QVERIFY(!Backup::copyOpenAccount(acc.path(), &why));
         QVERIFY(Db().isOpen());
         Database again;
         QVERIFY(again.open(acc.path(), DbPassword()));
@@ -520,7 +520,7 @@ private Q_SLOTS:
             QVERIFY(db.exec("create table usermsg (id integer primary key autoincrement, field1 text)"));
             QVERIFY(db.exec("create table databaklist (id integer primary key autoincrement, sfilename text)"));
         } else if (what == "damaged" || what == "older") {
-            QVERIFY(Backup::CopyOpenAccount(path));
+            QVERIFY(Backup::copyOpenAccount(path));
             if (what == "older") {
                 // A file of an older version, before the upgrade added its tables.
                 Database db;
@@ -531,7 +531,7 @@ private Q_SLOTS:
                 damagePage(path);
             }
         }
-        QCOMPARE(Backup::TestOpenBackup(path), accepted);
+        QCOMPARE(Backup::testOpenBackup(path), accepted);
     }
 
     void restorePutsTheCopyInPlaceAndKeepsTheCurrentOne()
@@ -540,20 +540,20 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addName("in the copy");
-        QVERIFY(Backup::AutoBackupTick());
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        QVERIFY(Backup::autoBackupTick());
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
         addName("only current");
         const int current = rowsOf(Db(), "moneyuser");
 
-        QCOMPARE(Backup::RestoreFrom(copy, acc.ui), Backup::RestoreResult::Restored);
+        QCOMPARE(Backup::restoreFrom(copy, acc.ui), Backup::RestoreResult::Restored);
         QVERIFY(Db().isOpen());
         QVERIFY(Account().AccountOpen);
         QCOMPARE(Db().path(), acc.path());
         QCOMPARE(rowsOf(Db(), "moneyuser"), current - 1);
         QCOMPARE(countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("only current")}), 0);
 
-        const QString kept = Backup::LastRestoreKeptCopy();
-        QCOMPARE(kept, Backup::DefaultBackupDir() + "1213221530_restore_work.lmz");
+        const QString kept = Backup::lastRestoreKeptCopy();
+        QCOMPARE(kept, Backup::defaultBackupDir() + "1213221530_restore_work.lmz");
         Database before;
         QVERIFY(before.open(kept, DbPassword()));
         QCOMPARE(rowsOf(before, "moneyuser"), current);
@@ -579,13 +579,13 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addManyNames();
-        QVERIFY(Backup::AutoBackupTick());
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        QVERIFY(Backup::autoBackupTick());
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
         addName("only current");
         clock.set(kMoment.addSecs(60));
 
         int safeAsks = 0, lateAsks = 0;
-        const auto got = Backup::RestoreFrom(copy, acc.ui, QString(), [&](bool canStop) {
+        const auto got = Backup::restoreFrom(copy, acc.ui, QString(), [&](bool canStop) {
             (canStop ? safeAsks : lateAsks)++;
             return canStop ? !stopWhileSafe : false;
         });
@@ -594,7 +594,7 @@ private Q_SLOTS:
         QVERIFY(Db().isOpen());
         QVERIFY(Account().AccountOpen);
         const int current = countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("only current")});
-        const QString kept = Backup::DefaultBackupDir() + "1213221630_restore_work.lmz";
+        const QString kept = Backup::defaultBackupDir() + "1213221630_restore_work.lmz";
         if (stopWhileSafe) {
             QCOMPARE(lateAsks, 0);
             QCOMPARE(current, 1);
@@ -617,15 +617,15 @@ private Q_SLOTS:
         addManyNames();
         QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
         int asks = 0;
-        QVERIFY(!Backup::AutoBackupTick([&asks] { return ++asks < 3; }));
+        QVERIFY(!Backup::autoBackupTick([&asks] { return ++asks < 3; }));
         QCOMPARE(asks, 3);
         QCOMPARE(failed.count(), 0);
-        QVERIFY(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(QDir(Backup::defaultBackupDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(listedNames().isEmpty());
         clock.set(kMoment.addSecs(60));
-        QVERIFY(!Backup::AutoBackupTick());
+        QVERIFY(!Backup::autoBackupTick());
         clock.set(kMoment.addSecs(31 * 60));
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
     }
 
     // A copy that cannot be listed in databaklist (another program holds the
@@ -638,7 +638,7 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addName("before");
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         const QStringList before = listedNames();
         QCOMPARE(before, QStringList{"1213221530_work.lmz"});
         QSignalSpy failed(acc.data(), &DataModule::autoBackupFailed);
@@ -650,24 +650,24 @@ private Q_SLOTS:
         Db().setBusyTimeout(50);
         clock.set(kMoment.addSecs(31 * 60));
         for (int tick = 1; tick < Backup::kBusyTicks; ++tick) {
-            QVERIFY(!Backup::AutoBackupTick());
+            QVERIFY(!Backup::autoBackupTick());
             QCOMPARE(failed.count(), 0);
             clock.advance(60);
         }
-        QVERIFY(!Backup::AutoBackupTick());
+        QVERIFY(!Backup::autoBackupTick());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.first().at(2).toBool(), true);
         QVERIFY(failed.first().at(1).toString().contains("database is locked"));
         QCOMPARE(made.count(), 0);
-        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213224630_work.lmz"));
-        QCOMPARE(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files | QDir::Hidden),
+        QVERIFY(!QFileInfo::exists(Backup::defaultBackupDir() + "1213224630_work.lmz"));
+        QCOMPARE(QDir(Backup::defaultBackupDir()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"1213221530_work.lmz"});
         QVERIFY(writer.exec("rollback"));
         writer.close();
 
         // The next copy is due an interval after the last try.
         clock.advance(31 * 60);
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         QCOMPARE(made.count(), 1);
         QCOMPARE(listedNames(), (QStringList{"1213221530_work.lmz", "1213231930_work.lmz"}));
     }
@@ -694,11 +694,11 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("no database");
         }
-        QCOMPARE(int(Backup::RestoreFrom(path, acc.ui)), result);
+        QCOMPARE(int(Backup::restoreFrom(path, acc.ui)), result);
         QVERIFY(Db().isOpen());
         QCOMPARE(rowsOf(Db(), "moneyuser"), rows);
         // Nothing was kept: nothing was about to be overwritten.
-        QVERIFY(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(Backup::defaultBackupDir()).entryList(QDir::Files).isEmpty());
     }
 
     void restoreThatDoesNotOpenBringsTheOriginalBack()
@@ -708,15 +708,15 @@ private Q_SLOTS:
         TestAccount acc("work");
         // A copy whose password the user cannot give (of an account made
         // before passwords keyed the file, so it reads with the default key).
-        QVERIFY(AccountService::StoreAccountPasswordValue(MakePasswordDigest("secret")));
-        QVERIFY(Backup::AutoBackupTick());
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
-        QVERIFY(AccountService::RemoveAccountPassword());
+        QVERIFY(AccountService::storeAccountPasswordValue(MakePasswordDigest("secret")));
+        QVERIFY(Backup::autoBackupTick());
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
+        QVERIFY(AccountService::removeAccountPassword());
         addName("original");
         const int rows = rowsOf(Db(), "moneyuser");
 
         acc.ui.passwords.clear(); // the prompt is cancelled
-        QCOMPARE(Backup::RestoreFrom(copy, acc.ui), Backup::RestoreResult::OpenFailed);
+        QCOMPARE(Backup::restoreFrom(copy, acc.ui), Backup::RestoreResult::OpenFailed);
         QCOMPARE(acc.ui.passwordPrompts, 1);
         QVERIFY(Db().isOpen());
         QVERIFY(Account().AccountOpen);
@@ -737,7 +737,7 @@ private Q_SLOTS:
 
         bool changed = false;
         connect(acc.data(), &DataModule::connectionChanged, this, [&] { changed = true; });
-        QVERIFY(Backup::Compact());
+        QVERIFY(Backup::compact());
         QVERIFY(changed);
         QVERIFY(Db().isOpen());
         QCOMPARE(Db().path(), acc.path());

@@ -13,7 +13,7 @@
 #include "core/ModuleRegistry.h"
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/SqlCursor.h"
@@ -60,7 +60,7 @@ int firstNonGbkByte(const QByteArray& bytes)
     return -1;
 }
 
-QString examplePath() { return AccountService::PathForName(ExampleAccount::name()); }
+QString examplePath() { return AccountService::pathForName(ExampleAccount::name()); }
 
 } // namespace
 
@@ -91,7 +91,7 @@ class TestExampleAccount : public QObject {
     {
         QVERIFY(ExampleAccount::installIfNoAccount(kToday));
         main_ = std::make_unique<MainWindow>();
-        QVERIFY(main_->OpenAccount(examplePath(), false));
+        QVERIFY(main_->openAccount(examplePath(), false));
         main_->resize(1200, 760);
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
@@ -114,7 +114,7 @@ private Q_SLOTS:
         main_.reset();
         data_.reset();
         services_.reset();
-        TaskFileDialogs::reset();
+        ExportFileDialogs::reset();
         boxes_.reset();
         clock_.reset();
     }
@@ -216,7 +216,7 @@ private Q_SLOTS:
         list->setCurrentIndex(list->model()->index(0, 0));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("例子.csv"));
-        TaskFileDialogs::save = [path](QWidget*, const QString&, const QStringList&, int* index, bool) {
+        ExportFileDialogs::save = [path](QWidget*, const QString&, const QStringList&, int* index, bool) {
             if (index) *index = 0;
             return path;
         };

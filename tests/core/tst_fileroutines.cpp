@@ -352,7 +352,7 @@ private Q_SLOTS:
     void createDatabase()
     {
         const QString keyed = root() + "created.db";
-        CreateJetDatabase(keyed, "s3cret");
+        CreateDatabaseFile(keyed, "s3cret");
         QVERIFY(QFileInfo(keyed).size() > 0);
         Database db;
         QVERIFY(db.open(keyed, "s3cret"));
@@ -362,21 +362,21 @@ private Q_SLOTS:
         QVERIFY(!db.open(keyed, "wrong"));
 
         const QString plain = root() + "plain.db";
-        CreateJetDatabase(plain, QByteArray());
+        CreateDatabaseFile(plain, QByteArray());
         QVERIFY(db.open(plain, QByteArray()));
         db.close();
 
-        QVERIFY_THROWS_EXCEPTION(FileError, CreateJetDatabase(keyed, "other"));
+        QVERIFY_THROWS_EXCEPTION(FileError, CreateDatabaseFile(keyed, "other"));
         QVERIFY(db.open(keyed, "s3cret")); // the existing file is untouched
         db.close();
-        QVERIFY_THROWS_EXCEPTION(FileError, CreateJetDatabase(root() + "no/folder/x.db", "k"));
+        QVERIFY_THROWS_EXCEPTION(FileError, CreateDatabaseFile(root() + "no/folder/x.db", "k"));
         QVERIFY(!QFileInfo::exists(root() + "no/folder/x.db"));
     }
 
     void compactDatabase()
     {
         const QString missing = root() + "missing.db";
-        QVERIFY(!CompactJetDatabase(missing, "k"));
+        QVERIFY(!CompactDatabaseFile(missing, "k"));
         QVERIFY(!QFileInfo::exists(missing));
 
         const QString p = root() + "compact.db";
@@ -392,8 +392,8 @@ private Q_SLOTS:
             QVERIFY(db.exec("delete from t where id % 2 = 0"));
         }
         const qint64 before = QFileInfo(p).size();
-        QVERIFY(!CompactJetDatabase(p, "wrong"));
-        QVERIFY(CompactJetDatabase(p, "k3y"));
+        QVERIFY(!CompactDatabaseFile(p, "wrong"));
+        QVERIFY(CompactDatabaseFile(p, "k3y"));
         QVERIFY(QFileInfo(p).size() < before);
 
         Database db;

@@ -34,7 +34,7 @@ private Q_SLOTS:
         SharedServices services;
         QString got;
         services.setLinkOpener("Task", [&](qint64 id) { got = QStringLiteral("task %1").arg(id); });
-        services.OpenInternalLink(link);
+        services.openInternalLink(link);
         QCOMPARE(got, opened);
     }
 
@@ -49,14 +49,14 @@ private Q_SLOTS:
         // The failure goes no further than the opener...
         bool escaped = false;
         try {
-            services.OpenInternalLink("\\\\Quillmarch:Goal_1");
+            services.openInternalLink("\\\\Quillmarch:Goal_1");
         } catch (...) {
             escaped = true;
         }
         QVERIFY(!escaped);
         QCOMPARE(tries, 1);
         // ...and the next link opens as usual.
-        services.OpenInternalLink("\\\\Quillmarch:Goal_2");
+        services.openInternalLink("\\\\Quillmarch:Goal_2");
         QCOMPARE(tries, 2);
     }
 };

@@ -23,7 +23,7 @@ void clickLink(LinkTextEdit& memo, int n)
 }
 } // namespace
 
-class TestRichEditUrl : public QObject {
+class TestLinkTextEdit : public QObject {
     Q_OBJECT
     QList<QUrl> opened;
 
@@ -277,5 +277,5 @@ private Q_SLOTS:
     }
 };
 
-QM_TEST_MAIN(TestRichEditUrl)
-#include "tst_richediturl.moc"
+QM_TEST_MAIN(TestLinkTextEdit)
+#include "tst_linktextedit.moc"

@@ -37,7 +37,7 @@ public:
         if (!e.sound.isEmpty()) sound = e.sound;
     }
     int reminderCount() const override { return int(list.size()); }
-    void PlayReminderSound() override { ++plays; }
+    void playReminderSound() override { ++plays; }
     void showReminders() override { ++shows; }
     void setReminderCaption(const QString& c) override { caption = c; }
 };
@@ -131,7 +131,7 @@ private Q_SLOTS:
         const qint64 id = addTaskReminder("交报告", due, progress, fired, 7, "ring.wav");
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), fires ? 1 : 0);
+        QCOMPARE(poller.pollReminders(), fires ? 1 : 0);
         QCOMPARE(sink.list.size(), fires ? 1 : 0);
         QCOMPARE(sink.caption, fires ? QStringLiteral("1 个提醒") : QStringLiteral("0 个提醒"));
         QCOMPARE(sink.plays, fires ? 1 : 0);
@@ -142,13 +142,13 @@ private Q_SLOTS:
         QCOMPARE(e.timeText, due);
         QCOMPARE(e.image, 0);
         QCOMPARE(e.record.Id, QStringLiteral("7"));
-        QCOMPARE(e.record.Kind, int(TIQTask));
+        QCOMPARE(e.record.Kind, int(ItemRecordTask));
         QCOMPARE(e.sound, QStringLiteral("ring.wav"));
         QCOMPARE(value("select gqwtx from rwtable where id=?", {id}).toInt(), 1);
         clock.advance(15);
-        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
         clock.advance(24 * 3600);
-        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
         QCOMPARE(sink.list.size(), 1);
     }
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
                                         "s.wav", 30, alarm);
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), fires ? 1 : 0);
+        QCOMPARE(poller.pollReminders(), fires ? 1 : 0);
         if (!fires) return;
         const ReminderEntry& e = sink.list.first();
         QCOMPARE(e.timeText, shown);
@@ -199,9 +199,9 @@ private Q_SLOTS:
         QCOMPARE(e.record.Id, QString::number(id));
         QCOMPARE(e.record.GroupId, QStringLiteral("42"));
         QCOMPARE(e.record.Progress, 30);
-        QCOMPARE(e.record.Kind, int(TIQSchedule));
+        QCOMPARE(e.record.Kind, int(ItemRecordSchedule));
         clock.advance(60);
-        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
     }
 
     // Advance reminders of different leads: the longest lead decides how far
@@ -218,7 +218,7 @@ private Q_SLOTS:
         ReminderPoller poller([&] { return &sink; });
         QStringList firedAt;
         for (int tick = 0; tick < 4 * 120; ++tick) {
-            if (poller.PollReminders() > 0) firedAt << Clock::now().toString("HH:mm") + " " + sink.list.first().caption;
+            if (poller.pollReminders() > 0) firedAt << Clock::now().toString("HH:mm") + " " + sink.list.first().caption;
             clock.advance(15);
         }
         QCOMPARE(firedAt, (QStringList{"08:30 之后提醒", "09:45 今天的会", "10:00 明天的会"}));
@@ -237,16 +237,16 @@ private Q_SLOTS:
         FixedClock clock(at("08:31:20"));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), 1);
+        QCOMPARE(poller.pollReminders(), 1);
         QCOMPARE(captions(sink), QStringList{"约饭"});
         QCOMPARE(sink.list.first().record.Id, QStringLiteral("6"));
-        QCOMPARE(sink.list.first().record.Kind, int(TIQContact));
+        QCOMPARE(sink.list.first().record.Kind, int(ItemRecordContact));
         QCOMPARE(sink.list.first().image, 2);
         QCOMPARE(sink.sound, QStringLiteral("/snd/contact.wav"));
         // The passed one stays unfired and never comes back.
         QCOMPARE(value("select gqwtx from usertable where groupid=5").toInt(), 0);
         clock.advance(3600);
-        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
         QCOMPARE(ContactReminderSound(), QStringLiteral("/snd/contact.wav"));
         {
             IniFile ini(ConfigIniPath());
@@ -264,11 +264,11 @@ private Q_SLOTS:
         FixedClock clock(at("08:00:30"));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), 1);
+        QCOMPARE(poller.pollReminders(), 1);
         QCOMPARE(sink.list.first().record.Id, QStringLiteral("11"));
-        QCOMPARE(sink.list.first().record.Kind, int(TIQInbasket));
+        QCOMPARE(sink.list.first().record.Kind, int(ItemRecordInBasket));
         QCOMPARE(sink.list.first().image, 4);
-        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
     }
 
     // Two rows in one tick: the later-fetched one is on top, the sound is the
@@ -282,7 +282,7 @@ private Q_SLOTS:
         FixedClock clock(at("08:10:00"));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), 3);
+        QCOMPARE(poller.pollReminders(), 3);
         QCOMPARE(captions(sink), (QStringList{"晚", "早", "更早"}));
         QCOMPARE(sink.sound, QStringLiteral("first.wav"));
         QCOMPARE(sink.caption, QStringLiteral("3 个提醒"));
@@ -299,8 +299,8 @@ private Q_SLOTS:
         int asked = 0;
         FakeSink sink;
         ReminderPoller poller([&] { ++asked; return &sink; }, [&] { return &closed; });
-        QCOMPARE(poller.PollReminders(), 0);
-        QCOMPARE(poller.PollMemos(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
+        QCOMPARE(poller.pollMemos(), 0);
         QCOMPARE(asked, 0);
         QVERIFY(sink.caption.isEmpty());
         QVERIFY(poller.LastMemoPollMinute.isEmpty());
@@ -309,7 +309,7 @@ private Q_SLOTS:
         InstallReminderPoller(*acc.data(), installed);
         acc.data()->dbConnection.close();
         acc.data()->alarmTimerTimer();
-        acc.data()->Timer1Timer();
+        acc.data()->pollMemoReminders();
         QCOMPARE(asked, 0);
         acc.data()->onReminderPoll = nullptr;
         acc.data()->onMemoPoll = nullptr;
@@ -326,7 +326,7 @@ private Q_SLOTS:
         InstallReminderPoller(*acc.data(), poller);
         acc.data()->alarmTimerTimer();
         QCOMPARE(captions(sink), QStringList{"x"});
-        acc.data()->Timer1Timer();
+        acc.data()->pollMemoReminders();
         QCOMPARE(captions(sink), (QStringList{"m", "x"}));
         acc.data()->onReminderPoll = nullptr;
         acc.data()->onMemoPoll = nullptr;
@@ -355,20 +355,20 @@ private Q_SLOTS:
         FixedClock clock(at("08:30:10"));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollMemos(), fires ? 1 : 0);
+        QCOMPARE(poller.pollMemos(), fires ? 1 : 0);
         QCOMPARE(poller.LastMemoPollMinute, QStringLiteral("2024-05-06 08:30"));
         QCOMPARE(sink.caption, QString::number(sink.list.size()) + " 个提醒");
         if (fires) {
             QCOMPARE(sink.list.first().record.Id, QString::number(id));
-            QCOMPARE(sink.list.first().record.Kind, int(TIQMemo));
+            QCOMPARE(sink.list.first().record.Kind, int(ItemRecordMemo));
             QCOMPARE(sink.list.first().image, 3);
             QCOMPARE(sink.list.first().timeText, due);
             QCOMPARE(value("select gqwtx from newnote where keyid=?", {id}).toInt(), 1);
         }
         clock.advance(30);
-        QCOMPARE(poller.PollMemos(), 0); // same minute
+        QCOMPARE(poller.pollMemos(), 0); // same minute
         clock.advance(60);
-        QCOMPARE(poller.PollMemos(), 0); // fired rows stay fired
+        QCOMPARE(poller.pollMemos(), 0); // fired rows stay fired
     }
 
     // An interval memo 08:00-18:00 every 30 minutes fires at 08:00, 08:30 ...
@@ -395,7 +395,7 @@ private Q_SLOTS:
         QStringList firedAt;
         for (int minute = 0; minute < 24 * 60; ++minute) {
             for (int tick = 0; tick < 4; ++tick) { // four 15-second ticks a minute
-                if (poller.PollMemos() > 0) firedAt << Clock::now().toString("HH:mm");
+                if (poller.pollMemos() > 0) firedAt << Clock::now().toString("HH:mm");
                 clock.advance(15);
             }
         }
@@ -445,7 +445,7 @@ private Q_SLOTS:
             QStringList expected;
             for (const auto& d : due) expected.prepend(memos[d.second].title);
             sink.list.clear();
-            poller.PollMemos();
+            poller.pollMemos();
             QVERIFY2(captions(sink) == expected,
                      qPrintable(t + ": " + captions(sink).join(',') + " <> " + expected.join(',')));
             clock.advance(60);
@@ -475,8 +475,8 @@ private Q_SLOTS:
         FixedClock clock(at("08:01:00"));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), 0);
-        QCOMPARE(poller.PollMemos(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
+        QCOMPARE(poller.pollMemos(), 0);
         qInstallMessageHandler(previous);
         sinkOfWarnings = nullptr;
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
@@ -498,16 +498,16 @@ private Q_SLOTS:
         FixedClock clock(at("08:10:00"));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), 4);
+        QCOMPARE(poller.pollReminders(), 4);
         QCOMPARE(captions(sink), (QStringList{"日程", "三", "坏", "一"}));
         QCOMPARE(value("select count(*) from rwtable where gqwtx=1").toInt(), 2);
         QCOMPARE(value("select gqwtx from rctable").toInt(), 1);
         clock.advance(15);
-        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
         QCOMPARE(sink.list.size(), 4);
         // A later row of the same table still fires.
         addTaskReminder("四", "2024-05-06 08:10:00");
-        QCOMPARE(poller.PollReminders(), 1);
+        QCOMPARE(poller.pollReminders(), 1);
         QCOMPARE(sink.list.first().caption, QStringLiteral("四"));
     }
 
@@ -521,7 +521,7 @@ private Q_SLOTS:
         FixedClock clock(at("08:10:00"));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), 2);
+        QCOMPARE(poller.pollReminders(), 2);
         QCOMPARE(captions(sink), (QStringList{"收集", "日程"}));
     }
 
@@ -568,7 +568,7 @@ private Q_SLOTS:
         ReminderPoller poller([&] { return &sink; });
         poller.ContactSound = [] { return QStringLiteral("/snd/birthday.wav"); };
         poller.LunarMonthDay = lunar;
-        QCOMPARE(poller.CheckBirthdays(), 7);
+        QCOMPARE(poller.checkBirthdays(), 7);
         QCOMPARE(captions(sink), (QStringList{"已有", "王五-今日阳历生日", "赵六-3天后阳历生日", "李四-今日阴历生日",
                                               "吴九-今日阴历纪念日", "孙七-2天后阳历纪念日", "张三-3天后阴历生日",
                                               "周八-5天后阴历纪念日"}));
@@ -579,7 +579,7 @@ private Q_SLOTS:
         QCOMPARE(sink.list[6].timeText, lunar(Day.addDays(3)));
         for (int i = 1; i < sink.list.size(); ++i) {
             QCOMPARE(sink.list[i].image, 1);
-            QCOMPARE(sink.list[i].record.Kind, int(TIQContact));
+            QCOMPARE(sink.list[i].record.Kind, int(ItemRecordContact));
         }
         QCOMPARE(sink.sound, QStringLiteral("/snd/birthday.wav"));
         QCOMPARE(sink.plays, 1);
@@ -590,17 +590,17 @@ private Q_SLOTS:
 
         // Later the same day, also after switching account: nothing.
         clock.advance(3 * 3600);
-        QCOMPARE(poller.CheckBirthdays(), 0);
+        QCOMPARE(poller.checkBirthdays(), 0);
         TestAccount second("second");
         contact("新人", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-06 00:00:00"}});
-        QCOMPARE(poller.CheckBirthdays(), 0);
+        QCOMPARE(poller.checkBirthdays(), 0);
         // The next lunar day lists the account open then.
         clock.advance(24 * 3600);
-        QCOMPARE(poller.CheckBirthdays(), 0);
+        QCOMPARE(poller.checkBirthdays(), 0);
         QCOMPARE(poller.LastBirthdayCheckDay, lunar(Day.addDays(1)));
         contact("明天", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-08 00:00:00"}});
         clock.advance(24 * 3600);
-        QCOMPARE(poller.CheckBirthdays(), 1);
+        QCOMPARE(poller.checkBirthdays(), 1);
         QCOMPARE(sink.list.last().caption, QStringLiteral("明天-今日阳历生日"));
     }
 
@@ -614,14 +614,14 @@ private Q_SLOTS:
         FakeSink sink;
         ReminderPoller poller([&] { ++asked; return &sink; }, [&] { return &closed; });
         poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
-        QCOMPARE(poller.CheckBirthdays(), 0);
+        QCOMPARE(poller.checkBirthdays(), 0);
         QCOMPARE(asked, 0);
         QVERIFY(poller.LastBirthdayCheckDay.isEmpty());
         // Nothing to list: the pop-up is not needed.
         ReminderPoller open([&] { ++asked; return &sink; });
         open.LunarMonthDay = [](const QDate& d) { return d.addDays(-1).toString("MM-dd"); };
         exec("delete from userinfo");
-        QCOMPARE(open.CheckBirthdays(), 0);
+        QCOMPARE(open.checkBirthdays(), 0);
         QCOMPARE(asked, 0);
     }
 
@@ -646,17 +646,17 @@ private Q_SLOTS:
                 steps << QStringLiteral("show, fired %1").arg(value("select gqwtx from rwtable where id=?", {row}).toInt());
                 FakeSink::showReminders();
             }
-            void PlayReminderSound() override
+            void playReminderSound() override
             {
                 steps << QStringLiteral("sound, fired %1").arg(value("select gqwtx from rwtable where id=?", {row}).toInt());
-                FakeSink::PlayReminderSound();
+                FakeSink::playReminderSound();
             }
         } sink;
         sink.row = row;
         ReminderPoller poller([&] { return &sink; });
-        QCOMPARE(poller.PollReminders(), 1);
+        QCOMPARE(poller.pollReminders(), 1);
         QCOMPARE(sink.steps, (QStringList{"add, fired 0", "show, fired 0", "sound, fired 1"}));
-        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.pollReminders(), 0);
     }
 
     // The program dies before the entry reaches the screen (here: the window
@@ -671,13 +671,13 @@ private Q_SLOTS:
         } dying;
         {
             ReminderPoller first([&] { return &dying; });
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, first.PollReminders());
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, first.pollReminders());
         }
         QCOMPARE(value("select gqwtx from rwtable where id=?", {row}).toInt(), 0);
         // The next run of the program.
         FakeSink sink;
         ReminderPoller next([&] { return &sink; });
-        QCOMPARE(next.PollReminders(), 1);
+        QCOMPARE(next.pollReminders(), 1);
         QCOMPARE(captions(sink), QStringList{"交报告"});
         QCOMPARE(value("select gqwtx from rwtable where id=?", {row}).toInt(), 1);
     }
@@ -738,7 +738,7 @@ private Q_SLOTS:
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
         poller.LunarMonthDay = [](const QDate& d) { return d.addDays(-38).toString("MM-dd"); };
-        QCOMPARE(poller.CheckBirthdays(), int(expected.size()));
+        QCOMPARE(poller.checkBirthdays(), int(expected.size()));
         QCOMPARE(captions(sink), expected);
     }
 
@@ -757,7 +757,7 @@ private Q_SLOTS:
         ReminderPoller poller([&] { return &sink; });
         poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
         int listed = 0;
-        const QStringList run = StatementsRunBy([&] { listed = poller.CheckBirthdays(); });
+        const QStringList run = StatementsRunBy([&] { listed = poller.checkBirthdays(); });
         QVERIFY(listed > 0);
         QVERIFY(run.size() > 12); // a lookup per day of notice
         for (const QString& sql : run) {
@@ -774,7 +774,7 @@ private Q_SLOTS:
     void statementsUseIndexes()
     {
         TestAccount acc;
-        const QStringList statements = ReminderPoller::StatementTexts();
+        const QStringList statements = ReminderPoller::statementTexts();
         QCOMPARE(statements.size(), 10);
         for (const QString& sql : statements) {
             QVariantList params;

@@ -273,16 +273,16 @@ private Q_SLOTS:
     void calendarHelpers()
     {
         // March 2024 starts on a Friday and ends on a Sunday.
-        QCOMPARE(RepeatRule::FirstWeekdayInMonth(2024, 3, 5), 1);
-        QCOMPARE(RepeatRule::FirstWeekdayInMonth(2024, 3, 1), 4);
-        QCOMPARE(RepeatRule::LastWeekdayInMonth(2024, 3, 7), 31);
-        QCOMPARE(RepeatRule::LastWeekdayInMonth(2024, 3, 1), 25);
-        QCOMPARE(RepeatRule::FirstWeekdayInMonth(2024, 3, 0), 0);
-        QCOMPARE(RepeatRule::SeekFirstWeekday(kToday, 5), kToday);               // Friday
-        QCOMPARE(RepeatRule::SeekFirstWeekday(kToday, 0), QDate(2024, 3, 17));   // Sunday
-        QCOMPARE(RepeatRule::SeekFirstWeekday(kToday, 4), QDate(2024, 3, 21));   // Thursday
-        QCOMPARE(RepeatRule::ClampedDate(2023, 2, 29), QDate(2023, 2, 28));
-        QCOMPARE(RepeatRule::ClampedDate(2023, 13, 1), QDate());
+        QCOMPARE(RepeatRule::firstWeekdayInMonth(2024, 3, 5), 1);
+        QCOMPARE(RepeatRule::firstWeekdayInMonth(2024, 3, 1), 4);
+        QCOMPARE(RepeatRule::lastWeekdayInMonth(2024, 3, 7), 31);
+        QCOMPARE(RepeatRule::lastWeekdayInMonth(2024, 3, 1), 25);
+        QCOMPARE(RepeatRule::firstWeekdayInMonth(2024, 3, 0), 0);
+        QCOMPARE(RepeatRule::seekFirstWeekday(kToday, 5), kToday);               // Friday
+        QCOMPARE(RepeatRule::seekFirstWeekday(kToday, 0), QDate(2024, 3, 17));   // Sunday
+        QCOMPARE(RepeatRule::seekFirstWeekday(kToday, 4), QDate(2024, 3, 21));   // Thursday
+        QCOMPARE(RepeatRule::clampedDate(2023, 2, 29), QDate(2023, 2, 28));
+        QCOMPARE(RepeatRule::clampedDate(2023, 13, 1), QDate());
     }
 
     // --- count and end date in step -------------------------------------------------
@@ -483,12 +483,12 @@ private Q_SLOTS:
         QVERIFY(page.isrepeat->isChecked());
         QVERIFY(!page.body->isHidden());
         QCOMPARE(page.panels->currentIndex(), kind - 1);
-        QCOMPARE(page.DateTimePicker1->time(), QTime(7, 0));
+        QCOMPARE(page.remindTimeEdit->time(), QTime(7, 0));
         const RepeatRule r = page.rule();
         QCOMPARE(r.storedKind(), kind);
         QCOMPARE(r.storedText(), text);
         QCOMPARE(r.storedStart(), QDateTime(kToday, QTime(7, 0)));
-        QCOMPARE(page.Edit2->value(), 6);
+        QCOMPARE(page.countEdit->value(), 6);
         // By count, the end date shows the sixth date.
         QCOMPARE(page.activedate->date(), r.occurrences(kToday).last());
     }
@@ -529,17 +529,17 @@ private Q_SLOTS:
 
         // Count and end date follow each other.
         page.dailyRadio->click();
-        page.Edit2->setValue(5);
+        page.countEdit->setValue(5);
         QCOMPARE(page.activedate->date(), kToday.addDays(4));
-        QVERIFY(page.Edit2->isEnabled());
+        QVERIFY(page.countEdit->isEnabled());
         QVERIFY(!page.activedate->isEnabled());
         page.endDateRadio->click();
-        QVERIFY(!page.Edit2->isEnabled());
+        QVERIFY(!page.countEdit->isEnabled());
         QVERIFY(page.activedate->isEnabled());
         page.activedate->setDate(kToday.addDays(20));
-        QCOMPARE(page.Edit2->value(), 21);
+        QCOMPARE(page.countEdit->value(), 21);
         page.activedate->setDate(kToday.addYears(1));
-        QCOMPARE(page.Edit2->value(), 100);
+        QCOMPARE(page.countEdit->value(), 100);
         page.activestdate->setDate(kToday.addYears(2));
         QCOMPARE(page.activedate->date(), kToday.addYears(2));  // raised to the start
         QVERIFY(modified > 0);
@@ -553,18 +553,18 @@ private Q_SLOTS:
         page.resetDefaults();
         page.loadStored(3, "1,10,1", QDateTime(kToday, QTime(9, 0)), {}, 3, false);
         page.setReady(true);
-        page.monthEdit1->setFocus();
-        page.monthEdit1->selectAll();
-        QTest::keyClicks(page.monthEdit1, "30");
-        QTest::keyClick(page.monthEdit1, Qt::Key_Return);
+        page.monthDayEdit->setFocus();
+        page.monthDayEdit->selectAll();
+        QTest::keyClicks(page.monthDayEdit, "30");
+        QTest::keyClick(page.monthDayEdit, Qt::Key_Return);
         QVERIFY(page.monthLastRadio->isChecked());
         QCOMPARE(page.rule().storedText(), QString("0,-1,1"));
 
         page.monthDayRadio->click();
-        page.monthEdit1->selectAll();
-        QTest::keyClick(page.monthEdit1, Qt::Key_Delete);
-        QTest::keyClick(page.monthEdit1, Qt::Key_Return);
-        QCOMPARE(page.monthEdit1->text(), QString("1"));
+        page.monthDayEdit->selectAll();
+        QTest::keyClick(page.monthDayEdit, Qt::Key_Delete);
+        QTest::keyClick(page.monthDayEdit, Qt::Key_Return);
+        QCOMPARE(page.monthDayEdit->text(), QString("1"));
         QCOMPARE(page.rule().storedText(), QString("1,1,1"));
     }
 };

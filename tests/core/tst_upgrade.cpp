@@ -18,7 +18,7 @@ class TestUpgrade : public QObject {
     void fixture(Database& db, const QString& version)
     {
         const QString path = AppDir() + QStringLiteral("data/fx%1.lmz").arg(++n);
-        QVERIFY(AccountService::CreateAccountFile(path));
+        QVERIFY(AccountService::createAccountFile(path));
         QVERIFY(db.open(path, DbPassword()));
         QVERIFY(db.exec("update usermsg set field1=?", {version}));
     }

@@ -115,15 +115,15 @@ protected:
         const QList<ArticleEditor*> open = ArticleEditor::openEditors();
         if (open.size() != before + 1) return nullptr;
         ArticleEditor* e = open.last();
-        if (!e->HtmlEdit1->waitLoaded()) return nullptr;
-        e->SetModified(false);
+        if (!e->htmlEdit->waitLoaded()) return nullptr;
+        e->setModified(false);
         return e;
     }
-    static QVariant js(ArticleEditor* e, const QString& script) { return e->HtmlEdit1->evaluate(script); }
+    static QVariant js(ArticleEditor* e, const QString& script) { return e->htmlEdit->evaluate(script); }
     static QString body(ArticleEditor* e) { return js(e, QStringLiteral("document.body.innerHTML")).toString(); }
     static void write(ArticleEditor* e, const QString& text)
     {
-        e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), text);
+        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), text);
     }
     // Selects the text of the body's first element, or the contents of the
     // node a script expression gives.

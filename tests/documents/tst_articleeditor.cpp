@@ -112,15 +112,15 @@ class TestArticleEditor : public QObject, public GtdPageProgram {
         const QList<ArticleEditor*> open = ArticleEditor::openEditors();
         if (open.size() != before + 1) return nullptr;
         ArticleEditor* e = open.last();
-        return e->HtmlEdit1->waitLoaded() ? e : nullptr;
+        return e->htmlEdit->waitLoaded() ? e : nullptr;
     }
     static void write(ArticleEditor* e, const QString& text)
     {
-        e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), text);
+        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), text);
     }
     static QString bodyHtml(ArticleEditor* e)
     {
-        return e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerHTML")).toString();
+        return e->htmlEdit->evaluate(QStringLiteral("document.body.innerHTML")).toString();
     }
     // Widths of the page's pictures once they are loaded (0: not shown).
     static QList<int> pictureWidths(ArticleEditor* e)
@@ -128,7 +128,7 @@ class TestArticleEditor : public QObject, public GtdPageProgram {
         QList<int> widths;
         for (int tries = 0; tries < 100; ++tries) {
             widths.clear();
-            const QVariantList v = e->HtmlEdit1
+            const QVariantList v = e->htmlEdit
                                        ->evaluate(QStringLiteral("Array.prototype.map.call(document.images,"
                                                                  "function(i){return i.complete?i.naturalWidth:-1;})"))
                                        .toList();
@@ -170,9 +170,9 @@ private Q_SLOTS:
         QCOMPARE(e->windowTitle(), QStringLiteral("新资料260305"));
         typeText(e->dytitle, QStringLiteral("海边"));
         write(e, QStringLiteral("今天去了海边"));
-        e->InsertPicture(picture(outside_.path() + QStringLiteral("/pics"), QStringLiteral("a b.jpg"), Qt::red, 30));
+        e->insertPicture(picture(outside_.path() + QStringLiteral("/pics"), QStringLiteral("a b.jpg"), Qt::red, 30));
         QPointer<ArticleEditor> guard(e);
-        e->saveitem1->trigger(); // 保存并关闭
+        e->saveAndCloseAction->trigger(); // 保存并关闭
         QTRY_VERIFY(!guard);
         QCOMPARE(rows("select count(*) from dydoc"), 1);
         const qint64 id = onlyId();
@@ -189,14 +189,14 @@ private Q_SLOTS:
         QCheckBox* kind = search->kindBox(SearchKind::Document);
         QVERIFY(kind && !kind->isHidden());
         kind->setChecked(true);
-        search->Edit1->setText(QStringLiteral("海边"));
-        search->Button1->click();
+        search->searchEdit->setText(QStringLiteral("海边"));
+        search->searchButton->click();
         QTRY_VERIFY(search->results()->rowCount() >= 1);
-        search->ListView1->selectRow(0);
-        search->ListView1DblClick();
+        search->hitList->selectRow(0);
+        search->openCurrentHit();
         ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
-        QVERIFY(opened->HtmlEdit1->waitLoaded());
+        QVERIFY(opened->htmlEdit->waitLoaded());
         QCOMPARE(opened->dytitle->text(), QStringLiteral("海边"));
         QCOMPARE(opened->objectName(), QStringLiteral("htmledit%1").arg(id));
         QCOMPARE(pictureWidths(opened), QList<int>{30});
@@ -227,11 +227,11 @@ private Q_SLOTS:
                 if (item->text(0) == QStringLiteral("子组")) chosen = item;
                 for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
             };
-            for (int i = 0; i < d->TreeView1->topLevelItemCount(); ++i) walk(d->TreeView1->topLevelItem(i), 0);
-            if (chosen) d->TreeView1->setCurrentItem(chosen);
+            for (int i = 0; i < d->groupTree->topLevelItemCount(); ++i) walk(d->groupTree->topLevelItem(i), 0);
+            if (chosen) d->groupTree->setCurrentItem(chosen);
             d->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
         });
-        e->SpTBXItem28->trigger(); // 保存到...
+        e->saveToAction->trigger(); // 保存到...
         QVERIFY(answer.fired());
         // In tree order: the stored node type orders first, so the padded one leads.
         QCOMPARE(offered, (QStringList{QStringLiteral("参考资料"), QStringLiteral(" 外组"), QStringLiteral(" 资料组"),
@@ -248,14 +248,14 @@ private Q_SLOTS:
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         write(e, QStringLiteral("中文😀"));
-        e->HtmlEdit1->Commander->Bold();
+        e->htmlEdit->Commander->bold();
         write(e, QStringLiteral("粗"));
-        e->HtmlEdit1->Commander->Bold();
-        e->HtmlEdit1->Commander->InsertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>格</td></tr></tbody></table>"));
-        e->InsertPicture(picture(outside_.path() + QStringLiteral("/one"), QStringLiteral("p1.jpg"), Qt::green, 21));
-        e->InsertPicture(picture(outside_.path() + QStringLiteral("/two"), QStringLiteral("p2.jpg"), Qt::blue, 22));
+        e->htmlEdit->Commander->bold();
+        e->htmlEdit->Commander->insertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>格</td></tr></tbody></table>"));
+        e->insertPicture(picture(outside_.path() + QStringLiteral("/one"), QStringLiteral("p1.jpg"), Qt::green, 21));
+        e->insertPicture(picture(outside_.path() + QStringLiteral("/two"), QStringLiteral("p2.jpg"), Qt::blue, 22));
         e->dytitle->setText(QStringLiteral("往返"));
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         const qint64 id = e->DocId;
         const QByteArray page = column("filemsg", id), pictures = column("imgfiles", id);
         QVERIFY(page.contains("&#128512;"));
@@ -268,18 +268,18 @@ private Q_SLOTS:
         QCOMPARE(boxes_->count(), 0);
 
         // A fresh editor shows the same.
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         ArticleEditor* again = ArticleEditor::findEditor(id);
         QVERIFY(again);
-        QVERIFY(again->HtmlEdit1->waitLoaded());
+        QVERIFY(again->htmlEdit->waitLoaded());
         const QString body = bodyHtml(again);
         QVERIFY2(body.contains(QStringLiteral("中文😀")), qPrintable(body));
         QVERIFY(body.contains(QStringLiteral("<b>粗</b>")));
         QVERIFY2(body.contains(QStringLiteral("<table border=\"1\"><tbody><tr><td>格")), qPrintable(body));
         QCOMPARE(pictureWidths(again), (QList<int>{21, 22}));
-        QVERIFY(again->HtmlEdit1->IsUnchanged());
+        QVERIFY(again->htmlEdit->isUnchanged());
         // Saved again unchanged: the same bytes.
-        QVERIFY(again->SaveDocument(0));
+        QVERIFY(again->saveDocument(0));
         QCOMPARE(column("filemsg", id), page);
         QCOMPARE(column("imgfiles", id), pictures);
         QCOMPARE(rows("select count(*) from dydoc"), 1);
@@ -292,11 +292,11 @@ private Q_SLOTS:
         QPointer<ArticleEditor> guard(e);
         // Typed into the page: asked; 取消 keeps the window and its page.
         e->activateWindow();
-        e->HtmlEdit1->setFocus();
-        QWidget* keys = e->HtmlEdit1->focusProxy() ? e->HtmlEdit1->focusProxy() : e->HtmlEdit1;
+        e->htmlEdit->setFocus();
+        QWidget* keys = e->htmlEdit->focusProxy() ? e->htmlEdit->focusProxy() : e->htmlEdit;
         QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(20, 20));
         QTest::keyClicks(keys, QStringLiteral("abc"));
-        QTRY_VERIFY(!e->HtmlEdit1->IsUnchanged());
+        QTRY_VERIFY(!e->htmlEdit->isUnchanged());
         boxes_->clear();
         boxes_->queue(QMessageBox::Cancel);
         e->close();
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->requests().last().buttons,
                  QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
         QVERIFY(guard && e->isVisible());
-        QVERIFY(QFileInfo::exists(e->WorkingFile()));
+        QVERIFY(QFileInfo::exists(e->workingFile()));
         // No: closed unsaved, its files gone.
         const QString folder = e->workingFolder();
         boxes_->queue(QMessageBox::No);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         e = newFromMenu();
         guard = e;
         boxes_->clear();
-        e->SetModified(true);
+        e->setModified(true);
         boxes_->queue(QMessageBox::No);
         e->close();
         QCOMPARE(boxes_->count(), 1);
@@ -335,7 +335,7 @@ private Q_SLOTS:
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         boxes_->clear();
-        QVERIFY(!e->SaveDocument(0));
+        QVERIFY(!e->saveDocument(0));
         QCOMPARE(boxes_->last(), QStringLiteral("请输入标题，或内容！"));
         QCOMPARE(rows("select count(*) from dydoc"), 0);
 
@@ -345,7 +345,7 @@ private Q_SLOTS:
         write(e, QStringLiteral("留着"));
         QVERIFY(Db().exec(QStringLiteral("create trigger nodoc before insert on dydoc begin select raise(fail,'no'); end")));
         boxes_->clear();
-        QVERIFY(!e->SaveDocument(1));
+        QVERIFY(!e->saveDocument(1));
         QCOMPARE(boxes_->last(), QStringLiteral("保存失败！资料未能写入账户（磁盘已满或文件不可写），内容仍保留在窗口中。"));
         QCOMPARE(rows("select count(*) from dydoc"), 0);
         QCOMPARE(handedOff, 0);
@@ -353,12 +353,12 @@ private Q_SLOTS:
         QVERIFY(bodyHtml(e).contains(QStringLiteral("留着")));
         // Once it can, it saves.
         QVERIFY(Db().exec(QStringLiteral("drop trigger nodoc")));
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QCOMPARE(handedOff, 1);
         QCOMPARE(rows("select count(*) from dydoc"), 1);
         // A second save updates the row the first inserted.
         write(e, QStringLiteral("再"));
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QCOMPARE(rows("select count(*) from dydoc"), 1);
         QCOMPARE(handedOff, 1);
         QCOMPARE(column("imgfiles", e->DocId), QByteArray::fromHex("46494C4532000000FFFF"));
@@ -373,12 +373,12 @@ private Q_SLOTS:
         ArticleEditor* two = newFromMenu();
         QVERIFY(one && two);
         QVERIFY(one->workingFolder() != two->workingFolder());
-        one->InsertPicture(picture(outside_.path() + QStringLiteral("/x"), QStringLiteral("a.jpg"), Qt::red, 31));
-        two->InsertPicture(picture(outside_.path() + QStringLiteral("/y"), QStringLiteral("a.jpg"), Qt::blue, 32));
+        one->insertPicture(picture(outside_.path() + QStringLiteral("/x"), QStringLiteral("a.jpg"), Qt::red, 31));
+        two->insertPicture(picture(outside_.path() + QStringLiteral("/y"), QStringLiteral("a.jpg"), Qt::blue, 32));
         one->dytitle->setText(QStringLiteral("一"));
         two->dytitle->setText(QStringLiteral("二"));
-        QVERIFY(one->SaveDocument(0));
-        QVERIFY(two->SaveDocument(0));
+        QVERIFY(one->saveDocument(0));
+        QVERIFY(two->saveDocument(0));
         QFile x(outside_.path() + QStringLiteral("/x/a.jpg")), y(outside_.path() + QStringLiteral("/y/a.jpg"));
         QVERIFY(x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly));
         QCOMPARE(unpack(column("imgfiles", one->DocId)).value(QStringLiteral("a.jpg")), x.readAll());
@@ -391,13 +391,13 @@ private Q_SLOTS:
     {
         QWidget* w = Documents::NewDiaryEntry();
         auto* e = qobject_cast<ArticleEditor*>(w);
-        QVERIFY(e && e->HtmlEdit1->waitLoaded());
+        QVERIFY(e && e->htmlEdit->waitLoaded());
         QCOMPARE(e->windowTitle(), QStringLiteral("新日记260305"));
-        QVERIFY(!e->SpTBXItem28->isVisible());
-        QVERIFY(!e->saveitem2->isVisible());
+        QVERIFY(!e->saveToAction->isVisible());
+        QVERIFY(!e->saveAndNewAction->isVisible());
         e->dytitle->setText(QStringLiteral("ab"));
-        e->Edit1->setEditText(QStringLiteral("a b,\"c d\""));
-        QVERIFY(e->SaveDocument(0));
+        e->labelsBox->setEditText(QStringLiteral("a b,\"c d\""));
+        QVERIFY(e->saveDocument(0));
         const qint64 id = e->DocId;
         QCOMPARE(e->windowTitle(), QStringLiteral("05-ab"));
         QCOMPARE(rows("select docmode from dydoc where id=?", {id}), 1);
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QPointer<ArticleEditor> guard(e);
         boxes_->clear();
         boxes_->queue(QMessageBox::Yes);
-        e->SpTBXItem29->trigger(); // 删除
+        e->deleteAction->trigger(); // 删除
         QCOMPARE(boxes_->texts().first(), QStringLiteral("是否删除资料：05-ab?"));
         QTRY_VERIFY(!guard);
         QCOMPARE(rows("select count(*) from dydoc"), 0);
@@ -420,21 +420,21 @@ private Q_SLOTS:
         QVERIFY(Gtd::CanHandOff(Gtd::Outcome::Reference));
         int duty = 0;
         Gtd::HandOffItem item;
-        item.inboxItemKey = 41;
+        item.inBasketItemKey = 41;
         item.text = QStringLiteral("收集的文字");
         item.labels = QStringLiteral("工作");
         item.afterSave = [&](qint64) { ++duty; };
         QVERIFY(Gtd::HandOff(Gtd::Outcome::Reference, item));
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(e->htmlEdit->waitLoaded());
         QVERIFY(bodyHtml(e).contains(QStringLiteral("收集的文字")));
-        QCOMPARE(e->Edit1->currentText(), QStringLiteral("工作"));
+        QCOMPARE(e->labelsBox->currentText(), QStringLiteral("工作"));
         QVERIFY(e->isModified());
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QCOMPARE(rows("select count(*) from usernote where keyid=41"), 0);
         QCOMPARE(duty, 1);
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QCOMPARE(duty, 1);
         QCOMPARE(rows("select count(*) from doclinkplace where placename=?", {QStringLiteral("工作")}), 1);
     }
@@ -444,10 +444,10 @@ private Q_SLOTS:
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("秘密"));
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         const qint64 id = e->DocId;
-        e->SpTBXItem41->trigger(); // 加密
-        QVERIFY(e->SpTBXItem41->isChecked());
+        e->encryptAction->trigger(); // 加密
+        QVERIFY(e->encryptAction->isChecked());
         QVERIFY(IsPasswordDigest(QString::fromUtf8(column("bhpsd", id))));
         QPointer<ArticleEditor> guard(e);
         e->close();
@@ -455,14 +455,14 @@ private Q_SLOTS:
         int prompts = 0;
         WhenShown<PasswordPromptDialog> answer([&](PasswordPromptDialog* d) {
             ++prompts;
-            d->Edit1->setText(QStringLiteral("507938"));
+            d->passwordEdit->setText(QStringLiteral("507938"));
             d->accept();
         });
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         QCOMPARE(prompts, 1);
         ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
-        QVERIFY(opened->SpTBXItem41->isChecked());
+        QVERIFY(opened->encryptAction->isChecked());
         QCOMPARE(opened->dytitle->text(), QStringLiteral("秘密"));
     }
 };

@@ -47,7 +47,7 @@ struct DocPasswordPrompts {
                 auto* d = qobject_cast<PasswordPromptDialog*>(w);
                 if (!d || !d->isVisible()) continue;
                 ++asked;
-                d->Edit1->setText(text);
+                d->passwordEdit->setText(text);
                 d->accept();
                 return;
             }
@@ -68,8 +68,8 @@ class TestCopySealing : public QObject, public EditorProgram {
         SafeWindow* w = SafeWindow::instance();
         QVERIFY(w && w->isVisible());
         WhenShown<SafeQuestionDialog> setting([&](SafeQuestionDialog* s) {
-            s->Edit1->setText(question);
-            s->Edit2->setText(answer);
+            s->questionEdit->setText(question);
+            s->answerEdit->setText(answer);
             QTest::mouseClick(s->okButton, Qt::LeftButton);
             if (s->isVisible()) s->reject();
         });
@@ -114,13 +114,13 @@ private Q_SLOTS:
         const QString manual = AppDir() + QStringLiteral("20260305docs.lmz");
         BackupFileDialogs::save = [&](QWidget*, const QString&, const QString&, const QString&) { return manual; };
         BackupAccountCommand(main_.get());
-        QVERIFY(Backup::TestOpenBackup(manual));
+        QVERIFY(Backup::testOpenBackup(manual));
         // It said which copy it made; the safe's follow below is said next.
         QVERIFY(boxes_->last().startsWith(QStringLiteral("数据备份完成！")));
         boxes_->clear();
-        QVERIFY(Backup::AutoBackupTick());
-        const QString automatic = Backup::DefaultBackupDir() + QStringLiteral("0305100000_docs.lmz");
-        QVERIFY(Backup::TestOpenBackup(automatic));
+        QVERIFY(Backup::autoBackupTick());
+        const QString automatic = Backup::defaultBackupDir() + QStringLiteral("0305100000_docs.lmz");
+        QVERIFY(Backup::testOpenBackup(automatic));
         const QString users = AppDir() + QStringLiteral("data/x.dat");
         QVERIFY(QFile::copy(account_->path(), users));
         const QStringList copies = {manual, automatic, users};
@@ -149,12 +149,12 @@ private Q_SLOTS:
 
         // 加密 in the article editor seals the page here and in the copies.
         DocPasswordPrompts prompts(kDocPassword);
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(docId));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(docId));
         ArticleEditor* e = ArticleEditor::findEditor(docId);
         QVERIFY(e);
-        QVERIFY(e->HtmlEdit1->waitLoaded());
-        e->SpTBXItem41->trigger();
-        QVERIFY(e->SpTBXItem41->isChecked());
+        QVERIFY(e->htmlEdit->waitLoaded());
+        e->encryptAction->trigger();
+        QVERIFY(e->encryptAction->isChecked());
         QCOMPARE(prompts.asked, 1);
         e->close();
         QApplication::processEvents();
@@ -194,7 +194,7 @@ private Q_SLOTS:
         // Each copy restores with the answer and the documents password.
         for (const QString& copy : copies) {
             clock_->advance(60);
-            QCOMPARE(Backup::RestoreFrom(copy, account_->ui), Backup::RestoreResult::Restored);
+            QCOMPARE(Backup::restoreFrom(copy, account_->ui), Backup::RestoreResult::Restored);
             SafeStore store(Db());
             QString question, stored, digest;
             store.readQuestion(question, stored);
@@ -222,8 +222,8 @@ private Q_SLOTS:
         SafeEntry e = bankEntry(3);
         QString first;
         QCOMPARE(SafeStore(Db()).save(e, QStringLiteral("银行 "), first), SafeStore::SaveResult::Saved);
-        QVERIFY(Backup::AutoBackupTick());
-        const QString automatic = Backup::DefaultBackupDir() + QStringLiteral("0305100000_docs.lmz");
+        QVERIFY(Backup::autoBackupTick());
+        const QString automatic = Backup::defaultBackupDir() + QStringLiteral("0305100000_docs.lmz");
         const QString users = AppDir() + QStringLiteral("data/y.dat");
         QVERIFY(QFile::copy(account_->path(), users));
         QByteArray before[2];

@@ -131,11 +131,11 @@ private Q_SLOTS:
         DateTextDialog picker;
         picker.ChineseSettings = fixedSettings(true);
         picker.EnglishSettings = fixedSettings(false);
-        picker.FillFormatList();
+        picker.fillFormatList();
         QCOMPARE(picker.windowTitle(), QStringLiteral("日期时间"));
-        QCOMPARE(picker.ListBox1->count(), 12);
-        QCOMPARE(picker.ListBox1->item(6)->text(), QStringLiteral("14时5分7秒"));
-        picker.ListBox1->setCurrentRow(-1);
+        QCOMPARE(picker.formatList->count(), 12);
+        QCOMPARE(picker.formatList->item(6)->text(), QStringLiteral("14时5分7秒"));
+        picker.formatList->setCurrentRow(-1);
         picker.okButton->click();
         QCOMPARE(picker.result(), int(QDialog::Accepted));
         QCOMPARE(picker.DateText, QStringLiteral("二〇〇九年五月九日星期六"));
@@ -143,14 +143,14 @@ private Q_SLOTS:
         DateTextDialog english;
         english.ChineseSettings = fixedSettings(true);
         english.EnglishSettings = fixedSettings(false);
-        english.DateTimePicker1->setDate(QDate(2009, 5, 1));
+        english.momentEdit->setDate(QDate(2009, 5, 1));
         clock.set(QDateTime(QDate(2009, 5, 9), QTime(8, 1, 2)));
-        english.ComboBox1->setCurrentIndex(1);
-        Q_EMIT english.ComboBox1->activated(1);
-        QCOMPARE(english.ListBox1->count(), 16);
-        QCOMPARE(english.ListBox1->item(15)->text(), QStringLiteral("8:1:2"));
-        QCOMPARE(english.ListBox1->item(0)->text(), QStringLiteral("5/1/2009"));
-        english.ListBox1->setCurrentRow(-1);
+        english.languageBox->setCurrentIndex(1);
+        Q_EMIT english.languageBox->activated(1);
+        QCOMPARE(english.formatList->count(), 16);
+        QCOMPARE(english.formatList->item(15)->text(), QStringLiteral("8:1:2"));
+        QCOMPARE(english.formatList->item(0)->text(), QStringLiteral("5/1/2009"));
+        english.formatList->setCurrentRow(-1);
         english.okButton->click();
         QCOMPARE(english.DateText, QStringLiteral("2009-05-01Friday"));
         QCOMPARE(FormatDateTimeCn(QStringLiteral("yyyy-mm-ddaaaa"), fixedSettings(false), kMoment),
@@ -158,8 +158,8 @@ private Q_SLOTS:
 
         DateTextDialog chosen;
         chosen.ChineseSettings = fixedSettings(true);
-        chosen.FillFormatList();
-        chosen.ListBox1->setCurrentRow(1);
+        chosen.fillFormatList();
+        chosen.formatList->setCurrentRow(1);
         chosen.okButton->click();
         QCOMPARE(chosen.DateText, QStringLiteral("2009年5月9日"));
     }

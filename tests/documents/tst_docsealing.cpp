@@ -74,7 +74,7 @@ struct DocPasswordAnswer {
                 auto* d = qobject_cast<PasswordPromptDialog*>(w);
                 if (!d || !d->isVisible()) continue;
                 ++asked;
-                d->Edit1->setText(text);
+                d->passwordEdit->setText(text);
                 d->accept();
                 return;
             }
@@ -101,8 +101,8 @@ class TestDocSealing : public QObject, public EditorProgram {
         DocNode* n = view_->referenceModel()->findById(QString::number(id));
         QVERIFY(n);
         const QModelIndex i = view_->referenceModel()->indexOf(n);
-        view_->DyTreeView1->scrollTo(i);
-        QTest::mouseClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, view_->DyTreeView1->visualRect(i).center());
+        view_->referenceTree->scrollTo(i);
+        QTest::mouseClick(view_->referenceTree->viewport(), Qt::LeftButton, {}, view_->referenceTree->visualRect(i).center());
     }
     // A protected document with words and a picture, written in a new
     // editor and saved (加密 before the save).
@@ -112,19 +112,19 @@ class TestDocSealing : public QObject, public EditorProgram {
         if (!e) return -1;
         e->dytitle->setText(title);
         write(e, words);
-        e->InsertPicture(picturePath);
-        e->SpTBXItem41->trigger(); // 加密
-        if (!e->SpTBXItem41->isChecked() || !e->SaveDocument(0)) return -1;
+        e->insertPicture(picturePath);
+        e->encryptAction->trigger(); // 加密
+        if (!e->encryptAction->isChecked() || !e->saveDocument(0)) return -1;
         const qint64 id = e->DocId;
         // Nothing of the page is left in the working folder.
-        if (QFile::exists(e->WorkingFile()) || !workingFilesHolding(Gbk::encode(words)).isEmpty()) return -1;
+        if (QFile::exists(e->workingFile()) || !workingFilesHolding(Gbk::encode(words)).isEmpty()) return -1;
         e->close();
         QApplication::processEvents();
         return id;
     }
     static QString bodyText(ArticleEditor* e)
     {
-        return e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString();
+        return e->htmlEdit->evaluate(QStringLiteral("document.body.innerText")).toString();
     }
 
 private Q_SLOTS:
@@ -177,45 +177,45 @@ private Q_SLOTS:
 
         // Opened again through its internal link: the password, then the
         // page as saved with its picture byte for byte, and no page file.
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         QCOMPARE(answer.asked, 2);
         ArticleEditor* e = ArticleEditor::findEditor(id);
         QVERIFY(e);
-        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(e->htmlEdit->waitLoaded());
         QVERIFY(bodyText(e).contains(words));
         // Its picture shows, held in memory as the page is: neither the page
         // nor the picture stays in the working folder once loaded.
         const QString shownWidth = QStringLiteral("document.querySelector('img').naturalWidth");
-        QCOMPARE(e->HtmlEdit1->evaluate(shownWidth).toInt(), 40);
-        QVERIFY(!QFile::exists(e->WorkingFile()));
+        QCOMPARE(e->htmlEdit->evaluate(shownWidth).toInt(), 40);
+        QVERIFY(!QFile::exists(e->workingFile()));
         QVERIFY(!QFile::exists(e->workingFolder() + QStringLiteral("template.files/sea.png")));
         QVERIFY(workingFilesHolding(Gbk::encode(QStringLiteral("蓝色的海"))).isEmpty());
         QVERIFY(workingFilesHolding(picBytes).isEmpty());
         // The editor's own preview tab loads the page and lets it go again.
-        e->SpTBXTabControl1->setCurrentIndex(1);
-        QVERIFY(e->WebBrowser1 && e->WebBrowser1->waitLoaded());
-        QVERIFY(e->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(words));
-        QCOMPARE(e->WebBrowser1->evaluate(shownWidth).toInt(), 40);
+        e->pageTabs->setCurrentIndex(1);
+        QVERIFY(e->previewView && e->previewView->waitLoaded());
+        QVERIFY(e->previewView->evaluate(QStringLiteral("document.body.innerText")).toString().contains(words));
+        QCOMPARE(e->previewView->evaluate(shownWidth).toInt(), 40);
         QVERIFY(workingFilesHolding(Gbk::encode(QStringLiteral("蓝色的海"))).isEmpty());
         QVERIFY(workingFilesHolding(picBytes).isEmpty());
         // A save keeps it sealed, its picture with it, and leaves nothing.
-        e->SpTBXTabControl1->setCurrentIndex(0);
+        e->pageTabs->setCurrentIndex(0);
         e->dytitle->setText(QStringLiteral("秘密资料二"));
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QVERIFY(SealKey::isSealedBytes(docColumn("filemsg", id)));
         QVERIFY(workingFilesHolding(Gbk::encode(QStringLiteral("蓝色的海"))).isEmpty());
         QVERIFY(workingFilesHolding(picBytes).isEmpty());
         QPointer<ArticleEditor> guard(e);
         e->close();
         QTRY_VERIFY(!guard);
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\Quillmarch:References_%1").arg(id));
         e = ArticleEditor::findEditor(id);
-        QVERIFY(e && e->HtmlEdit1->waitLoaded());
-        QCOMPARE(e->HtmlEdit1->evaluate(shownWidth).toInt(), 40);
+        QVERIFY(e && e->htmlEdit->waitLoaded());
+        QCOMPARE(e->htmlEdit->evaluate(shownWidth).toInt(), 40);
         QVERIFY(workingFilesHolding(picBytes).isEmpty());
         // 加密 off: the picture is back in the working folder byte for byte.
-        e->SpTBXItem41->trigger();
-        QVERIFY(!e->SpTBXItem41->isChecked());
+        e->encryptAction->trigger();
+        QVERIFY(!e->encryptAction->isChecked());
         QCOMPARE(readFile(e->workingFolder() + QStringLiteral("template.files/sea.png")), picBytes);
     }
 
@@ -231,8 +231,8 @@ private Q_SLOTS:
         QStringList seenAtPrompt;
         DocPreviewPane* pane = nullptr;
         const auto previewText = [&pane] {
-            if (!pane || !pane->WebBrowser1) return QString();
-            return pane->WebBrowser1->evaluate(QStringLiteral("document.documentElement?document.documentElement.outerHTML:''"))
+            if (!pane || !pane->pageView) return QString();
+            return pane->pageView->evaluate(QStringLiteral("document.documentElement?document.documentElement.outerHTML:''"))
                 .toString();
         };
         QTimer prompt;
@@ -245,7 +245,7 @@ private Q_SLOTS:
                 const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
                 if (a.isEmpty()) d->reject();
                 else {
-                    d->Edit1->setText(a);
+                    d->passwordEdit->setText(a);
                     d->accept();
                 }
                 return;
@@ -260,12 +260,12 @@ private Q_SLOTS:
         answers = {QStringLiteral("钥匙")};
         clickRef(id);
         QVERIFY(answers.isEmpty());
-        QVERIFY(pane->WebBrowser1 && pane->WebBrowser1->waitLoaded());
+        QVERIFY(pane->pageView && pane->pageView->waitLoaded());
         QVERIFY(previewText().contains(words));
         // Its editor from 编  辑, closed: the page is gone from the preview.
-        QTest::mouseClick(pane->SpeedButton4, Qt::LeftButton);
+        QTest::mouseClick(pane->editButton, Qt::LeftButton);
         ArticleEditor* e = ArticleEditor::findEditor(id);
-        QVERIFY(e && e->HtmlEdit1->waitLoaded());
+        QVERIFY(e && e->htmlEdit->waitLoaded());
         QPointer<ArticleEditor> guard(e);
         e->close();
         QTRY_VERIFY(!guard);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QString note;
         WhenShown<EncryptionHintDialog> hint([&note](EncryptionHintDialog* d) {
             note = d->lockedNote && d->lockedNote->isVisible() ? d->lockedNote->text() : QString();
-            d->CheckBox1->setChecked(true);
+            d->noMoreHintsCheck->setChecked(true);
             d->accept();
         });
         DocPasswordAnswer answer(DefaultDocPassword());
@@ -395,11 +395,11 @@ private Q_SLOTS:
                           {EncryptHex(QStringLiteral("旧的")), Gbk::encode(QStringLiteral("<html><body>旧的内容</body></html>")),
                            QByteArray(), DocProtectionMarker()}));
         DocPasswordAnswer answer(QStringLiteral("我的"));
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_7"));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_7"));
         QCOMPARE(answer.asked, 1);
         QVERIFY(SealKey::isSealedBytes(docColumn("filemsg", 7)));
         ArticleEditor* e = ArticleEditor::findEditor(7);
-        QVERIFY(e && e->HtmlEdit1->waitLoaded());
+        QVERIFY(e && e->htmlEdit->waitLoaded());
         QVERIFY(bodyText(e).contains(QStringLiteral("旧的内容")));
     }
 
@@ -419,8 +419,8 @@ private Q_SLOTS:
         QCOMPARE(answer.asked, 2);
         DocPreviewPane* pane = view_->preview;
         QCOMPARE(pane->currentId(), QString::number(id));
-        QVERIFY(pane->WebBrowser1 && pane->WebBrowser1->waitLoaded());
-        QVERIFY(pane->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(
+        QVERIFY(pane->pageView && pane->pageView->waitLoaded());
+        QVERIFY(pane->pageView->evaluate(QStringLiteral("document.body.innerText")).toString().contains(
             QStringLiteral("预览的内容")));
         // Neither the page nor its picture stays in the working folder.
         QVERIFY(workingFilesHolding(Gbk::encode(QStringLiteral("预览的内容"))).isEmpty());
@@ -430,7 +430,7 @@ private Q_SLOTS:
         DocumentsPage::dialogs().saveFile = [&out](QWidget*, const QString&, const QString&) {
             return out.path() + QStringLiteral("/x.htm");
         };
-        view_->ExportHtml();
+        view_->exportHtml();
         DocumentsPage::resetDialogs();
         QCOMPARE(answer.asked, 3);
         QVERIFY(Gbk::decode(readFile(out.path() + QStringLiteral("/x.htm"))).contains(QStringLiteral("预览的内容")));

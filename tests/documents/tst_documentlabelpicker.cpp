@@ -65,7 +65,7 @@ void settle()
 void typeCaption(DocumentLabelDialog& dlg, const QString& caption)
 {
     QLineEdit* editor = nullptr;
-    for (QLineEdit* e : dlg.ListView1->viewport()->findChildren<QLineEdit*>())
+    for (QLineEdit* e : dlg.labelList->viewport()->findChildren<QLineEdit*>())
         if (e->isVisible()) editor = e;
     QVERIFY2(editor, "no caption editor open");
     editor->selectAll();
@@ -76,8 +76,8 @@ void typeCaption(DocumentLabelDialog& dlg, const QString& caption)
 
 void tick(DocumentLabelDialog& dlg, const QString& caption)
 {
-    const QModelIndex index = dlg.ListView1->model()->index(rowOf(dlg, caption), 0);
-    dlg.ListView1->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
+    const QModelIndex index = dlg.labelList->model()->index(rowOf(dlg, caption), 0);
+    dlg.labelList->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
 }
 
 struct Picker {
@@ -113,8 +113,8 @@ private Q_SLOTS:
         exec("insert into docplaces (placesname,subplaces,indexnum) values ('B','',2),('C','',1)");
         Picker p;
         QCOMPARE(p.dlg.windowTitle(), QStringLiteral("管理/选择标签"));
-        p.dlg.CheckLabels(given);
-        QCOMPARE(p.dlg.GetCheckedLabels(), checked);
+        p.dlg.checkLabels(given);
+        QCOMPARE(p.dlg.getCheckedLabels(), checked);
     }
 
     void usageOrderAndMoves()
@@ -123,14 +123,14 @@ private Q_SLOTS:
         seed();
         {
             Picker p;
-            QVERIFY(p.dlg.CheckBox1->isChecked()); // [DForm] ISAllPX defaults to by use
+            QVERIFY(p.dlg.byUsageCheck->isChecked()); // [DForm] ISAllPX defaults to by use
             QCOMPARE(captions(p.dlg), QStringList({"B", "A", "C"}));
             QCOMPARE(p.dlg.itemUsage(0), 3);
             QCOMPARE(p.dlg.itemUsage(1), 2); // the link of a missing document not counted
             QVERIFY(!p.dlg.upButton->isEnabled());
             QVERIFY(!p.dlg.downButton->isEnabled());
 
-            p.dlg.CheckBox1->click();
+            p.dlg.byUsageCheck->click();
             QCOMPARE(IniFile(ConfigIniPath()).readBool("DForm", "ISAllPX", true), false);
             QVERIFY(p.dlg.upButton->isEnabled());
             QCOMPARE(captions(p.dlg), QStringList({"B", "C", "A"}));
@@ -150,9 +150,9 @@ private Q_SLOTS:
             QCOMPARE(number("select indexnum from docplaces where placesname='A'"), 3);
         }
         Picker again;
-        QVERIFY(!again.dlg.CheckBox1->isChecked());
+        QVERIFY(!again.dlg.byUsageCheck->isChecked());
         QCOMPARE(captions(again.dlg), QStringList({"A", "B", "C"}));
-        again.dlg.CheckBox1->click();
+        again.dlg.byUsageCheck->click();
         QVERIFY(!again.dlg.upButton->isEnabled());
         QVERIFY(!again.dlg.downButton->isEnabled());
         QCOMPARE(IniFile(ConfigIniPath()).readBool("DForm", "ISAllPX", false), true);
@@ -252,15 +252,15 @@ private Q_SLOTS:
         QCOMPARE(number("select count(*) from doclinkplace where placename='B'"), 0);
         QCOMPARE(number("select count(*) from doclinkplace where placename='A'"), 3);
 
-        // The same through PickDocumentLabels, left with 取消: the labels text stays.
+        // The same through pickDocumentLabels, left with 取消: the labels text stays.
         QTimer::singleShot(0, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<DocumentLabelDialog*>(w)) {
-                    d->CheckLabels(QStringLiteral("C"));
+                    d->checkLabels(QStringLiteral("C"));
                     d->cancelButton->click();
                 }
         });
-        picked = DocumentLabelDialog::PickDocumentLabels(nullptr, labels);
+        picked = DocumentLabelDialog::pickDocumentLabels(nullptr, labels);
         QVERIFY(!picked);
         QCOMPARE(labels, QStringLiteral("A B "));
     }

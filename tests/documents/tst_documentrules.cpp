@@ -3,7 +3,7 @@
 #include "support/TestMain.h"
 
 #include "core/Bundle.h"
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/InsertTableDialog.h"
 #include "platform/Gbk.h"
 
@@ -258,17 +258,17 @@ private Q_SLOTS:
     {
         InsertTableDialog dialog;
         // A border of 0 is a table without lines.
-        dialog.SpinEdit3->setValue(0);
-        QCOMPARE(dialog.SpinEdit3->value(), 0);
+        dialog.borderEdit->setValue(0);
+        QCOMPARE(dialog.borderEdit->value(), 0);
         QVERIFY(dialog.tableHtml().startsWith(QStringLiteral("<table width=\"100%\" border=\"0\"")));
         // A width above 100 or no rows cannot be typed.
-        dialog.SpinEdit4->selectAll();
-        QTest::keyClicks(dialog.SpinEdit4, QStringLiteral("101"));
-        QVERIFY(dialog.SpinEdit4->value() <= 100);
-        dialog.SpinEdit1->selectAll();
-        QTest::keyClicks(dialog.SpinEdit1, QStringLiteral("0"));
-        QVERIFY(dialog.SpinEdit1->value() >= 1);
-        QCOMPARE(InsertTableDialog::TableHtml(2, 3, 1, 50).count(QStringLiteral("<td>")), 6);
+        dialog.widthEdit->selectAll();
+        QTest::keyClicks(dialog.widthEdit, QStringLiteral("101"));
+        QVERIFY(dialog.widthEdit->value() <= 100);
+        dialog.rowsEdit->selectAll();
+        QTest::keyClicks(dialog.rowsEdit, QStringLiteral("0"));
+        QVERIFY(dialog.rowsEdit->value() >= 1);
+        QCOMPARE(InsertTableDialog::makeTableHtml(2, 3, 1, 50).count(QStringLiteral("<td>")), 6);
         // Esc cancels.
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

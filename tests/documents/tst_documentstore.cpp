@@ -219,11 +219,11 @@ private Q_SLOTS:
         int prompts = 0;
         WhenShown<PasswordPromptDialog> answer([&](PasswordPromptDialog* d) {
             ++prompts;
-            d->Edit1->setText(typed);
+            d->passwordEdit->setText(typed);
             d->accept();
         });
         boxes_->clear();
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         QCOMPARE(prompts, 1);
         QCOMPARE(boxes_->last(), QStringLiteral("密码不正确！"));
         QCOMPARE(boxes_->requests().last().icon, QMessageBox::Warning);

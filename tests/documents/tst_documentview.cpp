@@ -77,7 +77,7 @@ struct PasswordAnswers {
                 const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
                 if (a.isEmpty()) d->reject();
                 else {
-                    d->Edit1->setText(a);
+                    d->passwordEdit->setText(a);
                     d->accept();
                 }
                 return;
@@ -143,18 +143,18 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     {
         DocNode* n = ref(id);
         QVERIFY(n);
-        view_->DyTreeView1->expand(view_->referenceModel()->indexOf(n->parent));
-        clickIn(view_->DyTreeView1, view_->referenceModel()->indexOf(n));
+        view_->referenceTree->expand(view_->referenceModel()->indexOf(n->parent));
+        clickIn(view_->referenceTree, view_->referenceModel()->indexOf(n));
     }
     void doubleClickRef(qint64 id)
     {
         DocNode* n = ref(id);
         QVERIFY(n);
         const QModelIndex i = view_->referenceModel()->indexOf(n);
-        view_->DyTreeView1->scrollTo(i);
-        const QPoint p = view_->DyTreeView1->visualRect(i).center();
-        QTest::mouseClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, p);
-        QTest::mouseDClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, p);
+        view_->referenceTree->scrollTo(i);
+        const QPoint p = view_->referenceTree->visualRect(i).center();
+        QTest::mouseClick(view_->referenceTree->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(view_->referenceTree->viewport(), Qt::LeftButton, {}, p);
     }
     // The right-click menu of a view at index; nullptr when none opened.
     QMenu* rightClick(QAbstractItemView* v, const QModelIndex& i, QMenu* expected)
@@ -189,16 +189,16 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     bool treeMenu(qint64 id, const char* name)
     {
         clickRef(id);
-        QMenu* m = rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(id)), view_->DRPopupMenu);
+        QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(id)), view_->DRPopupMenu);
         return m && choose(m, name);
     }
     QModelIndex listIndex(qint64 id) const
     {
-        return view_->listModel()->index(view_->FindListItem(QString::number(id)), 0);
+        return view_->listModel()->index(view_->findListItem(QString::number(id)), 0);
     }
     void clickList(qint64 id, Qt::KeyboardModifiers mods = {})
     {
-        QAbstractItemView* lv = view_->ListView1();
+        QAbstractItemView* lv = view_->listView();
         const QModelIndex i = listIndex(id);
         QVERIFY(i.isValid());
         lv->scrollTo(i);
@@ -257,17 +257,17 @@ private slots:
         QCOMPARE(captionOf(diary(6)->parent), QStringLiteral("三月"));
         QCOMPARE(diary(6)->image, 7);
         // The calendar lists this month's documents and marks their days.
-        QCOMPARE(view_->Label1->text(), QStringLiteral("2026-03-15"));
+        QCOMPARE(view_->dateLabel->text(), QStringLiteral("2026-03-15"));
         // The whole date shows between the month buttons.
-        QVERIFY2(view_->Label1->width() >= view_->Label1->fontMetrics().horizontalAdvance(view_->Label1->text()),
-                 qPrintable(QString::number(view_->Label1->width())));
+        QVERIFY2(view_->dateLabel->width() >= view_->dateLabel->fontMetrics().horizontalAdvance(view_->dateLabel->text()),
+                 qPrintable(QString::number(view_->dateLabel->width())));
         QCOMPARE(view_->listModel()->count(), 4); // 孤儿 is of February
         const int entryRow = view_->listModel()->rowOfId(QStringLiteral("6"));
         QVERIFY(entryRow >= 0);
         QCOMPARE(view_->listModel()->index(entryRow, 1).data().toString(), QStringLiteral("2026年03月10日 08:00"));
         QCOMPARE(view_->listModel()->index(entryRow, 2).data().toString(), QStringLiteral("2026年03月10日 09:00"));
-        QVERIFY(view_->MyCalendar1->IsMarked(QDate(2026, 3, 10)));
-        QVERIFY(!view_->MyCalendar1->IsMarked(QDate(2026, 3, 11)));
+        QVERIFY(view_->calendar->isMarked(QDate(2026, 3, 10)));
+        QVERIFY(!view_->calendar->isMarked(QDate(2026, 3, 11)));
         QVERIFY(main_->findChildren<QWebEngineView*>().isEmpty());
         // The group with a protection text opens freely and lists its children.
         PasswordAnswers pw;
@@ -287,10 +287,10 @@ private slots:
         QCOMPARE(pw.asked, 2);
         QVERIFY(ArticleEditor::openEditors().isEmpty());
         QVERIFY(!view_->selectedReference()); // a cancelled preview selects no node
-        view_->DyTreeView1->setCurrentIndex(view_->referenceModel()->indexOf(ref(3)));
+        view_->referenceTree->setCurrentIndex(view_->referenceModel()->indexOf(ref(3)));
         QCOMPARE(pw.asked, 3);
         QCOMPARE(boxes_->last(), QStringLiteral("密码不正确！"));
-        QVERIFY(!rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(3)), view_->DRPopupMenu));
+        QVERIFY(!rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(3)), view_->DRPopupMenu));
     }
 
     void multipleSelectionAsksOnce()
@@ -336,23 +336,23 @@ private slots:
         QVERIFY(treeMenu(12, "treeCopyLink"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\r\n{资料}T \\\\Quillmarch:References_12 \r\n "));
 
-        view_->PageControl4->setCurrentIndex(1);
-        view_->dydocTreeView1->expandAll();
+        view_->treeTabs->setCurrentIndex(1);
+        view_->diaryTree->expandAll();
         const QModelIndex d = view_->diaryModel()->indexOf(diary(13));
-        clickIn(view_->dydocTreeView1, d);
-        QMenu* m = rightClick(view_->dydocTreeView1, d, view_->TBPopupMenu2);
+        clickIn(view_->diaryTree, d);
+        QMenu* m = rightClick(view_->diaryTree, d, view_->diaryMenu);
         QVERIFY(m && choose(m, "diaryCopyLink"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\r\n{日记}05-x \\\\Quillmarch:Diary_13 \r\n "));
 
         // Two items of the calendar list: the pieces joined, CR LF and a blank at the end.
-        view_->GoToday();
+        view_->goToday();
         QCOMPARE(view_->listModel()->count(), 0);
-        QTest::mouseClick(view_->MyCalendar1, Qt::LeftButton, {},
-                          QPoint(5, view_->MyCalendar1->TopHeight() + view_->MyCalendar1->RowHeight() + 2)); // 2 to 8 March
+        QTest::mouseClick(view_->calendar, Qt::LeftButton, {},
+                          QPoint(5, view_->calendar->topHeight() + view_->calendar->rowHeight() + 2)); // 2 to 8 March
         QCOMPARE(view_->listModel()->count(), 2);
-        view_->ListView1()->setFocus();
-        view_->SelectAllItems();
-        QMenu* lm = rightClick(view_->ListView1(), listIndex(12), view_->listviewPopMenu);
+        view_->listView()->setFocus();
+        view_->selectAllItems();
+        QMenu* lm = rightClick(view_->listView(), listIndex(12), view_->listviewPopMenu);
         QVERIFY(lm && choose(lm, "listCopyLink"));
         const QString text = QApplication::clipboard()->text();
         QVERIFY(text.endsWith(QStringLiteral("\r\n ")));
@@ -372,17 +372,17 @@ private slots:
         QCOMPARE(field("nodelevel", 1).toInt(), 1);
         QCOMPARE(field("parentid", 1).toInt(), 0);
         QVERIFY(put({.id = 2, .title = QStringLiteral("d"), .parent = 1, .level = 2}));
-        view_->Reload();
+        view_->reload();
         clickRef(2);
         view_->newGroupAction->trigger();
         QCOMPARE(field("parentid", 3).toInt(), 1);
         QCOMPARE(field("nodelevel", 3).toInt(), 2);
         QCOMPARE(ref(1)->children.front()->id(), 3);
         QCOMPARE(view_->selectedReference(), ref(3));
-        QVERIFY(view_->DyTreeView1->editing());
+        QVERIFY(view_->referenceTree->editing());
         // The typed name is stored.
         QLineEdit* editor = nullptr;
-        for (QLineEdit* e : view_->DyTreeView1->viewport()->findChildren<QLineEdit*>())
+        for (QLineEdit* e : view_->referenceTree->viewport()->findChildren<QLineEdit*>())
             if (e->isVisible()) editor = e;
         QVERIFY(editor);
         editor->setText(QStringLiteral(" 新名 "));
@@ -402,7 +402,7 @@ private slots:
             QVERIFY(put({.id = 6, .title = QStringLiteral("d6"), .index = 3}));
         });
         QVERIFY(openView());
-        view_->DyTreeView1->expandAll();
+        view_->referenceTree->expandAll();
         // 移入 on a first child, 移出 under the root: nothing.
         QVERIFY(treeMenu(1, "treeMoveIn"));
         QVERIFY(treeMenu(1, "treeMoveOut"));
@@ -455,15 +455,15 @@ private slots:
                          .updated = QStringLiteral("2026-03-01 08:00:00")}));
         });
         QVERIFY(openView());
-        view_->DyTreeView1->expandAll();
+        view_->referenceTree->expandAll();
         // A group onto its own subtree: refused, no question.
         clickRef(1);
         const int before = boxes_->count();
-        QVERIFY(!dragOnto(view_->DyTreeView1, {view_->referenceModel()->indexOf(ref(1))}, view_->DyTreeView1,
+        QVERIFY(!dragOnto(view_->referenceTree, {view_->referenceModel()->indexOf(ref(1))}, view_->referenceTree,
                           view_->referenceModel()->indexOf(ref(2))));
         QCOMPARE(boxes_->count(), before);
         // Onto another group: asked, then moved.
-        QVERIFY(dragOnto(view_->DyTreeView1, {view_->referenceModel()->indexOf(ref(1))}, view_->DyTreeView1,
+        QVERIFY(dragOnto(view_->referenceTree, {view_->referenceModel()->indexOf(ref(1))}, view_->referenceTree,
                          view_->referenceModel()->indexOf(ref(3))));
         QCOMPARE(boxes_->last(), QStringLiteral("是否确认要移动该节点吗?"));
         QCOMPARE(boxes_->requests().last().caption, QStringLiteral("确认信息"));
@@ -471,14 +471,14 @@ private slots:
         QCOMPARE(field("nodelevel", 2).toInt(), 3);
         QCOMPARE(ref(1)->parent, ref(3));
         // The day's calendar list (modified descending: r4, diary, r6) onto g3: r4 moves, the diary entry stops it.
-        view_->MyCalendar1->SetDate(QDate(2026, 3, 14));
+        view_->calendar->setDate(QDate(2026, 3, 14));
         QVERIFY(view_->showsCalendarResults());
         QCOMPARE(view_->listModel()->count(), 3);
-        view_->ListView1()->setFocus();
-        view_->SelectAllItems();
+        view_->listView()->setFocus();
+        view_->selectAllItems();
         QModelIndexList dragged;
         for (int r : view_->selectedRows()) dragged << view_->listModel()->index(r, 0);
-        QVERIFY(dragOnto(view_->ListView1(), dragged, view_->DyTreeView1, view_->referenceModel()->indexOf(ref(3))));
+        QVERIFY(dragOnto(view_->listView(), dragged, view_->referenceTree, view_->referenceModel()->indexOf(ref(3))));
         QCOMPARE(field("parentid", 4).toInt(), 3);
         QCOMPARE(field("parentid", 6).toInt(), 0);
         QCOMPARE(ref(4)->parent, ref(3));
@@ -512,19 +512,19 @@ private slots:
             QVERIFY(Db().exec(QStringLiteral("insert into doc (dbid,dbtype,filename,filedatetime) values (3,5,'a.txt','2026-03-01 00:00:00')")));
         });
         QVERIFY(openView());
-        view_->DyTreeView1->expandAll();
+        view_->referenceTree->expandAll();
         if (how.startsWith(QLatin1String("tree:"))) {
             QVERIFY(treeMenu(how.mid(5).toLongLong(), "treeDelete"));
         } else if (how.startsWith(QLatin1String("command:"))) {
             clickRef(how.mid(8).toLongLong());
-            view_->ListView1()->clearSelection();
+            view_->listView()->clearSelection();
             view_->delToolButton->trigger();
         } else {
-            clickIn(view_->DyTreeView1, view_->referenceModel()->indexOf(view_->referenceModel()->top()));
+            clickIn(view_->referenceTree, view_->referenceModel()->indexOf(view_->referenceModel()->top()));
             QCOMPARE(view_->listModel()->count(), 3);
             clickList(1);
             clickList(4, Qt::ControlModifier);
-            QTest::keyClick(view_->ListView1(), Qt::Key_Delete);
+            QTest::keyClick(view_->listView(), Qt::Key_Delete);
         }
         QCOMPARE(boxes_->last(), question);
         for (qint64 id : gone) {
@@ -554,19 +554,19 @@ private slots:
                  (QStringList{QStringLiteral("03-a"), QStringLiteral("12-b"), QStringLiteral("无数字")}));
         QCOMPARE(diary(4)->image, 8);
         // A year not in the tree: made in order, with its month.
-        DocNode* month = view_->GetDiaryMonthNode(QDate(2027, 1, 5));
+        DocNode* month = view_->getDiaryMonthNode(QDate(2027, 1, 5));
         QCOMPARE(month->caption(), QStringLiteral("一月"));
         QCOMPARE(childCaptions(root),
                  (QStringList{QStringLiteral("2025年"), QStringLiteral("2026年"), QStringLiteral("2027年")}));
-        QCOMPARE(view_->GetDiaryMonthNode(QDate(2026, 1, 5))->caption(), QStringLiteral("一月"));
+        QCOMPARE(view_->getDiaryMonthNode(QDate(2026, 1, 5))->caption(), QStringLiteral("一月"));
         QCOMPARE(childCaptions(diary(1)->parent->parent), (QStringList{QStringLiteral("一月"), QStringLiteral("三月")}));
         // Deleting the month node deletes its entries, with their labels.
-        view_->PageControl4->setCurrentIndex(1);
-        view_->dydocTreeView1->expandAll();
+        view_->treeTabs->setCurrentIndex(1);
+        view_->diaryTree->expandAll();
         const QModelIndex m = view_->diaryModel()->indexOf(diary(1)->parent);
-        clickIn(view_->dydocTreeView1, m);
+        clickIn(view_->diaryTree, m);
         QCOMPARE(view_->listModel()->count(), 3); // the month's entries listed
-        QTest::keyClick(view_->dydocTreeView1, Qt::Key_Delete);
+        QTest::keyClick(view_->diaryTree, Qt::Key_Delete);
         QCOMPARE(boxes_->last(), QStringLiteral("确定删除 “三月” 所有数据吗？"));
         QCOMPARE(count("select count(*) from dydoc"), 1);
         QCOMPARE(count("select count(*) from doclinkplace"), 0);
@@ -585,23 +585,23 @@ private slots:
         ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1);
         ini.save();
         QVERIFY(openView());
-        MiniMonthCalendar* cal = view_->MyCalendar1;
-        QCOMPARE(cal->StartWeek(), 1);
-        QCOMPARE(cal->FirstGridDay(), QDate(2026, 2, 23));
+        MiniMonthCalendar* cal = view_->calendar;
+        QCOMPARE(cal->startWeek(), 1);
+        QCOMPARE(cal->firstGridDay(), QDate(2026, 2, 23));
         // The week column of the second row: 2 to 8 March.
-        QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->TopHeight() + cal->RowHeight() + 2));
+        QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->topHeight() + cal->rowHeight() + 2));
         QList<qint64> ids;
         for (int r = 0; r < view_->listModel()->count(); ++r) ids << view_->listModel()->item(r).rec.Id.toLongLong();
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<qint64>{1, 2}));
         // 25 February in the first row: the calendar turns to February and marks it.
-        QVERIFY(!cal->IsMarked(QDate(2026, 2, 25)));
-        const QPoint feb25(MiniMonthCalendar::WeekColumnWidth + 2 * cal->ColumnWidth() + cal->ColumnWidth() / 2,
-                           cal->TopHeight() + cal->RowHeight() / 2);
+        QVERIFY(!cal->isMarked(QDate(2026, 2, 25)));
+        const QPoint feb25(MiniMonthCalendar::WeekColumnWidth + 2 * cal->columnWidth() + cal->columnWidth() / 2,
+                           cal->topHeight() + cal->rowHeight() / 2);
         QTest::mouseClick(cal, Qt::LeftButton, {}, feb25);
-        QCOMPARE(cal->Month(), 2);
-        QVERIFY(cal->IsMarked(QDate(2026, 2, 25)));
-        QCOMPARE(view_->Label1->text(), QStringLiteral("2026-02-25"));
+        QCOMPARE(cal->month(), 2);
+        QVERIFY(cal->isMarked(QDate(2026, 2, 25)));
+        QCOMPARE(view_->dateLabel->text(), QStringLiteral("2026-02-25"));
         QCOMPARE(view_->listModel()->count(), 1);
     }
 
@@ -629,10 +629,10 @@ private slots:
         QStandardItemModel* labels = view_->labelModel();
         QCOMPARE(labels->rowCount(), 2);
         QCOMPARE((QStringList{labels->item(0, 0)->text(), labels->item(1, 0)->text()}), order);
-        view_->PageControl4->setCurrentIndex(2);
+        view_->treeTabs->setCurrentIndex(2);
         const int many = order.indexOf(QStringLiteral("多"));
         QCOMPARE(labels->item(many, 1)->text(), QStringLiteral("2"));
-        clickIn(view_->ListView6, labels->index(many, 0));
+        clickIn(view_->labelTree, labels->index(many, 0));
         QCOMPARE(view_->listModel()->count(), 2);
     }
 
@@ -656,31 +656,31 @@ private slots:
         clickRef(1);
         DocPreviewPane* pane = view_->preview;
         QCOMPARE(view_->listModel()->count(), 3);
-        pane->SpeedButton9->click(); // 下一篇 with nothing selected: the first
+        pane->nextButton->click(); // 下一篇 with nothing selected: the first
         QCOMPARE(selectedIds(), QList<qint64>{2});
         QCOMPARE(pane->currentId(), QStringLiteral("2"));
-        QCOMPARE(pane->Edit1->text(), QStringLiteral("a"));
+        QCOMPARE(pane->titleEdit->text(), QStringLiteral("a"));
         QVERIFY(pane->fileListView->isHidden());
-        QVERIFY(pane->WebBrowser1 && pane->WebBrowser1->waitLoaded());
+        QVERIFY(pane->pageView && pane->pageView->waitLoaded());
         // The preview's files are the view's own, in the private working folder.
         QVERIFY(pane->folder().startsWith(TempDir()));
         QVERIFY(QFile::exists(pane->folder() + QStringLiteral("pretemplate.htm")));
         QVERIFY(!QFile::exists(AppDir() + QStringLiteral("pretemplate.htm")));
         // The link opens task 3 in the program, not in the browser.
-        pane->WebBrowser1->evaluate(QStringLiteral("document.querySelector('a').click();true"));
+        pane->pageView->evaluate(QStringLiteral("document.querySelector('a').click();true"));
         QTRY_COMPARE(opened, QList<qint64>{3});
         PasswordAnswers pw;
-        pane->SpeedButton9->click(); // b, with an attachment
+        pane->nextButton->click(); // b, with an attachment
         QCOMPARE(pane->currentId(), QStringLiteral("3"));
         QVERIFY(!pane->fileListView->isHidden());
-        pane->SpeedButton9->click(); // c, protected: 取消 keeps the former preview
+        pane->nextButton->click(); // c, protected: 取消 keeps the former preview
         QCOMPARE(pw.asked, 1);
         QCOMPARE(selectedIds(), QList<qint64>{4});
         QCOMPARE(pane->currentId(), QStringLiteral("3"));
-        QCOMPARE(pane->Edit1->text(), QStringLiteral("b"));
-        pane->SpeedButton9->click(); // from the last: the first
+        QCOMPARE(pane->titleEdit->text(), QStringLiteral("b"));
+        pane->nextButton->click(); // from the last: the first
         QCOMPARE(selectedIds(), QList<qint64>{2});
-        pane->SpeedButton8->click(); // 上一篇 on the first: the last
+        pane->previousButton->click(); // 上一篇 on the first: the last
         QCOMPARE(selectedIds(), QList<qint64>{4});
         QCOMPARE(pw.asked, 2);
     }
@@ -692,7 +692,7 @@ private slots:
         QCOMPARE(view_->listModel()->count(), 1);
         QCOMPARE(view_->listModel()->item(0).image, 4);
         PasswordAnswers pw;
-        view_->OpenListItem(0);
+        view_->openListItem(0);
         QCOMPARE(pw.asked, 1);
         QVERIFY(ArticleEditor::openEditors().isEmpty());
     }
@@ -720,10 +720,10 @@ private slots:
         QVERIFY(openView());
         // On a group the export is not in the menu; the command says so.
         clickRef(1);
-        QVERIFY(rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(1)), view_->DRPopupMenu));
+        QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(1)), view_->DRPopupMenu));
         QVERIFY(!item(view_->DRPopupMenu, "exportHtml")->parent() || !view_->DRPopupMenu->isHidden());
         view_->DRPopupMenu->hide();
-        view_->ExportHtml();
+        view_->exportHtml();
         QCOMPARE(boxes_->last(), QStringLiteral("请选择一篇资料！"));
         QVERIFY(treeMenu(2, "exportHtml"));
         QVERIFY(QFile::exists(out.path() + QStringLiteral("/x.txt.htm")));
@@ -737,7 +737,7 @@ private slots:
         QVERIFY(treeMenu(2, "importHtml"));
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(e->htmlEdit->waitLoaded());
         boxes_->queue(QMessageBox::Cancel);
         e->close();
         QVERIFY(boxes_->last().startsWith(QStringLiteral("是否保存资料：")));
@@ -746,7 +746,7 @@ private slots:
         // Word import only with a converter; its page becomes the start page.
         DocConverter::setFakeForTests({});
         if (!DocConverter::available()) {
-            QVERIFY(rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu));
+            QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu));
             QVERIFY(!item(view_->DRPopupMenu, "importWord")->isVisible());
             view_->DRPopupMenu->hide();
         }
@@ -760,8 +760,8 @@ private slots:
         QVERIFY(treeMenu(2, "importWord"));
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* w = ArticleEditor::openEditors().first();
-        QVERIFY(w->HtmlEdit1->waitLoaded());
-        QTRY_VERIFY(w->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("词")));
+        QVERIFY(w->htmlEdit->waitLoaded());
+        QTRY_VERIFY(w->htmlEdit->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("词")));
     }
 
     // 导入 › HTML of a page that names pictures: those of its own folder
@@ -800,13 +800,13 @@ private slots:
         QVERIFY(treeMenu(2, "importHtml"));
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(e->htmlEdit->waitLoaded());
         QTRY_COMPARE(boxes_->count(), 1);
         QVERIFY2(boxes_->last().startsWith(QStringLiteral("这一页还用到它所在文件夹以外的 1 个图片：")), qPrintable(boxes_->last()));
         QVERIFY(boxes_->last().contains(QDir::toNativeSeparators(out.path() + "/beside.png")));
         e->dytitle->setText(QStringLiteral("导入的页"));
         boxes_->clear();
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         // The private files are named in the note, never stored.
         QCOMPARE(boxes_->count(), 1);
         QVERIFY(boxes_->last().contains("/etc/passwd"));
@@ -861,17 +861,17 @@ private slots:
         QCOMPARE(boxes_->count(), 0);
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
-        QTRY_VERIFY(e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("春天的来信 Word")));
-        const QString src = e->HtmlEdit1->evaluate(QStringLiteral("document.images.length ? document.images[0].getAttribute('src') : ''")).toString();
+        QVERIFY(e->htmlEdit->waitLoaded());
+        QTRY_VERIFY(e->htmlEdit->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("春天的来信 Word")));
+        const QString src = e->htmlEdit->evaluate(QStringLiteral("document.images.length ? document.images[0].getAttribute('src') : ''")).toString();
         QVERIFY2(!src.isEmpty(), "the picture came through");
         const QString path = src.startsWith(QStringLiteral("file:")) ? QUrl(src).toLocalFile() : src;
         QVERIFY2(QFileInfo(path).isAbsolute() && QFileInfo::exists(path), qPrintable(src));
         QVERIFY(path.startsWith(TempDir()));
-        QTRY_VERIFY(e->HtmlEdit1->evaluate(QStringLiteral("document.images[0].complete && document.images[0].naturalWidth")).toInt() > 0);
+        QTRY_VERIFY(e->htmlEdit->evaluate(QStringLiteral("document.images[0].complete && document.images[0].naturalWidth")).toInt() > 0);
         // Saved: the picture is packed with the page.
         e->dytitle->setText(QStringLiteral("来信"));
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QVERIFY(!Db().scalar(QStringLiteral("select imgfiles from dydoc where id=?"), {e->DocId}).toByteArray().isEmpty());
     }
 
@@ -893,7 +893,7 @@ private slots:
         };
         for (int t = 0; t < topics.size(); ++t) {
             clickRef(2);
-            QMenu* m = rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu);
+            QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu);
             QVERIFY(m);
             QMenu* help = helpOf(m);
             QVERIFY(help);
@@ -909,7 +909,7 @@ private slots:
         }
         // The list's menu offers the same.
         clickRef(1);
-        QMenu* list = rightClick(view_->ListView1(), listIndex(2), view_->listviewPopMenu);
+        QMenu* list = rightClick(view_->listView(), listIndex(2), view_->listviewPopMenu);
         QVERIFY(list);
         QMenu* help = helpOf(list);
         QVERIFY(help);
@@ -938,11 +938,11 @@ private slots:
         view_->newDiaryAction->trigger();
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(e->htmlEdit->waitLoaded());
         e->dytitle->setText(QStringLiteral("晴"));
-        e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));
+        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
-        e->saveitem3->trigger();
+        e->saveAction->trigger();
         const qint64 id = e->DocId;
         QVERIFY(id > 0);
         QTRY_VERIFY(diary(id));
@@ -950,24 +950,24 @@ private slots:
         // window anew on X11 (the offscreen platform keeps it), and the new
         // window comes up activated in front of the editor that saved: the
         // editor gets the front back.
-        QTRY_VERIFY(view_->preview->WebBrowser1);
-        QVERIFY(view_->preview->WebBrowser1->waitLoaded());
+        QTRY_VERIFY(view_->preview->pageView);
+        QVERIFY(view_->preview->pageView->waitLoaded());
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
         WindowRemaker::remake(main_.get());
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
         QVERIFY(main_->isVisible());
         QCOMPARE(captionOf(diary(id)->parent), QStringLiteral("三月"));
         QCOMPARE(captionOf(diary(id)->parent->parent), QStringLiteral("2026年"));
-        QCOMPARE(view_->PageControl4->currentIndex(), 1);
+        QCOMPARE(view_->treeTabs->currentIndex(), 1);
         QCOMPARE(view_->preview->currentId(), QString::number(id));
-        QCOMPARE(view_->preview->Edit1->text(), QStringLiteral("15-晴"));
-        QVERIFY(view_->MyCalendar1->IsMarked(QDate(2026, 3, 15)));
+        QCOMPARE(view_->preview->titleEdit->text(), QStringLiteral("15-晴"));
+        QVERIFY(view_->calendar->isMarked(QDate(2026, 3, 15)));
         closeEditors();
         // 操作 › 全选 selects the list.
         QVERIFY(view_->listModel()->count() >= 1);
         QApplication::setActiveWindow(main_.get());
-        view_->ListView1()->setFocus();
-        QVERIFY(view_->ListView1()->hasFocus());
+        view_->listView()->setFocus();
+        QVERIFY(view_->listView()->hasFocus());
         QAction* all = menuAction(main_->operationMenu(), QStringLiteral("全选"));
         QVERIFY(all && all->isEnabled());
         all->trigger();

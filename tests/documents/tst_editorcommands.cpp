@@ -20,12 +20,12 @@ private Q_SLOTS:
         HtmlCommandSet* c = e->Commands;
         write(e, QStringLiteral("格式"));
         select(e);
-        click(e->SpTBXToolbar2, c->action(QStringLiteral("bold")));
+        click(e->formatBar, c->action(QStringLiteral("bold")));
         QVERIFY(e->Modified);
         QVERIFY2(body(e).contains(QStringLiteral("<b>格式</b>")), qPrintable(body(e)));
 
         // Size "4 (14pt)" sends FontSize 4.
-        e->SetModified(false);
+        e->setModified(false);
         c->fontsize->setCurrentIndex(3);
         Q_EMIT c->fontsize->activated(3);
         QCOMPARE(c->fontsize->currentText(), QStringLiteral("4 (14pt)"));
@@ -47,7 +47,7 @@ private Q_SLOTS:
         };
         QCOMPARE(c->FontColour, e->palette().color(QPalette::WindowText));
         select(e);
-        c->SetForeColor(Qt::blue);
+        c->setForeColor(Qt::blue);
         QCOMPARE(textStyle("color"), rgb(Qt::blue));
         select(e);
         QTest::mouseClick(c->subColor, Qt::LeftButton, {}, QPoint(5, c->subColor->height() / 2));
@@ -62,7 +62,7 @@ private Q_SLOTS:
         const QImage strip = c->subColor->icon().pixmap(16, 16).toImage();
         QCOMPARE(strip.pixelColor(8, 14), QColor(255, 0, 0));
         select(e);
-        c->SetForeColor(Qt::blue);
+        c->setForeColor(Qt::blue);
         select(e);
         QTest::mouseClick(c->subColor, Qt::LeftButton, {}, QPoint(5, c->subColor->height() / 2));
         QCOMPARE(textStyle("color"), rgb(QColor(255, 0, 0)));
@@ -75,19 +75,19 @@ private Q_SLOTS:
         // 字体背景色: white by default, the palette choice remembered.
         QCOMPARE(c->HighlightColour, QColor(Qt::white));
         select(e);
-        for (QAction* a : c->SpTBXSubmenuItem5->menu()->actions())
+        for (QAction* a : c->highlightButton->menu()->actions())
             if (a->data().value<QColor>() == QColor(255, 255, 0)) a->trigger();
         QCOMPARE(c->HighlightColour, QColor(255, 255, 0));
         QCOMPARE(textStyle("backgroundColor"), rgb(QColor(255, 255, 0)));
 
         // Page background: colour, default, picture, none.
-        QMenu* bg = c->SpTBXSubmenuItem6->menu();
+        QMenu* bg = c->pageColourButton->menu();
         QMenu* colours = bg->findChild<QMenu*>(QStringLiteral("backgroundColourMenu"));
         QVERIFY(colours);
-        e->SetModified(false);
+        e->setModified(false);
         for (QAction* a : colours->actions())
             if (a->data().value<QColor>() == QColor(255, 128, 0)) a->trigger();
-        QCOMPARE(e->HtmlEdit1->bodyAttribute(QStringLiteral("bgcolor")), QStringLiteral("#FF8000"));
+        QCOMPARE(e->htmlEdit->bodyAttribute(QStringLiteral("bgcolor")), QStringLiteral("#FF8000"));
         QVERIFY(e->Modified);
         item(colours, QStringLiteral("backgroundDefault"))->trigger();
         QCOMPARE(js(e, QStringLiteral("document.body.getAttribute('bgcolor')")).toString(), QString());
@@ -95,14 +95,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(sky)); // copied out on first use
         answerFile(sky);
         item(bg, QStringLiteral("backgroundImage"))->trigger();
-        QCOMPARE(e->HtmlEdit1->bodyAttribute(QStringLiteral("background")), sky);
+        QCOMPARE(e->htmlEdit->bodyAttribute(QStringLiteral("background")), sky);
         item(bg, QStringLiteral("clearBackgroundImage"))->trigger();
-        QCOMPARE(e->HtmlEdit1->bodyAttribute(QStringLiteral("background")), QString());
+        QCOMPARE(e->htmlEdit->bodyAttribute(QStringLiteral("background")), QString());
 
         // Alignment and lists through the editing toolbar.
         select(e);
-        click(e->SpTBXToolbar3, c->action(QStringLiteral("justifyCenter")));
-        click(e->SpTBXToolbar3, c->action(QStringLiteral("orderedList")));
+        click(e->editBar, c->action(QStringLiteral("justifyCenter")));
+        click(e->editBar, c->action(QStringLiteral("orderedList")));
         QVERIFY2(body(e).contains(QStringLiteral("<ol>")), qPrintable(body(e)));
         QVERIFY2(body(e).contains(QStringLiteral("center")), qPrintable(body(e)));
     }
@@ -114,13 +114,13 @@ private Q_SLOTS:
         HtmlCommandSet* c = e->Commands;
         {
             WhenShown<InsertTableDialog> answer([](InsertTableDialog* d) {
-                d->SpinEdit1->setValue(3);
-                d->SpinEdit2->setValue(2);
-                d->SpinEdit3->setValue(1);
-                d->SpinEdit4->setValue(100);
+                d->rowsEdit->setValue(3);
+                d->columnsEdit->setValue(2);
+                d->borderEdit->setValue(1);
+                d->widthEdit->setValue(100);
                 d->accept();
             });
-            click(e->SpTBXToolbar2, c->action(QStringLiteral("insertTable")));
+            click(e->formatBar, c->action(QStringLiteral("insertTable")));
             QVERIFY(answer.fired());
         }
         QVERIFY(e->Modified);
@@ -136,7 +136,7 @@ private Q_SLOTS:
                  QStringLiteral("#000000"));
 
         // The table commands of the right-click menu, on the cell at the caret.
-        QMenu* popup = e->TBPopupMenu1;
+        QMenu* popup = e->editorMenu;
         const auto run = [popup](const char* caption) {
             QAction* a = menuAction(popup, QString::fromUtf8(caption));
             QVERIFY2(a, caption);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         // Cancelled: nothing pasted.
         {
             WhenShown<InsertTableDialog> answer([](InsertTableDialog* d) { d->reject(); });
-            e->SetModified(false);
+            e->setModified(false);
             c->action(QStringLiteral("insertTable"))->trigger();
         }
         QCOMPARE(js(e, QStringLiteral("document.querySelectorAll('table').length")).toInt(), 1);
@@ -187,16 +187,16 @@ private Q_SLOTS:
         QVERIFY(e);
         // The page has the keys once clicked (the caret then in its body).
         e->activateWindow();
-        QWidget* keys = e->HtmlEdit1->focusProxy() ? e->HtmlEdit1->focusProxy() : e->HtmlEdit1;
-        QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("mouseup"),
+        QWidget* keys = e->htmlEdit->focusProxy() ? e->htmlEdit->focusProxy() : e->htmlEdit;
+        QVERIFY(sendToPage(e->htmlEdit, QStringLiteral("mouseup"),
                            [keys] { QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(1, 1)); }));
         const auto insert = [e] {
             WhenShown<InsertTableDialog> answer([](InsertTableDialog* d) {
-                d->SpinEdit1->setValue(2);
-                d->SpinEdit2->setValue(3);
+                d->rowsEdit->setValue(2);
+                d->columnsEdit->setValue(3);
                 d->accept();
             });
-            click(e->SpTBXToolbar2, e->Commands->action(QStringLiteral("insertTable")));
+            click(e->formatBar, e->Commands->action(QStringLiteral("insertTable")));
             QVERIFY(answer.fired());
         };
         insert();
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(js(e, QStringLiteral("document.querySelectorAll('table').length")).toInt(), 2);
         const QString second = QStringLiteral("document.querySelectorAll('table')[1].querySelector('td')");
         QVERIFY(caretInside(e, second));
-        QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("keyup"), [keys] { QTest::keyClicks(keys, QStringLiteral("xy")); }));
+        QVERIFY(sendToPage(e->htmlEdit, QStringLiteral("keyup"), [keys] { QTest::keyClicks(keys, QStringLiteral("xy")); }));
         QTRY_VERIFY2(js(e, second + QStringLiteral(".textContent")).toString().startsWith(QStringLiteral("xy")), qPrintable(body(e)));
         const QStringList cells = js(e, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('td'),"
                                                        "function(c){return c.textContent;})"))
@@ -223,11 +223,11 @@ private Q_SLOTS:
         HtmlCommandSet* c = e->Commands;
         const auto link = [e, c](const QString& address, const QString& text) {
             WhenShown<InsertLinkDialog> answer([&](InsertLinkDialog* d) {
-                d->Edit1->setText(address);
-                d->Edit2->setText(text);
+                d->urlEdit->setText(address);
+                d->textEdit->setText(text);
                 d->accept();
             });
-            click(e->SpTBXToolbar3, c->action(QStringLiteral("link")));
+            click(e->editBar, c->action(QStringLiteral("link")));
         };
         const QString odd = QStringLiteral("http://a.cn/?q=\"1\"<b>");
         link(odd, QString());
@@ -241,20 +241,20 @@ private Q_SLOTS:
         // 图片: the file's full path, a quote in it kept.
         const QString pic = picture(outside_.path() + QStringLiteral("/q\"p/a.png"), Qt::red, 17);
         answerFile(pic);
-        click(e->SpTBXToolbar3, c->action(QStringLiteral("picture")));
+        click(e->editBar, c->action(QStringLiteral("picture")));
         QCOMPARE(js(e, QStringLiteral("document.querySelector('img').getAttribute('src')")).toString(), pic);
 
         // 插入音乐: the EMBED tag with the chosen file.
         const QString tune = AppDir() + QStringLiteral("res/sound/小曲.wav");
         QVERIFY(QFileInfo::exists(tune));
         answerFile(tune);
-        click(e->SpTBXToolbar3, c->action(QStringLiteral("music")));
+        click(e->editBar, c->action(QStringLiteral("music")));
         QCOMPARE(js(e, QStringLiteral("document.querySelector('embed').getAttribute('src')")).toString(), tune);
         QCOMPARE(js(e, QStringLiteral("document.querySelector('embed').getAttribute('width')")).toString(), QStringLiteral("180"));
         // Video and Flash through the 插入 menu of the right-click menu.
         const QString flash = AppDir() + QStringLiteral("res/flash/空白.swf");
         answerFile(flash);
-        menuAction(e->TBPopupMenu1, QStringLiteral("Flash"))->trigger();
+        menuAction(e->editorMenu, QStringLiteral("Flash"))->trigger();
         QCOMPARE(js(e, QStringLiteral("document.querySelectorAll('embed')[1].getAttribute('src')")).toString(), flash);
         QCOMPARE(js(e, QStringLiteral("document.querySelectorAll('embed')[1].getAttribute('width')")).toString(),
                  QStringLiteral("300"));
@@ -262,11 +262,11 @@ private Q_SLOTS:
         // 插入日期: the chosen format.
         {
             WhenShown<DateTextDialog> answer([](DateTextDialog* d) {
-                d->ListBox1->setCurrentRow(1);
+                d->formatList->setCurrentRow(1);
                 d->okButton->click();
             });
-            e->SetModified(false);
-            click(e->SpTBXToolbar2, c->action(QStringLiteral("insertDate")));
+            e->setModified(false);
+            click(e->formatBar, c->action(QStringLiteral("insertDate")));
             QVERIFY(answer.fired());
         }
         QVERIFY(body(e).contains(QStringLiteral("2026年3月5日")));
@@ -285,7 +285,7 @@ private Q_SLOTS:
         HtmlCommandSet* c = e->Commands;
         write(e, QStringLiteral("海鸥飞过海面"));
         QVERIFY(c->findBar->isHidden());
-        click(e->SpTBXToolbar2, c->action(QStringLiteral("find")));
+        click(e->formatBar, c->action(QStringLiteral("find")));
         QVERIFY(c->findBar->isVisible());
         auto* status = c->findBar->findChild<QLabel*>(QStringLiteral("findStatus"));
         c->findEdit->setText(QStringLiteral("海面"));

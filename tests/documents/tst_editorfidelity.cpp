@@ -10,7 +10,7 @@
 
 #include "core/PasswordDigest.h"
 #include "core/TextCipher.h"
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/TemplateManagerWindow.h"
 #include "platform/SqlCursor.h"
 #include "platform/WindowPlacement.h"
@@ -48,7 +48,7 @@ class TestEditorFidelity : public QObject, public EditorProgram {
     // The page's own widget, which takes keys and input method text.
     static QWidget* keys(ArticleEditor* e)
     {
-        return e->HtmlEdit1->focusProxy() ? e->HtmlEdit1->focusProxy() : e->HtmlEdit1;
+        return e->htmlEdit->focusProxy() ? e->htmlEdit->focusProxy() : e->htmlEdit;
     }
     static void commit(ArticleEditor* e, const QString& text)
     {
@@ -58,9 +58,9 @@ class TestEditorFidelity : public QObject, public EditorProgram {
     }
     ArticleEditor* reopen(qint64 id)
     {
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         ArticleEditor* e = ArticleEditor::findEditor(id);
-        return e && e->HtmlEdit1->waitLoaded() ? e : nullptr;
+        return e && e->htmlEdit->waitLoaded() ? e : nullptr;
     }
     static void closeEditor(ArticleEditor* e)
     {
@@ -89,12 +89,12 @@ private Q_SLOTS:
         for (const QString& t : typed) {
             commit(e, t);
             // Saved only once the page has all of it.
-            QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("keyup"), [e] { QTest::keyClick(keys(e), Qt::Key_Return); }));
+            QVERIFY(sendToPage(e->htmlEdit, QStringLiteral("keyup"), [e] { QTest::keyClick(keys(e), Qt::Key_Return); }));
         }
-        QTRY_VERIFY(!e->HtmlEdit1->IsUnchanged());
+        QTRY_VERIFY(!e->htmlEdit->isUnchanged());
         e->dytitle->setFocus();
         QTest::keyClicks(e->dytitle, QStringLiteral("chars"));
-        click(e->SpTBXToolbar4, e->saveitem3); // 保存
+        click(e->documentBar, e->saveAction); // 保存
         const qint64 id = e->DocId;
         QVERIFY(id > 0);
         const QByteArray first = storedPage(id);
@@ -105,8 +105,8 @@ private Q_SLOTS:
         QVERIFY(again);
         const QString text = js(again, QStringLiteral("document.body.innerText")).toString();
         for (const QString& t : typed) QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" in ") + text));
-        QVERIFY(again->HtmlEdit1->IsUnchanged());
-        click(again->SpTBXToolbar4, again->saveitem3);
+        QVERIFY(again->htmlEdit->isUnchanged());
+        click(again->documentBar, again->saveAction);
         QCOMPARE(storedPage(id), first);
     }
 
@@ -188,12 +188,12 @@ private Q_SLOTS:
         }
         ArticleEditor* e = reopen(3);
         QVERIFY(e);
-        QCOMPARE(e->Edit1->currentText(), LabelStore::joinLabels(links));
+        QCOMPARE(e->labelsBox->currentText(), LabelStore::joinLabels(links));
         // The label box's list offers each label as one.
-        QCOMPARE(LabelStore::splitLabels(e->Edit1->itemText(e->Edit1->findText(LabelStore::quoteName(links.first())))),
+        QCOMPARE(LabelStore::splitLabels(e->labelsBox->itemText(e->labelsBox->findText(LabelStore::quoteName(links.first())))),
                  QStringList{links.first()});
-        e->SetModified(true);
-        click(e->SpTBXToolbar4, e->saveitem3);
+        e->setModified(true);
+        click(e->documentBar, e->saveAction);
         QStringList stored;
         SqlCursor c(Db(), QStringLiteral("select placename from doclinkplace where docid=3 order by rowid"));
         while (c.next()) stored << c.text(0);
@@ -208,13 +208,13 @@ private Q_SLOTS:
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         QTest::keyClicks(e->dytitle, QStringLiteral("trip"));
-        e->Edit1->lineEdit()->clear();
-        QTest::keyClicks(e->Edit1->lineEdit(), QStringLiteral("a b,\"c d\" "));
+        e->labelsBox->lineEdit()->clear();
+        QTest::keyClicks(e->labelsBox->lineEdit(), QStringLiteral("a b,\"c d\" "));
         QInputMethodEvent chinese; // typed through the input method
         chinese.setCommitString(QStringLiteral("旅行"));
-        QApplication::sendEvent(e->Edit1->lineEdit(), &chinese);
-        QCOMPARE(e->Edit1->currentText(), QStringLiteral("a b,\"c d\" 旅行"));
-        click(e->SpTBXToolbar4, e->saveitem3);
+        QApplication::sendEvent(e->labelsBox->lineEdit(), &chinese);
+        QCOMPARE(e->labelsBox->currentText(), QStringLiteral("a b,\"c d\" 旅行"));
+        click(e->documentBar, e->saveAction);
         const qint64 id = e->DocId;
         QVERIFY(id > 0);
         const auto links = [id] {
@@ -229,9 +229,9 @@ private Q_SLOTS:
 
         ArticleEditor* again = reopen(id);
         QVERIFY(again);
-        QCOMPARE(again->Edit1->currentText(), QStringLiteral("a b \"c d\" 旅行 "));
-        again->SetModified(true);
-        click(again->SpTBXToolbar4, again->saveitem3);
+        QCOMPARE(again->labelsBox->currentText(), QStringLiteral("a b \"c d\" 旅行 "));
+        again->setModified(true);
+        click(again->documentBar, again->saveAction);
         QCOMPARE(links(), typed);
         QCOMPARE(Db().scalar(QStringLiteral("select count(*) from docplaces where placesname in ('c','d')")).toInt(), 0);
     }
@@ -242,18 +242,18 @@ private Q_SLOTS:
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("密"));
-        click(e->SpTBXToolbar4, e->saveitem3);
+        click(e->documentBar, e->saveAction);
         const qint64 id = e->DocId;
         QVERIFY(id > 0);
         const auto columns = [id] {
             SqlCursor c(Db(), QStringLiteral("select bhdoc,bhpsd from dydoc where id=?"), {id});
             return c.next() ? std::make_pair(c.integer(0), c.text(1)) : std::make_pair(qint64(-1), QString());
         };
-        click(e->SpTBXToolbar4, e->SpTBXItem41);
-        QVERIFY(e->SpTBXItem41->isChecked());
+        click(e->documentBar, e->encryptAction);
+        QVERIFY(e->encryptAction->isChecked());
         QCOMPARE(columns().first, 1);
         QVERIFY(IsPasswordDigest(columns().second));
-        click(e->SpTBXToolbar4, e->SpTBXItem41);
+        click(e->documentBar, e->encryptAction);
         QCOMPARE(columns(), std::make_pair(qint64(0), QString()));
     }
 
@@ -264,11 +264,11 @@ private Q_SLOTS:
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->activateWindow();
-        e->HtmlEdit1->Commander->InsertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr>"
+        e->htmlEdit->Commander->insertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr>"
                                                            "<tr><td>c</td><td>d</td></tr></tbody></table>"));
         // The page has the keys once the click has reached it; the caret is
         // then put into the first cell (again, until it is there).
-        QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("mouseup"),
+        QVERIFY(sendToPage(e->htmlEdit, QStringLiteral("mouseup"),
                            [e] { QTest::mouseClick(keys(e), Qt::LeftButton, {}, QPoint(1, 1)); }));
         const QString first = QStringLiteral("document.querySelector('td')");
         QTRY_VERIFY((caretIn(e, first), caretInside(e, first)));
@@ -289,7 +289,7 @@ private Q_SLOTS:
         commit(e, QStringLiteral("四"));
         QTRY_COMPARE(cells(), (QStringList{QStringLiteral("a"), QStringLiteral("二"), QStringLiteral("c"), QStringLiteral("四"),
                                           QStringLiteral("五"), QString(QChar(0xA0))}));
-        QVERIFY(!e->HtmlEdit1->IsUnchanged());
+        QVERIFY(!e->htmlEdit->isUnchanged());
     }
 
     // 图片 starts in the user's pictures folder, then where a picture was
@@ -314,7 +314,7 @@ private Q_SLOTS:
                     if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QFileInfo(chosen).fileName());
                 static_cast<QDialog*>(d)->accept();
             });
-            click(e->SpTBXToolbar3, c->action(QStringLiteral("picture")));
+            click(e->editBar, c->action(QStringLiteral("picture")));
             QVERIFY(answer.fired());
         }
         QCOMPARE(opened, pictures);
@@ -324,7 +324,7 @@ private Q_SLOTS:
                 opened = d->directory().absolutePath();
                 static_cast<QDialog*>(d)->reject();
             });
-            click(e->SpTBXToolbar3, c->action(QStringLiteral("picture")));
+            click(e->editBar, c->action(QStringLiteral("picture")));
             QVERIFY(answer.fired());
         }
         QCOMPARE(opened, QFileInfo(chosen).absolutePath());

@@ -3,7 +3,7 @@
 // names and imported pages.
 #include "support/TestMain.h"
 
-#include "documents/DocumentPage.h"
+#include "documents/DocumentPageFormat.h"
 #include "documents/EditorMarkup.h"
 #include "platform/Gbk.h"
 

@@ -41,7 +41,7 @@ class TestEditorPaste : public QObject, public EditorProgram {
 
     static QWidget* keys(ArticleEditor* e)
     {
-        return e->HtmlEdit1->focusProxy() ? e->HtmlEdit1->focusProxy() : e->HtmlEdit1;
+        return e->htmlEdit->focusProxy() ? e->htmlEdit->focusProxy() : e->htmlEdit;
     }
     // The editor with one paragraph "前后", the caret between the two.
     ArticleEditor* editorWithCaret()
@@ -50,7 +50,7 @@ class TestEditorPaste : public QObject, public EditorProgram {
         if (!e) return nullptr;
         e->activateWindow();
         // The caret is placed once the click has reached the page.
-        if (!sendToPage(e->HtmlEdit1, QStringLiteral("mouseup"),
+        if (!sendToPage(e->htmlEdit, QStringLiteral("mouseup"),
                         [e] { QTest::mouseClick(keys(e), Qt::LeftButton, {}, QPoint(20, 20)); }))
             return nullptr;
         js(e, QStringLiteral("(function(){var p=document.querySelector('p');p.textContent='前后';var r=document.createRange();"
@@ -69,15 +69,15 @@ private Q_SLOTS:
         QVERIFY(e);
         const QString text = pastedText(1024 * 1024);
         QGuiApplication::clipboard()->setText(text);
-        QSignalSpy done(e->HtmlEdit1, &HtmlEditControl::largePasteDone);
+        QSignalSpy done(e->htmlEdit, &HtmlEditControl::largePasteDone);
         ProgressWatch watch(60000); // only a dialog shown from the start counts
-        click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("paste")));
+        click(e->editBar, e->Commands->action(QStringLiteral("paste")));
         QVERIFY(done.count() == 1 || done.wait(120000));
         QCOMPARE(done.first().first().toBool(), true);
         QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
-        QVERIFY(!e->HtmlEdit1->IsUnchanged());
+        QVERIFY(!e->htmlEdit->isUnchanged());
         // Where the caret was: after 前, before 后.
         const QString page = plain(js(e, QStringLiteral("document.body.innerText")).toString());
         const qsizetype at = page.indexOf(text);
@@ -88,7 +88,7 @@ private Q_SLOTS:
         // Saved under the progress; reopened whole.
         e->dytitle->setText(QStringLiteral("大段"));
         watch.restart(false);
-        click(e->SpTBXToolbar4, e->saveitem3);
+        click(e->documentBar, e->saveAction);
         QVERIFY(watch.sawDialog);
         QVERIFY(watch.labels.contains(QStringLiteral("正在保存……")));
         const qint64 id = e->DocId;
@@ -96,12 +96,12 @@ private Q_SLOTS:
         QPointer<ArticleEditor> guard(e);
         e->close();
         QTRY_VERIFY(!guard);
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         ArticleEditor* again = ArticleEditor::findEditor(id);
         // A page of megabytes takes the engine a while on a busy machine.
-        QVERIFY(again && again->HtmlEdit1->waitLoaded(120000));
+        QVERIFY(again && again->htmlEdit->waitLoaded(120000));
         bool ok = false;
-        const QString back = plain(again->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText"), &ok, 120000).toString());
+        const QString back = plain(again->htmlEdit->evaluate(QStringLiteral("document.body.innerText"), &ok, 120000).toString());
         QVERIFY(ok);
         QCOMPARE(back, page);
     }
@@ -122,7 +122,7 @@ private Q_SLOTS:
         if (selection) select(e, QStringLiteral("document.querySelector('p')"));
         const QString before = body(e);
         QGuiApplication::clipboard()->setText(pastedText(3 * 1024 * 1024));
-        QSignalSpy done(e->HtmlEdit1, &HtmlEditControl::largePasteDone);
+        QSignalSpy done(e->htmlEdit, &HtmlEditControl::largePasteDone);
         // 取消 once a few blocks are in.
         QTimer cancel;
         cancel.setInterval(5);

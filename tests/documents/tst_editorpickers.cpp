@@ -59,9 +59,9 @@ private Q_SLOTS:
     {
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
-        e->SetModified(false);
+        e->setModified(false);
         QCursor::setPos(QPoint(300, 200));
-        click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
+        click(e->editBar, e->Commands->action(QStringLiteral("emoticons")));
         EmoticonPicker* face = EmoticonPicker::existing();
         QVERIFY(face && face->isVisible());
         QCOMPARE(face->TargetEditor.data(), e->Commands);
@@ -75,7 +75,7 @@ private Q_SLOTS:
         const QString chosen = face->CurrentEmoticon;
         QCOMPARE(chosen, face->Emoticons.at(1));
         QPointer<EmoticonPicker> guard(face);
-        QTest::mouseClick(face->Image1, Qt::LeftButton);
+        QTest::mouseClick(face->preview, Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QCOMPARE(js(e, QStringLiteral("document.querySelector('img').getAttribute('src')")).toString(), chosen);
         QVERIFY(e->Modified);
@@ -83,7 +83,7 @@ private Q_SLOTS:
         // Near the screen's corner the picker moves in just enough to show whole.
         const QRect avail = e->screen()->availableGeometry();
         QCursor::setPos(avail.bottomRight() - QPoint(4, 4));
-        click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
+        click(e->editBar, e->Commands->action(QStringLiteral("emoticons")));
         face = EmoticonPicker::existing();
         QVERIFY(face && face->isVisible());
         QVERIFY2(avail.contains(face->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -103,7 +103,7 @@ private Q_SLOTS:
         const QString base = outside_.path() + QStringLiteral("/out/page");
         QDir().mkpath(QFileInfo(base).absolutePath());
         answerFile(base);
-        menuAction(e->TBPopupMenu1, QStringLiteral("另存为HTML"))->trigger();
+        menuAction(e->editorMenu, QStringLiteral("另存为HTML"))->trigger();
         const QByteArray written = readFile(base + QStringLiteral(".htm"));
         QVERIFY(Gbk::decode(written).contains(QStringLiteral("导出的页")));
         QVERIFY(written.contains("charset=GB2312"));
@@ -112,13 +112,13 @@ private Q_SLOTS:
         boxes_->clear();
         boxes_->queue(QMessageBox::No);
         answerFile(base + QStringLiteral(".htm"));
-        menuAction(e->TBPopupMenu1, QStringLiteral("另存为HTML"))->trigger();
+        menuAction(e->editorMenu, QStringLiteral("另存为HTML"))->trigger();
         QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在是否覆盖？"));
         QCOMPARE(readFile(base + QStringLiteral(".htm")), written);
         boxes_->queue(QMessageBox::Yes);
-        QVERIFY(e->Commands->ExportHtmlTo(base + QStringLiteral(".htm")));
+        QVERIFY(e->Commands->exportHtmlTo(base + QStringLiteral(".htm")));
         QVERIFY(Gbk::decode(readFile(base + QStringLiteral(".htm"))).contains(QStringLiteral("又一段")));
-        QVERIFY(e->Commands->ExportHtmlTo(base + QStringLiteral("2.HTML")));
+        QVERIFY(e->Commands->exportHtmlTo(base + QStringLiteral("2.HTML")));
         QVERIFY(QFileInfo::exists(base + QStringLiteral("2.HTML")));
 
         // Import HTML: Word's VML pictures shown, relative pictures absolute.
@@ -126,9 +126,9 @@ private Q_SLOTS:
         picture(outside_.path() + QStringLiteral("/in/imp_files/p.png"), Qt::green, 23);
         writeFile(page, Gbk::encode(QStringLiteral("<html><head><title>x</title></head><body><p>导入正文</p>\r\n"
                                                    "<v:imagedata src=\"imp_files/p.png\"></v:imagedata></body></html>")));
-        e->SetModified(false);
+        e->setModified(false);
         answerFile(page);
-        QAction* importHtml = menuAction(e->TBPopupMenu1, QStringLiteral("html"));
+        QAction* importHtml = menuAction(e->editorMenu, QStringLiteral("html"));
         QVERIFY(importHtml);
         importHtml->trigger();
         QVERIFY2(body(e).contains(QStringLiteral("导入正文")), qPrintable(body(e)));
@@ -138,12 +138,12 @@ private Q_SLOTS:
         QVERIFY(e->Modified);
         // Saved: the imported picture is packed.
         e->dytitle->setText(QStringLiteral("导入"));
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QVERIFY(Gbk::decode(Db().scalar(QStringLiteral("select filemsg from dydoc where id=?"), {e->DocId}).toByteArray())
                     .contains(QStringLiteral("template.files\\p.png")));
 
         // Word import: offered only with a converter; its page pasted.
-        QAction* word = menuAction(e->TBPopupMenu1, QStringLiteral("doc、rtf"));
+        QAction* word = menuAction(e->editorMenu, QStringLiteral("doc、rtf"));
         QVERIFY(word);
         Q_EMIT e->Commands->importMenu->aboutToShow();
         QCOMPARE(word->isVisible(), DocConverter::available());
@@ -170,7 +170,7 @@ private Q_SLOTS:
         });
         boxes_->clear();
         const QString before = body(e);
-        e->Commands->ImportWordFile(doc);
+        e->Commands->importWordFile(doc);
         QCOMPARE(boxes_->last(), QStringLiteral("无法转换该文件。"));
         QCOMPARE(body(e), before);
     }
@@ -183,14 +183,14 @@ private Q_SLOTS:
         QVERIFY(clickNavButton(QStringLiteral("toolbar07")));
         auto* view = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         QVERIFY(view && view->isVisible());
-        view->PageControl4->setCurrentIndex(2);
+        view->treeTabs->setCurrentIndex(2);
         QCOMPARE(view->labelModel()->rowCount(), 0);
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("周末"));
         write(e, QStringLiteral("阳光明媚"));
         select(e);
-        click(e->SpTBXToolbar2, e->Commands->action(QStringLiteral("bold")));
+        click(e->formatBar, e->Commands->action(QStringLiteral("bold")));
         caretIn(e, QStringLiteral("document.body.lastChild"));
         js(e, QStringLiteral("getSelection().collapseToEnd()"));
         // 插入日期 through the format picker, a format other than the one
@@ -198,45 +198,45 @@ private Q_SLOTS:
         QString chosenDate;
         {
             WhenShown<DateTextDialog> answer([&chosenDate](DateTextDialog* d) {
-                d->ListBox1->setCurrentRow(2);
-                chosenDate = d->ListBox1->currentItem()->text();
+                d->formatList->setCurrentRow(2);
+                chosenDate = d->formatList->currentItem()->text();
                 d->okButton->click();
             });
-            click(e->SpTBXToolbar2, e->Commands->action(QStringLiteral("insertDate")));
+            click(e->formatBar, e->Commands->action(QStringLiteral("insertDate")));
             QVERIFY(answer.fired());
         }
         QCOMPARE(chosenDate, QStringLiteral("2026年3月5日星期四"));
-        click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
+        click(e->editBar, e->Commands->action(QStringLiteral("emoticons")));
         EmoticonPicker* face = EmoticonPicker::existing();
         QVERIFY(face);
         QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), QPoint(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(face->findChild<QWidget*>(QStringLiteral("StringGrid1")), &move);
         const QString emoticon = face->CurrentEmoticon;
-        QTest::mouseClick(face->Image1, Qt::LeftButton);
+        QTest::mouseClick(face->preview, Qt::LeftButton);
         {
             WhenShown<DocumentLabelDialog> answer([](DocumentLabelDialog* d) {
                 QTest::mouseClick(d->newButton, Qt::LeftButton);
                 QLineEdit* editor = nullptr;
-                for (QLineEdit* l : d->ListView1->viewport()->findChildren<QLineEdit*>())
+                for (QLineEdit* l : d->labelList->viewport()->findChildren<QLineEdit*>())
                     if (l->isVisible()) editor = l;
                 QVERIFY(editor);
                 editor->selectAll();
                 editor->insert(QStringLiteral("旅行"));
                 QTest::keyClick(editor, Qt::Key_Return);
                 for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-                d->CheckLabels(QStringLiteral("旅行"));
+                d->checkLabels(QStringLiteral("旅行"));
                 d->okButton->click();
             });
-            QTest::mouseClick(e->Button1, Qt::LeftButton);
+            QTest::mouseClick(e->labelButton, Qt::LeftButton);
             QVERIFY(answer.fired());
         }
-        QCOMPARE(e->Edit1->currentText(), QStringLiteral("旅行 "));
+        QCOMPARE(e->labelsBox->currentText(), QStringLiteral("旅行 "));
         // The new label is on the view's label tab at once, used by nothing yet.
         QCOMPARE(view->labelModel()->rowCount(), 1);
         QCOMPARE(view->labelModel()->item(0, 0)->text(), QStringLiteral("旅行"));
         QCOMPARE(view->labelModel()->item(0, 1)->text(), QStringLiteral("0"));
         QPointer<ArticleEditor> guard(e);
-        e->saveitem1->trigger();
+        e->saveAndCloseAction->trigger();
         QTRY_VERIFY(!guard);
 
         const qint64 id = Db().scalar(QStringLiteral("select max(id) from dydoc")).toLongLong();
@@ -249,8 +249,8 @@ private Q_SLOTS:
         QTRY_COMPARE(view->labelModel()->item(0, 1)->text(), QStringLiteral("1"));
         QCOMPARE(view->labelModel()->rowCount(), 1);
         QCOMPARE(view->labelModel()->item(0, 0)->text(), QStringLiteral("旅行"));
-        QTest::mouseClick(view->ListView6->viewport(), Qt::LeftButton, {},
-                          view->ListView6->visualRect(view->labelModel()->index(0, 0)).center());
+        QTest::mouseClick(view->labelTree->viewport(), Qt::LeftButton, {},
+                          view->labelTree->visualRect(view->labelModel()->index(0, 0)).center());
         QCOMPARE(view->listModel()->count(), 1);
         QCOMPARE(view->listModel()->item(0).rec.Id.toLongLong(), id);
 
@@ -258,14 +258,14 @@ private Q_SLOTS:
         GlobalSearchWindow* search = GlobalSearchWindow::shared();
         QVERIFY(search);
         search->kindBox(SearchKind::Document)->setChecked(true);
-        search->Edit1->setText(QStringLiteral("周末"));
-        search->Button1->click();
+        search->searchEdit->setText(QStringLiteral("周末"));
+        search->searchButton->click();
         QTRY_VERIFY(search->results()->rowCount() >= 1);
-        search->ListView1->selectRow(0);
-        search->ListView1DblClick();
+        search->hitList->selectRow(0);
+        search->openCurrentHit();
         ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
-        QVERIFY(opened->HtmlEdit1->waitLoaded());
+        QVERIFY(opened->htmlEdit->waitLoaded());
         const QString html = body(opened);
         QVERIFY2(html.contains(QStringLiteral("<b>阳光明媚</b>")), qPrintable(html));
         QVERIFY2(html.contains(chosenDate), qPrintable(html));
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(js(opened, QStringLiteral("document.images[0].getAttribute('src')")).toString(),
                  QStringLiteral("template.files\\") + QFileInfo(emoticon).fileName());
         QTRY_VERIFY(js(opened, QStringLiteral("document.images[0].complete&&document.images[0].naturalWidth")).toInt() > 0);
-        QCOMPARE(opened->Edit1->currentText(), QStringLiteral("旅行 "));
+        QCOMPARE(opened->labelsBox->currentText(), QStringLiteral("旅行 "));
         search->close();
     }
 
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(clickNavButton(QStringLiteral("toolbar07")));
         auto* view = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         QVERIFY(view && view->isVisible());
-        view->PageControl4->setCurrentIndex(2);
+        view->treeTabs->setCurrentIndex(2);
         QStandardItemModel* tab = view->labelModel();
         const auto rows = [tab] {
             QStringList out;
@@ -314,7 +314,7 @@ private Q_SLOTS:
                 };
                 const auto typeCaption = [d](const QString& caption) {
                     QLineEdit* editor = nullptr;
-                    for (QLineEdit* l : d->ListView1->viewport()->findChildren<QLineEdit*>())
+                    for (QLineEdit* l : d->labelList->viewport()->findChildren<QLineEdit*>())
                         if (l->isVisible()) editor = l;
                     QVERIFY(editor);
                     editor->selectAll();
@@ -331,13 +331,13 @@ private Q_SLOTS:
                 boxes_->queue(QMessageBox::Yes);
                 typeCaption(QStringLiteral("工作"));
                 afterMerge = rows();
-                d->CheckLabels(QStringLiteral("工作"));
+                d->checkLabels(QStringLiteral("工作"));
                 boxes_->queue(QMessageBox::Yes);
                 QTest::mouseClick(d->deleteButton, Qt::LeftButton);
                 afterDelete = rows();
                 d->cancelButton->click();
             });
-            QTest::mouseClick(e->Button1, Qt::LeftButton);
+            QTest::mouseClick(e->labelButton, Qt::LeftButton);
             QVERIFY(answer.fired());
         }
         QCOMPARE(afterRename, (QStringList{QStringLiteral("工作=2"), QStringLiteral("家庭=1")}));
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(afterDelete, QStringList());
         QCOMPARE(rows(), QStringList());
         QVERIFY(store.labels().isEmpty());
-        QCOMPARE(e->Edit1->currentText(), QString());
+        QCOMPARE(e->labelsBox->currentText(), QString());
     }
 };
 

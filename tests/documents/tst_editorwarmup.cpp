@@ -60,8 +60,8 @@ private Q_SLOTS:
         ArticleEditor* e = ArticleEditor::openEditors().first();
         // The command is back, the window shown, the page still on its way.
         QVERIFY(e->isVisible());
-        QVERIFY(e->HtmlEdit1->isLoading());
-        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(e->htmlEdit->isLoading());
+        QVERIFY(e->htmlEdit->waitLoaded());
         QVERIFY(js(e, QStringLiteral("document.designMode")).toString() == QStringLiteral("on"));
 
         main_->showView(ViewKind::Document);
@@ -70,8 +70,8 @@ private Q_SLOTS:
         manager->trigger();
         TemplateManagerWindow* m = TemplateManagerWindow::existing();
         QVERIFY(m && m->isVisible());
-        QVERIFY(m->HtmlEdit1->isLoading());
-        QVERIFY(m->HtmlEdit1->waitLoaded());
+        QVERIFY(m->htmlEdit->isLoading());
+        QVERIFY(m->htmlEdit->waitLoaded());
         delete m;
     }
 };

@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         QFETCH(int, files);
         QFETCH(int, pages);
-        QCOMPARE(EmoticonPicker::PageCount(files), pages);
+        QCOMPARE(EmoticonPicker::pageCount(files), pages);
     }
 
     void picturesFitTheirCell_data()
@@ -75,8 +75,8 @@ private Q_SLOTS:
     {
         QFETCH(QSize, picture);
         QFETCH(QRect, drawn);
-        QCOMPARE(EmoticonPicker::PictureRect(picture), drawn);
-        QVERIFY(QRect(0, 0, 30, 30).contains(EmoticonPicker::PictureRect(picture)));
+        QCOMPARE(EmoticonPicker::pictureRect(picture), drawn);
+        QVERIFY(QRect(0, 0, 30, 30).contains(EmoticonPicker::pictureRect(picture)));
     }
 
     // A picture larger than a cell is drawn shrunk inside its own cell,
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(15, 15), QColor(Qt::yellow));
         QCOMPARE(shot.pixelColor(45, 15), QColor(Qt::white));
 
-        f->Label1->trigger(); // 刷新
+        f->refreshAction->trigger(); // 刷新
         QCOMPARE(f->EmoticonPage, 1);
         QCOMPARE(f->pagenumlab->text(), QStringLiteral("1/2"));
         moveOver(grid(f), QPoint(10 * 30 + 5, 6 * 30 + 5));
@@ -139,9 +139,9 @@ private Q_SLOTS:
         QVERIFY(hidden.open(QIODevice::WriteOnly));
         hidden.close();
         QStringList names;
-        for (const QString& p : EmoticonPicker::ListEmoticonFiles(folder())) names << QFileInfo(p).fileName();
+        for (const QString& p : EmoticonPicker::listEmoticonFiles(folder())) names << QFileInfo(p).fileName();
         QCOMPARE(names, (QStringList{QStringLiteral("p000.png"), QStringLiteral("p001.png")}));
-        QVERIFY(EmoticonPicker::ListEmoticonFiles(folder() + QStringLiteral("none")).isEmpty());
+        QVERIFY(EmoticonPicker::listEmoticonFiles(folder() + QStringLiteral("none")).isEmpty());
 
         // An empty folder gives one empty page; a file gone is not previewed.
         QDir(folder()).removeRecursively();
@@ -152,7 +152,7 @@ private Q_SLOTS:
         moveOver(grid(f), QPoint(5, 5));
         QVERIFY(!f->imgpanel->isVisible());
         QDir(folder()).removeRecursively();
-        f->Label1->trigger();
+        f->refreshAction->trigger();
         QCOMPARE(f->pagenumlab->text(), QStringLiteral("1/1"));
         QVERIFY(!f->nextbut->isEnabled());
     }
@@ -165,15 +165,15 @@ private Q_SLOTS:
         EmoticonPicker* f = EmoticonPicker::open();
         f->show();
         moveOver(grid(f), QPoint(5, 5));
-        QVERIFY(f->Image1->movie());
-        QCOMPARE(f->Image1->movie()->state(), QMovie::Running);
+        QVERIFY(f->preview->movie());
+        QCOMPARE(f->preview->movie()->state(), QMovie::Running);
         moveOver(grid(f), QPoint(35, 5));
-        QVERIFY(!f->Image1->movie());
-        QVERIFY(!f->Image1->pixmap().isNull());
-        QVERIFY(f->Image1->pixmap().width() <= 58);
+        QVERIFY(!f->preview->movie());
+        QVERIFY(!f->preview->pixmap().isNull());
+        QVERIFY(f->preview->pixmap().width() <= 58);
         // No target: a click closes without inserting.
         QPointer<EmoticonPicker> guard(f);
-        QTest::mouseClick(f->Image1, Qt::LeftButton);
+        QTest::mouseClick(f->preview, Qt::LeftButton);
         QTRY_VERIFY(!guard);
     }
 };

@@ -64,12 +64,12 @@ class TestGtdOpeners : public QObject, public GtdPageProgram {
         const QList<ArticleEditor*> before = ArticleEditor::openEditors();
         act();
         for (ArticleEditor* e : ArticleEditor::openEditors())
-            if (!before.contains(e)) return e->HtmlEdit1->waitLoaded() ? e : nullptr;
+            if (!before.contains(e)) return e->htmlEdit->waitLoaded() ? e : nullptr;
         return nullptr;
     }
     static void write(ArticleEditor* e, const QString& text)
     {
-        e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), text);
+        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), text);
     }
 
     // The goal editor of goal id, opened by a double-click in the goal tree.
@@ -78,7 +78,7 @@ class TestGtdOpeners : public QObject, public GtdPageProgram {
         if (!clickNavButton(QStringLiteral("toolbar03"))) return nullptr;
         auto* page = qobject_cast<GoalsPage*>(main_->view(ViewKind::Goal));
         if (!page) return nullptr;
-        const QModelIndex node = page->FindGoalNode(id);
+        const QModelIndex node = page->findGoalNode(id);
         page->tree->scrollTo(node);
         const QPoint at = page->tree->visualRect(node).center();
         QTest::mouseClick(page->tree->viewport(), Qt::LeftButton, {}, at);
@@ -144,10 +144,10 @@ private Q_SLOTS:
         QVERIFY(ref);
         QCOMPARE(ref->DocMode, 0);
         QCOMPARE(ref->windowTitle(), QStringLiteral("新资料260305"));
-        QCOMPARE(ref->Edit3->text(), QStringLiteral("学会游泳"));
+        QCOMPARE(ref->goalEdit->text(), QStringLiteral("学会游泳"));
         ref->dytitle->setText(QStringLiteral("泳姿要点"));
         write(ref, QStringLiteral("蛙泳先练腿"));
-        QVERIFY(ref->SaveDocument(0));
+        QVERIFY(ref->saveDocument(0));
         const qint64 refId = ref->DocId;
         QCOMPARE(storedGoalOf(refId), qMakePair(qint64(1), QStringLiteral("学会游泳")));
         QCOMPARE(g->documentModel->rowCount(), 1);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(g->documentModel->item(0, 0)->data(GoalEditor::KindRole).toInt(), 3);
         // Saved again under another title: the same row follows.
         ref->dytitle->setText(QStringLiteral("泳姿"));
-        QVERIFY(ref->SaveDocument(0));
+        QVERIFY(ref->saveDocument(0));
         QCOMPARE(g->documentModel->rowCount(), 1);
         QCOMPARE(g->documentModel->item(0, 0)->text(), QStringLiteral("泳姿"));
 
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(diary->DocMode, 1);
         QCOMPARE(diary->windowTitle(), QStringLiteral("新日记260305"));
         write(diary, QStringLiteral("第一次下水"));
-        QVERIFY(diary->SaveDocument(0));
+        QVERIFY(diary->saveDocument(0));
         const qint64 diaryId = diary->DocId;
         QCOMPARE(storedGoalOf(diaryId).first, qint64(1));
         QCOMPARE(g->documentModel->rowCount(), 2);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         doubleClickRow(g->documentList, 0);
         ArticleEditor* opened = ArticleEditor::findEditor(refId);
         QVERIFY(opened);
-        QVERIFY(opened->HtmlEdit1->waitLoaded());
+        QVERIFY(opened->htmlEdit->waitLoaded());
         QCOMPARE(opened->dytitle->text(), QStringLiteral("泳姿"));
         QVERIFY(boxes_->texts().isEmpty());
     }
@@ -201,7 +201,7 @@ private Q_SLOTS:
         ArticleEditor* diary = editorOpenedBy([&] { QTest::mouseClick(newDiary, Qt::LeftButton); });
         QVERIFY(diary);
         write(diary, QStringLiteral("定下目标的一天"));
-        QVERIFY(diary->SaveDocument(0));
+        QVERIFY(diary->saveDocument(0));
         const qint64 id = diary->DocId;
         QCOMPARE(storedGoalOf(id).first, qint64(0));
         QCOMPARE(g->documentModel->rowCount(), 1);

@@ -22,9 +22,9 @@ const bool kMemoReferenceSharesGl = [] {
 
 void typeMemo(MemoEditor* e, const QString& subject, const QString& text)
 {
-    e->Edit1->setFocus();
-    e->Edit1->setText(subject);
-    Q_EMIT e->Edit1->textEdited(subject);
+    e->subjectEdit->setFocus();
+    e->subjectEdit->setText(subject);
+    Q_EMIT e->subjectEdit->textEdited(subject);
     e->notetext->setPlainText(text);
 }
 } // namespace
@@ -59,17 +59,17 @@ private Q_SLOTS:
         e->actReference->trigger();
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* doc = ArticleEditor::openEditors().first();
-        QVERIFY(doc->HtmlEdit1->waitLoaded());
+        QVERIFY(doc->htmlEdit->waitLoaded());
         QVERIFY2(doc->windowTitle().startsWith("新资料"), qPrintable(doc->windowTitle()));
         QVERIFY(doc->isModified());
-        QTRY_VERIFY(doc->HtmlEdit1->evaluate("document.body.innerText").toString().contains("第一行"));
-        const QString body = doc->HtmlEdit1->evaluate("document.body.innerHTML").toString();
+        QTRY_VERIFY(doc->htmlEdit->evaluate("document.body.innerText").toString().contains("第一行"));
+        const QString body = doc->htmlEdit->evaluate("document.body.innerHTML").toString();
         QVERIFY2(body.contains("第一行<br>&lt;b&gt;第二行&lt;/b&gt;"), qPrintable(body));
         QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the reference is saved
 
         doc->dytitle->setText("摘录");
         QPointer<ArticleEditor> guard(doc);
-        doc->saveitem1->trigger();
+        doc->saveAndCloseAction->trigger();
         QTRY_VERIFY(!guard);
         QCOMPARE(p.number("select count(*) from dydoc"), 1);
         const QString page = Gbk::decode(Db().scalar(QStringLiteral("select filemsg from dydoc")).toByteArray());

@@ -66,7 +66,7 @@ class TestPagePictures : public QObject, public GtdPageProgram {
         newArticle->trigger();
         if (ArticleEditor::openEditors().size() != 1) return nullptr;
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        if (!e->HtmlEdit1->waitLoaded()) return nullptr;
+        if (!e->htmlEdit->waitLoaded()) return nullptr;
         e->dytitle->setText(title);
         return e;
     }
@@ -118,9 +118,9 @@ private Q_SLOTS:
         newArticle->trigger();
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(e->htmlEdit->waitLoaded());
         e->dytitle->setText(QStringLiteral("天空"));
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         const qint64 id = e->DocId;
         const QString stored = Gbk::decode(storedColumn("filemsg", id));
         const QString bodyBackground = QString::number(id) + "backgroundsky.jpg";
@@ -136,17 +136,17 @@ private Q_SLOTS:
 
         // Reopened from its link: every picture is in the editor's folder,
         // and the page shows them from there.
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
-        QVERIFY(opened->HtmlEdit1->waitLoaded());
+        QVERIFY(opened->htmlEdit->waitLoaded());
         const QString pictures = opened->workingFolder() + "template.files/";
         QStringList names = QDir(pictures).entryList(QDir::Files);
         names.sort();
         QStringList expected{bodyBackground, "cell.png", "dot.png", "lines.png", "pic.png"};
         expected.sort();
         QCOMPARE(names, expected);
-        const QString shown = opened->HtmlEdit1
+        const QString shown = opened->htmlEdit
                                   ->evaluate(QStringLiteral(
                                       "[getComputedStyle(document.getElementById('d')).backgroundImage,"
                                       "getComputedStyle(document.querySelector('p.lined')).backgroundImage,"
@@ -164,7 +164,7 @@ private Q_SLOTS:
         // Saved again unchanged: the same bytes.
         const QByteArray pageBefore = storedColumn("filemsg", id);
         const QByteArray picturesBefore = storedColumn("imgfiles", id);
-        QVERIFY(opened->SaveDocument(0));
+        QVERIFY(opened->saveDocument(0));
         QCOMPARE(storedColumn("filemsg", id), pageBefore);
         QCOMPARE(storedColumn("imgfiles", id), picturesBefore);
     }
@@ -176,16 +176,16 @@ private Q_SLOTS:
     {
         ArticleEditor* e = newArticle(QStringLiteral("花"));
         QVERIFY(e);
-        e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), QStringLiteral("一朵花 "));
+        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), QStringLiteral("一朵花 "));
         const QString kept = outside_.path() + "/flower.png";
         const QString gone = outside_.path() + "/gone.png";
         makePicture(kept, Qt::red, 21);
         makePicture(gone, Qt::green, 22);
-        e->InsertPicture(kept);
-        e->InsertPicture(gone);
+        e->insertPicture(kept);
+        e->insertPicture(gone);
         QVERIFY(QFile::remove(gone));
         boxes_->clear();
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QCOMPARE(boxes_->texts(), QStringList{"以下图片找不到或不是图片文件，已从资料中去掉：\n" + QDir::toNativeSeparators(gone)});
         QVERIFY(!e->isModified());
         const qint64 id = e->DocId;
@@ -193,16 +193,16 @@ private Q_SLOTS:
         QVERIFY(!Gbk::decode(storedColumn("filemsg", id)).contains("gone.png"));
         // Said once: the next save has nothing to say.
         boxes_->clear();
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QVERIFY(boxes_->texts().isEmpty());
         QPointer<ArticleEditor> closed(e);
         e->close();
         QTRY_VERIFY(!closed);
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
         ArticleEditor* opened = ArticleEditor::findEditor(id);
         QVERIFY(opened);
-        QVERIFY(opened->HtmlEdit1->waitLoaded());
-        QCOMPARE(opened->HtmlEdit1
+        QVERIFY(opened->htmlEdit->waitLoaded());
+        QCOMPARE(opened->htmlEdit
                      ->evaluate(QStringLiteral("Array.from(document.images).filter(function(i){return i.naturalWidth>0;})"
                                                ".map(function(i){return i.naturalWidth;}).join(',')"))
                      .toString(),
@@ -228,14 +228,14 @@ private Q_SLOTS:
         const QString elsewhere = outside_.path() + "/sea.png";
         makePicture(elsewhere, Qt::cyan, 31);
         const QString climb = QStringLiteral("../../../../../../../../../../etc/group");
-        e->Commands->PasteHtml(QStringLiteral("<p>粘贴的内容</p><img src=\"file:///etc/passwd\"><img src=\"") + climb +
+        e->Commands->pasteHtml(QStringLiteral("<p>粘贴的内容</p><img src=\"file:///etc/passwd\"><img src=\"") + climb +
                                QStringLiteral("\"><img src=\"") + QUrl::fromLocalFile(fake).toString() +
                                QStringLiteral("\"><div style=\"background-image: url('file:///etc/passwd')\">x</div>"
                                               "<img src=\"") +
                                QUrl::fromLocalFile(elsewhere).toString() + QStringLiteral("\">"));
         boxes_->clear();
         boxes_->queue(QMessageBox::No);
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         const QStringList texts = boxes_->texts();
         QCOMPARE(texts.size(), 2);
         QVERIFY2(texts.at(0).startsWith(QStringLiteral("资料中有 1 个图片来自资料以外的文件夹")), qPrintable(texts.at(0)));
@@ -259,22 +259,22 @@ private Q_SLOTS:
         QCOMPARE(files, QStringList{"p.htm"});
 
         // Pasted again and agreed to: the picture comes in, asked once.
-        e->Commands->PasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(elsewhere).toString() +
+        e->Commands->pasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(elsewhere).toString() +
                                QStringLiteral("\">"));
         boxes_->clear();
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QCOMPARE(boxes_->count(), 0); // declined before: not asked again, not taken
         QVERIFY(storedPictures(id).isEmpty());
         const QString another = outside_.path() + "/hill.png";
         makePicture(another, Qt::darkGreen, 32);
-        e->Commands->PasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(another).toString() + QStringLiteral("\">"));
+        e->Commands->pasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(another).toString() + QStringLiteral("\">"));
         boxes_->queue(QMessageBox::Yes);
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QCOMPARE(boxes_->count(), 1);
         QCOMPARE(storedPictures(id).keys(), QStringList{"hill.png"});
         QCOMPARE(storedPictures(id).value("hill.png"), readAll(another));
         boxes_->clear();
-        QVERIFY(e->SaveDocument(0));
+        QVERIFY(e->saveDocument(0));
         QCOMPARE(boxes_->count(), 0);
     }
 };

@@ -41,8 +41,8 @@ private Q_SLOTS:
         view->newDocAction->trigger();
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
-        QCOMPARE(e->HtmlEdit1->evaluate(QStringLiteral("document.body ? 'body' : ''")).toString(), QStringLiteral("body"));
+        QVERIFY(e->htmlEdit->waitLoaded());
+        QCOMPARE(e->htmlEdit->evaluate(QStringLiteral("document.body ? 'body' : ''")).toString(), QStringLiteral("body"));
         e->discardWork();
         delete e;
         stopProgram();
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     // As a user starts the program: no switch of the tests for the engine.
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    g_reason = WebSandbox::Apply();
+    g_reason = WebSandbox::apply();
     HangWatch::start();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -52,9 +52,9 @@ class TestTemplateManager : public QObject, public EditorProgram {
         if (!clickNavButton(QStringLiteral("toolbar07"))) return nullptr;
         auto* view = qobject_cast<DocumentsPage*>(main_->view(ViewKind::Document));
         if (!view) return nullptr;
-        QAction* a = TestWidgets::findByText<QAction>(view->ToolBar3, QStringLiteral("模板管理"));
+        QAction* a = TestWidgets::findByText<QAction>(view->toolbar, QStringLiteral("模板管理"));
         if (!a || !a->isVisible()) return nullptr;
-        QTest::mouseClick(view->ToolBar3->widgetForAction(a), Qt::LeftButton);
+        QTest::mouseClick(view->toolbar->widgetForAction(a), Qt::LeftButton);
         m_ = TemplateManagerWindow::existing();
         return m_ && m_->isVisible() ? m_ : nullptr;
     }
@@ -68,31 +68,31 @@ class TestTemplateManager : public QObject, public EditorProgram {
     void clickNode(const QModelIndex& i)
     {
         QVERIFY(i.isValid());
-        m_->TreeView1->expand(i.parent());
-        m_->TreeView1->scrollTo(i);
-        QTest::mouseClick(m_->TreeView1->viewport(), Qt::LeftButton, {}, m_->TreeView1->visualRect(i).center());
-        QVERIFY(m_->HtmlEdit1->waitLoaded());
+        m_->templateTree->expand(i.parent());
+        m_->templateTree->scrollTo(i);
+        QTest::mouseClick(m_->templateTree->viewport(), Qt::LeftButton, {}, m_->templateTree->visualRect(i).center());
+        QVERIFY(m_->htmlEdit->waitLoaded());
     }
-    QString body() const { return m_->HtmlEdit1->evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
+    QString body() const { return m_->htmlEdit->evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
     void type(const QString& text)
     {
-        m_->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), text);
-        QTRY_VERIFY(!m_->HtmlEdit1->IsUnchanged());
+        m_->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), text);
+        QTRY_VERIFY(!m_->htmlEdit->isUnchanged());
     }
     void toolbar(const QString& caption)
     {
-        QAction* a = TestWidgets::findByText<QAction>(m_->SpTBXToolbar4, caption);
+        QAction* a = TestWidgets::findByText<QAction>(m_->templateBar, caption);
         QVERIFY(a && a->isVisible());
-        QTest::mouseClick(m_->SpTBXToolbar4->widgetForAction(a), Qt::LeftButton);
+        QTest::mouseClick(m_->templateBar->widgetForAction(a), Qt::LeftButton);
     }
     QString fileText(const QString& relative) const { return Gbk::decode(readFile(root_ + relative)); }
     // Types a new caption for a tree node as the user does (F2, text, Enter).
     void renameNode(const QModelIndex& i, const QString& caption)
     {
         clickNode(i);
-        QTest::keyClick(m_->TreeView1, Qt::Key_F2);
+        QTest::keyClick(m_->templateTree, Qt::Key_F2);
         QLineEdit* editor = nullptr;
-        for (QLineEdit* e : m_->TreeView1->viewport()->findChildren<QLineEdit*>())
+        for (QLineEdit* e : m_->templateTree->viewport()->findChildren<QLineEdit*>())
             if (e->isVisible()) editor = e;
         QVERIFY(editor);
         editor->selectAll();
@@ -102,16 +102,16 @@ class TestTemplateManager : public QObject, public EditorProgram {
     }
     void caretAtEnd(const QString& id)
     {
-        m_->HtmlEdit1->evaluate(QStringLiteral("(function(){var n=document.getElementById(%1);var r=document.createRange();"
+        m_->htmlEdit->evaluate(QStringLiteral("(function(){var n=document.getElementById(%1);var r=document.createRange();"
                                                "r.selectNodeContents(n);r.collapse(false);var s=getSelection();"
                                                "s.removeAllRanges();s.addRange(r);return true;})()")
                                     .arg(HtmlEditControl::quoted(id)));
     }
     void key(int k, Qt::KeyboardModifiers mods = {})
     {
-        QWidget* keys = m_->HtmlEdit1->focusProxy() ? m_->HtmlEdit1->focusProxy() : m_->HtmlEdit1;
+        QWidget* keys = m_->htmlEdit->focusProxy() ? m_->htmlEdit->focusProxy() : m_->htmlEdit;
         // What follows reads the page: the key has reached it first.
-        QVERIFY(sendToPage(m_->HtmlEdit1, QStringLiteral("keyup"), [&] { QTest::keyClick(keys, Qt::Key(k), mods); }));
+        QVERIFY(sendToPage(m_->htmlEdit, QStringLiteral("keyup"), [&] { QTest::keyClick(keys, Qt::Key(k), mods); }));
     }
 
 private Q_SLOTS:
@@ -143,22 +143,22 @@ private Q_SLOTS:
         QCOMPARE(root.data().toString(), QStringLiteral("模板"));
         QCOMPARE(captionsBelow(root), (QStringList{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("a")}));
         QVERIFY(!m_->model->itemFromIndex(root)->isEditable());
-        QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel5);
+        QCOMPARE(m_->rightPanel->currentWidget(), m_->settingsPanel);
         for (int row : {2, 3}) {
             clickNode(m_->model->index(row, 0, root));
-            QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel1);
+            QCOMPARE(m_->rightPanel->currentWidget(), m_->editPanel);
             QCOMPARE(m_->dytitle->text(), QStringLiteral("a"));
             QCOMPARE(m_->CurrentFile, root_ + QStringLiteral("a.html"));
             QVERIFY(body().contains(QStringLiteral("html-page")));
-            QCOMPARE(m_->Image1->property("shownPicture").toString(), thumbs_ + QStringLiteral("a.jpg"));
+            QCOMPARE(m_->thumbnail->property("shownPicture").toString(), thumbs_ + QStringLiteral("a.jpg"));
         }
         // The picture beside a template shows in the editing area.
         clickNode(node({QStringLiteral("李四"), QStringLiteral("c")}));
-        QTRY_VERIFY(m_->HtmlEdit1->evaluate(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt() == 20);
-        QCOMPARE(m_->Image1->property("shownPicture").toString(), thumbs_ + QStringLiteral("李四/c.jpg"));
+        QTRY_VERIFY(m_->htmlEdit->evaluate(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt() == 20);
+        QCOMPARE(m_->thumbnail->property("shownPicture").toString(), thumbs_ + QStringLiteral("李四/c.jpg"));
         clickNode(node({QStringLiteral("张三")}));
-        QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel5);
-        QCOMPARE(m_->Image1->property("shownPicture").toString(), QString());
+        QCOMPARE(m_->rightPanel->currentWidget(), m_->settingsPanel);
+        QCOMPARE(m_->thumbnail->property("shownPicture").toString(), QString());
     }
 
     // New templates land in the selected group (the root with nothing
@@ -168,13 +168,13 @@ private Q_SLOTS:
     {
         // Nothing selected yet: the root.
         toolbar(QStringLiteral("新建模板"));
-        QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel1);
+        QCOMPARE(m_->rightPanel->currentWidget(), m_->editPanel);
         QCOMPARE(m_->dytitle->text(), QStringLiteral("新模板文档"));
         type(QStringLiteral("top words"));
         toolbar(QStringLiteral("保存"));
         QVERIFY(fileText(QStringLiteral("新模板文档.htm")).contains(QStringLiteral("top words")));
         QVERIFY(node({QStringLiteral("新模板文档")}).isValid());
-        QVERIFY(m_->HtmlEdit1->IsUnchanged());
+        QVERIFY(m_->htmlEdit->isUnchanged());
 
         // A group selected: in it, sorted among its templates.
         clickNode(node({QStringLiteral("张三")}));
@@ -198,7 +198,7 @@ private Q_SLOTS:
             }
             m_->dytitle->setText(taken);
             boxes_->clear();
-            QVERIFY(!m_->SaveTemplate());
+            QVERIFY(!m_->saveTemplate());
             QCOMPARE(boxes_->last(), QStringLiteral("该模板名称已经存在，请更改换其他模板名称！"));
             QCOMPARE(boxes_->requests().last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
             QVERIFY(!fileText(QStringLiteral("张三/周报.htm")).contains(QStringLiteral("more")));
@@ -216,9 +216,9 @@ private Q_SLOTS:
         type(QStringLiteral("added"));
         const QString thumb = picture(outside_.path() + QStringLiteral("/pick.jpg"), Qt::yellow, 40);
         answerFile(thumb);
-        QTest::mouseClick(m_->SpeedButton4, Qt::LeftButton);
+        QTest::mouseClick(m_->thumbnailButton, Qt::LeftButton);
         QCOMPARE(m_->PendingThumbnail, thumb);
-        QCOMPARE(m_->Image1->property("shownPicture").toString(), thumb);
+        QCOMPARE(m_->thumbnail->property("shownPicture").toString(), thumb);
         QVERIFY(!QFileInfo::exists(thumbs_ + QStringLiteral("张三/b.jpg")));
         toolbar(QStringLiteral("保存"));
         QVERIFY(fileText(QStringLiteral("张三/b.htm")).contains(QStringLiteral("added")));
@@ -231,7 +231,7 @@ private Q_SLOTS:
             toolbar(QStringLiteral("新建模板"));
             type(QStringLiteral("x"));
             m_->dytitle->setText(bad);
-            QVERIFY(!m_->SaveTemplate());
+            QVERIFY(!m_->saveTemplate());
             boxes_->queue(QMessageBox::No); // the next 新建模板 drops the unsaved page
         }
         QCOMPARE(QDir(root_ + QStringLiteral("张三")).entryList(QDir::Files | QDir::Hidden).size(), 3);
@@ -248,14 +248,14 @@ private Q_SLOTS:
         type(QStringLiteral("draft"));
         boxes_->clear();
         boxes_->queue(QMessageBox::Cancel);
-        QTest::mouseClick(m_->TreeView1->viewport(), Qt::LeftButton, {},
-                          m_->TreeView1->visualRect(node({QStringLiteral("a")})).center());
+        QTest::mouseClick(m_->templateTree->viewport(), Qt::LeftButton, {},
+                          m_->templateTree->visualRect(node({QStringLiteral("a")})).center());
         QCOMPARE(boxes_->last(), QStringLiteral("改文档已修改，是否保存修改结果？\r\n是：保存修改结果\r\n否：放弃修改结果\r\n"
                                                 "取消：仍打开该文档"));
         QCOMPARE(boxes_->requests().last().buttons,
                  QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
-        QCOMPARE(m_->TreeView1->currentIndex(), b);
-        QVERIFY(m_->TreeView1->selectionModel()->isSelected(b));
+        QCOMPARE(m_->templateTree->currentIndex(), b);
+        QVERIFY(m_->templateTree->selectionModel()->isSelected(b));
         QVERIFY(body().contains(QStringLiteral("draft")));
         boxes_->queue(QMessageBox::No);
         clickNode(node({QStringLiteral("a")}));
@@ -297,7 +297,7 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 3; ++i) {
             toolbar(QStringLiteral("新建组"));
-            QTest::keyClick(m_->TreeView1->viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
+            QTest::keyClick(m_->templateTree->viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
         }
         const QModelIndex root = m_->model->index(0, 0);
         QCOMPARE(captionsBelow(root).mid(0, 3),
@@ -327,14 +327,14 @@ private Q_SLOTS:
         page(QStringLiteral("张三/d.htm"), QStringLiteral("<p>other d</p>"));
         const QModelIndex d = node({QStringLiteral("李四"), QStringLiteral("d")});
         clickNode(d);
-        QVERIFY(!TestDrag::dragOnto(m_->TreeView1, {d}, m_->TreeView1, node({QStringLiteral("a")})));
+        QVERIFY(!TestDrag::dragOnto(m_->templateTree, {d}, m_->templateTree, node({QStringLiteral("a")})));
         boxes_->clear();
-        TestDrag::dragOnto(m_->TreeView1, {d}, m_->TreeView1, node({QStringLiteral("李四")}));
+        TestDrag::dragOnto(m_->templateTree, {d}, m_->templateTree, node({QStringLiteral("李四")}));
         QCOMPARE(boxes_->count(), 0);
-        TestDrag::dragOnto(m_->TreeView1, {d}, m_->TreeView1, node({QStringLiteral("张三")}));
+        TestDrag::dragOnto(m_->templateTree, {d}, m_->templateTree, node({QStringLiteral("张三")}));
         QCOMPARE(boxes_->last(), QStringLiteral("“张三”下已经存在该模板，不能移动！"));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("李四/d.htm")));
-        QVERIFY(TestDrag::dragOnto(m_->TreeView1, {d}, m_->TreeView1, root));
+        QVERIFY(TestDrag::dragOnto(m_->templateTree, {d}, m_->templateTree, root));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("d.htm")));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("李四/d.htm")));
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("d.jpg")));
@@ -371,11 +371,11 @@ private Q_SLOTS:
     {
         clickNode(node({QStringLiteral("张三"), QStringLiteral("b")}));
         m_->activateWindow();
-        m_->HtmlEdit1->setFocus();
-        QWidget* keys = m_->HtmlEdit1->focusProxy() ? m_->HtmlEdit1->focusProxy() : m_->HtmlEdit1;
-        QVERIFY(sendToPage(m_->HtmlEdit1, QStringLiteral("mouseup"),
+        m_->htmlEdit->setFocus();
+        QWidget* keys = m_->htmlEdit->focusProxy() ? m_->htmlEdit->focusProxy() : m_->htmlEdit;
+        QVERIFY(sendToPage(m_->htmlEdit, QStringLiteral("mouseup"),
                            [&] { QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(40, 12)); }));
-        const auto js = [this](const char* script) { return m_->HtmlEdit1->evaluate(QString::fromUtf8(script)); };
+        const auto js = [this](const char* script) { return m_->htmlEdit->evaluate(QString::fromUtf8(script)); };
         QVERIFY(js("!!window.__qmEnter").toBool());
         caretAtEnd(QStringLiteral("p1"));
         key(Qt::Key_Return);
@@ -393,7 +393,7 @@ private Q_SLOTS:
         // 插入表格 from the toolbar.
         WhenShown<InsertTableDialog> table([](InsertTableDialog* d) { d->accept(); });
         caretAtEnd(QStringLiteral("p1"));
-        EditorProgram::click(m_->SpTBXToolbar2, m_->Commands->action(QStringLiteral("insertTable")));
+        EditorProgram::click(m_->formatBar, m_->Commands->action(QStringLiteral("insertTable")));
         QTRY_VERIFY(table.fired());
         QTRY_VERIFY(js("document.getElementsByTagName('table').length").toInt() == 1);
         // The caret in the table's first cell.
@@ -407,26 +407,26 @@ private Q_SLOTS:
 
         // 预览: shown from a private copy, the template file untouched.
         const QByteArray stored = readFile(root_ + QStringLiteral("张三/b.htm"));
-        m_->SpTBXTabControl1->setCurrentIndex(1);
-        QVERIFY(m_->WebBrowser1 && m_->WebBrowser1->waitLoaded());
-        QTRY_COMPARE(m_->WebBrowser1->evaluate(QStringLiteral("document.getElementsByTagName('table').length")).toInt(), 1);
+        m_->pageTabs->setCurrentIndex(1);
+        QVERIFY(m_->previewView && m_->previewView->waitLoaded());
+        QTRY_COMPARE(m_->previewView->evaluate(QStringLiteral("document.getElementsByTagName('table').length")).toInt(), 1);
         QCOMPARE(readFile(root_ + QStringLiteral("张三/b.htm")), stored);
-        QVERIFY(!m_->SpTBXToolbar2->isEnabled());
+        QVERIFY(!m_->formatBar->isEnabled());
 
         // 源码: edited text comes back into 编辑, still unsaved.
-        m_->SpTBXTabControl1->setCurrentIndex(2);
-        QVERIFY(m_->RichEdit1->toPlainText().contains(QStringLiteral("bee")));
-        QTextCursor c(m_->RichEdit1->document());
+        m_->pageTabs->setCurrentIndex(2);
+        QVERIFY(m_->sourceEdit->toPlainText().contains(QStringLiteral("bee")));
+        QTextCursor c(m_->sourceEdit->document());
         c.movePosition(QTextCursor::Start);
-        m_->RichEdit1->setTextCursor(c);
-        m_->RichEdit1->setFocus();
-        m_->RichEdit1->find(QStringLiteral("bee"));
-        QTest::keyClicks(m_->RichEdit1, QStringLiteral("wasp"));
+        m_->sourceEdit->setTextCursor(c);
+        m_->sourceEdit->setFocus();
+        m_->sourceEdit->find(QStringLiteral("bee"));
+        QTest::keyClicks(m_->sourceEdit, QStringLiteral("wasp"));
         QVERIFY(m_->SourceChanged);
-        m_->SpTBXTabControl1->setCurrentIndex(0);
-        QVERIFY(m_->HtmlEdit1->waitLoaded());
+        m_->pageTabs->setCurrentIndex(0);
+        QVERIFY(m_->htmlEdit->waitLoaded());
         QVERIFY(body().contains(QStringLiteral("wasp")));
-        QVERIFY(!m_->HtmlEdit1->IsUnchanged());
+        QVERIFY(!m_->htmlEdit->isUnchanged());
         QCOMPARE(readFile(root_ + QStringLiteral("张三/b.htm")), stored);
         // 否 on leaving drops it all.
         boxes_->queue(QMessageBox::No);
@@ -438,7 +438,7 @@ private Q_SLOTS:
     void defaultSettings()
     {
         toolbar(QStringLiteral("默认设置"));
-        QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel5);
+        QCOMPARE(m_->rightPanel->currentWidget(), m_->settingsPanel);
         // As stored (1: blank, for both).
         QVERIFY(m_->RadioButton[1]->isChecked());
         QVERIFY(m_->RadioButton[4]->isChecked());
@@ -446,16 +446,16 @@ private Q_SLOTS:
         m_->RadioButton[5]->click();
         WhenShown<TemplatePickerDialog> pick([this](TemplatePickerDialog* p) {
             const QModelIndex b = m_->nodeOf({QStringLiteral("张三"), QStringLiteral("b")});
-            const bool expanded = p->TreeView1->isExpanded(b.parent());
-            p->TreeView1->setCurrentIndex(b);
+            const bool expanded = p->templateTree->isExpanded(b.parent());
+            p->templateTree->setCurrentIndex(b);
             if (auto* ok = p->findChild<QPushButton*>(QStringLiteral("okButton"))) QTest::mouseClick(ok, Qt::LeftButton);
             if (p->isVisible()) p->reject();
             QVERIFY(expanded);
         });
-        QTest::mouseClick(m_->Button1, Qt::LeftButton);
+        QTest::mouseClick(m_->newDocumentTemplateButton, Qt::LeftButton);
         QVERIFY(pick.fired());
-        QCOMPARE(m_->Edit1->text(), QStringLiteral("张三\\b.htm"));
-        QTest::mouseClick(m_->Button3, Qt::LeftButton);
+        QCOMPARE(m_->newDocumentTemplateEdit->text(), QStringLiteral("张三\\b.htm"));
+        QTest::mouseClick(m_->saveSettingsButton, Qt::LeftButton);
         {
             IniFile ini(ConfigIniPath());
             QCOMPARE(ini.readInteger(QStringLiteral("DForm"), QStringLiteral("NewMode1"), 0), 3);
@@ -469,8 +469,8 @@ private Q_SLOTS:
         newArticle->trigger();
         QCOMPARE(ArticleEditor::openEditors().size(), 1);
         ArticleEditor* e = ArticleEditor::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
-        QVERIFY(e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerHTML")).toString().contains(QStringLiteral("bee")));
+        QVERIFY(e->htmlEdit->waitLoaded());
+        QVERIFY(e->htmlEdit->evaluate(QStringLiteral("document.body.innerHTML")).toString().contains(QStringLiteral("bee")));
 
         // Stored modes outside 1 to 3: 不使用模板创建资料 checked, no diary
         // button, and 保存设置 leaves NewMode2 alone.
@@ -484,7 +484,7 @@ private Q_SLOTS:
         QVERIFY(m_->RadioButton[1]->isChecked());
         for (int i = 4; i <= 6; ++i) QVERIFY(!m_->RadioButton[i]->isChecked());
         toolbar(QStringLiteral("默认设置"));
-        QTest::mouseClick(m_->Button3, Qt::LeftButton);
+        QTest::mouseClick(m_->saveSettingsButton, Qt::LeftButton);
         IniFile ini(ConfigIniPath());
         QCOMPARE(ini.readInteger(QStringLiteral("DForm"), QStringLiteral("NewMode1"), 0), 1);
         QCOMPARE(ini.readInteger(QStringLiteral("DForm"), QStringLiteral("NewMode2"), 0), 9);

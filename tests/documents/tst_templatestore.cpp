@@ -60,17 +60,17 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(root_));
         TemplateStore store;
         QCOMPARE(store.root(), root_);
-        QCOMPARE(shape(store.List()), QStringLiteral("工作/[会议记录,周报],生活/[旅行日记],读书笔记"));
+        QCOMPARE(shape(store.list()), QStringLiteral("工作/[会议记录,周报],生活/[旅行日记],读书笔记"));
         QVERIFY(QFileInfo(root_ + QStringLiteral("生活/旅行日记_files/scene.png")).isFile());
-        QVERIFY(!store.Thumbnail({QStringLiteral("生活")}, QStringLiteral("旅行日记")).isEmpty());
-        QVERIFY(!store.Thumbnail({}, QStringLiteral("读书笔记")).isEmpty());
+        QVERIFY(!store.thumbnail({QStringLiteral("生活")}, QStringLiteral("旅行日记")).isEmpty());
+        QVERIFY(!store.thumbnail({}, QStringLiteral("读书笔记")).isEmpty());
         QFile seeded(root_ + QStringLiteral("生活/旅行日记.htm"));
         QVERIFY(seeded.open(QIODevice::ReadOnly));
         QVERIFY(Gbk::decode(seeded.readAll()).contains(QStringLiteral("旅行日记_files/scene.png"))); // stored in code page 936
         // An existing store is the user's: nothing comes back.
         QVERIFY(QFile::remove(root_ + QStringLiteral("读书笔记.htm")));
         TemplateStore again;
-        QCOMPARE(shape(again.List()), QStringLiteral("工作/[会议记录,周报],生活/[旅行日记]"));
+        QCOMPARE(shape(again.list()), QStringLiteral("工作/[会议记录,周报],生活/[旅行日记]"));
     }
 
     // Groups before templates, each kind in code page 936 byte order (pinyin
@@ -82,14 +82,14 @@ private Q_SLOTS:
                               "a_files/p.png", ".hidden/q.htm", ".h.htm", "note.txt", "b.htm.bak", "李.htm"})
             touch(root_ + QString::fromUtf8(f));
         TemplateStore store;
-        QCOMPARE(shape(store.List()), QStringLiteral("李四/[c],张三/[深/[x],a,b],A,a,a,z,李"));
-        QCOMPARE(store.GroupNames(), (QStringList{QStringLiteral("李四"), QStringLiteral("张三")}));
-        QCOMPARE(store.TemplateFileNames(QString()),
+        QCOMPARE(shape(store.list()), QStringLiteral("李四/[c],张三/[深/[x],a,b],A,a,a,z,李"));
+        QCOMPARE(store.groupNames(), (QStringList{QStringLiteral("李四"), QStringLiteral("张三")}));
+        QCOMPARE(store.templateFileNames(QString()),
                  (QStringList{QStringLiteral("A.Htm"), QStringLiteral("a.htm"), QStringLiteral("a.html"),
                               QStringLiteral("z.htm"), QStringLiteral("李.htm")}));
-        QCOMPARE(store.TemplateFileNames(QStringLiteral("张三")), (QStringList{QStringLiteral("a.HTML"), QStringLiteral("b.htm")}));
-        QVERIFY(TemplateStore::LessThan(true, QStringLiteral("z"), false, QStringLiteral("a")));
-        QVERIFY(!TemplateStore::LessThan(false, QStringLiteral("a"), true, QStringLiteral("z")));
+        QCOMPARE(store.templateFileNames(QStringLiteral("张三")), (QStringList{QStringLiteral("a.HTML"), QStringLiteral("b.htm")}));
+        QVERIFY(TemplateStore::lessThan(true, QStringLiteral("z"), false, QStringLiteral("a")));
+        QVERIFY(!TemplateStore::lessThan(false, QStringLiteral("a"), true, QStringLiteral("z")));
     }
 
     // The manager opens a.html when both exist, the wizard a.htm; the
@@ -104,32 +104,32 @@ private Q_SLOTS:
         touch(thumbs_ + QStringLiteral("a.jpeg"));
         touch(thumbs_ + QStringLiteral("g/b.jpeg"));
         TemplateStore store;
-        QCOMPARE(store.TemplateFile({}, QStringLiteral("a")), root_ + QStringLiteral("a.html"));
-        QCOMPARE(store.TemplateFile({QStringLiteral("g")}, QStringLiteral("b")), root_ + QStringLiteral("g/b.htm"));
-        QCOMPARE(store.TemplateFile({QStringLiteral("g")}, QStringLiteral("new")), root_ + QStringLiteral("g/new.htm"));
-        QCOMPARE(store.WizardFile(QString(), QStringLiteral("a")), root_ + QStringLiteral("a.htm"));
-        QCOMPARE(store.WizardFile(QStringLiteral("g"), QStringLiteral("none")), QString());
-        QCOMPARE(store.Thumbnail({}, QStringLiteral("a")), thumbs_ + QStringLiteral("a.jpeg"));
-        QCOMPARE(store.WizardThumbnail(QString(), QStringLiteral("a")), thumbs_ + QStringLiteral("a.bmp"));
-        QCOMPARE(store.WizardThumbnail(QStringLiteral("g"), QStringLiteral("b")), QString());
+        QCOMPARE(store.templateFile({}, QStringLiteral("a")), root_ + QStringLiteral("a.html"));
+        QCOMPARE(store.templateFile({QStringLiteral("g")}, QStringLiteral("b")), root_ + QStringLiteral("g/b.htm"));
+        QCOMPARE(store.templateFile({QStringLiteral("g")}, QStringLiteral("new")), root_ + QStringLiteral("g/new.htm"));
+        QCOMPARE(store.wizardFile(QString(), QStringLiteral("a")), root_ + QStringLiteral("a.htm"));
+        QCOMPARE(store.wizardFile(QStringLiteral("g"), QStringLiteral("none")), QString());
+        QCOMPARE(store.thumbnail({}, QStringLiteral("a")), thumbs_ + QStringLiteral("a.jpeg"));
+        QCOMPARE(store.wizardThumbnail(QString(), QStringLiteral("a")), thumbs_ + QStringLiteral("a.bmp"));
+        QCOMPARE(store.wizardThumbnail(QStringLiteral("g"), QStringLiteral("b")), QString());
         touch(thumbs_ + QStringLiteral("a.jpg"));
-        QCOMPARE(store.Thumbnail({}, QStringLiteral("a")), thumbs_ + QStringLiteral("a.jpg"));
-        QCOMPARE(store.WizardThumbnail(QString(), QStringLiteral("a")), thumbs_ + QStringLiteral("a.jpg"));
-        QVERIFY(store.NameTaken({}, QStringLiteral("a")));
-        QVERIFY(!store.NameTaken({}, QStringLiteral("b")));
+        QCOMPARE(store.thumbnail({}, QStringLiteral("a")), thumbs_ + QStringLiteral("a.jpg"));
+        QCOMPARE(store.wizardThumbnail(QString(), QStringLiteral("a")), thumbs_ + QStringLiteral("a.jpg"));
+        QVERIFY(store.nameTaken({}, QStringLiteral("a")));
+        QVERIFY(!store.nameTaken({}, QStringLiteral("b")));
         // Extensions in any letter case.
         touch(root_ + QStringLiteral("g/c.HTML"));
         touch(thumbs_ + QStringLiteral("g/c.JPG"));
-        QCOMPARE(store.TemplateFile({QStringLiteral("g")}, QStringLiteral("c")), root_ + QStringLiteral("g/c.HTML"));
-        QCOMPARE(store.WizardFile(QStringLiteral("g"), QStringLiteral("c")), root_ + QStringLiteral("g/c.HTML"));
-        QCOMPARE(store.Thumbnail({QStringLiteral("g")}, QStringLiteral("c")), thumbs_ + QStringLiteral("g/c.JPG"));
-        QCOMPARE(store.WizardThumbnail(QStringLiteral("g"), QStringLiteral("c")), thumbs_ + QStringLiteral("g/c.JPG"));
-        QVERIFY(store.NameTaken({QStringLiteral("g")}, QStringLiteral("c")));
-        QCOMPARE(store.FilesNamed({QStringLiteral("g")}, QStringLiteral("c")), QStringList{root_ + QStringLiteral("g/c.HTML")});
-        QCOMPARE(store.MoveTemplate(QStringLiteral("g"), QStringLiteral("c"), QString()), TemplateStore::Result::Done);
+        QCOMPARE(store.templateFile({QStringLiteral("g")}, QStringLiteral("c")), root_ + QStringLiteral("g/c.HTML"));
+        QCOMPARE(store.wizardFile(QStringLiteral("g"), QStringLiteral("c")), root_ + QStringLiteral("g/c.HTML"));
+        QCOMPARE(store.thumbnail({QStringLiteral("g")}, QStringLiteral("c")), thumbs_ + QStringLiteral("g/c.JPG"));
+        QCOMPARE(store.wizardThumbnail(QStringLiteral("g"), QStringLiteral("c")), thumbs_ + QStringLiteral("g/c.JPG"));
+        QVERIFY(store.nameTaken({QStringLiteral("g")}, QStringLiteral("c")));
+        QCOMPARE(store.filesNamed({QStringLiteral("g")}, QStringLiteral("c")), QStringList{root_ + QStringLiteral("g/c.HTML")});
+        QCOMPARE(store.moveTemplate(QStringLiteral("g"), QStringLiteral("c"), QString()), TemplateStore::Result::Done);
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("c.HTML")));
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("c.JPG")));
-        QVERIFY(store.DeleteTemplate({}, QStringLiteral("c")));
+        QVERIFY(store.deleteTemplate({}, QStringLiteral("c")));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("c.HTML")));
     }
 
@@ -137,9 +137,9 @@ private Q_SLOTS:
     {
         QDir().mkpath(root_);
         TemplateStore store;
-        QCOMPARE(store.NewGroup(), QStringLiteral("新建文件夹"));
-        QCOMPARE(store.NewGroup(), QStringLiteral("新建文件夹1"));
-        QCOMPARE(store.NewGroup(), QStringLiteral("新建文件夹2"));
+        QCOMPARE(store.newGroup(), QStringLiteral("新建文件夹"));
+        QCOMPARE(store.newGroup(), QStringLiteral("新建文件夹1"));
+        QCOMPARE(store.newGroup(), QStringLiteral("新建文件夹2"));
         for (const char* g : {"新建文件夹", "新建文件夹1", "新建文件夹2"}) QVERIFY(QFileInfo(root_ + QString::fromUtf8(g)).isDir());
     }
 
@@ -155,11 +155,11 @@ private Q_SLOTS:
         for (const char* t : {"old.jpg", "old.bmp", "old.jpeg"}) touch(thumbs_ + QStringLiteral("g/") + QLatin1String(t));
         TemplateStore store;
         const QStringList g{QStringLiteral("g")};
-        QCOMPARE(store.RenameTemplate(g, QStringLiteral("old"), QStringLiteral("taken")), TemplateStore::Result::Exists);
-        QCOMPARE(store.RenameTemplate(g, QStringLiteral("old"), QStringLiteral("other")), TemplateStore::Result::Exists);
+        QCOMPARE(store.renameTemplate(g, QStringLiteral("old"), QStringLiteral("taken")), TemplateStore::Result::Exists);
+        QCOMPARE(store.renameTemplate(g, QStringLiteral("old"), QStringLiteral("other")), TemplateStore::Result::Exists);
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("g/old.html")));
-        QCOMPARE(store.RenameTemplate(g, QStringLiteral("old"), QStringLiteral("old")), TemplateStore::Result::Unchanged);
-        QCOMPARE(store.RenameTemplate(g, QStringLiteral("old"), QStringLiteral("新名")), TemplateStore::Result::Done);
+        QCOMPARE(store.renameTemplate(g, QStringLiteral("old"), QStringLiteral("old")), TemplateStore::Result::Unchanged);
+        QCOMPARE(store.renameTemplate(g, QStringLiteral("old"), QStringLiteral("新名")), TemplateStore::Result::Done);
         QCOMPARE(bytesOf(root_ + QStringLiteral("g/新名.html")), QStringLiteral("page"));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("g/old.html")));
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("g/新名.jpg")));
@@ -174,14 +174,14 @@ private Q_SLOTS:
         touch(root_ + QStringLiteral("h/u.htm"));
         touch(thumbs_ + QStringLiteral("g/t.jpg"));
         TemplateStore store;
-        QCOMPARE(store.RenameGroup(QStringLiteral("g"), QStringLiteral("h")), TemplateStore::Result::Exists);
+        QCOMPARE(store.renameGroup(QStringLiteral("g"), QStringLiteral("h")), TemplateStore::Result::Exists);
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("g/t.htm")));
-        QCOMPARE(store.RenameGroup(QStringLiteral("g"), QStringLiteral("工作")), TemplateStore::Result::Done);
+        QCOMPARE(store.renameGroup(QStringLiteral("g"), QStringLiteral("工作")), TemplateStore::Result::Done);
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("工作/t.htm")));
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("工作/t.jpg")));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("g")));
         // A "_files" name would hide the group.
-        QCOMPARE(store.RenameGroup(QStringLiteral("工作"), QStringLiteral("x_files")), TemplateStore::Result::Invalid);
+        QCOMPARE(store.renameGroup(QStringLiteral("工作"), QStringLiteral("x_files")), TemplateStore::Result::Invalid);
     }
 
     // A template goes with its .htm, .html, .bmp and .jpg; a group with its
@@ -192,7 +192,7 @@ private Q_SLOTS:
             touch(root_ + QString::fromUtf8(f));
         for (const char* f : {"g/t.jpg", "g/t.bmp", "g/t.jpeg", "h/x.jpg"}) touch(thumbs_ + QString::fromUtf8(f));
         TemplateStore store;
-        QVERIFY(store.DeleteTemplate({QStringLiteral("g")}, QStringLiteral("t")));
+        QVERIFY(store.deleteTemplate({QStringLiteral("g")}, QStringLiteral("t")));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("g/t.htm")));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("g/t.html")));
         QVERIFY(!QFileInfo::exists(thumbs_ + QStringLiteral("g/t.jpg")));
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("g/t.jpeg")));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("g/t_files/p.png")));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("g/keep.htm")));
-        QVERIFY(store.DeleteGroup(QStringLiteral("h")));
+        QVERIFY(store.deleteGroup(QStringLiteral("h")));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("h")));
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("h/x.jpg")));
     }
@@ -213,18 +213,18 @@ private Q_SLOTS:
         for (const char* f : {"t.htm", "t_files/p.png", "g/t.htm", "h/other.htm"}) touch(root_ + QString::fromUtf8(f), f);
         touch(thumbs_ + QStringLiteral("t.bmp"));
         TemplateStore store;
-        QCOMPARE(store.MoveTemplate(QString(), QStringLiteral("t"), QString()), TemplateStore::Result::Unchanged);
-        QCOMPARE(store.MoveTemplate(QString(), QStringLiteral("t"), QStringLiteral("g")), TemplateStore::Result::Exists);
+        QCOMPARE(store.moveTemplate(QString(), QStringLiteral("t"), QString()), TemplateStore::Result::Unchanged);
+        QCOMPARE(store.moveTemplate(QString(), QStringLiteral("t"), QStringLiteral("g")), TemplateStore::Result::Exists);
         QCOMPARE(bytesOf(root_ + QStringLiteral("g/t.htm")), QStringLiteral("g/t.htm"));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("t.htm")));
-        QCOMPARE(store.MoveTemplate(QString(), QStringLiteral("t"), QStringLiteral("h")), TemplateStore::Result::Done);
+        QCOMPARE(store.moveTemplate(QString(), QStringLiteral("t"), QStringLiteral("h")), TemplateStore::Result::Done);
         QCOMPARE(bytesOf(root_ + QStringLiteral("h/t.htm")), QStringLiteral("t.htm"));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("h/t_files/p.png")));
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("h/t.bmp")));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("t.htm")));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("t_files")));
         // And back to the root.
-        QCOMPARE(store.MoveTemplate(QStringLiteral("h"), QStringLiteral("t"), QString()), TemplateStore::Result::Done);
+        QCOMPARE(store.moveTemplate(QStringLiteral("h"), QStringLiteral("t"), QString()), TemplateStore::Result::Done);
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("t.htm")));
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("t.bmp")));
     }
@@ -253,7 +253,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, valid);
-        QCOMPARE(TemplateStore::ValidName(name), valid);
+        QCOMPARE(TemplateStore::validName(name), valid);
     }
 
     // No operation reaches outside the store, whatever the names.
@@ -266,27 +266,27 @@ private Q_SLOTS:
         touch(root_ + QStringLiteral("t.htm"));
         TemplateStore store;
         for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../.."), QStringLiteral(".x")}) {
-            QVERIFY(!store.DeleteGroup(bad));
-            QVERIFY(!store.DeleteTemplate({bad}, QStringLiteral("victim")));
-            QCOMPARE(store.RenameGroup(bad, QStringLiteral("x")), TemplateStore::Result::Invalid);
-            QCOMPARE(store.RenameGroup(QStringLiteral("x"), bad), TemplateStore::Result::Invalid);
-            QCOMPARE(store.RenameTemplate({}, QStringLiteral("t"), bad), TemplateStore::Result::Invalid);
+            QVERIFY(!store.deleteGroup(bad));
+            QVERIFY(!store.deleteTemplate({bad}, QStringLiteral("victim")));
+            QCOMPARE(store.renameGroup(bad, QStringLiteral("x")), TemplateStore::Result::Invalid);
+            QCOMPARE(store.renameGroup(QStringLiteral("x"), bad), TemplateStore::Result::Invalid);
+            QCOMPARE(store.renameTemplate({}, QStringLiteral("t"), bad), TemplateStore::Result::Invalid);
             if (!bad.isEmpty()) { // an empty group is the root
-                QCOMPARE(store.MoveTemplate(bad, QStringLiteral("victim"), QString()), TemplateStore::Result::Invalid);
-                QCOMPARE(store.MoveTemplate(QString(), QStringLiteral("t"), bad), TemplateStore::Result::Invalid);
+                QCOMPARE(store.moveTemplate(bad, QStringLiteral("victim"), QString()), TemplateStore::Result::Invalid);
+                QCOMPARE(store.moveTemplate(QString(), QStringLiteral("t"), bad), TemplateStore::Result::Invalid);
             }
-            QVERIFY(!store.CopyThumbnail({bad}, QStringLiteral("victim"), root_ + QStringLiteral("t.htm")));
-            QVERIFY(store.TemplateFolder({bad}).isEmpty());
+            QVERIFY(!store.copyThumbnail({bad}, QStringLiteral("victim"), root_ + QStringLiteral("t.htm")));
+            QVERIFY(store.templateFolder({bad}).isEmpty());
         }
-        QVERIFY(!store.DeleteTemplate({}, QStringLiteral("../victim")));
-        QVERIFY(!store.DeleteGroup(QStringLiteral("../../victim")));
+        QVERIFY(!store.deleteTemplate({}, QStringLiteral("../victim")));
+        QVERIFY(!store.deleteGroup(QStringLiteral("../../victim")));
         QCOMPARE(bytesOf(outside + QStringLiteral("victim.htm")), QStringLiteral("keep"));
         QCOMPARE(bytesOf(outside + QStringLiteral("victim.jpg")), QStringLiteral("keep"));
         QCOMPARE(bytesOf(AppDir() + QStringLiteral("res/victim/v.htm")), QStringLiteral("keep"));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("t.htm")));
-        QVERIFY(store.Inside(root_ + QStringLiteral("t.htm")));
-        QVERIFY(!store.Inside(root_ + QStringLiteral("../victim.htm")));
-        QVERIFY(!store.Inside(root_));
+        QVERIFY(store.inside(root_ + QStringLiteral("t.htm")));
+        QVERIFY(!store.inside(root_ + QStringLiteral("../victim.htm")));
+        QVERIFY(!store.inside(root_));
     }
 
     // The setting of a default template: "group\name.htm", read back to the
@@ -295,12 +295,12 @@ private Q_SLOTS:
     {
         QDir().mkpath(root_);
         TemplateStore store;
-        QCOMPARE(TemplateStore::SettingName({QStringLiteral("工作")}, QStringLiteral("周报")), QStringLiteral("工作\\周报.htm"));
-        QCOMPARE(TemplateStore::SettingName({}, QStringLiteral("a")), QStringLiteral("a.htm"));
-        QCOMPARE(store.SettingFile(QStringLiteral("工作\\周报.htm")), root_ + QStringLiteral("工作/周报.htm"));
-        QCOMPARE(store.SettingFile(QStringLiteral("a.htm")), root_ + QStringLiteral("a.htm"));
-        QCOMPARE(store.SettingFile(QStringLiteral("..\\..\\x.htm")), QString());
-        QCOMPARE(store.SettingFile(QString()), QString());
+        QCOMPARE(TemplateStore::settingName({QStringLiteral("工作")}, QStringLiteral("周报")), QStringLiteral("工作\\周报.htm"));
+        QCOMPARE(TemplateStore::settingName({}, QStringLiteral("a")), QStringLiteral("a.htm"));
+        QCOMPARE(store.settingFile(QStringLiteral("工作\\周报.htm")), root_ + QStringLiteral("工作/周报.htm"));
+        QCOMPARE(store.settingFile(QStringLiteral("a.htm")), root_ + QStringLiteral("a.htm"));
+        QCOMPARE(store.settingFile(QStringLiteral("..\\..\\x.htm")), QString());
+        QCOMPARE(store.settingFile(QString()), QString());
     }
 
     void fittingAPicture_data()
@@ -317,7 +317,7 @@ private Q_SLOTS:
     {
         QFETCH(QSize, picture);
         QFETCH(QRect, rect);
-        const QRect r = TemplateStore::FitPictureRect(picture.width(), picture.height(), 78, 48);
+        const QRect r = TemplateStore::fitPictureRect(picture.width(), picture.height(), 78, 48);
         if (rect.isNull()) {
             QVERIFY(r.isNull());
             return;

@@ -31,7 +31,7 @@ class TestTemplateWizard : public QObject, public EditorProgram {
     static QStringList tabs(TemplateWizard* w)
     {
         QStringList out;
-        for (int i = 0; i < w->SpTBXTabSet1->count(); ++i) out << w->SpTBXTabSet1->tabText(i);
+        for (int i = 0; i < w->groupTabs->count(); ++i) out << w->groupTabs->tabText(i);
         return out;
     }
     static QStringList items(TemplateWizard* w)
@@ -42,17 +42,17 @@ class TestTemplateWizard : public QObject, public EditorProgram {
     }
     static void clickTab(TemplateWizard* w, const QString& caption)
     {
-        for (int i = 0; i < w->SpTBXTabSet1->count(); ++i)
-            if (w->SpTBXTabSet1->tabText(i) == caption)
-                QTest::mouseClick(w->SpTBXTabSet1, Qt::LeftButton, {}, w->SpTBXTabSet1->tabRect(i).center());
+        for (int i = 0; i < w->groupTabs->count(); ++i)
+            if (w->groupTabs->tabText(i) == caption)
+                QTest::mouseClick(w->groupTabs, Qt::LeftButton, {}, w->groupTabs->tabRect(i).center());
     }
     static void clickItem(TemplateWizard* w, const QString& caption, bool twice = false)
     {
         for (int r = 0; r < w->items->rowCount(); ++r) {
             if (w->items->item(r)->text() != caption) continue;
-            const QPoint at = w->ListView1->visualRect(w->items->index(r, 0)).center();
-            QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, at);
-            if (twice) QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, at);
+            const QPoint at = w->templateList->visualRect(w->items->index(r, 0)).center();
+            QTest::mouseClick(w->templateList->viewport(), Qt::LeftButton, {}, at);
+            if (twice) QTest::mouseDClick(w->templateList->viewport(), Qt::LeftButton, {}, at);
             return;
         }
         QFAIL("no such item");
@@ -72,7 +72,7 @@ class TestTemplateWizard : public QObject, public EditorProgram {
         const QList<ArticleEditor*> open = ArticleEditor::openEditors();
         if (open.size() != before + 1) return nullptr;
         ArticleEditor* e = open.last();
-        return e->HtmlEdit1->waitLoaded() ? e : nullptr;
+        return e->htmlEdit->waitLoaded() ? e : nullptr;
     }
     void newArticle()
     {
@@ -80,7 +80,7 @@ class TestTemplateWizard : public QObject, public EditorProgram {
         QVERIFY(a && a->isVisible());
         a->trigger();
     }
-    static QString body(ArticleEditor* e) { return e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
+    static QString body(ArticleEditor* e) { return e->htmlEdit->evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
     bool openView()
     {
         if (!clickNavButton(QStringLiteral("toolbar07"))) return false;
@@ -121,10 +121,10 @@ private Q_SLOTS:
         ArticleEditor* e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("选择模板"));
             firstTabs = tabs(w);
-            QCOMPARE(w->SpTBXTabSet1->currentIndex(), 0);
+            QCOMPARE(w->groupTabs->currentIndex(), 0);
             QCOMPARE(items(w), QStringList()); // 李四 holds none
             boxes_->clear();
-            QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+            QTest::mouseClick(w->useTemplateButton, Qt::LeftButton);
             QCOMPARE(boxes_->last(), QStringLiteral("未选定模板，请点击“不使用模板”按钮！"));
             QVERIFY(w->isVisible());
             clickTab(w, QStringLiteral("张三"));
@@ -136,7 +136,7 @@ private Q_SLOTS:
             clickTab(w, QStringLiteral("张三"));
             clickItem(w, QStringLiteral("a"));
             QCOMPARE(w->TemplateFile, root_ + QStringLiteral("张三/a.HTML"));
-            QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+            QTest::mouseClick(w->useTemplateButton, Qt::LeftButton);
             QVERIFY(!w->isVisible());
         }, &shown);
         QVERIFY(shown);
@@ -148,7 +148,7 @@ private Q_SLOTS:
         // Shown again: the same tabs; 不使用模板 starts blank.
         e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) {
             QCOMPARE(tabs(w), firstTabs);
-            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(w->noTemplateButton, Qt::LeftButton);
         });
         QVERIFY(e);
         QVERIFY(!body(e).contains(QStringLiteral("upper")));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(e);
         QVERIFY(body(e).contains(QStringLiteral("rooted")));
         shown = false;
-        e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) { QTest::mouseClick(w->BitBtn2, Qt::LeftButton); },
+        e = throughWizard([this] { newArticle(); }, [&](TemplateWizard* w) { QTest::mouseClick(w->cancelButton, Qt::LeftButton); },
                           &shown);
         QVERIFY(shown);
         QVERIFY(!e);
@@ -176,18 +176,18 @@ private Q_SLOTS:
     {
         page(QStringLiteral("r.htm"), QStringLiteral("<p>rooted</p>"));
         QVERIFY(openView());
-        QWidget* diaryButton = view_->ToolBar3->widgetForAction(view_->newDiaryAction);
+        QWidget* diaryButton = view_->toolbar->widgetForAction(view_->newDiaryAction);
         QVERIFY(diaryButton);
         ArticleEditor* e = throughWizard([&] { QTest::mouseClick(diaryButton, Qt::LeftButton); }, [&](TemplateWizard* w) {
             QCOMPARE(tabs(w), QStringList{QStringLiteral("未分组")});
             clickItem(w, QStringLiteral("r"));
-            QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+            QTest::mouseClick(w->useTemplateButton, Qt::LeftButton);
         });
         QVERIFY(e);
         QCOMPARE(e->DocMode, 1);
         QVERIFY(body(e).contains(QStringLiteral("rooted")));
         e = throughWizard([&] { QTest::mouseClick(diaryButton, Qt::LeftButton); },
-                          [&](TemplateWizard* w) { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); });
+                          [&](TemplateWizard* w) { QTest::mouseClick(w->noTemplateButton, Qt::LeftButton); });
         QVERIFY(e);
         QCOMPARE(e->DocMode, 1);
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
             QAction* a = TestWidgets::findByText<QAction>(menu, caption);
             QVERIFY(a && a->isVisible());
             bool shown = false;
-            e = throughWizard([a] { a->trigger(); }, [&](TemplateWizard* w) { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); },
+            e = throughWizard([a] { a->trigger(); }, [&](TemplateWizard* w) { QTest::mouseClick(w->noTemplateButton, Qt::LeftButton); },
                               &shown);
             QVERIFY(shown);
             QVERIFY(e);
@@ -214,15 +214,15 @@ private Q_SLOTS:
             QCOMPARE(tabs(w), (QStringList{QStringLiteral("工作"), QStringLiteral("生活"), QStringLiteral("未分组")}));
             clickTab(w, QStringLiteral("生活"));
             clickItem(w, QStringLiteral("旅行日记"));
-            QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+            QTest::mouseClick(w->useTemplateButton, Qt::LeftButton);
         });
         QVERIFY(e);
         const QString width = QStringLiteral("(function(){var i=document.images[0];return i&&i.complete?i.naturalWidth:0;})()");
-        QTRY_COMPARE(e->HtmlEdit1->evaluate(width).toInt(), 240);
+        QTRY_COMPARE(e->htmlEdit->evaluate(width).toInt(), 240);
         e->dytitle->setText(QStringLiteral("游记"));
         const qint64 id = DocumentStore(Db()).nextId();
         QPointer<ArticleEditor> guard(e);
-        click(e->SpTBXToolbar4, e->saveitem1);
+        click(e->documentBar, e->saveAndCloseAction);
         QTRY_VERIFY(!guard);
         const std::optional<DocumentRecord> r = DocumentStore(Db()).load(id);
         QVERIFY(r);
@@ -233,15 +233,15 @@ private Q_SLOTS:
         DocNode* n = view_->referenceModel()->findById(QString::number(id));
         QVERIFY(n);
         const QModelIndex i = view_->referenceModel()->indexOf(n);
-        view_->DyTreeView1->expand(i.parent());
-        view_->DyTreeView1->scrollTo(i);
-        const QPoint at = view_->DyTreeView1->visualRect(i).center();
-        QTest::mouseClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, at);
+        view_->referenceTree->expand(i.parent());
+        view_->referenceTree->scrollTo(i);
+        const QPoint at = view_->referenceTree->visualRect(i).center();
+        QTest::mouseClick(view_->referenceTree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view_->referenceTree->viewport(), Qt::LeftButton, {}, at);
         ArticleEditor* again = ArticleEditor::findEditor(id);
         QVERIFY(again);
-        QVERIFY(again->HtmlEdit1->waitLoaded());
-        QTRY_COMPARE(again->HtmlEdit1->evaluate(width).toInt(), 240);
+        QVERIFY(again->htmlEdit->waitLoaded());
+        QTRY_COMPARE(again->htmlEdit->evaluate(width).toInt(), 240);
     }
 };
 

@@ -37,7 +37,7 @@ protected:
     bool openAccountInWindow(const QString& accountName)
     {
         account_ = std::make_unique<TestAccount>(accountName, false);
-        return main_->OpenAccount(account_->path(), false);
+        return main_->openAccount(account_->path(), false);
     }
     void stopProgram()
     {

@@ -21,7 +21,7 @@ inline SyncResult sync(int direction)
 {
     VdirItemStore store(VdirItemStore::configuredFolder());
     SyncPasses passes(Db(), store);
-    return passes.SyncCalendar(direction);
+    return passes.syncCalendar(direction);
 }
 
 // No schedule item in the account, the store's calendar folder there.

@@ -97,7 +97,7 @@ protected:
     static SyncWindow* runningWindow()
     {
         SyncWindow* w = SyncWindow::existing();
-        return w && w->isVisible() && w->Button1->isEnabled() ? w : nullptr;
+        return w && w->isVisible() && w->cancelButton->isEnabled() ? w : nullptr;
     }
     // Runs the command while the connection's statements are watched; at
     // the first statement that contains clickAt, 取消 is clicked. The
@@ -120,7 +120,7 @@ protected:
             } else if (text.contains(w->clickAt)) {
                 if (SyncWindow* window = runningWindow()) {
                     w->clicked = true;
-                    QTest::mouseClick(window->Button1, Qt::LeftButton);
+                    QTest::mouseClick(window->cancelButton, Qt::LeftButton);
                 }
             }
             return 0;

@@ -46,7 +46,7 @@ protected:
         main_ = std::make_unique<MainWindow>();
         main_->resize(1000, 760);
         account_ = std::make_unique<TestAccount>(accountName, false);
-        if (!main_->OpenAccount(account_->path(), false)) return false;
+        if (!main_->openAccount(account_->path(), false)) return false;
         if (withContactsPage) return showPage();
         main_->show();
         return QTest::qWaitForWindowExposed(main_.get());

@@ -12,8 +12,8 @@ inline void runVcardImport(MainWindow* main, const QString& path)
     runFileMenuCommand(main, QStringLiteral("importContactsVCard"), [](QDialog* w) {
         auto* d = qobject_cast<VcardImportDialog*>(w);
         QVERIFY(d);
-        QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-        d->BitBtn2->click();
-        d->BitBtn2->click();
+        QTest::mouseClick(d->fileButton, Qt::LeftButton);
+        d->nextButton->click();
+        d->nextButton->click();
     });
 }

@@ -7,7 +7,7 @@
 #include "core/CsvReader.h"
 #include "core/ProgramSettings.h"
 #include "core/DataModule.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
@@ -25,7 +25,7 @@ class TestCsvExport : public QObject, protected CsvProgram {
     QString askedTitle_;
     void answerSave(const QString& name)
     {
-        TaskFileDialogs::save = [this, name](QWidget*, const QString& title, const QStringList&, int*, bool) {
+        ExportFileDialogs::save = [this, name](QWidget*, const QString& title, const QStringList&, int*, bool) {
             askedTitle_ = title;
             return name;
         };
@@ -47,7 +47,7 @@ private Q_SLOTS:
     void cleanup()
     {
         stopProgram();
-        TaskFileDialogs::reset();
+        ExportFileDialogs::reset();
     }
 
     void commandsWaitForAnAccount()

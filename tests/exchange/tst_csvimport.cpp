@@ -17,7 +17,7 @@
 #include "core/LongWork.h"
 #include "core/ModuleRegistry.h"
 #include "core/DataModule.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/CsvImportWizard.h"
 #include "exchange/ColumnMapDialog.h"
@@ -154,7 +154,7 @@ private Q_SLOTS:
     void cleanup()
     {
         stopProgram();
-        TaskFileDialogs::reset();
+        ExportFileDialogs::reset();
     }
 
     // ---- the wizard's pages and mapping
@@ -561,10 +561,10 @@ private Q_SLOTS:
         QVERIFY(readAll(file).contains("'"));
         QAction* command = csvCommand(QStringLiteral("导入"), kind);
         if (fromPage) {
-            main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+            main_->findNavButton(QStringLiteral("toolbar06"))->click();
             auto* page = qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact));
             QVERIFY(page);
-            page->LoadGroupTree();
+            page->loadGroupTree();
             page->popupTreeMenu(page->tree()->mapToGlobal(QPoint(5, 5)));
             page->treePopup()->hide();
             command = actionIn(page->importMenu(), QStringLiteral("CSV"));
@@ -1083,7 +1083,7 @@ private Q_SLOTS:
         const QStringList before = rows();
         QCOMPARE(before.size(), 2);
         const QString file = outFolder() + QStringLiteral("out.csv");
-        TaskFileDialogs::save = [file](QWidget*, const QString&, const QStringList&, int*, bool) { return file; };
+        ExportFileDialogs::save = [file](QWidget*, const QString&, const QStringList&, int*, bool) { return file; };
         QVERIFY(runCsv(QStringLiteral("导出"), kind));
         QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
         QVERIFY(Db().exec(QStringLiteral("delete from ") + table));
@@ -1183,10 +1183,10 @@ private Q_SLOTS:
         QVERIFY(Db().exec(QStringLiteral("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2) "
                                          "values ('同事',1,0,1,0,'2')")));
         const qint64 group = Db().lastInsertId();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        main_->findNavButton(QStringLiteral("toolbar06"))->click();
         auto* page = qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact));
         QVERIFY(page);
-        page->LoadGroupTree();
+        page->loadGroupTree();
         page->tree()->expandAll();
         const QModelIndex at = page->treeModel()->indexOfKey(group);
         QTest::mouseClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(at).center());
@@ -1227,7 +1227,7 @@ private Q_SLOTS:
 
         // 文件 › 导出 › 人脉 › CSV writes them.
         const QString out = outFolder() + QStringLiteral("out.csv");
-        TaskFileDialogs::save = [out](QWidget*, const QString&, const QStringList&, int*, bool) { return out; };
+        ExportFileDialogs::save = [out](QWidget*, const QString&, const QStringList&, int*, bool) { return out; };
         QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
         const QString text = Gbk::decode(readAll(out));
         QVERIFY(text.contains(QStringLiteral("\"赵一\",")));

@@ -69,15 +69,15 @@ private:
     {
         if (!d_->running()) return;
         if (firstValue < 0) {
-            firstValue = d_->ProgressBar1->value();
-            firstMaximum = d_->ProgressBar1->maximum();
-            exitText = d_->BitBtn3->text();
-            nextEnabled = d_->BitBtn2->isEnabled() || d_->BitBtn1->isEnabled();
+            firstValue = d_->progressBar->value();
+            firstMaximum = d_->progressBar->maximum();
+            exitText = d_->exitButton->text();
+            nextEnabled = d_->nextButton->isEnabled() || d_->backButton->isEnabled();
         }
-        highest = std::max(highest, d_->ProgressBar1->value());
-        if (!pressed && cancelAt_ >= 0 && d_->ProgressBar1->value() >= cancelAt_ && d_->BitBtn3->isEnabled()) {
+        highest = std::max(highest, d_->progressBar->value());
+        if (!pressed && cancelAt_ >= 0 && d_->progressBar->value() >= cancelAt_ && d_->exitButton->isEnabled()) {
             pressed = true;
-            QTest::mouseClick(d_->BitBtn3, Qt::LeftButton);
+            QTest::mouseClick(d_->exitButton, Qt::LeftButton);
         }
     }
     VcardExportWizard* d_;
@@ -153,14 +153,14 @@ private Q_SLOTS:
             auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
             const QModelIndex i = d->folders->index(out);
-            d->ShellTreeView1->scrollTo(i);
-            d->ShellTreeView1->setCurrentIndex(i);
-            clickOn(d->BitBtn2);
-            clickOn(d->BitBtn2);
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
+            d->folderTree->scrollTo(i);
+            d->folderTree->setCurrentIndex(i);
+            clickOn(d->nextButton);
+            clickOn(d->nextButton);
+            QCOMPARE(d->nextButton->text(), QStringLiteral("导出"));
             {
                 RunWatch watch(d, cancelAt);
-                clickOn(d->BitBtn2);
+                clickOn(d->nextButton);
                 QVERIFY(watch.pressed);
                 QCOMPARE(watch.firstValue, 0);
                 QCOMPARE(watch.firstMaximum, 3 * kContacts);
@@ -173,23 +173,23 @@ private Q_SLOTS:
             QVERIFY(!d->running());
             QCOMPARE(entriesIn(out), before);
             QCOMPARE(fileBytes(out + QStringLiteral("/客户0.vcf")), QByteArray("old card"));
-            QCOMPARE(d->ProgressBar1->value(), 0);
-            QCOMPARE(d->BitBtn3->text(), QStringLiteral("退出(&E)"));
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
-            QVERIFY(d->BitBtn2->isEnabled());
-            QVERIFY(d->BitBtn1->isEnabled());
+            QCOMPARE(d->progressBar->value(), 0);
+            QCOMPARE(d->exitButton->text(), QStringLiteral("退出(&E)"));
+            QCOMPARE(d->nextButton->text(), QStringLiteral("导出"));
+            QVERIFY(d->nextButton->isEnabled());
+            QVERIFY(d->backButton->isEnabled());
 
             // The whole run.
             {
                 RunWatch watch(d, -1);
-                clickOn(d->BitBtn2);
+                clickOn(d->nextButton);
                 QCOMPARE(watch.firstValue, 0);
                 QVERIFY(watch.highest > 2 * kContacts);
             }
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("完成"));
-            QCOMPARE(d->BitBtn3->text(), QStringLiteral("退出(&E)"));
-            QCOMPARE(d->ProgressBar1->value(), d->ProgressBar1->maximum());
-            clickOn(d->BitBtn2);
+            QCOMPARE(d->nextButton->text(), QStringLiteral("完成"));
+            QCOMPARE(d->exitButton->text(), QStringLiteral("退出(&E)"));
+            QCOMPARE(d->progressBar->value(), d->progressBar->maximum());
+            clickOn(d->nextButton);
             QVERIFY(!d->isVisible());
         });
         QCOMPARE(boxes_->count(), 0);
@@ -238,11 +238,11 @@ private Q_SLOTS:
         boxes_->queue(QMessageBox::Yes);  // 文件已经存在，确认覆盖吗？
 
         auto startRun = [&](VcardExportWizard* d) {
-            clickOn(d->BitBtn4);
-            clickOn(d->BitBtn2);
+            clickOn(d->fileButton);
+            clickOn(d->nextButton);
             d->allRecords->setChecked(true);
-            clickOn(d->BitBtn2);
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
+            clickOn(d->nextButton);
+            QCOMPARE(d->nextButton->text(), QStringLiteral("导出"));
         };
         runFileMenuCommand(main_.get(), QStringLiteral("exportScheduleICalendar"), [&](QDialog* w) {
             auto* d = qobject_cast<VcardExportWizard*>(w);
@@ -250,7 +250,7 @@ private Q_SLOTS:
             startRun(d);
             {
                 RunWatch watch(d, cancelAt);
-                clickOn(d->BitBtn2);
+                clickOn(d->nextButton);
                 QVERIFY(watch.pressed);
                 QCOMPARE(watch.firstValue, 0);
                 QCOMPARE(watch.firstMaximum, 2 * kItems);
@@ -260,10 +260,10 @@ private Q_SLOTS:
             QVERIFY(d->isVisible());
             QCOMPARE(entriesIn(folder), QStringList{"cal.ics"});
             QCOMPARE(fileBytes(cal), QByteArray("old"));
-            QCOMPARE(d->ProgressBar1->value(), 0);
-            QCOMPARE(d->BitBtn3->text(), QStringLiteral("退出(&E)"));
-            QVERIFY(d->BitBtn2->isEnabled());
-            clickOn(d->BitBtn3);
+            QCOMPARE(d->progressBar->value(), 0);
+            QCOMPARE(d->exitButton->text(), QStringLiteral("退出(&E)"));
+            QVERIFY(d->nextButton->isEnabled());
+            clickOn(d->exitButton);
             QVERIFY(!d->isVisible());
         });
         QCOMPARE(fileBytes(cal), QByteArray("old"));
@@ -273,15 +273,15 @@ private Q_SLOTS:
             auto* d = qobject_cast<VcardExportWizard*>(w);
             startRun(d);
             RunWatch watch(d, -1);
-            clickOn(d->BitBtn2);
+            clickOn(d->nextButton);
             QCOMPARE(watch.firstValue, 0);
             QVERIFY(watch.highest > kItems);
-            QCOMPARE(d->BitBtn3->text(), QStringLiteral("完成"));
-            QCOMPARE(d->ProgressBar1->value(), d->ProgressBar1->maximum());
-            clickOn(d->BitBtn3);
+            QCOMPARE(d->exitButton->text(), QStringLiteral("完成"));
+            QCOMPARE(d->progressBar->value(), d->progressBar->maximum());
+            clickOn(d->exitButton);
         });
         QByteArray expected;
-        QVERIFY(ICalWriter::WriteICalendar(Db(), ICalPeriod{}, Clock::now(), expected));
+        QVERIFY(ICalWriter::writeICalendar(Db(), ICalPeriod{}, Clock::now(), expected));
         QVERIFY(expected.contains("SUMMARY:日程 3\\; 与客户讨论\r\n"));
         QCOMPARE(fileBytes(cal), expected);
         QCOMPARE(entriesIn(folder), QStringList{"cal.ics"});
@@ -321,16 +321,16 @@ private Q_SLOTS:
         auto toExport = [&](VcardExportWizard* d) {
             if (vcard) {
                 const QModelIndex i = d->folders->index(folder);
-                d->ShellTreeView1->scrollTo(i);
-                d->ShellTreeView1->setCurrentIndex(i);
-                clickOn(d->BitBtn2);
+                d->folderTree->scrollTo(i);
+                d->folderTree->setCurrentIndex(i);
+                clickOn(d->nextButton);
             } else {
-                clickOn(d->BitBtn4);
-                clickOn(d->BitBtn2);
+                clickOn(d->fileButton);
+                clickOn(d->nextButton);
                 d->allRecords->setChecked(true);
             }
-            clickOn(d->BitBtn2);
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
+            clickOn(d->nextButton);
+            QCOMPARE(d->nextButton->text(), QStringLiteral("导出"));
         };
         runFileMenuCommand(main_.get(), vcard ? QStringLiteral("exportContactsVCard") : QStringLiteral("exportScheduleICalendar"),
                            [&](QDialog* w) {
@@ -339,7 +339,7 @@ private Q_SLOTS:
                                toExport(d);
                                ProgressWatch watch(kNeverMs);
                                watch.restart(true);
-                               clickOn(d->BitBtn2);
+                               clickOn(d->nextButton);
                                QVERIFY(watch.sawDialog);
                                QVERIFY(watch.modal);
                                QCOMPARE(watch.cancelText, QStringLiteral("取消"));
@@ -347,23 +347,23 @@ private Q_SLOTS:
                                // Stopped before anything was written.
                                QVERIFY(!d->running());
                                QVERIFY(entriesIn(folder).isEmpty());
-                               QCOMPARE(d->ProgressBar1->value(), 0);
-                               QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
-                               QVERIFY(d->BitBtn2->isEnabled());
+                               QCOMPARE(d->progressBar->value(), 0);
+                               QCOMPARE(d->nextButton->text(), QStringLiteral("导出"));
+                               QVERIFY(d->nextButton->isEnabled());
                                QVERIFY(d->findChildren<QProgressDialog*>().isEmpty());
 
                                watch.restart(false);
-                               clickOn(d->BitBtn2);
+                               clickOn(d->nextButton);
                                QVERIFY(watch.sawDialog);
-                               QCOMPARE(d->ProgressBar1->value(), d->ProgressBar1->maximum());
-                               clickOn(vcard ? d->BitBtn2 : d->BitBtn3);
+                               QCOMPARE(d->progressBar->value(), d->progressBar->maximum());
+                               clickOn(vcard ? d->nextButton : d->exitButton);
                                QVERIFY(!d->isVisible());
                            });
         if (vcard) {
             QCOMPARE(entriesIn(folder).size(), n);
         } else {
             QByteArray expected;
-            QVERIFY(ICalWriter::WriteICalendar(Db(), ICalPeriod{}, Clock::now(), expected));
+            QVERIFY(ICalWriter::writeICalendar(Db(), ICalPeriod{}, Clock::now(), expected));
             QCOMPARE(fileBytes(cal), expected);
         }
         QCOMPARE(boxes_->count(), 0);

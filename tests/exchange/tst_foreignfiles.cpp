@@ -526,7 +526,7 @@ private Q_SLOTS:
         switch (folderImport) {
         case ForeignPath::Stores: {
             TestAccount folder(QStringLiteral("folder"), false);
-            QVERIFY(main_->OpenAccount(folder.path(), false));
+            QVERIFY(main_->openAccount(folder.path(), false));
             runFolderImport();
             const QString result = boxes_->last();
             QVERIFY2(result.startsWith(QStringLiteral("共导入 1 条人脉记录")) && !result.contains(QStringLiteral("跳过")),
@@ -536,7 +536,7 @@ private Q_SLOTS:
             QCOMPARE(VdirClients::read(stored), bytes);
             QVERIFY(runSync(QString::fromUtf8(kind->menu), QStringLiteral("从墨舟同步到outlook")));
             QCOMPARE(linesLost(bytes, VdirClients::read(stored), {}), QByteArrayList());
-            QVERIFY(main_->OpenAccount(account_->path(), false));
+            QVERIFY(main_->openAccount(account_->path(), false));
             QVERIFY(VdirClients::write(stored, bytes));
             break;
         }
@@ -630,7 +630,7 @@ private Q_SLOTS:
 
         // Another account takes the file in with the edit.
         TestAccount other(QStringLiteral("back"), false);
-        QVERIFY(main_->OpenAccount(other.path(), false));
+        QVERIFY(main_->openAccount(other.path(), false));
         QVERIFY(runSync(QString::fromUtf8(kind->menu), QStringLiteral("从outlook同步到墨舟")));
         QCOMPARE(storedValues(*kind, back), back);
     }

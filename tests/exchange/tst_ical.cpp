@@ -41,7 +41,7 @@ ScheduleItemRecord icalItem(const QDateTime& start, const QDateTime& end, const 
 
 qint64 icalSave(ScheduleItemRecord& r)
 {
-    if (r.repeat.on) ScheduleRecurrence::SyncRecurrenceRange(r.repeat, r.start.date());
+    if (r.repeat.on) ScheduleRecurrence::syncRecurrenceRange(r.repeat, r.start.date());
     ScheduleSaveInput in;
     in.record = r;
     const ScheduleSaveResult res = ScheduleItemStore(Db()).save(in);
@@ -131,7 +131,7 @@ class TestIcal : public QObject {
     static QByteArray exportAll(const ICalPeriod& period = {})
     {
         QByteArray out;
-        const bool ok = ICalWriter::WriteICalendar(Db(), period, QDateTime(QDate(2024, 5, 20), QTime(10, 0), Qt::UTC), out);
+        const bool ok = ICalWriter::writeICalendar(Db(), period, QDateTime(QDate(2024, 5, 20), QTime(10, 0), Qt::UTC), out);
         return ok ? out : QByteArray();
     }
 

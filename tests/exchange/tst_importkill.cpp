@@ -157,7 +157,7 @@ class TestImportKill : public QObject, protected CsvProgram {
         {
             DataModule data;
             AccountUi none;
-            if (AccountService::OpenAccount(path, false, none)) n = Db().scalar(KillCountSql(kind)).toInt();
+            if (AccountService::openAccount(path, false, none)) n = Db().scalar(KillCountSql(kind)).toInt();
         }
         Account() = AccountState();
         return n;
@@ -173,7 +173,7 @@ private Q_SLOTS:
         const QString file = qEnvironmentVariable("QM_IMPORT_FILE");
         DataModule data;
         startProgram(QString(), false);
-        QVERIFY(main_->OpenAccount(account, false));
+        QVERIFY(main_->openAccount(account, false));
         // Every step lets the events through, so the count below is told
         // while the rows are written.
         LongWork::eventsEveryMs = 0;
@@ -229,8 +229,8 @@ private Q_SLOTS:
         makeFile(kind, file);
 
         // Not killed: the child imports the whole file.
-        const QString whole = AccountService::PathForName(QStringLiteral("whole-%1").arg(QLatin1String(KillTableOf(kind))));
-        QVERIFY(AccountService::CreateAccountFile(whole));
+        const QString whole = AccountService::pathForName(QStringLiteral("whole-%1").arg(QLatin1String(KillTableOf(kind))));
+        QVERIFY(AccountService::createAccountFile(whole));
         const ChildRun done = runChild(kind, whole, file, 0);
         QVERIFY2(done.finished && done.exitCode == 0, "the child did not finish its import");
         QCOMPARE(countRows(whole, kind), kKillRows);
@@ -241,8 +241,8 @@ private Q_SLOTS:
         for (int run = 0; run < 2; ++run) {
             const int mark = random->bounded(1, kKillRows - kKillRows / 10);
             const QString path =
-                AccountService::PathForName(QStringLiteral("killed-%1-%2").arg(QLatin1String(KillTableOf(kind))).arg(run));
-            QVERIFY(AccountService::CreateAccountFile(path));
+                AccountService::pathForName(QStringLiteral("killed-%1-%2").arg(QLatin1String(KillTableOf(kind))).arg(run));
+            QVERIFY(AccountService::createAccountFile(path));
             const ChildRun r = runChild(kind, path, file, mark);
             // Killed inside its transaction: the journal that undoes it is there.
             if (r.midWrite) QVERIFY(QFile::exists(path + QStringLiteral("-journal")));

@@ -173,7 +173,7 @@ private Q_SLOTS:
             QVERIFY(exec(QStringLiteral("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2) "
                                         "values (?,2,?,2,?,'2')"),
                          {QStringLiteral("联系人%1").arg(i, 3, 10, QLatin1Char('0')), i < 50 ? 1 : 2, i}));
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        main_->findNavButton(QStringLiteral("toolbar06"))->click();
         auto* page = qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact));
         QVERIFY(page);
         QTreeView* tree = page->tree();
@@ -252,7 +252,7 @@ private Q_SLOTS:
         auto* view = qobject_cast<SchedulePage*>(main_->view(ViewKind::Schedule));
         QVERIFY(view);
         ScheduleItemSource* items = view->plannerSource();
-        const int before = items->Count();
+        const int before = items->count();
         QVERIFY(before >= 30);
         QSignalSpy loaded(view, &SchedulePage::scheduleLoaded);
         int turnsReading = 0;
@@ -262,7 +262,7 @@ private Q_SLOTS:
         connect(&watch, &QTimer::timeout, view, [&] {
             if (!view->reloading()) return;
             ++turnsReading;
-            if (items->Count() != before) halfShown << items->Count();
+            if (items->count() != before) halfShown << items->count();
             // Written behind the read's back once it has begun, as another
             // window would.
             if (!written && turnsReading >= 2)
@@ -289,11 +289,11 @@ private Q_SLOTS:
         QVERIFY(turnsReading > 1);
         QVERIFY(written);
         QCOMPARE(halfShown, QList<int>());
-        QCOMPARE(view->LoadedMonth(), first);
+        QCOMPARE(view->loadedMonth(), first);
         // Every row of the window, the one written during the read too.
-        QCOMPARE(items->Count(), before + kRows + 1);
+        QCOMPARE(items->count(), before + kRows + 1);
         bool writtenShown = false;
-        for (int i = 0; i < items->Count(); ++i) writtenShown = writtenShown || items->GetItem(i)->Caption() == QStringLiteral("读时写入");
+        for (int i = 0; i < items->count(); ++i) writtenShown = writtenShown || items->getItem(i)->caption() == QStringLiteral("读时写入");
         QVERIFY(writtenShown);
     }
 
@@ -322,7 +322,7 @@ private Q_SLOTS:
         } else {
             auto* goals = qobject_cast<GoalsPage*>(main_->view(ViewKind::Goal));
             QVERIFY(goals);
-            const QModelIndex goal = goals->FindGoalNode(1);
+            const QModelIndex goal = goals->findGoalNode(1);
             QVERIFY(goal.isValid());
             QTest::mouseClick(goals->tree->viewport(), Qt::LeftButton, {}, goals->tree->visualRect(goal).center());
             QTRY_COMPARE(goals->relatedModel->rowCount(), 1);

@@ -83,7 +83,7 @@ class TestSyncAlarms : public QObject, protected SyncMainWindow {
     {
         VdirItemStore store(VdirItemStore::configuredFolder());
         SyncPasses passes(Db(), store);
-        return passes.SyncCalendar(direction);
+        return passes.syncCalendar(direction);
     }
     void emptySchedule()
     {
@@ -257,9 +257,9 @@ private Q_SLOTS:
             QVERIFY(e);
             QTRY_VERIFY(e->isVisible());
             QVERIFY(e->isalarm->isChecked());
-            QVERIFY(e->RadioButton1->isChecked());
-            QCOMPARE(e->Edit3->value(), lead);
-            QCOMPARE(e->ComboBox4->currentText(), QStringLiteral("分钟"));
+            QVERIFY(e->remindBeforeRadio->isChecked());
+            QCOMPARE(e->leadAmountEdit->value(), lead);
+            QCOMPARE(e->leadUnitBox->currentText(), QStringLiteral("分钟"));
             e->endtime->setTime(QTime(11, 0));
             e->starttime->setTime(QTime(10, 0));
             QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
@@ -324,9 +324,9 @@ private Q_SLOTS:
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
         QVERIFY(e->isalarm->isChecked());
-        QVERIFY(e->RadioButton1->isChecked());
-        QCOMPARE(e->Edit3->value(), 15);
-        QCOMPARE(e->ComboBox4->currentText(), QStringLiteral("分钟"));
+        QVERIFY(e->remindBeforeRadio->isChecked());
+        QCOMPARE(e->leadAmountEdit->value(), 15);
+        QCOMPARE(e->leadUnitBox->currentText(), QStringLiteral("分钟"));
         e->endtime->setTime(QTime(11, 0));
         e->starttime->setTime(QTime(10, 0));
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));

@@ -33,11 +33,11 @@ private Q_SLOTS:
         connect(&watch, &QTimer::timeout, [&] {
             SyncWindow* w = SyncWindow::existing();
             if (clicked || !w || !w->isVisible()) return;
-            shownWithCancel = shownWithCancel || (w->Button1->isVisible() && w->Button1->isEnabled());
-            if (w->Label1->text() != QStringLiteral("正在同步人脉到OutLook...") || w->progressBar->value() < 1000) return;
+            shownWithCancel = shownWithCancel || (w->cancelButton->isVisible() && w->cancelButton->isEnabled());
+            if (w->stepLabel->text() != QStringLiteral("正在同步人脉到OutLook...") || w->progressBar->value() < 1000) return;
             clicked = true;
             valueAtClick = w->progressBar->value();
-            QTest::mouseClick(w->Button1, Qt::LeftButton);
+            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
         });
         watch.start();
         QVERIFY(runSync("人脉", "双向同步"));

@@ -56,7 +56,7 @@ private Q_SLOTS:
             SyncWindow* w = runningWindow();
             if (w && folderOpen(folder)) {
                 clicked = true;
-                QTest::mouseClick(w->Button1, Qt::LeftButton);
+                QTest::mouseClick(w->cancelButton, Qt::LeftButton);
             }
         });
         watch.start();

@@ -149,7 +149,7 @@ private Q_SLOTS:
         const QString read = vobjectCard(file, &err);
         QVERIFY2(!read.isNull(), qPrintable(err));
         QCOMPARE(read.trimmed(), QStringLiteral("张三|zhangsan@example.com|工程师|大学同学|北京市海淀区|13900000009"));
-        settled(&SyncPasses::SyncContacts, QStringLiteral("contacts"));
+        settled(&SyncPasses::syncContacts, QStringLiteral("contacts"));
     }
 
     // A card khard made, then the same contact imported from a CSV file with
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(import.runFile(nullptr, csv).imported, 1);
         QVERIFY(Db().exec("update userinfo set updatetime=? where nodetype=2", {later()}));
 
-        const SyncResult r = sync(&SyncPasses::SyncContacts, 3);
+        const SyncResult r = sync(&SyncPasses::syncContacts, 3);
         QVERIFY(r.ok());
         QVERIFY2(r.differences.isEmpty(), qPrintable(r.differences.join('\n')));
         QCOMPARE(column("select count(*) from userinfo where nodetype=2"), QStringLiteral("1"));
@@ -201,7 +201,7 @@ private Q_SLOTS:
         for (const QString& kept : {QStringLiteral("经理"), QStringLiteral("lisi@example.com"), QStringLiteral("中关村大街1号"),
                                     QStringLiteral("老同学"), QStringLiteral("13900000002")})
             QVERIFY2(shown.contains(kept), qPrintable(shown));
-        settled(&SyncPasses::SyncContacts, QStringLiteral("contacts"));
+        settled(&SyncPasses::syncContacts, QStringLiteral("contacts"));
     }
 
     // A khal event with a DESCRIPTION and a VALARM, and the program's bare
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values ('开会',?,?,0,?)",
                           {moment(2, "09:00:00"), moment(2, "10:00:00"), later()}));
 
-        const SyncResult r = sync(&SyncPasses::SyncCalendar, 3);
+        const SyncResult r = sync(&SyncPasses::syncCalendar, 3);
         QVERIFY(r.ok());
         QVERIFY2(r.differences.isEmpty(), qPrintable(r.differences.join('\n')));
         QCOMPARE(firstMatchFiles(QStringLiteral("calendar")), event);
@@ -237,7 +237,7 @@ private Q_SLOTS:
                                                       d2, "1d"},
                                              &err);
         QVERIFY2(out.contains(QStringLiteral("09:00-10:00 开会|带上周报告")), qPrintable(out + err));
-        settled(&SyncPasses::SyncCalendar, QStringLiteral("calendar"));
+        settled(&SyncPasses::syncCalendar, QStringLiteral("calendar"));
     }
 
     // A task todoman made (`todo new 写周报`), newer than the program's row
@@ -253,7 +253,7 @@ private Q_SLOTS:
         const QString todoman = firstMatchTodomanConfig();
         QVERIFY2(!VdirClients::run("todoman", {"-c", todoman, "new", "-l", "tasks", "写周报"}, &err).isNull(), qPrintable(err));
 
-        const SyncResult r = sync(&SyncPasses::SyncTasks, 3);
+        const SyncResult r = sync(&SyncPasses::syncTasks, 3);
         QVERIFY(r.ok());
         QVERIFY2(r.differences.isEmpty(), qPrintable(r.differences.join('\n')));
         QCOMPARE(column("select count(*) from mytask"), QStringLiteral("1"));
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(todo.value("description").toString(), QStringLiteral("先列提纲"));
         QCOMPARE(todo.value("percent").toInt(), 30);
         QCOMPARE(QDateTime::fromSecsSinceEpoch(todo.value("due").toInteger()).date(), day(3));
-        settled(&SyncPasses::SyncTasks, QStringLiteral("tasks"));
+        settled(&SyncPasses::syncTasks, QStringLiteral("tasks"));
     }
 
     // A khal file newer than the row of the same appointment, each holding
@@ -289,7 +289,7 @@ private Q_SLOTS:
                       .isNull(),
                  qPrintable(err));
 
-        const SyncResult r = sync(&SyncPasses::SyncCalendar, 3);
+        const SyncResult r = sync(&SyncPasses::syncCalendar, 3);
         QVERIFY(r.ok());
         QCOMPARE(r.differences, QStringList{QStringLiteral("评审：备注两边不同，已取较新的一方")});
         QCOMPARE(column("select count(*) from rctable"), QStringLiteral("1"));
@@ -302,7 +302,7 @@ private Q_SLOTS:
                                                       d2, "1d"},
                                              &err);
         QVERIFY2(out.contains(QStringLiteral("14:00-15:00 评审|带电脑")), qPrintable(out + err));
-        settled(&SyncPasses::SyncCalendar, QStringLiteral("calendar"));
+        settled(&SyncPasses::syncCalendar, QStringLiteral("calendar"));
     }
 
     // 上官婉儿 renamed in the contact editor keeps her family name in the
@@ -317,7 +317,7 @@ private Q_SLOTS:
                                    "Formatted name : 上官婉儿\nFirst name : 婉儿\nLast name : 上官\n")
                       .isNull(),
                  qPrintable(err));
-        QVERIFY(sync(&SyncPasses::SyncContacts, 3).ok());
+        QVERIFY(sync(&SyncPasses::syncContacts, 3).ok());
         const qint64 k = Db().scalar("select keyid from userinfo where uname='上官婉儿'").toLongLong();
         QVERIFY(k > 0);
         auto* e = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(k));
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(column("select uname from userinfo where keyid=?", {k}), QStringLiteral("上官婉儿儿"));
         // The editor's save is a newer edit than the card's.
         QVERIFY(Db().exec("update userinfo set updatetime=? where keyid=?", {later(), k}));
-        QVERIFY(sync(&SyncPasses::SyncContacts, 3).ok());
+        QVERIFY(sync(&SyncPasses::syncContacts, 3).ok());
         const QByteArray card = VdirClients::read(VdirClients::files("contacts").value(0));
         QVERIFY2(card.contains("FN:上官婉儿儿\r\n") && card.contains("N:上官;婉儿儿;;;\r\n"), card.constData());
         const QString shown = VdirClients::run("khard", {"-c", khard, "show", "--format", "yaml", "上官婉儿儿"}, &err);
@@ -347,9 +347,9 @@ private Q_SLOTS:
         const QString file = VdirClients::root() + QStringLiteral("contacts/no-uid-1.vcf");
         QVERIFY(VdirClients::write(file, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:王五\r\nN:王;五;;;\r\nTEL;TYPE=CELL:13700000000\r\n"
                                          "REV:20200101T000000Z\r\nEND:VCARD\r\n"));
-        QVERIFY(sync(&SyncPasses::SyncContacts, 3).ok());
+        QVERIFY(sync(&SyncPasses::syncContacts, 3).ok());
         QVERIFY(Db().exec("update userinfo set umtel='13700000001',updatetime=? where uname='王五'", {later()}));
-        const SyncResult r = sync(&SyncPasses::SyncContacts, 3);
+        const SyncResult r = sync(&SyncPasses::syncContacts, 3);
         QVERIFY(r.ok());
         QCOMPARE(r.sent, 1);
         QCOMPARE(VdirClients::files("contacts"), QStringList{file});
@@ -358,7 +358,7 @@ private Q_SLOTS:
         QString err;
         const QString out = VdirClients::run("khard", {"-c", firstMatchKhardConfig(), "list"}, &err);
         QVERIFY2(out.contains(QStringLiteral("王五")) && out.contains(QStringLiteral("13700000001")), qPrintable(out + err));
-        settled(&SyncPasses::SyncContacts, QStringLiteral("contacts"));
+        settled(&SyncPasses::syncContacts, QStringLiteral("contacts"));
     }
 };
 

@@ -126,7 +126,7 @@ private Q_SLOTS:
         services_ = std::make_unique<SharedServices>();
         InstallModules();
         main_ = std::make_unique<MainWindow>();
-        QVERIFY(main_->OpenAccount(account, false));
+        QVERIFY(main_->openAccount(account, false));
         main_->show();
         QTimer tell;
         tell.setInterval(5);
@@ -173,13 +173,13 @@ private Q_SLOTS:
 
         DataModule data;
         AccountUi none;
-        QVERIFY(AccountService::OpenAccount(path, false, none));
+        QVERIFY(AccountService::openAccount(path, false, none));
         const QStringList before = contactRows();
         QCOMPARE(before.size(), kKillContacts);
         {
             VdirItemStore store(VdirItemStore::configuredFolder());
             SyncPasses passes(Db(), store);
-            const SyncResult again = passes.SyncContacts(3);
+            const SyncResult again = passes.syncContacts(3);
             QVERIFY(again.ok());
             QCOMPARE(again.written, 0);
             QCOMPARE(again.sent, kKillContacts - int(written.size()));

@@ -4,7 +4,7 @@
 // side newer in turn. After one two-way pass no value set before on either
 // side is gone from both, both sides hold the same values, every field that
 // differed is named, and a second pass writes nothing. The fields are the
-// map's own (SyncPasses::Fields), so a field added later is swept too; and
+// map's own (SyncPasses::fields), so a field added later is swept too; and
 // every property a row sends out is one of those fields, so a value mapped
 // without a field fails here.
 #include "MemoryItemStore.h"
@@ -43,13 +43,13 @@ struct MergeKind {
 };
 
 const MergeKind kMergeKinds[] = {
-    {"contacts", StoreFolderKind::Contacts, &SyncPasses::SyncContacts, &MemoryItemStore::contacts, SyncState::Contacts,
+    {"contacts", StoreFolderKind::Contacts, &SyncPasses::syncContacts, &MemoryItemStore::contacts, SyncState::Contacts,
      {{"Subject", "张三"}}, "张三"},
-    {"tasks", StoreFolderKind::Tasks, &SyncPasses::SyncTasks, &MemoryItemStore::tasks, SyncState::Tasks,
+    {"tasks", StoreFolderKind::Tasks, &SyncPasses::syncTasks, &MemoryItemStore::tasks, SyncState::Tasks,
      {{"Subject", "写周报"}}, "写周报"},
-    {"calendar", StoreFolderKind::Calendar, &SyncPasses::SyncCalendar, &MemoryItemStore::calendar, SyncState::Calendar,
+    {"calendar", StoreFolderKind::Calendar, &SyncPasses::syncCalendar, &MemoryItemStore::calendar, SyncState::Calendar,
      {{"Subject", "开会"}}, "开会"},
-    {"notes", StoreFolderKind::Notes, &SyncPasses::SyncNotes, &MemoryItemStore::notes, SyncState::Notes,
+    {"notes", StoreFolderKind::Notes, &SyncPasses::syncNotes, &MemoryItemStore::notes, SyncState::Notes,
      {{"Body", "买菜\n买米"}}, "买菜"},
 };
 
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("itemNewer");
         for (int k = 0; k < int(std::size(kMergeKinds)); ++k) {
             // A kind whose record is its key alone has nothing to merge.
-            if (SyncPasses::Fields(kMergeKinds[k].folder).isEmpty()) continue;
+            if (SyncPasses::fields(kMergeKinds[k].folder).isEmpty()) continue;
             for (int shift = 0; shift < 3; ++shift)
                 for (const bool itemNewer : {true, false})
                     QTest::addRow("%s %d %s", kMergeKinds[k].name, shift, itemNewer ? "item newer" : "row newer")
@@ -224,7 +224,7 @@ private Q_SLOTS:
         const MergeKind& k = kMergeKinds[kind];
         MemoryItemStore store;
         MemoryFolder& folder = store.*k.store;
-        const QVector<SyncField> fields = SyncPasses::Fields(k.folder);
+        const QVector<SyncField> fields = SyncPasses::fields(k.folder);
         enum Side { RowOnly, ItemOnly, Both };
         Props rowProps = k.key, itemProps = k.key;
         QVariantList expected;
@@ -263,7 +263,7 @@ private Q_SLOTS:
         const SyncResult r = (passes.*k.routine)(3);
         QVERIFY(r.ok());
         QCOMPARE(folder.items.size(), 1);
-        const QList<QVariantList> rows = passes.RowValues(k.folder);
+        const QList<QVariantList> rows = passes.rowValues(k.folder);
         QCOMPARE(rows.size(), 1);
         QStringList wrong;
         for (int i = 0; i < int(fields.size()); ++i) {
@@ -305,7 +305,7 @@ private Q_SLOTS:
         const MergeKind& k = kMergeKinds[kind];
         MemoryItemStore store;
         MemoryFolder& folder = store.*k.store;
-        const QVector<SyncField> fields = SyncPasses::Fields(k.folder);
+        const QVector<SyncField> fields = SyncPasses::fields(k.folder);
         Props full = k.key;
         QSet<QString> covered(k.key.keyBegin(), k.key.keyEnd());
         covered << "Subject" << "LastModificationTime" << "CreationTime";

@@ -110,7 +110,7 @@ class TestSyncOtherFiles : public QObject, protected SyncMainWindow {
     {
         VdirItemStore store(VdirItemStore::configuredFolder());
         SyncPasses passes(Db(), store);
-        return kind == StoreFolderKind::Tasks ? passes.SyncTasks(direction) : passes.SyncCalendar(direction);
+        return kind == StoreFolderKind::Tasks ? passes.syncTasks(direction) : passes.syncCalendar(direction);
     }
     void emptyAccount()
     {
@@ -305,10 +305,10 @@ private Q_SLOTS:
         ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
-        e->Edit1->setFocus();
-        e->Edit1->end(false);
-        TestWidgets::typeText(e->Edit1, QStringLiteral("（改）"));
-        QCOMPARE(e->Edit1->text(), QStringLiteral("开始后提醒（改）"));
+        e->subjectEdit->setFocus();
+        e->subjectEdit->end(false);
+        TestWidgets::typeText(e->subjectEdit, QStringLiteral("（改）"));
+        QCOMPARE(e->subjectEdit->text(), QStringLiteral("开始后提醒（改）"));
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
         QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
         QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));

@@ -102,16 +102,16 @@ struct SyncIdentityCase {
 };
 
 const SyncIdentityCase kSyncIdentityCases[] = {
-    {&SyncPasses::SyncContacts, &MemoryItemStore::contacts,
+    {&SyncPasses::syncContacts, &MemoryItemStore::contacts,
      "insert into userinfo (uname,glrq,updatetime,nodetype,nodeparentkey,nodelevel,kzfield2,udtfmt) "
      "values (?,?,?,2,0,1,'2','阳历')",
      "userinfo", "uname", "glrq", "Subject", "Birthday", "updatetime"},
-    {&SyncPasses::SyncTasks, &MemoryItemStore::tasks, "insert into mytask (rctitle,enddtime,updatetime) values (?,?,?)",
+    {&SyncPasses::syncTasks, &MemoryItemStore::tasks, "insert into mytask (rctitle,enddtime,updatetime) values (?,?,?)",
      "mytask", "rctitle", "enddtime", "Subject", "DueDate", "updatetime"},
-    {&SyncPasses::SyncCalendar, &MemoryItemStore::calendar,
+    {&SyncPasses::syncCalendar, &MemoryItemStore::calendar,
      "insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values (?,?,datetime(?,'+1 hour'),0,?)",
      "rctable", "rctitle", "startdate", "Subject", "Start", "updatetime"},
-    {&SyncPasses::SyncNotes, &MemoryItemStore::notes,
+    {&SyncPasses::syncNotes, &MemoryItemStore::notes,
      "insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,?,'2',?)", "usernote", "nodetitle", nullptr,
      "Body", nullptr, "updatedate"},
 };
@@ -164,7 +164,7 @@ private Q_SLOTS:
                              {"LastModificationTime", at("2008-04-02 09:00:00")}});
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         SyncPasses passes(Db(), store);
-        const SyncResult r = passes.SyncContacts(2);
+        const SyncResult r = passes.syncContacts(2);
         QVERIFY(r.ok());
         QCOMPARE(r.written, 2);
         QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
@@ -201,19 +201,19 @@ private Q_SLOTS:
                                          {"LastModificationTime", at("2008-04-09 00:00:00")}});
         SyncPasses passes(Db(), store);
         // The store is older: the row stays.
-        QVERIFY(passes.SyncContacts(2).ok());
+        QVERIFY(passes.syncContacts(2).ok());
         QCOMPARE(row("select umtel from userinfo where keyid=?", {id}).value("umtel"), "1");
         // Equal times: the account's values go out (as on a first match),
         // so the two agree after the one pass.
         item->values["LastModificationTime"] = at("2008-04-10 00:00:00");
-        QVERIFY(passes.SyncContacts(3).ok());
+        QVERIFY(passes.syncContacts(3).ok());
         QCOMPARE(row("select umtel from userinfo where keyid=?", {id}).value("umtel"), "1");
         QCOMPARE(item->text("MobileTelephoneNumber"), "1");
         QCOMPARE(item->saves, 1);
         // The store is newer: the row takes its values and its time.
         item->values["MobileTelephoneNumber"] = "2";
         item->values["LastModificationTime"] = at("2008-04-11 00:00:00");
-        QVERIFY(passes.SyncContacts(2).ok());
+        QVERIFY(passes.syncContacts(2).ok());
         const auto r = row("select umtel,updatetime from userinfo where keyid=?", {id});
         QCOMPARE(r.value("umtel"), "2");
         QCOMPARE(r.value("updatetime"), "2008-04-11 00:00:00");
@@ -235,14 +235,14 @@ private Q_SLOTS:
         auto item = store.contacts.make({{"Subject", "甲"}, {"MobileTelephoneNumber", "999"},
                                          {"LastModificationTime", at("2008-04-10 00:00:00")}});
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncContacts(direction).ok());
+        QVERIFY(passes.syncContacts(direction).ok());
         QCOMPARE(row("select umtel from userinfo where keyid=?", {id}).value("umtel"), "111");
         QCOMPARE(item->text("MobileTelephoneNumber"), "111");
         QCOMPARE(store.contacts.items.size(), 1);
         QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 1);
         // Settled: a further run writes nothing.
         const int saves = item->saves;
-        QVERIFY(passes.SyncContacts(3).ok());
+        QVERIFY(passes.syncContacts(3).ok());
         QCOMPARE(item->saves, saves);
     }
 
@@ -263,7 +263,7 @@ private Q_SLOTS:
         addContactRow(name, "2008-04-10 00:00:00");
         MemoryItemStore store;
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncContacts(1).ok());
+        QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(store.contacts.items.size(), 1);
         const auto& item = store.contacts.items.first();
         QCOMPARE(item->text("Subject"), name);
@@ -302,13 +302,13 @@ private Q_SLOTS:
         const qint64 id = addContactRow(oldName, "2008-04-10 00:00:00");
         MemoryItemStore store;
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncContacts(1).ok());
+        QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(store.contacts.items.size(), 1);
         const auto& item = store.contacts.items.first();
         item->values["LastName"] = cardSurname;
         QVERIFY(Db().exec("update userinfo set uname=?,text30=?,text44=?,updatetime='2008-04-15 00:00:00' where keyid=?",
                           {newName, rowSurname, rowGiven, id}));
-        QVERIFY(passes.SyncContacts(1).ok());
+        QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(item->text("Subject"), newName);
         QCOMPARE(item->text("LastName"), last);
         QCOMPARE(item->text("FirstName"), first);
@@ -323,7 +323,7 @@ private Q_SLOTS:
         auto old = store.contacts.make({{"Subject", "有生日"}, {"LastModificationTime", at("2008-01-01 00:00:00")}});
         old->failing.insert("Birthday");
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncContacts(1).ok());
+        QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(store.contacts.items.size(), 2);
         const auto none = std::static_pointer_cast<MemoryItem>(store.contacts.find("Subject", "无生日"));
         QVERIFY(!none->values.contains("Birthday"));
@@ -344,7 +344,7 @@ private Q_SLOTS:
                                          {"LunarBirthday", "1980-05-04"}, {"LastModificationTime", at("2008-04-10 00:00:00")}});
         SyncPasses passes(Db(), store);
         // First met: the row's (as new) wins and is named.
-        SyncResult r = passes.SyncContacts(3);
+        SyncResult r = passes.syncContacts(3);
         QVERIFY(r.ok());
         QCOMPARE(r.differences, QStringList{"寿星：生日两边不同，已取较新的一方"});
         QVERIFY(item->text("LunarBirthday").isEmpty());
@@ -352,7 +352,7 @@ private Q_SLOTS:
         // The card has both again; the row, changed, goes out whole.
         item->values["LunarBirthday"] = "1980-05-04";
         QVERIFY(Db().exec("update userinfo set umtel='1',updatetime='2008-04-15 00:00:00' where keyid=?", {id}));
-        QVERIFY(passes.SyncContacts(1).ok());
+        QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(item->text("MobileTelephoneNumber"), "1");
         QVERIFY(item->text("LunarBirthday").isEmpty());
         QCOMPARE(item->moment("Birthday"), at("1980-06-16 00:00:00"));
@@ -366,7 +366,7 @@ private Q_SLOTS:
         store.contacts.make({{"Subject", "列表"}})->foreign = true;
         store.contacts.make({{"Subject", "四"}});
         SyncPasses passes(Db(), store);
-        const SyncResult r = passes.SyncContacts(2);
+        const SyncResult r = passes.syncContacts(2);
         QVERIFY(r.reached);
         QCOMPARE(r.written, 2);
         QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
@@ -381,12 +381,12 @@ private Q_SLOTS:
         const QString before = accountState();
         SyncPasses passes(Db(), store);
         for (int direction : {1, 2, 3}) {
-            QVERIFY(!passes.SyncContacts(direction).ok());
-            QVERIFY(!passes.SyncTasks(direction).ok());
-            QVERIFY(!passes.SyncCalendar(direction).ok());
-            QVERIFY(!passes.SyncNotes(direction).ok());
+            QVERIFY(!passes.syncContacts(direction).ok());
+            QVERIFY(!passes.syncTasks(direction).ok());
+            QVERIFY(!passes.syncCalendar(direction).ok());
+            QVERIFY(!passes.syncNotes(direction).ok());
         }
-        QVERIFY(!passes.ImportContacts(0, true).ok());
+        QVERIFY(!passes.importContacts(0, true).ok());
         QCOMPARE(accountState(), before);
     }
 
@@ -397,7 +397,7 @@ private Q_SLOTS:
                                         {{"kzfield2", mark}, {"umtel", EncryptHex("13800")}, {"uxb", EncryptHex("男")}});
         MemoryItemStore store;
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncContacts(1).ok());
+        QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(store.contacts.items.size(), 1);
         QCOMPARE(store.contacts.items.first()->text("Subject"), "李四");
         QCOMPARE(store.contacts.items.first()->text("MobileTelephoneNumber"), "13800");
@@ -405,7 +405,7 @@ private Q_SLOTS:
         // its other enciphered columns with it.
         store.contacts.items.first()->values["MobileTelephoneNumber"] = "13900";
         store.contacts.items.first()->values["LastModificationTime"] = at("2008-04-21 00:00:00");
-        QVERIFY(passes.SyncContacts(2).ok());
+        QVERIFY(passes.syncContacts(2).ok());
         QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 1);
         const auto r = row("select * from userinfo where keyid=?", {id});
         QCOMPARE(r.value("uname"), "李四");
@@ -424,7 +424,7 @@ private Q_SLOTS:
         store.contacts.make({{"Subject", "新甲"}, {"LastName", "新"}, {"Body", "x"}});
         store.contacts.make({{"Subject", "新乙"}});
         SyncPasses passes(Db(), store);
-        const SyncResult r = passes.ImportContacts(group, false);
+        const SyncResult r = passes.importContacts(group, false);
         QVERIFY(r.ok());
         QCOMPARE(r.written, 2);
         const auto a = row("select * from userinfo where uname=?", {"新甲"});
@@ -459,7 +459,7 @@ private Q_SLOTS:
         progress.stopped = [&] { return asked++ >= stopAt; }; // once asked to stop, it stays so
         SyncPasses passes(Db(), store, progress);
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
-        const SyncResult whole = passes.ImportContacts(0, true);
+        const SyncResult whole = passes.importContacts(0, true);
         QVERIFY(whole.ok());
         QCOMPARE(whole.written, 2);
         const int points = asked;
@@ -472,7 +472,7 @@ private Q_SLOTS:
         for (stopAt = 0; stopAt < points; ++stopAt) {
             asked = 0;
             notices.clear();
-            const SyncResult r = passes.ImportContacts(0, true);
+            const SyncResult r = passes.importContacts(0, true);
             const QString step = QStringLiteral("stopped at point %1 of %2").arg(stopAt).arg(points);
             QVERIFY2(r.cancelled && !r.failed && r.written == 0, qPrintable(step));
             QVERIFY2(accountState() == before, qPrintable(step));
@@ -498,7 +498,7 @@ private Q_SLOTS:
         store.tasks.make({{"Subject", "任务"}, {"PercentComplete", percent}, {"DueDate", at("2008-05-01 00:00:00")},
                           {"LastModificationTime", at("2008-04-01 00:00:00")}});
         SyncPasses passes(Db(), store);
-        const SyncResult r = passes.SyncTasks(2);
+        const SyncResult r = passes.syncTasks(2);
         QVERIFY(r.ok());
         const auto t = row("select * from mytask where rctitle=?", {"任务"});
         QCOMPARE(t.value("txxxmsg"), state);
@@ -515,7 +515,7 @@ private Q_SLOTS:
                           {"LastModificationTime", at("2008-04-01 00:00:00")}});
         store.tasks.make({{"Subject", "不提醒"}, {"ReminderSet", false}});
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncTasks(2).ok());
+        QVERIFY(passes.syncTasks(2).ok());
         const qint64 id = row("select id from mytask where rctitle=?", {"提醒我"}).value("id").toLongLong();
         QCOMPARE(count("select count(*) from rwtable where groupid=?", {id}), 1);
         QCOMPARE(count("select count(*) from rwtable"), 1);
@@ -533,12 +533,12 @@ private Q_SLOTS:
                                       {"DueDate", at("2008-06-01 00:00:00")},
                                       {"LastModificationTime", at("2008-04-01 00:00:00")}});
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncTasks(1).ok());
+        QVERIFY(passes.syncTasks(1).ok());
         QCOMPARE(item->saves, 1);
         QCOMPARE(item->moment("StartDate"), at("2008-03-01 00:00:00"));
         QCOMPARE(item->moment("DueDate"), at("2008-06-01 00:00:00"));
         QCOMPARE(item->property("PercentComplete").toInt(), 25);
-        QVERIFY(passes.SyncTasks(2).ok());
+        QVERIFY(passes.syncTasks(2).ok());
         const auto t = row("select * from mytask where rctitle=?", {"旧任务"});
         QCOMPARE(t.value("startdtime"), "2008-03-01 00:00:00");
         QCOMPARE(t.value("enddtime"), "2008-06-01 00:00:00");
@@ -573,10 +573,10 @@ private Q_SLOTS:
                                           {"ReminderMinutesBeforeStart", 15},
                                           {"LastModificationTime", at(itemNewer ? "2008-04-12 00:00:00" : "2008-04-08 00:00:00")}});
         SyncPasses passes(Db(), store);
-        const SyncResult r = passes.SyncCalendar(first);
+        const SyncResult r = passes.syncCalendar(first);
         QVERIFY(r.ok());
         QCOMPARE(r.differences, QStringList{"开会：时间两边不同，已取较新的一方"});
-        QVERIFY(passes.SyncCalendar(3 - first).ok());
+        QVERIFY(passes.syncCalendar(3 - first).ok());
         QCOMPARE(store.calendar.items.size(), 1);
         QCOMPARE(count("select count(*) from rctable"), 1);
         const auto a = row("select * from rctable");
@@ -590,7 +590,7 @@ private Q_SLOTS:
         // In step: a two-way run writes nothing.
         const QString before = accountState();
         const int saves = item->saves;
-        const SyncResult again = passes.SyncCalendar(3);
+        const SyncResult again = passes.syncCalendar(3);
         QVERIFY(again.ok());
         QCOMPARE(again.written + again.sent, 0);
         QCOMPARE(item->saves, saves);
@@ -603,7 +603,7 @@ private Q_SLOTS:
         store.calendar.make({{"Subject", "劳动节"}, {"AllDayEvent", true}, {"Start", at("2008-05-01 00:00:00")},
                              {"End", at("2008-05-02 00:00:00")}, {"LastModificationTime", at("2008-04-01 00:00:00")}});
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncCalendar(2).ok());
+        QVERIFY(passes.syncCalendar(2).ok());
         const auto r = row("select * from rctable where rctitle=?", {"劳动节"});
         QCOMPARE(r.value("startdate"), "2008-05-01 00:00:00");
         QCOMPARE(r.value("enddate"), "2008-05-01 23:59:59");
@@ -611,7 +611,7 @@ private Q_SLOTS:
         QCOMPARE(r.value("groupid"), "0");
         // Both ways again: the row and the item are the same appointment.
         const QString before = accountState();
-        QVERIFY(passes.SyncCalendar(3).ok());
+        QVERIFY(passes.syncCalendar(3).ok());
         QCOMPARE(accountState(), before);
         QCOMPARE(store.calendar.items.size(), 1);
         QCOMPARE(store.calendar.items.first()->saves, 0);
@@ -632,7 +632,7 @@ private Q_SLOTS:
                              {"End", at("2008-04-20 11:00:00")}, {"ReminderSet", true},
                              {"ReminderMinutesBeforeStart", 30}});
         SyncPasses passes(Db(), store);
-        SyncResult r = passes.SyncCalendar(2);
+        SyncResult r = passes.syncCalendar(2);
         QVERIFY(r.ok());
         QCOMPARE(r.written, 2);
         QCOMPARE(count("select count(*) from rctable"), 2);
@@ -644,13 +644,13 @@ private Q_SLOTS:
         QCOMPARE(row("select gqwtx from rctable where rctitle=?", {"提醒已过"}).value("gqwtx"), "1");
         // A second run inserts nothing; a change in the store changes the
         // row it came in as (the item keeps its row), moved or not.
-        r = passes.SyncCalendar(2);
+        r = passes.syncCalendar(2);
         QCOMPARE(r.written, 0);
         near->values["Body"] = "改了";
         near->values["Start"] = at("2008-04-22 11:00:00");
         near->values["End"] = at("2008-04-22 12:00:00");
         near->values["LastModificationTime"] = at("2008-04-19 00:00:00");
-        r = passes.SyncCalendar(2);
+        r = passes.syncCalendar(2);
         QCOMPARE(r.written, 1);
         QCOMPARE(count("select count(*) from rctable"), 2);
         const auto moved = row("select * from rctable where rctitle=?", {"会议"});
@@ -660,7 +660,7 @@ private Q_SLOTS:
         // Rows far outside the window are not sent.
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,updatetime) values "
                           "('远处','2009-01-01 09:00:00','2009-01-01 10:00:00','2008-04-20 00:00:00')"));
-        QVERIFY(passes.SyncCalendar(1).ok());
+        QVERIFY(passes.syncCalendar(1).ok());
         QVERIFY(!store.calendar.find("Subject", "远处"));
     }
 
@@ -675,7 +675,7 @@ private Q_SLOTS:
         progress.start = [&](int n) { total = n; };
         progress.step = [&] { ++steps; };
         SyncPasses passes(Db(), store, progress);
-        const SyncResult r = passes.SyncCalendar(2);
+        const SyncResult r = passes.syncCalendar(2);
         QCOMPARE(r.written, 2);
         QCOMPARE(total, 5);
         QCOMPARE(steps, 2);
@@ -691,7 +691,7 @@ private Q_SLOTS:
                           {"LastModificationTime", at("2008-03-02 00:00:00")}});
         store.notes.make({{"Body", "第二条"}});
         SyncPasses passes(Db(), store);
-        const SyncResult r = passes.SyncNotes(2);
+        const SyncResult r = passes.syncNotes(2);
         QVERIFY(r.ok());
         QCOMPARE(row("select keyid from usernote where nodetitle=?", {"第一条"}).value("keyid"), "8");
         QCOMPARE(row("select keyid from usernote where nodetitle=?", {"第二条"}).value("keyid"), "9");
@@ -811,13 +811,13 @@ private Q_SLOTS:
         addContactRow("乙", "2008-04-10 00:00:00");
         MemoryItemStore store;
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncContacts(3).ok());
+        QVERIFY(passes.syncContacts(3).ok());
         QCOMPARE(store.contacts.items.size(), 2);
         QVERIFY(Db().exec("delete from userinfo where keyid=?", {a}));
         store.contacts.items.removeIf([](const auto& i) { return i->text("Subject") == QStringLiteral("乙"); });
         QCOMPARE(store.contacts.items.size(), 1);
         for (int run = 0; run < 2; ++run) {
-            const SyncResult r = passes.SyncContacts(3);
+            const SyncResult r = passes.syncContacts(3);
             QVERIFY(r.ok());
             QCOMPARE(r.leftDeleted, 2);
             QCOMPARE(r.written, 0);
@@ -830,7 +830,7 @@ private Q_SLOTS:
         // Gone from both sides: forgotten.
         QVERIFY(Db().exec("delete from userinfo where nodetype=2"));
         store.contacts.items.clear();
-        QCOMPARE(passes.SyncContacts(3).leftDeleted, 0);
+        QCOMPARE(passes.syncContacts(3).leftDeleted, 0);
         QCOMPARE(count("select count(*) from syncstate"), 0);
     }
 
@@ -845,7 +845,7 @@ private Q_SLOTS:
         auto second = store.contacts.make(
             {{"Subject", "李娜"}, {"MobileTelephoneNumber", "4"}, {"LastModificationTime", at("2008-04-11 00:00:00")}});
         SyncPasses passes(Db(), store);
-        for (int run = 0; run < 2; ++run) QVERIFY(passes.SyncContacts(3).ok());
+        for (int run = 0; run < 2; ++run) QVERIFY(passes.syncContacts(3).ok());
         QCOMPARE(count("select count(*) from userinfo where uname='王伟'"), 2);
         QCOMPARE(count("select count(*) from userinfo where uname='李娜'"), 2);
         QStringList phones;
@@ -855,7 +855,7 @@ private Q_SLOTS:
         // A change of one reaches its own row.
         second->values["MobileTelephoneNumber"] = "5";
         second->values["LastModificationTime"] = at("2008-04-21 00:00:00");
-        QVERIFY(passes.SyncContacts(3).ok());
+        QVERIFY(passes.syncContacts(3).ok());
         QCOMPARE(count("select count(*) from userinfo where uname='李娜' and umtel in ('3','5')"), 2);
     }
 
@@ -884,7 +884,7 @@ private Q_SLOTS:
         MemoryItemStore store;
         store.contacts.make({{"Subject", "寿星"}, {property, value}, {"LastModificationTime", at("2008-04-01 00:00:00")}});
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncContacts(3).ok());
+        QVERIFY(passes.syncContacts(3).ok());
         const auto r = row("select * from userinfo where uname=?", {"寿星"});
         QCOMPARE(r.value("udtfmt"), udtfmt);
         QCOMPARE(r.value("uhsr"), uhsr);
@@ -905,11 +905,11 @@ private Q_SLOTS:
                           "('远处的','2009-04-22 09:00:00','2009-04-22 10:00:00','2008-04-10 00:00:00')"));
         MemoryItemStore store;
         SyncPasses passes(Db(), store);
-        QVERIFY(passes.SyncCalendar(1).ok());
+        QVERIFY(passes.syncCalendar(1).ok());
         QCOMPARE(store.calendar.items.size(), 1);
         auto uids = [] {
             QByteArray out;
-            if (!ICalWriter::WriteICalendar(Db(), ICalPeriod{}, kNow, out)) return QStringList();
+            if (!ICalWriter::writeICalendar(Db(), ICalPeriod{}, kNow, out)) return QStringList();
             QStringList found;
             for (const QByteArray& line : out.split('\n'))
                 if (line.startsWith("UID:")) found << QString::fromUtf8(line.mid(4)).trimmed();
@@ -924,7 +924,7 @@ private Q_SLOTS:
         // The far one, synced later, keeps the UID it was exported with.
         QVERIFY(Db().exec("update rctable set startdate='2008-04-23 09:00:00',enddate='2008-04-23 10:00:00' "
                           "where rctitle='远处的'"));
-        QVERIFY(passes.SyncCalendar(1).ok());
+        QVERIFY(passes.syncCalendar(1).ok());
         QVERIFY(store.calendar.find("Subject", "远处的"));
         QCOMPARE(store.calendar.find("Subject", "远处的")->uid(), first.at(1));
     }
@@ -945,8 +945,8 @@ private Q_SLOTS:
         store.notes.make({{"Body", "买菜\n买米"}, {"LastModificationTime", at("2008-04-11 00:00:00")}});
         SyncPasses passes(Db(), store);
         auto all = [&] {
-            return passes.SyncContacts(3).ok() && passes.SyncTasks(3).ok() && passes.SyncCalendar(3).ok() &&
-                   passes.SyncNotes(3).ok();
+            return passes.syncContacts(3).ok() && passes.syncTasks(3).ok() && passes.syncCalendar(3).ok() &&
+                   passes.syncNotes(3).ok();
         };
         QVERIFY(all());
         QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);

@@ -66,13 +66,13 @@ private Q_SLOTS:
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
         const QDate first = QDate::currentDate().addDays(3);
-        TestWidgets::typeText(e->Edit1, QStringLiteral("周会"));
+        TestWidgets::typeText(e->subjectEdit, QStringLiteral("周会"));
         e->startdate->setDate(first);
         e->enddate->setDate(first);
         e->starttime->setTime(QTime(9, 0));
         e->endtime->setTime(QTime(10, 30));
-        e->PageControl3->setCurrentIndex(1);
-        RepeatRulePage* p = e->TabSheet2;
+        e->pageTabs->setCurrentIndex(1);
+        RepeatRulePage* p = e->repeatPage;
         e->isxhalarm->click();
         QVERIFY(e->isxhalarm->isChecked());
         p->weeklyRadio->click();
@@ -82,7 +82,7 @@ private Q_SLOTS:
         for (int i = 0; i < 7; ++i)
             if (p->weekBoxes[size_t(i)]->isChecked() != (i == first.dayOfWeek() - 1)) p->weekBoxes[size_t(i)]->click();
         p->countRadio->click();
-        p->Edit2->setValue(10);
+        p->countEdit->setValue(10);
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
         QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
         const qint64 series = onlySeries();
@@ -92,7 +92,7 @@ private Q_SLOTS:
         // The iCalendar export gave the series its UID first; the sync keeps it.
         auto exportedUid = [] {
             QByteArray out;
-            if (!ICalWriter::WriteICalendar(Db(), ICalPeriod{}, QDateTime::currentDateTime(), out)) return QByteArray();
+            if (!ICalWriter::writeICalendar(Db(), ICalPeriod{}, QDateTime::currentDateTime(), out)) return QByteArray();
             for (const QByteArray& line : out.split('\n'))
                 if (line.startsWith("UID:")) return line.trimmed();
             return QByteArray();

@@ -231,7 +231,7 @@ private Q_SLOTS:
                           {moment(4, "00:00:00"), moment(5, "23:59:59"), "2020-01-01 00:00:00"}));
         QVERIFY(Db().exec("insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,?,'2','2020-01-01 00:00:00')",
                           {"买菜\n买米\n买油"}));
-        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar, &SyncPasses::SyncNotes}) {
+        for (auto routine : {&SyncPasses::syncContacts, &SyncPasses::syncTasks, &SyncPasses::syncCalendar, &SyncPasses::syncNotes}) {
             const SyncResult r = sync(routine, 1);
             QVERIFY(r.ok());
         }
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QMap<QString, QByteArray> files;
         for (const char* c : {"contacts", "tasks", "calendar", "notes"})
             for (const QString& path : filesOf(QLatin1String(c))) files.insert(path, readFile(path));
-        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar, &SyncPasses::SyncNotes}) {
+        for (auto routine : {&SyncPasses::syncContacts, &SyncPasses::syncTasks, &SyncPasses::syncCalendar, &SyncPasses::syncNotes}) {
             const SyncResult r = sync(routine, 3);
             QVERIFY(r.ok());
             QCOMPARE(r.written, 0);
@@ -316,7 +316,7 @@ private Q_SLOTS:
                                      "\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
         QVERIFY(writeFile(storeRoot() + "calendar/r1.ics", recurring));
         // The store's contact comes in with its 4.0 values.
-        SyncResult r = sync(&SyncPasses::SyncContacts, 2);
+        SyncResult r = sync(&SyncPasses::syncContacts, 2);
         QVERIFY(r.ok());
         QCOMPARE(r.written, 1);
         QCOMPARE(r.skipped, 1);
@@ -328,7 +328,7 @@ private Q_SLOTS:
         // the lines the store does not map.
         QVERIFY(Db().exec("update userinfo set umtel='13700000000',uhtlp='+86-10-5678',updatetime='2030-01-01 00:00:00' "
                           "where uname='李四'"));
-        r = sync(&SyncPasses::SyncContacts, 1);
+        r = sync(&SyncPasses::syncContacts, 1);
         QVERIFY(r.ok());
         QCOMPARE(r.sent, 1);
         const QByteArray now = readFile(storeRoot() + "contacts/keep-1.vcf");
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(storeRoot() + "contacts/broken.vcf"), broken);
         QCOMPARE(filesOf("contacts").size(), 2);
         // The recurring appointment is skipped, counted, and left alone.
-        r = sync(&SyncPasses::SyncCalendar, 3);
+        r = sync(&SyncPasses::syncCalendar, 3);
         QVERIFY(r.ok());
         QCOMPARE(r.skipped, 1);
         QCOMPARE(count("select count(*) from rctable"), 0);
@@ -357,7 +357,7 @@ private Q_SLOTS:
         }
         QCOMPARE(VdirItemStore::configuredFolder(), TempDir() + "/no-such-folder/");
         const int before = count("select count(*) from userinfo");
-        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar, &SyncPasses::SyncNotes})
+        for (auto routine : {&SyncPasses::syncContacts, &SyncPasses::syncTasks, &SyncPasses::syncCalendar, &SyncPasses::syncNotes})
             QVERIFY(!sync(routine, 3).reached);
         QVERIFY(!QFileInfo::exists(TempDir() + "/no-such-folder"));
         QCOMPARE(count("select count(*) from userinfo"), before);
@@ -372,7 +372,7 @@ private Q_SLOTS:
                           {moment(5, "00:00:00"), "2020-01-01 00:00:00"}));
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values ('看牙',?,?,0,?)",
                           {moment(1, "14:00:00"), moment(1, "15:00:00"), "2020-01-01 00:00:00"}));
-        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar})
+        for (auto routine : {&SyncPasses::syncContacts, &SyncPasses::syncTasks, &SyncPasses::syncCalendar})
             QVERIFY(sync(routine, 1).ok());
         QString err;
         const QString khard = khardConfig(), khal = khalConfig(), todoman = todomanConfig();
@@ -401,7 +401,7 @@ private Q_SLOTS:
         QVERIFY2(!runTool("todoman", {"-c", todoman, "new", "-l", "tasks", "--due", day(6).toString("yyyy-MM-dd"), "买票"}, &err)
                       .isNull(),
                  qPrintable(err));
-        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar}) {
+        for (auto routine : {&SyncPasses::syncContacts, &SyncPasses::syncTasks, &SyncPasses::syncCalendar}) {
             const SyncResult r = sync(routine, 2);
             QVERIFY(r.ok());
             QCOMPARE(r.skipped, 0);
@@ -430,7 +430,7 @@ private Q_SLOTS:
                           {moment(5, "00:00:00"), "2020-01-01 00:00:00"}));
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values ('看牙',?,?,0,?)",
                           {moment(1, "14:00:00"), moment(1, "15:00:00"), "2020-01-01 00:00:00"}));
-        const auto routines = {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar};
+        const auto routines = {&SyncPasses::syncContacts, &SyncPasses::syncTasks, &SyncPasses::syncCalendar};
         for (auto routine : routines) QVERIFY(sync(routine, 3).ok());
         QString err;
         const QString khard = khardConfig(), khal = khalConfig(), todoman = todomanConfig();
@@ -511,7 +511,7 @@ private Q_SLOTS:
         const QByteArray khalBytes = readFile(khalFile), pyBytes = readFile(pyFile);
         QVERIFY(khalBytes.contains("TZID=Asia/Shanghai") && pyBytes.contains("DURATION:PT1H"));
         const QTimeZone zone("Asia/Shanghai");
-        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::syncCalendar, 3).ok());
         // Taken in at the instant they name, and left as they were.
         QCOMPARE(DbTime::fromDb(Db().scalar("select startdate from rctable where rctitle='开会'")),
                  QDateTime(day(2), QTime(9, 0), zone).toLocalTime());
@@ -523,7 +523,7 @@ private Q_SLOTS:
         // Renamed in the program: only SUMMARY (and the stamps) change.
         const QString now = DbTime::toText(QDateTime::currentDateTime().addSecs(60));
         QVERIFY(Db().exec("update rctable set rctitle=rctitle||'一下',updatetime=?", {now}));
-        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::syncCalendar, 3).ok());
         QByteArray k = readFile(khalFile);
         for (const QByteArray& kept : {QByteArray("BEGIN:VTIMEZONE"), QByteArray("LOCATION:会议室"), QByteArray("CATEGORIES:工作"),
                                        QByteArray("BEGIN:VALARM"), QByteArray("SUMMARY:开会一下"),
@@ -540,7 +540,7 @@ private Q_SLOTS:
         // Moved and made longer: DURATION becomes a DTEND in DTSTART's zone.
         QVERIFY(Db().exec("update rctable set enddate=datetime(enddate,'+2 hours'),updatetime=? where rctitle='体检一下'",
                           {DbTime::toText(QDateTime::currentDateTime().addSecs(120))}));
-        QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        QVERIFY(sync(&SyncPasses::syncCalendar, 3).ok());
         p = readFile(pyFile);
         QVERIFY2(!p.contains("DURATION") && p.contains("DTEND;TZID=Asia/Shanghai;VALUE=DATE-TIME:" + day(3).toString("yyyyMMdd").toLatin1() + "T113000"),
                  p.constData());
@@ -587,7 +587,7 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         const QByteArray attendee = before.mid(from, to - from);
         QVERIFY2(attendee.contains("\r\n "), attendee.constData());
 
-        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::syncCalendar, 3).ok());
         QCOMPARE(count("select count(*) from rctable"), 1);
         QCOMPARE(Db().scalar("select rctitle from rctable").toString(), QStringLiteral("评审会"));
         QCOMPARE(readFile(file), before);
@@ -595,7 +595,7 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         const QString now = DbTime::toText(QDateTime::currentDateTime().addSecs(60));
         QVERIFY(Db().exec("update rctable set rctitle='评审会改期',startdate=?,enddate=?,updatetime=?",
                           {moment(3, "14:00:00"), moment(3, "15:30:00"), now}));
-        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::syncCalendar, 3).ok());
         QCOMPARE(filesOf("calendar"), QStringList{file});
         const QByteArray after = readFile(file);
         QVERIFY2(after.contains(attendee) && after.contains("\r\nUID:py-attendee-1@example.com\r\n"), after.constData());
@@ -617,7 +617,7 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         emptyAccount();
         addContact(QStringLiteral("王伟"), 0, {{"umtel", "13900000001"}, {"updatetime", "2020-01-01 00:00:00"}});
         addContact(QStringLiteral("王伟"), 0, {{"umtel", "13900000002"}, {"updatetime", "2020-01-01 00:00:00"}});
-        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncContacts, 3).ok());
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::syncContacts, 3).ok());
         QCOMPARE(filesOf("contacts").size(), 2);
         QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
         QString err;
@@ -661,7 +661,7 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         emptyAccount();
         addContact(QStringLiteral("阿婆"), 0,
                    {{"udtfmt", "阴历"}, {"uhsr", "1940-08-15"}, {"srmd", "08-15"}, {"updatetime", "2020-01-01 00:00:00"}});
-        QVERIFY(sync(&SyncPasses::SyncContacts, 1).ok());
+        QVERIFY(sync(&SyncPasses::syncContacts, 1).ok());
         const QByteArray card = readFile(fileHolding("contacts", "FN:阿婆"));
         QVERIFY2(card.contains("X-ALTBDAY;CALSCALE=chinese:19400815\r\n") && !card.contains("BDAY:"), card.constData());
         QString err;
@@ -669,7 +669,7 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         account_.reset();
         account_ = std::make_unique<TestAccount>(QStringLiteral("lunar2"));
         emptyAccount();
-        QVERIFY(sync(&SyncPasses::SyncContacts, 2).ok());
+        QVERIFY(sync(&SyncPasses::syncContacts, 2).ok());
         QCOMPARE(Db().scalar("select udtfmt||' '||uhsr||' '||srmd from userinfo where uname='阿婆'").toString(),
                  QStringLiteral("阴历 1940-08-15 08-15"));
         QVERIFY(Db().scalar("select glrq from userinfo where uname='阿婆'").isNull());
@@ -680,7 +680,7 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         QVERIFY(openProgram("endtoend", true));
         emptyAccount();
         addContact(QStringLiteral("孙八"), 0, {{"umtel", "13300000000"}, {"updatetime", "2020-01-01 00:00:00"}});
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         QVERIFY(writeFile(storeRoot() + "contacts/a.vcf",
                           "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nFN:周一\r\nN:周;一;;;\r\nTEL;TYPE=CELL:13100000000\r\n"
                           "REV:20200101T000000Z\r\nEND:VCARD\r\n"));

@@ -95,7 +95,7 @@ private Q_SLOTS:
             QCOMPARE(tags, (QList<int>{2, 1, 3}));
         }
         QCOMPARE(kinds, (QStringList{"人脉", "任务", "日程", "便签", "以上全部"}));
-        QVERIFY(main_->OpenAccount(account_->path(), false));
+        QVERIFY(main_->openAccount(account_->path(), false));
         QVERIFY(sync->menuAction()->isEnabled());
         // 导入 › 人脉 offers the store's contacts.
         QMenu* contacts = submenu(main_->importMenu(), QStringLiteral("人脉"));
@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         QVERIFY(openProgram("fromstore", true));
         clearContacts();
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         store_->contacts.make({{"Subject", "张三丰"}, {"MobileTelephoneNumber", "139"},
                                {"LastModificationTime", at("2008-04-01 00:00:00")}});
         store_->contacts.make({{"Subject", "李四"}, {"LastModificationTime", at("2008-04-01 00:00:00")}});
@@ -124,7 +124,7 @@ private Q_SLOTS:
         SyncWindow* w = SyncWindow::existing();
         QVERIFY(w);
         QVERIFY(!w->isVisible());
-        QCOMPARE(w->Label1->text(), QStringLiteral("正在同步人脉..."));
+        QCOMPARE(w->stepLabel->text(), QStringLiteral("正在同步人脉..."));
     }
 
     void everyKindMessageAndFailure_data()
@@ -207,7 +207,7 @@ private Q_SLOTS:
         store_->tasks.onAdd = [&] {
             backupWaited = backupWaited && !data->dbbakTimer.isActive();
             SyncWindow* w = SyncWindow::existing();
-            if (w && w->isVisible() && w->Button1->isEnabled()) QTest::mouseClick(w->Button1, Qt::LeftButton);
+            if (w && w->isVisible() && w->cancelButton->isEnabled()) QTest::mouseClick(w->cancelButton, Qt::LeftButton);
         };
         QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
         QVERIFY(backupWaited);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page()->treeModel()->indexOfKey(Db().scalar("select keyid from userinfo where uname='新一'").toLongLong()).isValid());
         // Nothing selected: the top level.
         clearContacts();
-        page()->LoadGroupTree();
+        page()->loadGroupTree();
         page()->tree()->setCurrentIndex(QModelIndex());
         page()->tree()->clearSelection();
         boxes_->clear();
@@ -283,9 +283,9 @@ private Q_SLOTS:
             {
                 auto* w = qobject_cast<SyncWindow*>(o);
                 if (w && e->type() == QEvent::Show && !offered) {
-                    offered = w->Button1->isEnabled() && w->Button1->text() == QStringLiteral("取消") &&
-                              w->isModal() && w->Label1->text() == QStringLiteral("正在导入人脉...");
-                    QTest::mouseClick(w->Button1, Qt::LeftButton);
+                    offered = w->cancelButton->isEnabled() && w->cancelButton->text() == QStringLiteral("取消") &&
+                              w->isModal() && w->stepLabel->text() == QStringLiteral("正在导入人脉...");
+                    QTest::mouseClick(w->cancelButton, Qt::LeftButton);
                 }
                 return false;
             }

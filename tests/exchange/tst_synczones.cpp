@@ -86,7 +86,7 @@ class TestSyncZones : public QObject, protected SyncMainWindow {
     {
         VdirItemStore store(VdirItemStore::configuredFolder());
         SyncPasses passes(Db(), store);
-        return passes.SyncCalendar(direction);
+        return passes.syncCalendar(direction);
     }
     void emptySchedule()
     {
@@ -229,7 +229,7 @@ private Q_SLOTS:
         ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QTRY_VERIFY(e->isVisible());
-        e->Edit1->setText(title + QStringLiteral("改"));
+        e->subjectEdit->setText(title + QStringLiteral("改"));
         QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
         QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
         // The row kept its times as it stores them.

@@ -97,8 +97,8 @@ class TestVcardDialogs : public QObject, protected ContactsPageProgram {
     static void chooseFolder(VcardExportWizard* d, const QString& folder)
     {
         const QModelIndex i = d->folders->index(folder);
-        d->ShellTreeView1->scrollTo(i);
-        d->ShellTreeView1->setCurrentIndex(i);
+        d->folderTree->scrollTo(i);
+        d->folderTree->setCurrentIndex(i);
     }
     // A command of 文件 › 导入 or 导出, triggered where the user finds it; act
     // drives the dialog it opens.
@@ -183,25 +183,25 @@ private Q_SLOTS:
             auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
             QCOMPARE(d->windowTitle(), QStringLiteral("导出..."));
-            QVERIFY(!d->BitBtn1->isEnabled());
-            QVERIFY(d->ShellTreeView1->isVisible());
-            QVERIFY(d->BitBtn4->isVisible());
+            QVERIFY(!d->backButton->isEnabled());
+            QVERIFY(d->folderTree->isVisible());
+            QVERIFY(d->fileButton->isVisible());
             // Nothing chosen: Next says what to choose and stays on page1.
-            d->BitBtn2->click();
+            d->nextButton->click();
             QCOMPARE(boxes_->last(), QStringLiteral("请选择导出名片的文件夹：在路径框中输入，或者按“文件...”选择。"));
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page1));
             chooseFolder(d, out);
-            QCOMPARE(d->Edit1->text(), out);
-            d->BitBtn2->click();
+            QCOMPARE(d->fileEdit->text(), out);
+            d->nextButton->click();
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page4));
             QVERIFY(d->allContacts->isChecked());
-            d->BitBtn2->click();
+            d->nextButton->click();
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
-            d->BitBtn2->click();
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("完成"));
-            QCOMPARE(d->ProgressBar1->value(), d->ProgressBar1->maximum());
-            d->BitBtn2->click();
+            QCOMPARE(d->nextButton->text(), QStringLiteral("导出"));
+            d->nextButton->click();
+            QCOMPARE(d->nextButton->text(), QStringLiteral("完成"));
+            QCOMPARE(d->progressBar->value(), d->progressBar->maximum());
+            d->nextButton->click();
             QVERIFY(!d->isVisible());
         });
         QCOMPARE(filesIn(out), (QStringList{"a_b.vcf", "李四.vcf", "王小明(2).vcf", "王小明.vcf"}));
@@ -230,14 +230,14 @@ private Q_SLOTS:
             runMenu(QStringLiteral("exportContactsVCard"), [&](QDialog* w) {
                 auto* d = qobject_cast<VcardExportWizard*>(w);
                 chooseFolder(d, out);
-                d->BitBtn2->click();
+                d->nextButton->click();
                 d->selectedOnly->setChecked(true);
-                d->BitBtn2->click();
-                d->BitBtn2->click();
-                QCOMPARE(d->BitBtn2->text(), expectDone ? QStringLiteral("完成") : QStringLiteral("导出"));
+                d->nextButton->click();
+                d->nextButton->click();
+                QCOMPARE(d->nextButton->text(), expectDone ? QStringLiteral("完成") : QStringLiteral("导出"));
                 QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
-                QVERIFY(!d->BitBtn1->isEnabled());
-                d->BitBtn3->click();
+                QVERIFY(!d->backButton->isEnabled());
+                d->exitButton->click();
             });
         };
         // The contacts page was never opened.
@@ -279,34 +279,34 @@ private Q_SLOTS:
                 auto* d = qobject_cast<VcardImportDialog*>(w);
                 QVERIFY(d);
                 QCOMPARE(d->windowTitle(), QStringLiteral("导入 vCard 名片"));
-                QVERIFY(!d->BitBtn1->isEnabled());
+                QVERIFY(!d->backButton->isEnabled());
                 boxes_->clear();
-                d->BitBtn2->click(); // no file yet: stays, and says what to do
+                d->nextButton->click(); // no file yet: stays, and says what to do
                 QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("请选择要导入的名片文件：按“文件...”选择。")});
                 QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page1));
                 if (picked != file) {
                     // A file that is not there: said, and the page stays.
-                    QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-                    d->BitBtn2->click();
+                    QTest::mouseClick(d->fileButton, Qt::LeftButton);
+                    d->nextButton->click();
                     QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
                     QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page1));
                     picked = file;
                 }
-                QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-                QCOMPARE(d->Edit1->text(), file);
-                d->BitBtn2->click();
+                QTest::mouseClick(d->fileButton, Qt::LeftButton);
+                QCOMPARE(d->fileEdit->text(), file);
+                d->nextButton->click();
                 QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page3));
                 // 上一步 goes back to the file, and on again.
-                QVERIFY(d->BitBtn1->isEnabled());
-                d->BitBtn1->click();
+                QVERIFY(d->backButton->isEnabled());
+                d->backButton->click();
                 QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page1));
-                QVERIFY(!d->BitBtn1->isEnabled());
-                QCOMPARE(d->Edit1->text(), file);
-                d->BitBtn2->click();
+                QVERIFY(!d->backButton->isEnabled());
+                QCOMPARE(d->fileEdit->text(), file);
+                d->nextButton->click();
                 QCOMPARE(d->pages->currentIndex(), int(VcardImportDialog::Page3));
                 QVERIFY(d->importAll->isChecked());
                 if (skipSame) d->skipSameName->setChecked(true);
-                d->BitBtn2->click();
+                d->nextButton->click();
                 QVERIFY(!d->isVisible());
             });
         };
@@ -365,9 +365,9 @@ private Q_SLOTS:
         QAction* item = pageImportItem();
         QVERIFY(item && item->isVisible());
         WhenShown<VcardImportDialog> dialog([](VcardImportDialog* d) {
-            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-            d->BitBtn2->click();
-            d->BitBtn2->click();
+            QTest::mouseClick(d->fileButton, Qt::LeftButton);
+            d->nextButton->click();
+            d->nextButton->click();
         });
         item->trigger();
         QVERIFY(dialog.fired());
@@ -439,9 +439,9 @@ private Q_SLOTS:
         runMenu(QStringLiteral("importContactsVCard"), [&](QDialog* w) {
             auto* d = qobject_cast<VcardImportDialog*>(w);
             QVERIFY(d);
-            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-            d->BitBtn2->click();
-            d->BitBtn2->click();
+            QTest::mouseClick(d->fileButton, Qt::LeftButton);
+            d->nextButton->click();
+            d->nextButton->click();
         });
         clickTree(0);
         birthdaySurvivesAnUnchangedSave("周七", {"阳历", "1979-11-02 00:00:00", "11-02"}, "1979年11月2日");
@@ -469,11 +469,11 @@ private Q_SLOTS:
         runMenu(QStringLiteral("exportScheduleICalendar"), [&](QDialog* w) {
             auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
-            QVERIFY(d->BitBtn4->isVisible());
-            QVERIFY(!d->ShellTreeView1->isVisible());
-            clickOn(d->BitBtn4);
+            QVERIFY(d->fileButton->isVisible());
+            QVERIFY(!d->folderTree->isVisible());
+            clickOn(d->fileButton);
             QCOMPARE(asked, QStringList{"另存为...|iCalendar|*.ics"});
-            QCOMPARE(d->Edit1->text(), cal);
+            QCOMPARE(d->fileEdit->text(), cal);
             QCOMPARE(boxes_->count(), 0);
 
             // The file now exists: the question; No leaves no target.
@@ -482,48 +482,48 @@ private Q_SLOTS:
                 QVERIFY(f.open(QIODevice::WriteOnly));
                 f.write("old");
             }
-            d->Edit1->clear();
+            d->fileEdit->clear();
             boxes_->queue(QMessageBox::No);
-            clickOn(d->BitBtn4);
+            clickOn(d->fileButton);
             QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在，确认覆盖吗？"));
-            QVERIFY(d->Edit1->text().isEmpty());
-            clickOn(d->BitBtn2);
+            QVERIFY(d->fileEdit->text().isEmpty());
+            clickOn(d->nextButton);
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page1));
             boxes_->queue(QMessageBox::Yes);
-            clickOn(d->BitBtn4);
+            clickOn(d->fileButton);
             QCOMPARE(boxes_->count(), 2);
-            QCOMPARE(d->Edit1->text(), cal);
+            QCOMPARE(d->fileEdit->text(), cal);
 
             // The period, then the progress page; back once.
-            clickOn(d->BitBtn2);
+            clickOn(d->nextButton);
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page2));
-            QVERIFY(d->BitBtn1->isEnabled());
+            QVERIFY(d->backButton->isEnabled());
             QVERIFY(!d->allRecords->isChecked());
             d->startDate->setDate(QDate(2024, 6, 2));
             d->endDate->setDate(QDate(2024, 6, 1));
-            clickOn(d->BitBtn2);
+            clickOn(d->nextButton);
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
-            clickOn(d->BitBtn1);
+            QCOMPARE(d->nextButton->text(), QStringLiteral("导出"));
+            clickOn(d->backButton);
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page2));
-            QVERIFY(!d->BitBtn1->isEnabled());
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("下一步(&N)"));
-            clickOn(d->BitBtn1);
+            QVERIFY(!d->backButton->isEnabled());
+            QCOMPARE(d->nextButton->text(), QStringLiteral("下一步(&N)"));
+            clickOn(d->backButton);
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page2));
 
             // End before start: the message, no file written, still there.
-            clickOn(d->BitBtn2);
+            clickOn(d->nextButton);
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
-            clickOn(d->BitBtn2);
+            clickOn(d->nextButton);
             QCOMPARE(boxes_->last(), QStringLiteral("时间选择错误！"));
             QCOMPARE(readCal(), QByteArray("old"));
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page3));
-            QVERIFY(d->BitBtn2->isEnabled());
+            QVERIFY(d->nextButton->isEnabled());
 
             d->endDate->setDate(QDate(2024, 6, 2));
-            clickOn(d->BitBtn2);
-            QCOMPARE(d->BitBtn3->text(), QStringLiteral("完成"));
-            clickOn(d->BitBtn3);
+            clickOn(d->nextButton);
+            QCOMPARE(d->exitButton->text(), QStringLiteral("完成"));
+            clickOn(d->exitButton);
             QVERIFY(!d->isVisible());
         });
         const QByteArray bytes = readCal();
@@ -540,7 +540,7 @@ private Q_SLOTS:
         clickTree(g);
         QAction* item = pageImportItem();
         QVERIFY(item && item->isVisible());
-        WhenShown<VcardImportDialog> dialog([](VcardImportDialog* d) { d->BitBtn3->click(); });
+        WhenShown<VcardImportDialog> dialog([](VcardImportDialog* d) { d->cancelButton->click(); });
         item->trigger();
         QVERIFY(dialog.fired());
     }

@@ -136,13 +136,13 @@ private Q_SLOTS:
         runFileMenuCommand(main_.get(), QStringLiteral("exportContactsVCard"), [&](QDialog* w) {
             auto* d = qobject_cast<VcardExportWizard*>(w);
             QVERIFY(d);
-            QVERIFY(d->BitBtn4->isVisible());
-            QVERIFY(!d->Edit1->isReadOnly());
-            d->BitBtn2->click();
+            QVERIFY(d->fileButton->isVisible());
+            QVERIFY(!d->fileEdit->isReadOnly());
+            d->nextButton->click();
             QCOMPARE(boxes_->last(), QStringLiteral("请选择导出名片的文件夹：在路径框中输入，或者按“文件...”选择。"));
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page1));
-            QTest::keyClicks(d->Edit1, outside_.path() + QStringLiteral("/nowhere"));
-            d->BitBtn2->click();
+            QTest::keyClicks(d->fileEdit, outside_.path() + QStringLiteral("/nowhere"));
+            d->nextButton->click();
             QCOMPARE(boxes_->last(), QStringLiteral("文件夹不存在：") + outside_.path() + QStringLiteral("/nowhere"));
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page1));
 
@@ -162,15 +162,15 @@ private Q_SLOTS:
                     QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
                 },
                 d);
-            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
+            QTest::mouseClick(d->fileButton, Qt::LeftButton);
             QVERIFY(folderDialog.fired());
-            QCOMPARE(d->Edit1->text(), target);
-            d->BitBtn2->click();
+            QCOMPARE(d->fileEdit->text(), target);
+            d->nextButton->click();
             QCOMPARE(d->currentPage(), int(VcardExportWizard::Page4));
-            d->BitBtn2->click();
-            d->BitBtn2->click();
-            QCOMPARE(d->BitBtn2->text(), QStringLiteral("完成"));
-            d->BitBtn2->click();
+            d->nextButton->click();
+            d->nextButton->click();
+            QCOMPARE(d->nextButton->text(), QStringLiteral("完成"));
+            d->nextButton->click();
         });
         QVERIFY(dialogSeen);
         QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"李.vcf", "王.vcf"}));

@@ -57,7 +57,7 @@ protected:
     bool clickNavButton(const QString& navName)
     {
         main_->show();
-        QToolButton* nav = main_->FindNavButton(navName);
+        QToolButton* nav = main_->findNavButton(navName);
         if (!nav || nav->isHidden()) return false;
         nav->click();
         if (!QTest::qWaitForWindowExposed(main_.get())) return false;

@@ -65,7 +65,7 @@ inline qint64 addTask(const QString& title, const QDateTime& start, const QDateT
                              {"nodelevel", 0}, {"txxxmsg", progress == 100 ? "已完成" : "未开始"}});
 }
 
-inline void addInboxItem(qint64 key, const QString& text, const QDateTime& created)
+inline void addInBasketItem(qint64 key, const QString& text, const QDateTime& created)
 {
     exec("insert into usernote (keyid,nodetitle,nodetype,isjm,createdate,updatedate,gqwtx) values (?,?,'2','2',?,?,0)",
          {key, text, at(created), at(created)});

@@ -23,7 +23,7 @@
 #include "gtd/CollectorDocker.h"
 #include "gtd/CollectorItemPicker.h"
 #include "gtd/Gtd.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "gtd/CollectorWindow.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -66,7 +66,7 @@ QString txtime(qint64 key) { return value("select txtime from usernote where key
 // The entries of the 列表 submenu as it shows when opened.
 QList<QAction*> openItemList(CollectorWindow* w)
 {
-    QMenu* menu = w->SpTBXSubmenuItem1;
+    QMenu* menu = w->itemListMenu;
     menu->popup(w->mapToGlobal(QPoint(10, 10)));
     const QList<QAction*> entries = menu->actions();
     menu->hide();
@@ -86,7 +86,7 @@ class TestCollector : public QObject {
     CollectorWindow* open()
     {
         auto* w = new CollectorWindow;
-        w->Timer1->stop(); // the ticks run by hand here
+        w->dockTimer->stop(); // the ticks run by hand here
         w->show();
         QApplication::setActiveWindow(w);
         return w;
@@ -134,35 +134,35 @@ private Q_SLOTS:
         typeText(w->notetext, "给房东打电话");
         w->newplaces->setEditText("家庭 电话");
         QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
-        QCOMPARE(w->ItemKey(), QString("1"));
+        QCOMPARE(w->itemKey(), QString("1"));
         QCOMPARE(value("select nodetitle from usernote where keyid=1").toString(), QString("给房东打电话"));
         QCOMPARE(count("select count(*) from notelinkplace where noteid=1"), 2);
         QVERIFY(!w->isChanged());
         typeText(w->notetext, "，问暖气");
-        w->SpTBXItem2->trigger();
+        w->saveAction->trigger();
         QCOMPARE(count("select count(*) from usernote"), 1);
         QCOMPARE(value("select nodetitle from usernote where keyid=1").toString(), QString("给房东打电话，问暖气"));
         // Saving new: the window starts over with a new item.
-        w->SpTBXItem4->trigger();
-        QCOMPARE(w->ItemKey(), QString("-1"));
+        w->saveAndNewAction->trigger();
+        QCOMPARE(w->itemKey(), QString("-1"));
         QVERIFY(w->notetext->toPlainText().isEmpty());
         QVERIFY(w->newplaces->currentText().isEmpty());
         typeText(w->notetext, "第二条");
-        w->SpTBXItem2->trigger();
-        QCOMPARE(w->ItemKey(), QString("2"));
+        w->saveAction->trigger();
+        QCOMPARE(w->itemKey(), QString("2"));
     }
 
     void blankTextIsRefused()
     {
         CollectorWindow* w = open();
         typeText(w->notetext, "  \n \n  ");
-        QVERIFY(!w->SaveItem());
+        QVERIFY(!w->save());
         QCOMPARE(boxes_->last(), QString("请输入内容！"));
         QCOMPARE(count("select count(*) from usernote"), 0);
         // 保存并关闭 still closes.
         QPointer<CollectorWindow> guard(w);
         boxes_->clear();
-        w->SpTBXItem3->trigger();
+        w->saveAndCloseAction->trigger();
         QCOMPARE(boxes_->texts(), QStringList{"请输入内容！"});
         flushDeletes();
         QVERIFY(guard.isNull());
@@ -189,19 +189,19 @@ private Q_SLOTS:
         CollectorWindow* w = open();
         w->isalarm->setChecked(true); // "无" clears it
         typeText(w->notetext, "提醒我");
-        menuEntry(w->SpTBXSubmenuItem4, preset)->trigger();
-        QCOMPARE(w->ItemKey(), QString("1")); // the preset saved the item
+        menuEntry(w->reminderMenu, preset)->trigger();
+        QCOMPARE(w->itemKey(), QString("1")); // the preset saved the item
         QCOMPARE(txtime(1), stored);
         QCOMPARE(w->isalarm->isChecked(), !stored.isEmpty());
         QVERIFY(w->txSpTBXPanel->isHidden());
-        menuEntry(w->SpTBXSubmenuItem4, "指定提醒时间")->trigger();
+        menuEntry(w->reminderMenu, "指定提醒时间")->trigger();
         QVERIFY(!w->txSpTBXPanel->isHidden());
     }
 
     void presetOnAnEmptyWindowStoresNothing()
     {
         CollectorWindow* w = open();
-        menuEntry(w->SpTBXSubmenuItem4, "5分钟后")->trigger();
+        menuEntry(w->reminderMenu, "5分钟后")->trigger();
         QCOMPARE(count("select count(*) from usernote"), 0);
         QVERIFY(boxes_->texts().isEmpty());
     }
@@ -212,23 +212,23 @@ private Q_SLOTS:
         // A never-saved item: nothing stored, nothing deleted.
         addItem(5, "别的条目");
         typeText(w->notetext, "草稿");
-        w->SpTBXItem5->trigger();
+        w->deleteAction->trigger();
         QVERIFY(w->notetext->toPlainText().isEmpty());
         QCOMPARE(count("select count(*) from usernote"), 1);
 
         typeText(w->notetext, "要删的");
-        QVERIFY(w->SaveItem());
-        QCOMPARE(w->ItemKey(), QString("6"));
+        QVERIFY(w->save());
+        QCOMPARE(w->itemKey(), QString("6"));
         addDoc(3, 6, "a.txt", 1, "A");
         addDoc(2, 6, "b.txt", 1, "B");
-        w->SpTBXItem5->trigger();
+        w->deleteAction->trigger();
         QCOMPARE(count("select count(*) from usernote where keyid=6"), 0);
         QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
         QCOMPARE(count("select count(*) from doc where dbtype=2"), 1);
-        QCOMPARE(w->ItemKey(), QString("6"));
+        QCOMPARE(w->itemKey(), QString("6"));
         typeText(w->notetext, "新的");
-        QVERIFY(w->SaveItem());
-        QCOMPARE(w->ItemKey(), QString("6")); // the highest key is free again: max + 1
+        QVERIFY(w->save());
+        QCOMPARE(w->itemKey(), QString("6")); // the highest key is free again: max + 1
         QCOMPARE(value("select nodetitle from usernote where keyid=6").toString(), QString("新的"));
     }
 
@@ -236,19 +236,19 @@ private Q_SLOTS:
     {
         CollectorWindow* w = open();
         typeText(w->notetext, "自动保存");
-        w->Timer3Timer(); // not yet 30 seconds
+        w->autosaveIfDue(); // not yet 30 seconds
         QCOMPARE(count("select count(*) from usernote"), 0);
         clock_->advance(30);
-        w->Timer3Timer();
+        w->autosaveIfDue();
         QCOMPARE(count("select count(*) from usernote"), 1);
         const QString saved = value("select updatedate from usernote").toString();
         // Unchanged: the next ticks write nothing, and a processed item stays gone.
         clock_->advance(30);
-        w->Timer3Timer();
+        w->autosaveIfDue();
         QCOMPARE(value("select updatedate from usernote").toString(), saved);
-        QVERIFY(SharedServices::DeleteInboxItem(1));
+        QVERIFY(SharedServices::deleteInBasketItem(1));
         clock_->advance(30);
-        w->Timer3Timer();
+        w->autosaveIfDue();
         QCOMPARE(count("select count(*) from usernote"), 0);
     }
 
@@ -259,38 +259,38 @@ private Q_SLOTS:
     {
         CollectorWindow* w = open();
         typeText(w->notetext, "买牛奶");
-        menuEntry(w->SpTBXSubmenuItem4, "30分钟后")->trigger();
-        QCOMPARE(w->ItemKey(), QString("1"));
+        menuEntry(w->reminderMenu, "30分钟后")->trigger();
+        QCOMPARE(w->itemKey(), QString("1"));
         QCOMPARE(txtime(1), QString("2024-05-20 09:30:00"));
-        QVERIFY(SharedServices::DeleteInboxItem(1));
+        QVERIFY(SharedServices::deleteInBasketItem(1));
         QVERIFY(w->notetext->toPlainText().isEmpty());
         QVERIFY(!w->isalarm->isChecked());
         QVERIFY(!w->isChanged());
         clock_->advance(30);
-        w->Timer3Timer();
+        w->autosaveIfDue();
         w->saveIfChanged();
         QCOMPARE(count("select count(*) from usernote"), 0);
 
         addItem(2, "别的条目");
         exec("update usernote set txtime='2024-05-20 10:00:00' where keyid=2");
-        w->LoadItem("2");
+        w->loadItem("2");
         QVERIFY(w->isalarm->isChecked());
         w->notetext->moveCursor(QTextCursor::End);
         typeText(w->notetext, "，今天");
-        QVERIFY(SharedServices::DeleteInboxItem(2));
+        QVERIFY(SharedServices::deleteInBasketItem(2));
         QCOMPARE(w->notetext->toPlainText(), QString("别的条目，今天"));
         QVERIFY(!w->isalarm->isChecked());
         QVERIFY(boxes_->texts().isEmpty());
         clock_->advance(30);
-        w->Timer3Timer();
+        w->autosaveIfDue();
         QCOMPARE(boxes_->texts(), QStringList{"原信息已在别处处理或删除，收集器中未保存的内容已另存为一条新信息。"});
         QCOMPARE(count("select count(*) from usernote"), 1);
-        const qint64 key = w->ItemKey().toLongLong();
+        const qint64 key = w->itemKey().toLongLong();
         QCOMPARE(value("select nodetitle from usernote where keyid=?", {key}).toString(), QString("别的条目，今天"));
         QVERIFY(txtime(key).isEmpty());
         // Said once: the next save is an ordinary one.
         typeText(w->notetext, "！");
-        QVERIFY(w->SaveItem());
+        QVERIFY(w->save());
         QCOMPARE(boxes_->count(), 1);
         QCOMPARE(count("select count(*) from usernote"), 1);
     }
@@ -312,19 +312,19 @@ private Q_SLOTS:
     {
         CollectorWindow* w = open();
         typeText(w->notetext, "原文");
-        QVERIFY(w->SaveItem());
-        InboxItemSave s;
+        QVERIFY(w->save());
+        InBasketItemSave s;
         s.key = 1;
         s.text = "在工作篮改过";
         s.textChanged = true;
         s.labelsChanged = s.reminderChanged = false;
-        QVERIFY(InboxStore(Db()).save(s).ok);
+        QVERIFY(InBasketStore(Db()).save(s).ok);
         QCOMPARE(w->notetext->toPlainText(), QString("在工作篮改过"));
         // With edits of its own the window keeps them.
         w->notetext->moveCursor(QTextCursor::End);
         typeText(w->notetext, "！");
         s.text = "又改了";
-        QVERIFY(InboxStore(Db()).save(s).ok);
+        QVERIFY(InBasketStore(Db()).save(s).ok);
         QCOMPARE(w->notetext->toPlainText(), QString("在工作篮改过！"));
     }
 
@@ -337,19 +337,19 @@ private Q_SLOTS:
         exec("insert into notelinkplace (noteid,placename) values (3,'工作')");
         addDoc(3, 3, "a.txt", 1, "A");
         CollectorWindow* w = open();
-        w->LoadItem("3");
-        QCOMPARE(w->ItemKey(), QString("3"));
+        w->loadItem("3");
+        QCOMPARE(w->itemKey(), QString("3"));
         QCOMPARE(w->notetext->toPlainText(), QString("旧的条目"));
         QCOMPARE(w->newplaces->currentText(), QString("工作 "));
         QVERIFY(w->isalarm->isChecked());
-        QCOMPARE(w->DateTimePicker1->date(), QDate(2024, 5, 21));
-        QCOMPARE(w->DateTimePicker2->time(), QTime(8, 30));
-        QCOMPARE(w->ItemSoundFile(), InboxStore::DefaultSoundFile());
+        QCOMPARE(w->reminderDateEdit->date(), QDate(2024, 5, 21));
+        QCOMPARE(w->reminderTimeEdit->time(), QTime(8, 30));
+        QCOMPARE(w->itemSoundFile(), InBasketStore::defaultSoundFile());
         QCOMPARE(w->fileListView->count(), 1);
         QVERIFY(!w->isChanged());
         // A key without a row: an empty window whose save stores a new item.
-        w->LoadItem("77");
-        QCOMPARE(w->ItemKey(), QString("77"));
+        w->loadItem("77");
+        QCOMPARE(w->itemKey(), QString("77"));
         QVERIFY(w->notetext->toPlainText().isEmpty());
         QVERIFY(!w->isalarm->isChecked());
     }
@@ -365,12 +365,12 @@ private Q_SLOTS:
         QCOMPARE(entries[1]->text(), QString("一二三四五六七八九十..."));
         QCOMPARE(entries[2]->text(), QString("短的"));
         entries[2]->trigger();
-        QCOMPARE(w->ItemKey(), QString("1"));
+        QCOMPARE(w->itemKey(), QString("1"));
         QCOMPARE(w->notetext->toPlainText(), QString("短的"));
         addItem(3, "后来的", "2", QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
         QCOMPARE(openItemList(w).at(1)->text(), QString("后来的"));
-        w->SpTBXSubmenuItem1->actions().first()->trigger(); // 刷新
-        QCOMPARE(w->SpTBXSubmenuItem1->actions().at(1)->text(), QString("后来的"));
+        w->itemListMenu->actions().first()->trigger(); // 刷新
+        QCOMPARE(w->itemListMenu->actions().at(1)->text(), QString("后来的"));
     }
 
     // The submenu is filled when it opens, not when the window is made, and
@@ -386,7 +386,7 @@ private Q_SLOTS:
             QVERIFY(t.commit());
         }
         CollectorWindow* w = open();
-        QCOMPARE(w->SpTBXSubmenuItem1->actions().size(), 1); // 刷新 alone until it opens
+        QCOMPARE(w->itemListMenu->actions().size(), 1); // 刷新 alone until it opens
         const QList<QAction*> entries = openItemList(w);
         QCOMPARE(entries.size(), 1 + CollectorWindow::kItemListEntries + 2);
         QCOMPARE(entries[1]->text(), QStringLiteral("第%1条").arg(n));
@@ -406,18 +406,18 @@ private Q_SLOTS:
         });
         more->trigger();
         QVERIFY(listed);
-        QCOMPARE(w->ItemKey(), QString("4"));
+        QCOMPARE(w->itemKey(), QString("4"));
         QCOMPARE(w->notetext->toPlainText(), QString("第4条"));
         // 取消 loads nothing.
         WhenShown<CollectorItemPicker> cancelled([](CollectorItemPicker* p) { p->cancelButton->click(); });
-        menuEntry(w->SpTBXSubmenuItem1, "更多…")->trigger();
+        menuEntry(w->itemListMenu, "更多…")->trigger();
         QVERIFY(cancelled.fired());
-        QCOMPARE(w->ItemKey(), QString("4"));
+        QCOMPARE(w->itemKey(), QString("4"));
         // As many items as the submenu holds: no 更多….
         exec("delete from usernote where keyid<=5");
         const QList<QAction*> all = openItemList(w);
         QCOMPARE(all.size(), 1 + CollectorWindow::kItemListEntries);
-        QVERIFY(!menuEntry(w->SpTBXSubmenuItem1, "更多…"));
+        QVERIFY(!menuEntry(w->itemListMenu, "更多…"));
     }
 
     // A paste of 10 MB: the window holds and saves the text whole, keeps
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(w->notetext->links().size(), lines);
         QCOMPARE(w->notetext->links().last().start, int(big.lastIndexOf(QStringLiteral("http://"))) + 3);
         QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
-        QCOMPARE(w->ItemKey(), QString("1"));
+        QCOMPARE(w->itemKey(), QString("1"));
         QCOMPARE(value("select length(nodetitle) from usernote where keyid=1").toLongLong(), qint64(big.size() + 3));
         QVERIFY(value("select nodetitle from usernote where keyid=1").toString() == QStringLiteral("要点：") + big);
         // The item list: a caption of at most 2 x SubjectLength bytes.
@@ -460,8 +460,8 @@ private Q_SLOTS:
     {
         CollectorWindow* first = open();
         QCOMPARE(first->geometry(), QRect(300, 30, 300, 300));
-        CollectorWindow* second = first->NewWindow();
-        second->Timer1->stop();
+        CollectorWindow* second = first->newWindow();
+        second->dockTimer->stop();
         QCOMPARE(second->pos(), QPoint(330, 60));
         QCOMPARE(second->size(), first->size());
         QVERIFY(second->objectName() != "frmkj");
@@ -498,15 +498,15 @@ private Q_SLOTS:
         CollectorWindow* w = open();
         w->setGeometry(300, 1, 300, 300);
         cursor_ = QPoint(800, 500); // outside, far from every edge line
-        w->Timer1Timer();
+        w->followDocking();
         QCOMPARE(w->y(), 3 - 300);
-        w->Timer1Timer();
+        w->followDocking();
         QCOMPARE(w->y(), 3 - 300);
         // Touching the strip brings it down to 1.
         cursor_ = QPoint(400, 1);
-        w->Timer1Timer();
+        w->followDocking();
         QCOMPARE(w->y(), 1);
-        w->Timer1Timer();
+        w->followDocking();
         QCOMPARE(w->y(), 1);
         // Esc hides it at once; showing it again puts it at 2.
         QTest::keyClick(w->notetext, Qt::Key_Escape);
@@ -543,7 +543,7 @@ private Q_SLOTS:
         CollectorWindow* w = open();
         w->setGeometry(300, top, 300, 300);
         cursor_ = cursor;
-        w->Timer1Timer();
+        w->followDocking();
         QCOMPARE(w->y(), after);
     }
 
@@ -552,13 +552,13 @@ private Q_SLOTS:
         CollectorWindow* w = open();
         w->setGeometry(300, 0, 300, 300);
         cursor_ = QPoint(800, 500);
-        w->SpTBXSubmenuItem4->popup(QPoint(310, 60));
-        QTRY_VERIFY(w->SpTBXSubmenuItem4->isVisible());
-        w->Timer1Timer();
+        w->reminderMenu->popup(QPoint(310, 60));
+        QTRY_VERIFY(w->reminderMenu->isVisible());
+        w->followDocking();
         QCOMPARE(w->y(), 0);
-        w->SpTBXSubmenuItem4->hide();
+        w->reminderMenu->hide();
         QTRY_VERIFY(!w->menuOpen());
-        w->Timer1Timer();
+        w->followDocking();
         QCOMPARE(w->y(), -297);
     }
 
@@ -567,7 +567,7 @@ private Q_SLOTS:
         CollectorDocker::setCursorSource([] { return std::optional<QPoint>(); });
         CollectorWindow* w = open();
         w->setGeometry(300, 0, 300, 300);
-        w->Timer1Timer();
+        w->followDocking();
         QCOMPARE(w->y(), 0);
     }
 
@@ -579,17 +579,17 @@ private Q_SLOTS:
         for (int k = 1; k <= 3; ++k)
             exec("insert into mz_mrmy (keyid,nodetitle,nodetype) values (?,?,'2')", {k, EncryptHex(QString("名言%1").arg(k))});
         CollectorWindow* w = open();
-        QVERIFY(!w->Panel2->isHidden());
+        QVERIFY(!w->quotePanel->isHidden());
         QCOMPARE(w->LastSayingId, qint64(1));
-        QCOMPARE(w->mrmy1->text(), QString("名言1"));
+        QCOMPARE(w->sayingLabel->text(), QString("名言1"));
         QVERIFY(w->LastTipId > 0); // the template's tips
-        QVERIFY(!w->mrmy2->text().isEmpty());
+        QVERIFY(!w->tipLabel->text().isEmpty());
         CollectorWindow::quoteRandom() = [](int n) { return n - 1; };
-        w->Timer2Timer();
+        w->showNextQuotes();
         QCOMPARE(w->LastSayingId, qint64(2));
-        w->Timer2Timer();
+        w->showNextQuotes();
         QCOMPARE(w->LastSayingId, qint64(3));
-        w->Timer2Timer();
+        w->showNextQuotes();
         QCOMPARE(w->LastSayingId, qint64(2));
     }
 
@@ -599,18 +599,18 @@ private Q_SLOTS:
         ini.writeBool("SYS", "ShowInfoGrid", false);
         ini.save();
         CollectorWindow* w = open();
-        QVERIFY(w->Panel2->isHidden());
-        w->Timer2Timer();
+        QVERIFY(w->quotePanel->isHidden());
+        w->showNextQuotes();
         QCOMPARE(w->LastSayingId, qint64(0));
         QCOMPARE(w->LastTipId, qint64(0));
-        QVERIFY(w->mrmy1->text().isEmpty());
+        QVERIFY(w->sayingLabel->text().isEmpty());
     }
 
     void settingsDialogHidesTheInformationBarAndSetsTheFont()
     {
         CollectorWindow* w = open();
-        CollectorWindow* second = w->NewWindow();
-        QVERIFY(!w->Panel2->isHidden());
+        CollectorWindow* second = w->newWindow();
+        QVERIFY(!w->quotePanel->isHidden());
         SysSetPickers::font = [](QWidget*, QFont& f) {
             f.setFamily("DejaVu Sans");
             f.setPointSize(14);
@@ -618,16 +618,16 @@ private Q_SLOTS:
         };
         SettingsDialog dlg;
         dlg.cbShowInfoGrid->setChecked(false);
-        dlg.btInboxFont->click();
+        dlg.btInBasketFont->click();
         dlg.btOk->click();
         SysSetPickers::reset();
         for (CollectorWindow* c : {w, second}) {
-            QVERIFY(c->Panel2->isHidden());
+            QVERIFY(c->quotePanel->isHidden());
             QCOMPARE(c->notetext->font().pointSize(), 14);
         }
         // A collector made afterwards reads the stored values.
         CollectorWindow* third = open();
-        QVERIFY(third->Panel2->isHidden());
+        QVERIFY(third->quotePanel->isHidden());
         QCOMPARE(third->notetext->font().pointSize(), 14);
     }
 
@@ -640,15 +640,15 @@ private Q_SLOTS:
         QVERIFY(Account().AccountOpen);
         CollectorWindow* w = open();
         const QList<QPair<QString, ViewKind>> views{
-            {"墨舟今日", ViewKind::Today}, {"工作篮", ViewKind::Inbox},   {"日程表", ViewKind::Schedule},
+            {"墨舟今日", ViewKind::Today}, {"工作篮", ViewKind::InBasket},   {"日程表", ViewKind::Schedule},
             {"任务", ViewKind::Task},      {"人脉", ViewKind::Contact},   {"日记资料", ViewKind::Document},
             {"备忘录", ViewKind::Memo}};
         for (const auto& v : views) {
-            QAction* a = menuEntry(w->SpTBXSubmenuItem2, v.first);
+            QAction* a = menuEntry(w->viewMenu, v.first);
             QVERIFY2(a, qPrintable(v.first));
             QCOMPARE(a->isVisible(), ModuleRegistry::has(v.second));
         }
-        QAction* tasks = menuEntry(w->SpTBXSubmenuItem2, "任务");
+        QAction* tasks = menuEntry(w->viewMenu, "任务");
         QVERIFY(tasks->isVisible());
         tasks->trigger();
         QVERIFY(main.isVisible());
@@ -660,7 +660,7 @@ private Q_SLOTS:
         InstallModules();
         MainWindow main;
         main.show(); // the start view opens at the first showing
-        main.FreeModuleViews();
+        main.releaseModuleViews();
         main.hide();
         Account().AccountPasswordDigest = MakePasswordDigest("secret");
         Account().WindowLocked = true;
@@ -669,20 +669,20 @@ private Q_SLOTS:
         QTimer::singleShot(0, [] {
             PasswordPromptDialog* d = PasswordPromptDialog::shared();
             QVERIFY(d && d->isVisible());
-            d->Edit1->setText("wrong");
+            d->passwordEdit->setText("wrong");
             d->accept();
         });
-        menuEntry(w->SpTBXSubmenuItem2, "任务")->trigger();
+        menuEntry(w->viewMenu, "任务")->trigger();
         QCOMPARE(boxes_->last(), QString("密码错误,不能取消保护!"));
         QVERIFY(!main.isVisible());
         QVERIFY(!main.view(ViewKind::Task));
         // Right password: the main window shows, the view does not switch.
         QTimer::singleShot(0, [] {
             PasswordPromptDialog* d = PasswordPromptDialog::shared();
-            d->Edit1->setText("secret");
+            d->passwordEdit->setText("secret");
             d->accept();
         });
-        menuEntry(w->SpTBXSubmenuItem2, "任务")->trigger();
+        menuEntry(w->viewMenu, "任务")->trigger();
         QVERIFY(main.isVisible());
         QVERIFY(!main.view(ViewKind::Task));
         Account().AccountPasswordDigest.clear();

@@ -23,7 +23,7 @@
 #include "core/LinkTextEdit.h"
 #include "gtd/CollectorDocker.h"
 #include "gtd/CollectorWindow.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
@@ -58,7 +58,7 @@ void answerPassword(const QString& entry)
     QTimer::singleShot(0, [entry] {
         PasswordPromptDialog* d = PasswordPromptDialog::shared();
         QVERIFY(d && d->isVisible());
-        d->Edit1->setText(entry);
+        d->passwordEdit->setText(entry);
         d->accept();
     });
 }
@@ -83,7 +83,7 @@ private Q_SLOTS:
     {
         for (CollectorWindow* w : CollectorWindow::all()) delete w;
         flushDeletes();
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         services_.reset();
         boxes_.reset();
         CollectorDocker::setCursorSource(nullptr);
@@ -104,19 +104,19 @@ private Q_SLOTS:
         CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c && c->isVisible());
         typeText(c->notetext, "给房东打电话");
-        menuEntry(c->SpTBXSubmenuItem4, "5分钟后")->trigger();
-        const qint64 key = c->ItemKey().toLongLong();
+        menuEntry(c->reminderMenu, "5分钟后")->trigger();
+        const qint64 key = c->itemKey().toLongLong();
         QVERIFY(key > 0);
         QCOMPARE(value("select txtime from usernote where keyid=?", {key}).toString(), QString("2026-12-14 09:05:00"));
 
         // The poll every 15 seconds: nothing before 09:05, the pop-up then, once.
         while (Clock::now() < QDateTime(QDate(2026, 12, 14), QTime(9, 5))) {
             acc.data()->alarmTimerTimer();
-            QVERIFY(!AlarmWindow(false) || AlarmWindow(false)->model()->rowCount() == 0);
+            QVERIFY(!ReminderPopupWindow(false) || ReminderPopupWindow(false)->model()->rowCount() == 0);
             clock.advance(15);
         }
         acc.data()->alarmTimerTimer();
-        ReminderPopup* pop = AlarmWindow(false);
+        ReminderPopup* pop = ReminderPopupWindow(false);
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
         QCOMPARE(pop->model()->entry(0).caption, QString("给房东打电话"));
@@ -126,31 +126,31 @@ private Q_SLOTS:
         QCOMPARE(pop->model()->rowCount(), 1);
 
         // The collector moved on; 打开项目 shows the item in it again.
-        c->SpTBXItem4->trigger();
+        c->saveAndNewAction->trigger();
         typeText(c->notetext, "另一条");
         pop->selectRow(0);
-        pop->Button3Click();
+        pop->openSelectedEntry();
         QCOMPARE(CollectorWindow::first(), c);
-        QCOMPARE(c->ItemKey(), QString::number(key));
+        QCOMPARE(c->itemKey(), QString::number(key));
         QCOMPARE(c->notetext->toPlainText(), QString("给房东打电话"));
         QCOMPARE(value("select nodetitle from usernote where keyid=?", {key + 1}).toString(), QString("另一条"));
 
         // The global search lists it as 收集器 and opens it in the first collector.
-        c->SpTBXItem4->trigger();
+        c->saveAndNewAction->trigger();
         GlobalSearchWindow* search = GlobalSearchWindow::showShared();
-        search->CheckBox9->setChecked(false);
-        search->CheckBox9Click();
-        search->kindBox(SearchKind::Inbox)->setChecked(true);
-        search->Edit1->setText("房东");
-        search->Button1Click();
+        search->allKindsCheck->setChecked(false);
+        search->allKindsCheckClicked();
+        search->kindBox(SearchKind::InBasket)->setChecked(true);
+        search->searchEdit->setText("房东");
+        search->runSearch();
         int row = -1;
         for (int r = 0; r < search->results()->rowCount(); ++r)
             if (search->results()->hit(r)->typeText() == "收集器") row = r;
         QVERIFY(row >= 0);
         QCOMPARE(search->results()->hit(row)->caption, QString("给房东打电话"));
-        search->ListView1->selectRow(row);
-        search->ListView1DblClick();
-        QCOMPARE(c->ItemKey(), QString::number(key));
+        search->hitList->selectRow(row);
+        search->openCurrentHit();
+        QCOMPARE(c->itemKey(), QString::number(key));
         QCOMPARE(c->notetext->toPlainText(), QString("给房东打电话"));
         search->hide();
     }
@@ -174,11 +174,11 @@ private Q_SLOTS:
             FileSizeLimit full;
             for (int i = 0; i < 4; ++i) {
                 clock.advance(30);
-                c->Timer3Timer();
+                c->autosaveIfDue();
             }
             QCOMPARE(boxes_->texts(), QStringList{failed});
             QVERIFY(c->saveFailedMark->isVisible());
-            c->SpTBXItem3->trigger();  // 保存并关闭
+            c->saveAndCloseAction->trigger(); // 保存并关闭
             QCOMPARE(boxes_->texts(), QStringList({failed, failed}));
             QVERIFY(c->isVisible());
         }
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from usernote"), 0);
         // Room again: the next autosave stores it and the mark goes.
         clock.advance(30);
-        c->Timer3Timer();
+        c->autosaveIfDue();
         QCOMPARE(value("select nodetitle from usernote").toString(), QString("磁盘满时记下的"));
         QVERIFY(!c->saveFailedMark->isVisible());
         QCOMPARE(boxes_->count(), 2);
@@ -205,11 +205,11 @@ private Q_SLOTS:
         QCOMPARE(CollectorWindow::all().size(), 1);
         CollectorWindow* first = CollectorWindow::first();
         QVERIFY(first->isVisible());
-        CollectorWindow* second = first->NewWindow();
-        w.HandleHotKey(MainWindow::HotKeyShowHide);
+        CollectorWindow* second = first->newWindow();
+        w.handleHotKey(MainWindow::HotKeyShowHide);
         QVERIFY(first->isHidden());
         QVERIFY(second->isHidden());
-        w.HandleHotKey(MainWindow::HotKeyShowHide);
+        w.handleHotKey(MainWindow::HotKeyShowHide);
         QVERIFY(first->isVisible());
         QVERIFY(second->isVisible());
         // Tray 新信息: every collector shown with its top at 2.
@@ -242,9 +242,9 @@ private Q_SLOTS:
             QVERIFY(keys.contains(QStringLiteral("显示/隐藏收集器")));
         }
         GlobalSearchWindow search;
-        QVERIFY(search.kindBox(SearchKind::Inbox));
-        QVERIFY(search.kindBox(SearchKind::Inbox)->isChecked());
-        QCOMPARE(search.kindBox(SearchKind::Inbox)->text(), QStringLiteral("工作篮"));
+        QVERIFY(search.kindBox(SearchKind::InBasket));
+        QVERIFY(search.kindBox(SearchKind::InBasket)->isChecked());
+        QCOMPARE(search.kindBox(SearchKind::InBasket)->text(), QStringLiteral("工作篮"));
     }
 
     void lockedMainWindowAsksBeforeTheToggle()
@@ -255,11 +255,11 @@ private Q_SLOTS:
         Account().AccountPasswordDigest = MakePasswordDigest("secret");
         Account().WindowLocked = true;
         answerPassword("wrong");
-        w.HandleHotKey(MainWindow::HotKeyShowHide);
+        w.handleHotKey(MainWindow::HotKeyShowHide);
         QCOMPARE(boxes_->last(), QString("密码错误,不能取消保护!"));
         QVERIFY(c->isVisible());
         answerPassword("secret");
-        w.HandleHotKey(MainWindow::HotKeyShowHide);
+        w.handleHotKey(MainWindow::HotKeyShowHide);
         QVERIFY(c->isHidden());
         QVERIFY(Account().WindowLocked);
         QVERIFY(!w.isVisible());
@@ -273,13 +273,13 @@ private Q_SLOTS:
         TestAccount first("first", false);
         TestAccount second("second", false);
         Settings().ShowTopCollector = true;
-        QVERIFY(w.OpenAccount(first.path(), false));
+        QVERIFY(w.openAccount(first.path(), false));
         QCOMPARE(CollectorWindow::all().size(), 1);
         CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c->isVisible());
         typeText(c->notetext, "第一个账户的");
         QPointer<CollectorWindow> guard(c);
-        QVERIFY(w.OpenAccount(second.path(), false));
+        QVERIFY(w.openAccount(second.path(), false));
         flushDeletes();
         QVERIFY(guard.isNull());
         QCOMPARE(count("select count(*) from usernote"), 0);
@@ -292,7 +292,7 @@ private Q_SLOTS:
         for (CollectorWindow* k : CollectorWindow::all()) k->close();
         flushDeletes();
         Settings().ShowTopCollector = false;
-        QVERIFY(w.OpenAccount(first.path(), false));
+        QVERIFY(w.openAccount(first.path(), false));
         QCOMPARE(CollectorWindow::all().size(), 0);
     }
 
@@ -312,11 +312,11 @@ private Q_SLOTS:
         MainWindow w;
         TestAccount acc("work", false);
         Settings().ShowTopCollector = true;
-        QVERIFY(w.OpenAccount(acc.path(), false));
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(w.openAccount(acc.path(), false));
+        QVERIFY(Backup::autoBackupTick());
         QCOMPARE(CollectorWindow::all().size(), 1);
         QVERIFY(CollectorWindow::first()->isVisible());
-        if (before == "hidden") w.ToggleCollectors();
+        if (before == "hidden") w.toggleCollectors();
         if (before == "closed") CollectorWindow::first()->close();
         flushDeletes();
 

@@ -58,8 +58,8 @@ class TestCollectorHandOff : public QObject {
     {
         w_->notetext->setPlainText(text);
         w_->newplaces->setEditText("甲 乙");
-        if (!w_->SaveItem()) return 0;
-        const qint64 key = w_->ItemKey().toLongLong();
+        if (!w_->save()) return 0;
+        const qint64 key = w_->itemKey().toLongLong();
         writeFile(Account().AttachDir + "old.txt", "OLD");
         writeFile(Account().AttachDir + "sub/copy.txt", "COPY");
         addDoc(3, key, "D:\\older\\old.txt", 0);
@@ -102,23 +102,23 @@ private Q_SLOTS:
 
     void onlyBuiltReceiversAreOffered()
     {
-        w_->SpTBXSubmenuItem3->popup(QPoint(0, 0));
-        w_->SpTBXSubmenuItem3->hide();
-        QVERIFY(w_->SpTBXItem17->isVisible());
-        QVERIFY(w_->SpTBXItem13->isVisible());
-        QCOMPARE(w_->SpTBXItem14->isVisible(), Gtd::CanHandOff(Gtd::Outcome::Schedule));
-        QCOMPARE(w_->SpTBXItem15->isVisible(), Gtd::CanHandOff(Gtd::Outcome::Memo));
-        QCOMPARE(w_->SpTBXItem16->isVisible(), Gtd::CanHandOff(Gtd::Outcome::Reference));
+        w_->processingMenu->popup(QPoint(0, 0));
+        w_->processingMenu->hide();
+        QVERIFY(w_->doneNowAction->isVisible());
+        QVERIFY(w_->toTaskAction->isVisible());
+        QCOMPARE(w_->toScheduleAction->isVisible(), Gtd::CanHandOff(Gtd::Outcome::Schedule));
+        QCOMPARE(w_->toMemoAction->isVisible(), Gtd::CanHandOff(Gtd::Outcome::Memo));
+        QCOMPARE(w_->toReferenceAction->isVisible(), Gtd::CanHandOff(Gtd::Outcome::Reference));
     }
 
     void taskEditorClosedUntouchedKeepsTheItem()
     {
         const QString text = QString(100, QChar(0x6C49));
         const qint64 key = prepareItem(text);
-        w_->SpTBXItem13->trigger();
+        w_->toTaskAction->trigger();
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
-        QCOMPARE(e->Edit1->text(), QString(20, QChar(0x6C49)));
+        QCOMPARE(e->subjectEdit->text(), QString(20, QChar(0x6C49)));
         QCOMPARE(e->taskremark->toPlainText(), text);
         QCOMPARE(e->placesnames->currentText(), QString("甲 乙"));
         QCOMPARE(e->fileListView->count(), 4);
@@ -133,7 +133,7 @@ private Q_SLOTS:
     void savedTaskTakesTheItemOnce()
     {
         const qint64 key = prepareItem("给房东打电话\n问暖气");
-        w_->SpTBXItem13->trigger();
+        w_->toTaskAction->trigger();
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         e->actSave->trigger();
@@ -154,9 +154,9 @@ private Q_SLOTS:
 
         // A new capture takes the freed key; the editor's second save leaves it alone.
         w_->notetext->setPlainText("下一条");
-        QVERIFY(w_->SaveItem());
-        QCOMPARE(w_->ItemKey().toLongLong(), key);
-        e->Edit1->setText("给房东打电话（改）");
+        QVERIFY(w_->save());
+        QCOMPARE(w_->itemKey().toLongLong(), key);
+        e->subjectEdit->setText("给房东打电话（改）");
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from usernote where keyid=?", {key}), 1);
         QCOMPARE(w_->notetext->toPlainText(), QString("下一条"));
@@ -166,10 +166,10 @@ private Q_SLOTS:
     {
         const qint64 key = prepareItem("开会讨论预算\n带上报表");
         QVERIFY(Gtd::CanHandOff(Gtd::Outcome::Schedule));
-        w_->SpTBXItem14->trigger();
+        w_->toScheduleAction->trigger();
         QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
-        QCOMPARE(e->Edit1->text(), QString("开会讨论预算\n带上报表"));
+        QCOMPARE(e->subjectEdit->text(), QString("开会讨论预算\n带上报表"));
         QCOMPARE(e->taskremark->toPlainText(), QString("开会讨论预算\n带上报表"));
         QCOMPARE(e->placesnames->currentText(), QString("甲 乙"));
         QCOMPARE(e->fileListView->count(), 4);
@@ -184,16 +184,16 @@ private Q_SLOTS:
     {
         // The shared editor holds an unsaved item of its own.
         ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(true);
-        e->OpenScheduleItem("-1", "-1");
+        e->openScheduleItem("-1", "-1");
         e->show();
-        QTest::keyClicks(e->Edit1, "own meeting");
+        QTest::keyClicks(e->subjectEdit, "own meeting");
         QVERIFY(e->isModified());
         const qint64 key = prepareItem("开会讨论预算");
         boxes_->queue(QMessageBox::Yes);
-        w_->SpTBXItem14->trigger();
+        w_->toScheduleAction->trigger();
         QCOMPARE(boxes_->count(), 1);
         QCOMPARE(count("select count(*) from rcmytask where rctitle='own meeting'"), 1);
-        QCOMPARE(e->Edit1->text(), QString("开会讨论预算"));
+        QCOMPARE(e->subjectEdit->text(), QString("开会讨论预算"));
         e->actSave->trigger();
         const qint64 series = value("select id from rcmytask where rctitle='开会讨论预算'").toLongLong();
         QVERIFY(series > 0);
@@ -204,9 +204,9 @@ private Q_SLOTS:
 
         // A new capture takes the freed key; the editor's second save leaves it alone.
         w_->notetext->setPlainText("下一条");
-        QVERIFY(w_->SaveItem());
-        QCOMPARE(w_->ItemKey().toLongLong(), key);
-        e->Edit1->setText("开会讨论预算（改）");
+        QVERIFY(w_->save());
+        QCOMPARE(w_->itemKey().toLongLong(), key);
+        e->subjectEdit->setText("开会讨论预算（改）");
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from usernote where keyid=?", {key}), 1);
         QCOMPARE(w_->notetext->toPlainText(), QString("下一条"));
@@ -216,10 +216,10 @@ private Q_SLOTS:
     void blankTextHandsNothingOver()
     {
         w_->notetext->setPlainText(" \n ");
-        w_->SpTBXItem13->trigger();
+        w_->toTaskAction->trigger();
         QCOMPARE(boxes_->last(), QString("请输入内容！"));
         QVERIFY(!TaskEditor::sharedEditor(false));
-        w_->SpTBXItem17->trigger();
+        w_->doneNowAction->trigger();
         QCOMPARE(count("select count(*) from rcmytask"), 0);
     }
 
@@ -227,11 +227,11 @@ private Q_SLOTS:
     {
         w_->notetext->setPlainText("交房租");
         w_->newplaces->setEditText("家庭");
-        QVERIFY(w_->SaveItem());
-        const qint64 key = w_->ItemKey().toLongLong();
+        QVERIFY(w_->save());
+        const qint64 key = w_->itemKey().toLongLong();
         addDoc(3, key, "a.txt", 1, "A");
         addDoc(3, key, "b.txt", 1, "B");
-        w_->SpTBXItem17->trigger();
+        w_->doneNowAction->trigger();
         QCOMPARE(count("select count(*) from rcmytask"), 1);
         QCOMPARE(count("select count(*) from rctable where rwjindw=100"), 1);
         QCOMPARE(count("select count(*) from doc where dbtype=2"), 2);
@@ -245,9 +245,9 @@ private Q_SLOTS:
     void doneAtOnceThatFailsKeepsTheItemAndSaysSo()
     {
         w_->notetext->setPlainText("交房租");
-        QVERIFY(w_->SaveItem());
+        QVERIFY(w_->save());
         QVERIFY(exec("drop table rctable"));
-        w_->SpTBXItem17->trigger();
+        w_->doneNowAction->trigger();
         QCOMPARE(boxes_->last(), QString("记录到日程失败，信息仍保留在收集器中。"));
         QCOMPARE(count("select count(*) from usernote"), 1);
         QCOMPARE(count("select count(*) from rcmytask"), 0);

@@ -13,7 +13,7 @@
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "gtd/CollectorDocker.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "gtd/CollectorWindow.h"
 #include "shell/MainWindow.h"
 
@@ -136,9 +136,9 @@ private Q_SLOTS:
         QVERIFY(c->isChanged());
         // Stored as pasted.
         QTest::keyClick(c, Qt::Key_S, Qt::AltModifier);
-        const qint64 key = c->ItemKey().toLongLong();
+        const qint64 key = c->itemKey().toLongLong();
         QVERIFY(key > 0);
-        const std::optional<InboxItem> item = InboxStore(Db()).load(key);
+        const std::optional<InBasketItem> item = InBasketStore(Db()).load(key);
         QVERIFY(item);
         QCOMPARE(item->text, kMarkedText);
     }

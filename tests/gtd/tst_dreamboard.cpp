@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFETCH(QSize, picture);
         QFETCH(QSize, box);
         QFETCH(QList<int>, edges);
-        QCOMPARE(dreamEdges(DreamBoard::FitRect(picture, box)), edges);
+        QCOMPARE(dreamEdges(DreamBoard::fitRect(picture, box)), edges);
     }
 
     void countdown_data()
@@ -139,7 +139,7 @@ private Q_SLOTS:
     {
         QFETCH(QDateTime, end);
         QFETCH(QString, text);
-        QCOMPARE(DreamBoard::CountdownText(end, kDreamNow.date()), text);
+        QCOMPARE(DreamBoard::countdownText(end, kDreamNow.date()), text);
     }
 
     void pictureSectionHeight_data()
@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(int, height);
-        QCOMPARE(DreamBoard::PictureSectionHeight(width), height);
+        QCOMPARE(DreamBoard::pictureSectionHeight(width), height);
     }
 
     void plainExtension_data()
@@ -178,7 +178,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, imgtype);
         QFETCH(bool, plain);
-        QCOMPARE(DreamBoard::IsPlainExtension(imgtype), plain);
+        QCOMPARE(DreamBoard::isPlainExtension(imgtype), plain);
     }
 
     void loadsFlaggedGoalsWithProgress()
@@ -243,7 +243,7 @@ private Q_SLOTS:
         addDreamGoal(1, "目标", {}, "png", {}, done ? 20 : 100);
         exec("update target set overdate='2024-01-01 08:00:00',updatedate='2024-01-01 08:00:00' where id=1");
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QVERIFY(b->currentGoal());
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         QVERIFY(Db().exec("pragma query_only=1"));
@@ -261,7 +261,7 @@ private Q_SLOTS:
     {
         addGoal(1, 0, "没有上板", 0, 0);
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QCOMPARE(b->goalList()->model()->rowCount(), 0);
         QVERIFY(!b->currentGoal());
         QVERIFY(b->pictureBox()->pixmap().isNull());
@@ -284,7 +284,7 @@ private Q_SLOTS:
             return 0;
         });
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QCOMPARE(picks, 0);
         QVERIFY(b->currentGoal());
         QCOMPARE(b->currentGoal()->Id, 7);
@@ -306,7 +306,7 @@ private Q_SLOTS:
             return 2;
         });
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QCOMPARE(askedFor, 4);
         QCOMPARE(shownName(), QString("目标3"));
         b->nextButton()->click();
@@ -338,7 +338,7 @@ private Q_SLOTS:
         DreamBoardPanel::setRandomPick(nullptr);
         QSet<qint32> seen;
         for (int i = 0; i < 200 && seen.size() < 4; ++i) {
-            b->LoadDreamBoard();
+            b->loadDreamBoard();
             seen.insert(b->currentGoal()->Id);
         }
         QCOMPARE(seen.size(), 4);
@@ -350,12 +350,12 @@ private Q_SLOTS:
         addDreamGoal(2, "高图", dreamPicture(300, 400, "JPG"), "jpg");
         DreamBoardPanel::setRandomPick([](int) { return 0; });
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QLabel* box = b->pictureBox();
         QVERIFY(!box->pixmap().isNull());
         QCOMPARE(box->pixmap().size(), box->size());
-        QCOMPARE(b->pictureRect(), DreamBoard::FitRect(QSize(400, 300), box->size()));
-        // The picture is drawn where FitRect says; outside it the box is blank.
+        QCOMPARE(b->pictureRect(), DreamBoard::fitRect(QSize(400, 300), box->size()));
+        // The picture is drawn where fitRect says; outside it the box is blank.
         const QImage shown = box->pixmap().toImage();
         const QRect r = b->pictureRect();
         QCOMPARE(shown.pixelColor(r.center()), QColor(0x40, 0x90, 0xC0));
@@ -374,20 +374,20 @@ private Q_SLOTS:
         b->nextButton()->click();
         QVERIFY(b->picturePath().endsWith("/goal2.jpg"));
         QCOMPARE(QFileInfo(b->picturePath()).absolutePath(), QFileInfo(first).absolutePath());
-        QCOMPARE(b->pictureRect(), DreamBoard::FitRect(QSize(300, 400), box->size()));
+        QCOMPARE(b->pictureRect(), DreamBoard::fitRect(QSize(300, 400), box->size()));
 
         // The picture section is 3/4 of the width plus 46, on every resize.
-        QCOMPARE(b->pictureSection()->height(), DreamBoard::PictureSectionHeight(b->width()));
+        QCOMPARE(b->pictureSection()->height(), DreamBoard::pictureSectionHeight(b->width()));
         b->resize(401, 700);
         QCoreApplication::processEvents();
         QCOMPARE(b->pictureSection()->height(), 346);
-        QCOMPARE(b->pictureRect(), DreamBoard::FitRect(QSize(300, 400), box->size()));
+        QCOMPARE(b->pictureRect(), DreamBoard::fitRect(QSize(300, 400), box->size()));
         QCOMPARE(box->pixmap().size(), box->size());
 
         // Two boards never share a file.
         DreamBoardPanel other;
         other.resize(300, 600);
-        other.LoadDreamBoard();
+        other.loadDreamBoard();
         QVERIFY(!other.picturePath().isEmpty());
         QVERIFY(QFileInfo(other.picturePath()).absolutePath() != QFileInfo(first).absolutePath());
     }
@@ -396,7 +396,7 @@ private Q_SLOTS:
     {
         addDreamGoal(1, "奇怪的类型", dreamPicture(40, 30), "/../../../evil");
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         const QString path = b->picturePath();
         QVERIFY(path.startsWith(TempDir()));
         QVERIFY(path.endsWith("/goal1"));
@@ -410,7 +410,7 @@ private Q_SLOTS:
     {
         addDreamGoal(1, "还没有图", {}, "png", QDateTime(QDate(2024, 5, 22), QTime(8, 0)));
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QVERIFY(b->pictureBox()->pixmap().isNull());
         QCOMPARE(shownName(), QString("还没有图"));
         QCOMPARE(b->countdownLine()->text(), QString("2024年05月22日到期，距今还有0天"));
@@ -431,7 +431,7 @@ private Q_SLOTS:
     {
         addDreamGoal(1, "图", dreamPicture(40, 30), "png");
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QList<QUrl> opened;
         Shell::setHandler([&opened](const QUrl& u) {
             opened << u;
@@ -460,7 +460,7 @@ private Q_SLOTS:
         const QByteArray bytes = dreamPicture(40, 30);
         addDreamGoal(1, "图", bytes, imgtype);
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QTemporaryDir out;
         QVERIFY(out.isValid());
         bool answered = false;
@@ -492,7 +492,7 @@ private Q_SLOTS:
     {
         addDreamGoal(1, "图", dreamPicture(40, 30), "png");
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QTemporaryDir out;
         bool cancelled = false;
         QTimer::singleShot(0, this, [&] {
@@ -513,7 +513,7 @@ private Q_SLOTS:
     {
         addDreamGoal(1, "图", dreamPicture(40, 30), "png");
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QMenu* menu = b->pictureMenu();
         QAction* help = nullptr;
         for (QAction* a : menu->actions())
@@ -546,7 +546,7 @@ private Q_SLOTS:
         addDreamGoal(12, "写一本书", dreamPicture(40, 30), "png", {}, 30);
         addGoal(13, 0, "其他", 13, 0);
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QCOMPARE(b->currentGoal()->Progress, 30);
         // 未完成 acts only on a finished goal.
         QVERIFY(b->setCurrentGoalDone(false));
@@ -581,7 +581,7 @@ private Q_SLOTS:
         addDreamGoal(3, "目标三", dreamPicture(40, 30), "png");
         DreamBoardPanel::setRandomPick([](int) { return 1; });
         DreamBoardPanel* b = board();
-        b->LoadDreamBoard();
+        b->loadDreamBoard();
         QCOMPARE(shownName(), QString("目标二"));
         // Another window renames the shown goal and finishes the first: the
         // board stays on its goal with the new name.

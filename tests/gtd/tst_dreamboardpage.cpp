@@ -132,14 +132,14 @@ private Q_SLOTS:
         QCOMPARE(shownName(), QString("环游世界"));
         QCOMPARE(shownCountdown(), QString("2024年12月11日到期，距今还有0天"));
         QVERIFY(!box->pixmap().isNull());
-        QCOMPARE(b->pictureRect(), DreamBoard::FitRect(QSize(400, 300), box->size()));
+        QCOMPARE(b->pictureRect(), DreamBoard::fitRect(QSize(400, 300), box->size()));
         QCOMPARE(box->pixmap().toImage().pixelColor(b->pictureRect().center()), QColor(0x30, 0x80, 0xD0));
         QVERIFY(b->picturePath().startsWith(TempDir()));
 
         b->nextButton()->click();
         QCOMPARE(shownName(), QString("跑马拉松"));
         QCOMPARE(shownCountdown(), QString("2024年12月08日到期，已过期3天"));
-        QCOMPARE(b->pictureRect(), DreamBoard::FitRect(QSize(300, 400), box->size()));
+        QCOMPARE(b->pictureRect(), DreamBoard::fitRect(QSize(300, 400), box->size()));
         QCOMPARE(box->pixmap().toImage().pixelColor(b->pictureRect().center()), QColor(0xD0, 0x50, 0x30));
 
         b->nextButton()->click();
@@ -153,12 +153,12 @@ private Q_SLOTS:
         QCOMPARE(shownName(), QString("学会游泳"));
 
         // The picture section follows the column's width.
-        QCOMPARE(b->pictureSection()->height(), DreamBoard::PictureSectionHeight(b->width()));
+        QCOMPARE(b->pictureSection()->height(), DreamBoard::pictureSectionHeight(b->width()));
         const int before = b->width();
         splitter->setSizes({600, 420});
         QApplication::processEvents();
         QVERIFY(b->width() != before);
-        QCOMPARE(b->pictureSection()->height(), DreamBoard::PictureSectionHeight(b->width()));
+        QCOMPARE(b->pictureSection()->height(), DreamBoard::pictureSectionHeight(b->width()));
     }
 
     void eachShowingStartsOnARandomGoal()
@@ -215,11 +215,11 @@ private Q_SLOTS:
         DreamBoardPanel* b = start();
         QVERIFY(b);
         // The goal page exists beside the today page.
-        main_->FindNavButton(QStringLiteral("toolbar03"))->click();
+        main_->findNavButton(QStringLiteral("toolbar03"))->click();
         GoalsPage* goals = goalPage();
         QVERIFY(goals && goals->model->indexOf(12).isValid());
         QCOMPARE(goals->model->indexOf(12).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
-        main_->FindNavButton(QStringLiteral("toolbar01"))->click();
+        main_->findNavButton(QStringLiteral("toolbar01"))->click();
         QCOMPARE(b->currentGoal()->Id, 12);
 
         QVERIFY(!goalPopup("未完成"));
@@ -252,10 +252,10 @@ private Q_SLOTS:
         exec("update target set updatedate='2024-01-01 08:00:00' where id=12");
         DreamBoardPanel* b = start();
         QVERIFY(b);
-        main_->FindNavButton(QStringLiteral("toolbar03"))->click();
+        main_->findNavButton(QStringLiteral("toolbar03"))->click();
         GoalsPage* goals = goalPage();
         QVERIFY(goals && goals->model->indexOf(12).isValid());
-        main_->FindNavButton(QStringLiteral("toolbar01"))->click();
+        main_->findNavButton(QStringLiteral("toolbar01"))->click();
         QVERIFY(Db().exec("pragma query_only=1"));
         const int asked = boxes_->count();
         QVERIFY(goalPopup("已完成"));

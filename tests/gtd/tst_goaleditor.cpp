@@ -224,7 +224,7 @@ private Q_SLOTS:
         const qint64 id = e->CurrentGoalId;
         QVERIFY(goalValue(id, "startdate").isNull());
         QCOMPARE(goalValue(id, "enddate").toString(), QString("2024-05-22 10:00:00"));
-        e->LoadGoal(id);
+        e->loadGoal(id);
         QVERIFY(!e->startCheck->isChecked());
         QVERIFY(e->dueCheck->isChecked());
     }
@@ -266,12 +266,12 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::clickButton(e, "新任务"));
         TaskEditor* t = TaskEditor::sharedEditor(false);
         QVERIFY(t);
-        t->Edit1->setText("第一次的主题");
-        QVERIFY(t->SaveTask());
+        t->subjectEdit->setText("第一次的主题");
+        QVERIFY(t->saveTask());
         const qint64 task = t->curid().toLongLong();
         // Saved again: still one row, with the second caption.
-        t->Edit1->setText("第二次的主题");
-        QVERIFY(t->SaveTask());
+        t->subjectEdit->setText("第二次的主题");
+        QVERIFY(t->saveTask());
         QCOMPARE(e->taskModel->rowCount(), 1);
         QCOMPARE(e->taskModel->item(0, 0)->text(), QString("第二次的主题"));
         QVERIFY(e->Modified);
@@ -283,7 +283,7 @@ private Q_SLOTS:
                 d->close();
             }
         });
-        QTest::mouseClick(t->Edit3, Qt::LeftButton);
+        QTest::mouseClick(t->goalPathEdit, Qt::LeftButton);
         QTest::qWait(400);
         QVERIFY(!pickerShown);
         // The goal's first save links the task.
@@ -293,13 +293,13 @@ private Q_SLOTS:
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("考取驾照"));
         QCOMPARE(e->taskModel->item(0, 0)->data(GoalEditor::GoalIdRole).toLongLong(), e->CurrentGoalId);
         // The open task editor shows the goal now, and its own next save keeps it.
-        QCOMPARE(t->Edit3->text(), QString("考取驾照"));
-        t->Edit1->setText("第三次的主题");
-        QVERIFY(t->SaveTask());
+        QCOMPARE(t->goalPathEdit->text(), QString("考取驾照"));
+        t->subjectEdit->setText("第三次的主题");
+        QVERIFY(t->saveTask());
         QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->CurrentGoalId);
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("考取驾照"));
-        // AddLinkedItem of kind 6 changes nothing.
-        e->AddLinkedItem("别的", 99, QDateTime(), QDateTime(), 6);
+        // addLinkedItem of kind 6 changes nothing.
+        e->addLinkedItem("别的", 99, QDateTime(), QDateTime(), 6);
         QCOMPARE(e->taskModel->rowCount() + e->documentModel->rowCount() + e->memoModel->rowCount(), 1);
     }
 
@@ -313,9 +313,9 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::clickButton(e, "新任务"));
         TaskEditor* t = TaskEditor::sharedEditor(false);
         QVERIFY(t);
-        QCOMPARE(t->Edit3->text(), QString("学会游泳"));
-        t->Edit1->setText("每周两次");
-        QVERIFY(t->SaveTask());
+        QCOMPARE(t->goalPathEdit->text(), QString("学会游泳"));
+        t->subjectEdit->setText("每周两次");
+        QVERIFY(t->saveTask());
         const qint64 task = t->curid().toLongLong();
         QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), qint64(1));
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("学会游泳"));
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QVERIFY(e);
         e->subject->setText("去看极光");
         QVERIFY(!e->dreamBoard->isVisible());
-        e->AddPicture(file);
+        e->addPicture(file);
         QVERIFY(e->dreamBoard->isVisible());
         QVERIFY(TestWidgets::clickButton(e, "removePicture"));
         QVERIFY(!e->dreamBoard->isVisible());
@@ -340,7 +340,7 @@ private Q_SLOTS:
         const qint64 id = e->CurrentGoalId;
         QVERIFY(goalValue(id, "tagimg").isNull());
         QVERIFY(goalValue(id, "imgtype").toString().isEmpty());
-        e->AddPicture(file);
+        e->addPicture(file);
         e->dreamBoard->click();
         QVERIFY(press(e, "保存"));
         QCOMPARE(goalValue(id, "imgtype").toString(), QString("png"));
@@ -349,7 +349,7 @@ private Q_SLOTS:
         QCOMPARE(goalValue(id, "tagimg").toByteArray(), f.readAll());
         QCOMPARE(goalValue(id, "imgchk").toInt(), 1);
         // Loaded again, the picture and its box show.
-        e->LoadGoal(id);
+        e->loadGoal(id);
         QVERIFY(e->dreamBoard->isVisibleTo(e) && e->dreamBoard->isChecked());
     }
 

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from rctable where groupid=10 and tagid=?", {r.id}), 2);
         QVERIFY(value("select tagid from rcmytask where id=11").isNull());
         QVERIFY(value("select tagid from rctable where id=102").isNull());
-        for (const TLinkData& l : s.links) QCOMPARE(l.goalId, r.id);
+        for (const GoalLink& l : s.links) QCOMPARE(l.goalId, r.id);
         QCOMPARE(count("select count(*) from taruser where tagid=?", {r.id}), 2);
         bool goalNotice = false;
         for (const QList<QVariant>& n : notices)

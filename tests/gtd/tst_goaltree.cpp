@@ -84,7 +84,7 @@ class TestGoalTree : public QObject, public GtdPageProgram {
     // The 目标 button of the navigation bar.
     GoalsPage* openPage() { return clickNavButton(QStringLiteral("toolbar03")) ? page() : nullptr; }
 
-    QModelIndex node(qint64 id) const { return page()->FindGoalNode(id); }
+    QModelIndex node(qint64 id) const { return page()->findGoalNode(id); }
 
     void clickGoal(qint64 id, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -130,7 +130,7 @@ private Q_SLOTS:
         GoalsPage* p = openPage();
         QVERIFY(p && p->isVisible());
         QCOMPARE(shownTree(), QStringList({"年度计划", "  第一季度"}));
-        QCOMPARE(p->GetGoalName(2), QString("第一季度"));
+        QCOMPARE(p->getGoalName(2), QString("第一季度"));
         QCOMPARE(Gtd::GoalName(1), QString("年度计划"));
         QVERIFY(Gtd::GoalName(99).isEmpty());
         // 视图 › 目标 (Ctrl+0) shows the same page.
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(goalValue(3, "nodelevel").toInt(), 2);
         QCOMPARE(goalValue(4, "nodelevel").toInt(), 3);
         // Reopened, the page shows the same tree.
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         QVERIFY(openPage());
         QCOMPARE(shownTree(), QStringList({"甲", "  乙", "    乙的子目标", "      乙的孙目标"}));
         // 上移 of a first child and 移出 at the top level do nothing.
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(goalValue(2, "nodeindex").toInt(), 0);
         QCOMPARE(goalValue(1, "nodeindex").toInt(), 1);
         // A header sort stops the moves until 手动排序 brings the stored order back.
-        page()->SortByColumn(GoalTreeModel::ColSubject);
+        page()->sortByColumn(GoalTreeModel::ColSubject);
         QVERIFY(!page()->moveUpButton->isEnabled());
         QCOMPARE(shownTree().first(), QString("甲"));
         page()->manualSortButton->click();
@@ -300,14 +300,14 @@ private Q_SLOTS:
         QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "乙", "丙", "丁"}));
         // After a header sort and 手动排序, a drop onto a goal without
         // sub-goals opens it.
-        page()->SortByColumn(GoalTreeModel::ColSubject);
+        page()->sortByColumn(GoalTreeModel::ColSubject);
         page()->manualSortButton->click();
         clickGoal(5);
-        page()->DropFocusedOn(2, GoalsPage::DropPlace::On);
+        page()->dropFocusedOn(2, GoalsPage::DropPlace::On);
         QVERIFY(!isLeaf(2));
         QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "    丁", "乙", "丙"}));
         // Reopened, the page shows the same.
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         QVERIFY(openPage());
         t = page()->tree;
         QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "    丁", "乙", "丙"}));
@@ -324,7 +324,7 @@ private Q_SLOTS:
         // no drag manager to deliver it).
         auto drop = [&](qint64 dragged, qint64 onto, int dy) {
             clickGoal(dragged);
-            page()->DropFocusedOn(onto, dy < 0 ? GoalsPage::DropPlace::Above
+            page()->dropFocusedOn(onto, dy < 0 ? GoalsPage::DropPlace::Above
                                     : dy > 0 ? GoalsPage::DropPlace::Below
                                              : GoalsPage::DropPlace::On);
         };
@@ -345,7 +345,7 @@ private Q_SLOTS:
         // Below a goal: after it.
         drop(3, 2, 1);
         QCOMPARE(shownTree(), QStringList({"甲", "乙", "  丙", "乙的子目标"}));
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         QVERIFY(openPage());
         QCOMPARE(shownTree(), QStringList({"甲", "乙", "  丙", "乙的子目标"}));
     }
@@ -368,7 +368,7 @@ private Q_SLOTS:
         while (it.hasNext()) links << it.next().captured(1);
         QCOMPARE(links.size(), 2);
         for (int i = 0; i < 2; ++i) {
-            services_->OpenInternalLink(links[i]);
+            services_->openInternalLink(links[i]);
             GoalEditor* e = GoalEditor::findEditor(i + 1);
             QVERIFY2(e && e->isVisible(), qPrintable(links[i]));
             QCOMPARE(e->subject->text(), QString(i == 0 ? "A" : "B"));
@@ -539,16 +539,16 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::triggerAction(page()->toolbar, "超级搜索"));
         auto* w = qobject_cast<GlobalSearchWindow*>(TestWidgets::waitForTopLevel("GlobalSearchWindow"));
         QVERIFY(w);
-        w->Edit1->setText("单词表");
-        QTest::keyClick(w->Edit1, Qt::Key_Return);
+        w->searchEdit->setText("单词表");
+        QTest::keyClick(w->searchEdit, Qt::Key_Return);
         int row = -1;
         for (int r = 0; r < w->results()->rowCount(); ++r)
             if (w->results()->index(r, 1).data().toString() == "目标附件") row = r;
         QVERIFY(row >= 0);
         QCOMPARE(w->results()->index(row, 0).data().toString(), QString("单词表.txt"));
-        const QRect r = w->ListView1->visualRect(w->results()->index(row, 0));
-        QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, r.center());
+        const QRect r = w->hitList->visualRect(w->results()->index(row, 0));
+        QTest::mouseClick(w->hitList->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(w->hitList->viewport(), Qt::LeftButton, {}, r.center());
         GoalEditor* e = GoalEditor::findEditor(1);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->subject->text(), QString("学外语"));
@@ -665,14 +665,14 @@ private Q_SLOTS:
         newTask->trigger();
         TaskEditor* t = TaskEditor::sharedEditor(false);
         QVERIFY(t);
-        t->Edit1->setText("每周去两次游泳馆");
+        t->subjectEdit->setText("每周去两次游泳馆");
         whenDialogShows<GoalPickerDialog>([](GoalPickerDialog* d) {
             d->tree->setCurrentIndex(d->model->index(0, 0));
             TestWidgets::clickButton(d, "确定");
         });
-        QTest::mouseClick(t->Edit3, Qt::LeftButton);
-        QCOMPARE(t->Edit3->text(), QString("学会游泳"));
-        QVERIFY(t->SaveTask());
+        QTest::mouseClick(t->goalPathEdit, Qt::LeftButton);
+        QCOMPARE(t->goalPathEdit->text(), QString("学会游泳"));
+        QVERIFY(t->saveTask());
         const qint64 task = t->curid().toLongLong();
         QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), goal);
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("学会游泳"));
@@ -700,7 +700,7 @@ private Q_SLOTS:
         newTask->trigger();
         TaskEditor* t = TaskEditor::sharedEditor(false);
         QVERIFY(t);
-        t->Edit1->setText("B 的第一步");
+        t->subjectEdit->setText("B 的第一步");
         bool closed = false;
         whenDialogShows<GoalPickerDialog>([&](GoalPickerDialog* d) {
             const QModelIndex b = d->model->index(0, 0, d->model->index(0, 0));
@@ -710,10 +710,10 @@ private Q_SLOTS:
             QTest::mouseDClick(d->windowHandle(), Qt::LeftButton, {}, at);
             closed = !d->isVisible();
         });
-        QTest::mouseClick(t->Edit3, Qt::LeftButton);
+        QTest::mouseClick(t->goalPathEdit, Qt::LeftButton);
         QVERIFY(closed);
-        QCOMPARE(t->Edit3->text(), QString("A\\B\\"));
-        QVERIFY(t->SaveTask());
+        QCOMPARE(t->goalPathEdit->text(), QString("A\\B\\"));
+        QVERIFY(t->saveTask());
         const qint64 task = t->curid().toLongLong();
         QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), qint64(2));
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("A\\B\\"));

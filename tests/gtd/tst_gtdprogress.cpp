@@ -13,7 +13,7 @@
 #include "TodayRows.h"
 
 #include "core/ReportPreview.h"
-#include "gtd/InboxCsvExport.h"
+#include "gtd/InBasketCsvExport.h"
 #include "gtd/TodayPrint.h"
 #include "gtd/InBasketPage.h"
 #include "gtd/TodayPage.h"
@@ -75,7 +75,7 @@ class TestGtdProgress : public QObject, public GtdPageProgram {
     {
         switch (page) {
         case Page::Inbox: {
-            auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
+            auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket));
             if (!p || !p->printAction->isEnabled()) return false;
             p->printAction->trigger();
             return true;
@@ -115,7 +115,7 @@ private slots:
     void init() { startProgram(kNow, QStringLiteral("printing"), QSize(1000, 700)); }
     void cleanup()
     {
-        InboxCsvExport::pickFile() = nullptr;
+        InBasketCsvExport::pickFile() = nullptr;
         for (QPrintPreviewDialog* d : main_->findChildren<QPrintPreviewDialog*>()) delete d;
         stopProgram();
     }
@@ -213,10 +213,10 @@ private slots:
     {
         addRows(Page::Inbox, 300);
         QVERIFY(openPage(Page::Inbox));
-        auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
+        auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket));
         QTemporaryDir dir;
         const QString file = dir.filePath("收集.csv");
-        InboxCsvExport::pickFile() = [&](QWidget*) { return file; };
+        InBasketCsvExport::pickFile() = [&](QWidget*) { return file; };
         ProgressWatch watch;
         menuAction(p->popupMenu, QStringLiteral("导出当前窗口内容"))->trigger();
         QVERIFY(watch.sawDialog);
@@ -241,10 +241,10 @@ private slots:
     {
         addRows(Page::Inbox, LongWork::kLongRows);
         QVERIFY(openPage(Page::Inbox));
-        auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
+        auto* p = qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket));
         QTemporaryDir dir;
         const QString file = dir.filePath("收集.csv");
-        InboxCsvExport::pickFile() = [&](QWidget*) { return file; };
+        InBasketCsvExport::pickFile() = [&](QWidget*) { return file; };
         ProgressWatch watch(kNeverMs);
         menuAction(p->popupMenu, QStringLiteral("导出当前窗口内容"))->trigger();
         QVERIFY(watch.sawDialog);

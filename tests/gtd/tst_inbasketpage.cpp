@@ -17,10 +17,10 @@
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
-#include "gtd/InboxCsvExport.h"
-#include "gtd/InboxDateGroups.h"
-#include "gtd/InboxListModel.h"
-#include "gtd/InboxPrint.h"
+#include "gtd/InBasketCsvExport.h"
+#include "gtd/InBasketDateGroups.h"
+#include "gtd/InBasketListModel.h"
+#include "gtd/InBasketPrint.h"
 #include "gtd/InBasketPage.h"
 #include "gtd/CollectorWindow.h"
 #include "platform/Gbk.h"
@@ -70,11 +70,11 @@ void addLabel(const QString& name, int indexnum = 0)
 
 } // namespace
 
-class TestInboxPage : public QObject, public GtdPageProgram {
+class TestInBasketPage : public QObject, public GtdPageProgram {
     Q_OBJECT
 
-    InBasketPage* page() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox)); }
-    InboxListModel* model() const { return page()->model(); }
+    InBasketPage* page() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket)); }
+    InBasketListModel* model() const { return page()->model(); }
 
     // The 工作篮 button of the navigation bar.
     InBasketPage* openPage() { return clickNavButton(QStringLiteral("toolbar02")) ? page() : nullptr; }
@@ -105,7 +105,7 @@ class TestInboxPage : public QObject, public GtdPageProgram {
         QTest::mouseClick(v->viewport(), Qt::LeftButton, mods, v->visualRect(index).center());
     }
 
-    void clickKey(qint64 key, Qt::KeyboardModifiers mods = Qt::NoModifier) { clickRow(page()->FindItemNode(key), mods); }
+    void clickKey(qint64 key, Qt::KeyboardModifiers mods = Qt::NoModifier) { clickRow(page()->findItemNode(key), mods); }
 
     // The main window's 操作 › 删除.
     void mainDelete() { QVERIFY(menuAction(main_->operationMenu(), "删除")->isVisible()); menuAction(main_->operationMenu(), "删除")->trigger(); }
@@ -116,7 +116,7 @@ private Q_SLOTS:
     {
         dropTaskEditor();
         Gtd::CloseCollectors();
-        InboxCsvExport::pickFile() = nullptr;
+        InBasketCsvExport::pickFile() = nullptr;
         stopProgram();
     }
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QFETCH(QDate, today);
         QFETCH(QDate, created);
         QFETCH(QString, caption);
-        QCOMPARE(InboxDateGroups::HeaderCaption(today, InboxDateGroups::GetDateHeader(today, created)), caption);
+        QCOMPARE(InBasketDateGroups::headerCaption(today, InBasketDateGroups::getDateHeader(today, created)), caption);
     }
 
     void listGroupsNewestFirstFromNavigationAndMenu()
@@ -160,7 +160,7 @@ private Q_SLOTS:
         addItem(6, "很久以前", "2", at(4, 1));
         addItem(7, "明天的事", "2", at(5, 23));
         addItem(8, "上上周六", "2", at(5, 11));
-        QVERIFY(ModuleRegistry::has(ViewKind::Inbox));
+        QVERIFY(ModuleRegistry::has(ViewKind::InBasket));
         InBasketPage* p = openPage();
         QVERIFY(p && p->isVisible());
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
@@ -168,7 +168,7 @@ private Q_SLOTS:
                                            "星期日", "  周日的事", "上周", "  上周六", "更早", "  上上周六", "  很久以前"}));
         for (int g = 0; g < model()->rowCount(); ++g) QVERIFY(p->vtNote->isExpanded(model()->index(g, 0)));
         QCOMPARE(model()->index(0, 1, model()->index(0, 0)).data().toString().left(13), QString("2024-05-23 (星"));
-        QVERIFY(p->Panel6->isHidden());
+        QVERIFY(p->detailPanel->isHidden());
         QCOMPARE(p->labelHeader->text(), QString("标签：全部 >>"));
 
         // 视图 › 工作篮 (Ctrl+2) shows the same page without loading it again.
@@ -188,18 +188,18 @@ private Q_SLOTS:
         // A collector saves a new item: it appears under a new (collapsed) header.
         CollectorWindow* c = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
         c->notetext->setPlainText("新收集的");
-        QVERIFY(c->SaveItem());
-        const qint64 key = c->ItemKey().toLongLong();
-        QVERIFY(p->FindItemNode(key).isValid());
-        QCOMPARE(p->FindItemNode(key).parent().data().toString(), QString("今天"));
-        QVERIFY(!p->vtNote->isExpanded(p->FindItemNode(key).parent()));
+        QVERIFY(c->save());
+        const qint64 key = c->itemKey().toLongLong();
+        QVERIFY(p->findItemNode(key).isValid());
+        QCOMPARE(p->findItemNode(key).parent().data().toString(), QString("今天"));
+        QVERIFY(!p->vtNote->isExpanded(p->findItemNode(key).parent()));
         // Changed elsewhere: the row follows.
         c->notetext->setPlainText("新收集的（改）");
-        QVERIFY(c->SaveItem());
-        QCOMPARE(p->FindItemNode(key).data().toString(), QString("新收集的（改）"));
+        QVERIFY(c->save());
+        QCOMPARE(p->findItemNode(key).data().toString(), QString("新收集的（改）"));
         // Deleted elsewhere: the row goes, the header stays.
-        QVERIFY(SharedServices::DeleteInboxItem(key));
-        QVERIFY(!p->FindItemNode(key).isValid());
+        QVERIFY(SharedServices::deleteInBasketItem(key));
+        QVERIFY(!p->findItemNode(key).isValid());
         QVERIFY(headerRow("今天").isValid());
         delete c;
     }
@@ -230,12 +230,12 @@ private Q_SLOTS:
         QCOMPARE(p->labelHeader->text(), QString("标签：全部>>"));
         QCOMPARE(model()->itemsInTreeOrder().size(), 3);
         // The counts follow items saved and deleted anywhere.
-        QVERIFY(SharedServices::DeleteInboxItem(3));
+        QVERIFY(SharedServices::deleteInBasketItem(3));
         QVERIFY(menuAction(p->labelMenu, "工作(1)"));
         CollectorWindow* c = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
-        c->LoadItem("2");
+        c->loadItem("2");
         c->newplaces->setEditText("家庭 工作");
-        QVERIFY(c->SaveItem());
+        QVERIFY(c->save());
         captions.clear();
         for (QAction* a : p->labelMenu->actions()) captions << a->text();
         QCOMPARE(captions, QStringList({"全部", "家庭(1)", "工作(2)"}));
@@ -264,9 +264,9 @@ private Q_SLOTS:
         addItem(4, "axb", "2", at(5, 22, 6));
         InBasketPage* p = openPage();
         QVERIFY(p);
-        QCOMPARE(p->Edit1->placeholderText(), QString("输入关键字"));
-        p->Edit1->setText(typed);
-        QTest::keyClick(p->Edit1, Qt::Key_Return);
+        QCOMPARE(p->keywordEdit->placeholderText(), QString("输入关键字"));
+        p->keywordEdit->setText(typed);
+        QTest::keyClick(p->keywordEdit, Qt::Key_Return);
         QStringList items = shownRows();
         items.removeAll("今天");
         QCOMPARE(items, found);
@@ -288,9 +288,9 @@ private Q_SLOTS:
         QVERIFY(p);
         // A header hides the panel; an item shows its text and labels.
         clickRow(headerRow("今天"));
-        QVERIFY(p->Panel6->isHidden());
+        QVERIFY(p->detailPanel->isHidden());
         clickKey(1);
-        QVERIFY(p->Panel6->isVisible());
+        QVERIFY(p->detailPanel->isVisible());
         QCOMPARE(p->notetext->toPlainText(), QString("第一条"));
         QCOMPARE(p->placesnames->currentText(), QString("甲 乙 "));
         QCOMPARE(p->fileListView->count(), 1);
@@ -301,13 +301,13 @@ private Q_SLOTS:
         QVERIFY(p->detailModified());
         clickKey(2);
         QCOMPARE(value("select nodetitle from usernote where keyid=1").toString(), QString("第一条（改）"));
-        QCOMPARE(p->FindItemNode(1).data().toString(), QString("第一条（改）"));
+        QCOMPARE(p->findItemNode(1).data().toString(), QString("第一条（改）"));
         QCOMPARE(count("select count(*) from notelinkplace where noteid=1"), 2);
 
         // After a reload by the search a pending edit still goes to its own item.
         p->notetext->setPlainText("第二条（改）");
-        p->Edit1->setText("第");
-        p->Search();
+        p->keywordEdit->setText("第");
+        p->search();
         QCOMPARE(p->detailKey(), qint64(2));
         clickKey(3);
         QCOMPARE(value("select nodetitle from usernote where keyid=2").toString(), QString("第二条（改）"));
@@ -343,7 +343,7 @@ private Q_SLOTS:
             QCOMPARE(p->detailKey(), qint64(1));
             QCOMPARE(p->notetext->toPlainText(), QString("第一条，再加一句"));
             QVERIFY(p->detailModified());
-            QCOMPARE(p->vtNote->currentIndex().siblingAtColumn(0), p->FindItemNode(1));
+            QCOMPARE(p->vtNote->currentIndex().siblingAtColumn(0), p->findItemNode(1));
             // 保存 of the panel: refused as well.
             boxes_->clear();
             p->saveAction->trigger();
@@ -416,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->texts(), QStringList{"确定删除选择的信息吗？"});
         QCOMPARE(count("select count(*) from usernote where keyid=1"), 1);
         QCOMPARE(count("select count(*) from usernote where keyid=2"), yes ? 0 : 1);
-        QCOMPARE(p->Panel6->isHidden(), yes);
+        QCOMPARE(p->detailPanel->isHidden(), yes);
     }
 
     void processingAHeaderIsRefused()
@@ -446,8 +446,8 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from rctable where rctitle='顺手回了邮件' and rwjindw=100"), 1);
         QCOMPARE(count("select count(*) from doc where dbtype=2"), 1);
         QCOMPARE(count("select count(*) from usernote"), 0);
-        QVERIFY(!p->FindItemNode(1).isValid());
-        QVERIFY(p->Panel6->isHidden());
+        QVERIFY(!p->findItemNode(1).isValid());
+        QVERIFY(p->detailPanel->isHidden());
     }
 
     // ---- CSV export
@@ -463,7 +463,7 @@ private Q_SLOTS:
         p->vtNote->collapse(headerRow("更早")); // collapsed groups are written too
         QTemporaryDir dir;
         const QString chosen = dir.filePath("收集");
-        InboxCsvExport::pickFile() = [&](QWidget*) { return chosen; };
+        InBasketCsvExport::pickFile() = [&](QWidget*) { return chosen; };
         menuAction(p->popupMenu, "导出当前窗口内容")->trigger();
         QFile f(chosen + ".csv");
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -476,7 +476,7 @@ private Q_SLOTS:
 
         // An existing file: asked; No leaves it.
         boxes_->queue(QMessageBox::No);
-        InboxCsvExport::pickFile() = [&](QWidget*) { return chosen + ".CSV"; };
+        InBasketCsvExport::pickFile() = [&](QWidget*) { return chosen + ".CSV"; };
         QFile::rename(chosen + ".csv", chosen + ".CSV");
         QFile existing(chosen + ".CSV");
         QVERIFY(existing.open(QIODevice::WriteOnly));
@@ -490,7 +490,7 @@ private Q_SLOTS:
 
         // A target that cannot be written.
         boxes_->clear();
-        InboxCsvExport::pickFile() = [&](QWidget*) { return dir.filePath("没有的文件夹/x.csv"); };
+        InBasketCsvExport::pickFile() = [&](QWidget*) { return dir.filePath("没有的文件夹/x.csv"); };
         menuAction(p->popupMenu, "导出当前窗口内容")->trigger();
         QCOMPARE(boxes_->texts(), QStringList{"导出失败!"});
     }
@@ -508,11 +508,11 @@ private Q_SLOTS:
     {
         QFETCH(int, level);
         QFETCH(QString, title);
-        TGtd row;
+        InBasketRow row;
         row.Level = level;
         row.KeyId = level;
         row.Title = level ? "买菜" : "今天";
-        QCOMPARE(InboxPrint::titleText(row), title);
+        QCOMPARE(InBasketPrint::titleText(row), title);
     }
 
     void printSelectionOfOneHeaderPrintsOneBoldLine()
@@ -528,7 +528,7 @@ private Q_SLOTS:
         auto* preview = qobject_cast<QPrintPreviewDialog*>(TestWidgets::waitForTopLevel("QPrintPreviewDialog"));
         QVERIFY(preview);
         preview->close();
-        const std::unique_ptr<QTextDocument> doc = InboxPrint::report(p->printRows()).document();
+        const std::unique_ptr<QTextDocument> doc = InBasketPrint::report(p->printRows()).document();
         const QTextCursor found = doc->find("今天");
         QVERIFY(!found.isNull());
         QVERIFY(found.charFormat().font().bold());
@@ -546,7 +546,7 @@ private Q_SLOTS:
         if (QWidget* w = TestWidgets::waitForTopLevel("QPrintPreviewDialog")) w->close();
         QCOMPARE(p->printRows().size(), 4);
         QTemporaryDir dir;
-        QVERIFY(InboxPrint::report(p->printRows()).savePdf(dir.filePath("inbox.pdf")));
+        QVERIFY(InBasketPrint::report(p->printRows()).savePdf(dir.filePath("inbox.pdf")));
         const QString text = PdfPages::text(dir.filePath("inbox.pdf"));
         for (const char* s : {"主题", "创建日期", "今天", "买菜", "2024-05-22", "更早", "修自行车", "2024-04-02"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
@@ -562,7 +562,7 @@ private Q_SLOTS:
         menuAction(p->popupMenu, "在收集器窗口打开")->trigger();
         CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c && c->isVisible());
-        QCOMPARE(c->ItemKey(), QString("1"));
+        QCOMPARE(c->itemKey(), QString("1"));
         QCOMPARE(c->notetext->toPlainText(), QString("在收集器里改"));
         // 新信息 shows every open collector at the top edge.
         c->hide();
@@ -587,27 +587,27 @@ private Q_SLOTS:
         QVERIFY(c && c->isVisible());
         c->notetext->setPlainText("给客户回电话");
         c->newplaces->setEditText("工作");
-        QVERIFY(c->SaveItem());
-        const qint64 key = c->ItemKey().toLongLong();
+        QVERIFY(c->save());
+        const qint64 key = c->itemKey().toLongLong();
         main_->showView(ViewKind::Task);
-        main_->FindNavButton("toolbar02")->click();
-        QCOMPARE(p->FindItemNode(key).parent().data().toString(), QString("今天"));
+        main_->findNavButton("toolbar02")->click();
+        QCOMPARE(p->findItemNode(key).parent().data().toString(), QString("今天"));
         p->vtNote->expandAll();
         clickKey(key);
         QVERIFY(p->taskAction->isVisible());
         p->taskAction->trigger();
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
-        QCOMPARE(e->Edit1->text(), QString("给客户回电话"));
+        QCOMPARE(e->subjectEdit->text(), QString("给客户回电话"));
         QCOMPARE(e->taskremark->toPlainText(), QString("给客户回电话"));
         QCOMPARE(e->placesnames->currentText().trimmed(), QString("工作"));
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from mytask where rctitle='给客户回电话'"), 1);
         QCOMPARE(count("select count(*) from usernote where keyid=?", {key}), 0);
-        QVERIFY(!p->FindItemNode(key).isValid());
-        QVERIFY(p->Panel6->isHidden());
+        QVERIFY(!p->findItemNode(key).isValid());
+        QVERIFY(p->detailPanel->isHidden());
     }
 };
 
-QM_TEST_MAIN(TestInboxPage)
-#include "tst_inboxpage.moc"
+QM_TEST_MAIN(TestInBasketPage)
+#include "tst_inbasketpage.moc"

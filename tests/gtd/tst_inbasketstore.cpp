@@ -11,8 +11,8 @@
 #include "core/SharedServices.h"
 #include "core/TextCipher.h"
 #include "gtd/GtdHandOff.h"
-#include "gtd/InboxListReader.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketListReader.h"
+#include "gtd/InBasketStore.h"
 #include "gtd/QuoteLineStore.h"
 #include "support/StatementTrace.h"
 #include "platform/Gbk.h"
@@ -27,12 +27,12 @@ using namespace GtdRows;
 namespace {
 const QDateTime kNow(QDate(2024, 5, 20), QTime(9, 0));
 
-InboxItemSave newItem(const QString& text, const QString& labels = QString())
+InBasketItemSave newItem(const QString& text, const QString& labels = QString())
 {
-    InboxItemSave s;
+    InBasketItemSave s;
     s.text = text;
     s.labels = labels;
-    s.soundFile = InboxStore::DefaultSoundFile();
+    s.soundFile = InBasketStore::defaultSoundFile();
     return s;
 }
 
@@ -52,7 +52,7 @@ QByteArray readFile(const QString& path)
 }
 } // namespace
 
-class TestInboxStore : public QObject {
+class TestInBasketStore : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestAccount> account_;
@@ -75,9 +75,9 @@ private Q_SLOTS:
 
     void firstSaveTakesKeyOneAndLaterSavesEditTheRow()
     {
-        InboxStore store(Db());
+        InBasketStore store(Db());
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
-        InboxSaveResult r = store.save(newItem("给房东打电话"));
+        InBasketSaveResult r = store.save(newItem("给房东打电话"));
         QVERIFY(r.ok);
         QVERIFY(r.inserted);
         QCOMPARE(r.key, qint64(1));
@@ -85,11 +85,11 @@ private Q_SLOTS:
         QCOMPARE(value("select isjm from usernote where keyid=1").toString(), QString("2"));
         QCOMPARE(value("select createdate from usernote where keyid=1").toString(), QString("2024-05-20 09:00:00"));
         QCOMPARE(notices.count(), 1);
-        QCOMPARE(notices.at(0).at(0).value<RecordKind>(), RecordKind::Inbox);
+        QCOMPARE(notices.at(0).at(0).value<RecordKind>(), RecordKind::InBasket);
         QCOMPARE(notices.at(0).at(2).value<ChangeKind>(), ChangeKind::Inserted);
 
         clock_->advance(60);
-        InboxItemSave again = newItem("给房东打电话，问暖气");
+        InBasketItemSave again = newItem("给房东打电话，问暖气");
         again.key = r.key;
         r = store.save(again);
         QVERIFY(r.ok);
@@ -102,21 +102,21 @@ private Q_SLOTS:
 
     void highestKeyIsReusedOnceDeletedAndAGoneRowGetsANewKey()
     {
-        InboxStore store(Db());
+        InBasketStore store(Db());
         addItem(7, "旧的");
-        const InboxSaveResult a = store.save(newItem("一"));
+        const InBasketSaveResult a = store.save(newItem("一"));
         QCOMPARE(a.key, qint64(8));
         QVERIFY(store.remove(8));
         QCOMPARE(store.save(newItem("二")).key, qint64(8));
         // The window's key whose row went elsewhere: a new row.
         QVERIFY(store.remove(7));
-        InboxItemSave s = newItem("三");
+        InBasketItemSave s = newItem("三");
         s.key = 7;
-        const InboxSaveResult c = store.save(s);
+        const InBasketSaveResult c = store.save(s);
         QVERIFY(c.inserted);
         QCOMPARE(c.key, qint64(9));
         // The in-basket page only updates.
-        InboxItemSave page = newItem("四");
+        InBasketItemSave page = newItem("四");
         page.key = 7;
         page.insertWhenMissing = false;
         QVERIFY(!store.save(page).ok);
@@ -125,8 +125,8 @@ private Q_SLOTS:
 
     void aSaveWritesOnlyTheFieldsItsUserChanged()
     {
-        InboxStore store(Db());
-        InboxItemSave s = newItem("原文", "甲");
+        InBasketStore store(Db());
+        InBasketItemSave s = newItem("原文", "甲");
         const qint64 key = store.save(s).key;
         // Another window changed the text meanwhile.
         exec("update usernote set nodetitle='别处改过' where keyid=?", {key});
@@ -158,15 +158,15 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, isjm);
         QFETCH(QString, shown);
-        QCOMPARE(InboxStore::ItemText(stored, isjm), shown);
+        QCOMPARE(InBasketStore::itemText(stored, isjm), shown);
     }
 
     void legacyRowReadsDecipheredAndIsWrittenPlain()
     {
         addItem(3, EncryptHex("旧的条目"), "1");
-        InboxStore store(Db());
+        InBasketStore store(Db());
         QCOMPARE(store.load(3)->text, QString("旧的条目"));
-        InboxItemSave s = newItem("旧的条目", "");
+        InBasketItemSave s = newItem("旧的条目", "");
         s.key = 3;
         s.textChanged = false;
         s.labelsChanged = false;
@@ -180,7 +180,7 @@ private Q_SLOTS:
     {
         addItem(1, "x");
         exec("update usernote set placenames='缓存' where keyid=1");
-        InboxStore store(Db());
+        InBasketStore store(Db());
         QCOMPARE(store.labelText(1, "缓存"), QString("缓存"));
         exec("insert into notelinkplace (noteid,placename) values (1,' 工作 ')");
         exec("insert into notelinkplace (noteid,placename) values (1,'家庭')");
@@ -208,11 +208,11 @@ private Q_SLOTS:
         QFETCH(QStringList, labels);
         QFETCH(QStringList, links);
         if (allExists) exec("insert into noteplaces (placesname,subplaces,indexnum) values ('全部','',0)");
-        InboxStore store(Db());
+        InBasketStore store(Db());
         // A first save with other labels, so the links are rewritten.
         const qint64 key = store.save(newItem("条目", "旧标签")).key;
         exec("delete from noteplaces where placesname='旧标签'");
-        InboxItemSave s = newItem("条目", typed);
+        InBasketItemSave s = newItem("条目", typed);
         s.key = key;
         QVERIFY(store.save(s).ok);
         QStringList stored, linked;
@@ -230,8 +230,8 @@ private Q_SLOTS:
 
     void aChangedReminderTimeArmsTheReminderAgain()
     {
-        InboxStore store(Db());
-        InboxItemSave s = newItem("提醒我");
+        InBasketStore store(Db());
+        InBasketItemSave s = newItem("提醒我");
         s.reminder = QDateTime(QDate(2024, 5, 20), QTime(9, 5, 40));
         const qint64 key = store.save(s).key;
         QCOMPARE(value("select txtime from usernote where keyid=?", {key}).toString(), QString("2024-05-20 09:05:00"));
@@ -257,14 +257,14 @@ private Q_SLOTS:
     {
         addItem(1, "x");
         exec("update usernote set txtime='1899-12-30 00:00:00' where keyid=1");
-        QVERIFY(!InboxStore(Db()).load(1)->reminder.isValid());
+        QVERIFY(!InBasketStore(Db()).load(1)->reminder.isValid());
     }
 
     // ---- deleting --------------------------------------------------------------
 
     void deletingTakesOnlyTheItemsOwnAttachments()
     {
-        InboxStore store(Db());
+        InBasketStore store(Db());
         const qint64 key = store.save(newItem("带附件", "甲")).key;
         addDoc(3, key, "a.txt", 1, "A");
         addDoc(3, key + 1, "b.txt", 1, "B");
@@ -285,7 +285,7 @@ private Q_SLOTS:
         addItem(2, "一二三四五六七八九十甲", "2", QDateTime(QDate(2024, 1, 3), QTime(8, 0)));
         addItem(3, EncryptHex("旧的"), "", QDateTime(QDate(2024, 1, 2), QTime(8, 0)));
         addItem(4, "一二三四五六七八九十", "2", QDateTime(QDate(2023, 1, 1), QTime(8, 0)));
-        const auto entries = InboxStore(Db()).listEntries(20);
+        const auto entries = InBasketStore(Db()).listEntries(20);
         QCOMPARE(entries.size(), 4);
         QCOMPARE(entries[0].key, qint64(2));
         QCOMPARE(entries[0].caption, QString("一二三四五六七八九十..."));
@@ -299,10 +299,10 @@ private Q_SLOTS:
     void subjectIsCutByBytes()
     {
         const QString hundred = QString(100, QChar(0x6C49)); // 汉 x 100
-        QCOMPARE(GtdHandOff::Subject(hundred, 20), QString(20, QChar(0x6C49)));
-        QCOMPARE(GtdHandOff::Subject("第一行\n第二行", 20), QString("第一行\n第二行"));
+        QCOMPARE(GtdHandOff::subject(hundred, 20), QString(20, QChar(0x6C49)));
+        QCOMPARE(GtdHandOff::subject("第一行\n第二行", 20), QString("第一行\n第二行"));
         // After a single-byte character the limit falls inside a character: it is dropped.
-        QCOMPARE(GtdHandOff::Subject(QString("a") + QString(10, QChar(0x6C49)), 2), QString("a") + QChar(0x6C49));
+        QCOMPARE(GtdHandOff::subject(QString("a") + QString(10, QChar(0x6C49)), 2), QString("a") + QChar(0x6C49));
     }
 
     void handedAttachmentsReachTheirFiles()
@@ -320,9 +320,9 @@ private Q_SLOTS:
         addDoc(3, key, "report.txt", 1, "SECOND");
         addDoc(3, key, "sub/copy.txt", 3);
 
-        QList<TDoc> docs = GtdHandOff::Attachments(key);
+        QList<Attachment> docs = GtdHandOff::attachments(key);
         QCOMPARE(docs.size(), 5);
-        for (const TDoc& d : docs) QVERIFY(!d.isStored());
+        for (const Attachment& d : docs) QVERIFY(!d.isStored());
         QCOMPARE(docs[0].FilePath, linked);
         QCOMPARE(docs[1].FilePath, attach + "old.txt");
         QCOMPARE(docs[1].AttachKind, 0);
@@ -333,13 +333,13 @@ private Q_SLOTS:
         QCOMPARE(docs[4].TargetFolder, QString("sub/"));
 
         // The receiver stores them under its record; the item's rows go.
-        AttachmentStore::StoreAll(docs, 42, OwnerTask);
-        QVERIFY(SharedServices::DeleteInboxItem(key));
+        AttachmentStore::storeAll(docs, 42, OwnerTask);
+        QVERIFY(SharedServices::deleteInBasketItem(key));
         QCOMPARE(count("select count(*) from doc where dbtype=1 and dbid=42"), 5);
         QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
-        const QList<TDoc> stored = AttachmentStore::Load(42, OwnerTask);
+        const QList<Attachment> stored = AttachmentStore::load(42, OwnerTask);
         QCOMPARE(stored[1].AttachKind, 0);
-        QVERIFY(QFile::exists(AttachmentStore::FileOf(stored[1])));
+        QVERIFY(QFile::exists(AttachmentStore::fileOf(stored[1])));
         QCOMPARE(value("select fileblob from doc where id=?", {stored[2].DocId}).toByteArray(), QByteArray("FIRST"));
         QCOMPARE(value("select fileblob from doc where id=?", {stored[3].DocId}).toByteArray(), QByteArray("SECOND"));
         QCOMPARE(value("select filename from doc where id=?", {stored[4].DocId}).toString(), QString("sub/copy.txt"));
@@ -348,7 +348,7 @@ private Q_SLOTS:
 
     void referencePage()
     {
-        const QString page = GtdHandOff::ReferencePage("a & b\r\n<script>x</script>\n\"q\"", true);
+        const QString page = GtdHandOff::referencePage("a & b\r\n<script>x</script>\n\"q\"", true);
         QVERIFY(page.startsWith("<HTML><HEAD><TITLE>墨舟</TITLE>"));
         QVERIFY(page.contains("text/html; charset=GB2312"));
         QVERIFY(page.contains("Content-Language content=zh-cn"));
@@ -356,9 +356,9 @@ private Q_SLOTS:
         QVERIFY(page.contains(">a &amp; b<br>&lt;script&gt;x&lt;/script&gt;<br>&quot;q&quot;</P></BODY></HTML>"));
         QCOMPARE(page.count("<br>"), 2);
         QVERIFY(!page.contains("<script>"));
-        QVERIFY(!GtdHandOff::ReferencePage("x", false).contains("Content-Language"));
+        QVERIFY(!GtdHandOff::referencePage("x", false).contains("Content-Language"));
 
-        const QString path = GtdHandOff::WriteReferencePage("第一行\n第二行", true);
+        const QString path = GtdHandOff::writeReferencePage("第一行\n第二行", true);
         QVERIFY(path.endsWith("/tep.htm"));
         QVERIFY(Gbk::decode(readFile(path)).contains("第一行<br>第二行"));
     }
@@ -367,15 +367,15 @@ private Q_SLOTS:
 
     void doItNowFromCollectorRecordsAFinishedScheduleItem()
     {
-        InboxStore store(Db());
-        InboxItemSave s = newItem("交房租", "家庭 全部 \"月 末\"");
+        InBasketStore store(Db());
+        InBasketItemSave s = newItem("交房租", "家庭 全部 \"月 末\"");
         s.reminder = QDateTime(QDate(2024, 5, 20), QTime(10, 0));
         const qint64 key = store.save(s).key;
         addDoc(3, key, "a.txt", 1, "A");
         addDoc(3, key, "b.txt", 1, "B");
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
 
-        const qint64 id = GtdHandOff::DoItNowFromCollector(Db(), key, "家庭 全部 \"月 末\"", true);
+        const qint64 id = GtdHandOff::doItNowFromCollector(Db(), key, "家庭 全部 \"月 末\"", true);
         QVERIFY(id > 0);
         QCOMPARE(count("select count(*) from rcmytask"), 1);
         QCOMPARE(value("select rctitle from rcmytask where id=?", {id}).toString(), QString("交房租"));
@@ -397,17 +397,17 @@ private Q_SLOTS:
         QList<RecordKind> kinds;
         for (const auto& n : notices) kinds << n.at(0).value<RecordKind>();
         QVERIFY(kinds.contains(RecordKind::ScheduleItem));
-        QVERIFY(kinds.contains(RecordKind::Inbox));
+        QVERIFY(kinds.contains(RecordKind::InBasket));
     }
 
     void doItNowKeepsTheItemWhenItsStatementsFail()
     {
-        InboxStore store(Db());
+        InBasketStore store(Db());
         const qint64 key = store.save(newItem("交房租")).key;
         addDoc(3, key, "a.txt", 1, "A");
         QVERIFY(exec("drop table rctable"));
-        QCOMPARE(GtdHandOff::DoItNowFromCollector(Db(), key, "", false), qint64(0));
-        QCOMPARE(GtdHandOff::DoItNow(Db(), key, "交房租"), qint64(0));
+        QCOMPARE(GtdHandOff::doItNowFromCollector(Db(), key, "", false), qint64(0));
+        QCOMPARE(GtdHandOff::doItNow(Db(), key, "交房租"), qint64(0));
         QCOMPARE(count("select count(*) from usernote"), 1);
         QCOMPARE(count("select count(*) from rcmytask"), 0);
         QCOMPARE(count("select count(*) from doc where dbtype=3"), 1);
@@ -418,7 +418,7 @@ private Q_SLOTS:
     {
         addItem(4, "  回邮件 \n");
         addDoc(3, 4, "a.txt", 1, "A");
-        const qint64 id = GtdHandOff::DoItNow(Db(), 4, "  回邮件 \n");
+        const qint64 id = GtdHandOff::doItNow(Db(), 4, "  回邮件 \n");
         QVERIFY(id > 0);
         QCOMPARE(value("select rctitle from rcmytask where id=?", {id}).toString(), QString("回邮件"));
         QCOMPARE(value("select startdtime from rcmytask where id=?", {id}).toString(), QString("2024-05-20 09:00:00"));
@@ -523,12 +523,12 @@ private Q_SLOTS:
             QVERIFY(RunSql(q, QStringLiteral("select keyid from usernote order by createdate desc, keyid desc")));
             for (; !q.eof(); q.next()) expected << q.value(0).toLongLong();
         }
-        auto keys = [](const QVector<TGtd>& rows) {
+        auto keys = [](const QVector<InBasketRow>& rows) {
             QList<qint64> out;
-            for (const TGtd& r : rows) out << r.KeyId;
+            for (const InBasketRow& r : rows) out << r.KeyId;
             return out;
         };
-        const InboxListReader reader(Db());
+        const InBasketListReader reader(Db());
         QCOMPARE(keys(reader.all()), expected);
         QCOMPARE(keys(reader.withLabel(QStringLiteral("工作"))), expected);
         QCOMPARE(keys(reader.containing(QStringLiteral("记下"))), expected);
@@ -543,8 +543,8 @@ private Q_SLOTS:
         exec("insert into noteplaces (placesname,indexnum) values ('家庭',2),('工作',1),('空',0),('旧',3)");
         exec("insert into notelinkplace (noteid,placename) values (1,'工作'),(2,'工作'),(3,'家庭'),"
              "(9,'工作'),(9,'旧'),(2,'家庭'),(3,'未列出')");
-        QVector<InboxListReader::LabelCount> menu;
-        const QStringList run = StatementsRunBy([&menu] { menu = InboxListReader(Db()).labelMenu(); });
+        QVector<InBasketListReader::LabelCount> menu;
+        const QStringList run = StatementsRunBy([&menu] { menu = InBasketListReader(Db()).labelMenu(); });
         QStringList shown;
         for (const auto& l : menu) shown << QString("%1(%2)").arg(l.name).arg(l.count);
         QCOMPARE(shown, QStringList({"工作(2)", "家庭(2)"}));
@@ -556,5 +556,5 @@ private Q_SLOTS:
     }
 };
 
-QM_TEST_MAIN(TestInboxStore)
-#include "tst_inboxstore.moc"
+QM_TEST_MAIN(TestInBasketStore)
+#include "tst_inbasketstore.moc"

@@ -44,13 +44,13 @@ class TestMindSweep : public QObject {
     std::unique_ptr<TestAccount> account_;
     QTemporaryDir files_;
 
-    InBasketPage* inbox() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox)); }
+    InBasketPage* inbox() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket)); }
 
     // 工作篮 from the navigation bar, then its 大脑清理器.
     MindSweepWindow* openList()
     {
         main_->show();
-        QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar02"));
+        QToolButton* nav = main_->findNavButton(QStringLiteral("toolbar02"));
         if (!nav) return nullptr;
         nav->click();
         if (!inbox() || !TestWidgets::triggerAction(inbox()->toolbar, "大脑清理器")) return nullptr;
@@ -64,7 +64,7 @@ class TestMindSweep : public QObject {
     {
         QStandardItem* item = w->triggerItem(id);
         QVERIFY(item);
-        w->tabs->setCurrentIndex(item->model() == w->model2 ? 1 : 0);
+        w->tabs->setCurrentIndex(item->model() == w->personalModel ? 1 : 0);
         w->activeTree()->setCurrentIndex(item->index());
     }
 
@@ -76,19 +76,19 @@ class TestMindSweep : public QObject {
         const QPoint at(10, 10);
         QContextMenuEvent e(QContextMenuEvent::Mouse, at, t->viewport()->mapToGlobal(at));
         QApplication::sendEvent(t->viewport(), &e);
-        QVERIFY(w->tbpmn1->isVisible());
+        QVERIFY(w->triggerMenu->isVisible());
         QAction* item = nullptr;
-        for (QAction* a : w->tbpmn1->actions())
+        for (QAction* a : w->triggerMenu->actions())
             if (a->text() == caption) item = a;
         QVERIFY2(item, qPrintable(caption));
-        QTest::mouseClick(w->tbpmn1, Qt::LeftButton, {}, w->tbpmn1->actionGeometry(item).center());
-        QVERIFY(!w->tbpmn1->isVisible());
+        QTest::mouseClick(w->triggerMenu, Qt::LeftButton, {}, w->triggerMenu->actionGeometry(item).center());
+        QVERIFY(!w->triggerMenu->isVisible());
     }
 
     static void typeEntry(MindSweepWindow* w, const QString& text, const QString& labels = QString())
     {
-        if (!labels.isEmpty()) w->edt3->setText(labels);
-        w->edt2->setPlainText(text);
+        if (!labels.isEmpty()) w->labelsEdit->setText(labels);
+        w->contentEdit->setPlainText(text);
     }
 
     static QStringList captions(QStandardItemModel* m)
@@ -142,15 +142,15 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QString("GTD 大脑清理“启动器”"));
         QVERIFY(w->isWindow() && !w->parentWidget());
-        QCOMPARE(w->model1->rowCount(), 14);
-        QCOMPARE(w->model2->rowCount(), 15);
-        QCOMPARE(w->model1->item(0)->text(), QString("正在进行的工作"));
-        QCOMPARE(w->model2->item(14)->text(), QString("等待"));
-        QCOMPARE(w->model2->item(14)->child(1)->text(), QString("归还、信息、回复"));
+        QCOMPARE(w->careerModel->rowCount(), 14);
+        QCOMPARE(w->personalModel->rowCount(), 15);
+        QCOMPARE(w->careerModel->item(0)->text(), QString("正在进行的工作"));
+        QCOMPARE(w->personalModel->item(14)->text(), QString("等待"));
+        QCOMPARE(w->personalModel->item(14)->child(1)->text(), QString("归还、信息、回复"));
         QCOMPARE(count("select count(*) from gtdnotemain"), 83);
-        QCOMPARE(w->sptbxtm10->text(), QString("保存所有记录到工作篮(0)"));
+        QCOMPARE(w->saveAllAction->text(), QString("保存所有记录到工作篮(0)"));
         // The first trigger is selected and the path box names it.
-        QCOMPARE(w->edt1->text(), QString("正在进行的工作..."));
+        QCOMPARE(w->pathEdit->text(), QString("正在进行的工作..."));
     }
 
     void entryLeftFifteenSecondsIsStored()
@@ -158,15 +158,15 @@ private Q_SLOTS:
         MindSweepWindow* w = openList();
         QVERIFY(w);
         selectTrigger(w, 9); // 需要进行的沟通/反馈 › 接打电话、收发电邮
-        QCOMPARE(w->edt1->text(), QString("需要进行的沟通/反馈...接打电话、收发电邮..."));
+        QCOMPARE(w->pathEdit->text(), QString("需要进行的沟通/反馈...接打电话、收发电邮..."));
         typeEntry(w, "给王经理回电话", "工作 电话");
         clock_->advance(14);
-        w->tmr1Timer();
+        w->autosaveIfDue();
         QCOMPARE(count("select count(*) from gtdnote"), 0);
         clock_->advance(1);
-        w->tmr1Timer();
+        w->autosaveIfDue();
         QCOMPARE(count("select count(*) from gtdnote where pid=9 and field1='给王经理回电话' and field2='工作 电话'"), 1);
-        QCOMPARE(w->sptbxtm10->text(), QString("保存所有记录到工作篮(1)"));
+        QCOMPARE(w->saveAllAction->text(), QString("保存所有记录到工作篮(1)"));
         QCOMPARE(w->entryModel->rowCount(), 1);
         // Edited again: the same row.
         typeEntry(w, "给王经理回电话（已约）");
@@ -176,7 +176,7 @@ private Q_SLOTS:
         // A blank entry is never stored.
         QVERIFY(TestWidgets::clickButton(w, "btn2"));
         typeEntry(w, "   ");
-        QVERIFY(!w->SavePending());
+        QVERIFY(!w->savePending());
         QCOMPARE(count("select count(*) from gtdnote"), 1);
     }
 
@@ -192,15 +192,15 @@ private Q_SLOTS:
         selectTrigger(w, 2);
         QCOMPARE(w->entryModel->rowCount(), 1);
         // Selecting the entry fills the boxes; 删除 takes it.
-        w->list3->setCurrentIndex(w->entryModel->index(0, 0));
-        QCOMPARE(w->edt2->toPlainText(), QString("准备季度汇报"));
+        w->entryList->setCurrentIndex(w->entryModel->index(0, 0));
+        QCOMPARE(w->contentEdit->toPlainText(), QString("准备季度汇报"));
         QVERIFY(TestWidgets::clickButton(w, "btn3"));
         QCOMPARE(count("select count(*) from gtdnote"), 0);
-        QVERIFY(w->edt2->toPlainText().isEmpty());
+        QVERIFY(w->contentEdit->toPlainText().isEmpty());
         // The in-basket page going closes the list, saving what it holds.
         typeEntry(w, "关门前写下的");
         QPointer<MindSweepWindow> guard(w);
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         QVERIFY(!guard);
         QCOMPARE(value("select pid from gtdnote where field1='关门前写下的'").toInt(), 2);
     }
@@ -220,18 +220,18 @@ private Q_SLOTS:
             QVERIFY(TestWidgets::clickButton(w, "btn2"));  // 添加
             QCOMPARE(boxes_->count(), 1);
             QVERIFY2(boxes_->last().startsWith("保存失败"), qPrintable(boxes_->last()));
-            QCOMPARE(w->edt2->toPlainText(), QString("写下来的事"));
-            QCOMPARE(w->edt3->text(), QString("工作"));
+            QCOMPARE(w->contentEdit->toPlainText(), QString("写下来的事"));
+            QCOMPARE(w->labelsEdit->text(), QString("工作"));
             // The timer, 15 seconds after more typing: no second box.
             typeEntry(w, "写下来的事，还有一件");
             clock_->advance(15);
-            w->tmr1Timer();
+            w->autosaveIfDue();
             QCOMPARE(boxes_->count(), 1);
             QVERIFY(w->changed());
             // Another trigger: said, and the text stays.
             selectTrigger(w, 3);
             QCOMPARE(boxes_->count(), 2);
-            QCOMPARE(w->edt2->toPlainText(), QString("写下来的事，还有一件"));
+            QCOMPARE(w->contentEdit->toPlainText(), QString("写下来的事，还有一件"));
             // Closing: said, and the window stays.
             w->close();
             QCOMPARE(boxes_->count(), 3);
@@ -240,19 +240,19 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from gtdnote"), 0);
         QVERIFY(TestWidgets::clickButton(w, "btn1"));  // 保存
         QCOMPARE(count("select count(*) from gtdnote where pid=2 and field1='写下来的事，还有一件' and field2='工作'"), 1);
-        QVERIFY(w->edt2->toPlainText().isEmpty());
+        QVERIFY(w->contentEdit->toPlainText().isEmpty());
         QCOMPARE(boxes_->count(), 3);
         // The next failure is said again.
         typeEntry(w, "第二件");
         {
             FileSizeLimit full;
             clock_->advance(15);
-            w->tmr1Timer();
+            w->autosaveIfDue();
         }
         QCOMPARE(boxes_->count(), 4);
         QVERIFY(TestWidgets::clickButton(w, "btn2"));
         QCOMPARE(count("select count(*) from gtdnote where pid=3 and field1='第二件'"), 1);
-        QVERIFY(w->edt2->toPlainText().isEmpty());
+        QVERIFY(w->contentEdit->toPlainText().isEmpty());
     }
 
     void movesStoreTheirPositions()
@@ -261,27 +261,27 @@ private Q_SLOTS:
         QVERIFY(w);
         // 对别人的承诺 (4) has 5, 6, 7.
         selectTrigger(w, 5);
-        w->MoveDown();
+        w->moveDown();
         QCOMPARE(value("select nodeindex from gtdnotemain where id=5").toInt(), 1);
         QCOMPARE(value("select nodeindex from gtdnotemain where id=6").toInt(), 0);
         QCOMPARE(w->triggerItem(4)->child(0)->text(), QString("供应商、同行、客户"));
         // 移出 puts it last on its parent's level, 移入 back under the sibling before it.
-        w->MoveOut();
+        w->moveOut();
         QCOMPARE(value("select pid from gtdnotemain where id=5").toInt(), 0);
         QCOMPARE(value("select nodeindex from gtdnotemain where id=5").toInt(), 14);
-        w->MoveIn();
+        w->moveIn();
         QCOMPARE(value("select pid from gtdnotemain where id=5").toInt(), 38);
         // Reloaded, the tree is as it was left.
-        const QStringList before = captions(w->model1);
-        w->LoadTriggers();
-        QCOMPARE(captions(w->model1), before);
+        const QStringList before = captions(w->careerModel);
+        w->loadTriggers();
+        QCOMPARE(captions(w->careerModel), before);
         // 上一个 at the first trigger removes the selection.
         selectTrigger(w, 1);
-        w->SelectPrevious();
+        w->selectPrevious();
         QVERIFY(!w->selectedTrigger());
-        w->SelectNext();
+        w->selectNext();
         QCOMPARE(w->selectedTrigger()->text(), QString("正在进行的工作"));
-        w->SelectNext();
+        w->selectNext();
         QCOMPARE(w->selectedTrigger()->text(), QString("需要准备开始的工作"));
     }
 
@@ -291,10 +291,10 @@ private Q_SLOTS:
         QVERIFY(w);
         selectTrigger(w, 2);
         typeEntry(w, "导出前的条目");
-        QVERIFY(w->SavePending());
+        QVERIFY(w->savePending());
         exec("update gtdnotemain set field1=? where id=3", {QString("说\"好\"的,事")});
-        w->LoadTriggers();
-        const QStringList tree1 = captions(w->model1), tree2 = captions(w->model2);
+        w->loadTriggers();
+        const QStringList tree1 = captions(w->careerModel), tree2 = captions(w->personalModel);
         const QString base = files_.filePath("triggers");
         MindSweepWindow::pickExportFile = [&](QWidget*) { return base; };
         popupCommand(w, "导出清单");
@@ -313,11 +313,11 @@ private Q_SLOTS:
         // Imported back: the same tree with the same ids, no entries.
         MindSweepWindow::pickImportFile = [&](QWidget*) { return base + ".dat"; };
         popupCommand(w, "导入清单");
-        QCOMPARE(captions(w->model1), tree1);
-        QCOMPARE(captions(w->model2), tree2);
+        QCOMPARE(captions(w->careerModel), tree1);
+        QCOMPARE(captions(w->personalModel), tree2);
         QCOMPARE(value("select field1 from gtdnotemain where id=3").toString(), QString("说\"好\"的,事"));
         QCOMPARE(count("select count(*) from gtdnote"), 0);
-        QCOMPARE(w->sptbxtm10->text(), QString("保存所有记录到工作篮(0)"));
+        QCOMPARE(w->saveAllAction->text(), QString("保存所有记录到工作篮(0)"));
     }
 
     void importReadsOnlyWholeLines()
@@ -331,8 +331,8 @@ private Q_SLOTS:
         MindSweepWindow::pickImportFile = [&](QWidget*) { return path; };
         popupCommand(w, "导入清单");
         QCOMPARE(count("select count(*) from gtdnotemain"), 2);
-        QCOMPARE(w->model1->rowCount(), 0);
-        QCOMPARE(captions(w->model2), QStringList({"七个值#2", "-子项#3"}));
+        QCOMPARE(w->careerModel->rowCount(), 0);
+        QCOMPARE(captions(w->personalModel), QStringList({"七个值#2", "-子项#3"}));
         QCOMPARE(value("select nodeindex from gtdnotemain where id=2").toInt(), 3);
         // A file without one whole line says so and changes nothing.
         writeFile(path, {"\"1\",\"0\",\"只有五个\",\"\",\"0\"", ""});
@@ -371,10 +371,10 @@ private Q_SLOTS:
         QVERIFY(w);
         selectTrigger(w, 2);
         typeEntry(w, "第一条", "工作");
-        QVERIFY(w->SavePending());
+        QVERIFY(w->savePending());
         QVERIFY(TestWidgets::clickButton(w, "btn2"));
         typeEntry(w, "第二条", "家庭 采购");
-        QVERIFY(w->SavePending());
+        QVERIFY(w->savePending());
         QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(2)"));
         QCOMPARE(boxes_->last(), QString("转存完成！已将 2 条记录转存到工作篮。"));
         QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(2)"));
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from usernote where nodetitle='第二条' and placenames='家庭 采购' and isjm='2'"), 2);
         QCOMPARE(count("select count(*) from notelinkplace"), 0);
         QCOMPARE(count("select count(*) from gtdnote"), 2);
-        for (qint64 key = 1; key <= 4; ++key) QVERIFY(inbox()->FindItemNode(key).isValid());
+        for (qint64 key = 1; key <= 4; ++key) QVERIFY(inbox()->findItemNode(key).isValid());
         // 初始化启动器 keeps the triggers and takes the entries.
         QVERIFY(TestWidgets::triggerAction(w->toolbar, "初始化启动器"));
         QCOMPARE(count("select count(*) from gtdnote"), 0);
@@ -395,7 +395,7 @@ private Q_SLOTS:
         // A full disk: the copy fails whole and says so.
         selectTrigger(w, 2);
         typeEntry(w, "第三条");
-        QVERIFY(w->SavePending());
+        QVERIFY(w->savePending());
         {
             FileSizeLimit full;
             QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(1)"));

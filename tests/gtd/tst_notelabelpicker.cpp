@@ -12,8 +12,8 @@
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
-#include "gtd/InboxListModel.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketListModel.h"
+#include "gtd/InBasketStore.h"
 #include "gtd/InBasketLabelDialog.h"
 #include "gtd/InBasketPage.h"
 #include "gtd/CollectorWindow.h"
@@ -66,7 +66,7 @@ void settle()
 void typeCaption(LabelPickerDialog& dlg, const QString& caption)
 {
     QLineEdit* editor = nullptr;
-    for (QLineEdit* e : dlg.ListView1->viewport()->findChildren<QLineEdit*>())
+    for (QLineEdit* e : dlg.labelList->viewport()->findChildren<QLineEdit*>())
         if (e->isVisible()) editor = e;
     QVERIFY2(editor, "no caption editor open");
     editor->selectAll();
@@ -84,8 +84,8 @@ void rename(LabelPickerDialog& dlg, const QString& from, const QString& to)
 
 void tick(LabelPickerDialog& dlg, const QString& caption)
 {
-    const QModelIndex index = dlg.ListView1->model()->index(rowOf(dlg, caption), 0);
-    dlg.ListView1->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
+    const QModelIndex index = dlg.labelList->model()->index(rowOf(dlg, caption), 0);
+    dlg.labelList->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
 }
 
 // Runs act on the picker as soon as it shows modally.
@@ -116,8 +116,8 @@ class TestNoteLabelPicker : public QObject {
     InBasketPage* openPage()
     {
         main_->show();
-        main_->FindNavButton("toolbar02")->click();
-        return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
+        main_->findNavButton("toolbar02")->click();
+        return qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket));
     }
     QStringList labelMenu(InBasketPage* p) const
     {
@@ -152,7 +152,7 @@ private Q_SLOTS:
         InBasketPage* p = openPage();
         QVERIFY(p);
         p->vtNote->expandAll();
-        const QModelIndex item = p->FindItemNode(1);
+        const QModelIndex item = p->findItemNode(1);
         QTest::mouseClick(p->vtNote->viewport(), Qt::LeftButton, {}, p->vtNote->visualRect(item).center());
         QCOMPARE(p->placesnames->currentText(), QString("工作 家庭 "));
         bool seen = false;
@@ -170,7 +170,7 @@ private Q_SLOTS:
         // Ticked labels in list order (most used first).
         QCOMPARE(p->placesnames->currentText(), QString("家庭 工作 学习 "));
         QVERIFY(p->detailModified());
-        p->SaveDetail();
+        p->saveDetail();
         QCOMPARE(count("select count(*) from notelinkplace where noteid=1"), 3);
 
         // 取消 keeps the label box as it was.
@@ -189,7 +189,7 @@ private Q_SLOTS:
             tick(*dlg, "工作");
             dlg->okButton->click();
         });
-        c->SpeedButton1->click();
+        c->labelButton->click();
         QCOMPARE(c->newplaces->currentText(), QString("工作 学习 "));
         QVERIFY(c->isChanged());
         delete c;
@@ -199,12 +199,12 @@ private Q_SLOTS:
     {
         {
             InBasketLabelDialog dlg;
-            QVERIFY(dlg.CheckBox1->isChecked()); // default
+            QVERIFY(dlg.byUsageCheck->isChecked()); // default
             QCOMPARE(captions(dlg), QStringList({"家庭", "工作", "学习"}));
             QCOMPARE(dlg.itemUsage(0), 3);
             QVERIFY(!dlg.upButton->isEnabled());
             QVERIFY(!dlg.downButton->isEnabled());
-            dlg.CheckBox1->click();
+            dlg.byUsageCheck->click();
             QCOMPARE(IniFile(ConfigIniPath()).readBool("GTDFrame", "ISAllPX", true), false);
             QVERIFY(dlg.upButton->isEnabled());
             QCOMPARE(captions(dlg), QStringList({"家庭", "学习", "工作"}));
@@ -220,7 +220,7 @@ private Q_SLOTS:
             QCOMPARE(count("select indexnum from noteplaces where placesname='学习'"), 1);
         }
         InBasketLabelDialog again;
-        QVERIFY(!again.CheckBox1->isChecked());
+        QVERIFY(!again.byUsageCheck->isChecked());
         QCOMPARE(captions(again), QStringList({"家庭", "工作", "学习"}));
     }
 
@@ -237,8 +237,8 @@ private Q_SLOTS:
         QFETCH(QString, given);
         QFETCH(QString, ticked);
         InBasketLabelDialog dlg;
-        dlg.CheckLabels(given);
-        QCOMPARE(dlg.GetCheckedLabels(), ticked);
+        dlg.checkLabels(given);
+        QCOMPARE(dlg.getCheckedLabels(), ticked);
     }
 
     void newLabelsAndCancel()
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from notelinkplace where placename='工作'"), 0);
         // The items' label texts no longer name it, so the label rule cannot bring it back.
         QCOMPARE(value("select placenames from usernote where keyid=2").toString(), QString(""));
-        QCOMPARE(InboxStore(Db()).load(2)->labels, QString(""));
+        QCOMPARE(InBasketStore(Db()).load(2)->labels, QString(""));
         QCOMPARE(labelMenu(p), QStringList({"全部", "家庭(3)"}));
     }
 };

@@ -94,17 +94,17 @@ private Q_SLOTS:
         QFETCH(int, bytes);
         QFETCH(QString, type);
         QFETCH(bool, written);
-        PortraitStore::PrepareFolder();
-        QVERIFY(QFile::exists(PortraitStore::DefaultPortrait()));
+        PortraitStore::prepareFolder();
+        QVERIFY(QFile::exists(PortraitStore::defaultPortrait()));
         exec("update usermsg set portrait=?, portrait_type=?", {QByteArray(bytes, 'x'), type});
-        const QString shown = PortraitStore::LoadAccountPortrait(Db(), account_->path());
+        const QString shown = PortraitStore::loadAccountPortrait(Db(), account_->path());
         if (written) {
-            QCOMPARE(shown, PortraitStore::PortraitDir() + "portrait." + type.toLower());
+            QCOMPARE(shown, PortraitStore::portraitDir() + "portrait." + type.toLower());
             QCOMPARE(fileBytes(shown), QByteArray(bytes, 'x'));
         } else {
-            QCOMPARE(shown, PortraitStore::DefaultPortrait());
+            QCOMPARE(shown, PortraitStore::defaultPortrait());
         }
-        QCOMPARE(QDir(PortraitStore::PortraitDir()).entryList(QDir::Files).size(), written ? 2 : 1);
+        QCOMPARE(QDir(PortraitStore::portraitDir()).entryList(QDir::Files).size(), written ? 2 : 1);
     }
 
     void gridRows_data()
@@ -147,8 +147,8 @@ private Q_SLOTS:
 
     void pickerListsThePicturesOfTheFolder()
     {
-        PortraitStore::PrepareFolder();
-        const QString dir = PortraitStore::PortraitDir();
+        PortraitStore::prepareFolder();
+        const QString dir = PortraitStore::portraitDir();
         makePicture(dir + "a.jpg", QSize(20, 20));
         {
             QFile gif(dir + "b.GIF"); // listed by its extension; Qt writes no GIF
@@ -174,41 +174,41 @@ private Q_SLOTS:
 
     void deleteAsksFirst()
     {
-        PortraitStore::PrepareFolder();
-        const QString pic = makePicture(PortraitStore::PortraitDir() + "a.jpg", QSize(20, 20));
+        PortraitStore::prepareFolder();
+        const QString pic = makePicture(PortraitStore::portraitDir() + "a.jpg", QSize(20, 20));
         PortraitDialog* p = PortraitDialog::shared();
         // Nothing selected: nothing deleted, nothing asked.
-        p->Button2->click();
+        p->deleteButton->click();
         QCOMPARE(boxes_->count(), 0);
         const int row = int(p->model()->paths().indexOf(QFileInfo(pic).absoluteFilePath()));
         QVERIFY(row >= 0);
         p->selectCell(0, row);
         boxes_->queue(QMessageBox::No);
-        p->Button2->click();
+        p->deleteButton->click();
         QVERIFY(boxes_->last().contains("a.jpg"));
         QVERIFY(QFile::exists(pic));
         boxes_->queue(QMessageBox::Yes);
-        p->Button2->click();
+        p->deleteButton->click();
         QVERIFY(!QFile::exists(pic));
         QCOMPARE(p->model()->paths().size(), 1);
     }
 
     void addCopiesIntoTheFolder()
     {
-        PortraitStore::PrepareFolder();
+        PortraitStore::prepareFolder();
         QTemporaryDir outside;
         const QString pic = makePicture(outside.path() + "/me.jpg", QSize(30, 20));
         PortraitDialog* p = PortraitDialog::shared();
         PortraitDialog::openPictureDialog() = [&](QWidget*) { return pic; };
-        p->Button1->click();
-        QVERIFY(QFile::exists(PortraitStore::PortraitDir() + "me.jpg"));
+        p->addButton->click();
+        QVERIFY(QFile::exists(PortraitStore::portraitDir() + "me.jpg"));
         QCOMPARE(p->model()->paths().size(), 2);
         // The same name again replaces the file and lists it twice.
-        p->Button1->click();
+        p->addButton->click();
         QCOMPARE(p->model()->paths().size(), 3);
         // A picture of the folder itself is not added again.
-        PortraitDialog::openPictureDialog() = [](QWidget*) { return PortraitStore::DefaultPortrait(); };
-        p->Button1->click();
+        PortraitDialog::openPictureDialog() = [](QWidget*) { return PortraitStore::defaultPortrait(); };
+        p->addButton->click();
         QCOMPARE(p->model()->paths().size(), 3);
         PortraitDialog::openPictureDialog() = nullptr;
     }
@@ -217,31 +217,31 @@ private Q_SLOTS:
     {
         auto* w = new CollectorWindow;
         w->show();
-        QVERIFY(QFile::exists(PortraitStore::DefaultPortrait()));
+        QVERIFY(QFile::exists(PortraitStore::defaultPortrait()));
         // 确定 at the first opening, nothing chosen: the default picture.
-        onPicker([](PortraitDialog* p) { p->Button3->click(); });
-        w->Image1->click();
+        onPicker([](PortraitDialog* p) { p->okButton->click(); });
+        w->portraitButton->click();
         QCOMPARE(value("select portrait_type from usermsg").toString(), QString("bmp"));
-        QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(PortraitStore::DefaultPortrait()));
+        QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(PortraitStore::defaultPortrait()));
         // A chosen picture.
-        const QString pic = makePicture(PortraitStore::PortraitDir() + "blue.jpg", QSize(40, 40), Qt::blue);
+        const QString pic = makePicture(PortraitStore::portraitDir() + "blue.jpg", QSize(40, 40), Qt::blue);
         PortraitDialog::releaseShared(); // listed when the picker is made
         onPicker([pic](PortraitDialog* p) {
             const int i = int(p->model()->paths().indexOf(QFileInfo(pic).absoluteFilePath()));
             p->selectCell(i / 5, i % 5);
-            p->Button3->click();
+            p->okButton->click();
         });
-        w->Image1->click();
+        w->portraitButton->click();
         QCOMPARE(value("select portrait_type from usermsg").toString(), QString("jpg"));
         QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(pic));
         // 取消 changes nothing.
-        onPicker([](PortraitDialog* p) { p->Button4->click(); });
-        w->Image1->click();
+        onPicker([](PortraitDialog* p) { p->cancelButton->click(); });
+        w->portraitButton->click();
         QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(pic));
         // The next collector writes the account's copy and shows it.
         auto* second = new CollectorWindow;
-        QVERIFY(QFile::exists(PortraitStore::PortraitDir() + "portrait.jpg"));
-        QVERIFY(!second->Image1->icon().isNull());
+        QVERIFY(QFile::exists(PortraitStore::portraitDir() + "portrait.jpg"));
+        QVERIFY(!second->portraitButton->icon().isNull());
         delete second;
         delete w;
     }

@@ -5,7 +5,7 @@
 
 #include "contacts/ContactPrint.h"
 #include "gtd/GoalPrint.h"
-#include "gtd/InboxPrint.h"
+#include "gtd/InBasketPrint.h"
 #include "gtd/TodayPrint.h"
 
 #include <functional>
@@ -20,16 +20,16 @@ QString makeHtml(Maker maker, const std::function<bool(int)>& step)
 {
     switch (maker) {
     case Maker::Inbox: {
-        QVector<TGtd> rows;
+        QVector<InBasketRow> rows;
         for (int i = 0; i < kPrintRows; ++i) {
-            TGtd r;
+            InBasketRow r;
             r.KeyId = i % 10 == 0 ? 0 : i;
             r.Level = r.KeyId == 0 ? 0 : 1;
             r.Title = QStringLiteral("想法 <%1>").arg(i);
             r.CreateDate = LocalMoment(QDateTime(QDate(2024, 12, 1).addDays(i), QTime(9, 0)));
             rows << r;
         }
-        return InboxPrint::report(rows, step).html();
+        return InBasketPrint::report(rows, step).html();
     }
     case Maker::Goal: {
         QVector<GoalNode> rows;

@@ -14,7 +14,7 @@
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
-#include "gtd/InboxListModel.h"
+#include "gtd/InBasketListModel.h"
 #include "gtd/InBasketPage.h"
 #include "gtd/ProcessingWizard.h"
 #include "platform/AppDir.h"
@@ -43,7 +43,7 @@ const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 30));
 class TestProcessingWizard : public QObject, public GtdPageProgram {
     Q_OBJECT
 
-    InBasketPage* page() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox)); }
+    InBasketPage* page() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket)); }
 
     // Item 1 ("整理书架", labels 甲 乙, one attachment) and the wizard opened on
     // it from the page's processing bar.
@@ -53,11 +53,11 @@ class TestProcessingWizard : public QObject, public GtdPageProgram {
         exec("insert into notelinkplace (noteid,placename) values (1,'甲'),(1,'乙')");
         addDoc(3, 1, "a.txt", 2);
         main_->show();
-        main_->FindNavButton("toolbar02")->click();
+        main_->findNavButton("toolbar02")->click();
         InBasketPage* p = page();
         if (!p) return nullptr;
         QTreeView* v = p->vtNote;
-        const QModelIndex item = p->FindItemNode(1);
+        const QModelIndex item = p->findItemNode(1);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(item).center());
         if (!p->wizardAction->isVisible()) return nullptr;
         p->wizardAction->trigger();
@@ -128,7 +128,7 @@ private Q_SLOTS:
             QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
         };
-        doubleClick(page()->FindItemNode(1));
+        doubleClick(page()->findItemNode(1));
         QPointer<ProcessingWizard> again = ProcessingWizard::shared();
         QVERIFY(again && again->isVisible());
         QCOMPARE(again->ItemKey, QString("1"));
@@ -136,7 +136,7 @@ private Q_SLOTS:
         again->close();
         flushDeletes();
         QVERIFY(!ProcessingWizard::shared());
-        const QModelIndex header = page()->FindItemNode(1).parent();
+        const QModelIndex header = page()->findItemNode(1).parent();
         doubleClick(header);
         QCOMPARE(boxes_->texts(), QStringList{"请选择您要加工处理的信息！"});
         QVERIFY(!ProcessingWizard::shared());
@@ -228,7 +228,7 @@ private Q_SLOTS:
         flushDeletes();
         QVERIFY(!w);
         QCOMPARE(count("select count(*) from usernote"), 1);
-        QVERIFY(page()->FindItemNode(1).isValid());
+        QVERIFY(page()->findItemNode(1).isValid());
 
         // Yes deletes the item, its labels and attachments, and closes.
         w = openWizard();
@@ -241,14 +241,14 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from usernote"), 0);
         QCOMPARE(count("select count(*) from notelinkplace"), 0);
         QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
-        QVERIFY(!page()->FindItemNode(1).isValid());
+        QVERIFY(!page()->findItemNode(1).isValid());
     }
 
     void deleteWithoutAnItemIsRefused()
     {
         ProcessingWizard* w = ProcessingWizard::openOn(0, "无主的", "");
         QVERIFY(w->ItemKey.isEmpty());
-        w->DeleteItem();
+        w->deleteItem();
         QCOMPARE(boxes_->texts(), QStringList{"选择信息无效，无法删除！"});
         QCOMPARE(boxes_->requests().first().icon, QMessageBox::Question);
         QVERIFY(w->isVisible());
@@ -293,7 +293,7 @@ private Q_SLOTS:
         } else {
             QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
             QVERIFY(e && e->isVisible());
-            QCOMPARE(e->Edit1->text(), QString("整理书架（向导里改过）"));
+            QCOMPARE(e->subjectEdit->text(), QString("整理书架（向导里改过）"));
             QCOMPARE(e->placesnames->currentText(), QString("甲 乙 "));
             QCOMPARE(e->pages->currentIndex(), 0);
             e->actSave->trigger();
@@ -302,7 +302,7 @@ private Q_SLOTS:
         flushDeletes();
         QVERIFY(!w);
         QCOMPARE(count("select count(*) from usernote"), 0);
-        QVERIFY(!page()->FindItemNode(1).isValid());
+        QVERIFY(!page()->findItemNode(1).isValid());
     }
 
     void editorStaysUsableWhileTheWizardIsOpen()
@@ -316,11 +316,11 @@ private Q_SLOTS:
         QVERIFY(e && e->isVisible());
         QVERIFY(w && w->isVisible());
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY(e->isEnabled() && e->Edit1->isEnabled());
+        QVERIFY(e->isEnabled() && e->subjectEdit->isEnabled());
         e->activateWindow();
-        e->Edit1->setFocus();
-        QTest::keyClicks(e->Edit1, "x");
-        QCOMPARE(e->Edit1->text(), QString("整理书架x"));
+        e->subjectEdit->setFocus();
+        QTest::keyClicks(e->subjectEdit, "x");
+        QCOMPARE(e->subjectEdit->text(), QString("整理书架x"));
         // Closing the editor unsaved leaves item and wizard.
         boxes_->queue(QMessageBox::No);
         e->close();
@@ -352,14 +352,14 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from usernote"), 0);
         flushDeletes();
         QVERIFY(!w);
-        QVERIFY(!page()->FindItemNode(1).isValid());
+        QVERIFY(!page()->findItemNode(1).isValid());
     }
 
     void closesWithTheAccount()
     {
         QPointer<ProcessingWizard> w = openWizard();
         QVERIFY(w);
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         flushDeletes();
         QVERIFY(!w);
         QCOMPARE(count("select count(*) from usernote"), 1);

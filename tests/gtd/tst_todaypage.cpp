@@ -127,9 +127,9 @@ class TestTodayPage : public QObject, public GtdPageProgram {
     // The task view opened through its button, then the today page again.
     void visitTaskView()
     {
-        main_->FindNavButton("toolbar05")->click();
+        main_->findNavButton("toolbar05")->click();
         QVERIFY(taskView() && taskView()->isVisible());
-        main_->FindNavButton("toolbar01")->click();
+        main_->findNavButton("toolbar01")->click();
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(page()));
     }
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
         TodayPage* p = start();
         QVERIFY(p && p->isVisible());
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
-        QVERIFY(main_->FindNavButton("toolbar01")->isChecked());
+        QVERIFY(main_->findNavButton("toolbar01")->isChecked());
         // The task view is not made with the page: only its 待办事项 and
         // 委派事项 tabs borrow the task view's lists.
         QVERIFY(!taskView());
@@ -188,7 +188,7 @@ private Q_SLOTS:
         for (int i = 0; i < p->tabs->count(); ++i) tabs << p->tabs->tabText(i);
         QCOMPARE(tabs, QStringList({"昨天", "今天", "明天", "本周", "待办事项", "委派事项"}));
         QCOMPARE(p->scheduleCaption->text(), QString(" 日程"));
-        QCOMPARE(p->inboxCaption->text(), QString(" 工作篮信息"));
+        QCOMPARE(p->inBasketCaption->text(), QString(" 工作篮信息"));
         QCOMPARE(p->taskList->model()->headerData(0, Qt::Horizontal).toString(), QString("主题"));
         // 视图 › 墨舟今日 (Ctrl+1) comes back to it.
         QVERIFY(main_->showView(ViewKind::Task));
@@ -214,23 +214,23 @@ private Q_SLOTS:
         addSchedule("开会", {{on(12, 11, 9), on(12, 11, 10)}});
         addSchedule("昨天的会", {{on(12, 10, 14), on(12, 10, 15)}});
         addTask("写周报", on(12, 10, 9), on(12, 11, 18));
-        addInboxItem(1, "买牛奶", on(12, 11, 8));
-        addInboxItem(2, "周一的想法", on(12, 9, 8));
+        addInBasketItem(1, "买牛奶", on(12, 11, 8));
+        addInBasketItem(2, "周一的想法", on(12, 9, 8));
         QVERIFY(start());
         QCOMPARE(shown(TodayListTag::Schedule), QStringList({"12月11日 09:00 - 10:00 开会"}));
         QCOMPARE(shown(TodayListTag::Task), QStringList({"(12月11日 截止) 写周报"}));
-        QCOMPARE(shown(TodayListTag::Inbox), QStringList({"12月11日 买牛奶"}));
+        QCOMPARE(shown(TodayListTag::InBasket), QStringList({"12月11日 买牛奶"}));
         clickTab(0);
         QCOMPARE(shown(TodayListTag::Schedule), QStringList({"12月10日 14:00 - 15:00 昨天的会"}));
         QCOMPARE(shown(TodayListTag::Task), QStringList({"(12月10日 开始) 写周报"}));
-        QVERIFY(shown(TodayListTag::Inbox).isEmpty());
+        QVERIFY(shown(TodayListTag::InBasket).isEmpty());
         clickTab(2);
         QVERIFY(shown(TodayListTag::Schedule).isEmpty());
         clickTab(3);
         QCOMPARE(shown(TodayListTag::Schedule).size(), 2);
-        QCOMPARE(shown(TodayListTag::Inbox).size(), 2);
+        QCOMPARE(shown(TodayListTag::InBasket).size(), 2);
         // The hint of a row is its text.
-        const QModelIndex first = page()->inboxList->model()->index(0, 0);
+        const QModelIndex first = page()->inBasketList->model()->index(0, 0);
         QCOMPARE(first.data(Qt::ToolTipRole), first.data());
     }
 
@@ -241,13 +241,13 @@ private Q_SLOTS:
             ini.writeInteger("SYS", "TABPAGEINDEX", 3);
             ini.writeInteger("TASK", "WeekStart", 3);
         }
-        addInboxItem(1, "上周二", on(12, 10, 8));
-        addInboxItem(2, "本周三", on(12, 11, 8));
+        addInBasketItem(1, "上周二", on(12, 10, 8));
+        addInBasketItem(2, "本周三", on(12, 11, 8));
         TodayPage* p = start();
         QVERIFY(p);
         QCOMPARE(p->currentTab(), 3);
         QCOMPARE(p->weekStart(), 3);
-        QCOMPARE(shown(TodayListTag::Inbox), QStringList({"12月11日 本周三"}));
+        QCOMPARE(shown(TodayListTag::InBasket), QStringList({"12月11日 本周三"}));
         // The settings dialog moves the week to Monday.
         SysSettings before;
         before.weekStart = 3;
@@ -256,13 +256,13 @@ private Q_SLOTS:
         now.weekStart = 1;
         emit SettingsEvents::instance()->applied(now, before);
         QCOMPARE(p->weekStart(), 1);
-        QCOMPARE(shown(TodayListTag::Inbox).size(), 2);
+        QCOMPARE(shown(TodayListTag::InBasket).size(), 2);
         // A new first tab shows at once.
         before = now;
         now.todayPage = 0;
         emit SettingsEvents::instance()->applied(now, before);
         QCOMPARE(p->currentTab(), 0);
-        QCOMPARE(shown(TodayListTag::Inbox), QStringList({"12月10日 上周二"}));
+        QCOMPARE(shown(TodayListTag::InBasket), QStringList({"12月10日 上周二"}));
     }
 
     // ---- list sizes
@@ -274,16 +274,16 @@ private Q_SLOTS:
         QScrollArea* overview = p->overview;
         QCOMPARE(p->scheduleList->height(), 50);
         QCOMPARE(p->taskList->height(), 50);
-        QTRY_COMPARE(p->inboxList->geometry().bottom() + 1, overview->viewport()->height() - 2);
-        QVERIFY(p->inboxList->height() > 50);
+        QTRY_COMPARE(p->inBasketList->geometry().bottom() + 1, overview->viewport()->height() - 2);
+        QVERIFY(p->inBasketList->height() > 50);
         // Three tasks: 3 x (row height + 1) + 20.
         for (const char* t : {"甲", "乙", "丙"}) addTask(t, on(12, 11, 9), on(12, 11, 18));
         Gtd::RefreshCurrentTab();
         QCOMPARE(p->taskList->height(), 3 * (p->rowHeight() + 1) + 20);
-        QTRY_COMPARE(p->inboxList->geometry().bottom() + 1, overview->viewport()->height() - 2);
+        QTRY_COMPARE(p->inBasketList->geometry().bottom() + 1, overview->viewport()->height() - 2);
         // Every resize of the page stretches the last list again.
         main_->resize(1100, 900);
-        QTRY_COMPARE(p->inboxList->geometry().bottom() + 1, overview->viewport()->height() - 2);
+        QTRY_COMPARE(p->inBasketList->geometry().bottom() + 1, overview->viewport()->height() - 2);
         // Every row shows whole.
         QTreeView* v = p->taskList;
         QVERIFY(v->visualRect(v->model()->index(2, 0)).bottom() < v->viewport()->height());
@@ -300,32 +300,32 @@ private Q_SLOTS:
         for (int i = 0; i < 60; ++i) {
             addSchedule(QStringLiteral("日程%1").arg(i), {{on(12, 11, 9), on(12, 11, 10)}});
             addTask(QStringLiteral("任务%1").arg(i), on(12, 11, 9), on(12, 11, 18));
-            addInboxItem(1000 + i, QStringLiteral("想法%1").arg(i), on(12, 11, 8));
+            addInBasketItem(1000 + i, QStringLiteral("想法%1").arg(i), on(12, 11, 8));
         }
-        main_->FindNavButton("toolbar05")->click();
-        main_->FindNavButton("toolbar01")->click();
+        main_->findNavButton("toolbar05")->click();
+        main_->findNavButton("toolbar01")->click();
         TodayPage* p = page();
         QCOMPARE(p->model(TodayListTag::Schedule)->rowCount(), 60);
         QCOMPARE(p->scheduleList->height(), 60 * (p->rowHeight() + 1) + 20);
         const QWidget* column = p->overview->widget();
-        QVERIFY(column->height() >= p->scheduleList->height() + p->taskList->height() + p->inboxList->height());
+        QVERIFY(column->height() >= p->scheduleList->height() + p->taskList->height() + p->inBasketList->height());
         QCOMPARE(p->scheduleCaption->geometry().bottom() + 1, p->scheduleList->y());
         QCOMPARE(p->scheduleList->geometry().bottom() + 1, p->taskCaption->y());
         QCOMPARE(p->taskCaption->geometry().bottom() + 1, p->taskList->y());
-        QCOMPARE(p->taskList->geometry().bottom() + 1, p->inboxCaption->y());
-        QCOMPARE(p->inboxCaption->geometry().bottom() + 1, p->inboxList->y());
+        QCOMPARE(p->taskList->geometry().bottom() + 1, p->inBasketCaption->y());
+        QCOMPARE(p->inBasketCaption->geometry().bottom() + 1, p->inBasketList->y());
         QVERIFY(p->taskList->y() > p->overview->viewport()->height());
         // The rows show as they are, and stay in place once events run.
         QCoreApplication::processEvents();
         QCOMPARE(p->scheduleList->geometry().bottom() + 1, p->taskCaption->y());
-        QCOMPARE(p->taskList->geometry().bottom() + 1, p->inboxCaption->y());
+        QCOMPARE(p->taskList->geometry().bottom() + 1, p->inBasketCaption->y());
     }
 
     void listsLookAsTheStyleDrawsThem()
     {
         for (int i = 0; i < 4; ++i) {
             addSchedule(QStringLiteral("日程%1：一段较长的说明文字 with Latin text").arg(i), {{on(12, 11, 9), on(12, 11, 10)}});
-            addInboxItem(1000 + i, QStringLiteral("想法%1").arg(i), on(12, 11, 8));
+            addInBasketItem(1000 + i, QStringLiteral("想法%1").arg(i), on(12, 11, 8));
         }
         const qint64 done = addTask("写周报", on(12, 10, 9), on(12, 11, 18));
         exec("update mytask set progress=100 where id=?", {done});
@@ -347,8 +347,8 @@ private Q_SLOTS:
             }
         } style;
         style.height = std::max(16, Settings().RowHeight);
-        p->inboxList->setCurrentIndex(p->inboxList->model()->index(1, 0));
-        for (QTreeView* list : {p->scheduleList, p->taskList, p->inboxList}) {
+        p->inBasketList->setCurrentIndex(p->inBasketList->model()->index(1, 0));
+        for (QTreeView* list : {p->scheduleList, p->taskList, p->inBasketList}) {
             QVERIFY(list->model()->rowCount() > 1);
             QVERIFY2(paintsAsTheStyle(list, &style), qPrintable(list->objectName()));
         }
@@ -396,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(shown(TodayListTag::Schedule).isEmpty());
         QCOMPARE(shown(TodayListTag::Task), QStringList({"(12月11日 截止) 没完成的任务"}));
         QCOMPARE(page()->taskList->height(), page()->rowHeight() + 1 + 20);
-        QVERIFY(popup(TodayListTag::Inbox, -1, "隐藏已完成的"));
+        QVERIFY(popup(TodayListTag::InBasket, -1, "隐藏已完成的"));
         QVERIFY(!page()->hideFinished());
         QCOMPARE(shown(TodayListTag::Schedule).size(), 2);
     }
@@ -407,7 +407,7 @@ private Q_SLOTS:
         const QList<qint64> ids = addSchedule("周会", {{on(12, 11, 9), on(12, 11, 10)}, {on(12, 18, 9), on(12, 18, 10)}},
                                               false, 0, &series);
         const qint64 task = addTask("写周报", on(12, 10, 9), on(12, 11, 18));
-        addInboxItem(7, "买牛奶", on(12, 11, 8));
+        addInBasketItem(7, "买牛奶", on(12, 11, 8));
         QVERIFY(start());
         visitTaskView();
         QVERIFY(Tasks::TaskTreeLevel(int(task)) >= 0);
@@ -434,9 +434,9 @@ private Q_SLOTS:
         QCOMPARE(Tasks::TaskTreeLevel(int(task)), -1);
         // An in-basket item.
         boxes_->queue(QMessageBox::Yes);
-        QVERIFY(popup(TodayListTag::Inbox, 0, "删除"));
+        QVERIFY(popup(TodayListTag::InBasket, 0, "删除"));
         QCOMPARE(count("select count(*) from usernote where keyid=7"), 0);
-        QVERIFY(shown(TodayListTag::Inbox).isEmpty());
+        QVERIFY(shown(TodayListTag::InBasket).isEmpty());
     }
 
     // A parent task deleted from the today page goes as the task tree
@@ -507,14 +507,14 @@ private Q_SLOTS:
         exec("insert into mytask (id,rctitle,enddtime,progress,parentid,nodeindex,nodelevel) values "
              "(12,'写周报','2024-12-11 18:00:00',0,0,0,0)");
         const qint64 occurrence = addSchedule("开会", {{on(12, 11, 9), on(12, 11, 10)}})[0];
-        addInboxItem(3, "买牛奶", on(12, 11, 8));
+        addInBasketItem(3, "买牛奶", on(12, 11, 8));
         QVERIFY(start());
         QVERIFY(popup(TodayListTag::Task, 0, "复制链接地址"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString(" {任务}写周报 \\\\Quillmarch:Task_12 "));
         QVERIFY(popup(TodayListTag::Schedule, 0, "复制链接地址"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString(" {日程}开会 \\\\Quillmarch:Schedule_%1 ").arg(occurrence));
         // Not offered on the in-basket list.
-        QVERIFY(!popup(TodayListTag::Inbox, 0, "复制链接地址"));
+        QVERIFY(!popup(TodayListTag::InBasket, 0, "复制链接地址"));
     }
 
     void openingRows()
@@ -523,7 +523,7 @@ private Q_SLOTS:
         const qint64 occurrence = addSchedule("开会", {{on(12, 11, 9), on(12, 11, 10)}, {on(12, 12, 9), on(12, 12, 10)}},
                                               false, 0, &series)[0];
         const qint64 task = addTask("写周报", on(12, 10, 9), on(12, 11, 18));
-        addInboxItem(5, "买牛奶", on(12, 11, 8));
+        addInBasketItem(5, "买牛奶", on(12, 11, 8));
         QVERIFY(start());
         // 打开 on an occurrence: the whole series.
         QVERIFY(popup(TodayListTag::Schedule, 0, "打开"));
@@ -544,9 +544,9 @@ private Q_SLOTS:
         // In-basket items in the collector, moved down to 10 on a double-click.
         auto* kj = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
         kj->move(kj->x(), 0);
-        doubleClick(TodayListTag::Inbox, 0);
+        doubleClick(TodayListTag::InBasket, 0);
         QVERIFY(kj->isVisible());
-        QCOMPARE(kj->ItemKey(), QString("5"));
+        QCOMPARE(kj->itemKey(), QString("5"));
         QVERIFY(kj->y() >= 10);
     }
 
@@ -571,7 +571,7 @@ private Q_SLOTS:
     void printing()
     {
         addTask("写周报", on(12, 10, 9), on(12, 11, 18));
-        addInboxItem(1, "买牛奶", on(12, 11, 8));
+        addInBasketItem(1, "买牛奶", on(12, 11, 8));
         QVERIFY(start());
         QVERIFY(popup(TodayListTag::Task, 0, "打印"));
         QPrintPreviewDialog* preview = nullptr;
@@ -581,7 +581,7 @@ private Q_SLOTS:
         preview->close();
 
         const Report r = TodayPrint::report("今日", shown(TodayListTag::Schedule), shown(TodayListTag::Task),
-                                            shown(TodayListTag::Inbox));
+                                            shown(TodayListTag::InBasket));
         const QString html = r.html();
         QVERIFY(html.contains("日程") && html.contains("任务") && html.contains("&nbsp;工作篮"));
         // The empty schedule list prints one empty line.
@@ -651,11 +651,11 @@ private Q_SLOTS:
         clickTab(5);
         QVERIFY(page()->delegatedHost->isAncestorOf(pages->delegatedPage()));
         // The 任务 button gets its lists back.
-        main_->FindNavButton("toolbar05")->click();
+        main_->findNavButton("toolbar05")->click();
         QVERIFY(pages->todoTab()->isAncestorOf(pages->todoPage()));
         QVERIFY(pages->delegatedTab()->isAncestorOf(pages->delegatedPage()));
         // Back on the page, the selected tab borrows its list again.
-        main_->FindNavButton("toolbar01")->click();
+        main_->findNavButton("toolbar01")->click();
         QVERIFY(page()->delegatedHost->isAncestorOf(pages->delegatedPage()));
         // Refreshing on a borrowed tab changes nothing shown.
         Gtd::RefreshCurrentTab();
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QVERIFY(taskView());
         QVERIFY(!taskView()->isVisible());
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(page()));
-        QVERIFY(main_->FindNavButton("toolbar01")->isChecked());
+        QVERIFY(main_->findNavButton("toolbar01")->isChecked());
         QVERIFY(page()->delegatedHost->isAncestorOf(taskView()->listPages()->delegatedPage()));
         QVERIFY(taskView()->listPages()->delegatedPage()->isVisible());
         QVERIFY(taskView()->model()->forest().task(int(id)));
@@ -687,7 +687,7 @@ private Q_SLOTS:
         QVERIFY(taskView()->listPages()->todoPage()->isVisible());
 
         // A page that opens on a borrowing tab makes the task view as it opens.
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         QVERIFY(!taskView());
         QVERIFY(main_->showView(ViewKind::Today));
         page()->setCurrentTab(4);
@@ -841,8 +841,8 @@ private Q_SLOTS:
         QCOMPARE(resets.size(), 0);
         // Each showing of the page loads the board again.
         GtdRows::exec("update target set imgchk=0 where id=14");
-        main_->FindNavButton("toolbar05")->click();
-        main_->FindNavButton("toolbar01")->click();
+        main_->findNavButton("toolbar05")->click();
+        main_->findNavButton("toolbar01")->click();
         QCOMPARE(board->goalList()->model()->rowCount(), 1);
     }
 
@@ -856,11 +856,11 @@ private Q_SLOTS:
         QCOMPARE(shown(TodayListTag::Task), QStringList({"(12月11日 截止) 给房东打电话"}));
         QVERIFY(popup(TodayListTag::Task, 0, "已完成"));
         clickTab(4);
-        const TTask* t = taskView()->model()->forest().task(int(id));
+        const TaskRow* t = taskView()->model()->forest().task(int(id));
         QVERIFY(t);
         QCOMPARE(t->Progress, 100);
         QVERIFY(p->todoHost->isAncestorOf(taskView()->listPages()->todoPage()));
-        main_->FindNavButton("toolbar05")->click();
+        main_->findNavButton("toolbar05")->click();
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(taskView()));
         QVERIFY(taskView()->listPages()->todoTab()->isAncestorOf(taskView()->listPages()->todoPage()));
     }

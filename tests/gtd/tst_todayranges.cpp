@@ -9,7 +9,7 @@
 
 #include "core/AccountUpgrade.h"
 #include "core/TextCipher.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "gtd/TodayStore.h"
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
@@ -105,7 +105,7 @@ QVector<TodayRow> refTasks(const TodayPeriod& period)
     return rows;
 }
 
-QVector<TodayRow> refInbox(const TodayPeriod& period)
+QVector<TodayRow> refInBasket(const TodayPeriod& period)
 {
     QVector<TodayRow> rows;
     SqlQuery s(&Db());
@@ -117,7 +117,7 @@ QVector<TodayRow> refInbox(const TodayPeriod& period)
         return rows;
     for (; !s.eof(); s.next()) {
         TodayRow r;
-        r.Title = InboxStore::ItemText(s.str(QStringLiteral("nodetitle")), s.str(QStringLiteral("isjm")));
+        r.Title = InBasketStore::itemText(s.str(QStringLiteral("nodetitle")), s.str(QStringLiteral("isjm")));
         r.Start = s.dateTime(QStringLiteral("createdate"));
         r.Id = s.toInt(QStringLiteral("keyid"));
         rows << r;
@@ -243,7 +243,7 @@ private Q_SLOTS:
                                      : list == "tasks"             ? TodayStore::taskSelect(p)
                                      : list == "birthdays"         ? TodayStore::solarBirthdaySelect(p.last)
                                      : list == "lunar birthdays"   ? TodayStore::lunarBirthdaySelect(TodayStore::lunarKey(p.last))
-                                                                   : TodayStore::inboxSelect(p);
+                                                                   : TodayStore::inBasketSelect(p);
         // Ranges on the stored text only: no moment is parsed per row.
         QVERIFY2(!s.sql.contains(QLatin1String("strftime")), qPrintable(s.sql));
         const QStringList plan = planOf(s);
@@ -278,9 +278,9 @@ private Q_SLOTS:
         fillEdges(p);
         // The upgrade's rewrite of older shapes keeps every row the day
         // test listed; the lists' ranges then find exactly those.
-        const QList<qint32> listed = idsOf(refContactReminders(p) + refOccurrences(p) + refTasks(p) + refInbox(p));
+        const QList<qint32> listed = idsOf(refContactReminders(p) + refOccurrences(p) + refTasks(p) + refInBasket(p));
         QVERIFY(NormaliseStoredMoments(Db()));
-        QCOMPARE(idsOf(refContactReminders(p) + refOccurrences(p) + refTasks(p) + refInbox(p)), listed);
+        QCOMPARE(idsOf(refContactReminders(p) + refOccurrences(p) + refTasks(p) + refInBasket(p)), listed);
         const TodayStore store(Db());
         bool ok = false;
         const QVector<TodayRow> schedule = store.scheduleRows(p, &ok);
@@ -292,9 +292,9 @@ private Q_SLOTS:
         QVERIFY(ok);
         QCOMPARE(described(tasks), described(refTasks(p)));
         QVERIFY(!tasks.isEmpty());
-        const QVector<TodayRow> inbox = store.inboxRows(p, &ok);
+        const QVector<TodayRow> inbox = store.inBasketRows(p, &ok);
         QVERIFY(ok);
-        QCOMPARE(described(inbox), described(refInbox(p)));
+        QCOMPARE(described(inbox), described(refInBasket(p)));
         QVERIFY(!inbox.isEmpty());
     }
 };

@@ -199,22 +199,22 @@ private Q_SLOTS:
         QCOMPARE(texts(TodayListTag::Schedule, store().scheduleRows(solarDay)), QStringList({"06月16日 阳历生日 周九"}));
     }
 
-    void inboxItemsOfTheDayNewestFirst()
+    void inBasketItemsOfTheDayNewestFirst()
     {
-        addInboxItem(1, "早上想到的", on(12, 11, 8));
-        addInboxItem(2, "下午想到的\n第二行", on(12, 11, 15));
-        addInboxItem(3, "昨天的", on(12, 10, 15));
-        QCOMPARE(texts(TodayListTag::Inbox, store().inboxRows(tab(1))),
+        addInBasketItem(1, "早上想到的", on(12, 11, 8));
+        addInBasketItem(2, "下午想到的\n第二行", on(12, 11, 15));
+        addInBasketItem(3, "昨天的", on(12, 10, 15));
+        QCOMPARE(texts(TodayListTag::InBasket, store().inBasketRows(tab(1))),
                  QStringList({"12月11日 下午想到的 第二行", "12月11日 早上想到的"}));
-        QCOMPARE(store().inboxRows(tab(3)).size(), 3);
+        QCOMPARE(store().inBasketRows(tab(3)).size(), 3);
     }
 
     void failedLoadLeavesTheListEmpty()
     {
-        addInboxItem(1, "早上想到的", on(12, 11, 8));
+        addInBasketItem(1, "早上想到的", on(12, 11, 8));
         QVERIFY(exec("alter table usernote rename to usernote_gone"));
         bool ok = true;
-        QVERIFY(store().inboxRows(tab(1), &ok).isEmpty());
+        QVERIFY(store().inBasketRows(tab(1), &ok).isEmpty());
         QVERIFY(!ok);
     }
 
@@ -238,7 +238,7 @@ private Q_SLOTS:
         birthday.Title = "12月11日 阳历生日 李四";
         QCOMPARE(TodayStore::linkText(TodayListTag::Schedule, birthday),
                  QString(" {人脉}12月11日 阳历生日 李四 \\\\Quillmarch:Contact_40 "));
-        QVERIFY(TodayStore::linkText(TodayListTag::Inbox, task).isEmpty());
+        QVERIFY(TodayStore::linkText(TodayListTag::InBasket, task).isEmpty());
     }
 
     // ---- deletes

@@ -49,7 +49,7 @@ struct MemoProgram {
     // The 备忘录 button of the navigation bar.
     MemosPage* openView()
     {
-        main->FindNavButton(QStringLiteral("toolbar08"))->click();
+        main->findNavButton(QStringLiteral("toolbar08"))->click();
         return qobject_cast<MemosPage*>(main->view(ViewKind::Memo));
     }
     // 操作 › 新建备忘录.

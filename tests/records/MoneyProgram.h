@@ -68,7 +68,7 @@ protected:
                 d->reject();
                 return;
             }
-            d->Edit1->setText(*password);
+            d->passwordEdit->setText(*password);
             d->accept();
         });
         if (statusLine) {

@@ -69,7 +69,7 @@ void settle()
 void typeCaption(LabelPickerDialog& dlg, const QString& caption)
 {
     QLineEdit* editor = nullptr;
-    for (QLineEdit* e : dlg.ListView1->viewport()->findChildren<QLineEdit*>())
+    for (QLineEdit* e : dlg.labelList->viewport()->findChildren<QLineEdit*>())
         if (e->isVisible()) editor = e;
     QVERIFY2(editor, "no caption editor open");
     editor->selectAll();
@@ -87,8 +87,8 @@ void rename(LabelPickerDialog& dlg, const QString& from, const QString& to)
 
 void tick(LabelPickerDialog& dlg, const QString& caption)
 {
-    const QModelIndex index = dlg.ListView1->model()->index(rowOf(dlg, caption), 0);
-    dlg.ListView1->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
+    const QModelIndex index = dlg.labelList->model()->index(rowOf(dlg, caption), 0);
+    dlg.labelList->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
 }
 
 void showDialog(QDialog& dlg)
@@ -126,12 +126,12 @@ private Q_SLOTS:
         showDialog(dlg);
         // Every distinct name once, whatever its rows.
         QCOMPARE(dlg.itemCount(), 6);
-        dlg.CheckLabels(given);
+        dlg.checkLabels(given);
         QStringList ticked;
         for (int i = 0; i < dlg.itemCount(); ++i)
             if (dlg.isItemChecked(i)) ticked << dlg.itemCaption(i);
         QCOMPARE(LabelStore::joinLabels(ticked), checked);
-        QCOMPARE(dlg.GetCheckedLabels(), checked);
+        QCOMPARE(dlg.getCheckedLabels(), checked);
         // What the manager hands back reads back as the same names.
         QCOMPARE(LabelStore::joinLabels(LabelStore::splitLabels(checked)), checked);
     }
@@ -223,11 +223,11 @@ private Q_SLOTS:
         {
             MemoLabelDialog dlg;
             showDialog(dlg);
-            QVERIFY(dlg.CheckBox1->isChecked());  // by use, the default
+            QVERIFY(dlg.byUsageCheck->isChecked()); // by use, the default
             QCOMPARE(captions(dlg).mid(0, 2), QStringList({"甲", "乙"}));  // two memos each
             QVERIFY(!dlg.upButton->isEnabled());
             QVERIFY(!dlg.downButton->isEnabled());
-            dlg.CheckBox1->click();
+            dlg.byUsageCheck->click();
             QCOMPARE(IniFile(ConfigIniPath()).readBool("NForm", "ISAllPX", true), false);
             QVERIFY(dlg.upButton->isEnabled());
             QCOMPARE(captions(dlg).first(), QString("丙"));  // highest indexnum first
@@ -245,7 +245,7 @@ private Q_SLOTS:
         }
         MemoLabelDialog again;
         showDialog(again);
-        QVERIFY(!again.CheckBox1->isChecked());
+        QVERIFY(!again.byUsageCheck->isChecked());
         QCOMPARE(again.itemCaption(1), QString("丙"));
     }
 
@@ -258,9 +258,9 @@ private Q_SLOTS:
         int refreshed = 0;
         SafeLabelDialog::setLabelsChangedHandler([&] { ++refreshed; });
         SafeLabelDialog dlg;
-        dlg.LoadLabels();
+        dlg.loadLabels();
         showDialog(dlg);
-        QVERIFY(!dlg.CheckBox1->isVisible());
+        QVERIFY(!dlg.byUsageCheck->isVisible());
         QVERIFY(dlg.upButton->isEnabled());
         QCOMPARE(captions(dlg), QStringList({"网站", "银行", "邮箱", "BANK"}));
         QCOMPARE(dlg.itemUsage(1), 2);
@@ -302,7 +302,7 @@ private Q_SLOTS:
         // The contact member keeps its sort choice under [UForm].
         IniFile(ConfigIniPath()).writeBool("UForm", "ISAllPX", false);
         ContactLabelDialog dlg;
-        QVERIFY(!dlg.CheckBox1->isChecked());
+        QVERIFY(!dlg.byUsageCheck->isChecked());
         editor->setAttribute(Qt::WA_DeleteOnClose, true);
         boxes.queue(QMessageBox::No);
         editor->close();

@@ -38,9 +38,9 @@ QStringList memoLabelTexts(QWidget* w)
 
 void type(MemoEditor* e, const QString& subject, const QString& text)
 {
-    e->Edit1->setFocus();
-    e->Edit1->setText(subject);
-    Q_EMIT e->Edit1->textEdited(subject);
+    e->subjectEdit->setFocus();
+    e->subjectEdit->setText(subject);
+    Q_EMIT e->subjectEdit->textEdited(subject);
     e->notetext->setPlainText(text);
 }
 } // namespace
@@ -74,7 +74,7 @@ private Q_SLOTS:
         // Registered at its first save: every opener raises this window.
         QCOMPARE(p.services->editorNamed(MemoEditor::windowNameOf(key)), e);
         Records::OpenMemo(key);
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
         QCOMPARE(MemoProgram::editors().size(), 1);
 
         // Closing with changes asks; No keeps the stored row as it was.
@@ -87,10 +87,10 @@ private Q_SLOTS:
         QVERIFY(!p.services->editorNamed(MemoEditor::windowNameOf(key)));
 
         // Opened again from its link: a new window loads it.
-        SharedServices::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
+        SharedServices::instance()->openInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
         QCOMPARE(MemoProgram::editors().size(), 1);
         MemoEditor* again = MemoProgram::editors().first();
-        QCOMPARE(again->Edit1->text(), QString("喝水"));
+        QCOMPARE(again->subjectEdit->text(), QString("喝水"));
         QCOMPARE(again->placesnames->currentText(), QString("健康 \"生 活\" "));
 
         p.boxes->queue(QMessageBox::Yes);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         MemoProgram p;
         MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e);
-        QVERIFY(e->Edit1->placeholderText().contains(QString("主题可不填写")));
+        QVERIFY(e->subjectEdit->placeholderText().contains(QString("主题可不填写")));
         e->notetext->setFocus();
         e->notetext->setPlainText("\n周五之前把报销单交给财务部门");
         QAction* const commands[] = {e->actSave, e->actSaveClose, e->actSaveNew};
@@ -138,21 +138,21 @@ private Q_SLOTS:
         WhenShown<MemoReminderDialog> set([&p](MemoReminderDialog* d) {
             QCOMPARE(d->windowTitle(), QString("设置提醒时间"));
             QVERIFY(memoLabelTexts(d).contains(QString("重复截止日期")));
-            d->CheckBox1->setChecked(true);
-            QVERIFY(d->DateTimePicker1->isEnabled());
-            d->CheckBox2->click();
-            QVERIFY(!d->CheckBox1->isChecked());  // 日间重复提醒 unticks 单次提醒时间
-            QVERIFY(!d->DateTimePicker1->isEnabled());
-            QCOMPARE(d->DateTimePicker3->time(), QTime(8, 0));
-            QCOMPARE(d->DateTimePicker4->time(), QTime(18, 0));
-            QCOMPARE(d->SpinEdit1->value(), 60);  // the memo has no interval of its own
-            d->SpinEdit1->setValue(-5);
-            QCOMPARE(d->SpinEdit1->value(), 0);  // never below 0
+            d->onceCheck->setChecked(true);
+            QVERIFY(d->onceDateEdit->isEnabled());
+            d->intervalCheck->click();
+            QVERIFY(!d->onceCheck->isChecked());  // 日间重复提醒 unticks 单次提醒时间
+            QVERIFY(!d->onceDateEdit->isEnabled());
+            QCOMPARE(d->windowStartEdit->time(), QTime(8, 0));
+            QCOMPARE(d->windowEndEdit->time(), QTime(18, 0));
+            QCOMPARE(d->intervalEdit->value(), 60); // the memo has no interval of its own
+            d->intervalEdit->setValue(-5);
+            QCOMPARE(d->intervalEdit->value(), 0); // never below 0
             // Every 0 minutes would never fire: refused, and the dialog stays.
             QVERIFY(TestWidgets::clickButton(d, "确定"));
             QCOMPARE(p.boxes->last(), QString("重复间隔时长必须大于0分钟！"));
             QVERIFY(d->isVisible());
-            d->SpinEdit1->setValue(30);
+            d->intervalEdit->setValue(30);
             QVERIFY(TestWidgets::clickButton(d, "确定"));
         });
         e->reminderButton->click();
@@ -172,14 +172,14 @@ private Q_SLOTS:
         // The window takes a new memo and keeps the reminder settings.
         QCOMPARE(e->KeyId, QString("-1"));
         QCOMPARE(e->windowTitle(), QString("新备忘录"));
-        QVERIFY(e->Edit1->text().isEmpty());
+        QVERIFY(e->subjectEdit->text().isEmpty());
         QVERIFY(e->reminderInterval);
         QCOMPARE(e->intervalText, QString("30"));
         QCOMPARE(MemoProgram::editors().size(), 1);
 
         // Cancel leaves the state alone.
         WhenShown<MemoReminderDialog> cancel([](MemoReminderDialog* d) {
-            d->CheckBox1->click();
+            d->onceCheck->click();
             QVERIFY(TestWidgets::clickButton(d, "取消"));
         });
         e->reminderButton->click();
@@ -272,7 +272,7 @@ private Q_SLOTS:
         goal->close();
 
         // The today page's 新建备忘录.
-        p.main->FindNavButton(QStringLiteral("toolbar01"))->click();
+        p.main->findNavButton(QStringLiteral("toolbar01"))->click();
         QAction* today = nullptr;
         for (QAction* a : p.main->findChildren<QAction*>("newMemoAction")) today = a;
         QVERIFY(today);
@@ -317,8 +317,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
         }
-        TDoc doc = NewAttachment(file, AttachCopy);
-        QVERIFY(AttachmentStore::Store(doc, key, OwnerMemo));
+        Attachment doc = NewAttachment(file, AttachCopy);
+        QVERIFY(AttachmentStore::store(doc, key, OwnerMemo));
         e->actTask->trigger();
         TaskEditor* task = TestWidgets::topLevel<TaskEditor>();
         QVERIFY(task && task->isVisible());
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(p.number("select count(*) from newnote"), 0);
         QCOMPARE(MemoProgram::editors().size(), 0);
         QCOMPARE(p.number("select count(*) from doc where dbtype=1 and dbid=?", {taskId}), 1);
-        QVERIFY(QFile::exists(AttachmentStore::AttachDir() + p.text("select filename from doc where dbtype=1")));
+        QVERIFY(QFile::exists(AttachmentStore::attachmentFolder() + p.text("select filename from doc where dbtype=1")));
     }
 
     // 日程安排: the schedule editor opens with the memo's subject, text,
@@ -353,24 +353,24 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
         }
-        TDoc doc = NewAttachment(file, AttachCopy);
-        QVERIFY(AttachmentStore::Store(doc, key, OwnerMemo));
+        Attachment doc = NewAttachment(file, AttachCopy);
+        QVERIFY(AttachmentStore::store(doc, key, OwnerMemo));
         e->actSchedule->trigger();
         QPointer<ScheduleItemEditor> item = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(item && item->isVisible());
-        QCOMPARE(item->Edit1->text(), QString("开会"));
+        QCOMPARE(item->subjectEdit->text(), QString("开会"));
         QCOMPARE(item->taskremark->toPlainText(), QString("带上报表\n十点"));
         QCOMPARE(item->placesnames->currentText(), QString("工作"));
         QCOMPARE(item->fileListView->count(), 1);
         QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the item is saved
         QCOMPARE(MemoProgram::editors(), QList<MemoEditor*>{e});
-        QVERIFY(item->SaveScheduleItem());
+        QVERIFY(item->saveScheduleItem());
         const int series = p.number("select id from rcmytask where rctitle='开会'");
         QVERIFY(series > 0);
         QCOMPARE(p.number("select count(*) from newnote where keyid=?", {key}), 0);
         QCOMPARE(p.number("select count(*) from doc where dbtype=4"), 0);
         QCOMPARE(p.number("select count(*) from doc where dbtype<>4"), 1);
-        QVERIFY(QFile::exists(AttachmentStore::AttachDir() + p.text("select filename from doc where dbtype<>4")));
+        QVERIFY(QFile::exists(AttachmentStore::attachmentFolder() + p.text("select filename from doc where dbtype<>4")));
         QTRY_VERIFY(!MemoProgram::editors().contains(e));
         if (item) item->close();
     }

@@ -41,19 +41,19 @@ private Q_SLOTS:
     void switchesExcludeEachOther()
     {
         MemoReminderDialog d(nullptr);
-        QVERIFY(d.CheckBox1->isChecked());
-        QVERIFY(!d.CheckBox2->isChecked());
-        QVERIFY(!d.SpinEdit1->isEnabled());
-        d.CheckBox2->click();
-        QVERIFY(!d.CheckBox1->isChecked());
-        QVERIFY(d.SpinEdit1->isEnabled() && d.DateTimePicker3->isEnabled() && d.DateTimePicker4->isEnabled());
-        QVERIFY(!d.DateTimePicker1->isEnabled());
-        d.CheckBox1->setChecked(true);  // a change by the caller counts too
-        QVERIFY(!d.CheckBox2->isChecked());
-        d.CheckBox1->click();
-        QVERIFY(!d.CheckBox1->isChecked() && !d.CheckBox2->isChecked());  // both may be off
-        QCOMPARE(d.SpinEdit1->value(), 60);
-        QCOMPARE(d.SpinEdit1->minimum(), 0);
+        QVERIFY(d.onceCheck->isChecked());
+        QVERIFY(!d.intervalCheck->isChecked());
+        QVERIFY(!d.intervalEdit->isEnabled());
+        d.intervalCheck->click();
+        QVERIFY(!d.onceCheck->isChecked());
+        QVERIFY(d.intervalEdit->isEnabled() && d.windowStartEdit->isEnabled() && d.windowEndEdit->isEnabled());
+        QVERIFY(!d.onceDateEdit->isEnabled());
+        d.onceCheck->setChecked(true);  // a change by the caller counts too
+        QVERIFY(!d.intervalCheck->isChecked());
+        d.onceCheck->click();
+        QVERIFY(!d.onceCheck->isChecked() && !d.intervalCheck->isChecked()); // both may be off
+        QCOMPARE(d.intervalEdit->value(), 60);
+        QCOMPARE(d.intervalEdit->minimum(), 0);
     }
 
     void soundsPlayOtherFilesOpen()
@@ -73,7 +73,7 @@ private Q_SLOTS:
         MemoReminderDialog d(nullptr);
         QVERIFY(TestWidgets::clickButton(&d, "..."));
         QCOMPARE(d.SoundPath, sound);
-        QCOMPARE(d.Edit1->text(), QString("ding.wav"));
+        QCOMPARE(d.soundFileEdit->text(), QString("ding.wav"));
         QVERIFY(TestWidgets::clickButton(&d, "试听"));
         QCOMPARE(played, QStringList{sound});
         QVERIFY(opened.isEmpty());

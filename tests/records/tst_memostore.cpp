@@ -60,7 +60,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         Settings().SubjectLength = 10;
         TestAccount acc("subject");
-        const MemoSaveResult r = MemoStore(Db()).SaveNote(memo(subject, text));
+        const MemoSaveResult r = MemoStore(Db()).saveNote(memo(subject, text));
         QCOMPARE(r.outcome, MemoSaveResult::Saved);
         QCOMPARE(r.subject, stored);
         QCOMPARE(value("select nodetitle from newnote where keyid=?", {r.key}).toString(), stored);
@@ -71,8 +71,8 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2025, 5, 6), QTime(9, 15, 30)));
         TestAccount acc("reminder");
         MemoSave m = memo("a");
-        QCOMPARE(MemoStore::WindowText(m.windowStart), QString("08:00:00"));  // what a new editor holds
-        QCOMPARE(MemoStore::WindowText(m.windowEnd), QString("18:00:00"));
+        QCOMPARE(MemoStore::windowText(m.windowStart), QString("08:00:00"));  // what a new editor holds
+        QCOMPARE(MemoStore::windowText(m.windowEnd), QString("18:00:00"));
         m.interval = true;
         m.windowStart = QTime(7, 5);
         m.windowEnd = QTime(21, 40);
@@ -81,7 +81,7 @@ private Q_SLOTS:
         m.onceAt = QDateTime(QDate(2025, 5, 7), QTime(10, 0));
         m.soundFile = "/s/a.wav";
         m.labels = "全部";
-        const MemoSaveResult r = MemoStore(Db()).SaveNote(m);
+        const MemoSaveResult r = MemoStore(Db()).saveNote(m);
         QCOMPARE(r.outcome, MemoSaveResult::Saved);
         QCOMPARE(value("select stime from newnote where keyid=?", {r.key}).toString(), QString("07:05:00"));
         QCOMPARE(value("select etime from newnote where keyid=?", {r.key}).toString(), QString("21:40:00"));
@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, minutes);
-        QCOMPARE(MemoStore::MinutesOf(text), minutes);
+        QCOMPARE(MemoStore::minutesOf(text), minutes);
     }
 
     void labelsReuseFreedLinks()
@@ -116,12 +116,12 @@ private Q_SLOTS:
         MemoStore store(Db());
         MemoSave m = memo("a");
         m.labels = "a b";
-        const qint64 key = store.SaveNote(m).key;
+        const qint64 key = store.saveNote(m).key;
         QCOMPARE(number("select count(*) from newnoteplaces where id=?", {key}), 2);
 
         m.key = key;
         m.labels = "a";
-        QCOMPARE(store.SaveNote(m).outcome, MemoSaveResult::Saved);
+        QCOMPARE(store.saveNote(m).outcome, MemoSaveResult::Saved);
         QCOMPARE(number("select count(*) from newnoteplaces where id=? and placesname='a'", {key}), 1);
         QCOMPARE(number("select count(*) from newnoteplaces where id=-1 and placesname='b'"), 1);
         QCOMPARE(number("select count(*) from newnoteplaces"), 2);  // b stays a label, ready for reuse
@@ -129,20 +129,20 @@ private Q_SLOTS:
         // Another memo takes the freed row of b instead of a new one.
         MemoSave other = memo("o");
         other.labels = "b";
-        const qint64 second = store.SaveNote(other).key;
+        const qint64 second = store.saveNote(other).key;
         QCOMPARE(number("select count(*) from newnoteplaces"), 2);
         QCOMPARE(number("select count(*) from newnoteplaces where id=? and placesname='b'", {second}), 1);
 
         // A cleared box frees the memo's links.
         m.labels = "";
-        store.SaveNote(m);
+        store.saveNote(m);
         QCOMPARE(number("select count(*) from newnoteplaces where id=?", {key}), 0);
         QCOMPARE(number("select count(*) from newnoteplaces where id=-1 and placesname='a'"), 1);
         QCOMPARE(store.load(key)->labels, QString());
 
         // A name with a blank reads back as one name.
         m.labels = "\"生 活\" a";
-        store.SaveNote(m);
+        store.saveNote(m);
         QCOMPARE(store.load(key)->labels, QString("a \"生 活\" "));  // storage order: a took its freed row
     }
 
@@ -150,14 +150,14 @@ private Q_SLOTS:
     {
         TestAccount acc("fired");
         MemoStore store(Db());
-        const qint64 key = store.SaveNote(memo("a")).key;
+        const qint64 key = store.saveNote(memo("a")).key;
         exec("update newnote set gqwtx=1 where keyid=?", {key});
         MemoSave m = memo("b");
         m.key = key;
-        store.SaveNote(m);
+        store.saveNote(m);
         QCOMPARE(number("select gqwtx from newnote where keyid=?", {key}), 1);
         m.reminderChanged = true;
-        store.SaveNote(m);
+        store.saveNote(m);
         QCOMPARE(number("select gqwtx from newnote where keyid=?", {key}), 0);
     }
 
@@ -165,18 +165,18 @@ private Q_SLOTS:
     {
         TestAccount acc("blank");
         MemoStore store(Db());
-        QCOMPARE(store.SaveNote(memo(" ", "  ")).outcome, MemoSaveResult::Blank);
+        QCOMPARE(store.saveNote(memo(" ", "  ")).outcome, MemoSaveResult::Blank);
         QCOMPARE(number("select count(*) from newnote"), 0);
         MemoSave m = memo("gone");
         m.key = 77;
         m.noRecreate = true;
-        QCOMPARE(store.SaveNote(m).outcome, MemoSaveResult::Missing);
+        QCOMPARE(store.saveNote(m).outcome, MemoSaveResult::Missing);
         QCOMPARE(number("select count(*) from newnote"), 0);
         m.noRecreate = false;
         m.placed = true;
         m.parentKey = 5;
         m.parentLevel = 2;
-        const MemoSaveResult r = store.SaveNote(m);
+        const MemoSaveResult r = store.saveNote(m);
         QVERIFY(r.inserted);
         QCOMPARE(number("select nodeparentkey from newnote where keyid=?", {r.key}), 5);
         QCOMPARE(number("select nodelevel from newnote where keyid=?", {r.key}), 3);
@@ -186,17 +186,17 @@ private Q_SLOTS:
     {
         TestAccount acc("delete");
         MemoStore store(Db());
-        const qint64 group = store.NewGroup(0, 0, 1, "组");
-        const qint64 inner = store.NewGroup(group, 1, 1, "内");
+        const qint64 group = store.newGroup(0, 0, 1, "组");
+        const qint64 inner = store.newGroup(group, 1, 1, "内");
         MemoSave m = memo("x");
         m.placed = true;
         m.parentKey = inner;
         m.parentLevel = 2;
         m.labels = "工作";
-        const qint64 key = store.SaveNote(m).key;
+        const qint64 key = store.saveNote(m).key;
         exec("insert into doc (dbtype,dbid,filename,filesize) values (4,?,'/a.txt','-1')", {key});
-        const qint64 keep = store.SaveNote(memo("keep")).key;
-        QVERIFY(store.DeleteNote(group));
+        const qint64 keep = store.saveNote(memo("keep")).key;
+        QVERIFY(store.deleteNote(group));
         QCOMPARE(number("select count(*) from newnote"), 1);
         QCOMPARE(number("select keyid from newnote"), int(keep));
         QCOMPARE(number("select count(*) from doc where dbtype=4"), 0);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         TestAccount acc("done");
         MemoStore store(Db());
         MemoSave m = memo("任务", "做完了");
-        const qint64 key = store.SaveNote(m).key;
+        const qint64 key = store.saveNote(m).key;
         exec("insert into doc (dbtype,dbid,filename,filesize,filedatetime) values (4,?,'/a.txt','-1','2025-01-01 00:00:00'),"
              "(4,?,'b/c.txt','3','2025-01-02 00:00:00')",
              {key, key});
@@ -218,7 +218,7 @@ private Q_SLOTS:
         blank.key = key;
         blank.title = "t";
         blank.text = "  ";
-        QCOMPARE(store.RecordAsDone(blank), 0);
+        QCOMPARE(store.recordAsDone(blank), 0);
         QCOMPARE(number("select count(*) from rcmytask"), 0);
 
         MemoStore::DoneInput in;
@@ -226,7 +226,7 @@ private Q_SLOTS:
         in.title = "任务";
         in.text = "做完了";
         in.labels = "工作 ";
-        const qint64 series = store.RecordAsDone(in);
+        const qint64 series = store.recordAsDone(in);
         QVERIFY(series > 0);
         QCOMPARE(number("select count(*) from rcmytask"), 1);
         QCOMPARE(number("select progress from rcmytask where id=?", {series}), 100);

@@ -20,7 +20,7 @@
 #include "records/MemoReminderDialog.h"
 #include "schedule/Schedule.h"
 #include "schedule/MiniMonthCalendar.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/ReminderPopup.h"
 #include "shell/SearchResultModel.h"
 #include "shell/GlobalSearchWindow.h"
@@ -75,9 +75,9 @@ QStringList listTitles(MemosPage* v)
 void clickNode(MemosPage* v, qint64 key)
 {
     const QModelIndex i = v->treeModel()->indexOf(v->treeModel()->findByKey(key));
-    v->DyTreeView1->expandAll();
-    v->DyTreeView1->scrollTo(i);
-    QTest::mouseClick(v->DyTreeView1->viewport(), Qt::LeftButton, {}, v->DyTreeView1->visualRect(i).center());
+    v->groupTree->expandAll();
+    v->groupTree->scrollTo(i);
+    QTest::mouseClick(v->groupTree->viewport(), Qt::LeftButton, {}, v->groupTree->visualRect(i).center());
 }
 
 void action(MemosPage* v, const char* name) { v->toolbar->findChild<QAction*>(QLatin1String(name))->trigger(); }
@@ -85,9 +85,9 @@ void action(MemosPage* v, const char* name) { v->toolbar->findChild<QAction*>(QL
 // A drag arriving at the tree: it enters at the top, crosses to the target and drops there.
 void dragToTree(MemosPage* v, QMimeData* data, qint64 targetKey)
 {
-    QWidget* vp = v->DyTreeView1->viewport();
+    QWidget* vp = v->groupTree->viewport();
     const QModelIndex target = v->treeModel()->indexOf(v->treeModel()->findByKey(targetKey));
-    const QPoint to = v->DyTreeView1->visualRect(target).center();
+    const QPoint to = v->groupTree->visualRect(target).center();
     QDragEnterEvent enter(QPoint(5, 2), Qt::MoveAction, data, Qt::LeftButton, {});
     QApplication::sendEvent(vp, &enter);
     QDragMoveEvent move(to, Qt::MoveAction, data, Qt::LeftButton, {});
@@ -100,7 +100,7 @@ void dragToTree(MemosPage* v, QMimeData* data, qint64 targetKey)
 // to the row and drops on its middle.
 bool dragToListRow(MemosPage* v, QMimeData* data, int row)
 {
-    QAbstractItemView* view = v->ListView1;
+    QAbstractItemView* view = v->memoList;
     QWidget* vp = view->viewport();
     const QPoint to = view->visualRect(v->listModel()->index(row, 0)).center();
     QDragEnterEvent enter(QPoint(5, 2), Qt::MoveAction, data, Qt::LeftButton, {});
@@ -221,8 +221,8 @@ private Q_SLOTS:
         action(v, "newGroupAction");
         QCOMPARE(childTitles(v, 0).first(), QString("备忘录"));
         QCOMPARE(p.number("select count(*) from newnote where nodetitle='备忘录' and nodetype=1 and nodelevel=1"), 1);
-        QVERIFY(v->DyTreeView1->isPersistentEditorOpen(v->DyTreeView1->currentIndex()) ||
-                v->DyTreeView1->findChild<QLineEdit*>() != nullptr);  // in rename
+        QVERIFY(v->groupTree->isPersistentEditorOpen(v->groupTree->currentIndex()) ||
+                v->groupTree->findChild<QLineEdit*>() != nullptr);    // in rename
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
         // Moves through the main window's keys, kept for the next load.
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QTest::keyClick(p.main.get(), Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier); // 移入 A
         QCOMPARE(childTitles(v, v->treeModel()->findByKey(1)), QStringList({"m"}));
         QCOMPARE(p.number("select nodelevel from newnote where keyid=3"), 2);
-        v->LoadMemoModule();
+        v->loadMemoModule();
         QCOMPARE(childTitles(v, 0), QStringList({"B", "备忘录", "A"}));
         QCOMPARE(childTitles(v, v->treeModel()->findByKey(1)), QStringList({"m"}));
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(childTitles(v, v->treeModel()->findByKey(2)), QStringList({"m"}));
         QCOMPARE(p.number("select nodeparentkey from newnote where keyid=3"), 2);
         QCOMPARE(p.number("select nodelevel from newnote where keyid=3"), 3);
-        v->LoadMemoModule();
+        v->loadMemoModule();
         QCOMPARE(childTitles(v, v->treeModel()->findByKey(2)), QStringList({"m"}));
     }
 
@@ -332,7 +332,7 @@ private Q_SLOTS:
         }
         QCOMPARE(p.number("select nodelevel from newnote where keyid=3"), 3);
         const QStringList inA = childTitles(v, a);
-        v->LoadMemoModule();
+        v->loadMemoModule();
         QCOMPARE(childTitles(v, v->treeModel()->findByKey(1)), inA);
         QCOMPARE(childTitles(v, v->treeModel()->findByKey(2)), QStringList({"B1"}));
     }
@@ -349,30 +349,30 @@ private Q_SLOTS:
         p.exec("insert into newnoteplaces (id,placesname) values (15,'喝水')");
         MemosPage* v = p.openView();
 
-        v->findEdit1->setText("喝水");
-        QTest::keyClick(v->findEdit1, Qt::Key_Return);
+        v->findEdit->setText("喝水");
+        QTest::keyClick(v->findEdit, Qt::Key_Return);
         QCOMPARE(listTitles(v), QStringList({"周报", "运动", "喝水提醒"}));  // newest first
-        v->findEdit1->setText("%");
+        v->findEdit->setText("%");
         action(v, "searchAction");
         QCOMPARE(listTitles(v), QStringList({"周报"}));  // "%" taken literally
-        v->findEdit1->clear();
+        v->findEdit->clear();
         action(v, "searchAction");
         QCOMPARE(listTitles(v).size(), 5);  // an untouched box lists all, groups too
 
         // A label lists its memos.
         v->tabs->setCurrentIndex(1);
         QCOMPARE(v->labelModel()->rowCount(), 1);
-        v->ListView2->setCurrentIndex(v->labelModel()->index(0, 0));
+        v->labelList->setCurrentIndex(v->labelModel()->index(0, 0));
         QCOMPARE(listTitles(v), QStringList({"周报"}));
 
         // A week-number click lists seven days from the day picked.
-        MiniMonthCalendar* cal = v->MyCalendar1;
-        cal->SetDate(QDate(2025, 5, 12));
+        MiniMonthCalendar* cal = v->calendar;
+        cal->setDate(QDate(2025, 5, 12));
         int col = 0, row = 0;
-        cal->GetSelectedCell(col, row);
-        const QPoint week(MiniMonthCalendar::WeekColumnWidth / 2, cal->TopHeight() + row * cal->RowHeight() + cal->RowHeight() / 2);
+        cal->getSelectedCell(col, row);
+        const QPoint week(MiniMonthCalendar::WeekColumnWidth / 2, cal->topHeight() + row * cal->rowHeight() + cal->rowHeight() / 2);
         QTest::mouseClick(cal, Qt::LeftButton, {}, week);
-        const QDate first = cal->GetSelectedDate();
+        const QDate first = cal->getSelectedDate();
         QStringList expected;
         for (const auto& [title, day] : {std::pair{"周报", QDate(2025, 5, 20)}, {"运动", QDate(2025, 5, 14)},
                                          {"喝水提醒", QDate(2025, 5, 13)}, {"T", QDate(2025, 5, 12)}})
@@ -384,17 +384,17 @@ private Q_SLOTS:
         clickNode(v, 1);
         QCOMPARE(listTitles(v), QStringList({"T"}));
         v->setViewStyle(3);
-        v->ListView1->selectAll();
-        v->copyLinks(v->ListView1);
+        v->memoList->selectAll();
+        v->copyLinks(v->memoList);
         QCOMPARE(QApplication::clipboard()->text(), QString("\r\n{备忘录}T \\\\Quillmarch:Note_12 \r\n "));
         clickNode(v, 12);
         QApplication::clipboard()->setText("x");
-        v->copyLinks(v->DyTreeView1);
+        v->copyLinks(v->groupTree);
         QCOMPARE(QApplication::clipboard()->text(), QString("\r\n{备忘录}T \\\\Quillmarch:Note_12 \r\n "));
         // Several rows: the memos only, the groups skipped.
         clickNode(v, 0);
-        v->ListView1->selectAll();
-        v->copyLinks(v->ListView1);
+        v->memoList->selectAll();
+        v->copyLinks(v->memoList);
         QVERIFY(!QApplication::clipboard()->text().contains("{备忘录}组"));
         QCOMPARE(QApplication::clipboard()->text().count("{备忘录}"), 3);
 
@@ -415,8 +415,8 @@ private Q_SLOTS:
         addRow(1, "八月的", 2, 0, 1, 0, "2025-08-01 09:00:00");
         addRow(2, "也是八月", 2, 0, 1, 1, "2025-08-20 09:00:00");
         MemosPage* v = p.openView();
-        QCOMPARE(v->Label1->text(), QString("2025-05-14"));
-        QTest::mousePress(v->Label1, Qt::LeftButton);
+        QCOMPARE(v->dateLabel->text(), QString("2025-05-14"));
+        QTest::mousePress(v->dateLabel, Qt::LeftButton);
         QTRY_VERIFY(v->monthMenu->isVisible());
         QStringList captions;
         for (QAction* a : v->monthMenu->actions()) captions << a->text();
@@ -426,11 +426,11 @@ private Q_SLOTS:
         QCOMPARE(captions.last(), QString("2025 十二月"));
         v->monthMenu->hide();
         v->monthMenu->actions().at(7)->trigger();
-        QCOMPARE(v->MyCalendar1->GetSelectedDate(), QDate(2025, 8, 1));
-        QCOMPARE(v->MyCalendar1->FirstDayOfMonth(), QDate(2025, 8, 1));
-        QCOMPARE(v->Label1->text(), QString("2025-08-01"));
-        QVERIFY(v->MyCalendar1->IsMarked(QDate(2025, 8, 20)));
-        QVERIFY(!v->MyCalendar1->IsMarked(QDate(2025, 8, 2)));
+        QCOMPARE(v->calendar->getSelectedDate(), QDate(2025, 8, 1));
+        QCOMPARE(v->calendar->firstDayOfMonth(), QDate(2025, 8, 1));
+        QCOMPARE(v->dateLabel->text(), QString("2025-08-01"));
+        QVERIFY(v->calendar->isMarked(QDate(2025, 8, 20)));
+        QVERIFY(!v->calendar->isMarked(QDate(2025, 8, 2)));
         QCOMPARE(listTitles(v), QStringList({"八月的"}));
     }
 
@@ -442,18 +442,18 @@ private Q_SLOTS:
         MemoProgram p;
         MemosPage* v = p.openView();
         v->setViewStyle(3);
-        QHeaderView* h = v->ListView1->header();
+        QHeaderView* h = v->memoList->header();
         for (int width : {700, 900, 380}) {
-            v->ListView1->resize(width, v->ListView1->height());
+            v->memoList->resize(width, v->memoList->height());
             QCOMPARE(h->sectionSize(0), qMax(100, width - 315));
             QCOMPARE(h->sectionSize(1), 150);
             QCOMPARE(h->sectionSize(2), 150);
         }
-        QCOMPARE(v->ListView1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(v->memoList->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         v->tabs->setCurrentIndex(1);
-        v->ListView2->resize(200, v->ListView2->height());
-        QCOMPARE(v->ListView2->header()->sectionSize(1), 30);
-        QCOMPARE(v->ListView2->header()->sectionSize(0), 160);
+        v->labelList->resize(200, v->labelList->height());
+        QCOMPARE(v->labelList->header()->sectionSize(1), 30);
+        QCOMPARE(v->labelList->header()->sectionSize(0), 160);
     }
 
     // The print button lays a long list out under a window-modal progress
@@ -511,9 +511,9 @@ private Q_SLOTS:
         MemosPage* v = p.openView();
         clickNode(v, 2);
         QVERIFY(v->viewer() && v->viewer()->isVisible());
-        QCOMPARE(v->viewer()->Edit1->text(), QString("旧"));
-        v->viewer()->Edit1->clear();
-        Q_EMIT v->viewer()->Edit1->textEdited(QString());
+        QCOMPARE(v->viewer()->subjectEdit->text(), QString("旧"));
+        v->viewer()->subjectEdit->clear();
+        Q_EMIT v->viewer()->subjectEdit->textEdited(QString());
         v->viewer()->notetext->setPlainText("一二三四五六七八九十壹贰叁");
         clickNode(v, 1);
         QVERIFY(!v->viewer()->isVisible());
@@ -532,13 +532,13 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         action(v, "newMemoAction");
         MemoEditor* e = MemoProgram::editors().last();
-        e->Edit1->setText("喝水");
-        Q_EMIT e->Edit1->textEdited("喝水");
+        e->subjectEdit->setText("喝水");
+        Q_EMIT e->subjectEdit->textEdited("喝水");
         WhenShown<MemoReminderDialog> set([](MemoReminderDialog* d) {
-            d->CheckBox2->click();
-            d->DateTimePicker3->setTime(QTime(8, 0));
-            d->DateTimePicker4->setTime(QTime(18, 0));
-            d->SpinEdit1->setValue(30);
+            d->intervalCheck->click();
+            d->windowStartEdit->setTime(QTime(8, 0));
+            d->windowEndEdit->setTime(QTime(18, 0));
+            d->intervalEdit->setValue(30);
             QVERIFY(TestWidgets::clickButton(d, "确定"));
         });
         e->reminderButton->click();
@@ -550,7 +550,7 @@ private Q_SLOTS:
         QCOMPARE(p.number("select nodeparentkey from newnote where keyid=?", {key}), group);  // the new group's
         QCOMPARE(MemoProgram::editors().size(), 0);
 
-        ReminderPopup* w = AlarmWindow();
+        ReminderPopup* w = ReminderPopupWindow();
         int fired = 0;
         for (const QTime& t : {QTime(8, 30), QTime(8, 45), QTime(9, 0)}) {
             clock.set(QDateTime(QDate(2025, 5, 6), t));
@@ -564,18 +564,18 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::clickButton(w, "打开项目"));
         QCOMPARE(MemoProgram::editors().size(), 1);
         MemoEditor* opened = MemoProgram::editors().first();
-        QCOMPARE(opened->Edit1->text(), QString("喝水"));
+        QCOMPARE(opened->subjectEdit->text(), QString("喝水"));
 
         // 综合搜索 raises that window instead of a second one.
         GlobalSearchWindow* search = GlobalSearchWindow::showShared();
-        search->Edit1->setText("喝水");
+        search->searchEdit->setText("喝水");
         QVERIFY(TestWidgets::clickButton(search, "搜索"));
         QVERIFY(search->results()->rowCount() >= 1);
-        search->ListView1->selectRow(0);
-        search->ListView1DblClick();
+        search->hitList->selectRow(0);
+        search->openCurrentHit();
         QCOMPARE(MemoProgram::editors().size(), 1);
         delete search;
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
     }
 };
 

@@ -95,7 +95,7 @@ private Q_SLOTS:
         MoneyFilter f;
         f.from = QDate(2024, 3, 1);
         f.to = QDate(2024, 3, 10);
-        QVector<TMoneyRow> rows = book.records(f);
+        QVector<MoneyRow> rows = book.records(f);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].Id, late);  // newest day first
         QCOMPARE(rows[0].Expense, 12.5);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         f.to = QDate(2024, 3, 7);
         f.item = item;
         f.remark = remark;
-        QVector<TMoneyRow> rows;
+        QVector<MoneyRow> rows;
         const QStringList run = StatementsRunBy([&] { rows = MoneyBook(Db()).records(f); });
         QCOMPARE(rows.size(), 3);
         int checked = 0;
@@ -153,7 +153,7 @@ private Q_SLOTS:
         MoneyFilter f;
         f.from = QDate(2024, 1, 1);
         f.to = QDate(2024, 12, 31);
-        const QVector<TMoneyRow> rows = MoneyBook(Db()).records(f);
+        const QVector<MoneyRow> rows = MoneyBook(Db()).records(f);
         QVERIFY(rows.isEmpty());
         const auto [in, out] = MoneyBook::sums(rows);
         QCOMPARE(MoneyBook::money(in), QStringLiteral("0.00￥"));
@@ -163,9 +163,9 @@ private Q_SLOTS:
 
     void equalDatesAndAmountsKeepTheirOrder()
     {
-        QVector<TMoneyRow> rows;
+        QVector<MoneyRow> rows;
         for (int i = 0; i < 6; ++i) {
-            TMoneyRow r;
+            MoneyRow r;
             r.Id = i + 1;
             r.Date = QDateTime(QDate(2024, 3, 10), QTime(i, 0));
             r.Expense = 10 + i * 0.1;
@@ -174,11 +174,11 @@ private Q_SLOTS:
         }
         for (int column : {int(MoneyBook::DateCol), int(MoneyBook::ExpenseCol), int(MoneyBook::ItemCol)})
             for (bool ascending : {true, false}) {
-                QVector<TMoneyRow> sorted = rows;
+                QVector<MoneyRow> sorted = rows;
                 MoneyBook::sortRows(sorted, column, ascending);
                 for (int i = 0; i < 6; ++i) QCOMPARE(sorted[i].Id, qint64(i + 1));
             }
-        QVector<TMoneyRow> byDay = rows;
+        QVector<MoneyRow> byDay = rows;
         byDay[5].Date = QDateTime(QDate(2024, 3, 11), QTime(0, 0));
         MoneyBook::sortRows(byDay, MoneyBook::DateCol, false);
         QCOMPARE(byDay[0].Id, qint64(6));
@@ -225,7 +225,7 @@ private Q_SLOTS:
             MoneyFilter f;
             f.from = c.from;
             f.to = c.to;
-            const QVector<TMoneyRow> rows = MoneyBook(Db()).records(f);
+            const QVector<MoneyRow> rows = MoneyBook(Db()).records(f);
             QCOMPARE(qsizetype(rows.size()), qsizetype(expected.size()));
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 QCOMPARE(rows[i].Id, expected[size_t(i)].id);
@@ -246,10 +246,10 @@ private Q_SLOTS:
                            QStringLiteral("说明 %1").arg(i), i % 4 ? QString() : QStringLiteral("妈妈"));
         QCOMPARE(MoneyBook::recordCount(Db()), qsizetype(40));
         const QString sql = QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist where id>? order by id");
-        const QVector<TMoneyRow> plain = MoneyBook::readRows(Db(), sql, {5});
+        const QVector<MoneyRow> plain = MoneyBook::readRows(Db(), sql, {5});
         QCOMPARE(plain.size(), qsizetype(35));
         for (const qsizetype bound : {qsizetype(0), qsizetype(1), qsizetype(35), qsizetype(40), qsizetype(5000)}) {
-            const QVector<TMoneyRow> rows = MoneyBook::readRows(Db(), sql, {5}, bound);
+            const QVector<MoneyRow> rows = MoneyBook::readRows(Db(), sql, {5}, bound);
             QCOMPARE(rows.size(), plain.size());
             QCOMPARE(rows.capacity(), rows.size());
             for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -307,7 +307,7 @@ private Q_SLOTS:
         // A new sub-item shows first under its parent.
         qint64 sub = 0;
         QCOMPARE(items.save(sub, 1, QStringLiteral("加油"), 9), MoneyItems::SaveResult::Saved);
-        for (const TMoneyItemRow& top : items.tree(1))
+        for (const MoneyItemRow& top : items.tree(1))
             if (top.Id == 9) QCOMPARE(top.Children.first().Id, sub);
         // Its own parent, a parent of the other type, and an item with sub-items changing level or type: refused.
         qint64 self = id;
@@ -341,7 +341,7 @@ private Q_SLOTS:
     void movesWriteBothPositions()
     {
         QVERIFY(MoneyItems(Db()).writePositions(2, 0, 1, 1));
-        const QVector<TMoneyItemRow> tree = MoneyItems(Db()).tree(0);
+        const QVector<MoneyItemRow> tree = MoneyItems(Db()).tree(0);
         QCOMPARE(tree[0].Id, qint64(2));
         QCOMPARE(tree[1].Id, qint64(1));
     }
@@ -397,11 +397,11 @@ private Q_SLOTS:
 
     void csvContentQuotesAndAmounts()
     {
-        TMoneyRow income;
+        MoneyRow income;
         income.ItemName = QStringLiteral("工资");
         income.Date = QDateTime(QDate(2024, 3, 2), QTime(8, 0));
         income.Remark = QStringLiteral("他说\"好\"");
-        TMoneyRow expense;
+        MoneyRow expense;
         expense.ItemName = QStringLiteral("汽油费");
         expense.Expense = 12.5;
         expense.Member = QStringLiteral("妈妈");
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QStringList items, columns;
         for (const CsvReader::Record& r : CsvReader::table(text).rows) items << r.fields[0];
         for (const QString& t : MoneyCsv::targets()) columns << t.section(QLatin1Char('='), 0, 0);
-        QVector<TMoneyMapRow> map = MoneyCsv::mapRows(Db(), items);
+        QVector<MoneyMapRow> map = MoneyCsv::mapRows(Db(), items);
         QCOMPARE(map.size(), 10);
         QVERIFY(!map[0].Found);
         QVERIFY(map[2].Found);

@@ -5,7 +5,7 @@
 #include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "exchange/Exchange.h"
 #include "exchange/ColumnMapDialog.h"
 #include "platform/Gbk.h"
@@ -95,11 +95,11 @@ private Q_SLOTS:
     void init()
     {
         startProgram();
-        TaskFileDialogs::save = [this](QWidget*, const QString&, const QStringList&, int*, bool) { return answer_; };
+        ExportFileDialogs::save = [this](QWidget*, const QString&, const QStringList&, int*, bool) { return answer_; };
     }
     void cleanup()
     {
-        TaskFileDialogs::reset();
+        ExportFileDialogs::reset();
         stopProgram();
     }
 

@@ -145,7 +145,7 @@ private Q_SLOTS:
         runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), look);
         QVERIFY(shown);
         QVERIFY(text.contains(QStringLiteral("文件 › 密码保护")));
-        QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
+        QVERIFY(AccountService::setAccountPassword(QStringLiteral("账户密码")));
         runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), look);
         QVERIFY(!shown);
     }
@@ -167,7 +167,7 @@ private Q_SLOTS:
         // Set: the prompt asks first; a wrong one opens nothing.
         {
             WhenShown<PasswordPromptDialog> prompt([](PasswordPromptDialog* p) {
-                p->Edit1->setText(QStringLiteral("nope"));
+                p->passwordEdit->setText(QStringLiteral("nope"));
                 p->accept();
             });
             QVERIFY(TestWidgets::clickButton(w, QStringLiteral("设置账本密码")));
@@ -176,7 +176,7 @@ private Q_SLOTS:
         }
         // The right one opens it; unticking removes the password.
         WhenShown<PasswordPromptDialog> prompt([](PasswordPromptDialog* p) {
-            p->Edit1->setText(QStringLiteral("pw"));
+            p->passwordEdit->setText(QStringLiteral("pw"));
             p->accept();
         });
         runDialog<BookPasswordDialog>(w, QStringLiteral("设置账本密码"), [](BookPasswordDialog* d) {

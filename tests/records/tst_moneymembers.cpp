@@ -26,7 +26,7 @@ class TestMoneyMembers : public QObject, public MoneyProgram {
     static void typeCaption(LabelPickerDialog* d, const QString& caption)
     {
         QLineEdit* editor = nullptr;
-        for (QLineEdit* e : d->ListView1->viewport()->findChildren<QLineEdit*>())
+        for (QLineEdit* e : d->labelList->viewport()->findChildren<QLineEdit*>())
             if (e->isVisible()) editor = e;
         QVERIFY2(editor, "no caption editor open");
         editor->selectAll();
@@ -65,11 +65,11 @@ private Q_SLOTS:
         runMembers(w, [&](FamilyMembersDialog* d) {
             shown = captions(d);
             title = d->windowTitle();
-            count = d->ListView1->model()->index(0, 1).data().toString();
+            count = d->labelList->model()->index(0, 1).data().toString();
             // A new entry left as "新标签" stores nothing.
             TestWidgets::clickButton(d, QStringLiteral("新建"));
             settle();
-            QTest::keyClick(d->ListView1->viewport()->findChild<QLineEdit*>(), Qt::Key_Return);
+            QTest::keyClick(d->labelList->viewport()->findChild<QLineEdit*>(), Qt::Key_Return);
             settle();
             QCOMPARE(d->itemCount(), 4);
             // A new one is stored with indexnum 0.
@@ -100,8 +100,8 @@ private Q_SLOTS:
             QCOMPARE(captions(d), (QStringList{"妈妈", "B", "爸爸"}));
             // Deleting the ticked 爸爸; the selected 妈妈 stays.
             d->setCurrentRow(0);
-            const QModelIndex dad = d->ListView1->model()->index(2, 0);
-            d->ListView1->model()->setData(dad, Qt::Checked, Qt::CheckStateRole);
+            const QModelIndex dad = d->labelList->model()->index(2, 0);
+            d->labelList->model()->setData(dad, Qt::Checked, Qt::CheckStateRole);
             TestWidgets::clickButton(d, QStringLiteral("删除"));
             QCOMPARE(boxes_->last(), QStringLiteral("确定删除选中的标签吗？"));
             QCOMPARE(captions(d), (QStringList{"妈妈", "B"}));

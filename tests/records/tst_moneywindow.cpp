@@ -426,7 +426,7 @@ private Q_SLOTS:
         QVERIFY(!button->isVisible());
         QVERIFY(!w.toolsMenu()->menuAction()->isVisible());
         TestAccount acc(QStringLiteral("late"), false);
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         QVERIFY(button->isVisible());
         button->click();
         AccountBookMainWindow* book = AccountBookMainWindow::instance();

@@ -41,14 +41,14 @@ struct SafeFields {
 // open is closed with 取消 and reported.
 void fillAndSave(SafeEntryEditor* d, const SafeFields& f, bool* stayedOpen)
 {
-    d->Edit1->setText(f.title);
-    d->ComboBox1->setEditText(f.user);
-    d->Edit2->setText(f.password);
-    d->Edit3->setText(f.confirm);
-    d->Edit4->setText(f.second);
-    d->Edit5->setText(f.url);
-    d->Memo1->setPlainText(f.remark);
-    d->Edit6->setText(f.labels);
+    d->titleEdit->setText(f.title);
+    d->userBox->setEditText(f.user);
+    d->passwordEdit->setText(f.password);
+    d->confirmEdit->setText(f.confirm);
+    d->secondPasswordEdit->setText(f.second);
+    d->urlEdit->setText(f.url);
+    d->remarkEdit->setPlainText(f.remark);
+    d->labelsEdit->setText(f.labels);
     QTest::mouseClick(d->saveButton, Qt::LeftButton);
     if (stayedOpen) *stayedOpen = d->isVisible();
     if (d->isVisible()) QTest::mouseClick(d->cancelButton, Qt::LeftButton);
@@ -103,18 +103,18 @@ class TestSafe : public QObject {
     {
         for (int r = 0; r < w->labels_->rowCount(); ++r) {
             if (w->labels_->item(r, 0)->text() != name) continue;
-            const QRect rect = w->ListView1->visualRect(w->labels_->index(r, 0));
-            QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+            const QRect rect = w->labelList->visualRect(w->labels_->index(r, 0));
+            QTest::mouseClick(w->labelList->viewport(), Qt::LeftButton, {}, rect.center());
         }
     }
     static void clickRow(SafeWindow* w, int row)
     {
-        const QRect rect = w->ListView2->visualRect(w->entries_->index(row, 0));
-        QTest::mouseClick(w->ListView2->viewport(), Qt::LeftButton, {}, rect.center());
+        const QRect rect = w->entryList->visualRect(w->entries_->index(row, 0));
+        QTest::mouseClick(w->entryList->viewport(), Qt::LeftButton, {}, rect.center());
     }
     static void clickHeader(SafeWindow* w, int section)
     {
-        QHeaderView* h = w->ListView2->header();
+        QHeaderView* h = w->entryList->header();
         const int x = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
     }
@@ -287,7 +287,7 @@ private Q_SLOTS:
         clickRow(w, 0);
         QString labelsShown;
         WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
-            labelsShown = d->Edit6->text();
+            labelsShown = d->labelsEdit->text();
             fillAndSave(d, {QStringLiteral("b"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("p"), {}, {}, {},
                             QStringLiteral("y")},
                         nullptr);
@@ -504,14 +504,14 @@ private Q_SLOTS:
         // 设置 with the box ticked and a blank question is refused.
         WhenShown<SafeQuestionDialog> blank([&](SafeQuestionDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("设置密码箱问答"));
-            QVERIFY(d->CheckBox1->isChecked());
-            d->Edit1->setText(QStringLiteral("   "));
-            d->Edit2->setText(QStringLiteral("x"));
+            QVERIFY(d->enableCheck->isChecked());
+            d->questionEdit->setText(QStringLiteral("   "));
+            d->answerEdit->setText(QStringLiteral("x"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
             QVERIFY(d->isVisible());
-            d->Edit1->setText(QStringLiteral(" 我的猫？ "));
-            d->Edit2->setText(QStringLiteral("Mimi"));
-            QVERIFY(d->Edit2->echoMode() == QLineEdit::Password);
+            d->questionEdit->setText(QStringLiteral(" 我的猫？ "));
+            d->answerEdit->setText(QStringLiteral("Mimi"));
+            QVERIFY(d->answerEdit->echoMode() == QLineEdit::Password);
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         toolbar(w, QStringLiteral("设置"));
@@ -527,20 +527,20 @@ private Q_SLOTS:
         QStringList refused;
         WhenShown<SafeQuestionDialog> ask([&](SafeQuestionDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("问题验证"));
-            QVERIFY(d->CheckBox1->isHidden());
-            QCOMPARE(d->Edit1->text(), QStringLiteral("我的猫？"));
-            QVERIFY(d->GroupBox1->title().startsWith(QStringLiteral("当前打开账户:")));
+            QVERIFY(d->enableCheck->isHidden());
+            QCOMPARE(d->questionEdit->text(), QStringLiteral("我的猫？"));
+            QVERIFY(d->questionGroup->title().startsWith(QStringLiteral("当前打开账户:")));
             for (const char* wrong : {"mimi", "Mimi "}) {
-                d->Edit2->setText(QString::fromLatin1(wrong));
-                QTest::keyClick(d->Edit2, Qt::Key_Return);
+                d->answerEdit->setText(QString::fromLatin1(wrong));
+                QTest::keyClick(d->answerEdit, Qt::Key_Return);
                 if (d->isVisible()) refused << QString::fromLatin1(wrong);
                 // Each wrong answer makes the next try wait.
                 QVERIFY(!d->okButton->isEnabled());
                 clock.advance(SafeQuestionDialog::waitSeconds(SafeQuestionDialog::wrongAnswers()));
                 QVERIFY(d->okButton->isEnabled());
             }
-            d->Edit2->setText(QStringLiteral("Mimi"));
-            QTest::keyClick(d->Edit2, Qt::Key_Return);
+            d->answerEdit->setText(QStringLiteral("Mimi"));
+            QTest::keyClick(d->answerEdit, Qt::Key_Return);
         });
         QVERIFY(openSafe());
         QCOMPARE(refused, (QStringList{QStringLiteral("mimi"), QStringLiteral("Mimi ")}));
@@ -554,7 +554,7 @@ private Q_SLOTS:
 
         // Unticked in setting mode: both columns empty, the safe opens unasked.
         WhenShown<SafeQuestionDialog> verify([](SafeQuestionDialog* d) {
-            d->Edit2->setText(QStringLiteral("Mimi"));
+            d->answerEdit->setText(QStringLiteral("Mimi"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         SafeWindow* again = openSafe();
@@ -563,13 +563,13 @@ private Q_SLOTS:
         std::unique_ptr<WhenShown<SafeQuestionDialog>> off;
         WhenShown<SafeQuestionDialog> first([&off](SafeQuestionDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("问题验证"));
-            d->Edit2->setText(QStringLiteral("Mimi"));
+            d->answerEdit->setText(QStringLiteral("Mimi"));
             off = std::make_unique<WhenShown<SafeQuestionDialog>>(
                 [](SafeQuestionDialog* s) {
                     QCOMPARE(s->windowTitle(), QStringLiteral("设置密码箱问答"));
-                    QCOMPARE(s->Edit1->text(), QStringLiteral("我的猫？"));
-                    QTest::mouseClick(s->CheckBox1, Qt::LeftButton);
-                    QVERIFY(!s->Edit1->isEnabled());
+                    QCOMPARE(s->questionEdit->text(), QStringLiteral("我的猫？"));
+                    QTest::mouseClick(s->enableCheck, Qt::LeftButton);
+                    QVERIFY(!s->questionEdit->isEnabled());
                     QTest::mouseClick(s->okButton, Qt::LeftButton);
                 },
                 d);
@@ -590,7 +590,7 @@ private Q_SLOTS:
         MemoProgram::exec("update usermsg set boxtext1=?,boxtext2=?",
                           {EncryptHex(QStringLiteral("问题")), EncryptHex(QStringLiteral("Old Answer"))});
         WhenShown<SafeQuestionDialog> ask([](SafeQuestionDialog* d) {
-            d->Edit2->setText(QStringLiteral("Old Answer"));
+            d->answerEdit->setText(QStringLiteral("Old Answer"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QVERIFY(openSafe());

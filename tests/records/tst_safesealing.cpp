@@ -134,7 +134,7 @@ int runResealChild(int argc, char** argv)
     MsgBoxAnswerer boxes;
     DataModule data;
     TestAccountUi ui;
-    if (!AccountService::OpenAccount(qEnvironmentVariable("QM_RESEAL_PATH"), false, ui)) return 2;
+    if (!AccountService::openAccount(qEnvironmentVariable("QM_RESEAL_PATH"), false, ui)) return 2;
     SafeStore store(Db());
     QString question, stored, digest;
     store.readQuestion(question, stored);
@@ -169,7 +169,7 @@ class TestSafeSealing : public QObject {
         std::unique_ptr<WhenShown<SafeQuestionDialog>> ask;
         if (!answer.isEmpty())
             ask = std::make_unique<WhenShown<SafeQuestionDialog>>([answer](SafeQuestionDialog* d) {
-                d->Edit2->setText(answer);
+                d->answerEdit->setText(answer);
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
                 if (d->isVisible()) d->reject();
             });
@@ -189,10 +189,10 @@ class TestSafeSealing : public QObject {
         const auto setting = [question, answer](SafeQuestionDialog* s) {
             QCOMPARE(s->windowTitle(), QStringLiteral("设置密码箱问答"));
             if (answer.isEmpty()) {
-                QTest::mouseClick(s->CheckBox1, Qt::LeftButton);
+                QTest::mouseClick(s->enableCheck, Qt::LeftButton);
             } else {
-                s->Edit1->setText(question);
-                s->Edit2->setText(answer);
+                s->questionEdit->setText(question);
+                s->answerEdit->setText(answer);
             }
             QTest::mouseClick(s->okButton, Qt::LeftButton);
             if (s->isVisible()) s->reject();
@@ -203,7 +203,7 @@ class TestSafeSealing : public QObject {
                 setting(d);
                 return;
             }
-            d->Edit2->setText(current);
+            d->answerEdit->setText(current);
             second = std::make_unique<WhenShown<SafeQuestionDialog>>(setting, d);
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
@@ -213,14 +213,14 @@ class TestSafeSealing : public QObject {
     static void newEntry(SafeWindow* w, const SafeItem& e)
     {
         WhenShown<SafeEntryEditor> editor([e](SafeEntryEditor* d) {
-            d->Edit1->setText(e.title);
-            d->ComboBox1->setEditText(e.user);
-            d->Edit2->setText(e.password);
-            d->Edit3->setText(e.password);
-            d->Edit4->setText(e.second);
-            d->Edit5->setText(e.url);
-            d->Memo1->setPlainText(e.remark);
-            d->Edit6->setText(e.labels);
+            d->titleEdit->setText(e.title);
+            d->userBox->setEditText(e.user);
+            d->passwordEdit->setText(e.password);
+            d->confirmEdit->setText(e.password);
+            d->secondPasswordEdit->setText(e.second);
+            d->urlEdit->setText(e.url);
+            d->remarkEdit->setPlainText(e.remark);
+            d->labelsEdit->setText(e.labels);
             QTest::mouseClick(d->saveButton, Qt::LeftButton);
             if (d->isVisible()) d->reject();
         });
@@ -241,8 +241,8 @@ class TestSafeSealing : public QObject {
     }
     static void clickRow(SafeWindow* w, int row)
     {
-        const QRect rect = w->ListView2->visualRect(w->entries_->index(row, 0));
-        QTest::mouseClick(w->ListView2->viewport(), Qt::LeftButton, {}, rect.center());
+        const QRect rect = w->entryList->visualRect(w->entries_->index(row, 0));
+        QTest::mouseClick(w->entryList->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
 private Q_SLOTS:
@@ -267,7 +267,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, accountPassword);
         start();
-        if (!accountPassword.isEmpty()) QVERIFY(AccountService::SetAccountPassword(accountPassword));
+        if (!accountPassword.isEmpty()) QVERIFY(AccountService::setAccountPassword(accountPassword));
         SafeWindow* w = openSafe();
         QVERIFY(w);
         const QString answer = QStringLiteral("Mimi 猫");
@@ -366,9 +366,9 @@ private Q_SLOTS:
         // The editor shows the entry and one user name for two equal ones.
         QStringList shown, names;
         WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
-            shown << d->Edit1->text() << d->ComboBox1->currentText() << d->Edit2->text() << d->Edit4->text();
-            for (int i = 0; i < d->ComboBox1->count(); ++i) names << d->ComboBox1->itemText(i);
-            d->Edit1->setText(QStringLiteral("Bank 2"));
+            shown << d->titleEdit->text() << d->userBox->currentText() << d->passwordEdit->text() << d->secondPasswordEdit->text();
+            for (int i = 0; i < d->userBox->count(); ++i) names << d->userBox->itemText(i);
+            d->titleEdit->setText(QStringLiteral("Bank 2"));
             QTest::mouseClick(d->saveButton, Qt::LeftButton);
         });
         toolbar(w, QStringLiteral("修改"));
@@ -436,7 +436,7 @@ private Q_SLOTS:
         start();
         SafeWindow* w = openSafe();
         QVERIFY(w);
-        if (accountPassword) QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
+        if (accountPassword) QVERIFY(AccountService::setAccountPassword(QStringLiteral("账户密码")));
         setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
         const SafeItem e = item(1, QStringLiteral("pw"));
         newEntry(w, e);
@@ -593,9 +593,9 @@ private Q_SLOTS:
         WhenShown<SafeQuestionDialog> ask([&](SafeQuestionDialog* d) {
             for (int i = 0; i < 7; ++i) {
                 QVERIFY(d->okButton->isEnabled());
-                d->Edit2->setText(QStringLiteral("错"));
-                QTest::keyClick(d->Edit2, Qt::Key_Return);
-                QVERIFY(!d->okButton->isEnabled() && !d->Edit2->isEnabled());
+                d->answerEdit->setText(QStringLiteral("错"));
+                QTest::keyClick(d->answerEdit, Qt::Key_Return);
+                QVERIFY(!d->okButton->isEnabled() && !d->answerEdit->isEnabled());
                 QVERIFY(d->waitNote->isVisible());
                 // Enter does nothing while it waits.
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
@@ -605,11 +605,11 @@ private Q_SLOTS:
                     ++waited;
                 }
                 waits << waited;
-                QVERIFY(d->Edit2->isEnabled());
+                QVERIFY(d->answerEdit->isEnabled());
                 QVERIFY(!d->waitNote->isVisible());
             }
-            d->Edit2->setText(QStringLiteral("答案"));
-            QTest::keyClick(d->Edit2, Qt::Key_Return);
+            d->answerEdit->setText(QStringLiteral("答案"));
+            QTest::keyClick(d->answerEdit, Qt::Key_Return);
             opened = !d->isVisible();
         });
         QVERIFY(openSafe());
@@ -621,8 +621,8 @@ private Q_SLOTS:
 
         // A wait goes on in the next dialog: closing it does not skip it.
         WhenShown<SafeQuestionDialog> wrong([](SafeQuestionDialog* d) {
-            d->Edit2->setText(QStringLiteral("错"));
-            QTest::keyClick(d->Edit2, Qt::Key_Return);
+            d->answerEdit->setText(QStringLiteral("错"));
+            QTest::keyClick(d->answerEdit, Qt::Key_Return);
             d->reject();
         });
         QVERIFY(!openSafe());
@@ -630,7 +630,7 @@ private Q_SLOTS:
         WhenShown<SafeQuestionDialog> again([&](SafeQuestionDialog* d) {
             waitingAgain = !d->okButton->isEnabled();
             clock.advance(1);
-            d->Edit2->setText(QStringLiteral("答案"));
+            d->answerEdit->setText(QStringLiteral("答案"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QVERIFY(openSafe());
@@ -706,7 +706,7 @@ private Q_SLOTS:
                 seen.answerNote = d->answerNote->isVisible();
                 seen.answerText = d->answerNote->text();
                 seen.plainTicked = d->plainNote->isVisible();
-                QTest::mouseClick(d->CheckBox1, Qt::LeftButton);
+                QTest::mouseClick(d->enableCheck, Qt::LeftButton);
                 seen.plainUnticked = d->plainNote->isVisible();
                 seen.plainText = d->plainNote->text();
                 seen.accountNote = d->accountNote->isVisible();
@@ -729,12 +729,12 @@ private Q_SLOTS:
         QVERIFY(none.accountText.contains(QStringLiteral("文件 › 密码保护")));
 
         setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
-        QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
+        QVERIFY(AccountService::setAccountPassword(QStringLiteral("账户密码")));
         Seen set;
         {
             std::unique_ptr<WhenShown<SafeQuestionDialog>> setting;
             WhenShown<SafeQuestionDialog> verify([&](SafeQuestionDialog* d) {
-                d->Edit2->setText(QStringLiteral("答案"));
+                d->answerEdit->setText(QStringLiteral("答案"));
                 setting = std::make_unique<WhenShown<SafeQuestionDialog>>(look(set), d);
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
             });
@@ -759,17 +759,17 @@ private Q_SLOTS:
         QList<QList<int>> seen;
         const auto measure = [&seen](SafeQuestionDialog* d) {
             QCoreApplication::processEvents();
-            seen << QList<int>{d->Edit1->height(), d->Edit2->height(), d->height()};
-            const int want = d->Edit1->sizeHint().height();
-            QVERIFY2(d->Edit1->height() >= want && d->Edit2->height() >= want,
-                     qPrintable(QStringLiteral("%1 %2 < %3").arg(d->Edit1->height()).arg(d->Edit2->height()).arg(want)));
+            seen << QList<int>{d->questionEdit->height(), d->answerEdit->height(), d->height()};
+            const int want = d->questionEdit->sizeHint().height();
+            QVERIFY2(d->questionEdit->height() >= want && d->answerEdit->height() >= want,
+                     qPrintable(QStringLiteral("%1 %2 < %3").arg(d->questionEdit->height()).arg(d->answerEdit->height()).arg(want)));
             QVERIFY(d->height() >= d->minimumSizeHint().height());
         };
         for (int open = 0; open < 2; ++open) {
             std::unique_ptr<WhenShown<SafeQuestionDialog>> setting;
             WhenShown<SafeQuestionDialog> verify([&](SafeQuestionDialog* d) {
                 measure(d);
-                d->Edit2->setText(QStringLiteral("答案"));
+                d->answerEdit->setText(QStringLiteral("答案"));
                 setting = std::make_unique<WhenShown<SafeQuestionDialog>>(
                     [&](SafeQuestionDialog* s) {
                         measure(s);

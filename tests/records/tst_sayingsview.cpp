@@ -12,9 +12,9 @@
 #include "core/TextRoutines.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "records/InfoListModel.h"
-#include "records/InfoStore.h"
-#include "records/InfoTreeModel.h"
+#include "records/SayingsListModel.h"
+#include "records/SayingsStore.h"
+#include "records/SayingsTreeModel.h"
 #include "records/SayingsPage.h"
 #include "shell/GlobalSearchWindow.h"
 
@@ -31,7 +31,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
-class TestInfoView : public QObject {
+class TestSayingsView : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MemoProgram> p;
@@ -42,22 +42,22 @@ class TestInfoView : public QObject {
         QAction* a = p->main->findChild<QAction*>(QStringLiteral("infoAction"));
         if (!a || !a->isVisible() || a->shortcut() != QKeySequence(QStringLiteral("Ctrl+9"))) return nullptr;
         a->trigger();
-        auto* v = qobject_cast<SayingsPage*>(p->main->view(ViewKind::Info));
+        auto* v = qobject_cast<SayingsPage*>(p->main->view(ViewKind::Sayings));
         return v && v->isVisible() ? v : nullptr;
     }
     // The view of a fresh start on the same account.
     SayingsPage* reopenView()
     {
-        p->main->FreeModuleViews();
+        p->main->releaseModuleViews();
         return openView();
     }
-    static void select(SayingsPage* v, InfoNode* n)
+    static void select(SayingsPage* v, SayingsNode* n)
     {
         const QModelIndex i = v->treeModel_->indexOf(n);
-        v->DyTreeView1->scrollTo(i);
-        QTest::mouseClick(v->DyTreeView1->viewport(), Qt::LeftButton, {}, v->DyTreeView1->visualRect(i).center());
+        v->sayingsTree->scrollTo(i);
+        QTest::mouseClick(v->sayingsTree->viewport(), Qt::LeftButton, {}, v->sayingsTree->visualRect(i).center());
     }
-    static QStringList captions(const InfoNode* n)
+    static QStringList captions(const SayingsNode* n)
     {
         QStringList out;
         for (const auto& c : n->children) out << c->caption();
@@ -71,7 +71,7 @@ class TestInfoView : public QObject {
     }
     static qint64 insertRow(int kind, qint64 parent, int level, bool group, const QString& title)
     {
-        InfoStore store(Db());
+        SayingsStore store(Db());
         return store.insert(kind, parent, level, group, title, 1, QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
     }
     static void toolbar(SayingsPage* v, const QString& text) { QVERIFY(TestWidgets::triggerAction(v->toolbar_, text)); }
@@ -106,11 +106,11 @@ private Q_SLOTS:
     {
         // A group added after items still lists before them.
         const qint64 g = MemoProgram::number("select keyid from mz_mrmy where nodetype='1' order by keyid limit 1");
-        insertRow(InfoStore::Sayings, g, 2, true, QStringLiteral("后加的组"));
+        insertRow(SayingsStore::Sayings, g, 2, true, QStringLiteral("后加的组"));
         SayingsPage* v = openView();
         QVERIFY(v);
-        InfoNode* sayings = v->treeModel_->root(InfoStore::Sayings);
-        InfoNode* articles = v->treeModel_->root(InfoStore::Articles);
+        SayingsNode* sayings = v->treeModel_->root(SayingsStore::Sayings);
+        SayingsNode* articles = v->treeModel_->root(SayingsStore::Articles);
         QCOMPARE(sayings->caption(), QStringLiteral("名人名言"));
         QCOMPARE(articles->caption(), QStringLiteral("推荐资料"));
         QCOMPARE(v->selectedNode(), sayings);
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(int(articles->children.size()), 12);
         QCOMPARE(v->listModel_->rowCount(), 9);
         QCOMPARE(v->listModel_->headerData(0, Qt::Horizontal).toString(), QStringLiteral("名言"));
-        InfoNode* group = v->treeModel_->find(g, InfoStore::Sayings);
+        SayingsNode* group = v->treeModel_->find(g, SayingsStore::Sayings);
         QVERIFY(group && group->group);
         QCOMPARE(group->children.front()->caption(), QStringLiteral("后加的组"));
         QVERIFY(!group->children.back()->group);
@@ -131,7 +131,7 @@ private Q_SLOTS:
 
     void orphansUnderTheirRootAndFindNodeByKind()
     {
-        insertRow(InfoStore::Sayings, 9999, 3, false, QStringLiteral("孤儿名言"));
+        insertRow(SayingsStore::Sayings, 9999, 3, false, QStringLiteral("孤儿名言"));
         // A key in both tables.
         const qint64 key = MemoProgram::number("select max(keyid) from mz_mrmy") + 100;
         MemoProgram::exec("insert into quillmarchinfo (keyid,nodetitle,nodelevel,nodeparentkey,nodetype,nodeindex) values (?,?,1,0,'2',1)",
@@ -140,13 +140,13 @@ private Q_SLOTS:
                           {key, EncryptHex(QStringLiteral("同号名言"))});
         SayingsPage* v = openView();
         QVERIFY(v);
-        QVERIFY(captions(v->treeModel_->root(InfoStore::Sayings)).contains(QStringLiteral("孤儿名言")));
-        QCOMPARE(v->FindNode(QString::number(key), InfoStore::Sayings)->caption(), QStringLiteral("同号名言"));
-        QCOMPARE(v->FindNode(QString::number(key), InfoStore::Articles)->caption(), QStringLiteral("同号资料"));
-        select(v, v->FindNode(QString::number(key), InfoStore::Articles));
-        QCOMPARE(v->FindNode(QString::number(key), InfoStore::Sayings)->caption(), QStringLiteral("同号名言"));
-        QCOMPARE(v->FindNode(QStringLiteral("0"), InfoStore::Articles), v->treeModel_->root(InfoStore::Articles));
-        QVERIFY(!v->FindNode(QStringLiteral("777777"), InfoStore::Articles));
+        QVERIFY(captions(v->treeModel_->root(SayingsStore::Sayings)).contains(QStringLiteral("孤儿名言")));
+        QCOMPARE(v->findNode(QString::number(key), SayingsStore::Sayings)->caption(), QStringLiteral("同号名言"));
+        QCOMPARE(v->findNode(QString::number(key), SayingsStore::Articles)->caption(), QStringLiteral("同号资料"));
+        select(v, v->findNode(QString::number(key), SayingsStore::Articles));
+        QCOMPARE(v->findNode(QString::number(key), SayingsStore::Sayings)->caption(), QStringLiteral("同号名言"));
+        QCOMPARE(v->findNode(QStringLiteral("0"), SayingsStore::Articles), v->treeModel_->root(SayingsStore::Articles));
+        QVERIFY(!v->findNode(QStringLiteral("777777"), SayingsStore::Articles));
     }
 
     void newArticleAndGroupsStayAfterReopening()
@@ -155,7 +155,7 @@ private Q_SLOTS:
         const qint64 max = MemoProgram::number("select max(keyid) from quillmarchinfo");
         SayingsPage* v = openView();
         QVERIFY(v);
-        InfoNode* group = v->treeModel_->root(InfoStore::Articles)->children.front().get();
+        SayingsNode* group = v->treeModel_->root(SayingsStore::Articles)->children.front().get();
         const qint64 groupKey = group->key;
         // An article selected: the new one goes into its group.
         select(v, group->children.back().get());
@@ -171,18 +171,18 @@ private Q_SLOTS:
         QCOMPARE(v->selectedNode()->caption(), QStringLiteral("我的资料"));
         QVERIFY(v->selectedNode()->group);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        select(v, v->treeModel_->root(InfoStore::Sayings));
+        select(v, v->treeModel_->root(SayingsStore::Sayings));
         toolbar(v, QStringLiteral("新建组"));
         QCOMPARE(v->selectedNode()->caption(), QStringLiteral("我的名言"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
         v = reopenView();
-        InfoNode* again = v->treeModel_->find(groupKey, InfoStore::Articles);
+        SayingsNode* again = v->treeModel_->find(groupKey, SayingsStore::Articles);
         QVERIFY(again);
         QStringList names = captions(again);
         QVERIFY(names.contains(QStringLiteral("推荐资料260307")));
         QVERIFY(names.contains(QStringLiteral("我的资料")));
-        QVERIFY(captions(v->treeModel_->root(InfoStore::Sayings)).contains(QStringLiteral("我的名言")));
+        QVERIFY(captions(v->treeModel_->root(SayingsStore::Sayings)).contains(QStringLiteral("我的名言")));
 
         // An empty table starts at 1.
         MemoProgram::exec("delete from mz_mrmy");
@@ -198,9 +198,9 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2026, 4, 1), QTime(10, 0)));
         SayingsPage* v = openView();
         QVERIFY(v);
-        InfoNode* group = v->treeModel_->root(InfoStore::Articles)->children.front().get();
-        InfoNode* a = group->children.front().get();
-        InfoNode* b = group->children.back().get();
+        SayingsNode* group = v->treeModel_->root(SayingsStore::Articles)->children.front().get();
+        SayingsNode* a = group->children.front().get();
+        SayingsNode* b = group->children.back().get();
         const QString title = a->caption();
         const QString before = MemoProgram::text("select updatedate from quillmarchinfo where keyid=?", {a->key});
         select(v, a);
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(after != before);
         QCOMPARE(after, QStringLiteral("2026-04-01 10:00:00"));
         QTextDocument doc;
-        InfoStore store(Db());
+        SayingsStore store(Db());
         QVERIFY(RtfCodec::load(store.articleBody(a->key), doc));
         QCOMPARE(doc.toPlainText(), QStringLiteral("新的正文"));
     }
@@ -238,7 +238,7 @@ private Q_SLOTS:
     {
         SayingsPage* v = openView();
         QVERIFY(v);
-        InfoNode* a = v->treeModel_->root(InfoStore::Articles)->children.front()->children.front().get();
+        SayingsNode* a = v->treeModel_->root(SayingsStore::Articles)->children.front()->children.front().get();
         select(v, a);
         v->bodyEdit_->selectAll();
         WhenShown<QFontDialog> font([](QFontDialog* d) {
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(v->Modified);
         toolbar(v, QStringLiteral("保存"));
         QTextDocument doc;
-        InfoStore store(Db());
+        SayingsStore store(Db());
         RtfCodec::load(store.articleBody(a->key), doc);
         QTextCursor c(&doc);
         c.setPosition(1);
@@ -265,26 +265,26 @@ private Q_SLOTS:
     {
         SayingsPage* v = openView();
         QVERIFY(v);
-        InfoNode* group = v->treeModel_->root(InfoStore::Sayings)->children.front().get();
+        SayingsNode* group = v->treeModel_->root(SayingsStore::Sayings)->children.front().get();
         const qint64 gk = group->key;
-        const qint64 sub = insertRow(InfoStore::Sayings, gk, 2, true, QStringLiteral("子组"));
-        insertRow(InfoStore::Sayings, sub, 3, false, QStringLiteral("深处"));
+        const qint64 sub = insertRow(SayingsStore::Sayings, gk, 2, true, QStringLiteral("子组"));
+        insertRow(SayingsStore::Sayings, sub, 3, false, QStringLiteral("深处"));
         v = reopenView();
-        group = v->treeModel_->find(gk, InfoStore::Sayings);
+        group = v->treeModel_->find(gk, SayingsStore::Sayings);
         const int rows = MemoProgram::number("select count(*) from mz_mrmy where nodeparentkey=?", {gk});
         QVERIFY(rows > 1);
         select(v, group);
         p->boxes->queue(QMessageBox::No);
-        QTest::keyClick(v->DyTreeView1, Qt::Key_Delete);
+        QTest::keyClick(v->sayingsTree, Qt::Key_Delete);
         QCOMPARE(p->boxes->last(), QStringLiteral("确定删除 “%1” 所有数据吗？").arg(group->caption()));
-        QVERIFY(v->treeModel_->find(gk, InfoStore::Sayings));
-        QTest::keyClick(v->DyTreeView1, Qt::Key_Delete);
-        QVERIFY(!v->treeModel_->find(gk, InfoStore::Sayings));
+        QVERIFY(v->treeModel_->find(gk, SayingsStore::Sayings));
+        QTest::keyClick(v->sayingsTree, Qt::Key_Delete);
+        QVERIFY(!v->treeModel_->find(gk, SayingsStore::Sayings));
         QCOMPARE(MemoProgram::number("select count(*) from mz_mrmy where keyid=? or nodeparentkey=? or keyid=?", {gk, gk, sub}), 0);
         QCOMPARE(MemoProgram::number("select count(*) from mz_mrmy where nodeparentkey=?", {sub}), 0);
 
         // An edited saying asks differently; No keeps it and drops the edit.
-        InfoNode* saying = v->treeModel_->root(InfoStore::Sayings)->children.front()->children.back().get();
+        SayingsNode* saying = v->treeModel_->root(SayingsStore::Sayings)->children.front()->children.back().get();
         const qint64 sk = saying->key;
         select(v, saying);
         QTest::keyClicks(v->sayingEdit_, QStringLiteral("x"));
@@ -300,11 +300,11 @@ private Q_SLOTS:
     {
         SayingsPage* v = openView();
         QVERIFY(v);
-        InfoNode* group = v->treeModel_->root(InfoStore::Sayings)->children.front().get();
+        SayingsNode* group = v->treeModel_->root(SayingsStore::Sayings)->children.front().get();
         select(v, group);
         const int before = v->listModel_->rowCount();
-        v->ListView1->selectionModel()->select(v->listModel_->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        v->ListView1->selectionModel()->select(v->listModel_->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        v->itemList->selectionModel()->select(v->listModel_->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        v->itemList->selectionModel()->select(v->listModel_->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         toolbar(v, QStringLiteral("删除"));
         QCOMPARE(p->boxes->last(), QStringLiteral("确定删除选择的 2项 数据以及与之有关的所有数据吗？"));
         QCOMPARE(v->listModel_->rowCount(), before - 2);
@@ -315,51 +315,51 @@ private Q_SLOTS:
     {
         SayingsPage* v = openView();
         QVERIFY(v);
-        InfoNode* root = v->treeModel_->root(InfoStore::Sayings);
-        InfoNode* g1 = root->children[0].get();
-        InfoNode* g2 = root->children[1].get();
-        const qint64 inner = insertRow(InfoStore::Sayings, g1->key, 2, true, QStringLiteral("内组"));
+        SayingsNode* root = v->treeModel_->root(SayingsStore::Sayings);
+        SayingsNode* g1 = root->children[0].get();
+        SayingsNode* g2 = root->children[1].get();
+        const qint64 inner = insertRow(SayingsStore::Sayings, g1->key, 2, true, QStringLiteral("内组"));
         v = reopenView();
-        root = v->treeModel_->root(InfoStore::Sayings);
+        root = v->treeModel_->root(SayingsStore::Sayings);
         g1 = root->children[0].get();
         g2 = root->children[1].get();
-        InfoNode* in = v->treeModel_->find(inner, InfoStore::Sayings);
-        v->DyTreeView1->expandAll();
-        auto mimeOf = [&](InfoNode* n) { return v->treeModel_->mimeData({v->treeModel_->indexOf(n)}); };
+        SayingsNode* in = v->treeModel_->find(inner, SayingsStore::Sayings);
+        v->sayingsTree->expandAll();
+        auto mimeOf = [&](SayingsNode* n) { return v->treeModel_->mimeData({v->treeModel_->indexOf(n)}); };
         // Onto its own descendant, or onto the other tree: nothing moves, nothing is asked.
-        drag(v->DyTreeView1, mimeOf(g1), v->treeModel_->indexOf(in));
-        drag(v->DyTreeView1, mimeOf(g1), v->treeModel_->indexOf(v->treeModel_->root(InfoStore::Articles)));
+        drag(v->sayingsTree, mimeOf(g1), v->treeModel_->indexOf(in));
+        drag(v->sayingsTree, mimeOf(g1), v->treeModel_->indexOf(v->treeModel_->root(SayingsStore::Articles)));
         QCOMPARE(p->boxes->count(), 0);
         QCOMPARE(MemoProgram::number("select nodeparentkey from mz_mrmy where keyid=?", {g1->key}), 0);
         // No keeps it.
         p->boxes->queue(QMessageBox::No);
-        drag(v->DyTreeView1, mimeOf(g1), v->treeModel_->indexOf(g2));
+        drag(v->sayingsTree, mimeOf(g1), v->treeModel_->indexOf(g2));
         QCOMPARE(p->boxes->last(), QStringLiteral("是否确认要移动该节点吗?"));
         QCOMPARE(p->boxes->requests().last().caption, QStringLiteral("确认信息"));
         QCOMPARE(g1->parent, root);
         // Yes moves the group with its subtree re-levelled.
-        drag(v->DyTreeView1, mimeOf(g1), v->treeModel_->indexOf(g2));
+        drag(v->sayingsTree, mimeOf(g1), v->treeModel_->indexOf(g2));
         QCOMPARE(g1->parent, g2);
         QCOMPARE(g2->children.back().get(), g1);
         QCOMPARE(MemoProgram::number("select nodeparentkey from mz_mrmy where keyid=?", {g1->key}), int(g2->key));
         QCOMPARE(MemoProgram::number("select nodelevel from mz_mrmy where keyid=?", {g1->key}), 2);
         QCOMPARE(MemoProgram::number("select nodelevel from mz_mrmy where keyid=?", {inner}), 3);
         v = reopenView();
-        QCOMPARE(v->treeModel_->find(inner, InfoStore::Sayings)->depth(), 3);
+        QCOMPARE(v->treeModel_->find(inner, SayingsStore::Sayings)->depth(), 3);
 
         // List rows onto a group in the tree.
-        InfoNode* g3 = v->treeModel_->root(InfoStore::Sayings)->children[2].get();
-        InfoNode* target = v->treeModel_->root(InfoStore::Sayings)->children[3].get();
+        SayingsNode* g3 = v->treeModel_->root(SayingsStore::Sayings)->children[2].get();
+        SayingsNode* target = v->treeModel_->root(SayingsStore::Sayings)->children[3].get();
         select(v, g3);
-        const qint64 first = v->listModel_->index(0, 0).data(InfoListModel::KeyRole).toLongLong();
-        v->ListView1->selectionModel()->select(v->listModel_->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const qint64 first = v->listModel_->index(0, 0).data(SayingsListModel::KeyRole).toLongLong();
+        v->itemList->selectionModel()->select(v->listModel_->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QMimeData* rows = v->listModel_->mimeData({v->listModel_->index(0, 0)});
-        drag(v->DyTreeView1, rows, v->treeModel_->indexOf(target));
+        drag(v->sayingsTree, rows, v->treeModel_->indexOf(target));
         QCOMPARE(MemoProgram::number("select nodeparentkey from mz_mrmy where keyid=?", {first}), int(target->key));
         QCOMPARE(target->children.back()->key, first);
         // Onto the shown group itself: refused.
         const int count = p->boxes->count();
-        drag(v->DyTreeView1, v->listModel_->mimeData({v->listModel_->index(0, 0)}), v->treeModel_->indexOf(g3));
+        drag(v->sayingsTree, v->listModel_->mimeData({v->listModel_->index(0, 0)}), v->treeModel_->indexOf(g3));
         QCOMPARE(p->boxes->count(), count);
     }
 
@@ -367,10 +367,10 @@ private Q_SLOTS:
     {
         SayingsPage* v = openView();
         QVERIFY(v);
-        select(v, v->treeModel_->root(InfoStore::Articles));
+        select(v, v->treeModel_->root(SayingsStore::Articles));
         QCOMPARE(v->listModel_->headerData(0, Qt::Horizontal).toString(), QStringLiteral("主题"));
         QCOMPARE(v->listModel_->headerData(1, Qt::Horizontal).toString(), QStringLiteral("创建时间"));
-        QHeaderView* h = v->ListView1->header();
+        QHeaderView* h = v->itemList->header();
         auto click = [&](int section) {
             QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                               QPoint(h->sectionViewportPosition(section) + 10, h->height() / 2));
@@ -392,31 +392,31 @@ private Q_SLOTS:
         QVERIFY(v);
         v->setAutoExpand(true);
         QCOMPARE(IniFile(ConfigIniPath()).readString("TREEVIEW", "AUTOEXPAND"), QStringLiteral("1"));
-        InfoNode* g = v->treeModel_->root(InfoStore::Sayings)->children.front().get();
+        SayingsNode* g = v->treeModel_->root(SayingsStore::Sayings)->children.front().get();
         select(v, g);
-        QVERIFY(v->DyTreeView1->isExpanded(v->treeModel_->indexOf(g)));
+        QVERIFY(v->sayingsTree->isExpanded(v->treeModel_->indexOf(g)));
     }
 
     void searchWindowSelectsTheSaying()
     {
-        const qint64 key = insertRow(InfoStore::Sayings, 0, 1, false, QStringLiteral("独一无二的名言XYZ"));
+        const qint64 key = insertRow(SayingsStore::Sayings, 0, 1, false, QStringLiteral("独一无二的名言XYZ"));
         GlobalSearchWindow* search = GlobalSearchWindow::showShared();
         QVERIFY(search);
-        search->Edit1->setText(QStringLiteral("独一无二的名言XYZ"));
-        QCheckBox* box = search->kindBox(SearchKind::Info);
+        search->searchEdit->setText(QStringLiteral("独一无二的名言XYZ"));
+        QCheckBox* box = search->kindBox(SearchKind::Sayings);
         QVERIFY(box);
         box->setChecked(true);
-        QTest::mouseClick(search->Button1, Qt::LeftButton);
-        QTRY_COMPARE(search->ListView1->model()->rowCount(), 1);
-        const QModelIndex hit = search->ListView1->model()->index(0, 0);
-        const QPoint at = search->ListView1->visualRect(hit).center();
-        QTest::mouseClick(search->ListView1->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(search->ListView1->viewport(), Qt::LeftButton, {}, at);
-        auto* v = qobject_cast<SayingsPage*>(p->main->view(ViewKind::Info));
+        QTest::mouseClick(search->searchButton, Qt::LeftButton);
+        QTRY_COMPARE(search->hitList->model()->rowCount(), 1);
+        const QModelIndex hit = search->hitList->model()->index(0, 0);
+        const QPoint at = search->hitList->visualRect(hit).center();
+        QTest::mouseClick(search->hitList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(search->hitList->viewport(), Qt::LeftButton, {}, at);
+        auto* v = qobject_cast<SayingsPage*>(p->main->view(ViewKind::Sayings));
         QVERIFY(v && v->isVisible());
         QVERIFY(v->selectedNode());
         QCOMPARE(v->selectedNode()->key, key);
-        QCOMPARE(v->selectedNode()->kind, int(InfoStore::Sayings));
+        QCOMPARE(v->selectedNode()->kind, int(SayingsStore::Sayings));
         QCOMPARE(v->sayingEdit_->toPlainText(), QStringLiteral("独一无二的名言XYZ"));
         search->close();
     }
@@ -426,9 +426,9 @@ private Q_SLOTS:
         auto* b = p->main->findChild<QToolButton*>(QStringLiteral("infoButton"));
         QVERIFY(b && b->isVisible());
         QTest::mouseClick(b, Qt::LeftButton);
-        QVERIFY(p->main->view(ViewKind::Info) && p->main->view(ViewKind::Info)->isVisible());
+        QVERIFY(p->main->view(ViewKind::Sayings) && p->main->view(ViewKind::Sayings)->isVisible());
     }
 };
 
-QM_TEST_MAIN(TestInfoView)
-#include "tst_infoview.moc"
+QM_TEST_MAIN(TestSayingsView)
+#include "tst_sayingsview.moc"

@@ -92,7 +92,7 @@ public:
     }
     ~Program()
     {
-        main->FreeModuleViews();
+        main->releaseModuleViews();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         acc.reset();
         main.reset();
@@ -122,8 +122,8 @@ public:
 inline QList<PlannerItem*> itemsNamed(SchedulePage* v, const QString& caption)
 {
     QList<PlannerItem*> out;
-    for (int i = 0; i < v->plannerSource()->Count(); ++i)
-        if (v->plannerSource()->GetItem(i)->Caption() == caption) out << v->plannerSource()->GetItem(i);
+    for (int i = 0; i < v->plannerSource()->count(); ++i)
+        if (v->plannerSource()->getItem(i)->caption() == caption) out << v->plannerSource()->getItem(i);
     return out;
 }
 

@@ -29,30 +29,30 @@ class ProbePlanner : public BasePlanner {
 public:
     explicit ProbePlanner(int columns, QWidget* parent = nullptr) : BasePlanner(parent), count(columns)
     {
-        SetBorderStyle(bsNone);
-        ProbePlanner::UpdateColumns();
+        setBorderStyle(bsNone);
+        ProbePlanner::updateColumns();
     }
 
-    void UpdateColumns() override
+    void updateColumns() override
     {
-        Columns().SetCount(count);
-        UpdateLayout();
-        BasePlanner::UpdateColumns();
+        columns().setCount(count);
+        updateLayout();
+        BasePlanner::updateColumns();
     }
 
     void setColumnCount(int n)
     {
         count = n;
-        UpdateColumns();
+        updateColumns();
     }
 
     std::function<void(QPainter&, const QRect&)> bodyPainter;
 
 protected:
-    void PaintBody(QPainter& p, const QRect& rect) override
+    void paintBody(QPainter& p, const QRect& rect) override
     {
         if (bodyPainter) bodyPainter(p, rect);
-        else BasePlanner::PaintBody(p, rect);
+        else BasePlanner::paintBody(p, rect);
     }
 
 private:
@@ -94,11 +94,11 @@ private Q_SLOTS:
         QFETCH(QList<int>, widths);
         ProbePlanner planner(columns);
         showSized(planner, width, 200);
-        QCOMPARE(planner.BodyRect().width(), width);
+        QCOMPARE(planner.bodyRect().width(), width);
         QList<int> got;
         int expectedLeft = 0;
-        for (int i = 0; i < planner.Columns().Count(); ++i) {
-            const PlannerColumn* c = planner.Columns()[i];
+        for (int i = 0; i < planner.columns().size(); ++i) {
+            const PlannerColumn* c = planner.columns()[i];
             QCOMPARE(c->Left, expectedLeft);
             got << c->Right - c->Left;
             expectedLeft = c->Right;
@@ -109,24 +109,24 @@ private Q_SLOTS:
     void regions()
     {
         ProbePlanner planner(2);
-        planner.SetHeaderLines(1);
-        planner.SetAllDayLines(1);
-        planner.SetSideChars(4);
-        planner.SetFooterLines(1);
+        planner.setHeaderLines(1);
+        planner.setAllDayLines(1);
+        planner.setSideChars(4);
+        planner.setFooterLines(1);
         showSized(planner, 400, 300);
-        const int side = 4 * planner.AveCharWidth() + 6;
-        QCOMPARE(planner.HeaderRect(), QRect(side, 0, 400 - side, 22));
-        QCOMPARE(planner.AllDayRect(), QRect(side, 22, 400 - side, 30));
-        QCOMPARE(planner.CornerRect(), QRect(0, 0, side, 52));
-        QCOMPARE(planner.BodyRect(), QRect(side, 52, 400 - side, 300 - 52 - 22));
-        QCOMPARE(planner.SideRect(), QRect(0, 52, side, 300 - 52 - 22));
-        QCOMPARE(planner.FooterRect(), QRect(0, 278, 400, 22));
+        const int side = 4 * planner.aveCharWidth() + 6;
+        QCOMPARE(planner.headerRect(), QRect(side, 0, 400 - side, 22));
+        QCOMPARE(planner.allDayRect(), QRect(side, 22, 400 - side, 30));
+        QCOMPARE(planner.cornerRect(), QRect(0, 0, side, 52));
+        QCOMPARE(planner.bodyRect(), QRect(side, 52, 400 - side, 300 - 52 - 22));
+        QCOMPARE(planner.sideRect(), QRect(0, 52, side, 300 - 52 - 22));
+        QCOMPARE(planner.footerRect(), QRect(0, 278, 400, 22));
 
         planner.setLayoutDirection(Qt::RightToLeft);
-        QCOMPARE(planner.HeaderRect(), QRect(0, 0, 400 - side, 22));
-        QCOMPARE(planner.SideRect(), QRect(400 - side, 52, side, 300 - 52 - 22));
+        QCOMPARE(planner.headerRect(), QRect(0, 0, 400 - side, 22));
+        QCOMPARE(planner.sideRect(), QRect(400 - side, 52, side, 300 - 52 - 22));
         // Columns run from the body's right edge.
-        QCOMPARE(planner.Columns()[0]->Right, 400 - side);
+        QCOMPARE(planner.columns()[0]->Right, 400 - side);
     }
 
     void negativeSizesAreRefused_data()
@@ -143,12 +143,12 @@ private Q_SLOTS:
         QFETCH(int, which);
         ProbePlanner planner(1);
         const std::function<void(int)> setters[] = {
-            [&](int v) { planner.SetHeaderLines(v); }, [&](int v) { planner.SetAllDayLines(v); },
-            [&](int v) { planner.SetSideChars(v); }, [&](int v) { planner.SetFooterLines(v); }};
-        const std::function<int()> getters[] = {[&] { return planner.HeaderLines(); },
-                                                [&] { return planner.AllDayLines(); },
-                                                [&] { return planner.SideChars(); },
-                                                [&] { return planner.FooterLines(); }};
+            [&](int v) { planner.setHeaderLines(v); }, [&](int v) { planner.setAllDayLines(v); },
+            [&](int v) { planner.setSideChars(v); }, [&](int v) { planner.setFooterLines(v); }};
+        const std::function<int()> getters[] = {[&] { return planner.headerLines(); },
+                                                [&] { return planner.allDayLines(); },
+                                                [&] { return planner.sideChars(); },
+                                                [&] { return planner.footerLines(); }};
         setters[which](2);
         try {
             setters[which](-1);
@@ -164,28 +164,28 @@ private Q_SLOTS:
     void ownerHandlerErrorsStopAtTheEventBoundary()
     {
         ProbePlanner planner(3);
-        planner.SetRowCount(10);
+        planner.setRowCount(10);
         showSized(planner, 300, 300);
         const auto fail = [] { throw PlannerError("End time cannot be earlier than start time"); };
-        const auto pressConn = connect(&planner, &BasePlanner::OnMouseDown, &planner, fail);
-        const auto keyConn = connect(&planner, &BasePlanner::OnKeyDown, &planner, fail);
+        const auto pressConn = connect(&planner, &BasePlanner::onMouseDown, &planner, fail);
+        const auto keyConn = connect(&planner, &BasePlanner::onKeyDown, &planner, fail);
         const auto cellPoint = [&planner](int col, int row) {
-            return QPoint(planner.Columns()[col]->Left + 5, planner.BodyRect().top() + row * 22 + 5);
+            return QPoint(planner.columns()[col]->Left + 5, planner.bodyRect().top() + row * 22 + 5);
         };
 
         QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
         QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, cellPoint(1, 2));
-        QCOMPARE(planner.CurrentCell(), (PlannerCell{1, 2})); // handled before the owner's hook
+        QCOMPARE(planner.currentCell(), (PlannerCell{1, 2})); // handled before the owner's hook
         planner.setFocus();
         QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
         QTest::keyClick(&planner, Qt::Key_Down);
-        QCOMPARE(planner.CurrentCell(), (PlannerCell{1, 3}));
+        QCOMPARE(planner.currentCell(), (PlannerCell{1, 3}));
 
         disconnect(pressConn);
         disconnect(keyConn);
         QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, cellPoint(2, 5));
-        QCOMPARE(planner.CurrentCell(), (PlannerCell{2, 5}));
-        QCOMPARE(planner.Selection(), (PlannerSelection{2, 5, 2, 5}));
+        QCOMPARE(planner.currentCell(), (PlannerCell{2, 5}));
+        QCOMPARE(planner.selection(), (PlannerSelection{2, 5, 2, 5}));
     }
 
     void topRow_data()
@@ -204,28 +204,28 @@ private Q_SLOTS:
         QFETCH(int, bodyHeight);
         QFETCH(int, asked);
         ProbePlanner planner(1);
-        planner.SetRowCount(48);
+        planner.setRowCount(48);
         showSized(planner, 300, bodyHeight);
-        QCOMPARE(planner.BodyRect().height(), bodyHeight);
-        planner.SetTopRow(asked);
-        QTEST(planner.TopRow(), "topRow");
-        QCOMPARE(planner.verticalScrollBar()->value(), planner.TopRow());
+        QCOMPARE(planner.bodyRect().height(), bodyHeight);
+        planner.setTopRow(asked);
+        QTEST(planner.topRow(), "topRow");
+        QCOMPARE(planner.verticalScrollBar()->value(), planner.topRow());
         QCOMPARE(planner.verticalScrollBar()->maximum(), qMax(0, 48 - bodyHeight / 22));
     }
 
     void fitRowsShareTheHeight()
     {
         ProbePlanner planner(7);
-        planner.SetRowCount(6);
-        planner.SetFitRows(true);
+        planner.setRowCount(6);
+        planner.setFitRows(true);
         showSized(planner, 300, 100);
         QList<int> heights;
-        for (int i = 0; i < 6; ++i) heights << planner.RowHeight(i);
+        for (int i = 0; i < 6; ++i) heights << planner.rowHeight(i);
         // 100/6 = 16.7 -> 17, 83/5 = 16.6 -> 17, 66/4 = 16.5 -> 16, 50/3 -> 17, 33/2 = 16.5 -> 16, 17.
         QCOMPARE(heights, (QList<int>{17, 17, 16, 17, 16, 17}));
-        QCOMPARE(planner.RowTop(5), 83);
-        planner.SetTopRow(3);
-        QCOMPARE(planner.TopRow(), 0);
+        QCOMPARE(planner.rowTop(5), 83);
+        planner.setTopRow(3);
+        QCOMPARE(planner.topRow(), 0);
         QVERIFY(!planner.verticalScrollBar()->isVisible());
     }
 
@@ -250,11 +250,11 @@ private Q_SLOTS:
     {
         QFETCH(QPoint, point);
         ProbePlanner planner(3);
-        planner.SetHeaderLines(1);
-        planner.SetAllDayLines(1);
-        planner.SetRowCount(10);
+        planner.setHeaderLines(1);
+        planner.setAllDayLines(1);
+        planner.setRowCount(10);
         showSized(planner, 700, 320);
-        const PlannerCell cell = planner.GetCellAt(point.x(), point.y());
+        const PlannerCell cell = planner.getCellAt(point.x(), point.y());
         QTEST(cell.Col, "col");
         QTEST(cell.Row, "row");
     }
@@ -262,16 +262,16 @@ private Q_SLOTS:
     void validCells()
     {
         ProbePlanner planner(3);
-        planner.SetRowCount(10);
-        QVERIFY(planner.IsValidCell(0, 0));
-        QVERIFY(planner.IsValidCell(2, 9));
-        QVERIFY(!planner.IsValidCell(0, 10)); // Row = RowCount, below the last row
-        QVERIFY(!planner.IsValidCell(3, 0));
-        QVERIFY(!planner.IsValidCell(-1, 0));
-        QVERIFY(!planner.IsValidCell(0, -1)); // no band
-        planner.SetAllDayLines(1);
-        QVERIFY(planner.IsValidCell(0, -1));
-        QVERIFY(!planner.IsValidCell(0, -2));
+        planner.setRowCount(10);
+        QVERIFY(planner.isValidCell(0, 0));
+        QVERIFY(planner.isValidCell(2, 9));
+        QVERIFY(!planner.isValidCell(0, 10)); // Row = rowCount, below the last row
+        QVERIFY(!planner.isValidCell(3, 0));
+        QVERIFY(!planner.isValidCell(-1, 0));
+        QVERIFY(!planner.isValidCell(0, -1)); // no band
+        planner.setAllDayLines(1);
+        QVERIFY(planner.isValidCell(0, -1));
+        QVERIFY(!planner.isValidCell(0, -2));
     }
 
     void filter_data()
@@ -292,53 +292,53 @@ private Q_SLOTS:
         ScheduleItemSource source;
         const PlanTime s = PlanTime::at(2024, 5, 6, 9, 0);
         const PlanTime e = PlanTime::at(2024, 5, 6, 10, 0);
-        PlannerItem* timed = source.AddItem({}, "t", s, e, false, false, QColor(), 2);
-        PlannerItem* allDay = source.AddItem({}, "a", s, e, true, false, QColor(), 2);
-        PlannerItem* priv = source.AddItem({}, "p", s, e, false, true, QColor(), 2);
+        PlannerItem* timed = source.addItem({}, "t", s, e, false, false, QColor(), 2);
+        PlannerItem* allDay = source.addItem({}, "a", s, e, true, false, QColor(), 2);
+        PlannerItem* priv = source.addItem({}, "p", s, e, false, true, QColor(), 2);
         ProbePlanner planner(1);
-        planner.SetSource(&source);
-        planner.SetFilter(filter);
-        QTEST(planner.AcceptsItem(timed), "timed");
-        QTEST(planner.AcceptsItem(allDay), "allDay");
-        QTEST(planner.AcceptsItem(priv), "privateTimed");
-        QVERIFY(!planner.AcceptsItem(nullptr));
+        planner.setSource(&source);
+        planner.setFilter(filter);
+        QTEST(planner.acceptsItem(timed), "timed");
+        QTEST(planner.acceptsItem(allDay), "allDay");
+        QTEST(planner.acceptsItem(priv), "privateTimed");
+        QVERIFY(!planner.acceptsItem(nullptr));
     }
 
     void groupingNeedsAResourceName()
     {
         ScheduleItemSource source;
         const PlanTime s = PlanTime::at(2024, 5, 6, 9, 0);
-        PlannerItem* a = source.AddItem("Anna", "x", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
-        PlannerItem* b = source.AddItem("anna", "y", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
+        PlannerItem* a = source.addItem("Anna", "x", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
+        PlannerItem* b = source.addItem("anna", "y", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
         ProbePlanner planner(1);
-        QVERIFY(planner.AcceptsItem(b)); // no resources: no grouping
-        planner.Resources().Add()->SetName("Anna");
-        QVERIFY(planner.AcceptsItem(a));
-        QVERIFY(!planner.AcceptsItem(b));
-        planner.SetGroupBy(grNone);
-        QVERIFY(planner.AcceptsItem(b));
+        QVERIFY(planner.acceptsItem(b)); // no resources: no grouping
+        planner.resources().add()->setName("Anna");
+        QVERIFY(planner.acceptsItem(a));
+        QVERIFY(!planner.acceptsItem(b));
+        planner.setGroupBy(grNone);
+        QVERIFY(planner.acceptsItem(b));
     }
 
     void renderedRegionsAndFills()
     {
         ProbePlanner planner(3);
-        planner.SetHeaderLines(1);
-        planner.SetAllDayLines(1);
-        planner.SetRowCount(4);
-        planner.SetBackgroundColor(VclColor::fromValue(0x00FFFF));
+        planner.setHeaderLines(1);
+        planner.setAllDayLines(1);
+        planner.setRowCount(4);
+        planner.setBackgroundColor(VclColor::fromValue(0x00FFFF));
         planner.bodyPainter = [&planner](QPainter& p, const QRect& rect) {
             const bool work[3] = {true, false, false};
             const bool inRange[3] = {true, true, false};
             for (int i = 0; i < 3; ++i) {
-                const PlannerColumn* c = planner.Columns()[i];
-                PlannerPaint::CellFill(p, PlannerPaint::Box(c->Left, rect.top(), c->Right, rect.bottom() + 1),
-                                       work[i], inRange[i], planner.BackgroundColor());
+                const PlannerColumn* c = planner.columns()[i];
+                PlannerPaint::cellFill(p, PlannerPaint::box(c->Left, rect.top(), c->Right, rect.bottom() + 1),
+                                       work[i], inRange[i], planner.backgroundColor());
             }
         };
         showSized(planner, 600, 200);
         const QImage img = planner.viewport()->grab().toImage();
-        const QColor face = PlannerPaint::System(planner.palette(), PlannerPaint::BtnFace);
-        const QColor shadow = PlannerPaint::System(planner.palette(), PlannerPaint::BtnShadow);
+        const QColor face = PlannerPaint::system(planner.palette(), PlannerPaint::BtnFace);
+        const QColor shadow = PlannerPaint::system(planner.palette(), PlannerPaint::BtnShadow);
         // Header rows 0-21: its face, and its raised edge on row 21.
         QCOMPARE(rgb(pixel(img, 100, 0)), rgb(face));
         QCOMPARE(rgb(pixel(img, 100, 21)), rgb(shadow));
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(rgb(pixel(img, 300, 52)), QStringLiteral("(254,254,127)"));
         QCOMPARE(rgb(pixel(img, 500, 52)), QStringLiteral("(234,234,234)"));
         // The band's inner column boundaries are gray lines.
-        QCOMPARE(rgb(pixel(img, planner.Columns()[0]->Right - 1, 30)), rgb(PlannerPaint::Named("clGray")));
+        QCOMPARE(rgb(pixel(img, planner.columns()[0]->Right - 1, 30)), rgb(PlannerPaint::named("clGray")));
     }
 
     void renderedShadow()
@@ -360,13 +360,13 @@ private Q_SLOTS:
         const QRect item(40, 30, 60, 40);
         planner.bodyPainter = [&item](QPainter& p, const QRect& rect) {
             p.fillRect(rect, Qt::white);
-            PlannerPaint::FramedFill(p, item, QColor(128, 128, 128), QColor(Qt::white));
-            PlannerPaint::Shadow(p, item);
+            PlannerPaint::framedFill(p, item, QColor(128, 128, 128), QColor(Qt::white));
+            PlannerPaint::shadow(p, item);
         };
         showSized(planner, 200, 150);
         const QImage img = planner.viewport()->grab().toImage();
-        const int right = PlannerPaint::RightOf(item);
-        const int bottom = PlannerPaint::BottomOf(item);
+        const int right = PlannerPaint::rightOf(item);
+        const int bottom = PlannerPaint::bottomOf(item);
         QCOMPARE(rgb(pixel(img, right, item.top() + 10)), QStringLiteral("(165,165,165)"));
         QCOMPARE(rgb(pixel(img, right + 3, item.top() + 10)), QStringLiteral("(244,244,244)"));
         QCOMPARE(rgb(pixel(img, item.left() + 10, bottom)), QStringLiteral("(165,165,165)"));
@@ -380,16 +380,16 @@ private Q_SLOTS:
         QImage img(40, 10, QImage::Format_RGB32);
         img.fill(Qt::black);
         QPainter p(&img);
-        PlannerPaint::StatusStripFill(p, QRect(0, 0, 10, 10), 0);
-        PlannerPaint::StatusStripFill(p, QRect(10, 0, 10, 10), 2);
-        PlannerPaint::StatusStripFill(p, QRect(20, 0, 10, 10), 3);
-        PlannerPaint::StatusStripFill(p, QRect(30, 0, 10, 10), 7);
+        PlannerPaint::statusStripFill(p, QRect(0, 0, 10, 10), 0);
+        PlannerPaint::statusStripFill(p, QRect(10, 0, 10, 10), 2);
+        PlannerPaint::statusStripFill(p, QRect(20, 0, 10, 10), 3);
+        PlannerPaint::statusStripFill(p, QRect(30, 0, 10, 10), 7);
         p.end();
         QCOMPARE(rgb(pixel(img, 5, 5)), QStringLiteral("(255,255,255)"));
         QCOMPARE(rgb(pixel(img, 15, 5)), QStringLiteral("(0,0,255)"));
         QCOMPARE(rgb(pixel(img, 25, 5)), QStringLiteral("(128,0,128)"));
         QCOMPARE(rgb(pixel(img, 35, 5)), QStringLiteral("(0,0,255)"));
-        QCOMPARE(rgb(PlannerPaint::Blend(QColor(255, 1, 100), QColor(3, 255, 101))), QStringLiteral("(128,127,100)"));
+        QCOMPARE(rgb(PlannerPaint::blend(QColor(255, 1, 100), QColor(3, 255, 101))), QStringLiteral("(128,127,100)"));
     }
 
     void iconsRunDownTheLeadingEdge_data()
@@ -429,16 +429,16 @@ private Q_SLOTS:
         for (const QColor& c : colors) {
             QPixmap pm(16, 16);
             pm.fill(c);
-            images.Add(pm);
+            images.add(pm);
         }
         PlannerItemIcons list;
-        for (int index : icons) list.Add(index);
+        for (int index : icons) list.add(index);
         QImage img(140, 70, QImage::Format_RGB32);
         img.fill(Qt::white);
         QRect r(10, 10, width, 40);
         {
             QPainter p(&img);
-            PlannerPaint::Icons(p, r, rightToLeft, list, &images);
+            PlannerPaint::icons(p, r, rightToLeft, list, &images);
         }
         int drawn = 0;
         for (int y = 0; y < img.height(); ++y)
@@ -448,7 +448,7 @@ private Q_SLOTS:
         // The boxes show the known images in their order.
         QList<int> known;
         for (int index : icons)
-            if (images.IsValidIndex(index)) known << index;
+            if (images.isValidIndex(index)) known << index;
         for (int box = 0; box < boxes.size(); ++box) {
             QCOMPARE(rgb(pixel(img, boxes[box].x(), boxes[box].y())), rgb(colors[known[box]]));
             QCOMPARE(rgb(pixel(img, boxes[box].x() + 15, boxes[box].y() + 15)), rgb(colors[known[box]]));
@@ -457,10 +457,10 @@ private Q_SLOTS:
             QCOMPARE(r, QRect(10, 10, width, 40));
         } else if (rightToLeft) {
             QCOMPARE(r.left(), 10);
-            QTEST(PlannerPaint::RightOf(r), "edge");
+            QTEST(PlannerPaint::rightOf(r), "edge");
         } else {
             QTEST(r.left(), "edge");
-            QCOMPARE(PlannerPaint::RightOf(r), 10 + width);
+            QCOMPARE(PlannerPaint::rightOf(r), 10 + width);
         }
     }
 
@@ -473,17 +473,17 @@ private Q_SLOTS:
         auto* calendar = new MiniMonthCalendar;
         calendar->setFixedSize(185, 160);
         auto* planner = new ProbePlanner(3);
-        planner->SetHeaderLines(1);
-        planner->SetRowCount(48);
+        planner->setHeaderLines(1);
+        planner->setRowCount(48);
         layout->addWidget(calendar);
         layout->addWidget(planner);
         window.resize(700, 462);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(planner->VisibleRows(), 20);
+        QCOMPARE(planner->visibleRows(), 20);
 
         // The wheel moves the grid a row at a time.
-        const QPoint inBody = planner->BodyRect().center();
+        const QPoint inBody = planner->bodyRect().center();
         auto wheel = [&](int delta) {
             QWheelEvent e(inBody, planner->viewport()->mapToGlobal(inBody), QPoint(), QPoint(0, delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -491,34 +491,34 @@ private Q_SLOTS:
         };
         wheel(-120);
         wheel(-120);
-        QCOMPARE(planner->TopRow(), 2);
+        QCOMPARE(planner->topRow(), 2);
         wheel(120);
-        QCOMPARE(planner->TopRow(), 1);
+        QCOMPARE(planner->topRow(), 1);
         wheel(120);
         wheel(120);
-        QCOMPARE(planner->TopRow(), 0);
+        QCOMPARE(planner->topRow(), 0);
 
         // A click selects the cell under it.
-        const PlannerColumn* col2 = planner->Columns()[2];
-        QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, QPoint(col2->Left + 5, planner->BodyRect().top() + 3 * 22 + 5));
-        QCOMPARE(planner->CurrentCell(), (PlannerCell{2, 3}));
-        QCOMPARE(planner->Selection(), (PlannerSelection{2, 3, 2, 3}));
+        const PlannerColumn* col2 = planner->columns()[2];
+        QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, QPoint(col2->Left + 5, planner->bodyRect().top() + 3 * 22 + 5));
+        QCOMPARE(planner->currentCell(), (PlannerCell{2, 3}));
+        QCOMPARE(planner->selection(), (PlannerSelection{2, 3, 2, 3}));
 
         // The calendar reports a picked day and a picked week.
-        calendar->SetDate(QDate(2024, 5, 15));
-        QSignalSpy picks(calendar, &MiniMonthCalendar::OnDateChange);
-        const int colW = calendar->ColumnWidth();
-        const int rowH = calendar->RowHeight();
+        calendar->setDate(QDate(2024, 5, 15));
+        QSignalSpy picks(calendar, &MiniMonthCalendar::onDateChange);
+        const int colW = calendar->columnWidth();
+        const int rowH = calendar->rowHeight();
         // May 2024 starts on a Wednesday: the grid starts on Sunday 28 April.
         QTest::mouseClick(calendar, Qt::LeftButton, {},
-                          QPoint(MiniMonthCalendar::WeekColumnWidth + 5 * colW + 3, calendar->TopHeight() + 2 * rowH + 3));
+                          QPoint(MiniMonthCalendar::WeekColumnWidth + 5 * colW + 3, calendar->topHeight() + 2 * rowH + 3));
         QCOMPARE(picks.count(), 1);
         QCOMPARE(picks.at(0).at(1).toInt(), 1);
-        QCOMPARE(calendar->GetSelectedDate(), QDate(2024, 5, 17));
-        QTest::mouseClick(calendar, Qt::LeftButton, {}, QPoint(5, calendar->TopHeight() + 4 * rowH + 3));
+        QCOMPARE(calendar->getSelectedDate(), QDate(2024, 5, 17));
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, QPoint(5, calendar->topHeight() + 4 * rowH + 3));
         QCOMPARE(picks.count(), 2);
         QCOMPARE(picks.at(1).at(1).toInt(), 2);
-        QCOMPARE(calendar->GetSelectedDate(), QDate(2024, 5, 26));
+        QCOMPARE(calendar->getSelectedDate(), QDate(2024, 5, 26));
     }
 };
 

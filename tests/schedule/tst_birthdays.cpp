@@ -7,7 +7,7 @@
 
 #include "core/LunarCalendar.h"
 #include "core/DataModule.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
 
@@ -19,7 +19,7 @@ QString lunarMonthDay(const QDate& d)
 QStringList captions()
 {
     QStringList out;
-    ReminderPopup* w = AlarmWindow(false);
+    ReminderPopup* w = ReminderPopupWindow(false);
     if (!w) return out;
     for (int r = 0; r < w->model()->rowCount(); ++r) out << w->model()->entry(r).caption;
     return out;
@@ -55,7 +55,7 @@ private Q_SLOTS:
         clock.advance(24 * 3600);
         QVERIFY(CheckBirthdays() >= 0);
         QVERIFY(!captions().contains("丁-今日阴历生日")); // 丁's day has passed
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
     }
 };
 

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from daystyle where id=3"), 0);
         QCOMPARE(d->model->rowCount(), n - 1);
         // The program's types follow at once.
-        for (const TStyle& s : Account().CalendarStyles) QVERIFY(s.id != 3);
+        for (const CalendarType& s : Account().CalendarStyles) QVERIFY(s.id != 3);
     }
 
     void moving()
@@ -178,7 +178,7 @@ private Q_SLOTS:
         dialog_.reset();
         d = showTypes();
         QStringList shown;
-        for (const CalendarType& t : d->model->types()) shown << t.name;
+        for (const CalendarTypeRow& t : d->model->types()) shown << t.name;
         QCOMPARE(shown, expected);
         QList<int> places;
         for (int i = 1; i <= d->model->rowCount(); ++i) places << i;
@@ -218,7 +218,7 @@ private Q_SLOTS:
         picture(CalendarTypeStore::styleFolder() + "green.png", QColor(0, 200, 0), "PNG");
         QVERIFY(run("update daystyle set myimg='green.png',mycolor='$000000FF' where id=1"));
         auto* e = new ScheduleItemEditor;
-        e->OpenScheduleItem("-1", "-1");
+        e->openScheduleItem("-1", "-1");
         e->show();
         QVERIFY(QTest::qWaitForWindowExposed(e));
         e->styletype->setCurrentIndex(e->typeModel->rowOf(1));
@@ -262,8 +262,8 @@ private Q_SLOTS:
         bool stayed = false;
         if (editedId) d->selectRow(d->model->rowOf(editedId));
         runStyleEditor(editedId ? d->editButton : d->newButton, [&](CalendarStyleDialog* e) {
-            e->Edit1->setText(name);
-            e->BitBtn1->click();
+            e->nameEdit->setText(name);
+            e->okButton->click();
             stayed = e->isVisible();
             if (stayed) e->reject();
         });
@@ -287,11 +287,11 @@ private Q_SLOTS:
         const int maxId = scalar("select max(id) from daystyle").toInt();
         const int maxIndex = scalar("select max(indexnum) from daystyle").toInt();
         runStyleEditor(d->newButton, [](CalendarStyleDialog* e) {
-            QCOMPARE(e->Edit1->text(), QString("新日历"));
-            QTest::mouseClick(e->Image1, Qt::LeftButton);
-            QTest::mouseClick(e->Edit2, Qt::LeftButton);
-            e->Edit1->setText("X");
-            e->BitBtn1->click();
+            QCOMPARE(e->nameEdit->text(), QString("新日历"));
+            QTest::mouseClick(e->iconLabel, Qt::LeftButton);
+            QTest::mouseClick(e->colorEdit, Qt::LeftButton);
+            e->nameEdit->setText("X");
+            e->okButton->click();
         });
         QCOMPARE(boxes.count(), 0);
         const int id = maxId + 1;
@@ -313,8 +313,8 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         CalendarTypesDialog* d = showTypes();
         runStyleEditor(d->newButton, [](CalendarStyleDialog* e) {
-            e->Edit1->setText("无图");
-            e->BitBtn1->click();
+            e->nameEdit->setText("无图");
+            e->okButton->click();
         });
         const int id = scalar("select max(id) from daystyle").toInt();
         QCOMPARE(scalar("select myimg from daystyle where id=?", {id}).toString(), QString("默认日历.ico"));
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QVERIFY(run("delete from daystyle"));
         CalendarTypesDialog* d = showTypes();
         QCOMPARE(d->model->rowCount(), 0);
-        runStyleEditor(d->newButton, [](CalendarStyleDialog* e) { e->BitBtn1->click(); });
+        runStyleEditor(d->newButton, [](CalendarStyleDialog* e) { e->okButton->click(); });
         QCOMPARE(count("select count(*) from daystyle"), 1);
         QCOMPARE(scalar("select id from daystyle").toInt(), 1);
         QCOMPARE(scalar("select indexnum from daystyle").toInt(), 1);
@@ -360,9 +360,9 @@ private Q_SLOTS:
         CalendarStyleDialog::pictureChooser() = [source](QWidget*, const QString&) { return source; };
         CalendarTypesDialog* d = showTypes();
         runStyleEditor(d->newButton, [name](CalendarStyleDialog* e) {
-            e->Edit1->setText(name);
+            e->nameEdit->setText(name);
             e->pickPicture();
-            e->BitBtn1->click();
+            e->okButton->click();
         });
         QCOMPARE(boxes.count(), 0);
         const int id = scalar("select max(id) from daystyle").toInt();
@@ -381,10 +381,10 @@ private Q_SLOTS:
         CalendarTypesDialog* d = showTypes();
         d->selectRow(d->model->rowOf(4));
         runStyleEditor(d->editButton, [](CalendarStyleDialog* e) {
-            QCOMPARE(e->Edit1->text(), QString("电话"));
+            QCOMPARE(e->nameEdit->text(), QString("电话"));
             e->pickColor();
-            e->Edit1->setText("电话会议");
-            e->BitBtn1->click();
+            e->nameEdit->setText("电话会议");
+            e->okButton->click();
         });
         QCOMPARE(DecryptHex(scalar("select myname from daystyle where id=4").toString()), QString("电话会议"));
         QCOMPARE(scalar("select mycolor from daystyle where id=4").toString(), QString("$00563412"));
@@ -398,8 +398,8 @@ private Q_SLOTS:
         CalendarTypesDialog* d = showTypes();
         bool stayed = false;
         runStyleEditor(d->newButton, [&](CalendarStyleDialog* e) {
-            e->Edit1->setText("新类型");
-            e->BitBtn1->click();
+            e->nameEdit->setText("新类型");
+            e->okButton->click();
             stayed = e->isVisible();
             e->reject();
         });
@@ -418,7 +418,7 @@ private Q_SLOTS:
         SharedServices services;
         InstallModules();
         auto* e = new ScheduleItemEditor;
-        e->OpenScheduleItem("-1", "-1");
+        e->openScheduleItem("-1", "-1");
         e->show();
         e->styletype->setCurrentIndex(e->typeModel->rowOf(4));
         QString title;
@@ -439,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(e->styletype->currentIndex(), namesInOrder().indexOf("电话"));
 
         auto* task = new TaskEditor;
-        task->OpenTask(QString());
+        task->openTask(QString());
         task->show();
         QVERIFY(task->typesLink->isVisible());
         title.clear();

@@ -15,7 +15,7 @@
 #include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/SqlQuery.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/ContactReminderRule.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
@@ -141,15 +141,15 @@ private Q_SLOTS:
         QFETCH(int, shownCount);
         FixedClock clock(at("2025-01-01 08:00"));
         ContactReminderDialog d;
-        d.ResetControls();
+        d.resetControls();
         ContactRecurrence r{count, kind, start, end, rule};
         r.heldMonth = heldMonth;
-        d.LoadRecurrenceRule(r);
-        QVERIFY(d.CheckBox5->isChecked());
+        d.loadRecurrenceRule(r);
+        QVERIFY(d.remindCheck->isChecked());
         QCOMPARE(daysOf(ContactReminderRule::occurrences(d.form())), days);
-        QCOMPARE(d.Edit2->value(), shownCount);
+        QCOMPARE(d.countEdit->value(), shownCount);
         // Saved and loaded again, the rule stays the same.
-        const ContactRecurrence back = d.GetRecurrenceSettings();
+        const ContactRecurrence back = d.getRecurrenceSettings();
         QCOMPARE(back.kind, kind);
         QCOMPARE(back.rule, rule);
         QCOMPARE(back.end.isValid(), end.isValid());
@@ -159,37 +159,37 @@ private Q_SLOTS:
     {
         FixedClock clock(at("2025-03-01 08:00"));
         ContactReminderDialog d;
-        d.ResetControls();
-        d.LoadRecurrenceRule({1, 1, at("2025-03-01 11:00"), at("2025-03-10 00:00"), "2"});
-        QCOMPARE(d.Edit2->value(), 5);
-        QVERIFY(!d.Edit2->isEnabled());
+        d.resetControls();
+        d.loadRecurrenceRule({1, 1, at("2025-03-01 11:00"), at("2025-03-10 00:00"), "2"});
+        QCOMPARE(d.countEdit->value(), 5);
+        QVERIFY(!d.countEdit->isEnabled());
         // An end before the start is set to the start.
         d.activedate->setDate(QDate(2025, 2, 1));
         QCOMPARE(d.activedate->date(), QDate(2025, 3, 1));
-        QCOMPARE(d.Edit2->value(), 1);
+        QCOMPARE(d.countEdit->value(), 1);
         // By count the end follows: every 2 days, 4 times.
-        d.RadioButton9->setChecked(true);
-        QVERIFY(d.Edit2->isEnabled());
-        d.Edit2->setValue(4);
+        d.countRadio->setChecked(true);
+        QVERIFY(d.countEdit->isEnabled());
+        d.countEdit->setValue(4);
         QCOMPARE(d.activedate->date(), QDate(2025, 3, 7));
         // A year more than 100 steps away writes exactly 100.
-        d.RadioButton10->setChecked(true);
+        d.untilRadio->setChecked(true);
         d.dayEdit->setText("1");
         d.activedate->setDate(QDate(2026, 3, 1));
         const QList<QDateTime> all = ContactReminderRule::occurrences(d.form());
         QCOMPARE(all.size(), 100);
         QCOMPARE(all.last(), at("2025-06-08 11:00"));
         // Weekly generation stops at 100 rows too.
-        d.RadioButton6->setChecked(true);
+        d.weeklyRadio->setChecked(true);
         for (QCheckBox* day : d.weekCBox) day->setChecked(true);
         d.activedate->setDate(QDate(2026, 3, 1));
         QCOMPARE(ContactReminderRule::occurrences(d.form()).size(), 100);
-        QCOMPARE(d.Edit2->value(), 100);
+        QCOMPARE(d.countEdit->value(), 100);
         // A yearly day above 28 typed in ticks 月最后一天.
-        d.RadioButton8->setChecked(true);
+        d.yearlyRadio->setChecked(true);
         d.yearEdit->clear();
         QTest::keyClicks(d.yearEdit, "30");
-        QVERIFY(d.yearRadioButton2->isChecked());
+        QVERIFY(d.yearLastDayRadio->isChecked());
     }
 
     void ruleTexts_data()
@@ -208,12 +208,12 @@ private Q_SLOTS:
         QFETCH(QString, rule);
         QFETCH(QString, checked);
         ContactReminderDialog d;
-        d.ResetControls();
-        d.LoadRecurrenceRule({10, kind, at("2025-01-01 11:00"), QDateTime(), rule});
-        QRadioButton* box = checked.startsWith("month") ? (checked.endsWith('2') ? d.monthRadioButton2 : d.monthRadioButton1)
-                                                        : (checked.endsWith('2') ? d.yearRadioButton2 : d.yearRadioButton1);
+        d.resetControls();
+        d.loadRecurrenceRule({10, kind, at("2025-01-01 11:00"), QDateTime(), rule});
+        QRadioButton* box = checked.startsWith("month") ? (checked.endsWith('2') ? d.monthLastDayRadio : d.monthDayRadio)
+                                                        : (checked.endsWith('2') ? d.yearLastDayRadio : d.yearDayRadio);
         QVERIFY(box->isChecked());
-        QCOMPARE(d.GetRecurrenceSettings().rule, rule);
+        QCOMPARE(d.getRecurrenceSettings().rule, rule);
     }
 
     void weekdaysRuleText()
@@ -221,18 +221,18 @@ private Q_SLOTS:
         // Choosing 每周 with no weekday ticks the start's (a Monday).
         FixedClock clock(at("2025-03-03 08:00"));
         ContactReminderDialog d;
-        d.ResetControls();
-        d.CheckBox5->setChecked(true);
-        d.RadioButton6->setChecked(true);
+        d.resetControls();
+        d.remindCheck->setChecked(true);
+        d.weeklyRadio->setChecked(true);
         QVERIFY(d.weekCBox[0]->isChecked());
         for (int i : {2, 4}) d.weekCBox[i]->setChecked(true);
-        QCOMPARE(d.GetRecurrenceSettings().rule, QStringLiteral("1,1,0,1,0,1,0,0"));
-        QCOMPARE(d.GetRecurrenceSettings().kind, 2);
+        QCOMPARE(d.getRecurrenceSettings().rule, QStringLiteral("1,1,0,1,0,1,0,0"));
+        QCOMPARE(d.getRecurrenceSettings().kind, 2);
         // Without 提醒: kind 0, no rule, and the settings hidden.
-        d.CheckBox5->setChecked(false);
-        QCOMPARE(d.GetRecurrenceSettings().kind, 0);
-        QVERIFY(d.GetRecurrenceSettings().rule.isEmpty());
-        QVERIFY(!d.RadioButton6->isVisibleTo(&d));
+        d.remindCheck->setChecked(false);
+        QCOMPARE(d.getRecurrenceSettings().kind, 0);
+        QVERIFY(d.getRecurrenceSettings().rule.isEmpty());
+        QVERIFY(!d.weeklyRadio->isVisibleTo(&d));
     }
 
     // ---- rows of usertable
@@ -273,58 +273,58 @@ private Q_SLOTS:
     {
         FixedClock clock(at("2025-03-03 12:00"));
         AnniversaryReminderDialog d;
-        QCOMPARE(d.ComboBox1->count(), 96);
-        QCOMPARE(d.ComboBox1->itemText(0), QStringLiteral("1936"));
-        QCOMPARE(d.ComboBox1->itemText(95), QStringLiteral("2031"));
+        QCOMPARE(d.yearBox->count(), 96);
+        QCOMPARE(d.yearBox->itemText(0), QStringLiteral("1936"));
+        QCOMPARE(d.yearBox->itemText(95), QStringLiteral("2031"));
         // Created on today, Gregorian.
-        QVERIFY(d.RadioButton1->isChecked());
-        QCOMPARE(d.DateTimePicker1->date(), QDate(2025, 3, 3));
+        QVERIFY(d.solarRadio->isChecked());
+        QCOMPARE(d.solarDateEdit->date(), QDate(2025, 3, 3));
 
-        d.LoadBirthday("阴历", "1980-8-15");
-        QVERIFY(d.RadioButton2->isChecked());
-        QCOMPARE(d.ComboBox1->currentText(), QStringLiteral("1980"));
-        QCOMPARE(d.ComboBox2->currentText(), QStringLiteral("八月"));
-        QCOMPARE(d.ComboBox3->currentText(), QStringLiteral("十五"));
-        QCOMPARE(d.DateTimePicker1->date(), LunarToSolar(1980, 8, 15));
+        d.loadBirthday("阴历", "1980-8-15");
+        QVERIFY(d.lunarRadio->isChecked());
+        QCOMPARE(d.yearBox->currentText(), QStringLiteral("1980"));
+        QCOMPARE(d.monthBox->currentText(), QStringLiteral("八月"));
+        QCOMPARE(d.dayBox->currentText(), QStringLiteral("十五"));
+        QCOMPARE(d.solarDateEdit->date(), LunarToSolar(1980, 8, 15));
         QVERIFY(d.summary().endsWith(QStringLiteral(";农历1980年八月十五")));
         QVERIFY(d.summary().startsWith(LunarToSolar(1980, 8, 15).toString("yyyy年MM月dd日")));
 
         // A Gregorian date whose lunar year is before 1936: lunar fields empty.
-        d.LoadBirthday("阳历", "1930-05-01");
-        QVERIFY(d.RadioButton1->isChecked());
-        QCOMPARE(d.DateTimePicker1->date(), QDate(1930, 5, 1));
-        QVERIFY(d.ComboBox1->currentText().isEmpty());
-        QCOMPARE(d.ComboBox2->currentIndex(), -1);
-        QCOMPARE(d.ComboBox3->currentIndex(), -1);
+        d.loadBirthday("阳历", "1930-05-01");
+        QVERIFY(d.solarRadio->isChecked());
+        QCOMPARE(d.solarDateEdit->date(), QDate(1930, 5, 1));
+        QVERIFY(d.yearBox->currentText().isEmpty());
+        QCOMPARE(d.monthBox->currentIndex(), -1);
+        QCOMPARE(d.dayBox->currentIndex(), -1);
 
         // Two parts, or a lunar year the conversion lacks: today.
         for (const char* value : {"1980-8", "2031-1-1"}) {
-            d.LoadBirthday("阳历", "2000-01-01");
-            d.LoadBirthday("阴历", value);
-            QCOMPARE(d.DateTimePicker1->date(), QDate(2025, 3, 3));
+            d.loadBirthday("阳历", "2000-01-01");
+            d.loadBirthday("阴历", value);
+            QCOMPARE(d.solarDateEdit->date(), QDate(2025, 3, 3));
             QCOMPARE(d.summary(), QStringLiteral("2025年03月03日"));
-            QVERIFY(d.ComboBox1->currentText().isEmpty());
+            QVERIFY(d.yearBox->currentText().isEmpty());
         }
 
         // A Gregorian date gives its lunar fields; the picker moves them.
-        d.LoadBirthday("阳历", "2025-03-03");
-        QCOMPARE(d.ComboBox1->currentText(), QString::number(LunarYear(QDate(2025, 3, 3))));
-        QCOMPARE(d.ComboBox3->currentIndex() + 1, LunarDay(QDate(2025, 3, 3)));
-        d.DateTimePicker1->setDate(QDate(2025, 3, 4));
-        QCOMPARE(d.ComboBox3->currentIndex() + 1, LunarDay(QDate(2025, 3, 4)));
+        d.loadBirthday("阳历", "2025-03-03");
+        QCOMPARE(d.yearBox->currentText(), QString::number(LunarYear(QDate(2025, 3, 3))));
+        QCOMPARE(d.dayBox->currentIndex() + 1, LunarDay(QDate(2025, 3, 3)));
+        d.solarDateEdit->setDate(QDate(2025, 3, 4));
+        QCOMPARE(d.dayBox->currentIndex() + 1, LunarDay(QDate(2025, 3, 4)));
 
         // A 29-day lunar month ends its day list at 廿九; the picker follows.
-        d.RadioButton2->setChecked(true);
+        d.lunarRadio->setChecked(true);
         int month29 = 0;
         for (int m = 1; m <= 12 && !month29; ++m)
             if (LunarMonthDays(1980, m, 0) == 29) month29 = m;
         QVERIFY(month29 > 0);
-        d.ComboBox1->setEditText("1980");
-        d.ComboBox2->setCurrentIndex(month29 - 1);
-        QCOMPARE(d.ComboBox3->count(), 29);
-        QCOMPARE(d.ComboBox3->itemText(28), QStringLiteral("廿九"));
-        d.ComboBox3->setCurrentIndex(0);
-        QCOMPARE(d.DateTimePicker1->date(), LunarToSolar(1980, month29, 1));
+        d.yearBox->setEditText("1980");
+        d.monthBox->setCurrentIndex(month29 - 1);
+        QCOMPARE(d.dayBox->count(), 29);
+        QCOMPARE(d.dayBox->itemText(28), QStringLiteral("廿九"));
+        d.dayBox->setCurrentIndex(0);
+        QCOMPARE(d.solarDateEdit->date(), LunarToSolar(1980, month29, 1));
     }
 
     void birthdayDialogAnswers()
@@ -335,13 +335,13 @@ private Q_SLOTS:
         request.value = "1980-8-15";
         request.daysAhead = 3;
         // 删除 closes with Yes, nothing changed.
-        onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) { d->Button2->click(); });
+        onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) { d->deleteButton->click(); });
         QCOMPARE(RunBirthdayDialog(nullptr, request).result, ContactDateAnswer::Deleted);
         onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("设置纪念日提醒"));
-            QCOMPARE(d->SpinEdit1->value(), 3);
-            QVERIFY(d->CheckBox1->isChecked());
-            d->Button1->click();
+            QCOMPARE(d->daysAheadEdit->value(), 3);
+            QVERIFY(d->remindAheadCheck->isChecked());
+            d->saveButton->click();
         });
         request.anniversary = true;
         const ContactDateAnswer a = RunBirthdayDialog(nullptr, request);
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(a.dayText, QStringLiteral("十五"));
         QCOMPARE(a.solar, LunarToSolar(1980, 8, 15));
         QCOMPARE(a.days, 3);
-        onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) { d->BitBtn1->click(); });
+        onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) { d->cancelButton->click(); });
         QCOMPARE(RunBirthdayDialog(nullptr, request).result, ContactDateAnswer::Cancelled);
     }
 
@@ -372,21 +372,21 @@ private Q_SLOTS:
         // 人脉提醒: daily at 09:30, three times from today.
         onModal<ContactReminderDialog>([](ContactReminderDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("提醒设置"));
-            QCOMPARE(d->Edit1->text(), QStringLiteral("请联系:王五"));
-            QVERIFY(!d->CheckBox5->isChecked());
-            d->CheckBox5->setChecked(true);
-            d->RadioButton5->setChecked(true);
-            d->DateTimePicker1->setTime(QTime(9, 30));
-            d->RadioButton9->setChecked(true);
-            d->Edit2->setValue(3);
+            QCOMPARE(d->messageEdit->text(), QStringLiteral("请联系:王五"));
+            QVERIFY(!d->remindCheck->isChecked());
+            d->remindCheck->setChecked(true);
+            d->dailyRadio->setChecked(true);
+            d->remindTimeEdit->setTime(QTime(9, 30));
+            d->countRadio->setChecked(true);
+            d->countEdit->setValue(3);
             QVERIFY(TestWidgets::clickButton(d, "确定"));
         });
         e->reminderButton->click();
         // The birthday: lunar 1980 八月十五.
         onModal<AnniversaryReminderDialog>([](AnniversaryReminderDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("设置生日提醒"));
-            d->LoadBirthday("阴历", "1980-8-15");
-            d->Button1->click();
+            d->loadBirthday("阴历", "1980-8-15");
+            d->saveButton->click();
         });
         e->birthdayButton->click();
         QVERIFY(TestWidgets::triggerAction(e, "保存"));
@@ -401,22 +401,22 @@ private Q_SLOTS:
         SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QTRY_COMPARE(itemsNamed(v, "请联系:王五").size(), 3);
-        QCOMPARE(itemsNamed(v, "请联系:王五").first()->Kind(), QStringLiteral("人脉"));
+        QCOMPARE(itemsNamed(v, "请联系:王五").first()->kind(), QStringLiteral("人脉"));
 
         // And they pop up in their minute.
         InstallReminderPolls(p.acc->data());
         p.clock.set(at("2025-03-10 09:29"));
         p.acc->data()->alarmTimerTimer();
-        QVERIFY(!AlarmWindow(false) || AlarmWindow(false)->model()->rowCount() == 0);
+        QVERIFY(!ReminderPopupWindow(false) || ReminderPopupWindow(false)->model()->rowCount() == 0);
         p.clock.set(QDateTime(QDate(2025, 3, 10), QTime(9, 30, 10)));
         p.acc->data()->alarmTimerTimer();
-        QVERIFY(AlarmWindow(false));
-        QCOMPARE(AlarmWindow(false)->model()->rowCount(), 1);
-        QCOMPARE(AlarmWindow(false)->model()->data(AlarmWindow(false)->model()->index(0, 0)).toString(),
+        QVERIFY(ReminderPopupWindow(false));
+        QCOMPARE(ReminderPopupWindow(false)->model()->rowCount(), 1);
+        QCOMPARE(ReminderPopupWindow(false)->model()->data(ReminderPopupWindow(false)->model()->index(0, 0)).toString(),
                  QStringLiteral("请联系:王五"));
         p.acc->data()->onReminderPoll = nullptr;
         p.acc->data()->onMemoPoll = nullptr;
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         e->close();
         Contacts::SetContactDateDialog({});
         Contacts::SetPersonReminderDialogs({});

@@ -58,18 +58,18 @@ private Q_SLOTS:
     {
         FixedClock clock(QDateTime(QDate(2025, 3, 3), QTime(8, 0)));
         ContactReminderDialog d;
-        d.ResetControls();
-        d.LoadRecurrenceRule({10, 2, QDateTime(QDate(2025, 3, 3), QTime(11, 0)), {}, "1,1,0,0,0,0,0,0"});
-        QVERIFY(d.RadioButton6->isChecked());
-        for (QLineEdit* box : {d.dayEdit, d.weekEdit, d.monthEdit1, d.monthEdit2, d.yearEdit}) {
+        d.resetControls();
+        d.loadRecurrenceRule({10, 2, QDateTime(QDate(2025, 3, 3), QTime(11, 0)), {}, "1,1,0,0,0,0,0,0"});
+        QVERIFY(d.weeklyRadio->isChecked());
+        for (QLineEdit* box : {d.dayEdit, d.weekEdit, d.monthDayEdit, d.monthIntervalEdit, d.yearEdit}) {
             box->clear();
             QTest::keyClicks(box, "1234567890");
             QCOMPARE(box->text(), QStringLiteral("1234"));
         }
         // Weekly by count, every 1234 weeks, ten times: the end follows at once.
         d.weekEdit->setText("1234");
-        d.RadioButton9->setChecked(true);
-        d.Edit2->setValue(10);
+        d.countRadio->setChecked(true);
+        d.countEdit->setValue(10);
         QCOMPARE(d.form().end, QDate(2025, 3, 3).addDays(7LL * 1234 * 9));
     }
 

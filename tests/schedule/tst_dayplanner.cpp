@@ -27,7 +27,7 @@ PlanTime at(const QDate& day, int hour, int minute) { return PlanTime::of(day, Q
 
 PlannerItem* addTimed(PlannerItemSource& s, const QString& caption, PlanTime start, PlanTime end)
 {
-    return s.AddItem(QString(), caption, start, end, false, false, QColor(), 2);
+    return s.addItem(QString(), caption, start, end, false, false, QColor(), 2);
 }
 
 // A day planner on a source, shown at a size whose body holds `rows` rows.
@@ -36,9 +36,9 @@ struct DayGrid {
     DayPlanner planner;
     explicit DayGrid(int rows = 20, int width = 500)
     {
-        planner.SetBorderStyle(bsNone);
-        planner.SetSource(&source);
-        planner.SetDate(kNow.date());
+        planner.setBorderStyle(bsNone);
+        planner.setSource(&source);
+        planner.setDate(kNow.date());
         planner.resize(width, 22 + 30 + rows * 22);
         planner.show();
         QTest::qWaitForWindowExposed(&planner);
@@ -48,7 +48,7 @@ struct DayGrid {
     {
         bool before = false, after = false;
         QRect r;
-        planner.GetItemRect(item, col, row, before, after, r);
+        planner.getItemRect(item, col, row, before, after, r);
         return r;
     }
 };
@@ -91,37 +91,37 @@ private Q_SLOTS:
         QFETCH(int, days);
         FixedClock clock(kNow);
         DayPlanner planner;
-        planner.SetWeekStart(weekStart);
-        planner.SetViewMode(mode);
-        planner.SetDate(date);
-        QTEST(planner.Date(), "first");
-        QCOMPARE(planner.DayCount(), days);
-        QCOMPARE(planner.Columns().Count(), days);
-        QCOMPARE(planner.ColumnDate(days - 1), planner.Date().addDays(days - 1));
+        planner.setWeekStart(weekStart);
+        planner.setViewMode(mode);
+        planner.setDate(date);
+        QTEST(planner.date(), "first");
+        QCOMPARE(planner.dayCount(), days);
+        QCOMPARE(planner.columns().size(), days);
+        QCOMPARE(planner.columnDate(days - 1), planner.date().addDays(days - 1));
     }
 
     void dayCountSwitchesToDays()
     {
         FixedClock clock(kNow);
         DayPlanner planner;
-        planner.SetViewMode(vmWeek);
-        planner.SetDayCount(3);
-        QCOMPARE(planner.ViewMode(), vmDays);
-        QCOMPARE(planner.Columns().Count(), 3);
+        planner.setViewMode(vmWeek);
+        planner.setDayCount(3);
+        QCOMPARE(planner.viewMode(), vmDays);
+        QCOMPARE(planner.columns().size(), 3);
     }
 
     void firstDayOfWeek()
     {
         FixedClock clock(kNow);
         DayPlanner planner;
-        planner.SetViewMode(vmWeek);
-        planner.SetFirstDayOfWeek(7); // 7 mod 7: Sunday
-        QCOMPARE(planner.WeekStart(), wsSunday);
-        QCOMPARE(planner.Date(), QDate(2024, 5, 12));
-        planner.SetFirstDayOfWeek(-2);
-        QCOMPARE(planner.WeekStart(), wsSunday);
-        planner.SetFirstDayOfWeek(3); // the Wednesday week holding Sunday 12 May
-        QCOMPARE(planner.Date(), QDate(2024, 5, 8));
+        planner.setViewMode(vmWeek);
+        planner.setFirstDayOfWeek(7); // 7 mod 7: Sunday
+        QCOMPARE(planner.weekStart(), wsSunday);
+        QCOMPARE(planner.date(), QDate(2024, 5, 12));
+        planner.setFirstDayOfWeek(-2);
+        QCOMPARE(planner.weekStart(), wsSunday);
+        planner.setFirstDayOfWeek(3); // the Wednesday week holding Sunday 12 May
+        QCOMPARE(planner.date(), QDate(2024, 5, 8));
     }
 
     void shownRangeIsRequested()
@@ -129,11 +129,11 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         ScheduleItemSource source;
         QList<QPair<int, int>> asked;
-        connect(&source, &PlannerItemSource::OnRequestItems,
+        connect(&source, &PlannerItemSource::onRequestItems,
                 [&asked](PlanTime s, PlanTime e) { asked.append({s.date().day(), e.date().day()}); });
         DayPlanner planner;
-        planner.SetSource(&source);
-        planner.SetViewMode(vmWeek);
+        planner.setSource(&source);
+        planner.setViewMode(vmWeek);
         // The day shown first, then the rest of its week, in the parts not
         // asked for before.
         QCOMPARE(asked, (QList<QPair<int, int>>{{15, 16}, {13, 15}, {16, 20}}));
@@ -149,10 +149,10 @@ private Q_SLOTS:
         PlannerItem* b = addTimed(grid.source, "b", at(day, 9, 30), at(day, 11, 0));
         PlannerItem* c = addTimed(grid.source, "c", at(day, 10, 0), at(day, 10, 30));
         // Ending at midnight of the next day: the band, not the column.
-        QVERIFY(grid.planner.AllDayItems(0)->Find(late));
-        QVERIFY(!grid.planner.ColumnItems(0)->Find(late));
+        QVERIFY(grid.planner.allDayItems(0)->find(late));
+        QVERIFY(!grid.planner.columnItems(0)->find(late));
         // a and b in two lanes of half the column width; c back in lane 0.
-        const PlannerColumn* col = grid.planner.Columns()[0];
+        const PlannerColumn* col = grid.planner.columns()[0];
         const int lane = (col->Right - col->Left - 2) / 2;
         const QRect ra = grid.rectOf(a, 0, 18);
         const QRect rb = grid.rectOf(b, 0, 19);
@@ -162,19 +162,19 @@ private Q_SLOTS:
         QCOMPARE(rb.left(), col->Left + lane);
         QCOMPARE(rb.width(), lane - 3);
         QCOMPARE(rc.left(), col->Left);
-        QCOMPARE(grid.planner.AllDayLines(), 1);
+        QCOMPARE(grid.planner.allDayLines(), 1);
     }
 
     void overlappingBandItemsTakeLines()
     {
         FixedClock clock(kNow);
         DayGrid grid;
-        grid.planner.SetViewMode(vmWeek);
+        grid.planner.setViewMode(vmWeek);
         const QDate mon(2024, 5, 13);
-        grid.source.AddItem({}, "one", PlanTime::fromDate(mon), PlanTime::fromDate(mon.addDays(3)), true, false, QColor(), 2);
-        grid.source.AddItem({}, "two", PlanTime::fromDate(mon.addDays(1)), PlanTime::fromDate(mon.addDays(2)), true, false,
+        grid.source.addItem({}, "one", PlanTime::fromDate(mon), PlanTime::fromDate(mon.addDays(3)), true, false, QColor(), 2);
+        grid.source.addItem({}, "two", PlanTime::fromDate(mon.addDays(1)), PlanTime::fromDate(mon.addDays(2)), true, false,
                             QColor(), 2);
-        QCOMPARE(grid.planner.AllDayLines(), 2);
+        QCOMPARE(grid.planner.allDayLines(), 2);
     }
 
     void bandStaysOneEmptyLineWithoutAllDayFilter()
@@ -183,12 +183,12 @@ private Q_SLOTS:
         DayGrid grid;
         const QDate day = kNow.date();
         for (int i = 0; i < 3; ++i)
-            grid.source.AddItem({}, QString::number(i), PlanTime::fromDate(day), PlanTime::fromDate(day.addDays(1)), true,
+            grid.source.addItem({}, QString::number(i), PlanTime::fromDate(day), PlanTime::fromDate(day.addDays(1)), true,
                                 false, QColor(), 2);
-        QCOMPARE(grid.planner.AllDayLines(), 3);
-        grid.planner.SetFilter(flNormal | flPrivate);
-        QCOMPARE(grid.planner.AllDayLines(), 1);
-        QCOMPARE(grid.planner.AllDayItems(0)->Count(), 0);
+        QCOMPARE(grid.planner.allDayLines(), 3);
+        grid.planner.setFilter(flNormal | flPrivate);
+        QCOMPARE(grid.planner.allDayLines(), 1);
+        QCOMPARE(grid.planner.allDayItems(0)->count(), 0);
     }
 
     void timeScaleLabels_data()
@@ -208,13 +208,13 @@ private Q_SLOTS:
         QFETCH(QStringList, firstLabels);
         FixedClock clock(kNow);
         DayPlanner planner;
-        planner.SetTimeScale(scale);
-        QTEST(planner.RowCount(), "rows");
-        QTEST(planner.SideChars(), "sideChars");
+        planner.setTimeScale(scale);
+        QTEST(planner.rowCount(), "rows");
+        QTEST(planner.sideChars(), "sideChars");
         QStringList got;
-        for (int row = 0; row < 5; ++row) got << planner.SideLabel(row);
+        for (int row = 0; row < 5; ++row) got << planner.sideLabel(row);
         QCOMPARE(got, firstLabels);
-        QCOMPARE(planner.SideLabel(8 * 60 / DayPlanner::SlotMinutes(scale)),
+        QCOMPARE(planner.sideLabel(8 * 60 / DayPlanner::slotMinutes(scale)),
                  scale == ts1Hour ? QStringLiteral("08:00") : QStringLiteral("00"));
     }
 
@@ -224,8 +224,8 @@ private Q_SLOTS:
         DayGrid grid;
         auto darkPixels = [&grid] {
             const QImage img = grid.grab();
-            const QRect side = grid.planner.SideRect();
-            const int ave = grid.planner.AveCharWidth();
+            const QRect side = grid.planner.sideRect();
+            const int ave = grid.planner.aveCharWidth();
             // Left of the small labels (at most 7 average characters wide at
             // the body's edge): only the big hour numbers reach there.
             const QRect box(side.left(), side.top(), side.width() - 7 * ave, side.height());
@@ -235,9 +235,9 @@ private Q_SLOTS:
                     if (qGray(img.pixel(x, y)) < 100) ++n;
             return n;
         };
-        grid.planner.SetTimeScale(ts15Minutes);
+        grid.planner.setTimeScale(ts15Minutes);
         QVERIFY(darkPixels() > 50);
-        grid.planner.SetTimeScale(ts1Hour);
+        grid.planner.setTimeScale(ts1Hour);
         QCOMPARE(darkPixels(), 0);
     }
 
@@ -245,24 +245,24 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayGrid tall(10);
-        tall.planner.SetActiveDayStart(QTime(18, 0));
-        QCOMPARE(tall.planner.ActiveDayStart(), QTime(18, 0));
-        QCOMPARE(tall.planner.ActiveDayEnd(), QTime(18, 0));
-        QCOMPARE(tall.planner.TopRow(), 36);
+        tall.planner.setActiveDayStart(QTime(18, 0));
+        QCOMPARE(tall.planner.activeDayStart(), QTime(18, 0));
+        QCOMPARE(tall.planner.activeDayEnd(), QTime(18, 0));
+        QCOMPARE(tall.planner.topRow(), 36);
 
         DayGrid grid(20);
-        grid.planner.SetActiveDayStart(QTime(18, 0));
-        QCOMPARE(grid.planner.TopRow(), 28); // as far as the grid allows
+        grid.planner.setActiveDayStart(QTime(18, 0));
+        QCOMPARE(grid.planner.topRow(), 28); // as far as the grid allows
 
         try {
-            grid.planner.SetActiveDayEnd(QTime(17, 0));
+            grid.planner.setActiveDayEnd(QTime(17, 0));
             QFAIL("no exception");
         } catch (const PlannerError& e) {
             QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("ActiveDayEnd cannot be smaller than ActiveDayStart"));
         }
-        QCOMPARE(grid.planner.ActiveDayEnd(), QTime(18, 0));
-        grid.planner.SetActiveDayEnd(QTime(20, 0));
-        QCOMPARE(grid.planner.ActiveDayEnd(), QTime(20, 0));
+        QCOMPARE(grid.planner.activeDayEnd(), QTime(18, 0));
+        grid.planner.setActiveDayEnd(QTime(20, 0));
+        QCOMPARE(grid.planner.activeDayEnd(), QTime(20, 0));
     }
 
     void renderedDayGrid()
@@ -271,14 +271,14 @@ private Q_SLOTS:
         DayGrid grid(20, 400);
         const QDate day = kNow.date();
         PlannerItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
-        QCOMPARE(item->BusyStatus(), 2);
-        grid.planner.SetTopRow(16);
-        QCOMPARE(grid.planner.TopRow(), 16);
+        QCOMPARE(item->busyStatus(), 2);
+        grid.planner.setTopRow(16);
+        QCOMPARE(grid.planner.topRow(), 16);
         const QImage img = grid.grab();
-        const QRect body = grid.planner.BodyRect();
+        const QRect body = grid.planner.bodyRect();
         const QRect r = grid.rectOf(item, 0, 18);
         QCOMPARE(r.top(), body.top() + 44);
-        QCOMPARE(PlannerPaint::BottomOf(r), body.top() + 87);
+        QCOMPARE(PlannerPaint::bottomOf(r), body.top() + 87);
         const int x = r.left() + 20;
         const QString gray = QStringLiteral("(128,128,128)");
         QCOMPARE(rgb(img.pixelColor(x, body.top() + 44)), gray);
@@ -287,19 +287,19 @@ private Q_SLOTS:
         // The status strip down the item's leading edge is blue.
         QCOMPARE(rgb(img.pixelColor(r.left() + 2, body.top() + 60)), QStringLiteral("(0,0,255)"));
         // Working hours 08:00-17:00 on yellow; the slot after them is gray.
-        const int cellX = grid.planner.Columns()[0]->Left + 10;
+        const int cellX = grid.planner.columns()[0]->Left + 10;
         QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (20 - 16) + 5)), QStringLiteral("(254,254,222)"));
         QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (34 - 16) + 5)), QStringLiteral("(234,234,234)"));
         QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (33 - 16) + 5)), QStringLiteral("(254,254,222)"));
         // One column: the header ends with the lunar date of the day.
-        const QString header = grid.planner.HeaderDateText(0);
+        const QString header = grid.planner.headerDateText(0);
         QVERIFY2(header.endsWith(QStringLiteral(" 农历 ") + LunarDateText(day)), qPrintable(header));
         // Today's header runs from teal at the top to white.
-        const QColor teal = img.pixelColor(grid.planner.Columns()[0]->Left + 3, grid.planner.HeaderRect().top() + 3);
+        const QColor teal = img.pixelColor(grid.planner.columns()[0]->Left + 3, grid.planner.headerRect().top() + 3);
         QVERIFY2(teal.red() < 40 && teal.green() > 110 && teal.green() < 150 && teal.blue() > 110, qPrintable(rgb(teal)));
-        grid.planner.SetDate(day.addDays(1));
+        grid.planner.setDate(day.addDays(1));
         const QColor plain =
-            grid.grab().pixelColor(grid.planner.Columns()[0]->Left + 3, grid.planner.HeaderRect().top() + 3);
+            grid.grab().pixelColor(grid.planner.columns()[0]->Left + 3, grid.planner.headerRect().top() + 3);
         QVERIFY2(plain.red() > 150, qPrintable(rgb(plain)));
     }
 
@@ -307,9 +307,9 @@ private Q_SLOTS:
     {
         FixedClock clock(QDateTime(kNow.date(), QTime(9, 25)));
         DayGrid grid(20, 400);
-        grid.planner.SetTopRow(16);
-        const QRect side = grid.planner.SideRect();
-        const int x = PlannerPaint::RightOf(side) - 3;
+        grid.planner.setTopRow(16);
+        const QRect side = grid.planner.sideRect();
+        const int x = PlannerPaint::rightOf(side) - 3;
         // The ten minutes from 09:20: the third ten-minute step of the
         // 09:00 row, two rows below the top.
         const int top = side.top() + 2 * 22 + (2 * 22 / 6) * 2;
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QVERIFY2(yellow(img.pixelColor(x, top)), qPrintable(rgb(img.pixelColor(x, top))));
         QVERIFY(!yellow(img.pixelColor(x, top - 1)));
         QVERIFY(!yellow(img.pixelColor(x, top + 2 * 22 / 6)));
-        grid.planner.SetDate(kNow.date().addDays(1)); // today not shown: no band
+        grid.planner.setDate(kNow.date().addDays(1)); // today not shown: no band
         img = grid.grab();
         QVERIFY(!yellow(img.pixelColor(x, top)));
     }
@@ -329,7 +329,7 @@ private Q_SLOTS:
         DayGrid grid(20, 400);
         const QDate day = kNow.date();
         PlannerItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
-        grid.planner.SetTopRow(16);
+        grid.planner.setTopRow(16);
         const QRect r = grid.rectOf(item, 0, 18);
         const QPoint strip(r.left() + 2, r.center().y());
         QList<PlannerItem*> asked;
@@ -351,7 +351,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayGrid grid(20, 400);
         addTimed(grid.source, "meeting", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
-        grid.planner.SetTopRow(16);
+        grid.planner.setTopRow(16);
         grid.planner.OnDrawItem = [](BasePlanner*, PlannerItem*, QPainter&, const QRect&, bool, bool, bool, bool,
                                      const QRect&, bool&) { throw PlannerError("Value must be 0 or larger"); };
         QTest::ignoreMessage(QtWarningMsg, "planner: Value must be 0 or larger");
@@ -376,15 +376,15 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         ScheduleItemSource source;
         DayPlanner planner;
-        planner.SetBorderStyle(bsNone);
-        planner.SetDayCount(2);
-        planner.SetDate(QDate(2024, 5, 15));
-        const int ave = planner.AveCharWidth();
-        const int side = planner.SideChars() * ave + 6;
+        planner.setBorderStyle(bsNone);
+        planner.setDayCount(2);
+        planner.setDate(QDate(2024, 5, 15));
+        const int ave = planner.aveCharWidth();
+        const int side = planner.sideChars() * ave + 6;
         planner.resize(side + 2 * charsPerColumn * ave + 1, 1200); // tall enough for no scroll bar
         planner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&planner));
-        QTEST(planner.HeaderDateText(0), "text");
+        QTEST(planner.headerDateText(0), "text");
     }
 
     void groupedColumnsByResource()
@@ -392,31 +392,31 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         ScheduleItemSource source;
         DayPlanner planner;
-        planner.SetSource(&source);
-        planner.SetDayCount(2);
-        PlannerResource* anna = planner.Resources().Add();
-        anna->SetName("Anna");
-        anna->SetColor(Qt::green);
-        planner.Resources().Add()->SetName("Ben");
-        QCOMPARE(planner.Columns().Count(), 4);
-        QCOMPARE(planner.HeaderLines(), 2);
-        QCOMPARE(planner.GetCellResource(1, 0)->Name(), QStringLiteral("Anna"));
-        QCOMPARE(planner.GetCellResource(2, 0)->Name(), QStringLiteral("Ben"));
-        QCOMPARE(planner.ColumnDate(2), QDate(2024, 5, 15));
-        QCOMPARE(planner.Columns()[0]->BackColor(), QColor(Qt::green));
+        planner.setSource(&source);
+        planner.setDayCount(2);
+        PlannerResource* anna = planner.resources().add();
+        anna->setName("Anna");
+        anna->setColor(Qt::green);
+        planner.resources().add()->setName("Ben");
+        QCOMPARE(planner.columns().size(), 4);
+        QCOMPARE(planner.headerLines(), 2);
+        QCOMPARE(planner.getCellResource(1, 0)->name(), QStringLiteral("Anna"));
+        QCOMPARE(planner.getCellResource(2, 0)->name(), QStringLiteral("Ben"));
+        QCOMPARE(planner.columnDate(2), QDate(2024, 5, 15));
+        QCOMPARE(planner.columns()[0]->backColor(), QColor(Qt::green));
         const QDate day = kNow.date();
-        PlannerItem* benItem = source.AddItem("Ben", "b", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
-        source.AddItem("Nobody", "n", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
-        QVERIFY(planner.ColumnItems(2)->Find(benItem));
-        QCOMPARE(planner.ColumnItems(0)->Count(), 0);
-        QCOMPARE(planner.ColumnItems(2)->Count(), 1);
+        PlannerItem* benItem = source.addItem("Ben", "b", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
+        source.addItem("Nobody", "n", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
+        QVERIFY(planner.columnItems(2)->find(benItem));
+        QCOMPARE(planner.columnItems(0)->count(), 0);
+        QCOMPARE(planner.columnItems(2)->count(), 1);
 
-        planner.SetGroupBy(grDate);
-        QCOMPARE(planner.GetCellResource(1, 0)->Name(), QStringLiteral("Ben"));
-        QCOMPARE(planner.ColumnDate(1), QDate(2024, 5, 15));
-        QCOMPARE(planner.ColumnDate(2), QDate(2024, 5, 16));
-        QCOMPARE(planner.Columns()[1]->Header(), QStringLiteral("Ben"));
-        QVERIFY(planner.ColumnItems(1)->Find(benItem));
+        planner.setGroupBy(grDate);
+        QCOMPARE(planner.getCellResource(1, 0)->name(), QStringLiteral("Ben"));
+        QCOMPARE(planner.columnDate(1), QDate(2024, 5, 15));
+        QCOMPARE(planner.columnDate(2), QDate(2024, 5, 16));
+        QCOMPARE(planner.columns()[1]->header(), QStringLiteral("Ben"));
+        QVERIFY(planner.columnItems(1)->find(benItem));
     }
 };
 

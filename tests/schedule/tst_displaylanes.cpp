@@ -150,9 +150,9 @@ private slots:
         ScheduleItemSource source;
         const PlanTime origin = PlanTime::at(2024, 5, 6);
         PlannerLayout list;
-        list.SetOrigin(origin);
-        list.SetSlotLength(slot);
-        list.BeginUpdate();
+        list.setOrigin(origin);
+        list.setSlotLength(slot);
+        list.beginUpdate();
         for (int i = 0; i < items; ++i) {
             const int kind = int(rng.bounded(100));
             PlanTime start = origin.addDays(rng.bounded(days)).addMs(qint64(rng.bounded(96)) * 15 * PlanTime::MsPerMinute);
@@ -167,22 +167,22 @@ private slots:
             }
             if (i % 17 == 0) start = start.addDays(-2); // starts before the stretch
             PlannerItem* item =
-                source.AddItem(QString(), QStringLiteral("项目%1").arg(i), start, end, allDay, false, QColor(), 2);
-            list.Add(item);
+                source.addItem(QString(), QStringLiteral("项目%1").arg(i), start, end, allDay, false, QColor(), 2);
+            list.add(item);
         }
-        list.EndUpdate();
+        list.endUpdate();
 
         std::vector<LaneCase> expected;
-        for (int i = 0; i < list.Count(); ++i) {
+        for (int i = 0; i < list.count(); ++i) {
             LaneCase c;
-            c.start = list.Get(i)->StartSlot;
-            c.end = list.Get(i)->EndSlot;
+            c.start = list.get(i)->StartSlot;
+            c.end = list.get(i)->EndSlot;
             expected.push_back(c);
         }
         laneReference(expected);
         int widened = 0;
-        for (int i = 0; i < list.Count(); ++i) {
-            const PlannerDisplayItem* d = list.Get(i);
+        for (int i = 0; i < list.count(); ++i) {
+            const PlannerDisplayItem* d = list.get(i);
             const LaneCase& c = expected[size_t(i)];
             const QByteArray where = QByteArray::number(i);
             QVERIFY2(d->Column == c.column, where);
@@ -226,37 +226,37 @@ private slots:
         };
         std::vector<Added> added;
         PlannerLayout list;
-        list.SetOrigin(origin);
-        list.SetSlotLength(slot);
-        list.BeginUpdate();
+        list.setOrigin(origin);
+        list.setSlotLength(slot);
+        list.beginUpdate();
         for (int i = 0; i < items; ++i) {
             const PlanTime start = origin.addDays(rng.bounded(3)).addMs(qint64(rng.bounded(3)) * PlanTime::MsPerHour);
             const PlanTime end = start.addMs(qint64(rng.bounded(3)) * PlanTime::MsPerHour);
             const bool allDay = rng.bounded(4) == 0;
             const qint64 offset = rng.bounded(5) == 0 ? qint64(rng.bounded(3)) * PlanTime::MsPerHour : 0;
-            PlannerItem* item = source.AddItem(QString(), captions[rng.bounded(int(std::size(captions)))], start, end,
+            PlannerItem* item = source.addItem(QString(), captions[rng.bounded(int(std::size(captions)))], start, end,
                                                allDay, false, QColor(), 2);
-            list.Add(item, offset);
+            list.add(item, offset);
             added.push_back({item, offset, i});
         }
-        list.EndUpdate();
+        list.endUpdate();
 
         std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) {
-            if (a.item->AllDay() != b.item->AllDay()) return a.item->AllDay();
-            const PlanTime as = a.item->StartTime().addMs(a.offset), bs = b.item->StartTime().addMs(b.offset);
+            if (a.item->allDay() != b.item->allDay()) return a.item->allDay();
+            const PlanTime as = a.item->startTime().addMs(a.offset), bs = b.item->startTime().addMs(b.offset);
             if (as != bs) return as < bs;
-            const PlanTime ae = a.item->EndTime().addMs(a.offset), be = b.item->EndTime().addMs(b.offset);
+            const PlanTime ae = a.item->endTime().addMs(a.offset), be = b.item->endTime().addMs(b.offset);
             if (ae != be) return ae < be;
-            return Gbk::compareBytes(Gbk::encode(b.item->Caption()), Gbk::encode(a.item->Caption())) < 0;
+            return Gbk::compareBytes(Gbk::encode(b.item->caption()), Gbk::encode(a.item->caption())) < 0;
         });
         for (int round = 0; round < 2; ++round) {
-            QCOMPARE(list.Count(), items);
+            QCOMPARE(list.count(), items);
             for (int i = 0; i < items; ++i) {
                 const QByteArray where = QByteArray::number(round) + "/" + QByteArray::number(i);
-                QVERIFY2(list.Get(i)->Item == added[size_t(i)].item, where);
-                QVERIFY2(list.Get(i)->Offset == added[size_t(i)].offset, where);
+                QVERIFY2(list.get(i)->Item == added[size_t(i)].item, where);
+                QVERIFY2(list.get(i)->Offset == added[size_t(i)].offset, where);
             }
-            list.SetSlotLength(slot * 2); // arranges the sorted items again
+            list.setSlotLength(slot * 2); // arranges the sorted items again
         }
     }
 
@@ -282,28 +282,28 @@ private slots:
         for (int code = 0; code < 5 * 5 * 5 * 5; ++code) {
             ScheduleItemSource source;
             PlannerLayout list;
-            list.SetOrigin(monday);
-            list.SetSlotLength(PlanTime::MsPerDay);
-            list.BeginUpdate();
+            list.setOrigin(monday);
+            list.setSlotLength(PlanTime::MsPerDay);
+            list.beginUpdate();
             for (int k = 0, c = code; k < 4; ++k, c /= 5) {
                 const Shape& sh = shapes[c % 5];
                 const PlanTime start = monday.addDays(sh.fromDay).addMs(qint64(sh.fromMinute) * PlanTime::MsPerMinute);
                 const PlanTime end = monday.addDays(sh.toDay).addMs(qint64(sh.toMinute) * PlanTime::MsPerMinute);
-                list.Add(source.AddItem(QString(), QStringLiteral("项目%1").arg(k), start, end, sh.allDay, false,
+                list.add(source.addItem(QString(), QStringLiteral("项目%1").arg(k), start, end, sh.allDay, false,
                                         QColor(), 2));
             }
-            list.EndUpdate();
+            list.endUpdate();
             std::vector<LaneCase> expected;
-            for (int i = 0; i < list.Count(); ++i) {
+            for (int i = 0; i < list.count(); ++i) {
                 LaneCase c;
-                c.start = list.Get(i)->StartSlot;
-                c.end = list.Get(i)->EndSlot;
+                c.start = list.get(i)->StartSlot;
+                c.end = list.get(i)->EndSlot;
                 expected.push_back(c);
             }
             (laneReference(expected) ? mended : plain)++;
             std::vector<LaneCase> got;
-            for (int i = 0; i < list.Count(); ++i) {
-                const PlannerDisplayItem* d = list.Get(i);
+            for (int i = 0; i < list.count(); ++i) {
+                const PlannerDisplayItem* d = list.get(i);
                 const LaneCase& c = expected[size_t(i)];
                 const QByteArray where = QByteArray::number(code) + "/" + QByteArray::number(i);
                 QVERIFY2(d->Column == c.column, where);
@@ -327,25 +327,25 @@ private slots:
         const PlanTime monday = PlanTime::at(2024, 5, 6);
         ScheduleItemSource source;
         PlannerLayout list;
-        list.SetOrigin(monday);
-        list.SetSlotLength(PlanTime::MsPerDay);
+        list.setOrigin(monday);
+        list.setSlotLength(PlanTime::MsPerDay);
         const PlanTime wed = monday.addDays(2);
-        list.BeginUpdate();
-        PlannerItem* a = source.AddItem(QString(), QStringLiteral("乙"), wed, wed.addDays(1), true, false, QColor(), 2);
-        PlannerItem* b = source.AddItem(QString(), QStringLiteral("甲"), wed, wed.addDays(1), true, false, QColor(), 2);
-        PlannerItem* fri = source.AddItem(QString(), QStringLiteral("丙"), wed.addDays(2), wed.addDays(3), true, false, QColor(), 2);
-        PlannerItem* x = source.AddItem(QString(), QStringLiteral("会"), wed.addMs(9 * 3600000), wed.addMs(10 * 3600000), false, false,
+        list.beginUpdate();
+        PlannerItem* a = source.addItem(QString(), QStringLiteral("乙"), wed, wed.addDays(1), true, false, QColor(), 2);
+        PlannerItem* b = source.addItem(QString(), QStringLiteral("甲"), wed, wed.addDays(1), true, false, QColor(), 2);
+        PlannerItem* fri = source.addItem(QString(), QStringLiteral("丙"), wed.addDays(2), wed.addDays(3), true, false, QColor(), 2);
+        PlannerItem* x = source.addItem(QString(), QStringLiteral("会"), wed.addMs(9 * 3600000), wed.addMs(10 * 3600000), false, false,
                                         QColor(), 2);
-        PlannerItem* y = source.AddItem(QString(), QStringLiteral("谈"), wed.addMs(11 * 3600000), wed.addMs(12 * 3600000), false, false,
+        PlannerItem* y = source.addItem(QString(), QStringLiteral("谈"), wed.addMs(11 * 3600000), wed.addMs(12 * 3600000), false, false,
                                         QColor(), 2);
-        for (PlannerItem* it : {a, b, fri, x, y}) list.Add(it);
-        list.EndUpdate();
-        auto line = [&](PlannerItem* it) { return list.Find(it)->Column; };
+        for (PlannerItem* it : {a, b, fri, x, y}) list.add(it);
+        list.endUpdate();
+        auto line = [&](PlannerItem* it) { return list.find(it)->Column; };
         QCOMPARE(QSet<int>({line(a), line(b)}), QSet<int>({0, 1}));
         QCOMPARE(line(fri), 0);
         QCOMPARE(line(x), 2);
         QCOMPARE(line(y), 3);
-        QCOMPARE(list.Find(x)->ColumnCount, 4);
+        QCOMPARE(list.find(x)->ColumnCount, 4);
     }
 };
 

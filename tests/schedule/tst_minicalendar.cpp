@@ -14,7 +14,7 @@ const QDateTime kNow(QDate(2024, 5, 15), QTime(9, 30)); // a Wednesday
 
 QPoint cellPoint(const MiniMonthCalendar& c, int col, int row)
 {
-    return QPoint(MiniMonthCalendar::WeekColumnWidth + col * c.ColumnWidth() + 4, c.TopHeight() + row * c.RowHeight() + 4);
+    return QPoint(MiniMonthCalendar::WeekColumnWidth + col * c.columnWidth() + 4, c.topHeight() + row * c.rowHeight() + 4);
 }
 
 // Whether some pixel of the rectangle has exactly this colour.
@@ -56,11 +56,11 @@ private Q_SLOTS:
         QFETCH(int, startWeek);
         QFETCH(QList<int>, numbers);
         MiniMonthCalendar c;
-        c.SetStartWeek(startWeek);
-        c.SetDate(shown);
-        QTEST(c.FirstGridDay(), "firstDay");
+        c.setStartWeek(startWeek);
+        c.setDate(shown);
+        QTEST(c.firstGridDay(), "firstDay");
         QList<int> got;
-        for (int row = 0; row < 6; ++row) got << c.WeekNumberOfRow(row);
+        for (int row = 0; row < 6; ++row) got << c.weekNumberOfRow(row);
         QCOMPARE(got, numbers);
     }
 
@@ -80,86 +80,86 @@ private Q_SLOTS:
         QFETCH(int, startWeek);
         QFETCH(QDate, date);
         MiniMonthCalendar c;
-        c.SetStartWeek(startWeek);
-        QTEST(c.WeekStartOf(date), "expected");
+        c.setStartWeek(startWeek);
+        QTEST(c.weekStartOf(date), "expected");
     }
 
     void startWeekAndTopHeightBounds()
     {
         MiniMonthCalendar c;
-        c.SetStartWeek(8);
-        QCOMPARE(c.StartWeek(), 1);
-        c.SetStartWeek(-3);
-        QCOMPARE(c.StartWeek(), 0);
-        c.SetTopHeight(5);
-        QCOMPARE(c.TopHeight(), 25);
-        c.SetTopHeight(6);
-        QCOMPARE(c.TopHeight(), 6);
+        c.setStartWeek(8);
+        QCOMPARE(c.startWeek(), 1);
+        c.setStartWeek(-3);
+        QCOMPARE(c.startWeek(), 0);
+        c.setTopHeight(5);
+        QCOMPARE(c.topHeight(), 25);
+        c.setTopHeight(6);
+        QCOMPARE(c.topHeight(), 6);
     }
 
     void constructedOnToday()
     {
         FixedClock clock(kNow);
         MiniMonthCalendar c;
-        QCOMPARE(c.Date(), kNow.date());
-        QCOMPARE(c.GetSelectedDate(), kNow.date());
-        QCOMPARE(c.Year(), 2024);
-        QCOMPARE(c.Month(), 5);
+        QCOMPARE(c.date(), kNow.date());
+        QCOMPARE(c.getSelectedDate(), kNow.date());
+        QCOMPARE(c.year(), 2024);
+        QCOMPARE(c.month(), 5);
         int col = -1, row = -1;
-        c.GetSelectedCell(col, row);
-        QCOMPARE(col, 3); // today's weekday, until the first SetDate
+        c.getSelectedCell(col, row);
+        QCOMPARE(col, 3); // today's weekday, until the first setDate
         QCOMPARE(row, 0);
-        QCOMPARE(c.FirstDayOfMonth(), QDate(2024, 5, 1));
+        QCOMPARE(c.firstDayOfMonth(), QDate(2024, 5, 1));
     }
 
     void setDate()
     {
         FixedClock clock(kNow);
         MiniMonthCalendar c;
-        QSignalSpy changes(&c, &MiniMonthCalendar::OnDateChange);
+        QSignalSpy changes(&c, &MiniMonthCalendar::onDateChange);
         // Within the shown month: Date stays, the selection moves.
-        c.SetDate(QDate(2024, 5, 20));
-        QCOMPARE(c.Date(), QDate(2024, 5, 15));
-        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 20));
+        c.setDate(QDate(2024, 5, 20));
+        QCOMPARE(c.date(), QDate(2024, 5, 15));
+        QCOMPARE(c.getSelectedDate(), QDate(2024, 5, 20));
         int col = -1, row = -1;
-        c.GetSelectedCell(col, row);
+        c.getSelectedCell(col, row);
         QCOMPARE(col, 1);
         QCOMPARE(row, 3);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toDate(), QDate(2024, 5, 15));
         QCOMPARE(changes.at(0).at(1).toInt(), 0);
         // Another month: Date follows; the event carries the former Date.
-        c.SetDate(QDate(2024, 7, 4));
-        QCOMPARE(c.Date(), QDate(2024, 7, 4));
-        QCOMPARE(c.Month(), 7);
+        c.setDate(QDate(2024, 7, 4));
+        QCOMPARE(c.date(), QDate(2024, 7, 4));
+        QCOMPARE(c.month(), 7);
         QCOMPARE(changes.at(1).at(0).toDate(), QDate(2024, 5, 15));
-        QCOMPARE(c.FirstGridDay(), QDate(2024, 6, 30));
+        QCOMPARE(c.firstGridDay(), QDate(2024, 6, 30));
     }
 
     void setSelectedDateAndSelectCell()
     {
         FixedClock clock(kNow);
         MiniMonthCalendar c;
-        c.SetDate(QDate(2024, 5, 15));
-        QSignalSpy changes(&c, &MiniMonthCalendar::OnDateChange);
-        c.SetSelectedDate(QDate(2024, 5, 15));
+        c.setDate(QDate(2024, 5, 15));
+        QSignalSpy changes(&c, &MiniMonthCalendar::onDateChange);
+        c.setSelectedDate(QDate(2024, 5, 15));
         QCOMPARE(changes.count(), 0);
-        c.SetSelectedDate(QDate(2024, 6, 2)); // in the grid's last rows
+        c.setSelectedDate(QDate(2024, 6, 2)); // in the grid's last rows
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(c.Month(), 5);
+        QCOMPARE(c.month(), 5);
         int col = -1, row = -1;
-        c.GetSelectedCell(col, row);
+        c.getSelectedCell(col, row);
         QCOMPARE(col, 0);
         QCOMPARE(row, 5);
-        c.SetSelectedDate(QDate(2024, 8, 1)); // outside the grid: no cell
-        c.GetSelectedCell(col, row);
+        c.setSelectedDate(QDate(2024, 8, 1)); // outside the grid: no cell
+        c.getSelectedCell(col, row);
         QCOMPARE(col, -1);
 
-        c.SelectCell(2, 1);
-        QCOMPARE(c.Date(), QDate(2024, 5, 7));
+        c.selectCell(2, 1);
+        QCOMPARE(c.date(), QDate(2024, 5, 7));
         QCOMPARE(changes.count(), 3);
         QCOMPARE(changes.at(2).at(0).toDate(), QDate(2024, 5, 7));
-        c.SelectCell(2, 1);
+        c.selectCell(2, 1);
         QCOMPARE(changes.count(), 3);
     }
 
@@ -167,10 +167,10 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MiniMonthCalendar c;
-        c.SetDate(QDate(2024, 5, 15));
+        c.setDate(QDate(2024, 5, 15));
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
-        QSignalSpy changes(&c, &MiniMonthCalendar::OnDateChange);
+        QSignalSpy changes(&c, &MiniMonthCalendar::onDateChange);
 
         // The selected day (Wednesday 15 May, column 3, row 2): nothing.
         QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 3, 2));
@@ -183,18 +183,18 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toDate(), QDate(2024, 5, 15));
         QCOMPARE(changes.at(0).at(1).toInt(), 1);
-        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 4));
-        QCOMPARE(c.Date(), QDate(2024, 5, 15));
+        QCOMPARE(c.getSelectedDate(), QDate(2024, 5, 4));
+        QCOMPARE(c.date(), QDate(2024, 5, 15));
         // The week number of a row, twice: type 2 each time.
-        const QPoint week(5, c.TopHeight() + 3 * c.RowHeight() + 5);
+        const QPoint week(5, c.topHeight() + 3 * c.rowHeight() + 5);
         QTest::mouseClick(&c, Qt::LeftButton, {}, week);
         QTest::mouseClick(&c, Qt::LeftButton, {}, week);
         QCOMPARE(changes.count(), 3);
         QCOMPARE(changes.at(2).at(1).toInt(), 2);
-        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 19));
+        QCOMPARE(c.getSelectedDate(), QDate(2024, 5, 19));
         // Below the last row counts as the last row.
         QTest::mouseClick(&c, Qt::LeftButton, {}, QPoint(cellPoint(c, 1, 0).x(), c.height() - 1));
-        QCOMPARE(c.GetSelectedDate(), QDate(2024, 6, 3));
+        QCOMPARE(c.getSelectedDate(), QDate(2024, 6, 3));
     }
 
     // A host whose date handler throws a programming error: the calendar
@@ -203,32 +203,32 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MiniMonthCalendar c;
-        c.SetDate(QDate(2024, 5, 15));
+        c.setDate(QDate(2024, 5, 15));
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
-        const auto conn = connect(&c, &MiniMonthCalendar::OnDateChange, &c,
+        const auto conn = connect(&c, &MiniMonthCalendar::onDateChange, &c,
                                   [] { throw std::logic_error("Value must be 0 or larger"); });
         QTest::ignoreMessage(QtWarningMsg, "calendar: Value must be 0 or larger");
         QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 1, 1)); // Monday 6 May
-        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 6));
+        QCOMPARE(c.getSelectedDate(), QDate(2024, 5, 6));
         disconnect(conn);
-        QSignalSpy changes(&c, &MiniMonthCalendar::OnDateChange);
+        QSignalSpy changes(&c, &MiniMonthCalendar::onDateChange);
         QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 2, 1));
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 7));
+        QCOMPARE(c.getSelectedDate(), QDate(2024, 5, 7));
     }
 
     void markedDays()
     {
         MiniMonthCalendar c;
-        c.MarkDay(false, QDate(2024, 5, 3));
-        c.MarkDay(false, QDate(2024, 5, 9));
-        QVERIFY(c.IsMarked(QDate(2024, 5, 3)));
-        c.MarkDay(true, QDate());
-        QVERIFY(!c.IsMarked(QDate(2024, 5, 3)));
-        QVERIFY(!c.IsMarked(QDate(2024, 5, 9)));
-        c.MarkDay(true, QDate(2024, 5, 20));
-        QVERIFY(c.IsMarked(QDate(2024, 5, 20)));
+        c.markDay(false, QDate(2024, 5, 3));
+        c.markDay(false, QDate(2024, 5, 9));
+        QVERIFY(c.isMarked(QDate(2024, 5, 3)));
+        c.markDay(true, QDate());
+        QVERIFY(!c.isMarked(QDate(2024, 5, 3)));
+        QVERIFY(!c.isMarked(QDate(2024, 5, 9)));
+        c.markDay(true, QDate(2024, 5, 20));
+        QVERIFY(c.isMarked(QDate(2024, 5, 20)));
     }
 
     void rendered()
@@ -236,9 +236,9 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MiniMonthCalendar c;
         c.resize(185, 160);
-        c.SetDate(QDate(2024, 5, 10)); // a Friday, column 5, row 1
-        QCOMPARE(c.ColumnWidth(), 23);
-        QCOMPARE(c.RowHeight(), 22);
+        c.setDate(QDate(2024, 5, 10)); // a Friday, column 5, row 1
+        QCOMPARE(c.columnWidth(), 23);
+        QCOMPARE(c.rowHeight(), 22);
         const QImage img = c.grab().toImage();
         const QColor blue(0, 0, 255);
 
@@ -292,29 +292,29 @@ private Q_SLOTS:
                 c.setFont(f);
                 break;
             case 2:
-                c.MarkDay(false, QDate(2024, 5, 9));
-                c.MarkDay(false, QDate(2024, 5, 28));
+                c.markDay(false, QDate(2024, 5, 9));
+                c.markDay(false, QDate(2024, 5, 28));
                 break;
             case 3:
-                c.SetDate(QDate(2024, 2, 20));
+                c.setDate(QDate(2024, 2, 20));
                 break;
             case 4:
-                c.SetSelectedDate(QDate(2024, 5, 31));
+                c.setSelectedDate(QDate(2024, 5, 31));
                 break;
             }
         };
         MiniMonthCalendar painted;
         painted.resize(185, 160);
-        painted.SetDate(QDate(2024, 5, 10));
-        painted.MarkDay(false, QDate(2024, 5, 3));
+        painted.setDate(QDate(2024, 5, 10));
+        painted.markDay(false, QDate(2024, 5, 3));
         const QImage before = painted.grab().toImage();
         apply(painted);
         const QImage after = painted.grab().toImage();
 
         MiniMonthCalendar fresh;
         fresh.resize(185, 160);
-        fresh.SetDate(QDate(2024, 5, 10));
-        fresh.MarkDay(false, QDate(2024, 5, 3));
+        fresh.setDate(QDate(2024, 5, 10));
+        fresh.markDay(false, QDate(2024, 5, 3));
         apply(fresh);
         const QImage expected = fresh.grab().toImage();
         QVERIFY(after != before);

@@ -24,20 +24,20 @@ struct MonthGrid {
     MonthPlanner planner;
     MonthGrid()
     {
-        planner.SetBorderStyle(bsNone);
-        planner.SetSource(&source);
+        planner.setBorderStyle(bsNone);
+        planner.setSource(&source);
         planner.resize(700, 22 + 600);
         planner.show();
         QTest::qWaitForWindowExposed(&planner);
     }
     PlannerItem* allDay(const QString& caption, PlanTime start, PlanTime end)
     {
-        return source.AddItem({}, caption, start, end, true, false, QColor(), 2);
+        return source.addItem({}, caption, start, end, true, false, QColor(), 2);
     }
     QRect bar(PlannerItem* item, int col, int row, bool& before, bool& after)
     {
         QRect r;
-        planner.GetItemRect(item, col, row, before, after, r);
+        planner.getItemRect(item, col, row, before, after, r);
         return r;
     }
 };
@@ -52,43 +52,43 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         MonthPlanner planner;
-        QCOMPARE(planner.WeekStart(), wsSunday);
-        QCOMPARE(planner.StartDate(), QDate(2024, 4, 28));
-        planner.ShowMonthOf(QDate(2009, 2, 10));
-        QCOMPARE(planner.StartDate(), QDate(2009, 2, 1));
-        QCOMPARE(planner.EndDate(), QDate(2009, 3, 15));
-        QCOMPARE(planner.CellDate(0, 4), QDate(2009, 3, 1));
-        QCOMPARE(planner.CellDate(6, 5), QDate(2009, 3, 14));
+        QCOMPARE(planner.weekStart(), wsSunday);
+        QCOMPARE(planner.startDate(), QDate(2024, 4, 28));
+        planner.showMonthOf(QDate(2009, 2, 10));
+        QCOMPARE(planner.startDate(), QDate(2009, 2, 1));
+        QCOMPARE(planner.endDate(), QDate(2009, 3, 15));
+        QCOMPARE(planner.cellDate(0, 4), QDate(2009, 3, 1));
+        QCOMPARE(planner.cellDate(6, 5), QDate(2009, 3, 14));
 
-        planner.ShowMonthOf(QDate(2008, 3, 20));
-        planner.SetFirstDayOfWeek(1);
-        QCOMPARE(planner.StartDate(), QDate(2008, 2, 25));
-        QCOMPARE(planner.CellDate(4, 0), QDate(2008, 2, 29));
-        QCOMPARE(planner.CellDate(5, 0), QDate(2008, 3, 1));
-        planner.SetFirstDayOfWeek(9); // ignored
-        QCOMPARE(planner.WeekStart(), wsMonday);
-        planner.SetFirstDayOfWeek(7);
-        QCOMPARE(planner.WeekStart(), wsSunday);
+        planner.showMonthOf(QDate(2008, 3, 20));
+        planner.setFirstDayOfWeek(1);
+        QCOMPARE(planner.startDate(), QDate(2008, 2, 25));
+        QCOMPARE(planner.cellDate(4, 0), QDate(2008, 2, 29));
+        QCOMPARE(planner.cellDate(5, 0), QDate(2008, 3, 1));
+        planner.setFirstDayOfWeek(9); // ignored
+        QCOMPARE(planner.weekStart(), wsMonday);
+        planner.setFirstDayOfWeek(7);
+        QCOMPARE(planner.weekStart(), wsSunday);
 
-        planner.SetMonth(12);
-        QCOMPARE(planner.Month(), 12);
-        planner.SetYear(2010);
-        QCOMPARE(planner.StartDate(), QDate(2010, 11, 28));
+        planner.setMonth(12);
+        QCOMPARE(planner.month(), 12);
+        planner.setYear(2010);
+        QCOMPARE(planner.startDate(), QDate(2010, 11, 28));
     }
 
     void cellOfDate()
     {
         FixedClock clock(kNow);
         MonthPlanner planner;
-        planner.ShowMonthOf(QDate(2009, 2, 1));
+        planner.showMonthOf(QDate(2009, 2, 1));
         int col = 9, row = 9;
-        QVERIFY(planner.GetCellOfDate(col, row, QDate(2009, 2, 18)));
+        QVERIFY(planner.getCellOfDate(col, row, QDate(2009, 2, 18)));
         QCOMPARE(col, 3);
         QCOMPARE(row, 2);
         col = 9;
         row = 9;
-        QVERIFY(!planner.GetCellOfDate(col, row, QDate(2009, 3, 15)));
-        QVERIFY(!planner.GetCellOfDate(col, row, QDate(2009, 1, 31)));
+        QVERIFY(!planner.getCellOfDate(col, row, QDate(2009, 3, 15)));
+        QVERIFY(!planner.getCellOfDate(col, row, QDate(2009, 1, 31)));
         QCOMPARE(col, 9);
         QCOMPARE(row, 9);
     }
@@ -109,31 +109,31 @@ private Q_SLOTS:
         QFETCH(int, day);
         QFETCH(int, added);
         MonthPlanner planner;
-        QCOMPARE(planner.WorkWeeks(), MondayToFriday);
-        planner.AddWorkDay(day);
-        QCOMPARE(planner.WorkWeeks(), MondayToFriday | added);
-        planner.RemoveWorkDay(day);
-        QCOMPARE(planner.WorkWeeks(), MondayToFriday & ~added);
+        QCOMPARE(planner.workWeeks(), MondayToFriday);
+        planner.addWorkDay(day);
+        QCOMPARE(planner.workWeeks(), MondayToFriday | added);
+        planner.removeWorkDay(day);
+        QCOMPARE(planner.workWeeks(), MondayToFriday & ~added);
     }
 
     void renderedCells()
     {
         FixedClock clock(kNow);
         MonthGrid grid;
-        grid.planner.ShowMonthOf(QDate(2009, 2, 1));
+        grid.planner.showMonthOf(QDate(2009, 2, 1));
         const QImage img = grid.planner.viewport()->grab().toImage();
-        const int bodyTop = grid.planner.BodyRect().top();
-        QCOMPARE(grid.planner.RowHeight(0), 100);
+        const int bodyTop = grid.planner.bodyRect().top();
+        QCOMPARE(grid.planner.rowHeight(0), 100);
         auto cellColor = [&](int col, int row) {
-            return rgb(img.pixelColor(grid.planner.Columns()[col]->Left + 50, bodyTop + 100 * row + 60));
+            return rgb(img.pixelColor(grid.planner.columns()[col]->Left + 50, bodyTop + 100 * row + 60));
         };
         for (int row = 4; row < 6; ++row)
             for (int col = 0; col < 7; ++col) QCOMPARE(cellColor(col, row), QStringLiteral("(234,234,234)"));
         QCOMPARE(cellColor(1, 0), QStringLiteral("(254,254,222)")); // Monday 2 February
         QCOMPARE(cellColor(6, 0), QStringLiteral("(254,254,127)")); // Saturday 7 February
-        grid.planner.AddWorkDay(6);
+        grid.planner.addWorkDay(6);
         const QImage again = grid.planner.viewport()->grab().toImage();
-        QCOMPARE(rgb(again.pixelColor(grid.planner.Columns()[6]->Left + 50, bodyTop + 60)), QStringLiteral("(254,254,222)"));
+        QCOMPARE(rgb(again.pixelColor(grid.planner.columns()[6]->Left + 50, bodyTop + 60)), QStringLiteral("(254,254,222)"));
     }
 
     void barsOverWeekRows()
@@ -146,31 +146,31 @@ private Q_SLOTS:
         const QRect first = grid.bar(long1, 5, 1, before, after);
         QVERIFY(!before);
         QVERIFY(after);
-        QCOMPARE(first.left(), grid.planner.Columns()[5]->Left + 3);
-        QCOMPARE(PlannerPaint::RightOf(first), grid.planner.Columns()[6]->Right - 1);
+        QCOMPARE(first.left(), grid.planner.columns()[5]->Left + 3);
+        QCOMPARE(PlannerPaint::rightOf(first), grid.planner.columns()[6]->Right - 1);
         const QRect second = grid.bar(long1, 0, 2, before, after);
         QVERIFY(before);
         QVERIFY(!after);
-        QCOMPARE(second.left(), grid.planner.Columns()[0]->Left);
-        QCOMPARE(PlannerPaint::RightOf(second), grid.planner.Columns()[2]->Right - 4);
+        QCOMPARE(second.left(), grid.planner.columns()[0]->Left);
+        QCOMPARE(PlannerPaint::rightOf(second), grid.planner.columns()[2]->Right - 4);
         // Both pieces are drawn, framed in teal, up to the row's edge and from it.
         const QImage img = grid.planner.viewport()->grab().toImage();
         const QColor teal(0, 128, 128);
-        QCOMPARE(img.pixelColor(PlannerPaint::RightOf(first) - 1, first.center().y()), teal);
+        QCOMPARE(img.pixelColor(PlannerPaint::rightOf(first) - 1, first.center().y()), teal);
         QCOMPARE(img.pixelColor(first.left(), first.center().y()), teal);
         QCOMPARE(img.pixelColor(second.left(), second.center().y()), teal);
-        QCOMPARE(img.pixelColor(PlannerPaint::RightOf(second) - 1, second.center().y()), teal);
+        QCOMPARE(img.pixelColor(PlannerPaint::rightOf(second) - 1, second.center().y()), teal);
 
         // Wednesday 15 to Saturday 18 May ends on the row's last day.
         PlannerItem* ends = grid.allDay("course", dayAt(5, 15), dayAt(5, 19));
         const QRect bar = grid.bar(ends, 6, 2, before, after);
         QVERIFY(!after);
-        QCOMPARE(PlannerPaint::RightOf(bar), grid.planner.Columns()[6]->Right - 4);
+        QCOMPARE(PlannerPaint::rightOf(bar), grid.planner.columns()[6]->Right - 4);
         const int y = bar.center().y();
-        QCOMPARE(grid.planner.GetHitZone(ends, QPoint(PlannerPaint::RightOf(bar) - 1, y)), 3);
-        QCOMPARE(grid.planner.GetHitZone(ends, QPoint(bar.left() + 1, y)), 1);
-        QCOMPARE(grid.planner.GetHitZone(ends, QPoint(bar.center().x(), y)), 6);
-        QCOMPARE(grid.planner.GetHitZone(long1, QPoint(PlannerPaint::RightOf(first) - 1, first.center().y())), 6);
+        QCOMPARE(grid.planner.getHitZone(ends, QPoint(PlannerPaint::rightOf(bar) - 1, y)), 3);
+        QCOMPARE(grid.planner.getHitZone(ends, QPoint(bar.left() + 1, y)), 1);
+        QCOMPARE(grid.planner.getHitZone(ends, QPoint(bar.center().x(), y)), 6);
+        QCOMPARE(grid.planner.getHitZone(long1, QPoint(PlannerPaint::rightOf(first) - 1, first.center().y())), 6);
     }
 
     void timedItemsNeverCoverAllDayBars()
@@ -182,7 +182,7 @@ private Q_SLOTS:
         grid.allDay("a", dayAt(5, 13), dayAt(5, 15));
         PlannerItem* b = grid.allDay("b", dayAt(5, 14), dayAt(5, 15));
         grid.allDay("c", dayAt(5, 17), dayAt(5, 18));
-        PlannerItem* t = grid.source.AddItem({}, "t", PlanTime::at(2024, 5, 14, 9, 0), PlanTime::at(2024, 5, 14, 10, 0),
+        PlannerItem* t = grid.source.addItem({}, "t", PlanTime::at(2024, 5, 14, 9, 0), PlanTime::at(2024, 5, 14, 10, 0),
                                              false, false, QColor(), 2);
         bool before = false, after = false;
         const QRect rb = grid.bar(b, 2, 2, before, after);
@@ -198,32 +198,32 @@ private Q_SLOTS:
         MonthGrid grid;
         QList<PlannerItem*> items;
         for (int i = 0; i < 5; ++i) items << grid.allDay(QString::number(i), dayAt(5, 21), dayAt(5, 22));
-        QVERIFY(!grid.planner.CellHasMore(2, 3));
+        QVERIFY(!grid.planner.cellHasMore(2, 3));
         const QImage img = grid.planner.viewport()->grab().toImage();
-        QVERIFY(grid.planner.CellHasMore(2, 3));
-        QVERIFY(!grid.planner.CellHasMore(3, 3));
-        QVERIFY(!grid.planner.CellHasMore(7, 3));
+        QVERIFY(grid.planner.cellHasMore(2, 3));
+        QVERIFY(!grid.planner.cellHasMore(3, 3));
+        QVERIFY(!grid.planner.cellHasMore(7, 3));
         // Four lines fit in a row of 100 pixels; the fifth item is the mark.
-        const int bodyTop = grid.planner.BodyRect().top();
+        const int bodyTop = grid.planner.bodyRect().top();
         const int rowBottom = bodyTop + 400;
         bool before = false, after = false;
         int drawn = 0;
         for (PlannerItem* item : items) {
             const QRect r = grid.bar(item, 2, 3, before, after);
-            if (PlannerPaint::BottomOf(r) < rowBottom) ++drawn;
+            if (PlannerPaint::bottomOf(r) < rowBottom) ++drawn;
         }
         QCOMPARE(drawn, 4);
-        const int markLeft = grid.planner.Columns()[2]->Left + 3;
+        const int markLeft = grid.planner.columns()[2]->Left + 3;
         QCOMPARE(rgb(img.pixelColor(markLeft + 3, rowBottom - 9 + 4)), QStringLiteral("(160,0,0)"));
         // The owner hit-tests the mark where it was drawn: the arrow and,
         // beside it, the count of the items left out.
-        const QRect mark = grid.planner.MoreMarkRect(2, 3);
-        QCOMPARE(PlannerPaint::MoreArrowRect(mark, false), QRect(markLeft, rowBottom - 9, 15, 8));
+        const QRect mark = grid.planner.moreMarkRect(2, 3);
+        QCOMPARE(PlannerPaint::moreArrowRect(mark, false), QRect(markLeft, rowBottom - 9, 15, 8));
         QCOMPARE(mark.topLeft(), QPoint(markLeft, rowBottom - 9));
         QVERIFY(mark.width() > 15);
-        QCOMPARE(grid.planner.MoreCount(2, 3), 1);
-        QCOMPARE(grid.planner.MoreCount(3, 3), 0);
-        QVERIFY(grid.planner.MoreMarkRect(3, 3).isEmpty());
+        QCOMPARE(grid.planner.moreCount(2, 3), 1);
+        QCOMPARE(grid.planner.moreCount(3, 3), 0);
+        QVERIFY(grid.planner.moreMarkRect(3, 3).isEmpty());
         // The count is drawn beside the arrow, as the text "+1" of the mark's font.
         const auto countPixels = [&mark](const QImage& shot) {
             QImage text(mark.width() - 15, mark.height(), QImage::Format_RGB32);
@@ -239,34 +239,34 @@ private Q_SLOTS:
         items << grid.allDay(QStringLiteral("5"), dayAt(5, 21), dayAt(5, 22))
               << grid.allDay(QStringLiteral("6"), dayAt(5, 21), dayAt(5, 22));
         const QImage three = grid.planner.viewport()->grab().toImage();
-        QCOMPARE(grid.planner.MoreCount(2, 3), 3);
+        QCOMPARE(grid.planner.moreCount(2, 3), 3);
         QVERIFY(countPixels(three) > 3);
         QVERIFY(three.copy(mark) != img.copy(mark)); // "+1" became "+3"
-        items.takeLast()->Delete();
-        items.takeLast()->Delete();
+        items.takeLast()->destroy();
+        items.takeLast()->destroy();
         // Fewer items: the flag goes at the next paint.
-        items.last()->Delete();
+        items.last()->destroy();
         grid.planner.viewport()->grab();
-        QVERIFY(!grid.planner.CellHasMore(2, 3));
-        QCOMPARE(grid.planner.MoreCount(2, 3), 0);
+        QVERIFY(!grid.planner.cellHasMore(2, 3));
+        QCOMPARE(grid.planner.moreCount(2, 3), 0);
     }
 
     void timedBarCaption()
     {
         FixedClock clock(kNow);
         MonthGrid grid;
-        PlannerItem* item = grid.source.AddItem({}, "dentist", PlanTime::at(2024, 5, 21, 9, 30),
+        PlannerItem* item = grid.source.addItem({}, "dentist", PlanTime::at(2024, 5, 21, 9, 30),
                                                 PlanTime::at(2024, 5, 21, 10, 0), false, false, QColor(), 2);
-        const int ave = grid.planner.AveCharWidth();
-        QCOMPARE(grid.planner.BarCaption(item, 9 * ave + 1), QStringLiteral("09:30 dentist"));
-        QCOMPARE(grid.planner.BarCaption(item, 9 * ave), QStringLiteral("dentist"));
+        const int ave = grid.planner.aveCharWidth();
+        QCOMPARE(grid.planner.barCaption(item, 9 * ave + 1), QStringLiteral("09:30 dentist"));
+        QCOMPARE(grid.planner.barCaption(item, 9 * ave), QStringLiteral("dentist"));
         bool before = false, after = false;
         const QRect bar = grid.bar(item, 2, 3, before, after);
         QVERIFY(bar.width() > 9 * ave);
         // The time prefix is the move grip.
-        QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 2, bar.center().y())), 5);
-        QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 6 * ave + 1, bar.center().y())), 6);
-        QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 2, bar.top() - 2)), 0);
+        QCOMPARE(grid.planner.getHitZone(item, QPoint(bar.left() + 2, bar.center().y())), 5);
+        QCOMPARE(grid.planner.getHitZone(item, QPoint(bar.left() + 6 * ave + 1, bar.center().y())), 6);
+        QCOMPARE(grid.planner.getHitZone(item, QPoint(bar.left() + 2, bar.top() - 2)), 0);
     }
 
     // A bar's text is centred in a bar over whole days (all day, or over
@@ -296,15 +296,15 @@ private Q_SLOTS:
         // From Tuesday 21 May (third column of the fourth row).
         const PlanTime start = allDay ? dayAt(5, 21) : PlanTime::at(2024, 5, 21, 9, 0);
         const PlanTime end = allDay ? dayAt(5, 21 + days) : PlanTime::at(2024, 5, 20 + days, 10, 0);
-        PlannerItem* item = grid.source.AddItem({}, caption, start, end, allDay, false, QColor(), 2);
+        PlannerItem* item = grid.source.addItem({}, caption, start, end, allDay, false, QColor(), 2);
         bool before = false, after = false;
         const QRect bar = grid.bar(item, 2, 3, before, after);
         QVERIFY(bar.width() > 0);
         const QImage img = grid.planner.viewport()->grab().toImage();
         // The first and last columns inside the frame with a dark text pixel.
         int first = -1, last = -1;
-        for (int x = bar.left() + 1; x < PlannerPaint::RightOf(bar) - 1; ++x)
-            for (int y = bar.top() + 1; y < PlannerPaint::BottomOf(bar) - 1; ++y) {
+        for (int x = bar.left() + 1; x < PlannerPaint::rightOf(bar) - 1; ++x)
+            for (int y = bar.top() + 1; y < PlannerPaint::bottomOf(bar) - 1; ++y) {
                 const QColor c = img.pixelColor(x, y);
                 if (c.red() < 100 && c.green() < 100 && c.blue() < 100) {
                     if (first < 0) first = x;
@@ -313,7 +313,7 @@ private Q_SLOTS:
                 }
             }
         QVERIFY(first >= 0);
-        const int leading = first - bar.left(), trailing = PlannerPaint::RightOf(bar) - 1 - last;
+        const int leading = first - bar.left(), trailing = PlannerPaint::rightOf(bar) - 1 - last;
         const QString gaps = QStringLiteral("%1 | %2").arg(leading).arg(trailing);
         if (centred) {
             QVERIFY2(leading > 6 && qAbs(leading - trailing) <= 3, qPrintable(gaps));
@@ -340,25 +340,25 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         FixedClock clock(kNow);
         MonthPlanner planner;
-        planner.SetBorderStyle(bsNone);
-        planner.SetFirstDayOfWeek(weekStart);
-        planner.resize(7 * charsPerColumn * planner.AveCharWidth(), 400);
+        planner.setBorderStyle(bsNone);
+        planner.setFirstDayOfWeek(weekStart);
+        planner.resize(7 * charsPerColumn * planner.aveCharWidth(), 400);
         planner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&planner));
-        QCOMPARE((QStringList{planner.HeaderDayName(0), planner.HeaderDayName(1), planner.HeaderDayName(6)}), names);
+        QCOMPARE((QStringList{planner.headerDayName(0), planner.headerDayName(1), planner.headerDayName(6)}), names);
     }
 
     void lunarLabels()
     {
         FixedClock clock(kNow);
         MonthGrid grid;
-        grid.planner.SetShowChinaDate(true);
+        grid.planner.setShowChinaDate(true);
         const QImage img = grid.planner.viewport()->grab().toImage();
         // 20 May 2024 is 小满 (a solar term): red text in its number strip.
         int kind = -1;
         QCOMPARE(LunarCellLabel(QDate(2024, 5, 20), kind), QString::fromUtf8("小满"));
         QCOMPARE(kind, 0);
-        const QRect strip(grid.planner.Columns()[1]->Left + 1, grid.planner.BodyRect().top() + 300 + 1, 60, 16);
+        const QRect strip(grid.planner.columns()[1]->Left + 1, grid.planner.bodyRect().top() + 300 + 1, 60, 16);
         bool red = false;
         for (int y = strip.top(); y <= strip.bottom() && !red; ++y)
             for (int x = strip.left(); x <= strip.right() && !red; ++x) {

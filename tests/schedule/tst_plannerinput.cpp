@@ -28,16 +28,16 @@ constexpr int kDoubleClick = 120;
 
 PlanTime at(const QDate& day, int hour, int minute) { return PlanTime::of(day, QTime(hour, minute)); }
 
-// What reached the owner's OnItemSave: caption and times.
+// What reached the owner's onItemSave: caption and times.
 struct SavedLog {
     QStringList entries;
     void watch(PlannerItemSource& source)
     {
-        QObject::connect(&source, &PlannerItemSource::OnItemSave, [this](PlannerItem* item) {
+        QObject::connect(&source, &PlannerItemSource::onItemSave, [this](PlannerItem* item) {
             entries << QStringLiteral("%1 %2-%3")
-                           .arg(item->Caption(),
-                                item->StartTime().toDateTime().toString(QStringLiteral("MM-dd hh:mm")),
-                                item->EndTime().toDateTime().toString(QStringLiteral("MM-dd hh:mm")));
+                           .arg(item->caption(),
+                                item->startTime().toDateTime().toString(QStringLiteral("MM-dd hh:mm")),
+                                item->endTime().toDateTime().toString(QStringLiteral("MM-dd hh:mm")));
         });
     }
 };
@@ -52,35 +52,35 @@ struct DayWindow {
     explicit DayWindow(DayViewMode mode = vmOneDay)
     {
         saved.watch(source);
-        planner.SetBorderStyle(bsNone);
-        planner.SetSource(&source);
-        planner.SetWeekStart(wsMonday);
-        planner.SetViewMode(mode);
-        planner.SetDate(kNow.date());
+        planner.setBorderStyle(bsNone);
+        planner.setSource(&source);
+        planner.setWeekStart(wsMonday);
+        planner.setViewMode(mode);
+        planner.setDate(kNow.date());
         planner.resize(mode == vmOneDay ? 400 : 900, 22 + 30 + 20 * 22);
         planner.show();
         QTest::qWaitForWindowExposed(&planner);
         QApplication::setActiveWindow(&planner);
         planner.setFocus();
-        planner.SetTopRow(16);
+        planner.setTopRow(16);
     }
     QWidget* view() { return planner.viewport(); }
     QRect rectOf(PlannerItem* item, int col = 0, int row = 18)
     {
         bool before = false, after = false;
         QRect r;
-        planner.GetItemRect(item, col, row, before, after, r);
+        planner.getItemRect(item, col, row, before, after, r);
         return r;
     }
     QPoint cellPoint(int col, int row)
     {
-        const PlannerColumn* c = planner.Columns()[col];
-        if (row < 0) return QPoint(c->Left + (c->Right - c->Left) / 2, planner.AllDayRect().top() + 4);
-        return QPoint(c->Left + (c->Right - c->Left) / 2, planner.BodyRect().top() + (row - planner.TopRow()) * 22 + 11);
+        const PlannerColumn* c = planner.columns()[col];
+        if (row < 0) return QPoint(c->Left + (c->Right - c->Left) / 2, planner.allDayRect().top() + 4);
+        return QPoint(c->Left + (c->Right - c->Left) / 2, planner.bodyRect().top() + (row - planner.topRow()) * 22 + 11);
     }
     PlannerItem* add(const QString& caption, PlanTime start, PlanTime end)
     {
-        return source.AddItem({}, caption, start, end, false, false, QColor(), 2);
+        return source.addItem({}, caption, start, end, false, false, QColor(), 2);
     }
 };
 
@@ -127,29 +127,29 @@ private Q_SLOTS:
         PlannerItem* item = w.add("old", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         const QPoint middle = w.rectOf(item).center();
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
-        QCOMPARE(w.planner.SelectedCount(), 1);
-        QCOMPARE(w.planner.GetSelected(0), item);
+        QCOMPARE(w.planner.selectedCount(), 1);
+        QCOMPARE(w.planner.getSelected(0), item);
         waitPastDoubleClick();
-        QVERIFY(!w.planner.InplaceEditing()); // the first click only selects
+        QVERIFY(!w.planner.inplaceEditing()); // the first click only selects
 
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
-        QVERIFY(!w.planner.InplaceEditing()); // not before the double-click time
-        QTRY_VERIFY(w.planner.InplaceEditing());
-        PlannerCaptionEditor* editor = w.planner.InplaceEditor();
+        QVERIFY(!w.planner.inplaceEditing()); // not before the double-click time
+        QTRY_VERIFY(w.planner.inplaceEditing());
+        PlannerCaptionEditor* editor = w.planner.inplaceEditor();
         QCOMPARE(editor->toPlainText(), QStringLiteral("old"));
         editor->selectAll();
         QTest::keyClicks(editor, "new");
         QTest::keyClick(editor, Qt::Key_Return);
-        QVERIFY(!w.planner.InplaceEditing());
-        QCOMPARE(item->Caption(), QStringLiteral("new"));
+        QVERIFY(!w.planner.inplaceEditing());
+        QCOMPARE(item->caption(), QStringLiteral("new"));
         QCOMPARE(w.saved.entries, QStringList{"new 05-15 09:00-05-15 10:00"});
 
         // Esc leaves the caption as it was and saves nothing.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
-        QTRY_VERIFY(w.planner.InplaceEditing());
-        QTest::keyClicks(w.planner.InplaceEditor(), "xyz");
-        QTest::keyClick(w.planner.InplaceEditor(), Qt::Key_Escape);
-        QCOMPARE(item->Caption(), QStringLiteral("new"));
+        QTRY_VERIFY(w.planner.inplaceEditing());
+        QTest::keyClicks(w.planner.inplaceEditor(), "xyz");
+        QTest::keyClick(w.planner.inplaceEditor(), Qt::Key_Escape);
+        QCOMPARE(item->caption(), QStringLiteral("new"));
         QCOMPARE(w.saved.entries.size(), 1);
     }
 
@@ -164,22 +164,22 @@ private Q_SLOTS:
         // A click on another item keeps what was typed.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, inA);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, inA);
-        QTRY_VERIFY(w.planner.InplaceEditing());
-        QTest::keyClicks(w.planner.InplaceEditor(), "1");
+        QTRY_VERIFY(w.planner.inplaceEditing());
+        QTest::keyClicks(w.planner.inplaceEditor(), "1");
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, inB);
-        QVERIFY(!w.planner.InplaceEditing());
-        QCOMPARE(a->Caption(), QStringLiteral("a1"));
+        QVERIFY(!w.planner.inplaceEditing());
+        QCOMPARE(a->caption(), QStringLiteral("a1"));
         // So does moving the focus to another window.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, inB);
-        QTRY_VERIFY(w.planner.InplaceEditing());
-        QTest::keyClicks(w.planner.InplaceEditor(), "2");
+        QTRY_VERIFY(w.planner.inplaceEditing());
+        QTest::keyClicks(w.planner.inplaceEditor(), "2");
         QLineEdit other;
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         QApplication::setActiveWindow(&other);
         other.setFocus();
-        QTRY_VERIFY(!w.planner.InplaceEditing());
-        QCOMPARE(b->Caption(), QStringLiteral("b2"));
+        QTRY_VERIFY(!w.planner.inplaceEditing());
+        QCOMPARE(b->caption(), QStringLiteral("b2"));
         QCOMPARE(w.saved.entries, (QStringList{"a1 05-15 09:00-05-15 10:00", "b2 05-15 09:00-05-15 10:00"}));
     }
 
@@ -189,17 +189,17 @@ private Q_SLOTS:
         DayWindow w(vmWeek);
         const QDate mon(2024, 5, 13);
         PlannerItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
-        PlannerItem* bar = w.source.AddItem({}, "trip", PlanTime::fromDate(mon.addDays(2)),
+        PlannerItem* bar = w.source.addItem({}, "trip", PlanTime::fromDate(mon.addDays(2)),
                                             PlanTime::fromDate(mon.addDays(4)), true, false, QColor(), 2);
         const QRect r = w.rectOf(item);
         const QRect b = w.rectOf(bar, 2, -1);
         const QList<QPair<QPoint, Qt::CursorShape>> points = {
             {QPoint(r.center().x(), r.top() + 1), Qt::SizeVerCursor},
-            {QPoint(r.center().x(), PlannerPaint::BottomOf(r) - 2), Qt::SizeVerCursor},
+            {QPoint(r.center().x(), PlannerPaint::bottomOf(r) - 2), Qt::SizeVerCursor},
             {QPoint(r.left() + 2, r.center().y()), Qt::SizeAllCursor},
             {r.center(), Qt::ArrowCursor},
             {QPoint(b.left() + 1, b.center().y()), Qt::SizeHorCursor},
-            {QPoint(PlannerPaint::RightOf(b) - 1, b.center().y()), Qt::SizeHorCursor},
+            {QPoint(PlannerPaint::rightOf(b) - 1, b.center().y()), Qt::SizeHorCursor},
             {b.center(), Qt::ArrowCursor},
             {w.cellPoint(4, 30), Qt::ArrowCursor},
         };
@@ -208,7 +208,7 @@ private Q_SLOTS:
             QCOMPARE(w.view()->cursor().shape(), shape);
         }
         // A read-only planner shows no size cursors.
-        w.planner.SetReadOnly(true);
+        w.planner.setReadOnly(true);
         QTest::mouseMove(w.view(), points[0].first);
         QCOMPARE(w.view()->cursor().shape(), Qt::ArrowCursor);
     }
@@ -218,7 +218,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayWindow w;
         PlannerItem* item = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
-        QSignalSpy doubles(&w.planner, &BasePlanner::OnDblClick);
+        QSignalSpy doubles(&w.planner, &BasePlanner::onDblClick);
         const QPoint middle = w.rectOf(item).center();
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
         waitPastDoubleClick();
@@ -227,8 +227,8 @@ private Q_SLOTS:
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, middle);
         waitPastDoubleClick();
         QCOMPARE(doubles.count(), 1);
-        QVERIFY(!w.planner.InplaceEditing());
-        QCOMPARE(w.planner.GetSelected(0), item);
+        QVERIFY(!w.planner.inplaceEditing());
+        QCOMPARE(w.planner.getSelected(0), item);
     }
 
     void moveGripNeverEdits()
@@ -238,12 +238,12 @@ private Q_SLOTS:
         PlannerItem* item = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         const QRect r = w.rectOf(item);
         const QPoint grip(r.left() + 2, r.center().y());
-        QCOMPARE(w.planner.GetHitZone(item, grip), 5);
+        QCOMPARE(w.planner.getHitZone(item, grip), 5);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, grip);
         waitPastDoubleClick();
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, grip);
         waitPastDoubleClick();
-        QVERIFY(!w.planner.InplaceEditing());
+        QVERIFY(!w.planner.inplaceEditing());
     }
 
     void shiftAndCtrlClicks()
@@ -257,32 +257,32 @@ private Q_SLOTS:
         QVERIFY(!ra.intersects(rb));
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, ra.center());
         QTest::mouseClick(w.view(), Qt::LeftButton, Qt::ShiftModifier, rb.center());
-        QCOMPARE(w.planner.SelectedCount(), 2);
+        QCOMPARE(w.planner.selectedCount(), 2);
         QTest::mouseClick(w.view(), Qt::LeftButton, Qt::ControlModifier, rb.center());
-        QCOMPARE(w.planner.SelectedCount(), 1);
-        QCOMPARE(w.planner.GetSelected(0), a);
+        QCOMPARE(w.planner.selectedCount(), 1);
+        QCOMPARE(w.planner.getSelected(0), a);
         QTest::mouseClick(w.view(), Qt::LeftButton, Qt::ControlModifier, rb.center());
-        QCOMPARE(w.planner.SelectedCount(), 2);
+        QCOMPARE(w.planner.selectedCount(), 2);
         // Ctrl on the bottom edge resizes instead of toggling.
-        const QPoint edge(ra.center().x(), PlannerPaint::BottomOf(ra) - 2);
-        QCOMPARE(w.planner.GetHitZone(a, edge), 4);
+        const QPoint edge(ra.center().x(), PlannerPaint::bottomOf(ra) - 2);
+        QCOMPARE(w.planner.getHitZone(a, edge), 4);
         QTest::mousePress(w.view(), Qt::LeftButton, Qt::ControlModifier, edge);
-        QCOMPARE(w.planner.ResizeMode(), 2);
-        QCOMPARE(w.planner.SelectedCount(), 1);
-        QCOMPARE(w.planner.GetSelected(0), a);
+        QCOMPARE(w.planner.resizeMode(), 2);
+        QCOMPARE(w.planner.selectedCount(), 1);
+        QCOMPARE(w.planner.getSelected(0), a);
         QTest::mouseRelease(w.view(), Qt::LeftButton, Qt::ControlModifier, edge);
-        QCOMPARE(w.planner.ResizeMode(), 0);
+        QCOMPARE(w.planner.resizeMode(), 0);
         QCOMPARE(w.saved.entries.size(), 1); // a resize saves once, even unchanged
         // A click on an empty cell drops the item selection; the owner hears
         // the press and the release where they happened.
-        QSignalSpy downs(&w.planner, &BasePlanner::OnMouseDown);
-        QSignalSpy ups(&w.planner, &BasePlanner::OnMouseUp);
+        QSignalSpy downs(&w.planner, &BasePlanner::onMouseDown);
+        QSignalSpy ups(&w.planner, &BasePlanner::onMouseUp);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(0, 25));
         QCOMPARE(downs.count(), 1);
         QCOMPARE(ups.count(), 1);
         QCOMPARE(ups.at(0).at(2).toPoint(), w.cellPoint(0, 25));
-        QCOMPARE(w.planner.SelectedCount(), 0);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 25}));
+        QCOMPARE(w.planner.selectedCount(), 0);
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{0, 25}));
     }
 
     void resizing()
@@ -291,38 +291,38 @@ private Q_SLOTS:
         DayWindow w;
         PlannerItem* item = w.add("a", at(kNow.date(), 9, 10), at(kNow.date(), 9, 40));
         const QRect r = w.rectOf(item);
-        const QPoint bottom(r.center().x(), PlannerPaint::BottomOf(r) - 2);
+        const QPoint bottom(r.center().x(), PlannerPaint::bottomOf(r) - 2);
         const QPoint top(r.center().x(), r.top() + 1);
 
         // The bottom edge one row down: 09:10-10:10, saved once.
         QTest::mousePress(w.view(), Qt::LeftButton, {}, bottom);
         QTest::mouseMove(w.view(), bottom + QPoint(0, 22));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, bottom + QPoint(0, 22));
-        QCOMPARE(item->EndTime(), at(kNow.date(), 10, 10));
+        QCOMPARE(item->endTime(), at(kNow.date(), 10, 10));
         QCOMPARE(w.saved.entries, QStringList{"a 05-15 09:10-05-15 10:10"});
 
         // The top edge one row down would reach the end: refused.
-        item->SetEndTime(at(kNow.date(), 9, 40));
+        item->setEndTime(at(kNow.date(), 9, 40));
         QTest::mousePress(w.view(), Qt::LeftButton, {}, top);
-        QCOMPARE(w.planner.ResizeMode(), 1);
+        QCOMPARE(w.planner.resizeMode(), 1);
         QTest::mouseMove(w.view(), top + QPoint(0, 22));
-        QCOMPARE(item->StartTime(), at(kNow.date(), 9, 10));
+        QCOMPARE(item->startTime(), at(kNow.date(), 9, 10));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, top + QPoint(0, 22));
-        QCOMPARE(item->StartTime(), at(kNow.date(), 9, 10));
+        QCOMPARE(item->startTime(), at(kNow.date(), 9, 10));
 
         // Esc during a resize: back to the last saved times, nothing saved,
         // and the held button resizes no more.
-        item->Save();
+        item->save();
         const int savedBefore = w.saved.entries.size();
         QTest::mousePress(w.view(), Qt::LeftButton, {}, bottom);
         QTest::mouseMove(w.view(), bottom + QPoint(0, 44));
-        QCOMPARE(item->EndTime(), at(kNow.date(), 10, 40));
+        QCOMPARE(item->endTime(), at(kNow.date(), 10, 40));
         QTest::keyClick(&w.planner, Qt::Key_Escape);
-        QCOMPARE(item->EndTime(), at(kNow.date(), 9, 40));
-        QCOMPARE(w.planner.ResizeMode(), 0);
+        QCOMPARE(item->endTime(), at(kNow.date(), 9, 40));
+        QCOMPARE(w.planner.resizeMode(), 0);
         QTest::mouseMove(w.view(), bottom + QPoint(0, 66));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, bottom + QPoint(0, 66));
-        QCOMPARE(item->EndTime(), at(kNow.date(), 9, 40));
+        QCOMPARE(item->endTime(), at(kNow.date(), 9, 40));
         QCOMPARE(w.saved.entries.size(), savedBefore);
     }
 
@@ -331,16 +331,16 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         DayWindow w(vmWeek);
         const QDate mon(2024, 5, 13);
-        PlannerItem* item = w.source.AddItem({}, "trip", PlanTime::fromDate(mon), PlanTime::fromDate(mon.addDays(2)), true,
+        PlannerItem* item = w.source.addItem({}, "trip", PlanTime::fromDate(mon), PlanTime::fromDate(mon.addDays(2)), true,
                                              false, QColor(), 2);
         const QRect r = w.rectOf(item, 0, -1);
-        const QPoint right(PlannerPaint::RightOf(r) - 1, r.center().y());
-        QCOMPARE(w.planner.GetHitZone(item, right), 3);
-        const PlannerColumn* next = w.planner.Columns()[3];
+        const QPoint right(PlannerPaint::rightOf(r) - 1, r.center().y());
+        QCOMPARE(w.planner.getHitZone(item, right), 3);
+        const PlannerColumn* next = w.planner.columns()[3];
         QTest::mousePress(w.view(), Qt::LeftButton, {}, right);
         QTest::mouseMove(w.view(), QPoint(next->Left + 10, right.y()));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(next->Left + 10, right.y()));
-        QCOMPARE(item->EndTime(), PlanTime::fromDate(mon.addDays(4)));
+        QCOMPARE(item->endTime(), PlanTime::fromDate(mon.addDays(4)));
         QCOMPARE(w.saved.entries.size(), 1);
     }
 
@@ -348,9 +348,9 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         DayWindow w;
-        QSignalSpy deletes(&w.source, &PlannerItemSource::OnItemDelete);
+        QSignalSpy deletes(&w.source, &PlannerItemSource::onItemDelete);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(0, -1));
-        QCOMPARE(w.planner.Selection(), (PlannerSelection{0, -1, 0, -1}));
+        QCOMPARE(w.planner.selection(), (PlannerSelection{0, -1, 0, -1}));
         // Keys that type no character create nothing: Delete (the window
         // system gives it the DEL character as text) and Ctrl or Alt with a
         // letter.
@@ -358,18 +358,18 @@ private Q_SLOTS:
         QApplication::sendEvent(&w.planner, &del);
         QTest::keyClick(&w.planner, 'a', Qt::ControlModifier);
         QTest::keyClick(&w.planner, 'a', Qt::AltModifier);
-        QCOMPARE(w.source.Count(), 0);
-        QVERIFY(!w.planner.InplaceEditing());
+        QCOMPARE(w.source.count(), 0);
+        QVERIFY(!w.planner.inplaceEditing());
         QTest::keyClick(&w.planner, 'a');
-        QCOMPARE(w.source.Count(), 1);
-        PlannerItem* item = w.source.GetItem(0);
-        QVERIFY(item->AllDay());
-        QCOMPARE(item->StartTime(), PlanTime::fromDate(kNow.date()));
-        QCOMPARE(item->EndTime(), PlanTime::fromDate(kNow.date().addDays(1)));
-        QVERIFY(w.planner.InplaceEditing());
-        QCOMPARE(w.planner.InplaceEditor()->toPlainText(), QStringLiteral("a")); // the typed key begins the caption
-        QTest::keyClick(w.planner.InplaceEditor(), Qt::Key_Escape);
-        QCOMPARE(w.source.Count(), 0);
+        QCOMPARE(w.source.count(), 1);
+        PlannerItem* item = w.source.getItem(0);
+        QVERIFY(item->allDay());
+        QCOMPARE(item->startTime(), PlanTime::fromDate(kNow.date()));
+        QCOMPARE(item->endTime(), PlanTime::fromDate(kNow.date().addDays(1)));
+        QVERIFY(w.planner.inplaceEditing());
+        QCOMPARE(w.planner.inplaceEditor()->toPlainText(), QStringLiteral("a")); // the typed key begins the caption
+        QTest::keyClick(w.planner.inplaceEditor(), Qt::Key_Escape);
+        QCOMPARE(w.source.count(), 0);
         QCOMPARE(w.saved.entries.size(), 0);
         QCOMPARE(deletes.count(), 0);
 
@@ -377,15 +377,15 @@ private Q_SLOTS:
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(0, 20));
         QTest::mouseClick(w.view(), Qt::LeftButton, Qt::ShiftModifier, w.cellPoint(0, 21));
         QTest::keyClick(&w.planner, 'x');
-        QVERIFY(w.planner.InplaceEditing());
-        QTest::keyClicks(w.planner.InplaceEditor(), "Lunch");
-        QTest::keyClick(w.planner.InplaceEditor(), Qt::Key_Return);
+        QVERIFY(w.planner.inplaceEditing());
+        QTest::keyClicks(w.planner.inplaceEditor(), "Lunch");
+        QTest::keyClick(w.planner.inplaceEditor(), Qt::Key_Return);
         QCOMPARE(w.saved.entries, QStringList{"xLunch 05-15 10:00-05-15 11:00"});
-        QVERIFY(!w.source.GetItem(0)->AllDay());
+        QVERIFY(!w.source.getItem(0)->allDay());
         // With an item selected, typing creates nothing.
-        QCOMPARE(w.planner.SelectedCount(), 1);
+        QCOMPARE(w.planner.selectedCount(), 1);
         QTest::keyClick(&w.planner, 'y');
-        QCOMPARE(w.source.Count(), 1);
+        QCOMPARE(w.source.count(), 1);
     }
 
     void typingInTheMonthGridMakesAllDayItems()
@@ -395,68 +395,68 @@ private Q_SLOTS:
         SavedLog saved;
         saved.watch(source);
         MonthPlanner planner;
-        planner.SetSource(&source);
+        planner.setSource(&source);
         planner.resize(700, 622);
         planner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&planner));
-        const PlannerColumn* c = planner.Columns()[2];
-        QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, QPoint(c->Left + 20, planner.BodyRect().top() + 250));
-        QCOMPARE(planner.CurrentCell(), (PlannerCell{2, 2}));
+        const PlannerColumn* c = planner.columns()[2];
+        QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, QPoint(c->Left + 20, planner.bodyRect().top() + 250));
+        QCOMPARE(planner.currentCell(), (PlannerCell{2, 2}));
         QTest::keyClick(&planner, 'a');
-        QVERIFY(planner.InplaceEditing());
-        QTest::keyClicks(planner.InplaceEditor(), "Holiday");
-        QTest::keyClick(planner.InplaceEditor(), Qt::Key_Return);
+        QVERIFY(planner.inplaceEditing());
+        QTest::keyClicks(planner.inplaceEditor(), "Holiday");
+        QTest::keyClick(planner.inplaceEditor(), Qt::Key_Return);
         QCOMPARE(saved.entries, QStringList{"aHoliday 05-14 00:00-05-15 00:00"});
-        QVERIFY(source.GetItem(0)->AllDay());
+        QVERIFY(source.getItem(0)->allDay());
     }
 
     void cellMovement()
     {
         FixedClock clock(kNow);
         DayWindow w;
-        w.planner.SetDayCount(2);
-        w.planner.SelectCell(0, 47);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 47}));
+        w.planner.setDayCount(2);
+        w.planner.selectCell(0, 47);
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{0, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Down);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, -1})); // the next column's band
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{1, -1})); // the next column's band
         QTest::keyClick(&w.planner, Qt::Key_Up);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 47}));
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{0, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Right);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, 47}));
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{1, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Right); // past the last column: nothing
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, 47}));
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{1, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Up, Qt::ShiftModifier);
-        QCOMPARE(w.planner.Selection(), (PlannerSelection{1, 46, 1, 47}));
+        QCOMPARE(w.planner.selection(), (PlannerSelection{1, 46, 1, 47}));
         QTest::keyClick(&w.planner, Qt::Key_Home);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 0}));
-        QCOMPARE(w.planner.TopRow(), 0); // scrolled to show it
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{0, 0}));
+        QCOMPARE(w.planner.topRow(), 0); // scrolled to show it
         QTest::keyClick(&w.planner, Qt::Key_PageDown);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{0, 19}));
-        QSignalSpy keys(&w.planner, &BasePlanner::OnKeyDown);
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{0, 19}));
+        QSignalSpy keys(&w.planner, &BasePlanner::onKeyDown);
         QTest::keyClick(&w.planner, Qt::Key_End);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, 47}));
-        QCOMPARE(w.planner.TopRow(), 28);
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{1, 47}));
+        QCOMPARE(w.planner.topRow(), 28);
         QTest::keyClick(&w.planner, Qt::Key_Delete); // no cell move; the owner hears it
         QCOMPARE(keys.count(), 2);
         QCOMPARE(keys.at(0).at(0).toInt(), int(Qt::Key_End));
         QCOMPARE(keys.at(1).at(0).toInt(), int(Qt::Key_Delete));
         // Without a band the next column starts at row 0.
-        w.planner.SetAllDayLines(0);
-        w.planner.SelectCell(0, 47);
+        w.planner.setAllDayLines(0);
+        w.planner.selectCell(0, 47);
         QTest::keyClick(&w.planner, Qt::Key_Down);
-        QCOMPARE(w.planner.CurrentCell(), (PlannerCell{1, 0}));
+        QCOMPARE(w.planner.currentCell(), (PlannerCell{1, 0}));
 
         MonthPlanner month;
-        month.SelectCell(3, 5);
+        month.selectCell(3, 5);
         QTest::keyClick(&month, Qt::Key_Down);
-        QCOMPARE(month.CurrentCell(), (PlannerCell{3, 5}));
+        QCOMPARE(month.currentCell(), (PlannerCell{3, 5}));
         QTest::keyClick(&month, Qt::Key_Right);
-        QCOMPARE(month.CurrentCell(), (PlannerCell{4, 5}));
-        month.SelectCell(6, 2);
+        QCOMPARE(month.currentCell(), (PlannerCell{4, 5}));
+        month.selectCell(6, 2);
         QTest::keyClick(&month, Qt::Key_Right); // wraps to the next row
-        QCOMPARE(month.CurrentCell(), (PlannerCell{0, 3}));
+        QCOMPARE(month.currentCell(), (PlannerCell{0, 3}));
         QTest::keyClick(&month, Qt::Key_Left);
-        QCOMPARE(month.CurrentCell(), (PlannerCell{6, 2}));
+        QCOMPARE(month.currentCell(), (PlannerCell{6, 2}));
     }
 
     void dragToTheNextDay()
@@ -466,18 +466,18 @@ private Q_SLOTS:
         const QDate mon(2024, 5, 13);
         PlannerItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
         const QPoint from = w.rectOf(item).center();
-        const PlannerColumn* tue = w.planner.Columns()[1];
+        const PlannerColumn* tue = w.planner.columns()[1];
         const QPoint to(tue->Left + 30, from.y());
         bool previewed = false;
         QVERIFY(dragMouse(w.view(), from, w.view(), to, [&] {
             // While over Tuesday the item shows there, moved, and no longer on Monday.
-            QCOMPARE(w.planner.DragSourcePlanner(), &w.planner);
-            QCOMPARE(w.planner.DragOffset(), PlanTime::MsPerDay);
-            PlannerDisplayItem* preview = w.planner.ColumnItems(1)->Find(item);
+            QCOMPARE(w.planner.dragSourcePlanner(), &w.planner);
+            QCOMPARE(w.planner.dragOffset(), PlanTime::MsPerDay);
+            PlannerDisplayItem* preview = w.planner.columnItems(1)->find(item);
             QVERIFY(preview);
             QCOMPARE(preview->Offset, PlanTime::MsPerDay);
-            QVERIFY(!w.planner.ColumnItems(0)->Find(item));
-            QCOMPARE(item->StartTime(), at(mon, 9, 0));
+            QVERIFY(!w.planner.columnItems(0)->find(item));
+            QCOMPARE(item->startTime(), at(mon, 9, 0));
             // No hint during a drag.
             QHelpEvent help(QEvent::ToolTip, to, w.view()->mapToGlobal(to));
             QApplication::sendEvent(w.view(), &help);
@@ -485,12 +485,12 @@ private Q_SLOTS:
             previewed = true;
         }));
         QVERIFY(previewed);
-        QCOMPARE(item->StartTime(), at(mon.addDays(1), 9, 0));
-        QCOMPARE(item->EndTime(), at(mon.addDays(1), 10, 0));
+        QCOMPARE(item->startTime(), at(mon.addDays(1), 9, 0));
+        QCOMPARE(item->endTime(), at(mon.addDays(1), 10, 0));
         QCOMPARE(w.saved.entries, QStringList{"a 05-14 09:00-05-14 10:00"});
-        QVERIFY(!w.planner.DragSourcePlanner());
-        QVERIFY(w.planner.ColumnItems(1)->Find(item));
-        QVERIFY(!w.planner.ColumnItems(0)->Find(item));
+        QVERIFY(!w.planner.dragSourcePlanner());
+        QVERIFY(w.planner.columnItems(1)->find(item));
+        QVERIFY(!w.planner.columnItems(0)->find(item));
     }
 
     void dropOnAnotherSourceCopies()
@@ -500,14 +500,14 @@ private Q_SLOTS:
         DayWindow to(vmWeek);
         const QDate mon(2024, 5, 13);
         PlannerItem* item = from.add("a", at(mon, 9, 0), at(mon, 10, 0));
-        item->SetColor(Qt::green);
+        item->setColor(Qt::green);
         const QPoint start = from.rectOf(item).center();
-        QVERIFY(dragMouse(from.view(), start, to.view(), QPoint(to.planner.Columns()[2]->Left + 30, start.y())));
+        QVERIFY(dragMouse(from.view(), start, to.view(), QPoint(to.planner.columns()[2]->Left + 30, start.y())));
         // The dragged item stays; the other source gets a copy two days on.
-        QCOMPARE(item->StartTime(), at(mon, 9, 0));
+        QCOMPARE(item->startTime(), at(mon, 9, 0));
         QCOMPARE(from.saved.entries.size(), 0);
-        QCOMPARE(to.source.Count(), 1);
-        QCOMPARE(to.source.GetItem(0)->Color(), QColor(Qt::green));
+        QCOMPARE(to.source.count(), 1);
+        QCOMPARE(to.source.getItem(0)->color(), QColor(Qt::green));
         QCOMPARE(to.saved.entries, QStringList{"a 05-15 09:00-05-15 10:00"});
     }
 
@@ -518,15 +518,15 @@ private Q_SLOTS:
         const QDate mon(2024, 5, 13);
         PlannerItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
         const QPoint from = w.rectOf(item).center();
-        const QPoint to(w.planner.Columns()[1]->Left + 30, from.y());
+        const QPoint to(w.planner.columns()[1]->Left + 30, from.y());
         // The owner reloads while the items are dragged: the drop moves nothing.
-        const bool dropped = dragMouse(w.view(), from, w.view(), to, [&] { w.source.Clear(); });
+        const bool dropped = dragMouse(w.view(), from, w.view(), to, [&] { w.source.clear(); });
         Q_UNUSED(dropped);
-        QCOMPARE(w.source.Count(), 0);
+        QCOMPARE(w.source.count(), 0);
         QCOMPARE(w.saved.entries.size(), 0);
-        QCOMPARE(w.planner.SelectedCount(), 0);
-        QVERIFY(!w.planner.DragSourcePlanner());
-        for (int col = 0; col < 7; ++col) QCOMPARE(w.planner.ColumnItems(col)->Count(), 0);
+        QCOMPARE(w.planner.selectedCount(), 0);
+        QVERIFY(!w.planner.dragSourcePlanner());
+        for (int col = 0; col < 7; ++col) QCOMPARE(w.planner.columnItems(col)->count(), 0);
     }
 
     void hint()
@@ -549,11 +549,11 @@ private Q_SLOTS:
 
         // None while resizing.
         const QRect r = w.rectOf(item);
-        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(r.center().x(), PlannerPaint::BottomOf(r) - 2));
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(r.center().x(), PlannerPaint::bottomOf(r) - 2));
         QHelpEvent again(QEvent::ToolTip, middle, w.view()->mapToGlobal(middle));
         QApplication::sendEvent(w.view(), &again);
         QVERIFY(QToolTip::text().isEmpty());
-        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(r.center().x(), PlannerPaint::BottomOf(r) - 2));
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(r.center().x(), PlannerPaint::bottomOf(r) - 2));
     }
 
     void readOnly_data()
@@ -571,33 +571,33 @@ private Q_SLOTS:
         DayWindow w(vmWeek);
         const QDate mon(2024, 5, 13);
         PlannerItem* item = w.add("locked", at(mon, 9, 0), at(mon, 10, 0));
-        if (which == 0) w.planner.SetReadOnly(true);
-        if (which == 1) w.source.SetReadOnly(true);
-        if (which == 2) item->SetReadOnly(true);
+        if (which == 0) w.planner.setReadOnly(true);
+        if (which == 1) w.source.setReadOnly(true);
+        if (which == 2) item->setReadOnly(true);
         const QRect r = w.rectOf(item);
         // Selection works.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, r.center());
-        QCOMPARE(w.planner.GetSelected(0), item);
+        QCOMPARE(w.planner.getSelected(0), item);
         // No in-place editing.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, r.center());
         waitPastDoubleClick();
-        QVERIFY(!w.planner.InplaceEditing());
+        QVERIFY(!w.planner.inplaceEditing());
         // No resizing.
-        const QPoint edge(r.center().x(), PlannerPaint::BottomOf(r) - 2);
+        const QPoint edge(r.center().x(), PlannerPaint::bottomOf(r) - 2);
         QTest::mousePress(w.view(), Qt::LeftButton, {}, edge);
         QTest::mouseMove(w.view(), edge + QPoint(0, 44));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, edge + QPoint(0, 44));
-        QCOMPARE(item->EndTime(), at(mon, 10, 0));
+        QCOMPARE(item->endTime(), at(mon, 10, 0));
         // No dragging: the press and moves leave the item where it is.
         QTest::mousePress(w.view(), Qt::LeftButton, {}, r.center());
-        QTest::mouseMove(w.view(), r.center() + QPoint(w.planner.Columns()[1]->Left, 0));
-        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, r.center() + QPoint(w.planner.Columns()[1]->Left, 0));
-        QCOMPARE(item->StartTime(), at(mon, 9, 0));
+        QTest::mouseMove(w.view(), r.center() + QPoint(w.planner.columns()[1]->Left, 0));
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, r.center() + QPoint(w.planner.columns()[1]->Left, 0));
+        QCOMPARE(item->startTime(), at(mon, 9, 0));
         // Typing: only where the planner and source allow editing.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(3, 20));
         QTest::keyClick(&w.planner, 'a');
-        QCOMPARE(w.source.Count(), which == 2 ? 2 : 1);
-        if (w.planner.InplaceEditing()) QTest::keyClick(w.planner.InplaceEditor(), Qt::Key_Escape);
+        QCOMPARE(w.source.count(), which == 2 ? 2 : 1);
+        if (w.planner.inplaceEditing()) QTest::keyClick(w.planner.inplaceEditor(), Qt::Key_Escape);
         // The hint still shows.
         QHelpEvent help(QEvent::ToolTip, r.center(), w.view()->mapToGlobal(r.center()));
         QApplication::sendEvent(w.view(), &help);
@@ -615,22 +615,22 @@ private Q_SLOTS:
         // A pending edit: the reload stops it.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
-        w.source.Clear();
+        w.source.clear();
         waitPastDoubleClick();
-        QVERIFY(!w.planner.InplaceEditing());
-        QCOMPARE(w.planner.SelectedCount(), 0);
+        QVERIFY(!w.planner.inplaceEditing());
+        QCOMPARE(w.planner.selectedCount(), 0);
 
         // An open editor: the reload closes it without writing.
         item = w.add("b", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, middle);
-        QTRY_VERIFY(w.planner.InplaceEditing());
-        QTest::keyClicks(w.planner.InplaceEditor(), "zzz");
-        w.source.Clear();
-        QVERIFY(!w.planner.InplaceEditing());
-        QVERIFY(!w.planner.InplaceEditor()->isVisible());
+        QTRY_VERIFY(w.planner.inplaceEditing());
+        QTest::keyClicks(w.planner.inplaceEditor(), "zzz");
+        w.source.clear();
+        QVERIFY(!w.planner.inplaceEditing());
+        QVERIFY(!w.planner.inplaceEditor()->isVisible());
         QCOMPARE(w.saved.entries.size(), 0);
-        QVERIFY(!w.planner.HotItem());
+        QVERIFY(!w.planner.hotItem());
     }
 
     void dayAndMonthGridsOnOneSource()
@@ -644,58 +644,58 @@ private Q_SLOTS:
         auto* day = new DayPlanner;
         auto* month = new MonthPlanner;
         for (BasePlanner* p : {static_cast<BasePlanner*>(day), static_cast<BasePlanner*>(month)}) {
-            p->SetSource(&source);
-            p->SetCopyOnDrop(true);
+            p->setSource(&source);
+            p->setCopyOnDrop(true);
             layout->addWidget(p);
         }
-        day->SetWeekStart(wsMonday);
-        day->SetViewMode(vmWeek);
-        day->SetDate(kNow.date());
-        month->ShowMonthOf(kNow.date());
+        day->setWeekStart(wsMonday);
+        day->setViewMode(vmWeek);
+        day->setDate(kNow.date());
+        month->showMonthOf(kNow.date());
         window.resize(900, 1000);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        day->SetTopRow(16);
+        day->setTopRow(16);
         QWidget* dayView = day->viewport();
         auto dayCell = [day](int col, int row) {
-            const PlannerColumn* c = day->Columns()[col];
-            return QPoint(c->Left + 30, day->BodyRect().top() + (row - day->TopRow()) * day->RowHeight(0) + 11);
+            const PlannerColumn* c = day->columns()[col];
+            return QPoint(c->Left + 30, day->bodyRect().top() + (row - day->topRow()) * day->rowHeight(0) + 11);
         };
 
         // Type a new item into Tuesday 10:00-10:30.
         QTest::mouseClick(dayView, Qt::LeftButton, {}, dayCell(1, 20));
         QTest::keyClick(day, 'C');
-        QVERIFY(day->InplaceEditing());
-        QTest::keyClicks(day->InplaceEditor(), "all");
-        QTest::keyClick(day->InplaceEditor(), Qt::Key_Return);
-        QCOMPARE(source.Count(), 1);
-        PlannerItem* item = source.GetItem(0);
+        QVERIFY(day->inplaceEditing());
+        QTest::keyClicks(day->inplaceEditor(), "all");
+        QTest::keyClick(day->inplaceEditor(), Qt::Key_Return);
+        QCOMPARE(source.count(), 1);
+        PlannerItem* item = source.getItem(0);
 
         // Make it an hour long by its bottom edge.
         bool before = false, after = false;
         QRect r;
-        day->GetItemRect(item, 1, 20, before, after, r);
-        const QPoint edge(r.center().x(), PlannerPaint::BottomOf(r) - 2);
+        day->getItemRect(item, 1, 20, before, after, r);
+        const QPoint edge(r.center().x(), PlannerPaint::bottomOf(r) - 2);
         QTest::mousePress(dayView, Qt::LeftButton, {}, edge);
-        QTest::mouseMove(dayView, edge + QPoint(0, day->RowHeight(0)));
-        QTest::mouseRelease(dayView, Qt::LeftButton, {}, edge + QPoint(0, day->RowHeight(0)));
+        QTest::mouseMove(dayView, edge + QPoint(0, day->rowHeight(0)));
+        QTest::mouseRelease(dayView, Qt::LeftButton, {}, edge + QPoint(0, day->rowHeight(0)));
 
         // Move it to Wednesday in the week grid.
-        day->GetItemRect(item, 1, 20, before, after, r);
-        QVERIFY(dragMouse(dayView, r.center(), dayView, QPoint(day->Columns()[2]->Left + 30, r.center().y())));
+        day->getItemRect(item, 1, 20, before, after, r);
+        QVERIFY(dragMouse(dayView, r.center(), dayView, QPoint(day->columns()[2]->Left + 30, r.center().y())));
 
         // The month grid shows it on Wednesday 15 May; move it to Thursday there.
         int col = -1, row = -1;
-        QVERIFY(month->GetCellOfDate(col, row, QDate(2024, 5, 15)));
-        month->GetItemRect(item, col, row, before, after, r);
+        QVERIFY(month->getCellOfDate(col, row, QDate(2024, 5, 15)));
+        month->getItemRect(item, col, row, before, after, r);
         QVERIFY(r.width() > 0);
         const QPoint inBar = r.center();
-        QVERIFY(dragMouse(month->viewport(), inBar, month->viewport(), inBar + QPoint(month->Columns()[1]->Left, 0)));
+        QVERIFY(dragMouse(month->viewport(), inBar, month->viewport(), inBar + QPoint(month->columns()[1]->Left, 0)));
 
         QCOMPARE(saved.entries, (QStringList{"Call 05-14 10:00-05-14 10:30", "Call 05-14 10:00-05-14 11:00",
                                              "Call 05-15 10:00-05-15 11:00", "Call 05-16 10:00-05-16 11:00"}));
-        QVERIFY(day->ColumnItems(3)->Find(item));
-        QVERIFY(month->CellDate(col + 1, row) == QDate(2024, 5, 16));
+        QVERIFY(day->columnItems(3)->find(item));
+        QVERIFY(month->cellDate(col + 1, row) == QDate(2024, 5, 16));
     }
 };
 

@@ -26,13 +26,13 @@ PlanTime at(int hour, int minute, int day = 6)
 
 PlannerItem* addTimed(PlannerItemSource& s, const QString& caption, PlanTime start, PlanTime end)
 {
-    return s.AddItem(QString(), caption, start, end, false, false, QColor(), 2);
+    return s.addItem(QString(), caption, start, end, false, false, QColor(), 2);
 }
 
 QStringList captionsOf(const PlannerItemSource& s)
 {
     QStringList out;
-    for (int i = 0; i < s.Count(); ++i) out << s.GetItem(i)->Caption();
+    for (int i = 0; i < s.count(); ++i) out << s.getItem(i)->caption();
     return out;
 }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         ScheduleItemSource source;
         const PlanTime day = PlanTime::fromDate(QDate(2024, 5, 6));
         for (const OrderEntry& e : added)
-            source.AddItem(QString(), e.caption, day.addMs(e.startMin * PlanTime::MsPerMinute),
+            source.addItem(QString(), e.caption, day.addMs(e.startMin * PlanTime::MsPerMinute),
                            day.addMs(e.endMin * PlanTime::MsPerMinute), e.allDay, false, QColor(), 2);
         QCOMPARE(captionsOf(source), expected);
     }
@@ -139,12 +139,12 @@ private Q_SLOTS:
         addTimed(source, "a", at(8, 0), at(9, 0));
         PlannerItem* b = addTimed(source, "b", at(10, 0), at(11, 0));
         addTimed(source, "c", at(12, 0), at(13, 0));
-        b->SetStartTime(at(7, 0));
+        b->setStartTime(at(7, 0));
         QCOMPARE(captionsOf(source), (QStringList{"b", "a", "c"}));
-        b->MoveBy(6 * PlanTime::MsPerHour);
+        b->moveBy(6 * PlanTime::MsPerHour);
         QCOMPARE(captionsOf(source), (QStringList{"a", "c", "b"}));
-        QCOMPARE(b->StartTime(), at(13, 0));
-        QCOMPARE(b->EndTime(), at(17, 0));
+        QCOMPARE(b->startTime(), at(13, 0));
+        QCOMPARE(b->endTime(), at(17, 0));
     }
 
     // Items added out of order and then changed always sit in source order:
@@ -160,40 +160,40 @@ private Q_SLOTS:
             return int((seed >> 16) % quint32(n));
         };
         auto before = [](const PlannerItem* a, const PlannerItem* b) {
-            if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
-            if (a->EndTime() != b->EndTime()) return a->EndTime() < b->EndTime();
-            if (a->AllDay() != b->AllDay()) return a->AllDay();
-            return a->Caption() > b->Caption();
+            if (a->startTime() != b->startTime()) return a->startTime() < b->startTime();
+            if (a->endTime() != b->endTime()) return a->endTime() < b->endTime();
+            if (a->allDay() != b->allDay()) return a->allDay();
+            return a->caption() > b->caption();
         };
         auto itemsOf = [&source] {
             QList<PlannerItem*> out;
-            for (int i = 0; i < source.Count(); ++i) out << source.GetItem(i);
+            for (int i = 0; i < source.count(); ++i) out << source.getItem(i);
             return out;
         };
         const int count = 300;
-        source.BeginUpdate();
+        source.beginUpdate();
         for (int i = 0; i < count; ++i) {
             const PlanTime start = at(8, 0).addMs(next(24) * 15 * PlanTime::MsPerMinute);
             const PlanTime end = start.addMs(next(3) * kHalfHour);
-            source.AddItem(QString(), QString::number(next(4)), start, end, next(5) == 0, false, QColor(), 2,
-                           [i](PlannerItem* it) { it->SetKind(QString::number(i)); });
+            source.addItem(QString(), QString::number(next(4)), start, end, next(5) == 0, false, QColor(), 2,
+                           [i](PlannerItem* it) { it->setKind(QString::number(i)); });
         }
-        source.EndUpdate();
-        QCOMPARE(source.Count(), count);
+        source.endUpdate();
+        QCOMPARE(source.count(), count);
         for (int i = 1; i < count; ++i) {
-            const PlannerItem* a = source.GetItem(i - 1);
-            const PlannerItem* b = source.GetItem(i);
+            const PlannerItem* a = source.getItem(i - 1);
+            const PlannerItem* b = source.getItem(i);
             QVERIFY2(!before(b, a), qPrintable(QString::number(i)));
-            if (!before(a, b)) QVERIFY2(a->Kind().toInt() < b->Kind().toInt(), qPrintable(QString::number(i)));
+            if (!before(a, b)) QVERIFY2(a->kind().toInt() < b->kind().toInt(), qPrintable(QString::number(i)));
         }
 
         for (int round = 0; round < 200; ++round) {
             QList<PlannerItem*> expected = itemsOf();
             PlannerItem* changed = expected.at(next(count));
             switch (next(3)) {
-            case 0: changed->MoveBy((next(17) - 8) * 15 * PlanTime::MsPerMinute); break;
-            case 1: changed->SetCaption(QString::number(next(4))); break;
-            default: changed->SetAllDay(!changed->AllDay()); break;
+            case 0: changed->moveBy((next(17) - 8) * 15 * PlanTime::MsPerMinute); break;
+            case 1: changed->setCaption(QString::number(next(4))); break;
+            default: changed->setAllDay(!changed->allDay()); break;
             }
             const qsizetype was = expected.indexOf(changed);
             const bool inOrder = (was == 0 || !before(changed, expected.at(was - 1)))
@@ -243,12 +243,12 @@ private Q_SLOTS:
             std::stable_sort(bulk.begin(), bulk.end(), [](const Shape& a, const Shape& b) { return a.startQuarter < b.startQuarter; });
         auto add = [](PlannerItemSource& s, const Shape& e, int tag) {
             const PlanTime start = at(8, 0).addMs(e.startQuarter * 15 * PlanTime::MsPerMinute);
-            s.AddItem(QString(), e.caption, start, start.addMs(e.halfHours * kHalfHour), e.allDay, false, QColor(), 2,
-                      [tag](PlannerItem* it) { it->SetKind(QString::number(tag)); });
+            s.addItem(QString(), e.caption, start, start.addMs(e.halfHours * kHalfHour), e.allDay, false, QColor(), 2,
+                      [tag](PlannerItem* it) { it->setKind(QString::number(tag)); });
         };
         auto tagsOf = [](const PlannerItemSource& s, int count) {
             QStringList out;
-            for (int i = 0; i < count; ++i) out << s.GetItem(i)->Kind();
+            for (int i = 0; i < count; ++i) out << s.getItem(i)->kind();
             return out;
         };
 
@@ -258,10 +258,10 @@ private Q_SLOTS:
 
         ScheduleItemSource bulked;
         CountingLink planner;
-        bulked.RegisterLink(&planner.link);
+        bulked.registerLink(&planner.link);
         for (int i = 0; i < before.size(); ++i) add(bulked, before[i], i);
         planner.changes = 0;
-        bulked.BeginBulkAdd();
+        bulked.beginBulkAdd();
         const int half = int(bulk.size()) / 2;
         for (int i = 0; i < half; ++i) add(bulked, bulk[i], 1000 + i);
         {
@@ -269,55 +269,55 @@ private Q_SLOTS:
             ScheduleItemSource partial;
             for (int i = 0; i < before.size(); ++i) add(partial, before[i], i);
             for (int i = 0; i < half; ++i) add(partial, bulk[i], 1000 + i);
-            QCOMPARE(bulked.Count(), partial.Count());
-            QCOMPARE(tagsOf(bulked, bulked.Count()), tagsOf(partial, partial.Count()));
+            QCOMPARE(bulked.count(), partial.count());
+            QCOMPARE(tagsOf(bulked, bulked.count()), tagsOf(partial, partial.count()));
         }
         for (int i = half; i < bulk.size(); ++i) add(bulked, bulk[i], 1000 + i);
         QCOMPARE(planner.changes, 0);
-        bulked.EndBulkAdd();
+        bulked.endBulkAdd();
         QCOMPARE(planner.changes, 1);
-        bulked.EndBulkAdd(); // without BeginBulkAdd: nothing
+        bulked.endBulkAdd(); // without beginBulkAdd: nothing
         QCOMPARE(planner.changes, 1);
-        QCOMPARE(bulked.UpdateCount(), 0);
-        QCOMPARE(bulked.Count(), single.Count());
-        QCOMPARE(tagsOf(bulked, bulked.Count()), tagsOf(single, single.Count()));
-        bulked.UnregisterLink(&planner.link);
+        QCOMPARE(bulked.updateCount(), 0);
+        QCOMPARE(bulked.count(), single.count());
+        QCOMPARE(tagsOf(bulked, bulked.count()), tagsOf(single, single.count()));
+        bulked.unregisterLink(&planner.link);
     }
 
     void updatesNotifyOnce()
     {
         ScheduleItemSource source;
         CountingLink planner;
-        source.RegisterLink(&planner.link);
-        QSignalSpy changes(&source, &PlannerItemSource::OnChange);
-        QSignalSpy itemChanges(&source, &PlannerItemSource::OnItemChange);
+        source.registerLink(&planner.link);
+        QSignalSpy changes(&source, &PlannerItemSource::onChange);
+        QSignalSpy itemChanges(&source, &PlannerItemSource::onItemChange);
 
-        source.EndUpdate(); // without BeginUpdate: nothing
-        QCOMPARE(source.UpdateCount(), 0);
+        source.endUpdate(); // without beginUpdate: nothing
+        QCOMPARE(source.updateCount(), 0);
         QCOMPARE(changes.count(), 0);
 
-        source.BeginUpdate();
+        source.beginUpdate();
         for (int i = 0; i < 100; ++i) addTimed(source, QString::number(i), at(8, i % 60), at(9, 0));
         QCOMPARE(planner.changes, 0);
-        source.EndUpdate();
+        source.endUpdate();
         QCOMPARE(planner.changes, 1);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(itemChanges.count(), 100);
 
-        // A pending change is reported by the inner EndUpdate already.
-        source.BeginUpdate();
-        source.BeginUpdate();
-        source.GetItem(0)->SetCaption("x");
-        source.EndUpdate();
+        // A pending change is reported by the inner endUpdate already.
+        source.beginUpdate();
+        source.beginUpdate();
+        source.getItem(0)->setCaption("x");
+        source.endUpdate();
         QCOMPARE(planner.changes, 2);
-        source.EndUpdate();
+        source.endUpdate();
         QCOMPARE(planner.changes, 2);
 
         // Outside an update every change reaches the planners at once.
-        source.GetItem(0)->SetCaption("y");
+        source.getItem(0)->setCaption("y");
         QCOMPARE(planner.changes, 3);
-        source.UnregisterLink(&planner.link);
-        source.GetItem(0)->SetCaption("z");
+        source.unregisterLink(&planner.link);
+        source.getItem(0)->setCaption("z");
         QCOMPARE(planner.changes, 3);
     }
 
@@ -325,20 +325,20 @@ private Q_SLOTS:
     {
         ScheduleItemSource source;
         CountingLink planner;
-        source.RegisterLink(&planner.link);
-        QSignalSpy deletes(&source, &PlannerItemSource::OnItemDelete);
+        source.registerLink(&planner.link);
+        QSignalSpy deletes(&source, &PlannerItemSource::onItemDelete);
         for (int i = 0; i < 3; ++i) addTimed(source, QString::number(i), at(8, 0), at(9, 0));
-        PlannerItem* first = source.GetItem(0);
+        PlannerItem* first = source.getItem(0);
         const int before = planner.changes;
 
-        first->Delete();
+        first->destroy();
         QCOMPARE(deletes.count(), 1);
-        QCOMPARE(source.Count(), 2);
+        QCOMPARE(source.count(), 2);
         QCOMPARE(planner.freed, QList<PlannerItem*>{first});
 
-        source.Clear();
+        source.clear();
         QCOMPARE(deletes.count(), 1);
-        QCOMPARE(source.Count(), 0);
+        QCOMPARE(source.count(), 0);
         QCOMPARE(planner.freed.size(), 3);
         QCOMPARE(planner.changes, before + 2); // the delete, then the clear once
     }
@@ -348,9 +348,9 @@ private Q_SLOTS:
         ScheduleItemSource source;
         addTimed(source, "a", at(8, 0), at(9, 0));
         addTimed(source, "b", at(9, 0), at(10, 0));
-        connect(&source, &PlannerItemSource::OnItemDelete, &source, [&source] { source.Clear(); });
-        source.GetItem(0)->Delete();
-        QCOMPARE(source.Count(), 0);
+        connect(&source, &PlannerItemSource::onItemDelete, &source, [&source] { source.clear(); });
+        source.getItem(0)->destroy();
+        QCOMPARE(source.count(), 0);
     }
 
     void destroyingTheSourceUnlinksAndFreesSilently()
@@ -360,9 +360,9 @@ private Q_SLOTS:
         int deletes = 0;
         {
             ScheduleItemSource source;
-            source.RegisterLink(&planner.link);
+            source.registerLink(&planner.link);
             item = addTimed(source, "a", at(8, 0), at(9, 0));
-            connect(&source, &PlannerItemSource::OnItemDelete, [&deletes] { ++deletes; });
+            connect(&source, &PlannerItemSource::onItemDelete, [&deletes] { ++deletes; });
         }
         QVERIFY(planner.destroyed);
         QVERIFY(!planner.link.Source);
@@ -375,16 +375,16 @@ private Q_SLOTS:
         ScheduleItemSource source;
         PlannerItem* item = addTimed(source, "a", at(9, 0), at(10, 0));
         try {
-            item->SetEndTime(at(8, 0));
+            item->setEndTime(at(8, 0));
             QFAIL("no exception");
         } catch (const PlannerError& e) {
             QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("End time cannot be earlier than start time"));
         }
-        QCOMPARE(item->EndTime(), at(10, 0));
+        QCOMPARE(item->endTime(), at(10, 0));
 
-        item->SetStartTime(at(11, 0));
-        QCOMPARE(item->StartTime(), at(11, 0));
-        QCOMPARE(item->EndTime(), at(11, 0));
+        item->setStartTime(at(11, 0));
+        QCOMPARE(item->startTime(), at(11, 0));
+        QCOMPARE(item->endTime(), at(11, 0));
     }
 
     // The planners lay out the caption's lines but only its first
@@ -408,16 +408,16 @@ private Q_SLOTS:
         PlannerItem* other = addTimed(source, "other", at(8, 0), at(9, 0));
         for (const auto& c : cases) {
             PlannerItem* item = addTimed(source, c.caption, at(9, 0), at(10, 0));
-            QCOMPARE(item->DisplayCaption(), c.shown);
-            item->SetCaption("edited");
-            QCOMPARE(item->DisplayCaption(), QStringLiteral("edited"));
-            item->Cancel();
-            QCOMPARE(item->DisplayCaption(), c.shown);
-            other->Assign(*item);
-            QCOMPARE(other->DisplayCaption(), c.shown);
-            item->SetCaption("edited");
-            other->Assign(*item);
-            QCOMPARE(other->DisplayCaption(), QStringLiteral("edited"));
+            QCOMPARE(item->displayCaption(), c.shown);
+            item->setCaption("edited");
+            QCOMPARE(item->displayCaption(), QStringLiteral("edited"));
+            item->cancel();
+            QCOMPARE(item->displayCaption(), c.shown);
+            other->assign(*item);
+            QCOMPARE(other->displayCaption(), c.shown);
+            item->setCaption("edited");
+            other->assign(*item);
+            QCOMPARE(other->displayCaption(), QStringLiteral("edited"));
             delete item;
         }
     }
@@ -425,25 +425,25 @@ private Q_SLOTS:
     void snapshotCancelAndSave()
     {
         ScheduleItemSource source;
-        QSignalSpy saves(&source, &PlannerItemSource::OnItemSave);
-        PlannerItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1);
-        item->SetCaption("second");
-        item->SetEndTime(at(12, 0));
-        item->SetAllDay(true);
-        item->Cancel();
-        QCOMPARE(item->Caption(), QStringLiteral("first"));
-        QCOMPARE(item->EndTime(), at(10, 0));
-        QVERIFY(!item->AllDay());
-        QCOMPARE(item->Color(), QColor(Qt::red));
-        QCOMPARE(item->BusyStatus(), 1);
+        QSignalSpy saves(&source, &PlannerItemSource::onItemSave);
+        PlannerItem* item = source.addItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1);
+        item->setCaption("second");
+        item->setEndTime(at(12, 0));
+        item->setAllDay(true);
+        item->cancel();
+        QCOMPARE(item->caption(), QStringLiteral("first"));
+        QCOMPARE(item->endTime(), at(10, 0));
+        QVERIFY(!item->allDay());
+        QCOMPARE(item->color(), QColor(Qt::red));
+        QCOMPARE(item->busyStatus(), 1);
 
-        item->SetCaption("third");
-        item->Save();
+        item->setCaption("third");
+        item->save();
         QCOMPARE(saves.count(), 1);
         QCOMPARE(saves.at(0).at(0).value<PlannerItem*>(), item);
-        item->SetCaption("fourth");
-        item->Cancel();
-        QCOMPARE(item->Caption(), QStringLiteral("third"));
+        item->setCaption("fourth");
+        item->cancel();
+        QCOMPARE(item->caption(), QStringLiteral("third"));
     }
 
     // The snapshot is the item as added (fill included), saved or cancelled
@@ -451,46 +451,46 @@ private Q_SLOTS:
     void snapshotIsTheStateAsAddedOrSaved()
     {
         ScheduleItemSource source;
-        PlannerItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1,
+        PlannerItem* item = source.addItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1,
                                            [](PlannerItem* it) {
-                                               it->SetCaption("filled");
-                                               it->SetBusyStatus(3);
+                                               it->setCaption("filled");
+                                               it->setBusyStatus(3);
                                            });
-        QVERIFY(!item->ChangedSinceSnapshot());
-        item->SetColor(QColor(Qt::blue)); // kept by the snapshot but not an edit of it
-        QVERIFY(!item->ChangedSinceSnapshot());
-        item->MoveBy(kHalfHour);
-        item->SetResource("other");
-        item->SetPrivate(true);
-        QVERIFY(item->ChangedSinceSnapshot());
-        item->Cancel();
-        QVERIFY(!item->ChangedSinceSnapshot());
-        QCOMPARE(item->Caption(), QStringLiteral("filled"));
-        QCOMPARE(item->BusyStatus(), 3);
-        QCOMPARE(item->StartTime(), at(9, 0));
-        QCOMPARE(item->EndTime(), at(10, 0));
-        QCOMPARE(item->Resource(), QStringLiteral("r"));
-        QVERIFY(!item->Private());
-        QCOMPARE(item->Color(), QColor(Qt::red));
+        QVERIFY(!item->changedSinceSnapshot());
+        item->setColor(QColor(Qt::blue)); // kept by the snapshot but not an edit of it
+        QVERIFY(!item->changedSinceSnapshot());
+        item->moveBy(kHalfHour);
+        item->setResource("other");
+        item->setPrivate(true);
+        QVERIFY(item->changedSinceSnapshot());
+        item->cancel();
+        QVERIFY(!item->changedSinceSnapshot());
+        QCOMPARE(item->caption(), QStringLiteral("filled"));
+        QCOMPARE(item->busyStatus(), 3);
+        QCOMPARE(item->startTime(), at(9, 0));
+        QCOMPARE(item->endTime(), at(10, 0));
+        QCOMPARE(item->resource(), QStringLiteral("r"));
+        QVERIFY(!item->isPrivate());
+        QCOMPARE(item->color(), QColor(Qt::red));
 
         // A refused end changes nothing to return to.
-        QVERIFY_THROWS_EXCEPTION(PlannerError, item->SetEndTime(at(8, 0)));
-        QVERIFY(!item->ChangedSinceSnapshot());
+        QVERIFY_THROWS_EXCEPTION(PlannerError, item->setEndTime(at(8, 0)));
+        QVERIFY(!item->changedSinceSnapshot());
 
-        item->SetStartTime(at(11, 0)); // moves the end along
-        QVERIFY(item->ChangedSinceSnapshot());
-        item->Save();
-        QVERIFY(!item->ChangedSinceSnapshot());
-        item->SetAllDay(true);
-        item->Cancel();
-        QVERIFY(!item->AllDay());
-        QCOMPARE(item->StartTime(), at(11, 0));
-        QCOMPARE(item->EndTime(), at(11, 0));
+        item->setStartTime(at(11, 0)); // moves the end along
+        QVERIFY(item->changedSinceSnapshot());
+        item->save();
+        QVERIFY(!item->changedSinceSnapshot());
+        item->setAllDay(true);
+        item->cancel();
+        QVERIFY(!item->allDay());
+        QCOMPARE(item->startTime(), at(11, 0));
+        QCOMPARE(item->endTime(), at(11, 0));
         // Cancelling with nothing changed still tells the planners.
-        QSignalSpy itemChanges(&source, &PlannerItemSource::OnItemChange);
-        item->Cancel();
+        QSignalSpy itemChanges(&source, &PlannerItemSource::onItemChange);
+        item->cancel();
         QCOMPARE(itemChanges.count(), 1);
-        QCOMPARE(item->Caption(), QStringLiteral("filled"));
+        QCOMPARE(item->caption(), QStringLiteral("filled"));
     }
 
     // Handles on an item read null once it is freed, whichever way it goes;
@@ -502,19 +502,19 @@ private Q_SLOTS:
             std::function<void(std::unique_ptr<ScheduleItemSource>&, PlannerItem*)> free;
             bool otherStays = true;
         } cases[] = {
-            {"Delete", [](auto&, PlannerItem* item) { item->Delete(); }},
+            {"Delete", [](auto&, PlannerItem* item) { item->destroy(); }},
             {"delete", [](auto&, PlannerItem* item) { delete item; }},
-            {"Clear", [](auto& source, PlannerItem*) { source->Clear(); }, false},
+            {"Clear", [](auto& source, PlannerItem*) { source->clear(); }, false},
             {"source freed", [](auto& source, PlannerItem*) { source.reset(); }, false},
             {"save handler", [](auto& source, PlannerItem* item) {
-                 QObject::connect(source.get(), &PlannerItemSource::OnItemSave, source.get(),
+                 QObject::connect(source.get(), &PlannerItemSource::onItemSave, source.get(),
                                   [](PlannerItem* saved) { delete saved; });
-                 item->Save();
+                 item->save();
              }},
             {"change handler", [](auto& source, PlannerItem* item) {
-                 QObject::connect(source.get(), &PlannerItemSource::OnItemChange, source.get(),
+                 QObject::connect(source.get(), &PlannerItemSource::onItemChange, source.get(),
                                   [](PlannerItem* changed) { delete changed; });
-                 item->SetCaption("gone");
+                 item->setCaption("gone");
              }},
         };
         for (const auto& c : cases) {
@@ -544,10 +544,10 @@ private Q_SLOTS:
             if (c.otherStays) {
                 QCOMPARE(onOther.data(), other);
                 QCOMPARE(kept.at(0).data(), other);
-                QCOMPARE(source->IndexOf(other), 0);
+                QCOMPARE(source->indexOf(other), 0);
                 // A handle taken again later works as new.
                 first = other;
-                QCOMPARE(first->Caption(), QStringLiteral("b"));
+                QCOMPARE(first->caption(), QStringLiteral("b"));
                 delete other;
                 QVERIFY2(first.isNull() && onOther.isNull() && kept.at(0).isNull(), c.how);
             } else {
@@ -559,9 +559,9 @@ private Q_SLOTS:
     void saveAllSavesEveryItem()
     {
         ScheduleItemSource source;
-        QSignalSpy saves(&source, &PlannerItemSource::OnItemSave);
+        QSignalSpy saves(&source, &PlannerItemSource::onItemSave);
         for (int i = 0; i < 4; ++i) addTimed(source, QString::number(i), at(8 + i, 0), at(9 + i, 0));
-        source.SaveAll();
+        source.saveAll();
         QCOMPARE(saves.count(), 4);
     }
 
@@ -569,47 +569,47 @@ private Q_SLOTS:
     {
         ScheduleItemSource source;
         PlannerItem* item = addTimed(source, "a", at(8, 0), at(9, 0));
-        QSignalSpy itemChanges(&source, &PlannerItemSource::OnItemChange);
-        PlannerItemIcons& icons = item->Icons();
-        QCOMPARE(icons.Capacity(), 8);
-        for (int i = 0; i < 9; ++i) QCOMPARE(icons.Add(i + 10), i);
-        QCOMPARE(icons.Capacity(), 16);
+        QSignalSpy itemChanges(&source, &PlannerItemSource::onItemChange);
+        PlannerItemIcons& icons = item->icons();
+        QCOMPARE(icons.capacity(), 8);
+        for (int i = 0; i < 9; ++i) QCOMPARE(icons.add(i + 10), i);
+        QCOMPARE(icons.capacity(), 16);
         QCOMPARE(itemChanges.count(), 9);
-        icons.Delete(0);
-        QCOMPARE(icons.Count(), 8);
-        QCOMPARE(icons.Capacity(), 8);
-        QCOMPARE(icons.Items(0), 11);
-        QCOMPARE(icons.Items(7), 18);
-        QCOMPARE(icons.Items(8), -1);
+        icons.remove(0);
+        QCOMPARE(icons.count(), 8);
+        QCOMPARE(icons.capacity(), 8);
+        QCOMPARE(icons.items(0), 11);
+        QCOMPARE(icons.items(7), 18);
+        QCOMPARE(icons.items(8), -1);
     }
 
     void assignCopiesStoredFieldsAndIcons()
     {
         ScheduleItemSource source;
-        PlannerItem* a = source.AddItem("room", "talk", at(9, 0), at(10, 0), true, true, QColor(Qt::green), 3);
-        a->Icons().Add(1);
-        a->Icons().Add(4);
-        a->Icons().Add(7);
-        a->SetKind(QString::fromUtf8("日程"));
-        a->SetProgress(100);
-        a->SetData(42);
-        PlannerItem* b = source.NewItem();
-        b->Assign(*a);
-        QCOMPARE(b->Icons().Count(), 3);
-        QCOMPARE(b->Icons().Items(2), 7);
-        QCOMPARE(b->Caption(), QStringLiteral("talk"));
-        QCOMPARE(b->Resource(), QStringLiteral("room"));
-        QVERIFY(b->AllDay());
-        QVERIFY(b->Private());
-        QCOMPARE(b->BusyStatus(), 3);
-        QCOMPARE(b->Color(), QColor(Qt::green));
-        QVERIFY(b->Kind().isEmpty());
-        QCOMPARE(b->Progress(), 0);
-        QVERIFY(!b->Data().isValid());
+        PlannerItem* a = source.addItem("room", "talk", at(9, 0), at(10, 0), true, true, QColor(Qt::green), 3);
+        a->icons().add(1);
+        a->icons().add(4);
+        a->icons().add(7);
+        a->setKind(QString::fromUtf8("日程"));
+        a->setProgress(100);
+        a->setData(42);
+        PlannerItem* b = source.newItem();
+        b->assign(*a);
+        QCOMPARE(b->icons().count(), 3);
+        QCOMPARE(b->icons().items(2), 7);
+        QCOMPARE(b->caption(), QStringLiteral("talk"));
+        QCOMPARE(b->resource(), QStringLiteral("room"));
+        QVERIFY(b->allDay());
+        QVERIFY(b->isPrivate());
+        QCOMPARE(b->busyStatus(), 3);
+        QCOMPARE(b->color(), QColor(Qt::green));
+        QVERIFY(b->kind().isEmpty());
+        QCOMPARE(b->progress(), 0);
+        QVERIFY(!b->data().isValid());
         // The copy's snapshot is the assigned state.
-        b->SetCaption("changed");
-        b->Cancel();
-        QCOMPARE(b->Caption(), QStringLiteral("talk"));
+        b->setCaption("changed");
+        b->cancel();
+        QCOMPARE(b->caption(), QStringLiteral("talk"));
     }
 
     // The owner's record: a schedule record is kept in the item and read
@@ -617,7 +617,7 @@ private Q_SLOTS:
     void recordRoundTripsThroughDataAndInfo()
     {
         ScheduleItemSource source;
-        TRC_Info info;
+        ScheduleEntry info;
         info.Id = 7;
         info.GroupId = 3;
         info.Title = QString::fromUtf8("讨论方案");
@@ -626,7 +626,7 @@ private Q_SLOTS:
         info.End = QDateTime(QDate(2025, 3, 4), QTime(10, 30));
         info.Recurring = true;
         info.TitleCut = true;
-        auto same = [](const TRC_Info& a, const TRC_Info& b) {
+        auto same = [](const ScheduleEntry& a, const ScheduleEntry& b) {
             return a.Id == b.Id && a.GroupId == b.GroupId && a.Title == b.Title && a.Kind == b.Kind &&
                    a.Start == b.Start && a.End == b.End && a.Recurring == b.Recurring && a.TitleCut == b.TitleCut;
         };
@@ -635,31 +635,31 @@ private Q_SLOTS:
             bool throughData;
         } cases[] = {{"SetInfo", false}, {"SetData", true}};
         for (const auto& c : cases) {
-            PlannerItem* item = source.AddItem("", "talk", at(9, 0), at(10, 0), false, false, QColor(), 2);
-            QVERIFY2(!item->Info(), c.how);
-            QVERIFY2(!item->Data().isValid(), c.how);
-            if (c.throughData) item->SetData(QVariant::fromValue(info));
-            else item->SetInfo(info);
-            QVERIFY2(item->Info(), c.how);
-            QVERIFY2(same(*item->Info(), info), c.how);
-            QVERIFY2(item->Data().canConvert<TRC_Info>(), c.how);
-            QVERIFY2(same(item->Data().value<TRC_Info>(), info), c.how);
+            PlannerItem* item = source.addItem("", "talk", at(9, 0), at(10, 0), false, false, QColor(), 2);
+            QVERIFY2(!item->record(), c.how);
+            QVERIFY2(!item->data().isValid(), c.how);
+            if (c.throughData) item->setData(QVariant::fromValue(info));
+            else item->setRecord(info);
+            QVERIFY2(item->record(), c.how);
+            QVERIFY2(same(*item->record(), info), c.how);
+            QVERIFY2(item->data().canConvert<ScheduleEntry>(), c.how);
+            QVERIFY2(same(item->data().value<ScheduleEntry>(), info), c.how);
             // Assign leaves the record where it was.
-            PlannerItem* copy = source.NewItem();
-            copy->Assign(*item);
-            QVERIFY2(!copy->Info(), c.how);
-            QVERIFY2(!copy->Data().isValid(), c.how);
+            PlannerItem* copy = source.newItem();
+            copy->assign(*item);
+            QVERIFY2(!copy->record(), c.how);
+            QVERIFY2(!copy->data().isValid(), c.how);
             // Another value replaces the record, and a record replaces it.
-            item->SetData(42);
-            QVERIFY2(!item->Info(), c.how);
-            QCOMPARE(item->Data().toInt(), 42);
-            QVERIFY2(!item->Data().canConvert<TRC_Info>(), c.how);
-            item->SetInfo(info);
-            QVERIFY2(item->Info(), c.how);
-            QVERIFY2(item->Data().canConvert<TRC_Info>(), c.how);
-            item->SetData(QVariant());
-            QVERIFY2(!item->Info(), c.how);
-            QVERIFY2(!item->Data().isValid(), c.how);
+            item->setData(42);
+            QVERIFY2(!item->record(), c.how);
+            QCOMPARE(item->data().toInt(), 42);
+            QVERIFY2(!item->data().canConvert<ScheduleEntry>(), c.how);
+            item->setRecord(info);
+            QVERIFY2(item->record(), c.how);
+            QVERIFY2(item->data().canConvert<ScheduleEntry>(), c.how);
+            item->setData(QVariant());
+            QVERIFY2(!item->record(), c.how);
+            QVERIFY2(!item->data().isValid(), c.how);
         }
     }
 
@@ -667,25 +667,25 @@ private Q_SLOTS:
     {
         ScheduleItemSource source;
         CountingLink planner;
-        source.RegisterLink(&planner.link);
+        source.registerLink(&planner.link);
         auto first = std::make_unique<PlannerImageList>();
         PlannerImageList second;
-        source.SetImages(first.get());
+        source.setImages(first.get());
         QPixmap picture(16, 16);
         picture.fill(Qt::red);
-        first->Add(picture);
+        first->add(picture);
         QCOMPARE(planner.changes, 1);
         // Another list: the first one no longer reaches the planners.
-        source.SetImages(&second);
-        first->Add(picture);
+        source.setImages(&second);
+        first->add(picture);
         QCOMPARE(planner.changes, 1);
-        second.Add(picture);
+        second.add(picture);
         QCOMPARE(planner.changes, 2);
         // A destroyed list leaves no dangling pointer behind.
-        source.SetImages(first.get());
+        source.setImages(first.get());
         first.reset();
-        QVERIFY(!source.Images());
-        second.Add(picture);
+        QVERIFY(!source.images());
+        second.add(picture);
         QCOMPARE(planner.changes, 2);
     }
 
@@ -713,16 +713,16 @@ private Q_SLOTS:
         const auto march = [](int day) { return PlanTime::fromDate(QDate(2024, 3, day)); };
         ScheduleItemSource source;
         DayRanges got;
-        connect(&source, &PlannerItemSource::OnRequestItems, [&got](PlanTime s, PlanTime e) {
+        connect(&source, &PlannerItemSource::onRequestItems, [&got](PlanTime s, PlanTime e) {
             got.append({s.date().day(), e.date().day()});
         });
-        for (const auto& r : asked) source.RequestItems(march(r.first), march(r.second));
+        for (const auto& r : asked) source.requestItems(march(r.first), march(r.second));
         QCOMPARE(got, fired);
         DayRanges list;
-        for (const PlannerFillRequest& r : source.Requests()) list.append({r.StartTime.date().day(), r.EndTime.date().day()});
+        for (const PlannerFillRequest& r : source.requests()) list.append({r.StartTime.date().day(), r.EndTime.date().day()});
         QCOMPARE(list, recorded);
-        source.Clear(); // requests outlive a clear
-        QCOMPARE(source.Requests().size(), recorded.size());
+        source.clear(); // requests outlive a clear
+        QCOMPARE(source.requests().size(), recorded.size());
     }
 
     void slotPlacement_data()
@@ -753,9 +753,9 @@ private Q_SLOTS:
         ScheduleItemSource source;
         PlannerItem* item = addTimed(source, "a", start, end);
         PlannerLayout list;
-        list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
-        list.SetSlotLength(kHalfHour);
-        PlannerDisplayItem* d = list.Add(item, offset);
+        list.setOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
+        list.setSlotLength(kHalfHour);
+        PlannerDisplayItem* d = list.add(item, offset);
         QTEST(d->StartSlot, "startSlot");
         QTEST(d->EndSlot, "endSlot");
         QFETCH(double, startFraction);
@@ -791,16 +791,16 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         ScheduleItemSource source;
         PlannerLayout list;
-        list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
-        list.SetSlotLength(kHalfHour);
-        list.BeginUpdate();
-        for (const LaneEntry& e : items) list.Add(addTimed(source, e.caption, timeOfText(e.start), timeOfText(e.end)));
-        list.EndUpdate();
+        list.setOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
+        list.setSlotLength(kHalfHour);
+        list.beginUpdate();
+        for (const LaneEntry& e : items) list.add(addTimed(source, e.caption, timeOfText(e.start), timeOfText(e.end)));
+        list.endUpdate();
         QStringList got;
         for (const LaneEntry& e : items) {
             PlannerDisplayItem* d = nullptr;
-            for (int i = 0; i < list.Count(); ++i)
-                if (list.Get(i)->Item->Caption() == e.caption) d = list.Get(i);
+            for (int i = 0; i < list.count(); ++i)
+                if (list.get(i)->Item->caption() == e.caption) d = list.get(i);
             QVERIFY(d);
             got << QStringLiteral("%1 %2 %3 %4").arg(e.caption).arg(d->Column).arg(d->ColumnEnd).arg(d->ColumnCount);
         }
@@ -811,30 +811,30 @@ private Q_SLOTS:
     {
         ScheduleItemSource source;
         PlannerLayout list;
-        list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
-        list.BeginUpdate();
-        list.Add(addTimed(source, "timed", at(0, 0), at(1, 0)));
-        list.Add(source.AddItem(QString(), "later all-day", at(9, 0), at(10, 0), true, false, QColor(), 2));
-        list.EndUpdate();
-        QCOMPARE(list.Get(0)->Item->Caption(), QStringLiteral("later all-day"));
-        QCOMPARE(list.Get(1)->Item->Caption(), QStringLiteral("timed"));
+        list.setOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
+        list.beginUpdate();
+        list.add(addTimed(source, "timed", at(0, 0), at(1, 0)));
+        list.add(source.addItem(QString(), "later all-day", at(9, 0), at(10, 0), true, false, QColor(), 2));
+        list.endUpdate();
+        QCOMPARE(list.get(0)->Item->caption(), QStringLiteral("later all-day"));
+        QCOMPARE(list.get(1)->Item->caption(), QStringLiteral("timed"));
     }
 
     void freedItemsLeaveDisplayLists()
     {
         auto source = std::make_unique<ScheduleItemSource>();
         PlannerLayout list;
-        list.SetSlotLength(kHalfHour);
-        list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
-        list.BeginUpdate();
-        list.Add(addTimed(*source, "a", at(9, 0), at(10, 0)));
-        list.Add(addTimed(*source, "b", at(9, 0), at(10, 0)));
-        list.EndUpdate();
-        QCOMPARE(list.Count(), 2);
-        source->Clear();
-        for (int i = 0; i < list.Count(); ++i) QVERIFY(list.Get(i)->Item.isNull());
-        list.Arrange();
-        QCOMPARE(list.Count(), 0);
+        list.setSlotLength(kHalfHour);
+        list.setOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
+        list.beginUpdate();
+        list.add(addTimed(*source, "a", at(9, 0), at(10, 0)));
+        list.add(addTimed(*source, "b", at(9, 0), at(10, 0)));
+        list.endUpdate();
+        QCOMPARE(list.count(), 2);
+        source->clear();
+        for (int i = 0; i < list.count(); ++i) QVERIFY(list.get(i)->Item.isNull());
+        list.arrange();
+        QCOMPARE(list.count(), 0);
     }
 };
 

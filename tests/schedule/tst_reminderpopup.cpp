@@ -12,7 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "platform/SoundPlayer.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/ReminderAction.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderActionDialog.h"
@@ -72,7 +72,7 @@ QPushButton* button(QWidget* w, const QString& text)
 
 } // namespace
 
-class TestAlarmWin : public QObject {
+class TestReminderPopup : public QObject {
     Q_OBJECT
 
     QStringList played; // files the sound player was given ("" = stopped)
@@ -82,18 +82,18 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         played.clear();
         ran.clear();
         SoundPlayer::setHook([this](const QString& f) { played << f; });
-        ReminderAction::SetRunner([this](const QString& f) { ran << f; return true; });
+        ReminderAction::setRunner([this](const QString& f) { ran << f; return true; });
         for (int k = 1; k <= 5; ++k) SetReminderOpener(k, nullptr);
     }
     void cleanup()
     {
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         SoundPlayer::setHook(nullptr);
-        ReminderAction::SetRunner(nullptr);
+        ReminderAction::setRunner(nullptr);
         ReminderActionDialog::setFileChooser(nullptr);
         OnReminderTaskDone() = nullptr;
         OnReminderOccurrenceDone() = nullptr;
@@ -111,13 +111,13 @@ private Q_SLOTS:
         exec("insert into rctable (rctitle,alarmdate,isalarm,gqwtx,myfield1,groupid,soundfile,rwjindw) "
              "values ('午会','2024-05-06 08:05:00',1,0,0,9,'',100)");
         InstallReminderPolls(acc.data());
-        QVERIFY(!AlarmWindow(false));
+        QVERIFY(!ReminderPopupWindow(false));
         acc.data()->alarmTimerTimer();
-        ReminderPopup* w = AlarmWindow(false);
+        ReminderPopup* w = ReminderPopupWindow(false);
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("2 个提醒"));
-        AlarmListModel* m = w->model();
+        ReminderListModel* m = w->model();
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(m->data(m->index(0, 0)).toString(), QStringLiteral("午会"));
         QCOMPARE(m->data(m->index(0, 1)).toString(), QStringLiteral("2024-05-06 08:05:00"));
@@ -151,9 +151,9 @@ private Q_SLOTS:
              "values ('周会','2024-05-06 08:18:00','2024-05-06 08:13:00',1,0,1,10,60,9,0)");
         InstallReminderPolls(acc.data());
         acc.data()->alarmTimerTimer();
-        ReminderPopup* w = AlarmWindow(false);
+        ReminderPopup* w = ReminderPopupWindow(false);
         QVERIFY(w && w->isVisible());
-        AlarmListModel* m = w->model();
+        ReminderListModel* m = w->model();
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(m->data(m->index(0, 0)).toString(), QStringLiteral("周会"));
         QCOMPARE(m->data(m->index(0, 1)).toString(), QStringLiteral("2024-05-06 08:08:00"));
@@ -169,8 +169,8 @@ private Q_SLOTS:
         InstallReminderPolls(acc.data());
         acc.data()->dbConnection.close();
         acc.data()->alarmTimerTimer();
-        acc.data()->Timer1Timer();
-        QVERIFY(!AlarmWindow(false));
+        acc.data()->pollMemoReminders();
+        QVERIFY(!ReminderPopupWindow(false));
         acc.data()->onReminderPoll = nullptr;
         acc.data()->onMemoPoll = nullptr;
     }
@@ -182,8 +182,8 @@ private Q_SLOTS:
         FixedClock clock(Morning);
         exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,nodetype) values ('王五','2','阳历',0,'1990-05-06',2)");
         SetLunarMonthDay([](const QDate& d) { return d.toString("MM-dd"); });
-        ReminderPopup* w = AlarmWindow();
-        w->addReminder(entry(TIQTask, "1", "任务"), true);
+        ReminderPopup* w = ReminderPopupWindow();
+        w->addReminder(entry(ItemRecordTask, "1", "任务"), true);
         w->setReminderCaption("1 个提醒");
         QCOMPARE(CheckBirthdays(), 1);
         QCOMPARE(w->model()->rowCount(), 2);
@@ -216,27 +216,27 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, seconds);
         InstallDefaultSounds();
-        ReminderPopup* w = AlarmWindow();
-        QCOMPARE(w->ComboBox1->count(), 9);
-        QCOMPARE(w->ComboBox1->currentIndex(), -1);
-        QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("5分钟"));
-        w->addReminder(entry(TIQTask, "1", "a", "DefaultAlarm.wav"), true);
-        w->PlayReminderSound();
+        ReminderPopup* w = ReminderPopupWindow();
+        QCOMPARE(w->snoozeBox->count(), 9);
+        QCOMPARE(w->snoozeBox->currentIndex(), -1);
+        QCOMPARE(w->snoozeBox->currentText(), QStringLiteral("5分钟"));
+        w->addReminder(entry(ItemRecordTask, "1", "a", "DefaultAlarm.wav"), true);
+        w->playReminderSound();
         w->showReminders();
-        if (index >= 0) w->ComboBox1->setCurrentIndex(index);
-        if (!typed.isNull()) w->ComboBox1->setEditText(typed);
+        if (index >= 0) w->snoozeBox->setCurrentIndex(index);
+        if (!typed.isNull()) w->snoozeBox->setEditText(typed);
         played.clear();
         QVERIFY(TestWidgets::clickButton(w, "再次提醒"));
         QVERIFY(!w->isVisible());
-        QVERIFY(w->Timer1.isActive());
-        QCOMPARE(w->Timer1.interval(), 1000);
+        QVERIFY(w->snoozeTimer.isActive());
+        QCOMPARE(w->snoozeTimer.interval(), 1000);
         QCOMPARE(w->SnoozeSeconds, seconds);
         QCOMPARE(played, QStringList{QString()}); // the sound was stopped
-        for (int i = 1; i < seconds; ++i) w->Timer1Timer();
+        for (int i = 1; i < seconds; ++i) w->snoozeTick();
         QVERIFY(!w->isVisible());
-        w->Timer1Timer();
+        w->snoozeTick();
         QVERIFY(w->isVisible());
-        QVERIFY(!w->Timer1.isActive());
+        QVERIFY(!w->snoozeTimer.isActive());
         QCOMPARE(played.last(), AppDir() + "res/sound/DefaultAlarm.wav");
         QCOMPARE(w->model()->rowCount(), 1);
     }
@@ -254,8 +254,8 @@ private Q_SLOTS:
         exec("insert into rwtable (rctitle,groupid,rwjindw) values ('other',?,20)", {task + 1});
         qint64 refreshed = -1;
         OnReminderTaskDone() = [&](qint64 id) { refreshed = id; };
-        ReminderPopup* w = AlarmWindow();
-        w->addReminder(entry(TIQTask, QString::number(task)), true);
+        ReminderPopup* w = ReminderPopupWindow();
+        w->addReminder(entry(ItemRecordTask, QString::number(task)), true);
         w->selectRow(0);
         QPushButton* done = button(w, "标记完成");
         QVERIFY(done && done->isEnabled());
@@ -294,13 +294,13 @@ private Q_SLOTS:
         exec("insert into rctable (rctitle,groupid,rwjindw) values ('二',?,0)", {series});
         qint64 refreshed = -1;
         OnReminderOccurrenceDone() = [&](qint64 id) { refreshed = id; };
-        ReminderPopup* w = AlarmWindow();
-        ReminderEntry e = entry(TIQSchedule, QString::number(first));
+        ReminderPopup* w = ReminderPopupWindow();
+        ReminderEntry e = entry(ItemRecordSchedule, QString::number(first));
         e.record.GroupId = QString::number(series);
         w->addReminder(e, true);
         w->selectRow(0);
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
-        w->btn1Click();
+        w->doneButtonClicked();
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().at(0).value<RecordKind>(), RecordKind::ScheduleOccurrence);
         QCOMPARE(notices.first().at(1).toLongLong(), first);
@@ -318,14 +318,14 @@ private Q_SLOTS:
     void accountClosingDropsTheEntries()
     {
         TestAccount acc;
-        ReminderPopup* w = AlarmWindow();
-        w->addReminder(entry(TIQTask, "1", "旧账户的任务", AppDir() + "res/sound/Bell.wav"), true);
+        ReminderPopup* w = ReminderPopupWindow();
+        w->addReminder(entry(ItemRecordTask, "1", "旧账户的任务", AppDir() + "res/sound/Bell.wav"), true);
         w->showReminders();
-        w->Button1Click(); // snoozed
-        QVERIFY(w->Timer1.isActive());
+        w->snoozeButtonClicked(); // snoozed
+        QVERIFY(w->snoozeTimer.isActive());
         ChangeNotices::announceAccountClosing();
         QCOMPARE(w->model()->rowCount(), 0);
-        QVERIFY(!w->Timer1.isActive());
+        QVERIFY(!w->snoozeTimer.isActive());
         QVERIFY(!w->isVisible());
         QVERIFY(w->SoundPath.isEmpty());
         QCOMPARE(w->windowTitle(), QStringLiteral("0 个提醒"));
@@ -335,9 +335,9 @@ private Q_SLOTS:
     void markDoneOtherKinds_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("contact") << int(TIQContact);
-        QTest::newRow("memo") << int(TIQMemo);
-        QTest::newRow("in-basket") << int(TIQInbasket);
+        QTest::newRow("contact") << int(ItemRecordContact);
+        QTest::newRow("memo") << int(ItemRecordMemo);
+        QTest::newRow("in-basket") << int(ItemRecordInBasket);
     }
     void markDoneOtherKinds()
     {
@@ -346,11 +346,11 @@ private Q_SLOTS:
         exec("insert into rwtable (rctitle,groupid,rwjindw) values ('r',1,0)");
         exec("insert into rctable (rctitle,groupid,rwjindw) values ('o',1,0)");
         exec("insert into mytask (id,rctitle,progress) values (1,'t',0)");
-        ReminderPopup* w = AlarmWindow();
+        ReminderPopup* w = ReminderPopupWindow();
         w->addReminder(entry(kind, "1"), true);
         w->selectRow(0);
         QVERIFY(!button(w, "标记完成")->isEnabled());
-        w->btn1Click();
+        w->doneButtonClicked();
         QCOMPARE(w->model()->entry(0).record.Progress, 0);
         QCOMPARE(value("select count(*) from rwtable where rwjindw=100").toInt(), 0);
         QCOMPARE(value("select count(*) from rctable where rwjindw=100").toInt(), 0);
@@ -360,22 +360,22 @@ private Q_SLOTS:
     // 清除, 全部清除 and closing.
     void clearingAndClosing()
     {
-        ReminderPopup* w = AlarmWindow();
-        w->addReminder(entry(TIQTask, "1", "a"), true);
-        w->addReminder(entry(TIQMemo, "2", "b"), true);
-        w->addReminder(entry(TIQContact, "3", "c"), false);
+        ReminderPopup* w = ReminderPopupWindow();
+        w->addReminder(entry(ItemRecordTask, "1", "a"), true);
+        w->addReminder(entry(ItemRecordMemo, "2", "b"), true);
+        w->addReminder(entry(ItemRecordContact, "3", "c"), false);
         w->showReminders();
         // Closing (also Esc) hides and keeps the list.
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(w->ListView1, Qt::Key_Escape);
+        QTest::keyClick(w->entryList, Qt::Key_Escape);
         QVERIFY(!w->isVisible());
         QCOMPARE(w->model()->rowCount(), 3);
         w->showReminders();
         w->close();
         QVERIFY(!w->isVisible());
         QCOMPARE(w->model()->rowCount(), 3);
-        QCOMPARE(AlarmWindow(false), w);
+        QCOMPARE(ReminderPopupWindow(false), w);
 
         w->showReminders();
         QVERIFY(!button(w, "清除")->isEnabled());
@@ -384,26 +384,26 @@ private Q_SLOTS:
         QCOMPARE(w->model()->rowCount(), 2);
         QCOMPARE(w->model()->entry(0).caption, QStringLiteral("a"));
         // Removing the last entry cancels a running snooze.
-        w->Button1Click();
-        QVERIFY(w->Timer1.isActive());
+        w->snoozeButtonClicked();
+        QVERIFY(w->snoozeTimer.isActive());
         w->selectRow(0);
-        w->Button4Click();
-        QVERIFY(w->Timer1.isActive());
+        w->clearButtonClicked();
+        QVERIFY(w->snoozeTimer.isActive());
         w->selectRow(0);
-        w->Button4Click();
+        w->clearButtonClicked();
         QCOMPARE(w->model()->rowCount(), 0);
-        QVERIFY(!w->Timer1.isActive());
+        QVERIFY(!w->snoozeTimer.isActive());
 
         // 全部清除 empties, hides and cancels the snooze.
-        w->addReminder(entry(TIQTask, "1"), true);
-        w->addReminder(entry(TIQTask, "2"), true);
+        w->addReminder(entry(ItemRecordTask, "1"), true);
+        w->addReminder(entry(ItemRecordTask, "2"), true);
         w->showReminders();
-        w->Button1Click();
+        w->snoozeButtonClicked();
         w->showReminders();
         QVERIFY(TestWidgets::clickButton(w, "全部清除"));
         QCOMPARE(w->model()->rowCount(), 0);
         QVERIFY(!w->isVisible());
-        QVERIFY(!w->Timer1.isActive());
+        QVERIFY(!w->snoozeTimer.isActive());
     }
 
     // 打开项目 and a double-click use the kind's opener; kinds without one are
@@ -411,12 +411,12 @@ private Q_SLOTS:
     void openingEntries()
     {
         QStringList opened;
-        SetReminderOpener(TIQTask, [&](const QString& id) { opened << "task " + id; });
-        SetReminderOpener(TIQInbasket, [&](const QString& id) { opened << "inbasket " + id; });
-        ReminderPopup* w = AlarmWindow();
-        w->addReminder(entry(TIQMemo, "9"), true);
-        w->addReminder(entry(TIQInbasket, "8"), true);
-        w->addReminder(entry(TIQTask, "7"), true);
+        SetReminderOpener(ItemRecordTask, [&](const QString& id) { opened << "task " + id; });
+        SetReminderOpener(ItemRecordInBasket, [&](const QString& id) { opened << "inbasket " + id; });
+        ReminderPopup* w = ReminderPopupWindow();
+        w->addReminder(entry(ItemRecordMemo, "9"), true);
+        w->addReminder(entry(ItemRecordInBasket, "8"), true);
+        w->addReminder(entry(ItemRecordTask, "7"), true);
         w->showReminders();
         QPushButton* open = button(w, "打开项目");
         QVERIFY(!open->isEnabled()); // nothing selected
@@ -424,10 +424,10 @@ private Q_SLOTS:
         QVERIFY(open->isEnabled());
         open->click();
         w->selectRow(1);
-        w->ListView1->doubleClicked(w->model()->index(1, 0));
+        w->entryList->doubleClicked(w->model()->index(1, 0));
         w->selectRow(2);
         QVERIFY(!open->isEnabled());
-        w->Button3Click();
+        w->openSelectedEntry();
         QCOMPARE(opened, (QStringList{"task 7", "inbasket 8"}));
         QCOMPARE(w->model()->rowCount(), 3); // opened entries stay
     }
@@ -442,43 +442,43 @@ private Q_SLOTS:
         touch(folder + "A.WAV");
         const QString program = touch(TestHome::path() + "bin/remind.sh");
         const QString text = touch(TestHome::path() + "notes.txt");
-        ReminderPopup* w = AlarmWindow();
+        ReminderPopup* w = ReminderPopupWindow();
 
         w->SoundPath = "/gone/folder/A.WAV"; // moved: found by name, capitals count as sound
-        w->PlayReminderSound();
+        w->playReminderSound();
         QCOMPARE(played, QStringList{folder + "A.WAV"});
         QCOMPARE(w->SoundPath, folder + "A.WAV");
 
         played.clear();
         w->SoundPath = "C:\\old\\missing.wav"; // nowhere
-        w->PlayReminderSound();
+        w->playReminderSound();
         w->SoundPath = QString();
-        w->PlayReminderSound();
+        w->playReminderSound();
         w->SoundPath = AppDir();
-        w->PlayReminderSound();
+        w->playReminderSound();
         QVERIFY(played.isEmpty());
 
         // A program or document named by the data is neither run nor opened.
         for (const QString& p : {program, text}) {
             w->SoundPath = p;
-            w->PlayReminderSound();
+            w->playReminderSound();
             QTest::qWait(20);
         }
         QVERIFY(ran.isEmpty());
         QCOMPARE(boxes.count(), 0);
 
         // A program the user chose runs after a Yes, not after a No.
-        ReminderAction::AllowProgram(program);
-        QVERIFY(ReminderAction::IsAllowedProgram(program));
-        QVERIFY(!ReminderAction::IsAllowedProgram(text));
+        ReminderAction::allowProgram(program);
+        QVERIFY(ReminderAction::isAllowedProgram(program));
+        QVERIFY(!ReminderAction::isAllowedProgram(text));
         boxes.queue(QMessageBox::No);
         w->SoundPath = program;
-        w->PlayReminderSound();
+        w->playReminderSound();
         QTRY_COMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().contains(program));
         QVERIFY(ran.isEmpty());
         boxes.queue(QMessageBox::Yes);
-        w->PlayReminderSound();
+        w->playReminderSound();
         QTRY_COMPARE(ran, QStringList{QFileInfo(program).canonicalFilePath()});
         QVERIFY(played.isEmpty());
     }
@@ -528,19 +528,19 @@ private Q_SLOTS:
         const QString path = file.isEmpty() ? TestHome::path() + "nowhere/x.wav" : touch(TestHome::path() + file);
         ReminderActionDialog d;
         QCOMPARE(d.windowTitle(), QStringLiteral("提醒设置"));
-        QVERIFY(!d.RadioButton1->isChecked() && !d.RadioButton2->isChecked());
-        d.PresetReminderAction("  " + path + " ");
+        QVERIFY(!d.soundRadio->isChecked() && !d.programRadio->isChecked());
+        d.presetReminderAction("  " + path + " ");
         if (file.isEmpty()) {
-            QVERIFY(d.Edit1->text().isEmpty() && d.Edit2->text().isEmpty());
-            QVERIFY(!d.RadioButton1->isChecked() && !d.RadioButton2->isChecked());
-            QVERIFY(d.ChosenPath().isEmpty());
+            QVERIFY(d.soundEdit->text().isEmpty() && d.programEdit->text().isEmpty());
+            QVERIFY(!d.soundRadio->isChecked() && !d.programRadio->isChecked());
+            QVERIFY(d.chosenPath().isEmpty());
             return;
         }
-        QCOMPARE(d.RadioButton1->isChecked(), sound);
-        QCOMPARE(d.RadioButton2->isChecked(), !sound);
-        QCOMPARE(sound ? d.Edit1->text() : d.Edit2->text(), path);
-        QVERIFY((sound ? d.Edit2->text() : d.Edit1->text()).isEmpty());
-        QCOMPARE(d.ChosenPath(), path);
+        QCOMPARE(d.soundRadio->isChecked(), sound);
+        QCOMPARE(d.programRadio->isChecked(), !sound);
+        QCOMPARE(sound ? d.soundEdit->text() : d.programEdit->text(), path);
+        QVERIFY((sound ? d.programEdit->text() : d.soundEdit->text()).isEmpty());
+        QCOMPARE(d.chosenPath(), path);
     }
 
     void actionDialogChoosing()
@@ -559,29 +559,29 @@ private Q_SLOTS:
         // chosen is returned, a sound picked that way is not.
         {
             ReminderActionDialog d;
-            d.BrowseSound();
+            d.browseSound();
             QCOMPARE(folderSeen, AppDir() + "res/sound/");
-            QCOMPARE(d.Edit1->text(), sound);
-            QVERIFY(!d.RadioButton1->isChecked());
-            QVERIFY(d.ChosenPath().isEmpty());
-            d.BrowseProgram();
-            QCOMPARE(d.ChosenPath(), program);
-            QVERIFY(!ReminderAction::IsAllowedProgram(program));
+            QCOMPARE(d.soundEdit->text(), sound);
+            QVERIFY(!d.soundRadio->isChecked());
+            QVERIFY(d.chosenPath().isEmpty());
+            d.browseProgram();
+            QCOMPARE(d.chosenPath(), program);
+            QVERIFY(!ReminderAction::isAllowedProgram(program));
             d.accept();
-            QVERIFY(ReminderAction::IsAllowedProgram(program)); // the user's choice on this machine
+            QVERIFY(ReminderAction::isAllowedProgram(program)); // the user's choice on this machine
         }
         {
             ReminderActionDialog d;
-            d.BrowseSound();
-            d.RadioButton1->setChecked(true);
-            QCOMPARE(d.ChosenPath(), sound);
+            d.browseSound();
+            d.soundRadio->setChecked(true);
+            QCOMPARE(d.chosenPath(), sound);
             // 试听 and 运行 on a sound file play it.
-            d.Listen();
+            d.listen();
             QCOMPARE(played.last(), sound);
-            d.PresetReminderAction(sound);
-            d.Edit2->setText(sound);
+            d.presetReminderAction(sound);
+            d.programEdit->setText(sound);
             played.clear();
-            d.Run();
+            d.run();
             QCOMPARE(played, (QStringList{QString(), sound})); // the first one stopped, then played again
             QVERIFY(ran.isEmpty());
         }
@@ -590,21 +590,21 @@ private Q_SLOTS:
             // and not allowed by 确定.
             const QString other = touch(TestHome::path() + "tools/other-tool");
             ReminderActionDialog d;
-            d.PresetReminderAction(other);
-            d.Run();
+            d.presetReminderAction(other);
+            d.run();
             QVERIFY(ran.isEmpty());
             QCOMPARE(boxes.count(), 0);
             d.accept();
-            QVERIFY(!ReminderAction::IsAllowedProgram(other));
+            QVERIFY(!ReminderAction::isAllowedProgram(other));
             // An allowed program runs from 运行 after a Yes.
-            d.PresetReminderAction(program);
+            d.presetReminderAction(program);
             boxes.queue(QMessageBox::Yes);
-            d.Run();
+            d.run();
             QCOMPARE(boxes.count(), 1);
             QCOMPARE(ran, QStringList{QFileInfo(program).canonicalFilePath()});
         }
     }
 };
 
-QM_TEST_MAIN(TestAlarmWin)
-#include "tst_alarmwin.moc"
+QM_TEST_MAIN(TestReminderPopup)
+#include "tst_reminderpopup.moc"

@@ -15,7 +15,7 @@
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 #include "platform/SoundPlayer.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderActionDialog.h"
 #include "schedule/ReminderPopup.h"
@@ -66,7 +66,7 @@ private Q_SLOTS:
             auto* dialog = qobject_cast<ReminderActionDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             seen = true;
-            QCOMPARE(dialog->Edit1->text(), AppDir() + "res/sound/DefaultAlarm.wav");
+            QCOMPARE(dialog->soundEdit->text(), AppDir() + "res/sound/DefaultAlarm.wav");
             QSignalSpy finished(&dialog->player(), &SoundPlayer::finished);
             QVERIFY(TestWidgets::clickButton(dialog, "试听"));
             played = dialog->player().isPlaying();
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(played);
         QVERIFY(ended);
         QVERIFY(e->isVisible()); // the unsaved task is still there
-        e->Edit1->setText(QStringLiteral("听过了"));
+        e->subjectEdit->setText(QStringLiteral("听过了"));
         QVERIFY(e->saveRecord());
         QCOMPARE(Db().scalar("select count(*) from mytask where rctitle='听过了'").toInt(), 1);
         e->close();
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
         p.clock.advance(180);
         p.account.data()->alarmTimerTimer();
-        ReminderPopup* pop = AlarmWindow(false);
+        ReminderPopup* pop = ReminderPopupWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
@@ -107,7 +107,7 @@ private Q_SLOTS:
         // The program goes on: the row is fired once, the account still works.
         QCOMPARE(Db().scalar("select gqwtx from rwtable where rctitle='取快递'").toInt(), 1);
         QVERIFY(pop->isVisible());
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         p.account.data()->onReminderPoll = nullptr;
         p.account.data()->onMemoPoll = nullptr;
     }

@@ -82,7 +82,7 @@ ScheduleSaveResult addItem(const QString& subject, const QDateTime& start, int c
         r.repeat.count = count;
     }
     if (more) more(r);
-    ScheduleRecurrence::SyncRecurrenceRange(r.repeat, r.start.date());
+    ScheduleRecurrence::syncRecurrenceRange(r.repeat, r.start.date());
     ScheduleSaveInput in;
     in.record = r;
     return ScheduleItemStore(Db()).save(in);
@@ -113,7 +113,7 @@ class TestScheduleEditor : public QObject {
     {
         auto* e = new ScheduleItemEditor;
         e->setAttribute(Qt::WA_DeleteOnClose, true);
-        e->OpenScheduleItem(series, occurrence);
+        e->openScheduleItem(series, occurrence);
         e->show();
         if (!QTest::qWaitForWindowExposed(e)) qWarning("editor not exposed");
         return e;
@@ -158,37 +158,37 @@ private Q_SLOTS:
         delete fresh;
 
         ScheduleItemEditor* e = openNew();
-        e->OpenScheduleItem("-1", "-1");
-        QVERIFY(e->Edit1->text().isEmpty());
+        e->openScheduleItem("-1", "-1");
+        QVERIFY(e->subjectEdit->text().isEmpty());
         QVERIFY(e->curid().isEmpty());
         QVERIFY(e->actDelete->isEnabled());
         QVERIFY(e->actComplete->isEnabled());
         QCOMPARE(e->startdate->date(), kNow.date());
         QCOMPARE(e->starttime->time(), QTime(0, 0));
 
-        e->OpenScheduleItem(QString::number(repeating.id), "-1");
+        e->openScheduleItem(QString::number(repeating.id), "-1");
         QCOMPARE(e->curid(), QString::number(repeating.id));
-        QCOMPARE(e->Edit1->text(), QString("重复的"));
+        QCOMPARE(e->subjectEdit->text(), QString("重复的"));
         QVERIFY(e->isxhalarm->isChecked());
-        QVERIFY(e->TabSheet2->body->isVisibleTo(e->TabSheet2));
+        QVERIFY(e->repeatPage->body->isVisibleTo(e->repeatPage));
 
         // A series without recurrence after a repeating one.
-        e->OpenScheduleItem(QString::number(single.id), "-1");
+        e->openScheduleItem(QString::number(single.id), "-1");
         QVERIFY(!e->isxhalarm->isChecked());
-        QVERIFY(!e->TabSheet2->body->isVisibleTo(e->TabSheet2));
+        QVERIFY(!e->repeatPage->body->isVisibleTo(e->repeatPage));
         QCOMPARE(e->startdate->date(), QDate(2024, 5, 22));
 
         // An empty second argument only resets.
-        e->OpenScheduleItem(QString::number(repeating.id), "");
-        QVERIFY(e->Edit1->text().isEmpty());
+        e->openScheduleItem(QString::number(repeating.id), "");
+        QVERIFY(e->subjectEdit->text().isEmpty());
         QVERIFY(e->curid().isEmpty());
 
         // One occurrence alone: no series, no recurrence, the row as it is.
         QVERIFY(run("update rctable set rctitle=' 第二次 ' where id=?", {repeating.rowIds[1]}));
-        e->OpenScheduleItem("-1", QString::number(repeating.rowIds[1]));
+        e->openScheduleItem("-1", QString::number(repeating.rowIds[1]));
         QVERIFY(e->curid().isEmpty());
         QVERIFY(e->singleOccurrence());
-        QCOMPARE(e->Edit1->text(), QString(" 第二次 "));
+        QCOMPARE(e->subjectEdit->text(), QString(" 第二次 "));
         QVERIFY(!e->isxhalarm->isChecked());
         QCOMPARE(e->startdate->date(), QDate(2024, 5, 22));
         QVERIFY(!e->isModified());
@@ -212,26 +212,26 @@ private Q_SLOTS:
         QVERIFY(run("insert into rctable (groupid,rctitle,startdate) values (?,'周报','2024-05-21 09:15:00')", {id}));
 
         ScheduleItemEditor* e = openEditor(QString::number(id), "-1");
-        QCOMPARE(e->Edit1->text(), QString("周报"));
-        QCOMPARE(e->Edit4->text(), QString("工作/汇报"));
+        QCOMPARE(e->subjectEdit->text(), QString("周报"));
+        QCOMPARE(e->goalPathEdit->text(), QString("工作/汇报"));
         QCOMPARE(e->goalId(), 7);
         QCOMPARE(e->styletype->currentData(Qt::UserRole + 1).toInt(), 3);
         QCOMPARE(e->startdate->date(), QDate(2024, 5, 21));
         QCOMPARE(e->starttime->time(), QTime(9, 15));
         QCOMPARE(e->enddate->date(), QDate(2024, 5, 22));
         QCOMPARE(e->endtime->time(), QTime(17, 45));
-        QVERIFY(e->CheckBox1->isChecked());
-        QCOMPARE(e->SpinEdit1->value(), 40);
-        QCOMPARE(e->ComboBox2->currentText(), QString("紧急不重要"));
+        QVERIFY(e->allDayCheck->isChecked());
+        QCOMPARE(e->progressEdit->value(), 40);
+        QCOMPARE(e->importanceBox->currentText(), QString("紧急不重要"));
         QCOMPARE(e->taskremark->toPlainText(), QString("先列提纲"));
         QVERIFY(e->isalarm->isChecked());
-        QVERIFY(e->RadioButton1->isChecked());
-        QCOMPARE(e->Edit3->value(), 2);
-        QCOMPARE(e->ComboBox4->currentText(), QString("小时"));
-        QCOMPARE(e->ComboBox1->currentText(), QString("办公室"));
+        QVERIFY(e->remindBeforeRadio->isChecked());
+        QCOMPARE(e->leadAmountEdit->value(), 2);
+        QCOMPARE(e->leadUnitBox->currentText(), QString("小时"));
+        QCOMPARE(e->environmentBox->currentText(), QString("办公室"));
         QCOMPARE(e->placesnames->currentText(), QString("工作 "));
         QCOMPARE(e->reminderActionPath(), sound);
-        QCOMPARE(e->Memo5->toPlainText(), QString("总结一下"));
+        QCOMPARE(e->summaryEdit->toPlainText(), QString("总结一下"));
         QVERIFY(!e->isModified());
 
         const QStringList columns{"rctitle", "tagid", "tagpath", "styletype", "startdtime", "enddtime", "isqtsj",
@@ -270,23 +270,23 @@ private Q_SLOTS:
         QVERIFY(e->isalarm->isChecked());
         // Unticked: no reminder date; the amount and unit stay as stored.
         e->isalarm->click();
-        QVERIFY(!e->Edit3->isEnabled());
+        QVERIFY(!e->leadAmountEdit->isEnabled());
         e->actSave->trigger();
         QVERIFY(scalar("select alarmdate from rcmytask where id=?", {item.id}).isNull());
         QCOMPARE(text(item.id, "myfield2"), QString("3"));
         QCOMPARE(text(item.id, "myfield3"), QString("3600"));
         // 开始前 without a unit.
         e->isalarm->click();
-        e->RadioButton1->click();
-        e->ComboBox4->setCurrentIndex(-1);
-        e->Edit3->setValue(25);
+        e->remindBeforeRadio->click();
+        e->leadUnitBox->setCurrentIndex(-1);
+        e->leadAmountEdit->setValue(25);
         e->actSave->trigger();
         QCOMPARE(text(item.id, "myfield2"), QString("25"));
         QCOMPARE(text(item.id, "myfield3"), QString("0"));
         // 时间点: the pickers' moment.
-        e->RadioButton2->click();
-        e->DateTimePicker3->setDate(QDate(2024, 5, 21));
-        e->DateTimePicker4->setTime(QTime(7, 45));
+        e->remindAtRadio->click();
+        e->remindDateEdit->setDate(QDate(2024, 5, 21));
+        e->remindTimeEdit->setTime(QTime(7, 45));
         e->actSave->trigger();
         QCOMPARE(text(item.id, "myfield1"), QString("0"));
         QCOMPARE(text(item.id, "alarmdate"), QString("2024-05-21 07:45:00"));
@@ -311,8 +311,8 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         FixedClock clock(kNow);
         ScheduleItemEditor* e = openNew();
-        type(e->Edit1, "看牙");
-        e->ComboBox2->setCurrentIndex(index);
+        type(e->subjectEdit, "看牙");
+        e->importanceBox->setCurrentIndex(index);
         QVERIFY(e->styletype->count() > 1);
         e->styletype->setCurrentIndex(1);
         const int typeId = e->styletype->currentData(Qt::UserRole + 1).toInt();
@@ -335,15 +335,15 @@ private Q_SLOTS:
         for (const QString& chosen : {QString("/no/such/file.wav"), sound}) {
             whenShown("ReminderActionDialog", [chosen](QWidget* w) {
                 auto* d = static_cast<ReminderActionDialog*>(w);
-                d->RadioButton1->setChecked(true);
-                d->Edit1->setText(chosen);
+                d->soundRadio->setChecked(true);
+                d->soundEdit->setText(chosen);
                 d->accept();
             });
             e->isalarm->setChecked(true);
             e->pickReminderAction();
             QCOMPARE(e->reminderActionPath(), chosen == sound ? sound : before);
         }
-        type(e->Edit1, "响铃");
+        type(e->subjectEdit, "响铃");
         e->actSave->trigger();
         QCOMPARE(text(e->curid().toLongLong(), "soundfile"), sound);
     }
@@ -360,11 +360,11 @@ private Q_SLOTS:
             chosen.append({li, "李四", 1});
             return true;
         });
-        e->OpenScheduleItem("-1", "-1");
+        e->openScheduleItem("-1", "-1");
         QVERIFY(e->addContactButton->isVisible());
         e->addContactButton->click();
         QCOMPARE(e->contactModel->rowCount(), 2);
-        type(e->Edit1, "聚餐");
+        type(e->subjectEdit, "聚餐");
         type(e->placesnames, "a b,\"c d\" 全部");
         e->actSave->trigger();
         const qint64 id = e->curid().toLongLong();
@@ -376,11 +376,11 @@ private Q_SLOTS:
         QCOMPARE(scalar("select createdate from useraction where useruid=?", {li}).toString(), QString("2024-05-20 10:30:00"));
 
         // Removing one contact and reopening.
-        e->ListView1->selectionModel()->select(e->contactModel->index(0, 0), QItemSelectionModel::Select);
+        e->contactView->selectionModel()->select(e->contactModel->index(0, 0), QItemSelectionModel::Select);
         e->deleteContactButton->click();
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from useraction where flag=5 and linkid=?", {id}), 1);
-        e->OpenScheduleItem(QString::number(id), "-1");
+        e->openScheduleItem(QString::number(id), "-1");
         QCOMPARE(e->contactModel->rowCount(), 1);
         QCOMPARE(e->contactModel->item(0)->text(), QString("李四"));
     }
@@ -392,7 +392,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         ScheduleItemEditor* e = openNew();
-        e->Edit3->setValue(5);  // something changed
+        e->leadAmountEdit->setValue(5); // something changed
         // 保存: yes or no.
         boxes.queue(QMessageBox::Yes);
         e->actSave->trigger();
@@ -421,7 +421,7 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         ScheduleItemEditor* e = openNew();
-        type(e->Edit1, "买票");
+        type(e->subjectEdit, "买票");
         QVERIFY(e->isModified());
         boxes.queue(QMessageBox::Cancel);
         e->actClose->trigger();
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.last(), QString("信息已经修改是否保存？"));
         QCOMPARE(boxes.requests().last().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         // 是 with a blank subject asks about it and keeps the window.
-        e->Edit1->clear();
+        e->subjectEdit->clear();
         boxes.queue(QMessageBox::Yes);
         boxes.queue(QMessageBox::Yes);
         e->actClose->trigger();
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.last(), QString("主题不能为空，是否重新填写？"));
         QCOMPARE(count("select count(*) from rcmytask"), 0);
         // 是 with a subject saves and closes.
-        type(e->Edit1, "买票");
+        type(e->subjectEdit, "买票");
         QPointer<ScheduleItemEditor> guard(e);
         boxes.queue(QMessageBox::Yes);
         e->actClose->trigger();
@@ -453,18 +453,18 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         ScheduleItemEditor* e = openNew();
         e->setGoal(12, "人生/健康", true);
-        type(e->Edit1, "跑步");
+        type(e->subjectEdit, "跑步");
         type(e->placesnames, "运动");
         e->taskremark->setPlainText("五公里");
         e->actSaveNew->trigger();
         QCOMPARE(count("select count(*) from rcmytask"), 1);
         QVERIFY(e->curid().isEmpty());
-        QVERIFY(e->Edit1->text().isEmpty());
+        QVERIFY(e->subjectEdit->text().isEmpty());
         QVERIFY(e->placesnames->currentText().isEmpty());
         QVERIFY(e->taskremark->toPlainText().isEmpty());
         QCOMPARE(e->goalId(), 12);
-        QCOMPARE(e->Edit4->text(), QString("人生/健康"));
-        type(e->Edit1, "游泳");
+        QCOMPARE(e->goalPathEdit->text(), QString("人生/健康"));
+        type(e->subjectEdit, "游泳");
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from rcmytask"), 2);
         QCOMPARE(count("select count(*) from rcmytask where tagid=12 and tagpath='人生/健康'"), 2);
@@ -524,15 +524,15 @@ private Q_SLOTS:
             e->enddate->setDate(typedEnd.date());
             e->endtime->setTime(typedEnd.time());
         }
-        if (allDay) e->CheckBox1->setChecked(true);
+        if (allDay) e->allDayCheck->setChecked(true);
         const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm");
         QStringList shown;
         const QStringList subjects{"甲", "乙", "丙"};
         for (int i = 0; i < subjects.size(); ++i) {
             shown << QDateTime(e->startdate->date(), e->starttime->time()).toString(fmt) + "-" +
                          QDateTime(e->enddate->date(), e->endtime->time()).toString(fmt);
-            QCOMPARE(e->CheckBox1->isChecked(), allDay);
-            type(e->Edit1, subjects[i]);
+            QCOMPARE(e->allDayCheck->isChecked(), allDay);
+            type(e->subjectEdit, subjects[i]);
             if (i + 1 < subjects.size()) e->actSaveNew->trigger();
             else e->actSave->trigger();
         }
@@ -602,7 +602,7 @@ private Q_SLOTS:
         Q_EMIT e->goalLink->linkActivated("#");
         QVERIFY(picked);
         QCOMPARE(e->goalId(), goalId);
-        QCOMPARE(e->Edit4->text(), goalPath);
+        QCOMPARE(e->goalPathEdit->text(), goalPath);
         QVERIFY(e->isModified());
         e->actSave->trigger();
         QVERIFY(!e->isModified());
@@ -616,7 +616,7 @@ private Q_SLOTS:
         flushDeletes();
         ScheduleItemEditor* again = openEditor(QString::number(item.id), "-1");
         QCOMPARE(again->goalId(), goalId);
-        QCOMPARE(again->Edit4->text(), goalPath);
+        QCOMPARE(again->goalPathEdit->text(), goalPath);
     }
 
     // ---------------------------------------------------------------- recurrence page
@@ -642,14 +642,14 @@ private Q_SLOTS:
         ScheduleItemEditor* e = openEditor(QString::number(id), "-1");
         QVERIFY(e->isxhalarm->isChecked());
         if (kind == 2) {
-            QVERIFY(e->TabSheet2->weekBoxes[0]->isChecked());
-            QVERIFY(e->TabSheet2->weekBoxes[3]->isChecked());
+            QVERIFY(e->repeatPage->weekBoxes[0]->isChecked());
+            QVERIFY(e->repeatPage->weekBoxes[3]->isChecked());
         }
         if (kind == 3) {
-            QCOMPARE(e->TabSheet2->monthOrdinal->currentText(), QString("最后一个"));
-            QCOMPARE(e->TabSheet2->monthWeekday->currentText(), QString("星期五"));
+            QCOMPARE(e->repeatPage->monthOrdinal->currentText(), QString("最后一个"));
+            QCOMPARE(e->repeatPage->monthWeekday->currentText(), QString("星期五"));
         }
-        if (kind == 4) QCOMPARE(e->TabSheet2->yearMonth2->currentText(), QString("五月"));
+        if (kind == 4) QCOMPARE(e->repeatPage->yearMonth2->currentText(), QString("五月"));
         e->actSave->trigger();
         QCOMPARE(text(id, "daystr"), rule);
         QCOMPARE(text(id, "activelevel"), QString::number(kind));
@@ -664,8 +664,8 @@ private Q_SLOTS:
     {
         FixedClock clock(kNow);
         ScheduleItemEditor* e = openNew();
-        RepeatRulePage* p = e->TabSheet2;
-        e->PageControl3->setCurrentIndex(1);
+        RepeatRulePage* p = e->repeatPage;
+        e->pageTabs->setCurrentIndex(1);
         e->isxhalarm->click();
         QVERIFY(p->body->isVisible());
         p->dailyRadio->click();
@@ -676,12 +676,12 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(p->dayEdit, "editingFinished");
         QCOMPARE(p->dayEdit->text(), QString("1"));
         type(p->dayEdit, "3");
-        p->Edit2->setValue(4);
+        p->countEdit->setValue(4);
         QCOMPARE(p->activedate->date(), p->activestdate->date().addDays(9));
         p->endDateRadio->click();
         p->activedate->setDate(p->activestdate->date().addDays(400));
         type(p->dayEdit, "2");
-        QCOMPARE(p->Edit2->value(), 100);
+        QCOMPARE(p->countEdit->value(), 100);
         QCOMPARE(p->activedate->date(), p->activestdate->date().addDays(198));
         p->weeklyRadio->click();
         type(p->weekEdit, "9");
@@ -699,12 +699,12 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         ScheduleItemEditor* e = openNew();
-        type(e->Edit1, "晨跑");
-        RepeatRulePage* p = e->TabSheet2;
-        e->PageControl3->setCurrentIndex(1);
+        type(e->subjectEdit, "晨跑");
+        RepeatRulePage* p = e->repeatPage;
+        e->pageTabs->setCurrentIndex(1);
         e->isxhalarm->click();
         p->dailyRadio->click();
-        p->Edit2->setValue(4);
+        p->countEdit->setValue(4);
         e->actSave->trigger();
         const qint64 id = e->curid().toLongLong();
         QVERIFY(id > 0);
@@ -715,7 +715,7 @@ private Q_SLOTS:
             for (; !q.eof(); q.next()) first << q.toInt64("id");
         }
         QCOMPARE(first.size(), 4);
-        type(e->Edit1, "晨跑五公里");
+        type(e->subjectEdit, "晨跑五公里");
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from rcmytask"), 1);
         QCOMPARE(count("select count(*) from rctable"), 4);
@@ -815,10 +815,10 @@ private Q_SLOTS:
         const ScheduleSaveResult item = addItem("五次", QDateTime(QDate(2024, 5, 21), QTime(9, 0)), 5);
         QVERIFY(item.ok);
         ScheduleItemEditor* e = openEditor(QString::number(item.id), QString::number(item.rowIds[3]));
-        type(e->Edit1, "五次（改）");
+        type(e->subjectEdit, "五次（改）");
         e->actSave->trigger();
         QCOMPARE(e->occurrenceId(), item.rowIds[3]);
-        e->TabSheet2->Edit2->setValue(2);
+        e->repeatPage->countEdit->setValue(2);
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from rctable where groupid=?", {item.id}), 2);
         QCOMPARE(e->occurrenceId(), item.rowIds[0]);
@@ -847,10 +847,10 @@ private Q_SLOTS:
         flushDeletes();
         // A new repeating item saved, then deleted in its window, goes whole.
         e = openNew();
-        type(e->Edit1, "新的");
+        type(e->subjectEdit, "新的");
         e->isxhalarm->click();
-        e->TabSheet2->dailyRadio->click();
-        e->TabSheet2->Edit2->setValue(3);
+        e->repeatPage->dailyRadio->click();
+        e->repeatPage->countEdit->setValue(3);
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from rctable"), 3);
         e->actDelete->trigger();
@@ -881,7 +881,7 @@ private Q_SLOTS:
         e->fileListView->selectRow(0);
         QCOMPARE(e->fileListView->model()->doc(0).DocId, int(docA));
         e->deleteFileButton->click();
-        type(e->Edit1, "例会（改期）");
+        type(e->subjectEdit, "例会（改期）");
         e->actSave->trigger();
         const qint64 id = e->curid().toLongLong();
         QVERIFY(id > 0 && id != item.id);
@@ -917,11 +917,11 @@ private Q_SLOTS:
             QVERIFY(ScheduleItemStore(Db()).save(in).ok);
         };
         saveElsewhere("别处改的");
-        QCOMPARE(e->Edit1->text(), QString("别处改的"));
+        QCOMPARE(e->subjectEdit->text(), QString("别处改的"));
         QVERIFY(!e->isModified());
         type(e->taskremark, "我的备注");
         saveElsewhere("又改了");
-        QCOMPARE(e->Edit1->text(), QString("别处改的"));
+        QCOMPARE(e->subjectEdit->text(), QString("别处改的"));
         QCOMPARE(e->taskremark->toPlainText(), QString("我的备注"));
         QVERIFY(e->isModified());
     }
@@ -934,7 +934,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         QVERIFY(run("create trigger no_rows before insert on rctable begin select raise(abort,'disk full'); end"));
         ScheduleItemEditor* e = openNew();
-        type(e->Edit1, "不会丢");
+        type(e->subjectEdit, "不会丢");
         e->taskremark->setPlainText("备注还在");
         e->actSaveClose->trigger();
         QVERIFY(e->isVisible());
@@ -945,7 +945,7 @@ private Q_SLOTS:
         QVERIFY(!boxes.last().contains("disk full"));
         QVERIFY(e->isModified());
         QVERIFY(e->curid().isEmpty());
-        QCOMPARE(e->Edit1->text(), QString("不会丢"));
+        QCOMPARE(e->subjectEdit->text(), QString("不会丢"));
         QCOMPARE(e->taskremark->toPlainText(), QString("备注还在"));
         QCOMPARE(count("select count(*) from rcmytask"), 0);
         QVERIFY(run("drop trigger no_rows"));
@@ -962,12 +962,12 @@ private Q_SLOTS:
         ScheduleItemEditor* e = openNew();
         e->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(e));
-        type(e->Edit1, "快捷键");
+        type(e->subjectEdit, "快捷键");
         QTest::keyClick(e, Qt::Key_S, Qt::AltModifier);
         QCOMPARE(count("select count(*) from rcmytask"), 1);
         QTest::keyClick(e, Qt::Key_N, Qt::AltModifier);
         QVERIFY(e->curid().isEmpty());
-        type(e->Edit1, "第二个");
+        type(e->subjectEdit, "第二个");
         QPointer<ScheduleItemEditor> guard(e);
         QTest::keyClick(e, Qt::Key_Q, Qt::AltModifier);
         flushDeletes();
@@ -993,8 +993,8 @@ private Q_SLOTS:
             auto* e = static_cast<ScheduleItemEditor*>(w);
             // Modal: 保存 and 保存并新增 are off.
             savesOff = !e->actSave->isEnabled() && !e->actSaveNew->isEnabled();
-            e->Edit1->setText("会客（改）");
-            e->SpinEdit1->setValue(50);
+            e->subjectEdit->setText("会客（改）");
+            e->progressEdit->setValue(50);
             e->actSaveClose->trigger();
         });
         ScheduleEditorResult result;
@@ -1022,7 +1022,7 @@ private Q_SLOTS:
         QPointer<ScheduleItemEditor> shared = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(shared);
         QVERIFY(shared->isVisible());
-        type(shared->Edit1, "未保存的");
+        type(shared->subjectEdit, "未保存的");
         QVERIFY(shared->isModified());
 
         ScheduleEditorPresets p;
@@ -1031,23 +1031,23 @@ private Q_SLOTS:
         p.labels = "办事 ";
         p.start = QDateTime(QDate(2024, 5, 23), QTime(14, 0));
         p.end = QDateTime(QDate(2024, 5, 23), QTime(15, 0));
-        p.inboxItemKey = inbox;
+        p.inBasketItemKey = inbox;
         p.attachments = {NewAttachment(tempFile("form.pdf"), AttachLink)};
         qint64 reported = 0;
         p.afterSave = [&](qint64 id) { reported = id; };
         boxes.queue(QMessageBox::Cancel);
         NewScheduleItemWith(p);
         QCOMPARE(boxes.last(), QString("信息已经修改是否保存？"));
-        QCOMPARE(shared->Edit1->text(), QString("未保存的"));  // cancelled: nothing overwritten
+        QCOMPARE(shared->subjectEdit->text(), QString("未保存的")); // cancelled: nothing overwritten
         boxes.queue(QMessageBox::No);
         NewScheduleItemWith(p);
         QCOMPARE(ScheduleItemEditor::sharedEditor(false), shared.data());
-        QCOMPARE(shared->Edit1->text(), QString("去银行"));
+        QCOMPARE(shared->subjectEdit->text(), QString("去银行"));
         QCOMPARE(shared->taskremark->toPlainText(), QString("带上身份证"));
         QCOMPARE(shared->placesnames->currentText(), QString("办事 "));
         QCOMPARE(shared->startdate->date(), QDate(2024, 5, 23));
         QCOMPARE(shared->starttime->time(), QTime(14, 0));
-        QCOMPARE(shared->TabSheet2->monthEdit1->text(), QString("23"));
+        QCOMPARE(shared->repeatPage->monthDayEdit->text(), QString("23"));
         QCOMPARE(shared->fileListView->count(), 1);
         shared->actSave->trigger();
         const qint64 id = shared->curid().toLongLong();
@@ -1095,19 +1095,19 @@ private Q_SLOTS:
 
         auto* e = new ScheduleItemEditor;
         e->setAttribute(Qt::WA_DeleteOnClose, true);
-        e->OpenScheduleItem("-1", "-1");
+        e->openScheduleItem("-1", "-1");
         if (large) {
-            QCOMPARE(e->ComboBox1->count(), 0);
+            QCOMPARE(e->environmentBox->count(), 0);
             e->show();
-            type(e->ComboBox1, "路上");
+            type(e->environmentBox, "路上");
         }
         auto items = [e] {
             QStringList out;
-            for (int i = 0; i < e->ComboBox1->count(); ++i) out << e->ComboBox1->itemText(i);
+            for (int i = 0; i < e->environmentBox->count(); ++i) out << e->environmentBox->itemText(i);
             return out;
         };
         QTRY_COMPARE(items(), expected);
-        if (large) QCOMPARE(e->ComboBox1->currentText(), QString("路上"));
+        if (large) QCOMPARE(e->environmentBox->currentText(), QString("路上"));
         delete e;
     }
 };

@@ -158,11 +158,11 @@ private slots:
                                                    {D::Anniversary, "wedding anniversaries"}};
         for (const auto& [kind, name] : dates) {
             QTest::newRow(qPrintable(QStringLiteral("window %1").arg(QLatin1String(name))))
-                << ScheduleLoader::ContactDateSql(kind, false) << "userinfo" << 4;
+                << ScheduleLoader::contactDateSql(kind, false) << "userinfo" << 4;
             QTest::newRow(qPrintable(QStringLiteral("window %1 over the year's end").arg(QLatin1String(name))))
-                << ScheduleLoader::ContactDateSql(kind, true) << "userinfo" << 4;
+                << ScheduleLoader::contactDateSql(kind, true) << "userinfo" << 4;
             QTest::newRow(qPrintable(QStringLiteral("day %1").arg(QLatin1String(name))))
-                << ScheduleLoader::DayContactDateSql(kind) << "userinfo" << 3;
+                << ScheduleLoader::dayContactDateSql(kind) << "userinfo" << 3;
         }
     }
     void plansUseIndexes()
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(old.contains(inside));
 
         QList<qint64> entries;
-        for (const ScheduleEntry& e : ScheduleLoader(Db()).occurrences(kFirst, kLast, Account().CalendarStyles, 64))
+        for (const PlannerEntry& e : ScheduleLoader(Db()).occurrences(kFirst, kLast, Account().CalendarStyles, 64))
             entries << e.id;
         QCOMPARE(entries.contains(id), shown);
         QList<qint64> expected = old;
@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(oldDay.contains(id), onDay);
 
         QList<qint64> entries;
-        for (const ScheduleEntry& e : ScheduleLoader(Db()).contactDates(kFirst, kLast))
+        for (const PlannerEntry& e : ScheduleLoader(Db()).contactDates(kFirst, kLast))
             if (e.icons.toVector() == QVector<int>{11}) entries << e.id;
         QCOMPARE(entries, old);
     }
@@ -514,7 +514,7 @@ private slots:
                 if (const QString e = QString::fromUtf8(kind).arg(lunarKey(d)); !expectedLunar.contains(e)) expectedLunar << e;
         }
         QStringList shown, shownLunar;
-        for (const ScheduleEntry& e : ScheduleLoader(Db()).contactDates(first, last)) {
+        for (const PlannerEntry& e : ScheduleLoader(Db()).contactDates(first, last)) {
             if (e.caption.contains(QStringLiteral("阴历"))) {
                 shownLunar << e.caption;
                 QCOMPARE(e.caption.mid(1, 5), lunarKey(e.recordStart.date()));

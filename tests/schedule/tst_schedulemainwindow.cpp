@@ -16,7 +16,7 @@
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/CalendarTypeModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
@@ -89,19 +89,19 @@ private Q_SLOTS:
         QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e);
         QVERIFY(e->isVisible());
-        QVERIFY(e->Edit1->text().isEmpty());
+        QVERIFY(e->subjectEdit->text().isEmpty());
         QCOMPARE(e->windowTitle(), QString("日程"));
 
         // An item at 09:30 reminding at its time point two minutes ahead.
         const QDateTime due = start.addSecs(120);
-        e->Edit1->setText("去机场接人");
+        e->subjectEdit->setText("去机场接人");
         e->startdate->setDate(start.date());
         e->starttime->setTime(QTime(9, 30));
         e->endtime->setTime(QTime(10, 30));
         e->isalarm->setChecked(true);
-        e->RadioButton2->setChecked(true);
-        e->DateTimePicker3->setDate(due.date());
-        e->DateTimePicker4->setTime(QTime(due.time().hour(), due.time().minute()));
+        e->remindAtRadio->setChecked(true);
+        e->remindDateEdit->setDate(due.date());
+        e->remindTimeEdit->setTime(QTime(due.time().hour(), due.time().minute()));
         e->actSaveClose->trigger();
         flushDeletes();
         QVERIFY(!e);
@@ -113,13 +113,13 @@ private Q_SLOTS:
         int ticks = 0;
         while (Clock::now() < QDateTime(due.date(), QTime(due.time().hour(), due.time().minute()))) {
             acc.data()->alarmTimerTimer();
-            QVERIFY(!AlarmWindow(false) || AlarmWindow(false)->model()->rowCount() == 0);
+            QVERIFY(!ReminderPopupWindow(false) || ReminderPopupWindow(false)->model()->rowCount() == 0);
             clock.advance(15);
             ++ticks;
         }
         QVERIFY(ticks >= 7);
         acc.data()->alarmTimerTimer();
-        ReminderPopup* pop = AlarmWindow(false);
+        ReminderPopup* pop = ReminderPopupWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
@@ -128,16 +128,16 @@ private Q_SLOTS:
 
         // 打开项目 opens that occurrence.
         pop->selectRow(0);
-        QVERIFY(TestWidgetsClick(pop, "打开项目"));
+        QVERIFY(testWidgetsClick(pop, "打开项目"));
         e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QVERIFY(e->singleOccurrence());
         QCOMPARE(e->occurrenceId(), occurrence);
-        QCOMPARE(e->Edit1->text(), QString("去机场接人"));
+        QCOMPARE(e->subjectEdit->text(), QString("去机场接人"));
         QCOMPARE(e->starttime->time(), QTime(9, 30));
         e->actClose->trigger();
         flushDeletes();
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
 
         // A schedule link clicked in the notes of the task editor (操作 ›
         // 新建任务) opens the occurrence alone.
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(e->occurrenceId(), occurrence);
         QVERIFY(e->curid().isEmpty());
         QVERIFY(!e->isxhalarm->isChecked());
-        QVERIFY(!e->PageControl3->isTabVisible(1));
+        QVERIFY(!e->pageTabs->isTabVisible(1));
         e->actClose->trigger();
         boxes.queue(QMessageBox::No);  // the task typed into is not kept
         task->close();
@@ -175,7 +175,7 @@ private Q_SLOTS:
         GlobalSearch::opener(SearchTarget::ScheduleOccurrence)(occurrence);
         e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->singleOccurrence());
-        QVERIFY(e->PageControl3->isTabVisible(1));
+        QVERIFY(e->pageTabs->isTabVisible(1));
         e->actClose->trigger();
         flushDeletes();
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
     }
 
 private:
-    static bool TestWidgetsClick(QWidget* parent, const QString& text)
+    static bool testWidgetsClick(QWidget* parent, const QString& text)
     {
         for (QPushButton* b : parent->findChildren<QPushButton*>())
             if (b->text() == text && b->isEnabled()) {

@@ -120,17 +120,17 @@ private Q_SLOTS:
 
     void reviewList()
     {
-        TRC_Info heading;
+        ScheduleEntry heading;
         heading.Id = -1;
         heading.Title = "工作";
-        TRC_Info under;
+        ScheduleEntry under;
         under.Id = 5;
         under.Level = 1;
         under.Title = "周会";
         under.Labels = QStringLiteral("工作") + QChar(24) + QStringLiteral("家庭") + QChar(24);
         under.Start = at("2025-03-03 09:00");
         under.End = at("2025-03-03 10:00");
-        TRC_Info flat = under;
+        ScheduleEntry flat = under;
         flat.Level = 0;
         QCOMPARE(SchedulePrint::listTitleText(flat), QStringLiteral(" 周会"));
         QCOMPARE(SchedulePrint::listTitleText(under), QStringLiteral("   周会"));
@@ -192,7 +192,7 @@ private Q_SLOTS:
 
         // The work week prints its five days.
         v->findChild<QAction*>("weekview")->trigger();
-        v->dayPlanner()->SetViewMode(vmWorkWeek);
+        v->dayPlanner()->setViewMode(vmWorkWeek);
         preview->trigger();
         html = takePreview(v);
         QCOMPARE(dayHeadings(html), 5);
@@ -219,10 +219,10 @@ private Q_SLOTS:
         MonthPlanner* m = v->monthPlanner();
         m->viewport()->repaint();
         int col = -1, row = -1;
-        QVERIFY(m->GetCellOfDate(col, row, QDate(2025, 3, 12)));
-        QVERIFY(m->CellHasMore(col, row));
-        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, m->MoreMarkRect(col, row).center());
-        QCOMPARE(v->dayPlanner()->ViewMode(), vmOneDay);
+        QVERIFY(m->getCellOfDate(col, row, QDate(2025, 3, 12)));
+        QVERIFY(m->cellHasMore(col, row));
+        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, m->moreMarkRect(col, row).center());
+        QCOMPARE(v->dayPlanner()->viewMode(), vmOneDay);
         QVERIFY(v->dayPlanner()->isVisible());
 
         QTest::keyClick(v->dayPlanner(), Qt::Key_P, Qt::ControlModifier);

@@ -16,8 +16,8 @@
 #include "schedule/ScheduleReviewStore.h"
 #include "schedule/ScheduleItemEditor.h"
 #include "core/CheckedDateEdit.h"
-#include "core/TaskCharts.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ReviewCharts.h"
+#include "core/ExportFileDialogs.h"
 
 #include <QChartView>
 #include <QCheckBox>
@@ -71,10 +71,10 @@ void addLabel(qint64 series, const QString& label)
     ScheduleTestKit::insert("insert into rctasklinkplace (taskid,placename) values (?,?)", {series, label});
 }
 
-QStringList titles(const QVector<TRC_Info>& rows)
+QStringList titles(const QVector<ScheduleEntry>& rows)
 {
     QStringList out;
-    for (const TRC_Info& r : rows) out << r.Title;
+    for (const ScheduleEntry& r : rows) out << r.Title;
     return out;
 }
 
@@ -82,7 +82,7 @@ QStringList titles(const QVector<TRC_Info>& rows)
 QStringList shownTitles(ScheduleReviewPanel* panel)
 {
     QStringList out;
-    for (const TRC_Info& r : panel->printRows()) out << (r.Level ? QStringLiteral("  ") : QString()) + r.Title;
+    for (const ScheduleEntry& r : panel->printRows()) out << (r.Level ? QStringLiteral("  ") : QString()) + r.Title;
     return out;
 }
 
@@ -127,7 +127,7 @@ class TestScheduleReview : public QObject {
 
 private Q_SLOTS:
     void init() { TestHome::reset(); }
-    void cleanup() { TaskFileDialogs::reset(); }
+    void cleanup() { ExportFileDialogs::reset(); }
 
     // ---- search
 
@@ -307,14 +307,14 @@ private Q_SLOTS:
         QVERIFY(panel->charts()->pieView()->isVisible());
         QTemporaryDir dir;
         QString written;
-        QVERIFY(panel->charts()->saveBitmap(TaskCharts::Pie, dir.filePath("饼图"), &written));
+        QVERIFY(panel->charts()->saveBitmap(ReviewCharts::Pie, dir.filePath("饼图"), &written));
         QCOMPARE(written, dir.filePath("饼图.bmp"));
         QFile bmp(written);
         QVERIFY(bmp.open(QIODevice::ReadOnly));
         QCOMPARE(bmp.read(2), QByteArray("BM"));
         // The charts' menu: 另存为图片 of the bar chart shown.
         panel->displayButton(ScheduleReviewPanel::BarDisplay)->click();
-        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
+        ExportFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
             return dir.filePath("条形");
         };
         QAction* save = nullptr;
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(bar.read(2), QByteArray("BM"));
         // With the list shown it does nothing.
         panel->displayButton(ScheduleReviewPanel::ListDisplay)->click();
-        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
+        ExportFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
             return dir.filePath("列表");
         };
         save->trigger();
@@ -354,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(panel->foundCount(), n);
         QTemporaryDir dir;
         QString chosen = dir.filePath("long");
-        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) { return chosen; };
+        ExportFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) { return chosen; };
         auto exportAll = [&p] {
             p.main->findChild<SchedulePage*>()->tablePopupMenuPopup();
             p.main->findChild<SchedulePage*>()->plannerMenu()->findChild<QAction*>("N31")->trigger();
@@ -398,7 +398,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QString chosen = dir.filePath("x");
         QStringList filtersSeen;
-        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList& filters, int*, bool) {
+        ExportFileDialogs::save = [&](QWidget*, const QString&, const QStringList& filters, int*, bool) {
             filtersSeen = filters;
             return chosen;
         };
@@ -733,7 +733,7 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::triggerAction(v->toolbar(), "新日程"));
         QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
-        e->Edit1->setText("编辑器里的日程");
+        e->subjectEdit->setText("编辑器里的日程");
         e->startdate->setDate(QDate(2025, 1, 16));
         e->enddate->setDate(QDate(2025, 1, 16));
         e->starttime->setTime(QTime(9, 0));
@@ -747,7 +747,7 @@ private Q_SLOTS:
         QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
         QCOMPARE(titles(panel->allRows()), QStringList{"编辑器里的日程"});
         QTemporaryDir dir;
-        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
+        ExportFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
             return dir.filePath("found");
         };
         v->tablePopupMenuPopup();

@@ -79,7 +79,7 @@ void repeat(ScheduleItemRecord& r, int kind, bool byEnd = false)
 
 ScheduleSaveResult save(ScheduleItemRecord& r, qint64 series = -1, qint64 occurrence = -1)
 {
-    ScheduleRecurrence::SyncRecurrenceRange(r.repeat, r.start.date());
+    ScheduleRecurrence::syncRecurrenceRange(r.repeat, r.start.date());
     ScheduleSaveInput in;
     in.record = r;
     in.seriesId = series;

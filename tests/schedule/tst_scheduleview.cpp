@@ -32,8 +32,8 @@ namespace {
 
 QPoint calendarDayPoint(MiniMonthCalendar* c, int col, int row)
 {
-    return QPoint(MiniMonthCalendar::WeekColumnWidth + col * c->ColumnWidth() + c->ColumnWidth() / 2,
-                  c->TopHeight() + row * c->RowHeight() + c->RowHeight() / 2);
+    return QPoint(MiniMonthCalendar::WeekColumnWidth + col * c->columnWidth() + c->columnWidth() / 2,
+                  c->topHeight() + row * c->rowHeight() + c->rowHeight() / 2);
 }
 
 QStringList treeCaptions(SchedulePage* v)
@@ -61,7 +61,7 @@ qint64 addContact(const QString& name, bool enciphered, const QVariantMap& colum
 }
 
 // The nodes below the day tree's root: caption and record, one line each.
-QStringList treeNodes(const QList<QPair<QString, TRC_Info>>& nodes)
+QStringList treeNodes(const QList<QPair<QString, ScheduleEntry>>& nodes)
 {
     QStringList out;
     for (const auto& [caption, i] : nodes)
@@ -79,12 +79,12 @@ QStringList treeNodes(const QList<QPair<QString, TRC_Info>>& nodes)
 
 QStringList shownTreeNodes(SchedulePage* v)
 {
-    QList<QPair<QString, TRC_Info>> nodes;
+    QList<QPair<QString, ScheduleEntry>> nodes;
     QStandardItemModel* m = v->dayTreeModel();
     if (m->rowCount() == 0) return {};
     QStandardItem* root = m->item(0);
     for (int i = 0; i < root->rowCount(); ++i)
-        nodes.append({root->child(i)->text(), root->child(i)->data(DayTreeDelegate::InfoRole).value<TRC_Info>()});
+        nodes.append({root->child(i)->text(), root->child(i)->data(DayTreeDelegate::InfoRole).value<ScheduleEntry>()});
     return treeNodes(nodes);
 }
 
@@ -92,7 +92,7 @@ QStringList shownTreeNodes(SchedulePage* v)
 QStringList readTreeNodes(const QDateTime& moment)
 {
     ScheduleLoader loader(Db());
-    QList<QPair<QString, TRC_Info>> nodes;
+    QList<QPair<QString, ScheduleEntry>> nodes;
     for (const DayTreeEntry& e : loader.dayTree(moment, Account().CalendarStyles)) nodes.append({e.caption, e.info});
     return treeNodes(nodes);
 }
@@ -120,17 +120,17 @@ private Q_SLOTS:
         QVERIFY(v->isVisible());
         QCOMPARE(p.main->visibleView(), static_cast<ModuleView*>(v));
         QCOMPARE(v->currentView(), SchedulePage::View::Month);
-        QCOMPARE(v->CurrentPlanner(), static_cast<BasePlanner*>(v->monthPlanner()));
+        QCOMPARE(v->currentPlanner(), static_cast<BasePlanner*>(v->monthPlanner()));
         QVERIFY(v->monthPlanner()->isVisible());
         QCOMPARE(v->leftPanel()->width(), 170);
-        QCOMPARE(v->monthPlanner()->BackgroundColor(), VclColor::decode("$0055D3FD"));
-        QCOMPARE(v->dayPlanner()->BackgroundColor(), VclColor::decode("$0055D3FD"));
-        QCOMPARE(v->dayPlanner()->TimeScale(), ts30Minutes);
-        QCOMPARE(v->monthPlanner()->ShowChinaDate(), true);
-        QCOMPARE(v->calendar()->StartWeek(), 1);
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
+        QCOMPARE(v->monthPlanner()->backgroundColor(), VclColor::decode("$0055D3FD"));
+        QCOMPARE(v->dayPlanner()->backgroundColor(), VclColor::decode("$0055D3FD"));
+        QCOMPARE(v->dayPlanner()->timeScale(), ts30Minutes);
+        QCOMPARE(v->monthPlanner()->showChinaDate(), true);
+        QCOMPARE(v->calendar()->startWeek(), 1);
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 16));
         QCOMPARE(v->dateLabelWidget()->text(), QString("2024-12-16"));
-        QCOMPARE(v->LoadedMonth(), QDate(2024, 12, 1));
+        QCOMPARE(v->loadedMonth(), QDate(2024, 12, 1));
         // Ctrl+3 is the key of the view.
         QCOMPARE(menuItem(*p.main, "视图", "日程表")->shortcut(), QKeySequence("Ctrl+3"));
         // The whole date shows between 上月 and 下月.
@@ -170,13 +170,13 @@ private Q_SLOTS:
         SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         QCOMPARE(v->leftPanel()->width(), panel);
-        QCOMPARE(int(v->dayPlanner()->TimeScale()), scale);
+        QCOMPARE(int(v->dayPlanner()->timeScale()), scale);
         QCOMPARE(int(v->currentView()), view);
-        QCOMPARE(v->monthPlanner()->BackgroundColor(), QColor(0, 0, 255));
-        QCOMPARE(v->calendar()->StartWeek(), 0);
+        QCOMPARE(v->monthPlanner()->backgroundColor(), QColor(0, 0, 255));
+        QCOMPARE(v->calendar()->startWeek(), 0);
         // The layout keys are written when the program closes.
-        v->SetTimeScaleMinutes(20);
-        p.main->SavePendingWork();
+        v->setTimeScaleMinutes(20);
+        p.main->savePendingWork();
         IniFile ini(ConfigIniPath());
         QCOMPARE(ini.readInteger("TASK", "TimeScale", 0), 20);
         QCOMPARE(ini.readInteger("TASK", "LEFTWidth", 0), panel);
@@ -201,19 +201,19 @@ private Q_SLOTS:
         QTRY_VERIFY(menu->isVisible());
         menu->hide();
         menu->actions().at(2)->trigger();
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 3, 1));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 3, 1));
         QCOMPARE(v->dateLabelWidget()->text(), QString("2024-03-01"));
-        QCOMPARE(v->LoadedMonth(), QDate(2024, 3, 1));
-        QCOMPARE(v->monthPlanner()->Month(), 3);
+        QCOMPARE(v->loadedMonth(), QDate(2024, 3, 1));
+        QCOMPARE(v->monthPlanner()->month(), 3);
         // 上年 / 下月 keep the day.
         QVERIFY(TestWidgets::clickButton(v, "SpeedButton5"));
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2023, 3, 1));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2023, 3, 1));
         QVERIFY(TestWidgets::clickButton(v, "SpeedButton7"));
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2023, 4, 1));
-        QCOMPARE(v->LoadedMonth(), QDate(2023, 4, 1));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2023, 4, 1));
+        QCOMPARE(v->loadedMonth(), QDate(2023, 4, 1));
         // 今天 comes back.
         v->toolbar()->findChild<QAction*>("ToolButton14")->trigger();
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 16));
     }
 
     void calendarDrivesTheViews()
@@ -223,23 +223,23 @@ private Q_SLOTS:
         QVERIFY(v);
         MiniMonthCalendar* cal = v->calendar();
         // December 2024 with Monday first: row 0 starts 2024-11-25.
-        QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->TopHeight() + 2 * cal->RowHeight() + 3));
+        QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->topHeight() + 2 * cal->rowHeight() + 3));
         QCOMPARE(v->currentView(), SchedulePage::View::Week);
-        QCOMPARE(v->dayPlanner()->ViewMode(), vmWeek);
-        QCOMPARE(cal->GetSelectedDate(), QDate(2024, 12, 9));
-        QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 9));
+        QCOMPARE(v->dayPlanner()->viewMode(), vmWeek);
+        QCOMPARE(cal->getSelectedDate(), QDate(2024, 12, 9));
+        QCOMPARE(v->dayPlanner()->date(), QDate(2024, 12, 9));
         QTest::mouseClick(cal, Qt::LeftButton, {}, calendarDayPoint(cal, 3, 3));
         QCOMPARE(v->currentView(), SchedulePage::View::Day);
-        QCOMPARE(cal->GetSelectedDate(), QDate(2024, 12, 19));
-        QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 19));
-        QCOMPARE(v->dayPlanner()->DayCount(), 1);
+        QCOMPARE(cal->getSelectedDate(), QDate(2024, 12, 19));
+        QCOMPARE(v->dayPlanner()->date(), QDate(2024, 12, 19));
+        QCOMPARE(v->dayPlanner()->dayCount(), 1);
         QCOMPARE(treeCaptions(v).value(0), QString("星期四 2024-12-19"));
         // A trailing day of the grid shows its month.
         v->monthviewClick();
         QTest::mouseClick(cal, Qt::LeftButton, {}, calendarDayPoint(cal, 6, 5));
-        QCOMPARE(cal->GetSelectedDate(), QDate(2025, 1, 5));
-        QCOMPARE(cal->Month(), 1);
-        QCOMPARE(v->LoadedMonth(), QDate(2025, 1, 1));
+        QCOMPARE(cal->getSelectedDate(), QDate(2025, 1, 5));
+        QCOMPARE(cal->month(), 1);
+        QCOMPARE(v->loadedMonth(), QDate(2025, 1, 1));
     }
 
     void sameMonthRunsNoReload()
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,groupid) values ('后加',?,?,0)",
                           {"2024-12-20 09:00:00", "2024-12-20 10:00:00"}));
         QTest::mouseClick(v->calendar(), Qt::LeftButton, {}, calendarDayPoint(v->calendar(), 4, 3));
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 20));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 20));
         QVERIFY(itemsNamed(v, "后加").isEmpty());
         QCOMPARE(treeCaptions(v).value(1), QString("09:00-10:00     后加")); // the tree reads the day afresh
         v->weekviewClick();                                                 // a view chosen reloads
@@ -339,9 +339,9 @@ private Q_SLOTS:
         MonthPlanner* m = v->monthPlanner();
         m->viewport()->repaint();
         int col = -1, row = -1;
-        QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
-        QVERIFY(m->CellHasMore(col, row));
-        const QRect mark = m->MoreMarkRect(col, row);
+        QVERIFY(m->getCellOfDate(col, row, QDate(2024, 12, 18)));
+        QVERIFY(m->cellHasMore(col, row));
+        const QRect mark = m->moreMarkRect(col, row);
         QVERIFY(!mark.isEmpty());
         // The mark counts what it stands for: every item not drawn in the cell.
         int drawn = 0;
@@ -349,26 +349,26 @@ private Q_SLOTS:
             for (PlannerItem* item : itemsNamed(v, QString("会议%1").arg(i))) {
                 bool before = false, after = false;
                 QRect bar;
-                if (PlannerDisplayItem* d = m->GetDisplayItem(item, col, row)) m->GetDisplayItemRect(d, col, row, before, after, bar);
-                const int rowBottom = m->BodyRect().top() + m->RowTop(row) + m->RowHeight(row);
-                if (bar.width() > 0 && PlannerPaint::BottomOf(bar) < rowBottom) ++drawn;
+                if (PlannerDisplayItem* d = m->getDisplayItem(item, col, row)) m->getDisplayItemRect(d, col, row, before, after, bar);
+                const int rowBottom = m->bodyRect().top() + m->rowTop(row) + m->rowHeight(row);
+                if (bar.width() > 0 && PlannerPaint::bottomOf(bar) < rowBottom) ++drawn;
             }
         QVERIFY(drawn > 0);
-        QCOMPARE(m->MoreCount(col, row), 9 - drawn);
+        QCOMPARE(m->moreCount(col, row), 9 - drawn);
         // A click on its count opens the day as well (below).
         const QPoint onCount(mark.right() - 2, mark.center().y());
         // Beside the mark: only the cell is selected.
         QRect cellRect;
-        m->GetCellAt(mark.center().x(), mark.center().y(), cellRect);
+        m->getCellAt(mark.center().x(), mark.center().y(), cellRect);
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(cellRect.center().x(), cellRect.top() + 4));
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 18));
         QCOMPARE(v->currentView(), SchedulePage::View::Month);
         // On the mark's count: that day alone.
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, onCount);
         QCOMPARE(v->currentView(), SchedulePage::View::Day);
-        QCOMPARE(v->dayPlanner()->ViewMode(), vmOneDay);
-        QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 18));
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
+        QCOMPARE(v->dayPlanner()->viewMode(), vmOneDay);
+        QCOMPARE(v->dayPlanner()->date(), QDate(2024, 12, 18));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 18));
         QVERIFY(v->dayPlanner()->isVisible());
     }
 
@@ -391,26 +391,26 @@ private Q_SLOTS:
         v->weekviewClick();
         v->monthviewClick();
         MonthPlanner* m = v->monthPlanner();
-        const QImage& art = PlannerArt::MoreLtr();
+        const QImage& art = PlannerArt::moreLtr();
         int covered = 0;
         for (int height = 640; height <= 900; height += 2) {
             p.main->resize(1100, height);
             QCoreApplication::processEvents();
             const QImage shot = m->viewport()->grab().toImage();
             int col = -1, row = -1;
-            QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
-            if (!m->CellHasMore(col, row)) continue;
-            const QRect mark = PlannerPaint::MoreArrowRect(m->MoreMarkRect(col, row), false);
+            QVERIFY(m->getCellOfDate(col, row, QDate(2024, 12, 18)));
+            if (!m->cellHasMore(col, row)) continue;
+            const QRect mark = PlannerPaint::moreArrowRect(m->moreMarkRect(col, row), false);
             QCOMPARE(mark.size(), art.size());
             // Whether a bar drawn in the cell runs under the mark.
-            const int rowBottom = m->BodyRect().top() + m->RowTop(row) + m->RowHeight(row);
+            const int rowBottom = m->bodyRect().top() + m->rowTop(row) + m->rowHeight(row);
             for (PlannerItem* item : itemsNamed(v, "早会0") + itemsNamed(v, "早会1") + itemsNamed(v, "早会2") +
                                          itemsNamed(v, "早会3") + itemsNamed(v, "午会0") + itemsNamed(v, "午会1") +
                                          itemsNamed(v, "午会2") + itemsNamed(v, "午会3")) {
                 bool before = false, after = false;
                 QRect bar;
-                if (PlannerDisplayItem* d = m->GetDisplayItem(item, col, row)) m->GetDisplayItemRect(d, col, row, before, after, bar);
-                if (bar.width() > 0 && PlannerPaint::BottomOf(bar) < rowBottom && bar.intersects(mark)) {
+                if (PlannerDisplayItem* d = m->getDisplayItem(item, col, row)) m->getDisplayItemRect(d, col, row, before, after, bar);
+                if (bar.width() > 0 && PlannerPaint::bottomOf(bar) < rowBottom && bar.intersects(mark)) {
                     ++covered;
                     break;
                 }
@@ -422,17 +422,17 @@ private Q_SLOTS:
                     QVERIFY2(shot.pixelColor(mark.left() + x, mark.top() + y).rgb() == want.rgb(),
                              qPrintable(QStringLiteral("height %1: %2,%3").arg(height).arg(x).arg(y)));
                 }
-            QVERIFY2(!m->GetItemAt(mark.center().x(), mark.center().y()), qPrintable(QString::number(height)));
+            QVERIFY2(!m->getItemAt(mark.center().x(), mark.center().y()), qPrintable(QString::number(height)));
         }
         QVERIFY(covered > 0);  // the heights include some where a bar runs under the mark
         int col = -1, row = -1;
-        QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
-        const QRect mark = m->MoreMarkRect(col, row);
+        QVERIFY(m->getCellOfDate(col, row, QDate(2024, 12, 18)));
+        const QRect mark = m->moreMarkRect(col, row);
         QVERIFY(!mark.isEmpty());
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, mark.center());
         QCOMPARE(v->currentView(), SchedulePage::View::Day);
-        QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 18));
-        QCOMPARE(m->SelectedCount(), 0);
+        QCOMPARE(v->dayPlanner()->date(), QDate(2024, 12, 18));
+        QCOMPARE(m->selectedCount(), 0);
     }
 
     // ---- loading
@@ -475,11 +475,11 @@ private Q_SLOTS:
         QFETCH(QDate, day);
         const QDate first = ScheduleLoader::windowStart(month, 1);
         QList<QDate> days;
-        for (const ScheduleEntry& e : ScheduleLoader::holidays(month, first))
+        for (const PlannerEntry& e : ScheduleLoader::holidays(month, first))
             if (e.caption == name) {
                 days << e.planStart.date();
                 QCOMPARE(e.kindText(), QString("节日"));
-                QVERIFY(e.allDay && e.marked && e.readOnly && !e.hasInfo);
+                QVERIFY(e.allDay && e.marked && e.readOnly && !e.hasRecord);
                 QCOMPARE(e.planStart.time(), QTime(0, 0));
                 QCOMPARE(e.planEnd, PlanTime::of(e.planStart.date(), QTime(23, 0)));
                 QCOMPARE(e.icons.toVector(), QVector<int>({10}));
@@ -506,7 +506,7 @@ private Q_SLOTS:
         const QString mm = QString("%1").arg(l, 2, 10, QChar('0'));
         const QStringList table = {mm + "30 月末", mm + "29 廿九"};
         QStringList names;
-        for (const ScheduleEntry& e : ScheduleLoader::holidays(QDate(month.year(), month.month(), 1), first, {}, table))
+        for (const PlannerEntry& e : ScheduleLoader::holidays(QDate(month.year(), month.month(), 1), first, {}, table))
             names << e.caption;
         QCOMPARE(names, QStringList({"廿九"}));
         const auto shown = ScheduleLoader::holidays(QDate(month.year(), month.month(), 1), first, {}, table);
@@ -532,28 +532,28 @@ private Q_SLOTS:
         QVERIFY(itemsNamed(v, "窗外").isEmpty());
         QVERIFY(itemsNamed(v, "一月六日").isEmpty());
         PlannerItem* a = itemsNamed(v, "全天").first();
-        QCOMPARE(a->StartTime().toDateTime(), QDateTime(QDate(2024, 12, 3), QTime(0, 0)));
-        QCOMPARE(a->EndTime().toDateTime(), QDateTime(QDate(2024, 12, 4), QTime(0, 0)));
-        QVERIFY(a->AllDay());
-        QCOMPARE(a->Kind(), QString("日程"));
-        QCOMPARE(a->Progress(), 100);
-        QCOMPARE(a->BusyStatus(), 2);
+        QCOMPARE(a->startTime().toDateTime(), QDateTime(QDate(2024, 12, 3), QTime(0, 0)));
+        QCOMPARE(a->endTime().toDateTime(), QDateTime(QDate(2024, 12, 4), QTime(0, 0)));
+        QVERIFY(a->allDay());
+        QCOMPARE(a->kind(), QString("日程"));
+        QCOMPARE(a->progress(), 100);
+        QCOMPARE(a->busyStatus(), 2);
         QList<int> icons;
-        for (int i = 0; i < a->Icons().Count(); ++i) icons << a->Icons().Get(i);
+        for (int i = 0; i < a->icons().count(); ++i) icons << a->icons().get(i);
         QCOMPARE(icons, QList<int>({1, 7, 5, 6}));
-        const TRC_Info info = a->Data().value<TRC_Info>();
+        const ScheduleEntry info = a->data().value<ScheduleEntry>();
         QCOMPARE(qint64(info.Id), allDay);
         QVERIFY(info.Recurring);
         PlannerItem* b = itemsNamed(v, "一分钟").first();
-        QCOMPARE(b->EndTime() - b->StartTime(), qint64(60000));
-        QVERIFY(v->calendar()->IsMarked(QDate(2024, 12, 4)));
+        QCOMPARE(b->endTime() - b->startTime(), qint64(60000));
+        QVERIFY(v->calendar()->isMarked(QDate(2024, 12, 4)));
         // 隐藏已完成 hides the done item; a reload keeps it hidden; unticked shows it.
         action(v->plannerMenu(), "隐藏已完成")->trigger();
-        QVERIFY(!a->Visible());
-        v->RefreshSchedule(true);
-        QVERIFY(!itemsNamed(v, "全天").first()->Visible());
+        QVERIFY(!a->visible());
+        v->refreshSchedule(true);
+        QVERIFY(!itemsNamed(v, "全天").first()->visible());
         action(v->plannerMenu(), "隐藏已完成")->trigger();
-        QVERIFY(itemsNamed(v, "全天").first()->Visible());
+        QVERIFY(itemsNamed(v, "全天").first()->visible());
     }
 
     // The record each item carries: an occurrence's row as stored (its
@@ -572,15 +572,15 @@ private Q_SLOTS:
                                                              {"uisalart", 1}, {"srtxsj", 0}, {"text1", "dec@example.org"}});
         SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        auto unsetTextsEmpty = [](const TRC_Info& i) {
+        auto unsetTextsEmpty = [](const ScheduleEntry& i) {
             return i.Labels.isEmpty() && i.TypeName.isEmpty() && i.Contacts.isEmpty() && i.Extra.isEmpty();
         };
 
         QCOMPARE(itemsNamed(v, "倒置").size(), 1);
         PlannerItem* b = itemsNamed(v, "倒置").first();
-        QCOMPARE(b->StartTime().toDateTime(), at);
-        QCOMPARE(b->EndTime().toDateTime(), at.addSecs(60));
-        const TRC_Info r = b->Data().value<TRC_Info>();
+        QCOMPARE(b->startTime().toDateTime(), at);
+        QCOMPARE(b->endTime().toDateTime(), at.addSecs(60));
+        const ScheduleEntry r = b->data().value<ScheduleEntry>();
         QCOMPARE(qint64(r.Id), backwards);
         QCOMPARE(qint64(r.GroupId), series);
         QCOMPARE(r.Title, QString("倒置"));
@@ -591,7 +591,7 @@ private Q_SLOTS:
 
         const QString shown = longTitle.left(kDisplayReadChars);
         QCOMPARE(itemsNamed(v, shown).size(), 1);
-        const TRC_Info c = itemsNamed(v, shown).first()->Data().value<TRC_Info>();
+        const ScheduleEntry c = itemsNamed(v, shown).first()->data().value<ScheduleEntry>();
         QCOMPARE(qint64(c.Id), cut);
         QCOMPARE(c.Title, shown);
         QVERIFY(c.TitleCut && !c.Recurring && !c.InSeries);
@@ -599,8 +599,8 @@ private Q_SLOTS:
 
         QCOMPARE(itemsNamed(v, "腊月生-阳历生日").size(), 1);
         PlannerItem* f = itemsNamed(v, "腊月生-阳历生日").first();
-        QCOMPARE(f->Kind(), QString("人脉"));
-        const TRC_Info k = f->Data().value<TRC_Info>();
+        QCOMPARE(f->kind(), QString("人脉"));
+        const ScheduleEntry k = f->data().value<ScheduleEntry>();
         QCOMPARE(k.Kind, QString("人脉"));
         QCOMPARE(k.Title, QString("腊月生-阳历生日"));
         QCOMPARE(k.Text, QString("dec@example.org"));
@@ -631,28 +631,28 @@ private Q_SLOTS:
         QVERIFY(v);
         QCOMPARE(itemsNamed(v, "元月生-阳历生日").size(), 1);
         PlannerItem* j = itemsNamed(v, "元月生-阳历生日").first();
-        QCOMPARE(j->StartTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(8, 0)));
-        QCOMPARE(j->EndTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(20, 0)));
-        QVERIFY(j->ReadOnly() && j->AllDay());
-        QCOMPARE(j->Kind(), QString("人脉"));
-        QCOMPARE(j->Data().value<TRC_Info>().Text, QString("jan@example.org"));
-        QCOMPARE(qint64(j->Data().value<TRC_Info>().GroupId), jan);
-        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->StartTime().date(), QDate(2024, 12, 20));
-        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->Data().value<TRC_Info>().Text, QString("dec@example.org"));
+        QCOMPARE(j->startTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(8, 0)));
+        QCOMPARE(j->endTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(20, 0)));
+        QVERIFY(j->readOnly() && j->allDay());
+        QCOMPARE(j->kind(), QString("人脉"));
+        QCOMPARE(j->data().value<ScheduleEntry>().Text, QString("jan@example.org"));
+        QCOMPARE(qint64(j->data().value<ScheduleEntry>().GroupId), jan);
+        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->startTime().date(), QDate(2024, 12, 20));
+        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->data().value<ScheduleEntry>().Text, QString("dec@example.org"));
         QVERIFY(itemsNamed(v, "无提醒-阳历生日").isEmpty());
-        QCOMPARE(itemsNamed(v, "婚-婚纪念日").first()->StartTime().date(), QDate(2024, 12, 24));
-        QCOMPARE(itemsNamed(v, "阴历-阴历生日").first()->StartTime().date(), QDate(2024, 12, 20));
+        QCOMPARE(itemsNamed(v, "婚-婚纪念日").first()->startTime().date(), QDate(2024, 12, 24));
+        QCOMPARE(itemsNamed(v, "阴历-阴历生日").first()->startTime().date(), QDate(2024, 12, 20));
         QVERIFY(itemsNamed(v, "坏阴历-阴历生日").isEmpty());
         PlannerItem* r = itemsNamed(v, "回电话").first();
-        QCOMPARE(qint64(r->Data().value<TRC_Info>().Id), reminder);
-        QCOMPARE(r->EndTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(16, 0)));
+        QCOMPARE(qint64(r->data().value<ScheduleEntry>().Id), reminder);
+        QCOMPARE(r->endTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(16, 0)));
         // 29 February falls on the 28th in a common year.
-        v->calendar()->SetDate(QDate(2025, 2, 10));
+        v->calendar()->setDate(QDate(2025, 2, 10));
         QCOMPARE(itemsNamed(v, "闰日生-阳历生日").size(), 1);
-        QCOMPARE(itemsNamed(v, "闰日生-阳历生日").first()->StartTime().date(), QDate(2025, 2, 28));
+        QCOMPARE(itemsNamed(v, "闰日生-阳历生日").first()->startTime().date(), QDate(2025, 2, 28));
         // The settings' show2 off: no contact dates.
         Settings().ShowContactDates = false;
-        v->RefreshSchedule(true);
+        v->refreshSchedule(true);
         QVERIFY(itemsNamed(v, "闰日生-阳历生日").isEmpty());
         Settings().ShowContactDates = true;
     }
@@ -690,13 +690,13 @@ private Q_SLOTS:
             QCOMPARE(m->flags(node), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
             QCOMPARE(node.data(Qt::EditRole).toString(), treeCaptions(v).at(i + 1));
             QVERIFY(!node.data(Qt::DecorationRole).value<QPixmap>().isNull());
-            QVERIFY(node.data(DayTreeDelegate::InfoRole).canConvert<TRC_Info>());
+            QVERIFY(node.data(DayTreeDelegate::InfoRole).canConvert<ScheduleEntry>());
             QModelRoleData roles[] = {QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::DecorationRole),
                                       QModelRoleData(DayTreeDelegate::InfoRole), QModelRoleData(Qt::ToolTipRole)};
             m->multiData(node, roles);
             QCOMPARE(roles[0].data().toString(), treeCaptions(v).at(i + 1));
             QCOMPARE(roles[1].data().value<QPixmap>().cacheKey(), node.data(Qt::DecorationRole).value<QPixmap>().cacheKey());
-            QCOMPARE(roles[2].data().value<TRC_Info>().Title, node.data(DayTreeDelegate::InfoRole).value<TRC_Info>().Title);
+            QCOMPARE(roles[2].data().value<ScheduleEntry>().Title, node.data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().Title);
             QVERIFY(!roles[3].data().isValid());
         }
     }
@@ -747,7 +747,7 @@ private Q_SLOTS:
         addContact("老王", false, {{"glrq", at(d.addYears(-40), " 00:00:00")}, {"udtfmt", "阳历"}, {"srtxsj", 0}});
         SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        QCOMPARE(v->calendar()->GetSelectedDate(), d);
+        QCOMPARE(v->calendar()->getSelectedDate(), d);
         QVERIFY(v->dayTreeFromLoad());
         const QStringList fromLoad = shownTreeNodes(v);
         QCOMPARE(fromLoad, readTreeNodes(now));
@@ -759,13 +759,13 @@ private Q_SLOTS:
 
         // A row written since the load: the day's statement lists it.
         addStoredOccurrence("后来写入", at(d, " 23:59:00"), at(d.addDays(3), " 01:00:00"));
-        v->RefreshDayTree();
+        v->refreshDayTree();
         QVERIFY(!v->dayTreeFromLoad());
         QCOMPARE(shownTreeNodes(v), readTreeNodes(now));
         QCOMPARE(shownTreeNodes(v).filter("后来写入").size(), 1);
         // A load of the window picks it up again.
-        v->RefreshSchedule(true);
-        v->RefreshDayTree();
+        v->refreshSchedule(true);
+        v->refreshDayTree();
         QVERIFY(v->dayTreeFromLoad());
         QCOMPARE(shownTreeNodes(v), readTreeNodes(now));
     }

@@ -51,7 +51,7 @@ QPoint pointOf(BasePlanner* p, PlannerItem* item)
     QRect box;
     for (int y = 1; y < p->viewport()->height(); y += 2)
         for (int x = 1; x < p->viewport()->width(); x += 3)
-            if (p->GetItemAt(x, y) == item) {
+            if (p->getItemAt(x, y) == item) {
                 const QRect dot(x, y, 1, 1);
                 if (box.isNull() || box.adjusted(-4, -3, 4, 3).intersects(dot)) box = box.isNull() ? dot : box.united(dot);
             }
@@ -61,25 +61,25 @@ QPoint pointOf(BasePlanner* p, PlannerItem* item)
 void clickItem(BasePlanner* p, PlannerItem* item, Qt::KeyboardModifiers mods = {})
 {
     const QPoint at = pointOf(p, item);
-    QVERIFY2(at.x() >= 0, qPrintable(item->Caption()));
+    QVERIFY2(at.x() >= 0, qPrintable(item->caption()));
     QTest::mouseClick(p->viewport(), Qt::LeftButton, mods, at);
 }
 
 // The centre of a cell of the day planner (row: a time slot; -1 the band).
 QPoint cellPoint(DayPlanner* p, int col, int row)
 {
-    const PlannerColumn* c = p->Columns()[col];
-    if (row < 0) return QPoint(c->Left + (c->Right - c->Left) / 2, p->AllDayRect().top() + 4);
-    return QPoint(c->Left + (c->Right - c->Left) / 2, p->BodyRect().top() + p->RowTop(row) - p->RowTop(p->TopRow()) + p->RowHeight(row) / 2);
+    const PlannerColumn* c = p->columns()[col];
+    if (row < 0) return QPoint(c->Left + (c->Right - c->Left) / 2, p->allDayRect().top() + 4);
+    return QPoint(c->Left + (c->Right - c->Left) / 2, p->bodyRect().top() + p->rowTop(row) - p->rowTop(p->topRow()) + p->rowHeight(row) / 2);
 }
 
 QPoint monthCellPoint(MonthPlanner* m, const QDate& d)
 {
     int col = -1, row = -1;
-    m->GetCellOfDate(col, row, d);
+    m->getCellOfDate(col, row, d);
     for (int y = 2; y < m->viewport()->height(); y += 4)
         for (int x = 2; x < m->viewport()->width(); x += 4) {
-            const PlannerCell c = m->GetCellAt(x, y);
+            const PlannerCell c = m->getCellAt(x, y);
             if (c.Col == col && c.Row == row) return QPoint(x + 20, y + 4);
         }
     return {};
@@ -124,7 +124,7 @@ DayPlanner* weekView(SchedulePage* v)
 {
     v->weekviewClick();
     DayPlanner* d = v->dayPlanner();
-    d->SetTopRow(16);
+    d->setTopRow(16);
     QApplication::processEvents();
     return d;
 }
@@ -221,7 +221,7 @@ private Q_SLOTS:
         MonthPlanner* m = v->monthPlanner();
         PlannerItem* item = nullptr;
         for (PlannerItem* it : itemsNamed(v, "晨跑"))
-            if (it->Data().value<TRC_Info>().Id == first) item = it;
+            if (it->data().value<ScheduleEntry>().Id == first) item = it;
         QVERIFY(item);
         clickItem(m, item);
         p.boxes.queue(QMessageBox::StandardButton(answer));
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QPointer<ScheduleItemEditor> e = shownEditor();
         QVERIFY(e);
         QCOMPARE(e->curid(), whole ? QString::number(series) : QString());
-        QCOMPARE(e->PageControl3->isTabVisible(1), whole);
+        QCOMPARE(e->pageTabs->isTabVisible(1), whole);
         QCOMPARE(e->startdate->date(), QDate(2024, 12, 17));
         closeEditor();
     }
@@ -250,10 +250,10 @@ private Q_SLOTS:
         // Moving one occurrence a day on rewrites only its row and takes it out of the series.
         PlannerItem* weekly = nullptr;
         for (PlannerItem* it : itemsNamed(v, "周会"))
-            if (it->Data().value<TRC_Info>().Id == occ) weekly = it;
+            if (it->data().value<ScheduleEntry>().Id == occ) weekly = it;
         QVERIFY(weekly);
         const QPoint from = pointOf(d, weekly);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {occ}).toString(), QString("2024-12-18 09:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {occ}).toString(), QString("2024-12-18 10:00:00"));
         QCOMPARE(scalar("select isgroup from rctable where id=?", {occ}).toInt(), 0);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         // A single item's series row follows, and its reminder moves with it.
         PlannerItem* dentist = itemsNamed(v, "看牙").first();
         const QPoint at = pointOf(d, dentist);
-        QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->Columns()[3]->Left - d->Columns()[4]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->columns()[3]->Left - d->columns()[4]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {singleOcc}).toString(), QString("2024-12-18 14:00:00"));
         QCOMPARE(scalar("select alarmdate from rctable where id=?", {singleOcc}).toString(), QString("2024-12-18 13:50:00"));
         QCOMPARE(scalar("select startdtime from rcmytask where id=?", {single}).toString(), QString("2024-12-18 14:00:00"));
@@ -270,7 +270,7 @@ private Q_SLOTS:
         // Moving it back is written too (the record follows each write).
         dentist = itemsNamed(v, "看牙").first();
         const QPoint back = pointOf(d, dentist);
-        QVERIFY(dragItem(d->viewport(), back, back + QPoint(d->Columns()[4]->Left - d->Columns()[3]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), back, back + QPoint(d->columns()[4]->Left - d->columns()[3]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {singleOcc}).toString(), QString("2024-12-19 14:00:00"));
         // Renaming in place to the same text writes nothing.
         QVERIFY(run("update rctable set updatetime=null where id=?", {singleOcc}));
@@ -279,15 +279,15 @@ private Q_SLOTS:
         clickItem(d, dentist);
         QTest::qWait(QApplication::doubleClickInterval() + 20);
         clickItem(d, dentist);
-        QTRY_VERIFY(d->InplaceEditing());
-        d->EndInplaceEdit(true);
+        QTRY_VERIFY(d->inplaceEditing());
+        d->endInplaceEdit(true);
         QVERIFY(scalar("select updatetime from rctable where id=?", {singleOcc}).isNull());
         // Renamed to another text: both rows take it.
         QTest::qWait(QApplication::doubleClickInterval() + 20);
         clickItem(d, dentist);
-        QTRY_VERIFY(d->InplaceEditing());
-        d->InplaceEditor()->setPlainText("看牙医");
-        d->EndInplaceEdit(true);
+        QTRY_VERIFY(d->inplaceEditing());
+        d->inplaceEditor()->setPlainText("看牙医");
+        d->endInplaceEdit(true);
         QCOMPARE(scalar("select rctitle from rctable where id=?", {singleOcc}).toString(), QString("看牙医"));
         QCOMPARE(scalar("select rctitle from rcmytask where id=?", {single}).toString(), QString("看牙医"));
         QVERIFY(!scalar("select updatetime from rctable where id=?", {singleOcc}).isNull());
@@ -295,12 +295,12 @@ private Q_SLOTS:
         QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, cellPoint(d, 5, 22));
         d->setFocus();
         QTest::keyClick(d, Qt::Key_X);
-        QVERIFY(d->InplaceEditing());
-        d->InplaceEditor()->setPlainText("打电话");
-        d->EndInplaceEdit(true);
+        QVERIFY(d->inplaceEditing());
+        d->inplaceEditor()->setPlainText("打电话");
+        d->endInplaceEdit(true);
         QCOMPARE(count("select count(*) from rctable where rctitle='打电话' and groupid=0 and tasklevel=-1 and isgroup=0"), 1);
         QCOMPARE(count("select count(*) from rcmytask where rctitle='打电话'"), 0);
-        QCOMPARE(itemsNamed(v, "打电话").first()->Kind(), QString("日程"));
+        QCOMPARE(itemsNamed(v, "打电话").first()->kind(), QString("日程"));
     }
 
     // An item typed into a planner cell shows at once in the 日程安排 list
@@ -322,22 +322,22 @@ private Q_SLOTS:
             QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, at);
             planner->setFocus();
             QTest::keyClick(planner, Qt::Key_X);
-            if (!planner->InplaceEditing()) return false;
-            planner->InplaceEditor()->setPlainText(text);
-            QTest::keyClick(planner->InplaceEditor(), Qt::Key_Return);
-            return !planner->InplaceEditing();
+            if (!planner->inplaceEditing()) return false;
+            planner->inplaceEditor()->setPlainText(text);
+            QTest::keyClick(planner->inplaceEditor(), Qt::Key_Return);
+            return !planner->inplaceEditing();
         };
         DayPlanner* d = weekView(v);
         QVERIFY(type(d, cellPoint(d, 0, 22), "今天打电话"));
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 16));
         QVERIFY2(tree().contains("11:00-11:30     今天打电话"), qPrintable(tree().join('|')));
         QVERIFY(type(d, cellPoint(d, 2, 20), "周三开会"));
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 18));
         QVERIFY2(tree().contains("10:00-10:30     周三开会"), qPrintable(tree().join('|')));
         v->monthviewClick();
         MonthPlanner* m = v->monthPlanner();
         QVERIFY(type(m, monthCellPoint(m, QDate(2024, 12, 26)), "月里记一笔"));
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 26));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 26));
         QVERIFY2(tree().join('|').contains("月里记一笔"), qPrintable(tree().join('|')));
     }
 
@@ -379,30 +379,30 @@ private Q_SLOTS:
             QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, at);
             planner->setFocus();
             QTest::keyClicks(planner, first);
-            if (!planner->InplaceEditing()) return false;
+            if (!planner->inplaceEditing()) return false;
             // Chinese arrives from the input method as committed text.
             bool latin = true;
             for (QChar ch : rest) latin = latin && ch.unicode() < 128;
             if (latin) {
-                QTest::keyClicks(planner->InplaceEditor(), rest);
+                QTest::keyClicks(planner->inplaceEditor(), rest);
             } else {
                 QInputMethodEvent commit;
                 commit.setCommitString(rest);
-                QApplication::sendEvent(planner->InplaceEditor(), &commit);
+                QApplication::sendEvent(planner->inplaceEditor(), &commit);
             }
             return true;
         };
         // Esc: the new item goes, nothing is stored.
         QVERIFY(typeInto());
-        QCOMPARE(planner->InplaceEditor()->toPlainText(), caption);
-        QTest::keyClick(planner->InplaceEditor(), Qt::Key_Escape);
-        QVERIFY(!planner->InplaceEditing());
+        QCOMPARE(planner->inplaceEditor()->toPlainText(), caption);
+        QTest::keyClick(planner->inplaceEditor(), Qt::Key_Escape);
+        QVERIFY(!planner->inplaceEditing());
         QVERIFY(itemsNamed(v, caption).isEmpty());
         QCOMPARE(count("select count(*) from rctable where rctitle=?", {caption}), 0);
         // Enter: stored with the whole caption as typed.
         QVERIFY(typeInto());
-        QTest::keyClick(planner->InplaceEditor(), Qt::Key_Return);
-        QVERIFY(!planner->InplaceEditing());
+        QTest::keyClick(planner->inplaceEditor(), Qt::Key_Return);
+        QVERIFY(!planner->inplaceEditing());
         QCOMPARE(itemsNamed(v, caption).size(), 1);
         QCOMPARE(count("select count(*) from rctable where rctitle=?", {caption}), 1);
         QCOMPARE(count("select count(*) from rctable where rctitle=?", {rest}), 0);
@@ -421,15 +421,15 @@ private Q_SLOTS:
         DayPlanner* d = weekView(v);
         PlannerItem* item = itemsNamed(v, "打卡").value(0);
         QVERIFY(item);
-        QCOMPARE(item->EndTime().toDateTime(), dt(17, 9, 1));
+        QCOMPARE(item->endTime().toDateTime(), dt(17, 9, 1));
         QPoint from = pointOf(d, item);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {point}).toString(), QString("2024-12-18 09:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {point}).toString(), QString("2024-12-18 09:00:00"));
         // Moved again, from the record the first move left.
         item = itemsNamed(v, "打卡").value(0);
         from = pointOf(d, item);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[3]->Left - d->Columns()[2]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[3]->Left - d->columns()[2]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {point}).toString(), QString("2024-12-19 09:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {point}).toString(), QString("2024-12-19 09:00:00"));
         // Renamed in place: the stored end stays.
@@ -437,9 +437,9 @@ private Q_SLOTS:
         clickItem(d, item);
         QTest::qWait(QApplication::doubleClickInterval() + 20);
         clickItem(d, item);
-        QTRY_VERIFY(d->InplaceEditing());
-        d->InplaceEditor()->setPlainText("上班打卡");
-        d->EndInplaceEdit(true);
+        QTRY_VERIFY(d->inplaceEditing());
+        d->inplaceEditor()->setPlainText("上班打卡");
+        d->endInplaceEdit(true);
         QCOMPARE(scalar("select rctitle from rctable where id=?", {point}).toString(), QString("上班打卡"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {point}).toString(), QString("2024-12-19 09:00:00"));
         // The all-day one in the band.
@@ -447,7 +447,7 @@ private Q_SLOTS:
         QVERIFY(item);
         from = pointOf(d, item);
         QVERIFY(from.x() >= 0);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {day}).toString(), QString("2024-12-18 00:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {day}).toString(), QString("2024-12-18 00:00:00"));
     }
@@ -463,17 +463,17 @@ private Q_SLOTS:
         QVERIFY(v);
         DayPlanner* d = weekView(v);
         auto itemOf = [&] {
-            for (int i = 0; i < v->plannerSource()->Count(); ++i)
-                if (v->plannerSource()->GetItem(i)->Data().value<TRC_Info>().Id == id) return v->plannerSource()->GetItem(i);
+            for (int i = 0; i < v->plannerSource()->count(); ++i)
+                if (v->plannerSource()->getItem(i)->data().value<ScheduleEntry>().Id == id) return v->plannerSource()->getItem(i);
             return static_cast<PlannerItem*>(nullptr);
         };
         PlannerItem* item = itemOf();
         QVERIFY(item);
-        QVERIFY2(item->Caption().size() <= kDisplayReadChars, qPrintable(QString::number(item->Caption().size())));
-        QVERIFY(title.startsWith(item->Caption()));
+        QVERIFY2(item->caption().size() <= kDisplayReadChars, qPrintable(QString::number(item->caption().size())));
+        QVERIFY(title.startsWith(item->caption()));
         // Moved a day on: times written, the title left whole.
         const QPoint from = pointOf(d, item);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {id}).toString(), QString("2024-12-18 09:00:00"));
         QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title);
         // Its link carries the whole title.
@@ -487,16 +487,16 @@ private Q_SLOTS:
         // typed end is added to it.
         QTest::qWait(QApplication::doubleClickInterval() + 20);
         clickItem(d, item);
-        QTRY_VERIFY(d->InplaceEditing());
-        QCOMPARE(d->InplaceEditor()->toPlainText(), title);
-        QTest::keyClicks(d->InplaceEditor(), "tail");
-        d->EndInplaceEdit(true);
+        QTRY_VERIFY(d->inplaceEditing());
+        QCOMPARE(d->inplaceEditor()->toPlainText(), title);
+        QTest::keyClicks(d->inplaceEditor(), "tail");
+        d->endInplaceEdit(true);
         QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "tail");
         // Moved back after the rename: still whole.
         item = itemOf();
         QVERIFY(item);
         const QPoint back = pointOf(d, item);
-        QVERIFY(dragItem(d->viewport(), back, back - QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), back, back - QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {id}).toString(), QString("2024-12-17 09:00:00"));
         QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "tail");
     }
@@ -509,7 +509,7 @@ private Q_SLOTS:
         Program p(QDateTime(QDate(2024, 12, 16), QTime(14, 25, 40)));
         SchedulePage* v = p.showSchedule();
         QVERIFY(v);
-        v->calendar()->SetSelectedDate(QDate(2024, 12, 19));
+        v->calendar()->setSelectedDate(QDate(2024, 12, 19));
         QCOMPARE(menuItem(*p.main, "操作", "新建日程")->shortcut(), QKeySequence("Ctrl+Shift+A"));
         QTest::keyClick(p.main.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         QPointer<ScheduleItemEditor> e = shownEditor();
@@ -529,17 +529,17 @@ private Q_SLOTS:
 
         // The collector (F9) hands its text over with 日程安排.
         p.clock.set(QDateTime(QDate(2024, 12, 16), QTime(16, 5)));
-        v->calendar()->SetSelectedDate(QDate(2024, 12, 20));
+        v->calendar()->setSelectedDate(QDate(2024, 12, 20));
         Gtd::ShowFirstCollector();
         auto* collector = qobject_cast<CollectorWindow*>(Gtd::FirstCollector());
         QVERIFY(collector);
         collector->notetext->setPlainText("订会议室");
-        QVERIFY(collector->SaveItem());
-        QVERIFY(collector->SpTBXItem14->isVisible());
-        collector->SpTBXItem14->trigger();
+        QVERIFY(collector->save());
+        QVERIFY(collector->toScheduleAction->isVisible());
+        collector->toScheduleAction->trigger();
         e = shownEditor();
         QVERIFY(e);
-        QCOMPARE(e->Edit1->text(), QString("订会议室"));
+        QCOMPARE(e->subjectEdit->text(), QString("订会议室"));
         QCOMPARE(e->startdate->date(), QDate(2024, 12, 20));
         QCOMPARE(e->starttime->time().toString("HH:mm"), QString("16:05"));
         QCOMPARE(e->endtime->time().toString("HH:mm"), QString("16:05"));
@@ -607,7 +607,7 @@ private Q_SLOTS:
         QVERIFY(itemsNamed(v, "例会").isEmpty());
     }
 
-    // DeleteSelectedScheduleItem (what 转换为任务 ends with) asks nothing:
+    // deleteSelectedScheduleItem (what 转换为任务 ends with) asks nothing:
     // a recurring item loses its occurrence, another its whole series.
     void deleteSelectedWithoutAsking()
     {
@@ -624,24 +624,24 @@ private Q_SLOTS:
         MonthPlanner* m = v->monthPlanner();
         m->setFocus();
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, monthCellPoint(m, QDate(2024, 12, 10)));
-        v->DeleteSelectedScheduleItem();
+        v->deleteSelectedScheduleItem();
         QCOMPARE(p.boxes.texts(), QStringList{"请在日历表中选择要删除的日程！"});
 
         clickItem(m, itemsNamed(v, "例会").first());
-        v->DeleteSelectedScheduleItem();
+        v->deleteSelectedScheduleItem();
         QCOMPARE(count("select count(*) from rctable where id=?", {first}), 0);
         QCOMPARE(count("select count(*) from rctable where groupid=?", {weekly}), 1);
         QCOMPARE(count("select count(*) from rcmytask where id=?", {weekly}), 1);
         QCOMPARE(itemsNamed(v, "例会").size(), 1);
 
         clickItem(m, itemsNamed(v, "体检").first());
-        v->DeleteSelectedScheduleItem();
+        v->deleteSelectedScheduleItem();
         QCOMPARE(count("select count(*) from rctable where groupid=?", {single}), 0);
         QCOMPARE(count("select count(*) from rcmytask where id=?", {single}), 0);
         QVERIFY(itemsNamed(v, "体检").isEmpty());
 
         clickItem(m, itemsNamed(v, "随手记").first());
-        v->DeleteSelectedScheduleItem();
+        v->deleteSelectedScheduleItem();
         QCOMPARE(count("select count(*) from rctable where id=?", {typed}), 0);
         QVERIFY(itemsNamed(v, "随手记").isEmpty());
         QCOMPARE(p.boxes.count(), 1); // no question was asked
@@ -662,7 +662,7 @@ private Q_SLOTS:
         MonthPlanner* m = v->monthPlanner();
         auto icons = [](PlannerItem* it) {
             QList<int> out;
-            for (int i = 0; i < it->Icons().Count(); ++i) out << it->Icons().Get(i);
+            for (int i = 0; i < it->icons().count(); ++i) out << it->icons().get(i);
             return out;
         };
         PlannerItem* report = itemsNamed(v, "写报告").first();
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QVERIFY(menuCommand(v, "75%"));
         QCOMPARE(scalar("select progress from rcmytask where id=?", {single}).toInt(), 75);
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {occ}).toInt(), 75);
-        QCOMPARE(report->Progress(), 75);
+        QCOMPARE(report->progress(), 75);
         // A recurring item, 是: the whole series.
         PlannerItem* first = itemsNamed(v, "例会").first();
         clickItem(m, first);
@@ -687,10 +687,10 @@ private Q_SLOTS:
         QCOMPARE(p.boxes.last(), QString("修改整个循环日程序列吗？\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程"));
         QCOMPARE(count("select count(*) from rctable where groupid=? and rwjindw=100", {weekly}), 2);
         QCOMPARE(scalar("select progress from rcmytask where id=?", {weekly}).toInt(), 100);
-        for (PlannerItem* it : itemsNamed(v, "例会")) QCOMPARE(it->Progress(), 100);
+        for (PlannerItem* it : itemsNamed(v, "例会")) QCOMPARE(it->progress(), 100);
         // 未完成 answered 否: 50 on that occurrence, which leaves its series.
         clickItem(m, itemsNamed(v, "例会").first());
-        const qint64 picked = v->CurrentPlanner()->GetSelected(0)->Data().value<TRC_Info>().Id;
+        const qint64 picked = v->currentPlanner()->getSelected(0)->data().value<ScheduleEntry>().Id;
         p.boxes.queue(QMessageBox::No);
         QVERIFY(menuCommand(v, "未完成"));
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {picked}).toInt(), 50);
@@ -783,7 +783,7 @@ private Q_SLOTS:
         QVERIFY(menuCommand(v, "复制"));
         QCOMPARE(QApplication::clipboard()->text(), QString("Calendar=%1").arg(a));
         // Pasted into a cell: a row of its own at the cell's times, shown at once.
-        const QDate loaded = v->LoadedMonth();
+        const QDate loaded = v->loadedMonth();
         QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, cellPoint(d, 4, 26));
         v->taskPopupMenuPopup();
         QVERIFY(action(v->plannerMenu(), "粘贴")->isEnabled());
@@ -799,7 +799,7 @@ private Q_SLOTS:
         QCOMPARE(scalar("select alarmdate from rctable where id=?", {pasted}).toString(), QString("2024-12-17 08:50:00"));
         QCOMPARE(scalar("select qvtext4 from rctable where id=?", {pasted}).toString(), QString("备注"));
         QCOMPARE(itemsNamed(v, "甲").size(), 2);
-        QCOMPARE(v->LoadedMonth(), loaded);
+        QCOMPARE(v->loadedMonth(), loaded);
         // "Calendar=" with letters pastes nothing.
         QApplication::clipboard()->setText("Calendar=abc");
         QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, cellPoint(d, 5, 26));
@@ -811,14 +811,14 @@ private Q_SLOTS:
         clickItem(d, itemsNamed(v, "丙").first(), Qt::ControlModifier);
         PlannerItem* first = nullptr;
         for (PlannerItem* it : itemsNamed(v, "甲"))
-            if (it->Data().value<TRC_Info>().Id == a) first = it;
+            if (it->data().value<ScheduleEntry>().Id == a) first = it;
         clickItem(d, first, Qt::ControlModifier);
-        QCOMPARE(d->SelectedCount(), 3);
+        QCOMPARE(d->selectedCount(), 3);
         QVERIFY(menuCommand(v, "复制内部链接地址"));
         QString expected;
         for (int i = 0; i < 3; ++i) {
-            PlannerItem* it = d->GetSelected(i);
-            expected += "\r\n{日程}" + it->Caption() + " " + InternalLink::token("Schedule", it->Data().value<TRC_Info>().Id);
+            PlannerItem* it = d->getSelected(i);
+            expected += "\r\n{日程}" + it->caption() + " " + InternalLink::token("Schedule", it->data().value<ScheduleEntry>().Id);
         }
         expected += "\r\n ";
         QCOMPARE(QApplication::clipboard()->text(), expected);
@@ -890,7 +890,7 @@ private Q_SLOTS:
         auto node = [&](const QString& title) {
             QStandardItem* root = v->dayTreeModel()->item(0);
             for (int i = 0; i < root->rowCount(); ++i)
-                if (root->child(i)->data(DayTreeDelegate::InfoRole).value<TRC_Info>().Title == title) return root->child(i)->index();
+                if (root->child(i)->data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().Title == title) return root->child(i)->index();
             return QModelIndex();
         };
         // A birthday node offers only 通过邮件发送.
@@ -905,12 +905,12 @@ private Q_SLOTS:
         QCOMPARE(opened.value(0).toString(), QString("mailto:w@x.org"));
         // 已完成 on a series of two: that occurrence only.
         tree->setCurrentIndex(node("双"));
-        v->preparePopupMenu1(tree->currentIndex());
+        v->prepareDayTreeMenu(tree->currentIndex());
         QCOMPARE(visibleEntries(v->treeMenu()).size(), 7);
         TestWidgets::triggerAction(v->treeMenu(), "已完成");
         QCOMPARE(count("select count(*) from rctable where groupid=? and rwjindw=100", {two}), 1);
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {two1}).toInt(), 100);
-        QCOMPARE(node("双").data(DayTreeDelegate::InfoRole).value<TRC_Info>().Progress, 100); // the node's record too
+        QCOMPARE(node("双").data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().Progress, 100); // the node's record too
         QVERIFY(scalar("select progress from rcmytask where id=?", {two}).toInt() != 100);
         // On a single-occurrence series: the series row too; 未完成 stores 50.
         tree->setCurrentIndex(node("单"));
@@ -940,7 +940,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(tree, "doubleClicked", Q_ARG(QModelIndex, tree->currentIndex()));
         QPointer<ScheduleItemEditor> e = shownEditor();
         QVERIFY(e);
-        QVERIFY(!e->PageControl3->isTabVisible(1));
+        QVERIFY(!e->pageTabs->isTabVisible(1));
         closeEditor();
         Shell::setHandler({});
     }
@@ -958,13 +958,13 @@ private Q_SLOTS:
         QCOMPARE(v->currentView(), SchedulePage::View::Week);
         TestWidgets::triggerAction(global, "月视图");
         QCOMPARE(v->currentView(), SchedulePage::View::Month);
-        v->ShiftMonths(2);
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2025, 2, 16));
+        v->shiftMonths(2);
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2025, 2, 16));
         TestWidgets::triggerAction(global, "到今日");
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
-        v->ShiftMonths(1);
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 16));
+        v->shiftMonths(1);
         menuItem(*p.main, "操作", "到今天")->trigger();
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2024, 12, 16));
         // The keys come from the hot-key table.
         for (QAction* a : global->actions()) {
             if (a->text() == "天视图") QCOMPARE(a->shortcut(), QKeySequence("Ctrl+D"));
@@ -977,7 +977,7 @@ private Q_SLOTS:
             TestWidgets::clickButton(dlg, "确定");
         });
         TestWidgets::triggerAction(global, "日期转到");
-        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2025, 3, 8));
+        QCOMPARE(v->calendar()->getSelectedDate(), QDate(2025, 3, 8));
     }
 
     void endToEnd()
@@ -989,7 +989,7 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::triggerAction(v->toolbar(), "新日程"));
         QPointer<ScheduleItemEditor> e = shownEditor();
         QVERIFY(e);
-        e->Edit1->setText("年终聚餐");
+        e->subjectEdit->setText("年终聚餐");
         e->startdate->setDate(QDate(2024, 12, 20));
         e->enddate->setDate(QDate(2024, 12, 20));
         e->starttime->setTime(QTime(18, 0));
@@ -997,15 +997,15 @@ private Q_SLOTS:
         e->actSaveClose->trigger();
         flushDeletes();
         QCOMPARE(itemsNamed(v, "年终聚餐").size(), 1);
-        QCOMPARE(itemsNamed(v, "年终聚餐").first()->StartTime().toDateTime(), dt(20, 18));
+        QCOMPARE(itemsNamed(v, "年终聚餐").first()->startTime().toDateTime(), dt(20, 18));
         // Dragged a day on in the week view: stored.
         DayPlanner* d = weekView(v);
-        d->SetTopRow(30);
+        d->setTopRow(30);
         QApplication::processEvents();
         PlannerItem* it = itemsNamed(v, "年终聚餐").first();
         const QPoint at = pointOf(d, it);
         QVERIFY(at.x() >= 0);
-        QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->Columns()[5]->Left - d->Columns()[4]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->columns()[5]->Left - d->columns()[4]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where rctitle='年终聚餐'").toString(), QString("2024-12-21 18:00:00"));
         QCOMPARE(scalar("select startdtime from rcmytask where rctitle='年终聚餐'").toString(), QString("2024-12-21 18:00:00"));
     }

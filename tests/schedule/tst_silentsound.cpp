@@ -13,7 +13,7 @@
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 #include "platform/SoundPlayer.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderActionDialog.h"
 #include "schedule/ReminderPopup.h"
@@ -90,18 +90,18 @@ private Q_SLOTS:
         QVERIFY(seen);
         QVERIFY(e->isVisible());
 
-        e->Edit1->setText(QStringLiteral("交房租"));
+        e->subjectEdit->setText(QStringLiteral("交房租"));
         e->isalarm->setChecked(true);
         const QDateTime due = start.addSecs(120);
-        e->DateTimePicker3->setDate(due.date());
-        e->DateTimePicker4->setTime(QTime(due.time().hour(), due.time().minute()));
+        e->remindDateEdit->setDate(due.date());
+        e->remindTimeEdit->setTime(QTime(due.time().hour(), due.time().minute()));
         e->actSave->trigger();
         e->close();
         QCOMPARE(Db().scalar("select count(*) from mytask where rctitle='交房租'").toInt(), 1);
 
         clock.advance(180);
         acc.data()->alarmTimerTimer();
-        ReminderPopup* pop = AlarmWindow(false);
+        ReminderPopup* pop = ReminderPopupWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
@@ -109,11 +109,11 @@ private Q_SLOTS:
         QVERIFY(!pop->player().isPlaying());
         QCOMPARE(Db().scalar("select gqwtx from rwtable where rctitle='交房租'").toInt(), 1);
         // Snoozing and coming back is silent too.
-        pop->Button1Click();
+        pop->snoozeButtonClicked();
         pop->SnoozeTicks = pop->SnoozeSeconds - 1;
-        pop->Timer1Timer();
+        pop->snoozeTick();
         QVERIFY(pop->isVisible());
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         acc.data()->onReminderPoll = nullptr;
         acc.data()->onMemoPoll = nullptr;
     }

@@ -74,8 +74,8 @@ inline QHash<QString, Change> all()
              SafeWindow* w = SafeWindow::instance();
              QVERIFY(w && w->isVisible());
              WhenShown<SafeQuestionDialog> setting([](SafeQuestionDialog* s) {
-                 s->Edit1->setText(kQuestion);
-                 s->Edit2->setText(kAnswer);
+                 s->questionEdit->setText(kQuestion);
+                 s->answerEdit->setText(kAnswer);
                  QTest::mouseClick(s->okButton, Qt::LeftButton);
              });
              QVERIFY(TestWidgets::triggerAction(w->findChild<QToolBar*>(QStringLiteral("ToolBar1")), QStringLiteral("设置")));
@@ -83,7 +83,7 @@ inline QHash<QString, Change> all()
          },
          [] {
              return std::static_pointer_cast<void>(std::make_shared<WhenShown<SafeQuestionDialog>>([](SafeQuestionDialog* d) {
-                 d->Edit2->setText(kAnswer);
+                 d->answerEdit->setText(kAnswer);
                  QTest::mouseClick(d->okButton, Qt::LeftButton);
              }));
          },
@@ -97,12 +97,12 @@ inline QHash<QString, Change> all()
                         WhenShown<SettingsDialog> settings([](SettingsDialog* dlg) {
                             QVERIFY(dlg->selectNode(QStringLiteral("日记资料")));
                             WhenShown<PasswordPromptDialog> current([](PasswordPromptDialog* d) {
-                                d->Edit1->setText(DefaultDocPassword());
+                                d->passwordEdit->setText(DefaultDocPassword());
                                 d->accept();
                             });
                             WhenShown<DocumentsPasswordDialog> next([](DocumentsPasswordDialog* d) {
-                                d->Edit1->setText(kDocPassword);
-                                d->Edit2->setText(kDocPassword);
+                                d->newPasswordEdit->setText(kDocPassword);
+                                d->confirmEdit->setText(kDocPassword);
                                 d->accept();
                             });
                             dlg->btDocPassword->click();
@@ -114,7 +114,7 @@ inline QHash<QString, Change> all()
                     [] {
                         return std::static_pointer_cast<void>(
                             std::make_shared<WhenShown<PasswordPromptDialog>>([](PasswordPromptDialog* d) {
-                                d->Edit1->setText(kDocPassword);
+                                d->passwordEdit->setText(kDocPassword);
                                 d->accept();
                             }));
                     },
@@ -142,11 +142,11 @@ struct HomeProgram {
         InstallModules();
         main = std::make_unique<MainWindow>();
     }
-    bool start() { return AccountService::OpenAccountAtStart(Account().CurrentDbFile, *main); }
+    bool start() { return AccountService::openAccountAtStart(Account().CurrentDbFile, *main); }
     ~HomeProgram()
     {
         if (SafeWindow* w = SafeWindow::instance()) delete w;
-        Backup::WaitForBackgroundChecks();
+        Backup::waitForBackgroundChecks();
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         data.reset();

@@ -132,9 +132,9 @@ public:
                 auto* d = qobject_cast<SafeQuestionDialog*>(w);
                 if (!d || !d->isVisible() || d->property("answeredBySweep").toBool()) continue;
                 d->setProperty("answeredBySweep", true);
-                if (d->Edit1->text().isEmpty() && !d->Edit1->isReadOnly())
-                    d->Edit1->setText(QString::fromUtf8(kSafeQuestion));
-                d->Edit2->setText(QString::fromUtf8(kSafeAnswer));
+                if (d->questionEdit->text().isEmpty() && !d->questionEdit->isReadOnly())
+                    d->questionEdit->setText(QString::fromUtf8(kSafeQuestion));
+                d->answerEdit->setText(QString::fromUtf8(kSafeAnswer));
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
             }
         });
@@ -253,7 +253,7 @@ public:
         main->resize(1000, 700);
         InstallTerminateHandler(main.get());
         if (!Account().AccountOpen || Account().CurrentDbFile != account->path()) {
-            if (!main->OpenAccount(account->path(), false)) return false;
+            if (!main->openAccount(account->path(), false)) return false;
         }
         main->show();
         return QTest::qWaitForWindowExposed(main.get());

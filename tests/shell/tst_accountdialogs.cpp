@@ -57,12 +57,12 @@ private Q_SLOTS:
     {
         TestAccount acc("x", false);
         AccountDialog dlg(acc.ui);
-        QTest::keyClicks(dlg.Edit2, "a\"b/c:d<e>f\\g|h");
-        QCOMPARE(dlg.Edit2->text(), QStringLiteral("abcdefgh"));
-        dlg.Edit2->clear();
+        QTest::keyClicks(dlg.nameEdit, "a\"b/c:d<e>f\\g|h");
+        QCOMPARE(dlg.nameEdit->text(), QStringLiteral("abcdefgh"));
+        dlg.nameEdit->clear();
         QApplication::clipboard()->setText("工作/账户:1");
-        dlg.Edit2->paste();
-        QCOMPARE(dlg.Edit2->text(), QStringLiteral("工作账户1"));
+        dlg.nameEdit->paste();
+        QCOMPARE(dlg.nameEdit->text(), QStringLiteral("工作账户1"));
     }
 
     void createOpenAndDelete()
@@ -72,7 +72,7 @@ private Q_SLOTS:
         AccountDialog* dlg = new AccountDialog(first.ui);
         dlg->btnCreate->click();
         QCOMPARE(boxes.last(), QStringLiteral("请输入账户名称!"));
-        QTest::keyClicks(dlg->Edit2, "second");
+        QTest::keyClicks(dlg->nameEdit, "second");
         dlg->btnCreate->click();
         QVERIFY(Account().CurrentDbFile.endsWith("/data/second.lmz"));
         SqlQuery q(&Db());
@@ -81,29 +81,29 @@ private Q_SLOTS:
 
         // An existing name asks first; Cancel writes nothing.
         auto* again = new AccountDialog(first.ui);
-        QTest::keyClicks(again->Edit2, "first");
+        QTest::keyClicks(again->nameEdit, "first");
         boxes.queue(QMessageBox::Cancel);
         again->btnCreate->click();
         QCOMPARE(boxes.last(), QStringLiteral("账户已存在，是否覆盖？"));
         // The open account cannot be created over nor deleted.
-        again->Edit2->setText("second");
+        again->nameEdit->setText("second");
         again->btnCreate->click();
         QCOMPARE(boxes.last(), QStringLiteral("该帐户数据已经打开!"));
         again->refreshList();
-        const auto items = again->ListBox1->findItems("second", Qt::MatchExactly);
+        const auto items = again->accountList->findItems("second", Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
-        again->ListBox1->setCurrentItem(items.first());
+        again->accountList->setCurrentItem(items.first());
         boxes.queue(QMessageBox::Ok);
         again->btnDelete->click();
         QCOMPARE(boxes.last(), QStringLiteral("该帐户数据已经打开,请先关闭!"));
         QVERIFY(QFile::exists(Account().CurrentDbFile));
         // Another one goes.
-        again->ListBox1->setCurrentItem(again->ListBox1->findItems("first", Qt::MatchExactly).first());
+        again->accountList->setCurrentItem(again->accountList->findItems("first", Qt::MatchExactly).first());
         boxes.queue(QMessageBox::Ok);
         again->btnDelete->click();
         QVERIFY(boxes.texts().contains(QStringLiteral("确认删除选中的帐户 \"first\" 吗？")));
         QVERIFY(!QFile::exists(first.path()));
-        QVERIFY(again->ListBox1->findItems("first", Qt::MatchExactly).isEmpty());
+        QVERIFY(again->accountList->findItems("first", Qt::MatchExactly).isEmpty());
         delete again;
     }
 
@@ -113,9 +113,9 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount open("open");
-        const QString data = AccountService::AccountFolder();
+        const QString data = AccountService::accountFolder();
         for (const QString& name : {QStringLiteral("空的"), QStringLiteral("有附件")}) {
-            QVERIFY(AccountService::CreateAccountFile(AccountService::PathForName(name)));
+            QVERIFY(AccountService::createAccountFile(AccountService::pathForName(name)));
             QVERIFY(QDir().mkpath(data + name + "的照片"));
             QVERIFY(QDir().mkpath(data + name + "的附件"));
         }
@@ -126,12 +126,12 @@ private Q_SLOTS:
 
         auto* dlg = new AccountDialog(open.ui);
         for (const QString& name : {QStringLiteral("空的"), QStringLiteral("有附件")}) {
-            const auto items = dlg->ListBox1->findItems(name, Qt::MatchExactly);
+            const auto items = dlg->accountList->findItems(name, Qt::MatchExactly);
             QCOMPARE(items.size(), 1);
-            dlg->ListBox1->setCurrentItem(items.first());
+            dlg->accountList->setCurrentItem(items.first());
             boxes.queue(QMessageBox::Ok);
             dlg->btnDelete->click();
-            QVERIFY(!QFile::exists(AccountService::PathForName(name)));
+            QVERIFY(!QFile::exists(AccountService::pathForName(name)));
             QVERIFY(!QFileInfo::exists(data + name + "的照片"));
         }
         QVERIFY(!QFileInfo::exists(data + "空的的附件"));
@@ -145,16 +145,16 @@ private Q_SLOTS:
     {
         TestAccount acc("pw");
         NewPasswordDialog dlg;
-        QVERIFY(!dlg.Button1->isEnabled());
-        QTest::keyClicks(dlg.Edit1, "Abc");
-        QTest::keyClicks(dlg.Edit2, "abc");
-        QVERIFY(!dlg.Button1->isEnabled()); // differs in case only
-        dlg.Edit2->clear();
-        QTest::keyClicks(dlg.Edit2, "Abc");
-        QVERIFY(dlg.Button1->isEnabled());
-        dlg.Button3->click(); // 清除
-        QVERIFY(dlg.Edit1->text().isEmpty() && dlg.Edit2->text().isEmpty());
-        QVERIFY(!dlg.Button1->isEnabled());
+        QVERIFY(!dlg.okButton->isEnabled());
+        QTest::keyClicks(dlg.passwordEdit, "Abc");
+        QTest::keyClicks(dlg.confirmEdit, "abc");
+        QVERIFY(!dlg.okButton->isEnabled()); // differs in case only
+        dlg.confirmEdit->clear();
+        QTest::keyClicks(dlg.confirmEdit, "Abc");
+        QVERIFY(dlg.okButton->isEnabled());
+        dlg.clearButton->click(); // 清除
+        QVERIFY(dlg.passwordEdit->text().isEmpty() && dlg.confirmEdit->text().isEmpty());
+        QVERIFY(!dlg.okButton->isEnabled());
     }
 
     void enterTwiceInTheConfirmationStores()
@@ -164,18 +164,18 @@ private Q_SLOTS:
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QTest::keyClicks(dlg.Edit1, " s p ");
-        QTest::keyClick(dlg.Edit1, Qt::Key_Return);
-        QTest::keyClicks(dlg.Edit2, " s p ");
-        QTest::keyClick(dlg.Edit2, Qt::Key_Return);
-        QCOMPARE(dlg.focusWidget(), dlg.Button1);
+        QTest::keyClicks(dlg.passwordEdit, " s p ");
+        QTest::keyClick(dlg.passwordEdit, Qt::Key_Return);
+        QTest::keyClicks(dlg.confirmEdit, " s p ");
+        QTest::keyClick(dlg.confirmEdit, Qt::Key_Return);
+        QCOMPARE(dlg.focusWidget(), dlg.okButton);
         // The focus move shows: 确定 is drawn as the button Enter presses.
-        QVERIFY(dlg.Button1->isDefault());
+        QVERIFY(dlg.okButton->isDefault());
         QVERIFY(dlg.result() != int(QDialog::Accepted));
-        QTest::keyClick(dlg.Button1, Qt::Key_Return);
+        QTest::keyClick(dlg.okButton, Qt::Key_Return);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QVERIFY(AccountService::CheckStoredPassword(" s p ", storedPassword()));
-        QVERIFY(!AccountService::CheckStoredPassword("s p", storedPassword()));
+        QVERIFY(AccountService::checkStoredPassword(" s p ", storedPassword()));
+        QVERIFY(!AccountService::checkStoredPassword("s p", storedPassword()));
     }
 
     // A password the account cannot store (a full disk) is said, and the
@@ -186,22 +186,22 @@ private Q_SLOTS:
         TestAccount acc("full");
         bool stayed = false, typedKept = false;
         onNextDialog<NewPasswordDialog>([&](NewPasswordDialog* d) {
-            d->Edit1->setText("pw");
-            d->Edit2->setText("pw");
+            d->passwordEdit->setText("pw");
+            d->confirmEdit->setText("pw");
             {
                 FileSizeLimit full;
-                d->Button1->click();
+                d->okButton->click();
             }
             stayed = d->isVisible() && d->result() != QDialog::Accepted;
-            typedKept = d->Edit1->text() == "pw" && d->Edit2->text() == "pw";
+            typedKept = d->passwordEdit->text() == "pw" && d->confirmEdit->text() == "pw";
             // Room again: the same 确定 stores it.
-            d->Button1->click();
+            d->okButton->click();
         });
         ProtectWithPassword(nullptr);
         QCOMPARE(boxes.texts(), QStringList{"密码保存失败！"});
         QVERIFY(stayed);
         QVERIFY(typedKept);
-        QVERIFY(AccountService::CheckStoredPassword("pw", storedPassword()));
+        QVERIFY(AccountService::checkStoredPassword("pw", storedPassword()));
     }
 
     // An earlier copy that cannot be re-keyed (no room for its new copy)
@@ -218,20 +218,20 @@ private Q_SLOTS:
                 QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {i, filler}));
             QVERIFY(t.commit());
         }
-        QVERIFY(Backup::AutoBackupTick());
-        const QString copy = QDir(Backup::DefaultBackupDir()).entryInfoList({"??????????_large.lmz"}).value(0).absoluteFilePath();
+        QVERIFY(Backup::autoBackupTick());
+        const QString copy = QDir(Backup::defaultBackupDir()).entryInfoList({"??????????_large.lmz"}).value(0).absoluteFilePath();
         QVERIFY(!copy.isEmpty());
         QVERIFY(Db().exec("delete from moneyuser"));
-        QVERIFY(Backup::Compact());
+        QVERIFY(Backup::compact());
         const qint64 small = QFileInfo(acc.path()).size();
         const qint64 large = QFileInfo(copy).size();
         QVERIFY(large > 4 * small);
 
         onNextDialog<NewPasswordDialog>([&](NewPasswordDialog* d) {
-            d->Edit1->setText("pw");
-            d->Edit2->setText("pw");
+            d->passwordEdit->setText("pw");
+            d->confirmEdit->setText("pw");
             FileSizeLimit room(rlim_t(small + (large - small) / 2));
-            d->Button1->click();
+            d->okButton->click();
         });
         ProtectWithPassword(nullptr);
         QCOMPARE(boxes.count(), 1);
@@ -250,22 +250,22 @@ private Q_SLOTS:
         TestAccount acc("cmd");
         // No password yet: the set-password dialog comes at once.
         onNextDialog<NewPasswordDialog>([](NewPasswordDialog* d) {
-            d->Edit1->setText("pw");
-            d->Edit2->setText("pw");
-            d->Button1->click();
+            d->passwordEdit->setText("pw");
+            d->confirmEdit->setText("pw");
+            d->okButton->click();
         });
         ProtectWithPassword(nullptr);
         QVERIFY(!Account().AccountPasswordDigest.isEmpty());
         // Removing it with a wrong password changes nothing.
         onNextDialog<PasswordPromptDialog>([](PasswordPromptDialog* d) {
-            d->Edit1->setText("nope");
+            d->passwordEdit->setText("nope");
             d->accept();
         });
         RemovePasswordProtection(nullptr);
         QCOMPARE(boxes.last(), QStringLiteral("密码错误,不能取消保护!"));
         QVERIFY(!Account().AccountPasswordDigest.isEmpty());
         onNextDialog<PasswordPromptDialog>([](PasswordPromptDialog* d) {
-            d->Edit1->setText("pw");
+            d->passwordEdit->setText("pw");
             d->accept();
         });
         RemovePasswordProtection(nullptr);

@@ -74,7 +74,7 @@ private Q_SLOTS:
         const QString base = TestHome::reset();
         const QString a = base + QStringLiteral("A/"), b = base + QStringLiteral("B/");
         const QString account = a + QStringLiteral("data/共用.lmz");
-        QVERIFY(AccountService::CreateAccountFile(account));
+        QVERIFY(AccountService::createAccountFile(account));
         {
             IniFile ini(a + QStringLiteral("config.ini"));
             ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), QStringLiteral("data/共用.lmz"));
@@ -111,7 +111,7 @@ private Q_SLOTS:
             MsgBoxAnswerer boxes;
             DataModule data;
             AccountUi ui;
-            QVERIFY(!AccountService::OpenAccount(path, false, ui));
+            QVERIFY(!AccountService::openAccount(path, false, ui));
             QVERIFY(!data.isConnected());
             QVERIFY(!Account().AccountOpen);
             // Outside this data folder the user was asked first (and said 是).
@@ -133,7 +133,7 @@ private Q_SLOTS:
             MsgBoxAnswerer boxes;
             DataModule data;
             AccountUi ui;
-            QVERIFY(AccountService::OpenAccount(path, false, ui));
+            QVERIFY(AccountService::openAccount(path, false, ui));
             QVERIFY(Account().AccountOpen);
             for (const QString& text : boxes.texts())
                 QVERIFY2(!text.contains(QStringLiteral("已在另一个墨舟中打开")), qPrintable(text));

@@ -29,7 +29,7 @@
 #include "core/PasswordPromptDialog.h"
 #include "core/SaveFailure.h"
 #include "core/SharedServices.h"
-#include "gtd/InboxStore.h"
+#include "gtd/InBasketStore.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
@@ -135,7 +135,7 @@ bool run(MainWindow& w, const Command& c, bool* passwordDialogStayed = nullptr)
     std::unique_ptr<WhenShown<PasswordPromptDialog>> prompt;
     if (!c.current.isEmpty()) {
         prompt = std::make_unique<WhenShown<PasswordPromptDialog>>([c](PasswordPromptDialog* d) {
-            d->Edit1->setText(c.current);
+            d->passwordEdit->setText(c.current);
             d->accept();
         });
     }
@@ -143,11 +143,11 @@ bool run(MainWindow& w, const Command& c, bool* passwordDialogStayed = nullptr)
     std::unique_ptr<WhenShown<NewPasswordDialog>> setPassword;
     if (!c.next.isEmpty()) {
         setPassword = std::make_unique<WhenShown<NewPasswordDialog>>([&stayed, c](NewPasswordDialog* d) {
-            d->Edit1->setText(c.next);
-            d->Edit2->setText(c.next);
-            d->Button1->click();
+            d->passwordEdit->setText(c.next);
+            d->confirmEdit->setText(c.next);
+            d->okButton->click();
             stayed = d->isVisible();
-            if (stayed) d->Button2->click();
+            if (stayed) d->cancelButton->click();
         });
     }
     const bool triggered = TestWidgets::triggerAction(w.fileMenu(), c.menu);
@@ -199,14 +199,14 @@ public:
     {
         if (backgroundBackup) InstallDataModule(data_);
         main_ = std::make_unique<MainWindow>();
-        path_ = AccountService::PathForName(QStringLiteral("账户"));
-        if (!AccountService::CreateAccountFile(path_)) qFatal("no account file");
-        if (!main_->OpenAccount(path_, false)) qFatal("the account does not open");
-        if (!password.isEmpty() && !AccountService::SetAccountPassword(password)) qFatal("no password");
+        path_ = AccountService::pathForName(QStringLiteral("账户"));
+        if (!AccountService::createAccountFile(path_)) qFatal("no account file");
+        if (!main_->openAccount(path_, false)) qFatal("the account does not open");
+        if (!password.isEmpty() && !AccountService::setAccountPassword(password)) qFatal("no password");
     }
     ~Program()
     {
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         Db().close();
         Account() = AccountState();
     }
@@ -237,7 +237,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         Account() = AccountState();
     }
 
@@ -337,8 +337,8 @@ private Q_SLOTS:
         std::optional<BackupsElsewhere> elsewhere;
         if (backupFolder == QLatin1String("mounted")) QVERIFY(elsewhere.emplace().mounted());
         const bool rekeys = command != QLatin1String("compact");
-        const QByteArray oldKey = AccountKey::ForPassword(c.current);
-        const QByteArray newKey = AccountKey::ForPassword(c.next);
+        const QByteArray oldKey = AccountKey::forPassword(c.current);
+        const QByteArray newKey = AccountKey::forPassword(c.next);
         QString path;
         QString rowsBefore;
         {
@@ -390,10 +390,10 @@ private Q_SLOTS:
         DataModule data;
         TestAccountUi ui;
         ui.passwords = QStringList{c.next};
-        QVERIFY(AccountService::OpenAccount(path, false, ui));
+        QVERIFY(AccountService::openAccount(path, false, ui));
         QCOMPARE(ui.passwordPrompts, c.next.isEmpty() ? 0 : 1);
         QCOMPARE(rowsBesidePassword(Db()), rowsBefore);
-        QVERIFY(Backup::PassesQuickCheck(Db()));
+        QVERIFY(Backup::passesQuickCheck(Db()));
         Db().close();
         Account() = AccountState();
     }
@@ -418,9 +418,9 @@ private Q_SLOTS:
             tried = true;
             read = Db().scalar("select count(*) from mytask where rctitle=?", {QStringLiteral("留下的任务")}).toInt()
                 == 1;
-            InboxItemSave item;
+            InBasketItemSave item;
             item.text = QStringLiteral("压缩时记下的");
-            saved = InboxStore(Db()).save(item).ok;
+            saved = InBasketStore(Db()).save(item).ok;
             error = Db().lastError();
         });
         const int notesBefore = Db().scalar("select count(*) from usernote").toInt();
@@ -435,9 +435,9 @@ private Q_SLOTS:
         QVERIFY(boxes.texts().isEmpty());
         QCOMPARE(watch.labels.last(), stepLabel(c, Step::PutInPlace));
         QCOMPARE(Db().scalar("select count(*) from usernote").toInt(), notesBefore);
-        InboxItemSave item;
+        InBasketItemSave item;
         item.text = QStringLiteral("压缩后记下的");
-        QVERIFY(InboxStore(Db()).save(item).ok);
+        QVERIFY(InBasketStore(Db()).save(item).ok);
     }
 
     // 密码保护 while the automatic backup copies the account in the
@@ -460,7 +460,7 @@ private Q_SLOTS:
             auto* d = TestWidgets::topLevel<QProgressDialog>();
             if (ticked || !d || !d->isVisible() || d->labelText() != stepLabel(c, Step::PutInPlace)) return;
             ticked = true;
-            Backup::ResetAutoBackupTime();
+            Backup::resetAutoBackupTime();
             program.data().dbbakTimerTimer();
             startedMeanwhile = background->isRunning();
         });
@@ -478,11 +478,11 @@ private Q_SLOTS:
         QVERIFY(!startedMeanwhile);
         QTRY_VERIFY(!background->isRunning());
         QVERIFY(boxes.texts().isEmpty());
-        QCOMPARE(Db().key(), AccountKey::ForPassword(c.next));
+        QCOMPARE(Db().key(), AccountKey::forPassword(c.next));
 
         // Nothing under the old key: not on the disk, not in the list.
         const auto copies
-            = [] { return QDir(Backup::ResolveBackupDir()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name); };
+            = [] { return QDir(Backup::resolveBackupDir()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name); };
         QTRY_VERIFY(copies().isEmpty());
         QVERIFY(BackupListing::listedNames().isEmpty());
         for (const QString& f : filesOfTheHome()) QVERIFY2(!opensWith(f, DbPassword()), qPrintable(f));
@@ -493,7 +493,7 @@ private Q_SLOTS:
         QVERIFY(background->waitUntilDone(30000));
         QCOMPARE(copies().size(), 1);
         const QString copy = copies().first().absoluteFilePath();
-        QVERIFY(opensWith(copy, AccountKey::ForPassword(c.next)));
+        QVERIFY(opensWith(copy, AccountKey::forPassword(c.next)));
         QVERIFY(!opensWith(copy, DbPassword()));
         QCOMPARE(BackupListing::listedNames(), QStringList{copies().first().fileName()});
     }

@@ -18,7 +18,7 @@
 #include "core/SharedServices.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
@@ -76,21 +76,21 @@ private Q_SLOTS:
         InstallReminderPolls(&data);
         InstallModules();
         SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toInt(), 0); });
-        const QString a = AccountService::PathForName("甲");
-        const QString b = AccountService::PathForName("乙");
-        QVERIFY(AccountService::CreateAccountFile(a));
-        QVERIFY(AccountService::CreateAccountFile(b));
+        const QString a = AccountService::pathForName("甲");
+        const QString b = AccountService::pathForName("乙");
+        QVERIFY(AccountService::createAccountFile(a));
+        QVERIFY(AccountService::createAccountFile(b));
 
         // B's task number 1.
-        QVERIFY(w.OpenAccount(b, false));
+        QVERIFY(w.openAccount(b, false));
         QCOMPARE(TaskRows::add("乙的任务"), 1);
         // A's task number 1, with a reminder that has come due.
-        QVERIFY(w.OpenAccount(a, false));
+        QVERIFY(w.openAccount(a, false));
         QCOMPARE(TaskRows::add("甲的任务"), 1);
         QVERIFY(Db().exec("insert into rwtable (rctitle,alarmdate,rwjindw,gqwtx,groupid,isalarm) "
                           "values ('甲的任务','2026-03-02 09:00:00',0,0,1,1)"));
         data.alarmTimerTimer();
-        ReminderPopup* pop = AlarmWindow(false);
+        ReminderPopup* pop = ReminderPopupWindow(false);
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
 
@@ -98,13 +98,13 @@ private Q_SLOTS:
         Tasks::OpenTaskEditor(1, 0);
         QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
-        QCOMPARE(editor->Edit1->text(), QStringLiteral("甲的任务"));
-        editor->Edit1->setText(QStringLiteral("甲的任务（改）"));
+        QCOMPARE(editor->subjectEdit->text(), QStringLiteral("甲的任务"));
+        editor->subjectEdit->setText(QStringLiteral("甲的任务（改）"));
         QVERIFY(editor->isModified());
         GlobalSearchWindow* search = GlobalSearchWindow::showShared();
-        if (!search->CheckBox9->isChecked()) search->CheckBox9->click(); // 全选
-        search->Edit1->setText(QStringLiteral("甲"));
-        search->Button1Click();
+        if (!search->allKindsCheck->isChecked()) search->allKindsCheck->click(); // 全选
+        search->searchEdit->setText(QStringLiteral("甲"));
+        search->runSearch();
         QVERIFY(search->results()->rowCount() > 0);
 
         // 新建/打开帐户: B from the list, 打开.
@@ -112,21 +112,21 @@ private Q_SLOTS:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
-            const auto items = dialog->ListBox1->findItems(QStringLiteral("乙"), Qt::MatchExactly);
+            const auto items = dialog->accountList->findItems(QStringLiteral("乙"), Qt::MatchExactly);
             if (items.isEmpty()) return;
-            dialog->ListBox1->setCurrentItem(items.first());
+            dialog->accountList->setCurrentItem(items.first());
             opened = TestWidgets::clickButton(dialog, "打开");
         });
         AccountDialog::showShared(w, &w);
         QVERIFY(opened);
-        QVERIFY(AccountService::SamePath(Account().CurrentDbFile, b));
+        QVERIFY(AccountService::samePath(Account().CurrentDbFile, b));
 
         // The pop-up holds nothing of A: no 标记完成, no 打开项目 on B's task 1.
         QCOMPARE(pop->model()->rowCount(), 0);
         QVERIFY(!pop->isVisible());
         pop->selectRow(0);
-        pop->btn1Click();
-        pop->Button3Click();
+        pop->doneButtonClicked();
+        pop->openSelectedEntry();
         QCOMPARE(TaskRows::field(1, "rctitle").toString(), QStringLiteral("乙的任务"));
         QCOMPARE(TaskRows::field(1, "progress").toInt(), 0);
         // The editor saved A's change into A and went.
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(search->results()->rowCount(), 0);
 
         delete search;
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         data.onReminderPoll = nullptr;
         data.onMemoPoll = nullptr;
     }
@@ -161,11 +161,11 @@ private Q_SLOTS:
         SharedServices services;
         MainWindow w;
         InstallModules();
-        const QString a = AccountService::PathForName(complete ? "丙" : "丁");
-        const QString b = AccountService::PathForName(complete ? "戊" : "己");
-        QVERIFY(AccountService::CreateAccountFile(a));
-        QVERIFY(AccountService::CreateAccountFile(b));
-        QVERIFY(w.OpenAccount(a, false));
+        const QString a = AccountService::pathForName(complete ? "丙" : "丁");
+        const QString b = AccountService::pathForName(complete ? "戊" : "己");
+        QVERIFY(AccountService::createAccountFile(a));
+        QVERIFY(AccountService::createAccountFile(b));
+        QVERIFY(w.openAccount(a, false));
         w.show();
         QAction* safeCommand = w.findChild<QAction*>(QStringLiteral("safeAction"));
         QVERIFY(safeCommand);
@@ -175,18 +175,18 @@ private Q_SLOTS:
 
         bool stayed = false;
         WhenShown<SafeEntryEditor> entry([&](SafeEntryEditor* d) {
-            d->Edit1->setText(QStringLiteral("网上银行"));
-            d->ComboBox1->setEditText(QStringLiteral("me"));
-            d->Edit2->setText(QStringLiteral("pw"));
-            d->Edit3->setText(QStringLiteral("pw"));
-            if (complete) d->Edit6->setText(QStringLiteral("银行"));
+            d->titleEdit->setText(QStringLiteral("网上银行"));
+            d->userBox->setEditText(QStringLiteral("me"));
+            d->passwordEdit->setText(QStringLiteral("pw"));
+            d->confirmEdit->setText(QStringLiteral("pw"));
+            if (complete) d->labelsEdit->setText(QStringLiteral("银行"));
             // 文件 › 新建/打开帐户: the other account from the list, 打开.
             QTimer::singleShot(0, [&] {
                 auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
                 if (!dialog) return;
-                const auto items = dialog->ListBox1->findItems(QFileInfo(b).completeBaseName(), Qt::MatchExactly);
+                const auto items = dialog->accountList->findItems(QFileInfo(b).completeBaseName(), Qt::MatchExactly);
                 if (items.isEmpty()) return;
-                dialog->ListBox1->setCurrentItem(items.first());
+                dialog->accountList->setCurrentItem(items.first());
                 TestWidgets::clickButton(dialog, "打开");
                 if (dialog->isVisible()) dialog->reject();
             });
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(entry.fired());
         QCOMPARE(boxes.texts(), QStringList());
         QVERIFY(!stayed);
-        QCOMPARE(AccountService::SamePath(Account().CurrentDbFile, b), true);
+        QCOMPARE(AccountService::samePath(Account().CurrentDbFile, b), true);
         QCOMPARE(valueIn(a, "select count(*) from psdbox").toInt(), complete ? 1 : 0);
         QCOMPARE(valueIn(a, "select count(*) from unsaveddraft where kind='safeentry'").toInt(), complete ? 0 : 1);
         QCOMPARE(valueIn(b, "select count(*) from psdbox").toInt(), 0);
@@ -226,12 +226,12 @@ private Q_SLOTS:
         const ViewKind added = ViewKind(int(ViewKind::Count) + 1);
         int closed = 0;
         ModuleRegistry::setFactory(added, [&closed](QWidget* p) { return new AddedPage(p, &closed); });
-        const QString a = AccountService::PathForName("庚");
-        const QString b = AccountService::PathForName("辛");
-        QVERIFY(AccountService::CreateAccountFile(a));
-        QVERIFY(AccountService::CreateAccountFile(b));
-        QVERIFY(w.OpenAccount(a, false));
-        if (restore) QVERIFY(Backup::AutoBackupTick());
+        const QString a = AccountService::pathForName("庚");
+        const QString b = AccountService::pathForName("辛");
+        QVERIFY(AccountService::createAccountFile(a));
+        QVERIFY(AccountService::createAccountFile(b));
+        QVERIFY(w.openAccount(a, false));
+        if (restore) QVERIFY(Backup::autoBackupTick());
         w.show();
         QMap<ViewKind, QPointer<ModuleView>> shown;
         for (ViewKind k : ModuleRegistry::views()) {
@@ -254,13 +254,13 @@ private Q_SLOTS:
             QTimer::singleShot(0, [&] {
                 auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
                 if (!dialog) return;
-                const auto items = dialog->ListBox1->findItems(QFileInfo(b).completeBaseName(), Qt::MatchExactly);
-                if (!items.isEmpty()) dialog->ListBox1->setCurrentItem(items.first());
+                const auto items = dialog->accountList->findItems(QFileInfo(b).completeBaseName(), Qt::MatchExactly);
+                if (!items.isEmpty()) dialog->accountList->setCurrentItem(items.first());
                 TestWidgets::clickButton(dialog, "打开");
                 if (dialog->isVisible()) dialog->reject();
             });
             AccountDialog::showShared(w, &w);
-            QVERIFY(AccountService::SamePath(Account().CurrentDbFile, b));
+            QVERIFY(AccountService::samePath(Account().CurrentDbFile, b));
         }
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)
             QVERIFY2(!it.value(), qPrintable(QStringLiteral("view %1 stayed").arg(int(it.key()))));

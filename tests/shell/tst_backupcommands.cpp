@@ -67,7 +67,7 @@ void addName(const QString& name)
     QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {1, name}));
 }
 
-bool isAccountCopy(const QString& path) { return Backup::TestOpenBackup(path); }
+bool isAccountCopy(const QString& path) { return Backup::testOpenBackup(path); }
 
 // Waits for the automatic backup the data module's tick started in the
 // background (none started: at once).
@@ -134,7 +134,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
     }
     void cleanup()
     {
@@ -203,7 +203,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
         boxes.queue(QMessageBox::No);
-        const QString target = Backup::DefaultBackupDir() + "mine.lmz";
+        const QString target = Backup::defaultBackupDir() + "mine.lmz";
         QVERIFY(!BackupAccountTo(nullptr, target));
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().endsWith(" 路径为系统自动备份路径\n\n该路径下的文件，系统将会自动清理，确定备份到该目录下吗？"));
@@ -229,9 +229,9 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addName("in the copy");
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         addName("after the copy");
-        writeJunk(Backup::DefaultBackupDir() + "junk.lmz");
+        writeJunk(Backup::defaultBackupDir() + "junk.lmz");
 
         runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("恢复账户数据"));
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "in the copy"), 1);
         QCOMPARE(names(Db(), "after the copy"), 0);
-        QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz"));
+        QVERIFY(QFileInfo::exists(Backup::defaultBackupDir() + "1213221530_restore_work.lmz"));
     }
 
     // Long work keeps the window painting from its start, before its dialog
@@ -303,9 +303,9 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addName("mine");
-        QVERIFY(Backup::AutoBackupTick());
-        const QString mine = Backup::DefaultBackupDir() + "1213221530_work.lmz";
-        const QString others = Backup::DefaultBackupDir() + "1213221530_other.lmz";
+        QVERIFY(Backup::autoBackupTick());
+        const QString mine = Backup::defaultBackupDir() + "1213221530_work.lmz";
+        const QString others = Backup::defaultBackupDir() + "1213221530_other.lmz";
         const QString loose = AppDir() + "loose.lmz";
         QVERIFY(QFile::copy(mine, others));
         QVERIFY(QFile::copy(mine, loose));
@@ -330,7 +330,7 @@ private Q_SLOTS:
             QVERIFY(texts.value(1).contains(QStringLiteral("账户“other”")));
             QVERIFY(!texts.value(0).contains(QStringLiteral("账户")));
             // What the list shows is what a user sees.
-            QCOMPARE(dlg->ListBox1->model()->index(1, 0).data().toString(), texts.value(1));
+            QCOMPARE(dlg->backupList->model()->index(1, 0).data().toString(), texts.value(1));
             boxes.queue(QMessageBox::No);
             dlg->selectEntry("1213221530_other");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
@@ -377,8 +377,8 @@ private Q_SLOTS:
         const QString now = AppDir() + "20261217bak.lmz";
         QVERIFY(BackupAccountTo(nullptr, now));
         boxes.clear();
-        const QString renamed = Backup::DefaultBackupDir() + "1217101010_bak.lmz";
-        const QString foreign = Backup::DefaultBackupDir() + "1217101010_work.lmz";
+        const QString renamed = Backup::defaultBackupDir() + "1217101010_bak.lmz";
+        const QString foreign = Backup::defaultBackupDir() + "1217101010_work.lmz";
         QVERIFY(QFile::copy(now, renamed));
         QVERIFY(QFile::copy(now, foreign));
         setAccountMark(foreign, "0123456789abcdef0123456789abcdef");
@@ -418,10 +418,10 @@ private Q_SLOTS:
         SharedServices services;
         MainWindow w;
         TestAccount acc("work", false);
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         const int before = TaskRows::add(QStringLiteral("备份前的任务"));
         QVERIFY(w.showView(ViewKind::Task));
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         const int after = TaskRows::add(QStringLiteral("备份后的任务"));
         Tasks::RefreshTask(after);
         QCOMPARE(Tasks::TaskTreeLevel(after), 0);
@@ -541,7 +541,7 @@ private Q_SLOTS:
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addManyNames();
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         addName("after the copy");
         ProgressWatch watch;
         watch.restart(true);
@@ -555,8 +555,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts(), QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"});
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "after the copy"), 1);
-        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz"));
-        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz.part"));
+        QVERIFY(!QFileInfo::exists(Backup::defaultBackupDir() + "1213221530_restore_work.lmz"));
+        QVERIFY(!QFileInfo::exists(Backup::defaultBackupDir() + "1213221530_restore_work.lmz.part"));
 
         // Not stopped: the restore runs to its end under the dialog.
         watch.restart(false);
@@ -587,7 +587,7 @@ private Q_SLOTS:
         MainWindow w;
         TestAccount acc("work", false);
         InstallDataModule(*acc.data());
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         addManyNames();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -605,10 +605,10 @@ private Q_SLOTS:
                 dialogSeen = dialogSeen || (qobject_cast<QProgressDialog*>(top) && top->isVisible());
         });
         look.start();
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
         BackgroundBackup::pagesPerStep = 1;
         BackgroundBackup::pauseMs = 2;
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         DataModule::instance()->dbbakTimerTimer();
         QVERIFY(background->isRunning());
         QVERIFY(sign->isVisible());
@@ -620,7 +620,7 @@ private Q_SLOTS:
         CollectorWindow* c = CollectorWindow::first();
         QVERIFY(c && c->isVisible());
         TestWidgets::typeText(c->notetext, "备份时记下的");
-        c->SpTBXItem3->trigger();
+        c->saveAndCloseAction->trigger();
         QCOMPARE(Db().scalar("select count(*) from usernote where nodetitle=?", {QStringLiteral("备份时记下的")}).toInt(), 1);
 
         const bool done = background->waitUntilDone(60000);
@@ -681,9 +681,9 @@ private Q_SLOTS:
         MainWindow w;
         TestAccount acc("work", false);
         InstallDataModule(*acc.data());
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         addName("kept");
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         if (trouble == "read-only folder") {
             const QString folder = AppDir() + "locked";
             QVERIFY(QDir().mkpath(folder));
@@ -731,16 +731,16 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QCOMPARE(boxes.count(), 0);
             QVERIFY(w.statusBar()->currentMessage().isEmpty());
-            QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).size(), 1);
+            QCOMPARE(QDir(Backup::resolveBackupDir()).entryList(QDir::Files).size(), 1);
             return;
         }
         QTRY_COMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().startsWith(said), qPrintable(boxes.last()));
         QCOMPARE(w.statusBar()->currentMessage(), boxes.last());
-        QVERIFY(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(Backup::resolveBackupDir()).entryList(QDir::Files).isEmpty());
         if (trouble == "folder gone") {
             QVERIFY2(boxes.last().contains(QDir::toNativeSeparators(stick + "/备份")), qPrintable(boxes.last()));
-            QVERIFY(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files).isEmpty());
+            QVERIFY(QDir(Backup::defaultBackupDir()).entryList(QDir::Files).isEmpty());
             QVERIFY(QFile::remove(stick));
         }
         if (writer.isOpen()) {
@@ -752,7 +752,7 @@ private Q_SLOTS:
         clock.advance(31 * 60);
         DataModule::instance()->dbbakTimerTimer();
         QVERIFY(backgroundCopyDone());
-        QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(Backup::resolveBackupDir()).entryList(QDir::Files).size(), 1);
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
     }
 
@@ -767,12 +767,12 @@ private Q_SLOTS:
         MainWindow w;
         TestAccount acc("work", false);
         InstallDataModule(*acc.data());
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         addManyNames();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCoreApplication::processEvents();
-        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        const QString copy = Backup::defaultBackupDir() + "1213221530_work.lmz";
         const QString part = copy + ".part";
         PaintCounter counter;
         w.installEventFilter(&counter);
@@ -792,7 +792,7 @@ private Q_SLOTS:
         });
         BackgroundBackup::pagesPerStep = 4;
         BackgroundBackup::pauseMs = 1;
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         ProgressWatch watch;
         look.start();
         DataModule::instance()->dbbakTimerTimer();
@@ -822,7 +822,7 @@ private Q_SLOTS:
         SharedServices services;
         MainWindow w;
         TestAccount acc("work", false);
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         addManyNames();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -838,7 +838,7 @@ private Q_SLOTS:
             CollectorWindow* c = CollectorWindow::first();
             QVERIFY(c && c->isVisible());
             TestWidgets::typeText(c->notetext, note);
-            c->SpTBXItem3->trigger();
+            c->saveAndCloseAction->trigger();
             storedAtOnce = Db().scalar("select count(*) from usernote where nodetitle=?", {note}).toInt();
             boxesAtSave = boxes.count();
             saved = true;
@@ -876,7 +876,7 @@ private Q_SLOTS:
         MainWindow w;
         TestAccount acc("work", false);
         InstallDataModule(*acc.data());
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         addManyNames();
         w.resize(1000, 700);
         w.show();
@@ -898,7 +898,7 @@ private Q_SLOTS:
         QVERIFY2(before.size() >= 3, qPrintable(QString::number(before.size())));
         BackgroundBackup::pagesPerStep = 1;
         BackgroundBackup::pauseMs = 2;
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         DataModule::instance()->dbbakTimerTimer();
         QVERIFY(background->isRunning());
         QTRY_VERIFY(sign->isVisible() && background->stepsSoFar() > 0);
@@ -927,10 +927,10 @@ private Q_SLOTS:
         IniFile(ConfigIniPath()).writeString("SYS", "BakTime", "10");
         TestAccount acc("work", false);
         InstallDataModule(*acc.data());
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         addManyNames();
         auto* background = acc.data()->findChild<BackgroundBackup*>();
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         // Another program commits after every step of the copy.
         Database other;
         QVERIFY(other.open(acc.path(), DbPassword()));
@@ -960,7 +960,7 @@ private Q_SLOTS:
         QVERIFY(tickAndWait());
         const QString said = w.statusBar()->currentMessage();
         QVERIFY2(said.startsWith(QStringLiteral("已有21分钟没能完成自动备份")), qPrintable(said));
-        QVERIFY(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(Backup::resolveBackupDir()).entryList(QDir::Files).isEmpty());
         // Left alone, the account is copied at the next tick.
         other.close();
         clock.advance(60);
@@ -969,7 +969,7 @@ private Q_SLOTS:
         BackgroundBackup::pagesPerStep = 0;
         BackgroundBackup::pauseMs = 0;
         QVERIFY(made);
-        QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(Backup::resolveBackupDir()).entryList(QDir::Files).size(), 1);
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
         QCOMPARE(boxes.count(), 0);
     }

@@ -50,7 +50,7 @@ void useHome(const QString& home)
 {
     qputenv("QUILLMARCH_HOME", home.toUtf8());
     ResetAppDir();
-    Backup::ResetAutoBackupTime();
+    Backup::resetAutoBackupTime();
     Account() = AccountState();
 }
 
@@ -77,20 +77,20 @@ class TestCopiedHome : public QObject {
             HomePath::write(ini, QStringLiteral("SYS"), QStringLiteral("BakPath"), AppDir() + QStringLiteral("备份文件夹"));
             ini.writeBool(QStringLiteral("SYS"), QStringLiteral("showTopfrm"), false);
         }
-        QVERIFY(AccountService::CreateAccountFile(AppDir() + kAccount));
+        QVERIFY(AccountService::createAccountFile(AppDir() + kAccount));
         FixedClock clock(kMoment);
         HomeProgram p;
         QVERIFY(p.start());
         QVERIFY(SecretChanges::fill(Db()));
         // An automatic backup in the backup folder of its own, one in the
         // default folder, each listed by its absolute path.
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         {
             IniFile ini(ConfigIniPath());
             ini.writeString(QStringLiteral("SYS"), QStringLiteral("BakPath"), QString());
         }
         clock.advance(31 * 60);
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         {
             IniFile ini(ConfigIniPath());
             HomePath::write(ini, QStringLiteral("SYS"), QStringLiteral("BakPath"), AppDir() + QStringLiteral("备份文件夹"));
@@ -116,7 +116,7 @@ private Q_SLOTS:
     void copyLeavesTheOriginalAsItWas_data()
     {
         QTest::addColumn<QString>("action");
-        for (const QString& kind : PendingFollow::Kinds()) QTest::newRow(qPrintable("new secret: " + kind)) << kind;
+        for (const QString& kind : PendingFollow::kinds()) QTest::newRow(qPrintable("new secret: " + kind)) << kind;
         QTest::newRow("new account password") << "password";
         QTest::newRow("automatic backup") << "backup";
         QTest::newRow("start") << "start";
@@ -141,20 +141,20 @@ private Q_SLOTS:
             const QString users = copy_ + QStringLiteral("data/x.dat");
             if (action == "password") {
                 WhenShown<NewPasswordDialog> setPassword([](NewPasswordDialog* d) {
-                    d->Edit1->setText(kAccountPassword);
-                    d->Edit2->setText(kAccountPassword);
+                    d->passwordEdit->setText(kAccountPassword);
+                    d->confirmEdit->setText(kAccountPassword);
                     QVERIFY(TestWidgets::clickButton(d, QStringLiteral("确定")));
                 });
                 QVERIFY(TestWidgets::triggerAction(p.main->fileMenu(), QStringLiteral("密码保护")));
                 QVERIFY(setPassword.fired());
-                QCOMPARE(AccountKey::LastUnprotectedCopies(), QStringList());
+                QCOMPARE(AccountKey::lastUnprotectedCopies(), QStringList());
                 // The copy's own copies follow.
                 Database db;
                 QVERIFY(!db.open(users, DbPassword(), Database::Mode::ReadOnly));
                 QVERIFY(db.open(users, kAccountPassword.toUtf8(), Database::Mode::ReadOnly));
             } else if (action == "backup") {
-                Backup::ResetAutoBackupTime();
-                QVERIFY(Backup::AutoBackupTick());
+                Backup::resetAutoBackupTime();
+                QVERIFY(Backup::autoBackupTick());
                 QVERIFY(QFileInfo::exists(copy_ + QStringLiteral("备份文件夹/") +
                                           Clock::now().toString(QStringLiteral("MMddHHmmss")) + QStringLiteral("_副本.lmz")));
             } else if (action == "start") {
@@ -171,7 +171,7 @@ private Q_SLOTS:
                 // Every copy of the copy followed: none was left, nothing stays marked.
                 for (const QString& text : p.boxes.texts())
                     QVERIFY2(!text.contains(QStringLiteral("未能随之更新")), qPrintable(text));
-                QCOMPARE(PendingFollow::Marked(Db()), QStringList());
+                QCOMPARE(PendingFollow::marked(Db()), QStringList());
                 Database db;
                 QVERIFY(db.open(users, DbPassword(), Database::Mode::ReadOnly));
                 QVERIFY2(changes[action].followed(db, Db()), qPrintable(users));

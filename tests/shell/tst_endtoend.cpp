@@ -14,7 +14,7 @@
 #include "core/SharedServices.h"
 #include "platform/RunSql.h"
 #include "platform/SoundPlayer.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
@@ -51,12 +51,12 @@ private Q_SLOTS:
         int ticks = 0;
         while (Clock::now() < QDateTime(due.date(), QTime(due.time().hour(), due.time().minute()))) {
             acc.data()->alarmTimerTimer();
-            QVERIFY(!AlarmWindow(false) || AlarmWindow(false)->model()->rowCount() == 0);
+            QVERIFY(!ReminderPopupWindow(false) || ReminderPopupWindow(false)->model()->rowCount() == 0);
             clock.advance(15);
             ++ticks;
         }
         acc.data()->alarmTimerTimer();
-        ReminderPopup* pop = AlarmWindow(false);
+        ReminderPopup* pop = ReminderPopupWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(tree);
         QVERIFY(tree->forest().task(int(id)));
         QCOMPARE(tree->forest().task(int(id))->Progress, 100);
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         QVERIFY(ticks >= 7);
     }
 };

@@ -21,7 +21,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
 #include "core/ModuleRegistry.h"
@@ -123,7 +123,7 @@ private Q_SLOTS:
         w.resize(760, 580);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(QDir().mkpath(AccountService::AccountFolder() + QStringLiteral("/一个文件夹")));
+        QVERIFY(QDir().mkpath(AccountService::accountFolder() + QStringLiteral("/一个文件夹")));
         QStringList english, kinds;
         bool sawDialog = false;
         QTimer::singleShot(0, [&] {
@@ -170,17 +170,17 @@ private Q_SLOTS:
     void exampleGoesOnlyIntoAnEmptyDataFolder()
     {
         QVERIFY(ExampleAccount::installIfNoAccount(kToday));
-        const QString path = AccountService::PathForName(QStringLiteral("例子账户"));
+        const QString path = AccountService::pathForName(QStringLiteral("例子账户"));
         QVERIFY(QFileInfo::exists(path));
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".part")));
         // The user's account: readable by its owner alone.
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-        QCOMPARE(AccountService::ListAccountFiles(), QStringList{QStringLiteral("例子账户")});
+        QCOMPARE(AccountService::listAccountFiles(), QStringList{QStringLiteral("例子账户")});
         // An account exists now: nothing is put there again.
         QFile::remove(path);
-        QVERIFY(AccountService::CreateAccountFile(AccountService::PathForName(QStringLiteral("我的"))));
+        QVERIFY(AccountService::createAccountFile(AccountService::pathForName(QStringLiteral("我的"))));
         QVERIFY(!ExampleAccount::installIfNoAccount(kToday));
-        QCOMPARE(AccountService::ListAccountFiles(), QStringList{QStringLiteral("我的")});
+        QCOMPARE(AccountService::listAccountFiles(), QStringList{QStringLiteral("我的")});
     }
 
     // The first dialog lists the example; a double-click opens it, with its
@@ -202,13 +202,13 @@ private Q_SLOTS:
         QTimer::singleShot(0, [&groupCaption] {
             auto* dlg = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
-            groupCaption = dlg->GroupBox1->title();
-            QCOMPARE(dlg->ListBox1->count(), 1);
-            QListWidgetItem* item = dlg->ListBox1->item(0);
+            groupCaption = dlg->accountGroup->title();
+            QCOMPARE(dlg->accountList->count(), 1);
+            QListWidgetItem* item = dlg->accountList->item(0);
             QCOMPARE(item->text(), QStringLiteral("例子账户"));
-            const QPoint at = dlg->ListBox1->visualItemRect(item).center();
-            QTest::mouseClick(dlg->ListBox1->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(dlg->ListBox1->viewport(), Qt::LeftButton, {}, at);
+            const QPoint at = dlg->accountList->visualItemRect(item).center();
+            QTest::mouseClick(dlg->accountList->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(dlg->accountList->viewport(), Qt::LeftButton, {}, at);
         });
         AccountDialog::showShared(w, &w);
         QCOMPARE(boxes.count(), 0);
@@ -236,17 +236,17 @@ private Q_SLOTS:
         // The example's first reminder pops up on time, centred on the main window.
         clock.set(QDateTime(kToday.addDays(1), QTime(9, 0, 5)));
         data.alarmTimerTimer();
-        ReminderPopup* pop = AlarmWindow(false);
+        ReminderPopup* pop = ReminderPopupWindow(false);
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(pop->model()->entry(0).caption, QStringLiteral("给一个任务设置提醒"));
         QVERIFY(centredOn(pop, &w));
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
 
         // The account dialog names the open account.
         QTimer::singleShot(0, [&groupCaption] {
             auto* dlg = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
-            groupCaption = dlg->GroupBox1->title();
+            groupCaption = dlg->accountGroup->title();
             dlg->reject();
         });
         AccountDialog::showShared(w, &w);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         DataModule data;
         MainWindow w;
         QVERIFY(ExampleAccount::installIfNoAccount(kToday));
-        QVERIFY(w.OpenAccount(AccountService::PathForName(QStringLiteral("例子账户")), false));
+        QVERIFY(w.openAccount(AccountService::pathForName(QStringLiteral("例子账户")), false));
         w.resize(760, 580);
         w.move(20, 10);
         w.show();
@@ -361,7 +361,7 @@ private Q_SLOTS:
             QVERIFY(w.findChild<QLabel*>(QStringLiteral("lb1"))->toolTip().isEmpty());
             w.updateCheck()->startDelayedCheck();
             QVERIFY(!w.updateCheck()->onlineTimer.isActive());
-            w.updateCheck()->CheckForUpdate();
+            w.updateCheck()->checkForUpdate();
             QVERIFY(!w.updateCheck()->isChecking());
         }
         // With the addresses and the update program, they are offered.
@@ -392,7 +392,7 @@ private Q_SLOTS:
         DataModule data;
         MainWindow w;
         QVERIFY(ExampleAccount::installIfNoAccount(kToday));
-        QVERIFY(w.OpenAccount(AccountService::PathForName(QStringLiteral("例子账户")), false));
+        QVERIFY(w.openAccount(AccountService::pathForName(QStringLiteral("例子账户")), false));
         // Inside the offscreen screen (800 x 600): a window is kept on the screen.
         w.resize(700, 520);
         w.move(60, 40);
@@ -407,9 +407,9 @@ private Q_SLOTS:
         QVERIFY(kinds.testFlag(SearchKind::Task) && kinds.testFlag(SearchKind::Attachment) && kinds.testFlag(SearchKind::Label));
         QCOMPARE(kinds.testFlag(SearchKind::Schedule), ModuleRegistry::has(ViewKind::Schedule));
         QCOMPARE(kinds.testFlag(SearchKind::Memo), ModuleRegistry::has(ViewKind::Memo));
-        QVERIFY(search->CheckBox9->isChecked());
-        search->Edit1->setText(QStringLiteral("报告"));
-        search->Button1Click();
+        QVERIFY(search->allKindsCheck->isChecked());
+        search->searchEdit->setText(QStringLiteral("报告"));
+        search->runSearch();
         QVERIFY(search->results()->rowCount() >= 4);
     }
 };

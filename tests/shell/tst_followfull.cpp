@@ -62,7 +62,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("kept"); // the user keeps the copy left as it is
-        for (const QString& kind : PendingFollow::Kinds()) {
+        for (const QString& kind : PendingFollow::kinds()) {
             QTest::newRow(qPrintable(kind + ", tried again")) << kind << false;
             QTest::newRow(qPrintable(kind + ", kept as it is")) << kind << true;
         }
@@ -76,11 +76,11 @@ private Q_SLOTS:
         const SecretChanges::Change& change = changes[kind];
         TestHome::reset();
         Account() = AccountState();
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         const QString account = AppDir() + QStringLiteral("data/满.lmz");
         const QString users = AppDir() + QStringLiteral("data/x.dat");
-        const QString backups = Backup::DefaultBackupDir();
-        QVERIFY(AccountService::CreateAccountFile(account));
+        const QString backups = Backup::defaultBackupDir();
+        QVERIFY(AccountService::createAccountFile(account));
         {
             IniFile ini(ConfigIniPath());
             HomePath::write(ini, QStringLiteral("SYS"), QStringLiteral("dbfile"), account);
@@ -95,7 +95,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(backups));
             const qint64 size = QFileInfo(account).size();
             QVERIFY(mountSmall(backups, size + size / 2, false));
-            QVERIFY(Backup::AutoBackupTick());
+            QVERIFY(Backup::autoBackupTick());
             backup = backups + kMoment.toString(QStringLiteral("MMddHHmmss")) + QStringLiteral("_满.lmz");
             QVERIFY(QFileInfo::exists(backup));
             QVERIFY(QFile::copy(account, users));
@@ -113,7 +113,7 @@ private Q_SLOTS:
             QCOMPARE(named.size(), 1);
             QVERIFY2(named[0].contains(QDir::toNativeSeparators(backup)), qPrintable(named[0]));
             QVERIFY2(!named[0].contains(QDir::toNativeSeparators(users)), qPrintable(named[0]));
-            QCOMPARE(PendingFollow::Marked(Db()), kept ? QStringList() : QStringList{kind});
+            QCOMPARE(PendingFollow::marked(Db()), kept ? QStringList() : QStringList{kind});
             // Nothing half-written is left beside either copy.
             QCOMPARE(partsUnder(AppDir()), QStringList());
             Database left;
@@ -135,7 +135,7 @@ private Q_SLOTS:
             const std::shared_ptr<void> answering = change.answerAtOpen();
             QVERIFY(p.start());
             QCOMPARE(partsUnder(AppDir()), QStringList{usersOwn});
-            QCOMPARE(PendingFollow::Marked(Db()), QStringList());
+            QCOMPARE(PendingFollow::marked(Db()), QStringList());
             Database copy;
             QVERIFY(opensAs(backup, copy));
             if (kept) {

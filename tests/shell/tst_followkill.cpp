@@ -107,7 +107,7 @@ struct StartedProgram {
     ~StartedProgram()
     {
         if (SafeWindow* w = SafeWindow::instance()) delete w;
-        Backup::WaitForBackgroundChecks();
+        Backup::waitForBackgroundChecks();
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         data.reset();
@@ -128,13 +128,13 @@ class TestFollowKill : public QObject {
     // enough to be caught while it is written.
     static QString makeAccount(const QString& kind)
     {
-        const QString account = AccountService::PathForName(QStringLiteral("跟随"));
-        if (!AccountService::CreateAccountFile(account)) return {};
+        const QString account = AccountService::pathForName(QStringLiteral("跟随"));
+        if (!AccountService::createAccountFile(account)) return {};
         bool filled = false;
         {
             DataModule data;
             AccountUi ui;
-            filled = AccountService::OpenAccount(account, false, ui) && fill(kind, Db());
+            filled = AccountService::openAccount(account, false, ui) && fill(kind, Db());
             Account() = AccountState();
         }
         if (!filled) return {};
@@ -196,14 +196,14 @@ private Q_SLOTS:
         const QString kind = qEnvironmentVariable("QM_FOLLOW_CHILD");
         if (kind.isEmpty()) return;
         StartedProgram p;
-        QVERIFY(p.main->OpenAccount(qEnvironmentVariable("QM_FOLLOW_ACCOUNT"), false));
+        QVERIFY(p.main->openAccount(qEnvironmentVariable("QM_FOLLOW_ACCOUNT"), false));
         if (kind == PendingFollow::kSafe) {
             p.main->findChild<QAction*>(QStringLiteral("safeAction"))->trigger();
             SafeWindow* w = SafeWindow::instance();
             QVERIFY(w && w->isVisible());
             WhenShown<SafeQuestionDialog> setting([](SafeQuestionDialog* s) {
-                s->Edit1->setText(kQuestion);
-                s->Edit2->setText(kAnswer);
+                s->questionEdit->setText(kQuestion);
+                s->answerEdit->setText(kAnswer);
                 QTest::mouseClick(s->okButton, Qt::LeftButton);
             });
             QVERIFY(TestWidgets::triggerAction(w->findChild<QToolBar*>(QStringLiteral("ToolBar1")), QStringLiteral("设置")));
@@ -211,12 +211,12 @@ private Q_SLOTS:
             WhenShown<SettingsDialog> settings([](SettingsDialog* dlg) {
                 QVERIFY(dlg->selectNode(QStringLiteral("日记资料")));
                 WhenShown<PasswordPromptDialog> current([](PasswordPromptDialog* d) {
-                    d->Edit1->setText(DefaultDocPassword());
+                    d->passwordEdit->setText(DefaultDocPassword());
                     d->accept();
                 });
                 WhenShown<DocumentsPasswordDialog> next([](DocumentsPasswordDialog* d) {
-                    d->Edit1->setText(kDocPassword);
-                    d->Edit2->setText(kDocPassword);
+                    d->newPasswordEdit->setText(kDocPassword);
+                    d->confirmEdit->setText(kDocPassword);
                     d->accept();
                 });
                 dlg->btDocPassword->click();
@@ -274,48 +274,48 @@ private Q_SLOTS:
         if (declinedOnce) {
             StartedProgram p;
             WhenShown<PasswordPromptDialog> decline([](PasswordPromptDialog* d) { d->reject(); });
-            QVERIFY(AccountService::OpenAccountAtStart(account, *p.main));
+            QVERIFY(AccountService::openAccountAtStart(account, *p.main));
             QVERIFY(decline.fired());
             QCOMPARE(p.boxes.count(), 2);
             QVERIFY2(p.boxes.texts().first().contains(QDir::toNativeSeparators(copy)), qPrintable(p.boxes.texts().first()));
             QVERIFY2(p.boxes.last().contains(QDir::toNativeSeparators(copy)) && p.boxes.last().contains(QStringLiteral("下次打开账户时将再次提示")),
                      qPrintable(p.boxes.last()));
-            QCOMPARE(PendingFollow::Marked(Db()), QStringList{kind});
+            QCOMPARE(PendingFollow::marked(Db()), QStringList{kind});
             QCOMPARE(partsLeft(), QStringList());
         }
 
         {
             StartedProgram p;
             WhenShown<SafeQuestionDialog> answer([](SafeQuestionDialog* d) {
-                QCOMPARE(d->Edit1->text(), kQuestion);
-                d->Edit2->setText(kAnswer);
+                QCOMPARE(d->questionEdit->text(), kQuestion);
+                d->answerEdit->setText(kAnswer);
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
             });
             WhenShown<PasswordPromptDialog> password([](PasswordPromptDialog* d) {
-                d->Edit1->setText(kDocPassword);
+                d->passwordEdit->setText(kDocPassword);
                 d->accept();
             });
             if (autoStart) {
                 // Opened silently into the tray (minimised without one):
                 // nothing is asked until the user has the window.
-                QVERIFY(p.main->OpenAccount(account, true));
+                QVERIFY(p.main->openAccount(account, true));
                 p.main->showAfterAutoStart();
                 QTest::qWait(200);
                 QVERIFY(!answer.fired());
                 QCOMPARE(p.boxes.count(), 0);
-                QCOMPARE(PendingFollow::Marked(Db()), QStringList{kind});
+                QCOMPARE(PendingFollow::marked(Db()), QStringList{kind});
                 QCOMPARE(partsLeft(), QStringList());
                 p.main->showMain();
                 QTRY_VERIFY(answer.fired());
-                QTRY_VERIFY(PendingFollow::Marked(Db()).isEmpty());
+                QTRY_VERIFY(PendingFollow::marked(Db()).isEmpty());
             } else {
-                QVERIFY(AccountService::OpenAccountAtStart(account, *p.main));
+                QVERIFY(AccountService::openAccountAtStart(account, *p.main));
             }
             QVERIFY(kind == PendingFollow::kSafe ? answer.fired() : password.fired());
             // The explanation names the copy; nothing is left to name after.
             QCOMPARE(p.boxes.count(), 1);
             QVERIFY2(p.boxes.last().contains(QDir::toNativeSeparators(copy)), qPrintable(p.boxes.last()));
-            QCOMPARE(PendingFollow::Marked(Db()), QStringList());
+            QCOMPARE(PendingFollow::marked(Db()), QStringList());
         }
 
         // The outsider's view of every file under the data folder.

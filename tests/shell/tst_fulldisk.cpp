@@ -101,7 +101,7 @@ private Q_SLOTS:
         Tasks::NewTask();
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
-        e->Edit1->setText(QStringLiteral("存不进去"));
+        e->subjectEdit->setText(QStringLiteral("存不进去"));
         {
             FileSizeLimit full;
             QVERIFY(!e->saveRecord());
@@ -111,12 +111,12 @@ private Q_SLOTS:
 
         // The details panel keeps its edit until a save succeeds.
         TaskDetailsPanel* panel = TaskListPages::current()->details();
-        panel->ShowTaskDetails(id);
+        panel->showTaskDetails(id);
         panel->subjectEdit()->setText(panel->subjectEdit()->text() + QStringLiteral("！"));
         QVERIFY(panel->isModified());
         {
             FileSizeLimit full;
-            QVERIFY(!panel->SaveDetails());
+            QVERIFY(!panel->saveDetails());
         }
         QVERIFY(boxes.last().startsWith(QStringLiteral("保存失败！")));
         QVERIFY(panel->isModified());
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(ConfigIniPath()), settings);
 
         // Room again: what was kept saves.
-        QVERIFY(panel->SaveDetails());
+        QVERIFY(panel->saveDetails());
         QVERIFY(!panel->isModified());
         QCOMPARE(TaskRows::field(id, "rctitle").toString(), QStringLiteral("磁盘满了！"));
         QVERIFY(e->saveRecord());
@@ -177,26 +177,26 @@ private Q_SLOTS:
         SharedServices services;
         MainWindow w;
         TestAccount acc("bak", false);
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         IniFile(ConfigIniPath()).writeString("SYS", "BakCount", "3");
         for (int i = 0; i < 4; ++i) {
-            QVERIFY(Backup::AutoBackupTick());
+            QVERIFY(Backup::autoBackupTick());
             clock.advance(31 * 60);
         }
-        QStringList before = QDir(Backup::ResolveBackupDir()).entryList(QDir::Files);
+        QStringList before = QDir(Backup::resolveBackupDir()).entryList(QDir::Files);
         for (int i = 0; i < 2; ++i) {
             {
                 FileSizeLimit full;
-                QVERIFY(!Backup::AutoBackupTick());
+                QVERIFY(!Backup::autoBackupTick());
             }
             QTRY_COMPARE(boxes.count(), 1);
             QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("自动备份失败")));
             clock.advance(31 * 60);
         }
         QCOMPARE(boxes.count(), 1); // once a run
-        QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files), before);
+        QCOMPARE(QDir(Backup::resolveBackupDir()).entryList(QDir::Files), before);
         // The next good backup clears the status line.
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
     }
 };

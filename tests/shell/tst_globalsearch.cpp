@@ -82,7 +82,7 @@ void answerPassword(const QString& entry, bool ok = true)
     QTimer::singleShot(0, [entry, ok] {
         PasswordPromptDialog* dlg = PasswordPromptDialog::shared();
         QVERIFY(dlg && dlg->isVisible());
-        dlg->Edit1->setText(entry);
+        dlg->passwordEdit->setText(entry);
         ok ? dlg->accept() : dlg->reject();
     });
 }
@@ -238,18 +238,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("type");
         QTest::newRow("saying") << "insert into mz_mrmy (keyid, nodetitle, nodetype) values (7,?,'2')"
-                                << QVariantList{EncryptHex("知足者常乐 海豚")} << int(SearchKind::Info)
+                                << QVariantList{EncryptHex("知足者常乐 海豚")} << int(SearchKind::Sayings)
                                 << "知足者常乐 海豚" << "名言";
         QTest::newRow("saying group") << "insert into mz_mrmy (keyid, nodetitle, nodetype) values (7,?,'1')"
-                                      << QVariantList{EncryptHex("海豚")} << int(SearchKind::Info) << "" << "";
+                                      << QVariantList{EncryptHex("海豚")} << int(SearchKind::Sayings) << "" << "";
         QTest::newRow("recommended") << "insert into quillmarchinfo (keyid, nodetitle, nodetype) values (7,?,'2')"
-                                     << QVariantList{EncryptHex("海豚 article")} << int(SearchKind::Info)
+                                     << QVariantList{EncryptHex("海豚 article")} << int(SearchKind::Sayings)
                                      << "海豚 article" << "推荐资料";
         QTest::newRow("inbox enciphered") << "insert into usernote (keyid, nodetitle, isjm) values (7,?,'1')"
-                                          << QVariantList{EncryptHex("call 海豚")} << int(SearchKind::Inbox)
+                                          << QVariantList{EncryptHex("call 海豚")} << int(SearchKind::InBasket)
                                           << "call 海豚" << "收集器";
         QTest::newRow("inbox plain") << "insert into usernote (keyid, nodetitle, isjm) values (7,?,'2')"
-                                     << QVariantList{"plain 海豚"} << int(SearchKind::Inbox) << "plain 海豚"
+                                     << QVariantList{"plain 海豚"} << int(SearchKind::InBasket) << "plain 海豚"
                                      << "收集器";
         QTest::newRow("document title") << "insert into dydoc (id, title, nodetype) values (7,?,'2')"
                                         << QVariantList{EncryptHex("diary 海豚")} << int(SearchKind::Document)
@@ -419,16 +419,16 @@ private Q_SLOTS:
         QVERIFY(first->isVisible());
         QCOMPARE(first->windowTitle(), QStringLiteral("墨舟－综合搜索"));
         QVERIFY(first->isWindow() && !first->parentWidget());
-        first->Edit1->setText("kept");
+        first->searchEdit->setText("kept");
         first->kindBox(SearchKind::Memo)->setChecked(true);
         first->hide();
         GlobalSearchWindow* second = GlobalSearchWindow::showShared();
         QCOMPARE(second, first);
         QVERIFY(second->isVisible());
-        QCOMPARE(second->Edit1->text(), QStringLiteral("kept"));
+        QCOMPARE(second->searchEdit->text(), QStringLiteral("kept"));
         QVERIFY(second->kindBox(SearchKind::Memo)->isChecked());
         QVERIFY(QTest::qWaitForWindowActive(second));
-        QTest::keyClick(second->Edit1, Qt::Key_Escape);
+        QTest::keyClick(second->searchEdit, Qt::Key_Escape);
         QVERIFY(!second->isVisible());
         QCOMPARE(GlobalSearchWindow::shared(), first);
         delete first;
@@ -440,20 +440,20 @@ private Q_SLOTS:
         addTask("鲸 two", {}, {}, {}, 0, "鲸");
         GlobalSearchWindow w;
         w.show();
-        QCOMPARE(w.ListView1->horizontalHeader()->sectionSize(0), 300);
-        QCOMPARE(w.ListView1->horizontalHeader()->sectionSize(1), 100);
+        QCOMPARE(w.hitList->horizontalHeader()->sectionSize(0), 300);
+        QCOMPARE(w.hitList->horizontalHeader()->sectionSize(1), 100);
         // Every kind starts checked; 全选 unchecks and checks every kind.
         QCOMPARE(w.checkedKinds(), SearchKinds(0x3FF));
-        QVERIFY(w.CheckBox9->isChecked());
-        w.CheckBox9->click();
+        QVERIFY(w.allKindsCheck->isChecked());
+        w.allKindsCheck->click();
         QCOMPARE(w.checkedKinds(), SearchKinds());
-        w.CheckBox9->click();
+        w.allKindsCheck->click();
         QCOMPARE(w.checkedKinds(), SearchKinds(0x3FF));
-        w.CheckBox9->click();
+        w.allKindsCheck->click();
 
         w.kindBox(SearchKind::Task)->click();
-        w.Edit1->setText("鲸");
-        QTest::keyClick(w.Edit1, Qt::Key_Return);
+        w.searchEdit->setText("鲸");
+        QTest::keyClick(w.searchEdit, Qt::Key_Return);
         QCOMPARE(w.results()->rowCount(), 2);
         // A second search starts with an empty list.
         w.kindBox(SearchKind::Label)->click();
@@ -496,11 +496,11 @@ private Q_SLOTS:
         const int delay = LongWork::delayMs;
         LongWork::delayMs = 0;
         GlobalSearchWindow* w = GlobalSearchWindow::showShared();
-        w->CheckBox9->click();
-        if (w->CheckBox9->isChecked()) w->CheckBox9->click();
+        w->allKindsCheck->click();
+        if (w->allKindsCheck->isChecked()) w->allKindsCheck->click();
         w->kindBox(SearchKind::Task)->click();
         w->kindBox(SearchKind::Label)->click();
-        w->Edit1->setText("鲸");
+        w->searchEdit->setText("鲸");
         bool shown = false;
         QString cancelText;
         QTimer poll;
@@ -535,8 +535,8 @@ private Q_SLOTS:
 
     void offersTheKindsOfBuiltModules()
     {
-        for (ViewKind k : {ViewKind::Today, ViewKind::Inbox, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
-                           ViewKind::Memo, ViewKind::Info, ViewKind::Goal})
+        for (ViewKind k : {ViewKind::Today, ViewKind::InBasket, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
+                           ViewKind::Memo, ViewKind::Sayings, ViewKind::Goal})
             ModuleRegistry::setFactory(k, nullptr);
         addTask("鲸 one", {}, {}, {}, 0, "鲸");
         {
@@ -544,7 +544,7 @@ private Q_SLOTS:
             QVERIFY(!w.kindBox(SearchKind::Schedule));
             QVERIFY(!w.kindBox(SearchKind::Memo));
             QCOMPARE(w.checkedKinds(), SearchKind::Task | SearchKind::Attachment | SearchKind::Label);
-            w.Edit1->setText("鲸");
+            w.searchEdit->setText("鲸");
             QVERIFY(TestWidgets::clickButton(&w, "搜索"));
             QCOMPARE(types(w.results()->hits()), (QStringList{"任务", "任务"}));
         }
@@ -558,8 +558,8 @@ private Q_SLOTS:
         addTask("鲸 one");
         GlobalSearchWindow w;
         w.kindBox(SearchKind::Task)->setChecked(true);
-        w.Edit1->setText("鲸");
-        w.Button1Click();
+        w.searchEdit->setText("鲸");
+        w.runSearch();
         QCOMPARE(w.results()->rowCount(), 1);
         TestAccount other("other");
         QCOMPARE(w.results()->rowCount(), 0);
@@ -574,15 +574,15 @@ private Q_SLOTS:
         log.install({SearchTarget::Task, SearchTarget::ScheduleOccurrence, SearchTarget::ScheduleItem});
         GlobalSearchWindow w;
         w.show();
-        QVERIFY(w.CheckBox9->isChecked()); // every kind is checked from the start
-        w.Edit1->setText("鲸");
-        w.Button1Click();
+        QVERIFY(w.allKindsCheck->isChecked()); // every kind is checked from the start
+        w.searchEdit->setText("鲸");
+        w.runSearch();
         QCOMPARE(w.results()->rowCount(), 3);
 
         const auto dblClick = [&](int row) {
-            const QRect r = w.ListView1->visualRect(w.results()->index(row, 0));
-            QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::mouseDClick(w.ListView1->viewport(), Qt::LeftButton, {}, r.center());
+            const QRect r = w.hitList->visualRect(w.results()->index(row, 0));
+            QTest::mouseClick(w.hitList->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(w.hitList->viewport(), Qt::LeftButton, {}, r.center());
         };
         dblClick(0);
         dblClick(1);

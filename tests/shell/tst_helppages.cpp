@@ -81,7 +81,7 @@ private Q_SLOTS:
     void everyHelpItemOpensItsOwnPage()
     {
         QStringList topics;
-        for (ViewKind kind : {ViewKind::Today, ViewKind::Inbox, ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
+        for (ViewKind kind : {ViewKind::Today, ViewKind::InBasket, ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
                               ViewKind::Contact, ViewKind::Document}) {
             QVERIFY(main_->showView(kind));
             for (QMenu* menu : helpMenusOf(main_->view(kind))) {
@@ -141,8 +141,8 @@ private Q_SLOTS:
         stopwatch->trigger();
         StopwatchWindow* timer = StopwatchWindow::shared();
         QVERIFY(timer && timer->isVisible());
-        QVERIFY(timer->btn1->isVisible());
-        QTest::mouseClick(timer->btn1, Qt::LeftButton);
+        QVERIFY(timer->helpButton->isVisible());
+        QTest::mouseClick(timer->helpButton, Qt::LeftButton);
         QVERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
         QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("计时器使用帮助"));
         HelpWindow::shared()->hide();

@@ -41,7 +41,7 @@ void answerPasswordPrompt(const QString& text)
     QTimer::singleShot(0, [text] {
         PasswordPromptDialog* d = PasswordPromptDialog::shared();
         if (!d) return;
-        d->Edit1->setText(text);
+        d->passwordEdit->setText(text);
         d->accept();
     });
 }
@@ -159,8 +159,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QVERIFY(w.showView(ViewKind::Task));
         QTest::keyClick(&w, Qt::Key_9, Qt::ControlModifier);
-        QVERIFY(w.view(ViewKind::Info));
-        QCOMPARE(w.visibleView(), w.view(ViewKind::Info));
+        QVERIFY(w.view(ViewKind::Sayings));
+        QCOMPARE(w.visibleView(), w.view(ViewKind::Sayings));
     }
 
     void emptyTextKeepsTheTrayShortcut()
@@ -270,23 +270,23 @@ private Q_SLOTS:
         SharedServices services;
         MainWindow w;
         TestAccount acc("locked");
-        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountService::setAccountPassword("pw"));
         w.show();
-        w.HandleHotKey(MainWindow::HotKeySysClose); // lock and hide
+        w.handleHotKey(MainWindow::HotKeySysClose); // lock and hide
         QVERIFY(Account().WindowLocked);
         QVERIFY(!w.isVisible() || w.isMinimized());
         answerPasswordPrompt("wrong");
-        w.ToggleMainWindow();
+        w.toggleMainWindow();
         QCOMPARE(boxes.last(), QStringLiteral("密码错误,不能取消保护!"));
         QVERIFY(!w.isVisible() || w.isMinimized());
         answerPasswordPrompt("pw");
-        w.ToggleMainWindow(); // shows, but the lock stays
+        w.toggleMainWindow(); // shows, but the lock stays
         QVERIFY(w.isVisible() && !w.isMinimized());
         QVERIFY(Account().WindowLocked);
-        w.HandleHotKey(MainWindow::HotKeySysMin);
+        w.handleHotKey(MainWindow::HotKeySysMin);
         QVERIFY(!w.isVisible() || w.isMinimized());
         answerPasswordPrompt("pw");
-        w.HandleHotKey(MainWindow::HotKeySysMin); // the hot key clears the lock
+        w.handleHotKey(MainWindow::HotKeySysMin); // the hot key clears the lock
         QVERIFY(!Account().WindowLocked);
     }
 
@@ -312,14 +312,14 @@ private Q_SLOTS:
         } counter;
         collector->installEventFilter(&counter);
         QVERIFY(!w.isVisible());
-        w.ToggleMainWindow(); // from the tray: shown
+        w.toggleMainWindow(); // from the tray: shown
         QVERIFY(w.isVisible());
         QVERIFY(collector->isVisible());
         QCOMPARE(counter.hides, 0);
-        w.HandleHotKey(MainWindow::HotKeySysClose); // hidden again, collectors too
+        w.handleHotKey(MainWindow::HotKeySysClose); // hidden again, collectors too
         QVERIFY(!collector->isVisible());
         const int hiddenWithTheWindow = counter.hides;
-        w.HandleHotKey(MainWindow::HotKeySysMin); // back: the collector shows again
+        w.handleHotKey(MainWindow::HotKeySysMin); // back: the collector shows again
         QVERIFY(collector->isVisible());
         QCOMPARE(counter.hides, hiddenWithTheWindow);
         collector->removeEventFilter(&counter);
@@ -333,9 +333,9 @@ private Q_SLOTS:
         MainWindow w;
         TestAccount acc("open");
         w.show();
-        w.HandleHotKey(MainWindow::HotKeySysClose);
+        w.handleHotKey(MainWindow::HotKeySysClose);
         QVERIFY(!w.isVisible() || w.isMinimized());
-        w.HandleHotKey(MainWindow::HotKeySysMin);
+        w.handleHotKey(MainWindow::HotKeySysMin);
         QVERIFY(w.isVisible() && !w.isMinimized());
         QVERIFY(boxes.texts().isEmpty());
     }

@@ -12,14 +12,14 @@
 #include "core/SharedServices.h"
 #include "core/DataModule.h"
 #include "core/TextRoutines.h"
-#include "gtd/InboxCsvExport.h"
-#include "gtd/InboxListModel.h"
+#include "gtd/InBasketCsvExport.h"
+#include "gtd/InBasketListModel.h"
 #include "gtd/InBasketPage.h"
 #include "gtd/TodayPage.h"
 #include "platform/DbTime.h"
 #include "platform/Gbk.h"
 #include "schedule/PlannerItem.h"
-#include "schedule/TRC_Info.h"
+#include "schedule/ScheduleEntry.h"
 #include "schedule/ScheduleItemSource.h"
 #include "schedule/SchedulePage.h"
 #include "shell/MainWindow.h"
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(page);
         main_->grab();
         const struct { TodayListTag list; const QString* text; } lists[] = {
-            {TodayListTag::Schedule, &item_}, {TodayListTag::Task, &task_}, {TodayListTag::Inbox, &note_}};
+            {TodayListTag::Schedule, &item_}, {TodayListTag::Task, &task_}, {TodayListTag::InBasket, &note_}};
         for (const auto& l : lists) {
             const QStringList shown = page->shownTexts(l.list);
             QCOMPARE(shown.size(), 1);
@@ -169,21 +169,21 @@ private Q_SLOTS:
 
     void inBasket()
     {
-        QVERIFY(main_->showView(ViewKind::Inbox));
-        auto* page = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
+        QVERIFY(main_->showView(ViewKind::InBasket));
+        auto* page = qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket));
         QVERIFY(page);
         main_->grab();
-        InboxListModel* m = page->model();
+        InBasketListModel* m = page->model();
         int found = 0;
         // The items sit under their date groups.
         std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& parent) {
             for (int r = 0; r < m->rowCount(parent); ++r) {
                 const QModelIndex i = m->index(r, 0, parent);
                 visit(i);
-                if (m->data(i, InboxListModel::KeyRole).toInt() != 1 || m->hasChildren(i)) continue;
+                if (m->data(i, InBasketListModel::KeyRole).toInt() != 1 || m->hasChildren(i)) continue;
                 ++found;
                 // The list read no more of the text than it shows.
-                const TGtd* rec = m->record(i);
+                const InBasketRow* rec = m->record(i);
                 QVERIFY(rec && rec->TitleCut && note_.startsWith(rec->Title) && rec->Title.size() <= kDisplayReadChars + 1);
                 QVERIFY(bounded(m->data(i, Qt::DisplayRole).toString(), note_));
                 QVERIFY(bounded(m->data(i, Qt::ToolTipRole).toString(), note_));
@@ -195,11 +195,11 @@ private Q_SLOTS:
         // 导出当前窗口内容 writes the whole text, not the part the list shows.
         QTemporaryDir dir;
         const QString chosen = dir.filePath("收集.csv");
-        InboxCsvExport::pickFile() = [&](QWidget*) { return chosen; };
+        InBasketCsvExport::pickFile() = [&](QWidget*) { return chosen; };
         QAction* exportAction = longTextMenuAction(page->popupMenu, QStringLiteral("导出当前窗口内容"));
         QVERIFY(exportAction);
         exportAction->trigger();
-        InboxCsvExport::pickFile() = nullptr;
+        InBasketCsvExport::pickFile() = nullptr;
         QFile f(chosen);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString written = Gbk::decode(f.readAll());
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(bounded(subject.data(Qt::DisplayRole).toString(), task_));
         QVERIFY(bounded(subject.data(Qt::ToolTipRole).toString(), task_));
         // The tree holds only the first characters of the subject ...
-        const TTask* held = model->forest().task(int(taskId_));
+        const TaskRow* held = model->forest().task(int(taskId_));
         QVERIFY(held);
         QVERIFY2(held->Subject.size() <= kDisplayReadChars, qPrintable(QString::number(held->Subject.size())));
         QVERIFY(held->SubjectCut);
@@ -246,14 +246,14 @@ private Q_SLOTS:
         ScheduleItemSource* source = view->plannerSource();
         QVERIFY(source);
         int found = 0;
-        for (int i = 0; i < source->Count(); ++i) {
-            const PlannerItem* it = source->GetItem(i);
-            if (it->Data().value<TRC_Info>().Id != itemId_) continue;
+        for (int i = 0; i < source->count(); ++i) {
+            const PlannerItem* it = source->getItem(i);
+            if (it->data().value<ScheduleEntry>().Id != itemId_) continue;
             ++found;
-            QVERIFY(bounded(it->DisplayCaption(), item_));
+            QVERIFY(bounded(it->displayCaption(), item_));
             // Only the first characters of the title are read.
-            QVERIFY2(it->Caption().size() <= kDisplayReadChars, qPrintable(QString::number(it->Caption().size())));
-            QVERIFY(item_.startsWith(it->Caption()));
+            QVERIFY2(it->caption().size() <= kDisplayReadChars, qPrintable(QString::number(it->caption().size())));
+            QVERIFY(item_.startsWith(it->caption()));
         }
         QCOMPARE(found, 1);
     }

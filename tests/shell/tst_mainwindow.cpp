@@ -82,7 +82,7 @@ QStringList visibleOrder(MainWindow& w)
 {
     QList<QToolButton*> shown;
     for (int i = 1; i <= 8; ++i) {
-        QToolButton* b = w.FindNavButton(QStringLiteral("toolbar0%1").arg(i));
+        QToolButton* b = w.findNavButton(QStringLiteral("toolbar0%1").arg(i));
         if (b && !b->isHidden()) shown << b;
     }
     std::sort(shown.begin(), shown.end(), [](QToolButton* a, QToolButton* b) { return a->y() < b->y(); });
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(task->loads, 1);
         int taskCloses = -1;
         connect(task, &QObject::destroyed, this, [&] { taskCloses = 1; });
-        w.FreeModuleViews();
+        w.releaseModuleViews();
         QVERIFY(!w.view(ViewKind::Schedule));
         QVERIFY(!task);
         QCOMPARE(taskCloses, 1);
@@ -270,7 +270,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(w.showView(ViewKind::Goal));
         QVERIFY(w.showView(ViewKind::Memo));
-        w.FreeModuleViews(); // goals come before memos
+        w.releaseModuleViews(); // goals come before memos
         QVERIFY(!w.view(ViewKind::Goal));
         QVERIFY(!w.view(ViewKind::Memo));
     }
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("墨舟帮助"));
         delete HelpWindow::shared();
         TestAccount acc("menus", false);
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         QVERIFY(w.operationMenu()->menuAction()->isVisible());
         QVERIFY(w.viewMenu()->menuAction()->isVisible());
         QVERIFY(w.toolsMenu()->menuAction()->isVisible());

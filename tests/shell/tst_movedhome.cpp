@@ -112,7 +112,7 @@ private Q_SLOTS:
         // The first folder: its account (and one outside, of the same name
         // in another data folder) fresh from the template, never opened.
         for (const QString& account : {a + "data/我的账户.lmz", o + "账户/外面.lmz", o + "data/我的账户.lmz"})
-            QVERIFY(AccountService::CreateAccountFile(account));
+            QVERIFY(AccountService::createAccountFile(account));
         {
             IniFile ini(a + QStringLiteral("config.ini"));
             ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), place(stored));
@@ -185,7 +185,7 @@ private Q_SLOTS:
             return p;
         };
         for (const QString& account : {o + "账户/外面.lmz", o + "data/我的账户.lmz"})
-            QVERIFY(AccountService::CreateAccountFile(account));
+            QVERIFY(AccountService::createAccountFile(account));
         QVERIFY(QDir().mkpath(a + QStringLiteral("data")));
         if (!link.isEmpty()) QVERIFY(QFile::link(place(real), a + link));
         {
@@ -205,7 +205,7 @@ private Q_SLOTS:
             DataModule data;
             AccountUi ui;
             Settings().load();
-            const bool opened = AccountService::OpenAccountAtStart(Settings().CurrentDbFile, ui);
+            const bool opened = AccountService::openAccountAtStart(Settings().CurrentDbFile, ui);
             *texts = boxes.texts();
             Account() = AccountState();
             return opened;

@@ -31,7 +31,7 @@ struct NavView {
     ViewKind kind;
 };
 const NavView kViews[] = {
-    {"toolbar01", "墨舟今日", "Ctrl+1", ViewKind::Today},  {"toolbar02", "工作篮", "Ctrl+2", ViewKind::Inbox},
+    {"toolbar01", "墨舟今日", "Ctrl+1", ViewKind::Today},  {"toolbar02", "工作篮", "Ctrl+2", ViewKind::InBasket},
     {"toolbar03", "目标", "Ctrl+0", ViewKind::Goal},        {"toolbar04", "日程表", "Ctrl+3", ViewKind::Schedule},
     {"toolbar05", "任务", "Ctrl+4", ViewKind::Task},        {"toolbar06", "人脉", "Ctrl+5", ViewKind::Contact},
 };
@@ -91,7 +91,7 @@ private Q_SLOTS:
         // The account is opened by the main window, as the user opens it.
         account_ = std::make_unique<TestAccount>("nav", false);
         main_->resize(1100, 760);
-        QVERIFY(main_->OpenAccount(account_->path(), true));
+        QVERIFY(main_->openAccount(account_->path(), true));
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
         QApplication::setActiveWindow(main_.get());
@@ -138,7 +138,7 @@ private Q_SLOTS:
             QCOMPARE(checkedButtons(), QStringList{QString::fromLatin1(v.button)});
 
             QVERIFY(main_->showView(other.kind));
-            QToolButton* b = main_->FindNavButton(QString::fromLatin1(v.button));
+            QToolButton* b = main_->findNavButton(QString::fromLatin1(v.button));
             QTest::mouseClick(b, Qt::LeftButton);
             QCOMPARE(main_->visibleView(), main_->view(v.kind));
             QCOMPARE(checkedButtons(), QStringList{QString::fromLatin1(v.button)});
@@ -160,7 +160,7 @@ private Q_SLOTS:
         IniFile(ConfigIniPath()).writeInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"),
                                               ModuleRegistry::startNumberOf(k));
         main_ = std::make_unique<MainWindow>();
-        QVERIFY(main_->OpenAccount(account_->path(), true));
+        QVERIFY(main_->openAccount(account_->path(), true));
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
         QTRY_VERIFY(main_->visibleView());
@@ -186,7 +186,7 @@ private Q_SLOTS:
         });
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(bar, &click);
-        for (int i = 1; i <= 8; ++i) shown << main_->FindNavButton(QStringLiteral("toolbar0%1").arg(i))->text();
+        for (int i = 1; i <= 8; ++i) shown << main_->findNavButton(QStringLiteral("toolbar0%1").arg(i))->text();
         QCOMPARE(named, shown);
         QVERIFY(named.contains(QStringLiteral("工作篮")));
     }
@@ -195,7 +195,7 @@ private Q_SLOTS:
     // (a checkable button would toggle itself off).
     void clickOnTheShownViewKeepsItsButton()
     {
-        QToolButton* today = main_->FindNavButton(QStringLiteral("toolbar01"));
+        QToolButton* today = main_->findNavButton(QStringLiteral("toolbar01"));
         QTest::mouseClick(today, Qt::LeftButton);
         QTest::mouseClick(today, Qt::LeftButton);
         QCOMPARE(main_->visibleView(), main_->view(ViewKind::Today));

@@ -215,7 +215,7 @@ class TestPageReads : public QObject {
         main_->resize(1000, 760);
         main_->show();
         if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
-        QToolButton* b = main_->FindNavButton(button);
+        QToolButton* b = main_->findNavButton(button);
         if (!b) b = main_->findChild<QToolButton*>(button);
         if (!b || !b->isVisible()) return nullptr;
         b->click();
@@ -245,10 +245,10 @@ class TestPageReads : public QObject {
         QTest::addColumn<int>("kind");
         QTest::addColumn<AddRecord>("addRecord");
         const auto announce = [](RecordKind kind, qint64 id) { ChangeNotices::announce(kind, id, ChangeKind::Inserted); };
-        QTest::newRow("工作篮") << "toolbar02" << int(ViewKind::Inbox) << AddRecord([announce] {
+        QTest::newRow("工作篮") << "toolbar02" << int(ViewKind::InBasket) << AddRecord([announce] {
             insert("usernote", {{"keyid", 900}, {"nodetitle", "新想法"}, {"nodetype", "2"}, {"nodelevel", 1},
                                 {"createdate", moment(40, 0)}, {"updatedate", moment(40, 0)}, {"isjm", "2"}, {"gqwtx", 0}});
-            announce(RecordKind::Inbox, 900);
+            announce(RecordKind::InBasket, 900);
         });
         QTest::newRow("目标") << "toolbar03" << int(ViewKind::Goal) << AddRecord([announce] {
             announce(RecordKind::Goal, insert("target", {{"pid", 0}, {"nodelevel", 1}, {"nodeindex", 9}, {"tagname", "新目标"},
@@ -276,7 +276,7 @@ class TestPageReads : public QObject {
             MemosPage::memoSaved(key, true, "新备忘", QDateTime(), QDateTime(), false);
         });
         if (!withSafe) return;
-        QTest::newRow("墨舟资讯") << "infoButton" << int(ViewKind::Info) << AddRecord();
+        QTest::newRow("墨舟资讯") << "infoButton" << int(ViewKind::Sayings) << AddRecord();
         QTest::newRow("密码箱") << "safeButton" << -1 << AddRecord();
     }
 

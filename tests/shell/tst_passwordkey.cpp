@@ -21,7 +21,7 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
 #include "shell/BackupCommands.h"
@@ -100,13 +100,13 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        Backup::ResetAutoBackupTime();
+        Backup::resetAutoBackupTime();
         Account() = AccountState();
     }
     void cleanup()
     {
         delete RestoreDialog::shared();
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         Account() = AccountState();
     }
 
@@ -118,14 +118,14 @@ private Q_SLOTS:
         {
             SharedServices services;
             MainWindow w;
-            path = AccountService::PathForName("日常");
-            QVERIFY(AccountService::CreateAccountFile(path));
-            QVERIFY(w.OpenAccount(path, false));
+            path = AccountService::pathForName("日常");
+            QVERIFY(AccountService::createAccountFile(path));
+            QVERIFY(w.openAccount(path, false));
             QVERIFY(Db().exec("insert into mytask (rctitle) values (?)", {QStringLiteral("买菜")}));
 
             DialogAnswer<NewPasswordDialog> setPassword([](NewPasswordDialog* d) {
-                d->Edit1->setText(QStringLiteral("秘密1"));
-                d->Edit2->setText(QStringLiteral("秘密1"));
+                d->passwordEdit->setText(QStringLiteral("秘密1"));
+                d->confirmEdit->setText(QStringLiteral("秘密1"));
                 QVERIFY(TestWidgets::clickButton(d, QStringLiteral("确定")));
             });
             QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("密码保护")));
@@ -142,13 +142,13 @@ private Q_SLOTS:
         QString caption;
         bool windowShown = true;
         DialogAnswer<PasswordPromptDialog> prompt([&](PasswordPromptDialog* d) {
-            caption = d->GroupBox1->title();
+            caption = d->promptGroup->title();
             windowShown = w.isVisible();
-            d->Edit1->setText(QStringLiteral("秘密1"));
+            d->passwordEdit->setText(QStringLiteral("秘密1"));
             d->accept();
         });
         QCOMPARE(Account().CurrentDbFile, path);
-        QVERIFY(w.OpenAccount(Account().CurrentDbFile, false));
+        QVERIFY(w.openAccount(Account().CurrentDbFile, false));
         QCOMPARE(prompt.count(), 1);
         QCOMPARE(caption, QStringLiteral("选择账户:日常.lmz"));
         QVERIFY(!windowShown);
@@ -167,13 +167,13 @@ private Q_SLOTS:
         setSys("SysPsdOff", false);
         DataModule data;
         InstallReminderPolls(&data);
-        const QString path = AccountService::PathForName("auto");
+        const QString path = AccountService::pathForName("auto");
         {
             SharedServices services;
             MainWindow w;
-            QVERIFY(AccountService::CreateAccountFile(path));
-            QVERIFY(w.OpenAccount(path, false));
-            QVERIFY(AccountService::SetAccountPassword("pw"));
+            QVERIFY(AccountService::createAccountFile(path));
+            QVERIFY(w.openAccount(path, false));
+            QVERIFY(AccountService::setAccountPassword("pw"));
             QVERIFY(Db().exec("insert into rwtable (rctitle,alarmdate,rwjindw,gqwtx,groupid,isalarm) values (?,?,0,0,7,1)",
                               {QStringLiteral("交房租"), start.addSecs(60)}));
             endProgram();
@@ -184,15 +184,15 @@ private Q_SLOTS:
             SharedServices services;
             MainWindow w;
             DialogAnswer<PasswordPromptDialog> prompt([](PasswordPromptDialog* d) {
-                QTest::keyClicks(d->Edit1, "pw");
+                QTest::keyClicks(d->passwordEdit, "pw");
                 d->accept();
             });
-            QVERIFY(!w.OpenAccount(path, true));
+            QVERIFY(!w.openAccount(path, true));
             QVERIFY(!Account().AccountOpen);
             QVERIFY(!w.isVisible());
             QCOMPARE(prompt.count(), 0);
             // The tray offers 登陆, which asks the password and opens it.
-            QAction* login = TestWidgets::findByText<QAction>(w.TBPopupMenu1(), QStringLiteral("登陆"));
+            QAction* login = TestWidgets::findByText<QAction>(w.trayLoginMenu(), QStringLiteral("登陆"));
             QVERIFY(login);
             login->trigger();
             QCOMPARE(prompt.count(), 1);
@@ -207,22 +207,22 @@ private Q_SLOTS:
             SharedServices services;
             MainWindow w;
             DialogAnswer<PasswordPromptDialog> prompt([](PasswordPromptDialog* d) { d->reject(); });
-            QVERIFY(w.OpenAccount(path, true));
+            QVERIFY(w.openAccount(path, true));
             QVERIFY(Account().AccountOpen);
             QVERIFY(Account().WindowLocked);
             QVERIFY(!w.isVisible());
             QCOMPARE(prompt.count(), 0);
             clock.advance(60);
             data.alarmTimerTimer();
-            ReminderPopup* pop = AlarmWindow(false);
+            ReminderPopup* pop = ReminderPopupWindow(false);
             QVERIFY(pop);
             QVERIFY(pop->isVisible());
             QCOMPARE(pop->model()->entry(0).caption, QStringLiteral("交房租"));
             // Showing the window asks for the password first.
-            w.ToggleMainWindow();
+            w.toggleMainWindow();
             QCOMPARE(prompt.count(), 1);
             QVERIFY(!w.isVisible());
-            ReleaseAlarmWindow();
+            ReleaseReminderPopupWindow();
             endProgram();
         }
         QVERIFY(boxes.texts().isEmpty());
@@ -234,7 +234,7 @@ private Q_SLOTS:
         FakeKeyring keyring;
         setSys("SysPsdOff", false);
         TestAccount acc("kept");
-        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountService::setAccountPassword("pw"));
         acc.ui.passwords = QStringList{"pw"};
         QVERIFY(acc.open());
         QCOMPARE(keyring.entries.size(), 1);
@@ -263,12 +263,12 @@ private Q_SLOTS:
         InstallDataModule(data);
         SharedServices services;
         MainWindow w;
-        const QString path = AccountService::PathForName(QStringLiteral("家庭"));
-        QVERIFY(AccountService::CreateAccountFile(path));
-        QVERIFY(w.OpenAccount(path, false));
+        const QString path = AccountService::pathForName(QStringLiteral("家庭"));
+        QVERIFY(AccountService::createAccountFile(path));
+        QVERIFY(w.openAccount(path, false));
         // Another account of the same home is not this one's to re-key.
-        const QString other = AccountService::PathForName(QStringLiteral("别人"));
-        QVERIFY(AccountService::CreateAccountFile(other));
+        const QString other = AccountService::pathForName(QStringLiteral("别人"));
+        QVERIFY(AccountService::createAccountFile(other));
         QVERIFY(Db().exec("insert into mytask (rctitle) values (?)", {QStringLiteral("最早")}));
 
         // 自动备份, by the data module's timer, in the background.
@@ -295,16 +295,16 @@ private Q_SLOTS:
         QCOMPARE(restore.count(), 1);
         // A copy by hand, named as the user liked.
         QVERIFY(QDir().mkpath(AppDir() + "data/old"));
-        QVERIFY(QFile::copy(Backup::DefaultBackupDir() + "0304102030_家庭.lmz", AppDir() + "data/old/留底.lmz"));
+        QVERIFY(QFile::copy(Backup::defaultBackupDir() + "0304102030_家庭.lmz", AppDir() + "data/old/留底.lmz"));
 
-        const QStringList copies = {Backup::DefaultBackupDir() + "0304102030_家庭.lmz", AppDir() + "20260304家庭.lmz",
-                                    AppDir() + "20260304bak.lmz", Backup::DefaultBackupDir() + "0304102130_restore_家庭.lmz",
+        const QStringList copies = {Backup::defaultBackupDir() + "0304102030_家庭.lmz", AppDir() + "20260304家庭.lmz",
+                                    AppDir() + "20260304bak.lmz", Backup::defaultBackupDir() + "0304102130_restore_家庭.lmz",
                                     AppDir() + "data/old/留底.lmz"};
         for (const QString& copy : copies) QVERIFY2(opensWith(copy, DbPassword()), qPrintable(copy));
 
         DialogAnswer<NewPasswordDialog> setPassword([](NewPasswordDialog* d) {
-            d->Edit1->setText(QStringLiteral("秘密2"));
-            d->Edit2->setText(QStringLiteral("秘密2"));
+            d->passwordEdit->setText(QStringLiteral("秘密2"));
+            d->confirmEdit->setText(QStringLiteral("秘密2"));
             QVERIFY(TestWidgets::clickButton(d, QStringLiteral("确定")));
         });
         QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("密码保护")));
@@ -326,13 +326,13 @@ private Q_SLOTS:
 
         // Each copy restores with the password.
         TestAccountUi ui;
-        QVERIFY(AccountService::OpenAccount(path, false, ui, QStringLiteral("秘密2")));
+        QVERIFY(AccountService::openAccount(path, false, ui, QStringLiteral("秘密2")));
         for (const QString& copy : copies) {
             clock.advance(60);
             QString password;
             ui.passwords = QStringList{QStringLiteral("秘密2")};
-            QCOMPARE(AccountKey::UnlockBackup(copy, ui, password), AccountKey::BackupAccess::Readable);
-            QCOMPARE(Backup::RestoreFrom(copy, ui, password), Backup::RestoreResult::Restored);
+            QCOMPARE(AccountKey::unlockBackup(copy, ui, password), AccountKey::BackupAccess::Readable);
+            QCOMPARE(Backup::restoreFrom(copy, ui, password), Backup::RestoreResult::Restored);
             QCOMPARE(Db().scalar("select rctitle from mytask").toString(), QStringLiteral("最早"));
         }
         endProgram();
@@ -343,11 +343,11 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         FixedClock clock(QDateTime(QDate(2025, 6, 7), QTime(8, 9, 10)));
         TestAccount acc("work");
-        QVERIFY(AccountService::SetAccountPassword("A"));
+        QVERIFY(AccountService::setAccountPassword("A"));
         QVERIFY(Db().exec("insert into mytask (rctitle) values ('in the copy')"));
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
         clock.advance(60);
-        QVERIFY(AccountService::SetAccountPassword("B"));
+        QVERIFY(AccountService::setAccountPassword("B"));
 
         auto restore = [&](const QStringList& passwords) {
             acc.ui.passwords = passwords;
@@ -388,7 +388,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("held");
-        QVERIFY(AccountService::SetAccountPassword("A"));
+        QVERIFY(AccountService::setAccountPassword("A"));
         // Another reader holds the file, so the new key cannot be committed.
         Database reader;
         QVERIFY(reader.open(acc.path(), "A"));
@@ -398,11 +398,11 @@ private Q_SLOTS:
 
         bool stayedOpen = false;
         DialogAnswer<NewPasswordDialog> setPassword([&](NewPasswordDialog* d) {
-            d->Edit1->setText("B");
-            d->Edit2->setText("B");
-            d->Button1->click();
+            d->passwordEdit->setText("B");
+            d->confirmEdit->setText("B");
+            d->okButton->click();
             stayedOpen = d->isVisible();
-            d->Button2->click();
+            d->cancelButton->click();
         });
         NewPasswordDialog::run(nullptr);
         QCOMPARE(setPassword.count(), 1);

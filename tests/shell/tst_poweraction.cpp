@@ -44,7 +44,7 @@ TimedShutdownDialog* armShutdown(MainWindow& w)
     item->trigger();
     TimedShutdownDialog* d = TimedShutdownDialog::shared();
     if (!d) return nullptr;
-    d->DateTimePicker1->setTime(kEvening.time());
+    d->timeEdit->setTime(kEvening.time());
     TestWidgets::clickButton(d, "启动");
     return d;
 }
@@ -71,7 +71,7 @@ private Q_SLOTS:
         TimedShutdownDialog* d = armShutdown(w);
         QVERIFY(d && d->isArmed());
 
-        d->TimercloseTimer();
+        d->timercloseTimer();
         QCOMPARE(power.requests, QList<Power::Action>{Power::Action::Shutdown});
         QCOMPARE(boxes.last(), QStringLiteral("系统拒绝了关机请求，计算机没有关闭，墨舟继续运行。"));
         QVERIFY(acc.data()->isConnected());
@@ -82,7 +82,7 @@ private Q_SLOTS:
         Tasks::NewTask();
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
-        e->Edit1->setText(QStringLiteral("关机失败后保存"));
+        e->subjectEdit->setText(QStringLiteral("关机失败后保存"));
         e->actSave->trigger();
         e->close();
         QCOMPARE(tasksInFile(acc.path(), QStringLiteral("关机失败后保存")), 1);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         Tasks::NewTask();
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
-        e->Edit1->setText(QStringLiteral("关机前未保存"));
+        e->subjectEdit->setText(QStringLiteral("关机前未保存"));
         bool connectedAtRequest = false;
         struct WatchingPower : FakePower {
             bool* connected = nullptr;
@@ -117,7 +117,7 @@ private Q_SLOTS:
             WatchingPower watching;
             watching.connected = &connectedAtRequest;
             boxes.queue(QMessageBox::Yes); // 是否保存资料
-            d->TimercloseTimer();
+            d->timercloseTimer();
             QCOMPARE(watching.requests, QList<Power::Action>{Power::Action::Shutdown});
         }
         QVERIFY(connectedAtRequest);

@@ -125,18 +125,18 @@ private Q_SLOTS:
         InstallModules();
         MainWindow w;
         TestAccount acc("private", false);
-        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.openAccount(acc.path(), false));
         w.resize(1000, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        for (ViewKind kind : {ViewKind::Today, ViewKind::Inbox, ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
+        for (ViewKind kind : {ViewKind::Today, ViewKind::InBasket, ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
                               ViewKind::Contact}) {
             QVERIFY(w.showView(kind));
             QCoreApplication::processEvents();
         }
         qWarning("a line for the log");
         QVERIFY(QFileInfo::exists(DebugLog::path()));
-        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(Backup::autoBackupTick());
 
         // A calendar type with a picture of its own.
         const QString png = writePicture("日历图.png", Qt::red);
@@ -145,9 +145,9 @@ private Q_SLOTS:
             CalendarTypesDialog types(&w);
             types.show();
             WhenShown<CalendarStyleDialog> editor([](CalendarStyleDialog* e) {
-                e->Edit1->setText(QStringLiteral("私人"));
+                e->nameEdit->setText(QStringLiteral("私人"));
                 e->pickPicture();
-                e->BitBtn1->click();
+                e->okButton->click();
             });
             types.newButton->click();
             QVERIFY(editor.fired());
@@ -160,10 +160,10 @@ private Q_SLOTS:
         auto* e = qobject_cast<ContactEditor*>(Contacts::ShowContactEditor(0));
         QVERIFY(e);
         qobject_cast<QLineEdit*>(e->columnControl(QStringLiteral("uname")))->setText(QStringLiteral("甲"));
-        e->PageControl1->setCurrentWidget(e->photosPage);
+        e->pageTabs->setCurrentWidget(e->photosPage);
         {
             WhenShown<AttachmentKeepDialog> kind([](AttachmentKeepDialog* d) {
-                d->RadioButton2->setChecked(true);
+                d->copyRadio->setChecked(true);
                 d->accept();
             });
             e->photosPage->addPhoto();

@@ -43,16 +43,16 @@ class TestProgramStart : public QObject {
 private Q_SLOTS:
     void sandboxDecision()
     {
-        QVERIFY(!WebSandbox::OffReason(0).isEmpty());
-        for (unsigned uid : {1u, 1000u, 65534u}) QVERIFY(WebSandbox::OffReason(uid).isEmpty());
-        QCOMPARE(WebSandbox::LogLine(QStringLiteral("why")), QStringLiteral("web engine: sandbox off: why"));
+        QVERIFY(!WebSandbox::offReason(0).isEmpty());
+        for (unsigned uid : {1u, 1000u, 65534u}) QVERIFY(WebSandbox::offReason(uid).isEmpty());
+        QCOMPARE(WebSandbox::logLine(QStringLiteral("why")), QStringLiteral("web engine: sandbox off: why"));
     }
 
     void startSweepsAndSaysWhyTheSandboxIsOff()
     {
         // An account to start on, as a user has one.
-        const QString account = AccountService::PathForName(QStringLiteral("开始"));
-        QVERIFY(AccountService::CreateAccountFile(account));
+        const QString account = AccountService::pathForName(QStringLiteral("开始"));
+        QVERIFY(AccountService::createAccountFile(account));
         {
             IniFile ini(ConfigIniPath());
             ini.writeString("SYS", "dbfile", account);
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(tmp).entryList({"quillmarch-*"}, QDir::Dirs | QDir::Hidden).size(), 2);
 
         const QByteArray log = readFile(DebugLog::path());
-        const QByteArray line = WebSandbox::LogLine(WebSandbox::OffReason(0)).toUtf8();
+        const QByteArray line = WebSandbox::logLine(WebSandbox::offReason(0)).toUtf8();
         if (::geteuid() == 0) {
             QVERIFY2(log.contains("info default: " + line), log.constData());
             QCOMPARE(log.count(line), 1);

@@ -135,7 +135,7 @@ class TestQuitUnsaved : public QObject {
     std::unique_ptr<SmallDisk> disk_;
     QString account_;                    // the account on the small disk
 
-    InBasketPage* inbox() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox)); }
+    InBasketPage* inBasket() const { return qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket)); }
 
     // 操作 › 新信息, and text typed into it.
     CollectorWindow* typeInCollector()
@@ -152,14 +152,14 @@ class TestQuitUnsaved : public QObject {
     // 工作篮, its 大脑清理器, and text typed under the first trigger.
     MindSweepWindow* typeInMindSweep()
     {
-        QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar02"));
+        QToolButton* nav = main_->findNavButton(QStringLiteral("toolbar02"));
         if (!nav) return nullptr;
         nav->click();
-        if (!inbox() || !TestWidgets::triggerAction(inbox()->toolbar, "大脑清理器")) return nullptr;
+        if (!inBasket() || !TestWidgets::triggerAction(inBasket()->toolbar, "大脑清理器")) return nullptr;
         MindSweepWindow* w = MindSweepWindow::instance();
         if (!w || !QTest::qWaitForWindowExposed(w)) return nullptr;
-        if (w->edt1->text().isEmpty()) return nullptr; // no trigger selected
-        TestWidgets::typeText(w->edt2, kSweepText);
+        if (w->pathEdit->text().isEmpty()) return nullptr; // no trigger selected
+        TestWidgets::typeText(w->contentEdit, kSweepText);
         return w;
     }
 
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(disk_->mounted());
         account_ = disk_->path() + QStringLiteral("small.lmz");
         QVERIFY(QFile::copy(home_->path(), account_));
-        QVERIFY(AccountService::OpenAccount(account_, false, home_->ui));
+        QVERIFY(AccountService::openAccount(account_, false, home_->ui));
         QVERIFY(Account().AccountOpen);
         main_->show();
     }
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(collector && collector->isVisible());
         QVERIFY(sweep && sweep->isVisible());
         QCOMPARE(collector->notetext->toPlainText(), kCollectorText);
-        QCOMPARE(sweep->edt2->toPlainText(), kSweepText);
+        QCOMPARE(sweep->contentEdit->toPlainText(), kSweepText);
         QVERIFY(collector->saveFailedMark->isVisible() || !collectorFirst);
 
         // Room again: the next 退出 stores both without a question and ends.
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(main_->showView(ViewKind::Task));
         Tasks::LoadTasks();
         TaskDetailsPanel* panel = TaskListPages::current()->details();
-        panel->ShowTaskDetails(id);
+        panel->showTaskDetails(id);
         TestWidgets::typeText(panel->subjectEdit(), QStringLiteral("和旧书"));
         QVERIFY(panel->isModified());
         QVERIFY(disk_->fill());
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(newMemo && newMemo->isVisible());
         MemoEditor* memo = TestWidgets::openedTopLevel<MemoEditor>([newMemo] { newMemo->trigger(); });
         QVERIFY(memo);
-        TestWidgets::typeText(memo->Edit1, QStringLiteral("满盘"));
+        TestWidgets::typeText(memo->subjectEdit, QStringLiteral("满盘"));
         QVERIFY(disk_->fill());
         boxes_->queue(QMessageBox::Yes);
         boxes_->queue(QMessageBox::Ok);
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->requests().last().buttons, QMessageBox::Discard | QMessageBox::Cancel);
         QVERIFY(!SharedServices::quitRequested());
         QVERIFY(memo->isVisible());
-        QCOMPARE(memo->Edit1->text(), QStringLiteral("满盘"));
+        QCOMPARE(memo->subjectEdit->text(), QStringLiteral("满盘"));
         memo->Modified = false;
     }
 
@@ -382,16 +382,16 @@ private Q_SLOTS:
         QVERIFY(disk_->fill());
         boxes_->queue(QMessageBox::Ok);
         boxes_->queue(QMessageBox::Cancel);
-        QVERIFY(!AccountService::OpenAccount(home_->path(), false, home_->ui));
+        QVERIFY(!AccountService::openAccount(home_->path(), false, home_->ui));
         QCOMPARE(boxes_->texts(), QStringList({kCollectorFailed, abandonQuestion(QStringLiteral("GTD 信息收集器"))}));
-        QVERIFY(AccountService::SamePath(Account().CurrentDbFile, account_));
+        QVERIFY(AccountService::samePath(Account().CurrentDbFile, account_));
         QVERIFY(collector && collector->isVisible());
         QCOMPARE(collector->notetext->toPlainText(), kCollectorText);
 
         disk_->free();
         boxes_->clear();
-        QVERIFY(AccountService::OpenAccount(home_->path(), false, home_->ui));
-        QVERIFY(AccountService::SamePath(Account().CurrentDbFile, home_->path()));
+        QVERIFY(AccountService::openAccount(home_->path(), false, home_->ui));
+        QVERIFY(AccountService::samePath(Account().CurrentDbFile, home_->path()));
         QCOMPARE(boxes_->texts(), QStringList());
         QCOMPARE(column(account_, QStringLiteral("select nodetitle as v from usernote")), QStringList{kCollectorText});
     }

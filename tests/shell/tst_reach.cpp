@@ -21,7 +21,7 @@
 #include "core/SharedServices.h"
 #include "core/TextCipher.h"
 #include "core/LinkTextEdit.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ReminderPopup.h"
 #include "shell/SearchResultModel.h"
@@ -54,7 +54,7 @@
 #include <memory>
 
 using TodayRows::addContact;
-using TodayRows::addInboxItem;
+using TodayRows::addInBasketItem;
 using TodayRows::addSchedule;
 using TodayRows::addTask;
 using TodayRows::insert;
@@ -249,7 +249,7 @@ class TestReach : public QObject {
 
     // One record of every kind, each found by the keyword 鲸.
     qint64 task_ = 0, series_ = 0, occurrence_ = 0, contact_ = 0, goal_ = 0;
-    const qint64 inbox_ = 301, memo_ = 302, saying_ = 303, article_ = 304, document_ = 305;
+    const qint64 inBasket_ = 301, memo_ = 302, saying_ = 303, article_ = 304, document_ = 305;
 
     MainWindow* main() const { return main_.get(); }
 
@@ -312,7 +312,7 @@ class TestReach : public QObject {
         // An attachment of the series finds the series itself.
         insert("doc", {{"dbid", series_}, {"dbtype", 2}, {"filename", QStringLiteral("鲸.doc")}});
         contact_ = addContact(QStringLiteral("鲸 人脉"));
-        addInboxItem(inbox_, QStringLiteral("鲸 收集"), kStart.addDays(-1));
+        addInBasketItem(inBasket_, QStringLiteral("鲸 收集"), kStart.addDays(-1));
         insert("newnote", {{"keyid", memo_}, {"nodetitle", QStringLiteral("鲸 备忘")}, {"nodetype", 2},
                            {"nodeparentkey", 0}, {"nodelevel", 1}, {"nodeindex", 0}});
         goal_ = insert("target", {{"tagname", QStringLiteral("鲸 目标")}, {"pid", 0}, {"nodelevel", 1}, {"nodeindex", 0}});
@@ -323,7 +323,7 @@ class TestReach : public QObject {
         // One more of the kinds the 删除 rows delete.
         addTask(QStringLiteral("删 任务"), kStart, kStart.addDays(1));
         addContact(QStringLiteral("删 人脉"));
-        addInboxItem(inbox_ + 100, QStringLiteral("删 收集"), kStart.addDays(-1));
+        addInBasketItem(inBasket_ + 100, QStringLiteral("删 收集"), kStart.addDays(-1));
         insert("newnote", {{"keyid", memo_ + 100}, {"nodetitle", QStringLiteral("删 备忘")}, {"nodetype", 2},
                            {"nodeparentkey", 0}, {"nodelevel", 1}, {"nodeindex", 1}});
         insert("target", {{"tagname", QStringLiteral("删 目标")}, {"pid", 0}, {"nodelevel", 1}, {"nodeindex", 1}});
@@ -352,7 +352,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         account_.reset();
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("viewItem");
         QTest::addColumn<QString>("key");
         QTest::newRow("today") << int(ViewKind::Today) << "toolbar01" << "墨舟今日" << "Ctrl+1";
-        QTest::newRow("inbox") << int(ViewKind::Inbox) << "toolbar02" << "工作篮" << "Ctrl+2";
+        QTest::newRow("inbox") << int(ViewKind::InBasket) << "toolbar02" << "工作篮" << "Ctrl+2";
         QTest::newRow("goal") << int(ViewKind::Goal) << "toolbar03" << "目标" << "Ctrl+0";
         QTest::newRow("schedule") << int(ViewKind::Schedule) << "toolbar04" << "日程表" << "Ctrl+3";
         QTest::newRow("task") << int(ViewKind::Task) << "toolbar05" << "任务" << "Ctrl+4";
@@ -377,7 +377,7 @@ private Q_SLOTS:
         QTest::newRow("document") << int(ViewKind::Document) << "toolbar07" << "日记资料" << "Ctrl+6";
         QTest::newRow("memo") << int(ViewKind::Memo) << "toolbar08" << "备忘录" << "Ctrl+7";
         // The sayings and articles: 工具 › 墨舟资讯, its key and the status line.
-        QTest::newRow("info") << int(ViewKind::Info) << "" << "" << "Ctrl+9";
+        QTest::newRow("info") << int(ViewKind::Sayings) << "" << "" << "Ctrl+9";
     }
     void navigation()
     {
@@ -392,7 +392,7 @@ private Q_SLOTS:
         };
         if (!button.isEmpty()) {
             away();
-            QToolButton* b = main_->FindNavButton(button);
+            QToolButton* b = main_->findNavButton(button);
             QVERIFY(b && b->isVisible());
             reach([b] { b->click(); });
             QVERIFY2(showing(k), "button");
@@ -406,7 +406,7 @@ private Q_SLOTS:
         away();
         reach(keyPath(QKeySequence(key)));
         QVERIFY2(showing(k), "key");
-        if (k == ViewKind::Info) {
+        if (k == ViewKind::Sayings) {
             away();
             reach(menuPath(QStringLiteral("工具"), QStringLiteral("墨舟资讯")));
             QVERIFY2(showing(k), "工具 › 墨舟资讯");
@@ -446,7 +446,7 @@ private Q_SLOTS:
         row("tray 显示/隐藏GTD收集器", trayPath("显示/隐藏GTD收集器"), "CollectorWindow");
         row("tray 选项", trayPath("选项"), "SettingsDialog");
         row("tray 新建/打开帐户", [this] {
-            QAction* a = menuItem(main_->TBPopupMenu1(), QStringLiteral("新建/打开帐户"));
+            QAction* a = menuItem(main_->trayLoginMenu(), QStringLiteral("新建/打开帐户"));
             QVERIFY(a && a->isVisible());
             a->trigger();
         }, "AccountDialog");
@@ -495,21 +495,21 @@ private Q_SLOTS:
         reach(menuPath(QStringLiteral("操作"), QStringLiteral("综合搜索")), true);
         QPointer<GlobalSearchWindow> w = GlobalSearchWindow::shared();
         QVERIFY(w && w->isVisible());
-        w->Edit1->setText(QStringLiteral("鲸"));
-        w->Button1->click();
+        w->searchEdit->setText(QStringLiteral("鲸"));
+        w->searchButton->click();
         QTRY_VERIFY(w->results()->rowCount() >= 10);
         int row = -1;
         for (int i = 0; i < w->results()->rowCount(); ++i)
             if (w->results()->hit(i)->caption == caption) row = i;
         QVERIFY2(row >= 0, qPrintable(caption));
-        const QRect at = w->ListView1->visualRect(w->results()->index(row, 0));
+        const QRect at = w->hitList->visualRect(w->results()->index(row, 0));
         const Reached r = reach([&] {
-            QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, at.center());
-            QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, at.center());
+            QTest::mouseClick(w->hitList->viewport(), Qt::LeftButton, {}, at.center());
+            QTest::mouseDClick(w->hitList->viewport(), Qt::LeftButton, {}, at.center());
         });
         if (w) w->close();
         if (reaches == QLatin1String("view:Info")) {
-            QVERIFY(showing(ViewKind::Info));
+            QVERIFY(showing(ViewKind::Sayings));
             return;
         }
         QVERIFY2(r.has(reaches), qPrintable(r.text()));
@@ -543,17 +543,17 @@ private Q_SLOTS:
             QVERIFY(TodayRows::exec("update rctable set isalarm=1, myfield1=0, gqwtx=0, alarmdate=? where id=?",
                                     {TodayRows::at(at), occurrence_}));
             TodayRows::addContactReminder(contact_, QStringLiteral("鲸 提醒"), at);
-            QVERIFY(TodayRows::exec("update usernote set txtime=?, gqwtx=0 where keyid=?", {TodayRows::at(at), inbox_}));
+            QVERIFY(TodayRows::exec("update usernote set txtime=?, gqwtx=0 where keyid=?", {TodayRows::at(at), inBasket_}));
             QVERIFY(TodayRows::exec("update newnote set istx=1, txtime=?, gqwtx=0 where keyid=?",
                                     {TodayRows::at(at), memo_}));
             for (int tick = 0; tick < 6; ++tick) {
                 clock_->advance(15);
                 account_->data()->alarmTimerTimer();
-                account_->data()->Timer1Timer();
+                account_->data()->pollMemoReminders();
             }
             due = true;
         }
-        ReminderPopup* pop = AlarmWindow(false);
+        ReminderPopup* pop = ReminderPopupWindow(false);
         QVERIFY(pop && pop->isVisible());
         int row = -1;
         for (int i = 0; i < pop->model()->rowCount(); ++i)
@@ -647,7 +647,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("newItem");  // the editor Ctrl+N opens
         QTest::addColumn<bool>("previews");    // 打印预览 offered
-        QTest::newRow("inbox") << int(ViewKind::Inbox) << "CollectorWindow" << false;
+        QTest::newRow("inbox") << int(ViewKind::InBasket) << "CollectorWindow" << false;
         QTest::newRow("goal") << int(ViewKind::Goal) << "GoalEditor" << true;
         QTest::newRow("schedule") << int(ViewKind::Schedule) << "ScheduleItemEditor" << true;
         QTest::newRow("task") << int(ViewKind::Task) << "TaskEditor" << true;
@@ -728,14 +728,14 @@ private Q_SLOTS:
             Tasks::OpenTaskEditor(task_);
             QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
             QVERIFY(e && e->isVisible());
-            typeOver(e->Edit1, renamed);
+            typeOver(e->subjectEdit, renamed);
             e->actSave->trigger();
             e->close();
         } else if (kind == QLatin1String("memo")) {
             Records::OpenMemo(memo_);
             QPointer<MemoEditor> e = MemoEditor::openEditorOf(memo_);
             QVERIFY(e && e->isVisible());
-            typeOver(e->Edit1, renamed);
+            typeOver(e->subjectEdit, renamed);
             e->actSave->trigger();
             e->close();
         } else {
@@ -791,7 +791,7 @@ private Q_SLOTS:
         QTest::newRow("task") << int(ViewKind::Task) << "删 任务" << "select count(*) from mytask where rctitle=?";
         QTest::newRow("contact") << int(ViewKind::Contact) << "删 人脉" << "select count(*) from userinfo where uname=?";
         QTest::newRow("memo") << int(ViewKind::Memo) << "删 备忘" << "select count(*) from newnote where nodetitle=?";
-        QTest::newRow("inbox") << int(ViewKind::Inbox) << "删 收集" << "select count(*) from usernote where nodetitle=?";
+        QTest::newRow("inbox") << int(ViewKind::InBasket) << "删 收集" << "select count(*) from usernote where nodetitle=?";
         QTest::newRow("goal") << int(ViewKind::Goal) << "删 目标" << "select count(*) from target where tagname=?";
     }
     void deleteInView()

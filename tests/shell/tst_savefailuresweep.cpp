@@ -127,7 +127,7 @@ class TestSaveFailureSweep : public QObject {
             QVERIFY(c && c->isVisible());
             TestWidgets::typeText(c->notetext, "忙时记下的");
             hold();
-            c->SpTBXItem3->trigger();
+            c->saveAndCloseAction->trigger();
             release(SaveSite::Collector);
             QVERIFY(c->isVisible());
             QCOMPARE(c->notetext->toPlainText(), QStringLiteral("忙时记下的"));
@@ -137,10 +137,10 @@ class TestSaveFailureSweep : public QObject {
         out[SaveSite::InBasketDetail] = [this] {
             // 工作篮: an item chosen, its text typed on, the panel's 保存.
             GtdRows::addItem(1, QStringLiteral("第一条"));
-            main_->FindNavButton(QStringLiteral("toolbar02"))->click();
-            auto* page = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
+            main_->findNavButton(QStringLiteral("toolbar02"))->click();
+            auto* page = qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket));
             QVERIFY(page);
-            clickIndex(page->vtNote, page->FindItemNode(1));
+            clickIndex(page->vtNote, page->findItemNode(1));
             page->notetext->setFocus();
             page->notetext->moveCursor(QTextCursor::End);
             keysInto(page->notetext, QStringLiteral("，再加一句"));
@@ -153,34 +153,34 @@ class TestSaveFailureSweep : public QObject {
             // 目标: 量化分析 typed for a goal, then another goal clicked.
             GoalRows::addGoal(1, 0, QStringLiteral("甲"), 0, 0);
             GoalRows::addGoal(2, 0, QStringLiteral("乙"), 1, 0);
-            main_->FindNavButton(QStringLiteral("toolbar03"))->click();
+            main_->findNavButton(QStringLiteral("toolbar03"))->click();
             auto* page = qobject_cast<GoalsPage*>(main_->view(ViewKind::Goal));
             QVERIFY(page);
-            clickIndex(page->tree, page->FindGoalNode(1));
+            clickIndex(page->tree, page->findGoalNode(1));
             page->analysis->setFocus();
             keysInto(page->analysis, QStringLiteral("每周三次"));
             hold();
-            clickIndex(page->tree, page->FindGoalNode(2));
+            clickIndex(page->tree, page->findGoalNode(2));
             QCoreApplication::processEvents();
             release(SaveSite::GoalReview);
             QCOMPARE(page->analysis->toPlainText(), QStringLiteral("每周三次"));
         };
         out[SaveSite::MindSweep] = [this] {
             // 工作篮 › 大脑清理器: an entry typed under a trigger, 添加.
-            main_->FindNavButton(QStringLiteral("toolbar02"))->click();
-            auto* inbox = qobject_cast<InBasketPage*>(main_->view(ViewKind::Inbox));
+            main_->findNavButton(QStringLiteral("toolbar02"))->click();
+            auto* inbox = qobject_cast<InBasketPage*>(main_->view(ViewKind::InBasket));
             QVERIFY(inbox && TestWidgets::triggerAction(inbox->toolbar, "大脑清理器"));
             MindSweepWindow* w = MindSweepWindow::instance();
             QVERIFY(w && QTest::qWaitForWindowExposed(w));
             QStandardItem* trigger = w->triggerItem(2);
             QVERIFY(trigger);
-            w->tabs->setCurrentIndex(trigger->model() == w->model2 ? 1 : 0);
+            w->tabs->setCurrentIndex(trigger->model() == w->personalModel ? 1 : 0);
             w->activeTree()->setCurrentIndex(trigger->index());
-            w->edt2->setPlainText(QStringLiteral("写下来的事"));
+            w->contentEdit->setPlainText(QStringLiteral("写下来的事"));
             hold();
             QVERIFY(TestWidgets::clickButton(w, "btn2"));
             release(SaveSite::MindSweep);
-            QCOMPARE(w->edt2->toPlainText(), QStringLiteral("写下来的事"));
+            QCOMPARE(w->contentEdit->toPlainText(), QStringLiteral("写下来的事"));
         };
         out[SaveSite::TaskDetails] = [this] {
             // 任务: the details panel of a task, its subject changed.
@@ -188,10 +188,10 @@ class TestSaveFailureSweep : public QObject {
             QVERIFY(main_->showView(ViewKind::Task));
             Tasks::LoadTasks();
             TaskDetailsPanel* panel = TaskListPages::current()->details();
-            panel->ShowTaskDetails(id);
+            panel->showTaskDetails(id);
             panel->subjectEdit()->setText(QStringLiteral("忙时的任务！"));
             hold();
-            QVERIFY(!panel->SaveDetails());
+            QVERIFY(!panel->saveDetails());
             release(SaveSite::TaskDetails);
             QVERIFY(panel->isModified());
         };
@@ -204,15 +204,15 @@ class TestSaveFailureSweep : public QObject {
             QVERIFY(safe && safe->isVisible());
             bool stayed = false;
             WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
-                d->Edit1->setText(QStringLiteral("网银"));
-                d->ComboBox1->setEditText(QStringLiteral("我"));
-                d->Edit2->setText(QStringLiteral("口令"));
-                d->Edit3->setText(QStringLiteral("口令"));
-                d->Edit6->setText(QStringLiteral("网站"));
+                d->titleEdit->setText(QStringLiteral("网银"));
+                d->userBox->setEditText(QStringLiteral("我"));
+                d->passwordEdit->setText(QStringLiteral("口令"));
+                d->confirmEdit->setText(QStringLiteral("口令"));
+                d->labelsEdit->setText(QStringLiteral("网站"));
                 hold();
                 QTest::mouseClick(d->saveButton, Qt::LeftButton);
                 release(SaveSite::SafeEntry);
-                stayed = d->isVisible() && d->Edit1->text() == QStringLiteral("网银");
+                stayed = d->isVisible() && d->titleEdit->text() == QStringLiteral("网银");
                 if (d->isVisible()) QTest::mouseClick(d->cancelButton, Qt::LeftButton);
             });
             QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")), "新建"));
@@ -264,9 +264,9 @@ class TestSaveFailureSweep : public QObject {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* m = qobject_cast<MemoEditor*>(w); m && m->isVisible()) memo = m;
             QVERIFY(memo);
-            memo->Edit1->setFocus();
-            memo->Edit1->setText(QStringLiteral("忙时的备忘"));
-            Q_EMIT memo->Edit1->textEdited(memo->Edit1->text());
+            memo->subjectEdit->setFocus();
+            memo->subjectEdit->setText(QStringLiteral("忙时的备忘"));
+            Q_EMIT memo->subjectEdit->textEdited(memo->subjectEdit->text());
             memo->notetext->setPlainText(QStringLiteral("账户忙时写下"));
             hold();
             boxes_->queue(QMessageBox::Yes);
@@ -280,14 +280,14 @@ class TestSaveFailureSweep : public QObject {
         out[SaveSite::ContactRecord] = [this] {
             // 人脉: a contact's 联系记录 added from its pop-up menu.
             const qint64 k = ContactRows::addContact(QStringLiteral("甲"));
-            main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+            main_->findNavButton(QStringLiteral("toolbar06"))->click();
             auto* page = qobject_cast<ContactsPage*>(main_->view(ViewKind::Contact));
             QVERIFY(page);
             ContactDetailPane* pane = page->detailPane();
-            pane->ShowContactDetail(QString::number(k));
+            pane->showContactDetail(QString::number(k));
             bool stayed = false;
             WhenShown<ContactRecordDialog> dialog([&](ContactRecordDialog* d) {
-                d->Memo1->setPlainText(QStringLiteral("电话"));
+                d->noteEdit->setPlainText(QStringLiteral("电话"));
                 hold();
                 d->saveButton->click();
                 release(SaveSite::ContactRecord);
@@ -309,15 +309,15 @@ class TestSaveFailureSweep : public QObject {
             QVERIFY(!ArticleEditor::openEditors().isEmpty());
             ArticleEditor* e = ArticleEditor::openEditors().last();
             e->dytitle->setText(QStringLiteral("忙时的资料"));
-            QVERIFY(e->SaveDocument(0));
+            QVERIFY(e->saveDocument(0));
             e->dytitle->setText(QStringLiteral("忙时的资料（改）"));
-            e->SetModified(true);
+            e->setModified(true);
             hold();
-            QVERIFY(!e->SaveDocument(0));
+            QVERIFY(!e->saveDocument(0));
             release(SaveSite::Article);
             QVERIFY(e->isVisible());
             QCOMPARE(e->dytitle->text(), QStringLiteral("忙时的资料（改）"));
-            e->SetModified(false);
+            e->setModified(false);
             e->close();
         };
         out[SaveSite::SettledEditor] = [this] {
@@ -328,7 +328,7 @@ class TestSaveFailureSweep : public QObject {
             Tasks::NewTask();
             QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
             QVERIFY(e);
-            e->Edit1->setText(QStringLiteral("忙时的任务"));
+            e->subjectEdit->setText(QStringLiteral("忙时的任务"));
             hold();
             QVERIFY(!WorkSettler::settle(main_.get(), WorkSettler::Mode::SaveUnasked));
             const QStringList settling = boxes_->texts();

@@ -54,7 +54,7 @@ private Q_SLOTS:
         main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>("search", false);
         main_->resize(1100, 760);
-        QVERIFY(main_->OpenAccount(account_->path(), true));
+        QVERIFY(main_->openAccount(account_->path(), true));
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
         // Only a dialog shown from the start of the search can show here:
@@ -115,7 +115,7 @@ private Q_SLOTS:
         search->trigger();
         GlobalSearchWindow* w = GlobalSearchWindow::shared();
         QVERIFY(w && w->isVisible());
-        w->Edit1->setText(QStringLiteral("海豚"));
+        w->searchEdit->setText(QStringLiteral("海豚"));
 
         bool seen = false;
         int listedWhenSeen = -1;

@@ -84,7 +84,7 @@ class TestSessionEnd : public QObject {
         main_->resize(1000, 700);
         InstallTerminateHandler(main_.get());
         if (!account_) account_ = std::make_unique<TestAccount>(QStringLiteral("会话"));
-        else QVERIFY(main_->OpenAccount(account_->path(), false));
+        else QVERIFY(main_->openAccount(account_->path(), false));
         main_->show();
         if (!mayEnd) QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
     }
@@ -113,7 +113,7 @@ class TestSessionEnd : public QObject {
         QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
         if (!newMemo || !newMemo->isVisible()) return nullptr;
         MemoEditor* memo = TestWidgets::openedTopLevel<MemoEditor>([newMemo] { newMemo->trigger(); });
-        if (memo) TestWidgets::typeText(memo->Edit1, subject);
+        if (memo) TestWidgets::typeText(memo->subjectEdit, subject);
         return memo;
     }
 
@@ -140,10 +140,10 @@ class TestSessionEnd : public QObject {
                 d->setProperty("typedByTest", true);
                 ++shown;
                 if (d->windowTitle() == QStringLiteral("设置密码箱问答")) {
-                    d->Edit1->setText(QStringLiteral("小学的名字"));
-                    d->Edit2->setText(newAnswer);
+                    d->questionEdit->setText(QStringLiteral("小学的名字"));
+                    d->answerEdit->setText(newAnswer);
                 } else {
-                    d->Edit2->setText(oldAnswer);
+                    d->answerEdit->setText(oldAnswer);
                 }
                 QTest::mouseClick(d->okButton, Qt::LeftButton);
             }
@@ -185,9 +185,9 @@ private Q_SLOTS:
         QVERIFY(safe);
         bool signalled = false;
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
-            TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
-            d->Memo1->setPlainText(QStringLiteral("周五前改密码"));
-            TestWidgets::typeText(d->Edit2, QStringLiteral("secret-1"));
+            TestWidgets::typeText(d->titleEdit, QStringLiteral("网上银行"));
+            d->remarkEdit->setPlainText(QStringLiteral("周五前改密码"));
+            TestWidgets::typeText(d->passwordEdit, QStringLiteral("secret-1"));
             terminate();
             signalled = QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
@@ -213,12 +213,12 @@ private Q_SLOTS:
         QString titleShown, noteShown;
         bool stayed = true;
         WhenShown<SafeEntryEditor> reopened([&](SafeEntryEditor* d) {
-            titleShown = d->Edit1->text();
-            noteShown = d->Memo1->toPlainText();
-            d->ComboBox1->setEditText(QStringLiteral("me"));
-            d->Edit2->setText(QStringLiteral("pw"));
-            d->Edit3->setText(QStringLiteral("pw"));
-            d->Edit6->setText(QStringLiteral("银行"));
+            titleShown = d->titleEdit->text();
+            noteShown = d->remarkEdit->toPlainText();
+            d->userBox->setEditText(QStringLiteral("me"));
+            d->passwordEdit->setText(QStringLiteral("pw"));
+            d->confirmEdit->setText(QStringLiteral("pw"));
+            d->labelsEdit->setText(QStringLiteral("银行"));
             QTest::mouseClick(d->saveButton, Qt::LeftButton);
             stayed = d->isVisible();
             if (stayed) d->reject();
@@ -246,8 +246,8 @@ private Q_SLOTS:
         QVERIFY(safe);
         {
             WhenShown<SafeQuestionDialog> setting([](SafeQuestionDialog* s) {
-                s->Edit1->setText(QStringLiteral("小学的名字"));
-                s->Edit2->setText(QStringLiteral("实验小学"));
+                s->questionEdit->setText(QStringLiteral("小学的名字"));
+                s->answerEdit->setText(QStringLiteral("实验小学"));
                 QTest::mouseClick(s->okButton, Qt::LeftButton);
                 if (s->isVisible()) s->reject();
             });
@@ -256,8 +256,8 @@ private Q_SLOTS:
             QVERIFY(setting.fired());
         }
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
-            TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
-            TestWidgets::typeText(d->Edit2, QStringLiteral("secret-1"));
+            TestWidgets::typeText(d->titleEdit, QStringLiteral("网上银行"));
+            TestWidgets::typeText(d->passwordEdit, QStringLiteral("secret-1"));
             terminate();
             QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
@@ -279,14 +279,14 @@ private Q_SLOTS:
 
         boxes_->queue(QMessageBox::Yes);
         WhenShown<SafeQuestionDialog> answer([](SafeQuestionDialog* d) {
-            d->Edit2->setText(QStringLiteral("实验小学"));
+            d->answerEdit->setText(QStringLiteral("实验小学"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
             if (d->isVisible()) d->reject();
         });
         QString titleShown, passwordShown;
         WhenShown<SafeEntryEditor> reopened([&](SafeEntryEditor* d) {
-            titleShown = d->Edit1->text();
-            passwordShown = d->Edit2->text();
+            titleShown = d->titleEdit->text();
+            passwordShown = d->passwordEdit->text();
             d->reject();
         });
         start();
@@ -313,7 +313,7 @@ private Q_SLOTS:
         SafeWindow* safe = openSafe();
         QVERIFY(safe);
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
-            TestWidgets::typeText(d->Edit1, QStringLiteral("邮箱"));
+            TestWidgets::typeText(d->titleEdit, QStringLiteral("邮箱"));
             terminate();
             QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
@@ -346,12 +346,12 @@ private Q_SLOTS:
         SafeWindow* safe = openSafe();
         QVERIFY(safe);
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
-            TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
-            TestWidgets::typeText(d->Edit2, QStringLiteral("pw-first-7"));
-            TestWidgets::typeText(d->Edit3, QStringLiteral("pw-first-7"));
-            TestWidgets::typeText(d->Edit4, QStringLiteral("pw-second-7"));
+            TestWidgets::typeText(d->titleEdit, QStringLiteral("网上银行"));
+            TestWidgets::typeText(d->passwordEdit, QStringLiteral("pw-first-7"));
+            TestWidgets::typeText(d->confirmEdit, QStringLiteral("pw-first-7"));
+            TestWidgets::typeText(d->secondPasswordEdit, QStringLiteral("pw-second-7"));
             if (shown) QTest::mouseClick(d->showPasswordButton, Qt::LeftButton);
-            QCOMPARE(d->Edit2->echoMode() == QLineEdit::Normal, shown);
+            QCOMPARE(d->passwordEdit->echoMode() == QLineEdit::Normal, shown);
             terminate();
             QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
@@ -393,8 +393,8 @@ private Q_SLOTS:
         QVERIFY(safe);
         if (questionBefore) setSafeQuestion(safe, QString(), QStringLiteral("实验小学"));
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
-            TestWidgets::typeText(d->Edit1, QStringLiteral("邮箱"));
-            TestWidgets::typeText(d->Edit2, QStringLiteral("pw-mail-3"));
+            TestWidgets::typeText(d->titleEdit, QStringLiteral("邮箱"));
+            TestWidgets::typeText(d->passwordEdit, QStringLiteral("pw-mail-3"));
             QTest::mouseClick(d->showPasswordButton, Qt::LeftButton);
             terminate();
             QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
@@ -407,7 +407,7 @@ private Q_SLOTS:
         // Next start: 否 to the offer, then the safe gets a new answer.
         boxes_->queue(QMessageBox::No);
         WhenShown<SafeQuestionDialog> asked([](SafeQuestionDialog* d) {
-            d->Edit2->setText(QStringLiteral("实验小学"));
+            d->answerEdit->setText(QStringLiteral("实验小学"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         start();
@@ -440,12 +440,12 @@ private Q_SLOTS:
         boxes_->setFallback(QMessageBox::NoButton);
         boxes_->queue(QMessageBox::Yes);
         WhenShown<SafeQuestionDialog> newAnswer([](SafeQuestionDialog* d) {
-            d->Edit2->setText(QStringLiteral("光明小学"));
+            d->answerEdit->setText(QStringLiteral("光明小学"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QString titleShown;
         WhenShown<SafeEntryEditor> reopened([&](SafeEntryEditor* d) {
-            titleShown = d->Edit1->text();
+            titleShown = d->titleEdit->text();
             d->reject();
         });
         start();
@@ -462,7 +462,7 @@ private Q_SLOTS:
         SafeWindow* safe = openSafe();
         QVERIFY(safe);
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
-            TestWidgets::typeText(d->Edit1, QStringLiteral("论坛"));
+            TestWidgets::typeText(d->titleEdit, QStringLiteral("论坛"));
             terminate();
             QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
@@ -473,7 +473,7 @@ private Q_SLOTS:
         boxes_->queue(QMessageBox::Yes);
         int keptWhileShown = -1;
         WhenShown<SafeEntryEditor> reopened([&](SafeEntryEditor* d) {
-            QTRY_COMPARE(d->Edit1->text(), QStringLiteral("论坛"));
+            QTRY_COMPARE(d->titleEdit->text(), QStringLiteral("论坛"));
             keptWhileShown = accountCount(QStringLiteral("select count(*) from unsaveddraft"));
             terminate();
             QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
@@ -501,7 +501,7 @@ private Q_SLOTS:
         SafeWindow* safe = openSafe();
         QVERIFY(safe);
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
-            TestWidgets::typeText(d->Edit1, QStringLiteral("论坛"));
+            TestWidgets::typeText(d->titleEdit, QStringLiteral("论坛"));
             terminate();
             QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
         });
@@ -619,7 +619,7 @@ private Q_SLOTS:
         QVERIFY(main_->windowHandle() && main_->windowHandle()->handle());
         QVERIFY(Db().isOpen());
         QVERIFY(memo->isVisible());
-        QCOMPARE(memo->Edit1->text(), QStringLiteral("草稿"));
+        QCOMPARE(memo->subjectEdit->text(), QStringLiteral("草稿"));
 
         QAction* toggle = trayEntry(*main_, QStringLiteral("最小化/还原主窗口"));
         QAction* open = trayEntry(*main_, QStringLiteral("打开主窗口"));

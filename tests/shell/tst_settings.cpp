@@ -87,7 +87,7 @@ public:
                   dlg->reject();
                   return;
               }
-              dlg->Edit1->setText(text);
+              dlg->passwordEdit->setText(text);
               dlg->accept();
           })
     {
@@ -178,8 +178,8 @@ private Q_SLOTS:
     // what is stored for it stays as it is.
     void onlyBuiltModulesAreOffered()
     {
-        for (ViewKind k : {ViewKind::Today, ViewKind::Inbox, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
-                           ViewKind::Memo, ViewKind::Info, ViewKind::Goal})
+        for (ViewKind k : {ViewKind::Today, ViewKind::InBasket, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
+                           ViewKind::Memo, ViewKind::Sayings, ViewKind::Goal})
             ModuleRegistry::setFactory(k, nullptr);
         ModuleRegistry::setTool(ModuleTool::Stopwatch, nullptr);
         ModuleRegistry::setTool(ModuleTool::Collector, nullptr);
@@ -522,7 +522,7 @@ private Q_SLOTS:
         if (!exists || overwrite)
             said << QStringLiteral("数据备份完成！\n备份文件：mine.lmz\n所在文件夹：%1").arg(QDir::toNativeSeparators(AppDir() + "out"));
         QCOMPARE(boxes.texts(), said);
-        QCOMPARE(Backup::TestOpenBackup(target), !exists || overwrite);
+        QCOMPARE(Backup::testOpenBackup(target), !exists || overwrite);
     }
 
     void backupNowKeepsTheExtensions_data()
@@ -546,7 +546,7 @@ private Q_SLOTS:
         };
         SettingsDialog dlg;
         click(dlg.btBackupNow);
-        QVERIFY(Backup::TestOpenBackup(AppDir() + "out/" + written));
+        QVERIFY(Backup::testOpenBackup(AppDir() + "out/" + written));
         QCOMPARE(QDir(AppDir() + "out").entryList(QDir::Files), QStringList{written});
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().contains(QStringLiteral("备份文件：") + written), qPrintable(boxes.last()));
@@ -703,7 +703,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
-        QVERIFY(AccountService::SetAccountPassword(QStringLiteral("secret")));
+        QVERIFY(AccountService::setAccountPassword(QStringLiteral("secret")));
         SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("安全")));
         QVERIFY(dlg.cbAccountPassword->isChecked());
@@ -728,9 +728,9 @@ private Q_SLOTS:
         SettingsDialog dlg;
         QVERIFY(!dlg.cbAccountPassword->isChecked());
         WhenShown<NewPasswordDialog> setPassword([](NewPasswordDialog* d) {
-            d->Edit1->setText(QStringLiteral("new pw"));
-            d->Edit2->setText(QStringLiteral("new pw"));
-            d->Button1->click();
+            d->passwordEdit->setText(QStringLiteral("new pw"));
+            d->confirmEdit->setText(QStringLiteral("new pw"));
+            d->okButton->click();
         });
         dlg.cbAccountPassword->click();
         QVERIFY(setPassword.fired());
@@ -740,7 +740,7 @@ private Q_SLOTS:
         // Cancelled: the box shows that there is still no password.
         TestAccount other("other");
         SettingsDialog second;
-        WhenShown<NewPasswordDialog> cancel([](NewPasswordDialog* d) { d->Button2->click(); });
+        WhenShown<NewPasswordDialog> cancel([](NewPasswordDialog* d) { d->cancelButton->click(); });
         second.cbAccountPassword->click();
         QVERIFY(cancel.fired());
         QVERIFY(!second.cbAccountPassword->isChecked());
@@ -765,8 +765,8 @@ private Q_SLOTS:
         PromptAnswer prompt(QStringLiteral(" ") + old + QStringLiteral(" ")); // the input is trimmed
         WhenShown<DocumentsPasswordDialog> newPassword([](DocumentsPasswordDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("日记资料加密密码修改"));
-            d->Edit1->setText(QStringLiteral("n3w"));
-            d->Edit2->setText(QStringLiteral("n3w"));
+            d->newPasswordEdit->setText(QStringLiteral("n3w"));
+            d->confirmEdit->setText(QStringLiteral("n3w"));
             d->accept();
         });
         click(dlg.btDocPassword);
@@ -800,7 +800,7 @@ private Q_SLOTS:
         QVERIFY(Db().exec("insert into dydoc (id, title, nodetype, bhpsd, filemsg) values (1, 'a', '2', 'marker', ?)",
                           {page}));
         const QString copy = AppDir() + "data/keep/copy.dat";
-        QVERIFY(Backup::CopyOpenAccount(copy));
+        QVERIFY(Backup::copyOpenAccount(copy));
         QVERIFY(VerifyDocPassword(DefaultDocPassword()));
         SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("日记资料")));
@@ -808,8 +808,8 @@ private Q_SLOTS:
         for (const QString& next : {QStringLiteral("n3w"), QStringLiteral("n4w")}) {
             PromptAnswer prompt(current);
             WhenShown<DocumentsPasswordDialog> newPassword([next](DocumentsPasswordDialog* d) {
-                d->Edit1->setText(next);
-                d->Edit2->setText(next);
+                d->newPasswordEdit->setText(next);
+                d->confirmEdit->setText(next);
                 d->accept();
             });
             click(dlg.btDocPassword);
@@ -857,8 +857,8 @@ private Q_SLOTS:
         SettingsDialog dlg;
         PromptAnswer prompt(current);
         WhenShown<DocumentsPasswordDialog> newPassword([first, second](DocumentsPasswordDialog* d) {
-            d->Edit1->setText(first);
-            d->Edit2->setText(second);
+            d->newPasswordEdit->setText(first);
+            d->confirmEdit->setText(second);
             d->accept();
         });
         click(dlg.btDocPassword);
@@ -1046,11 +1046,11 @@ private Q_SLOTS:
         };
         SettingsDialog dlg;
         QCOMPARE(dlg.edDocFont->text(), QStringLiteral("宋体 12"));
-        QCOMPARE(dlg.edInboxFont->text(), QStringLiteral("宋体 9"));
+        QCOMPARE(dlg.edInBasketFont->text(), QStringLiteral("宋体 9"));
         click(dlg.btMemoFont);
         QCOMPARE(dlg.edMemoFont->text(), QFont(QStringLiteral("DejaVu Sans")).family() + QStringLiteral(" 14"));
-        click(dlg.btAlarmSound);
-        QCOMPARE(Settings().AlarmSoundFile, AppDir() + "ding.wav"); // taken at once
+        click(dlg.btReminderSound);
+        QCOMPARE(Settings().ReminderSoundFile, AppDir() + "ding.wav"); // taken at once
         dlg.cbContactQuery->setCurrentText(QStringLiteral("所有信息项"));
         click(dlg.btOk);
         QCOMPARE(iniValue("other", "Szie4"), QStringLiteral("14"));
@@ -1060,10 +1060,10 @@ private Q_SLOTS:
 
         // A sound that does not exist is stored but not used.
         SettingsDialog again;
-        again.edAlarmSound->setText(AppDir() + "missing.wav");
+        again.edReminderSound->setText(AppDir() + "missing.wav");
         click(again.btOk);
         QCOMPARE(iniValue("USERSET", "vidfilename"), QStringLiteral("missing.wav"));
-        QCOMPARE(Settings().AlarmSoundFile, AppDir() + "ding.wav");
+        QCOMPARE(Settings().ReminderSoundFile, AppDir() + "ding.wav");
     }
 };
 

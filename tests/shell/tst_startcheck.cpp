@@ -19,7 +19,7 @@
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "schedule/Schedule.h"
-#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderListModel.h"
 #include "schedule/ReminderPopup.h"
 #include "shell/MainWindow.h"
 
@@ -61,9 +61,9 @@ private Q_SLOTS:
         MainWindow w;
         const QString path = makeFilledAccount("sound");
         QVERIFY(!path.isEmpty());
-        QVERIFY(AccountService::OpenAccountAtStart(path, w));
+        QVERIFY(AccountService::openAccountAtStart(path, w));
         QVERIFY(Account().AccountOpen);
-        Backup::WaitForBackgroundChecks();
+        Backup::waitForBackgroundChecks();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY(Account().AccountOpen);
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(Db().isOpen());
         QVERIFY(boxes.texts().isEmpty());
         QVERIFY(w.showView(ViewKind::Task));
-        w.FreeModuleViews();
+        w.releaseModuleViews();
     }
 
     // A contact's birthday of today pops up at start once the main window
@@ -93,16 +93,16 @@ private Q_SLOTS:
             QVERIFY(db.exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,nodetype) "
                             "values ('李四','2','阳历',0,'1990-07-15 00:00:00',2)"));
         }
-        ReleaseAlarmWindow();
-        QVERIFY(AccountService::OpenAccountAtStart(path, w));
+        ReleaseReminderPopupWindow();
+        QVERIFY(AccountService::openAccountAtStart(path, w));
         QVERIFY(w.isVisible());
-        QVERIFY(!AlarmWindow(false));
-        QTRY_VERIFY(AlarmWindow(false) && AlarmWindow(false)->isVisible());
-        QCOMPARE(AlarmWindow(false)->model()->rowCount(), 1);
-        QCOMPARE(AlarmWindow(false)->model()->entry(0).caption, QStringLiteral("李四-今日阳历生日"));
-        ReleaseAlarmWindow();
-        Backup::WaitForBackgroundChecks();
-        w.FreeModuleViews();
+        QVERIFY(!ReminderPopupWindow(false));
+        QTRY_VERIFY(ReminderPopupWindow(false) && ReminderPopupWindow(false)->isVisible());
+        QCOMPARE(ReminderPopupWindow(false)->model()->rowCount(), 1);
+        QCOMPARE(ReminderPopupWindow(false)->model()->entry(0).caption, QStringLiteral("李四-今日阳历生日"));
+        ReleaseReminderPopupWindow();
+        Backup::waitForBackgroundChecks();
+        w.releaseModuleViews();
     }
 
     void damagedFileIsClosedAfterItsCheckUntouched()
@@ -118,7 +118,7 @@ private Q_SLOTS:
         // The opening itself does not read the whole file: it succeeds, and
         // the check's answer comes through the event loop. A file of an older
         // version (written at its opening) is checked before, as ever.
-        QVERIFY(AccountService::OpenAccountAtStart(path, w));
+        QVERIFY(AccountService::openAccountAtStart(path, w));
         auto* book = w.findChild<QWidget*>(QStringLiteral("accountBookButton"));
         QVERIFY(book);
         QVERIFY(book->isVisibleTo(&w));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         f.seek((f.size() / 2 / 1024) * 1024 + 100);
         f.write(QByteArray(600, '\x5a'));
         f.close();
-        QVERIFY(!AccountService::OpenAccountAtStart(path, w));
+        QVERIFY(!AccountService::openAccountAtStart(path, w));
         QCOMPARE(boxes.texts(), QStringList{"登陆失败,数据格式错误！"});
         QVERIFY(!Account().AccountOpen);
     }
@@ -176,10 +176,10 @@ private Q_SLOTS:
         }
         {
             MainWindow w;
-            QVERIFY(AccountService::OpenAccountAtStart(path, w));
-            w.FreeModuleViews();
+            QVERIFY(AccountService::openAccountAtStart(path, w));
+            w.releaseModuleViews();
         }
-        Backup::WaitForBackgroundChecks();
+        Backup::waitForBackgroundChecks();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY(boxes.texts().isEmpty());

@@ -143,7 +143,7 @@ public:
         InstallDataModule(data);
         main = std::make_unique<MainWindow>();
         const QString last = accountToOpen.isEmpty() ? Account().CurrentDbFile : accountToOpen;
-        opened = !last.isEmpty() && AccountService::OpenAccountAtStart(last, *main);
+        opened = !last.isEmpty() && AccountService::openAccountAtStart(last, *main);
         main->showMain();
         settle();
     }
@@ -169,19 +169,19 @@ public:
     // the 视图 menu when the button is hidden, or 工具 › 墨舟资讯.
     ModuleView* showPage(ViewKind kind)
     {
-        static const QHash<int, QString> buttons{{int(ViewKind::Today), "toolbar01"},  {int(ViewKind::Inbox), "toolbar02"},
+        static const QHash<int, QString> buttons{{int(ViewKind::Today), "toolbar01"},  {int(ViewKind::InBasket), "toolbar02"},
                                                  {int(ViewKind::Goal), "toolbar03"},   {int(ViewKind::Schedule), "toolbar04"},
                                                  {int(ViewKind::Task), "toolbar05"},   {int(ViewKind::Contact), "toolbar06"},
                                                  {int(ViewKind::Document), "toolbar07"}, {int(ViewKind::Memo), "toolbar08"}};
-        static const QHash<int, QString> viewItems{{int(ViewKind::Today), "墨舟今日"}, {int(ViewKind::Inbox), "工作篮"},
+        static const QHash<int, QString> viewItems{{int(ViewKind::Today), "墨舟今日"}, {int(ViewKind::InBasket), "工作篮"},
                                                    {int(ViewKind::Goal), "目标"},      {int(ViewKind::Schedule), "日程表"},
                                                    {int(ViewKind::Task), "任务"},      {int(ViewKind::Contact), "人脉"},
                                                    {int(ViewKind::Document), "日记资料"}, {int(ViewKind::Memo), "备忘录"}};
-        QToolButton* b = buttons.contains(int(kind)) ? main->FindNavButton(buttons[int(kind)]) : nullptr;
+        QToolButton* b = buttons.contains(int(kind)) ? main->findNavButton(buttons[int(kind)]) : nullptr;
         if (b && !b->isHidden()) {
             b->click();
             settle();
-        } else if (kind == ViewKind::Info) {
+        } else if (kind == ViewKind::Sayings) {
             run(QStringLiteral("工具"), QStringLiteral("墨舟资讯"));
         } else {
             run(QStringLiteral("视图"), viewItems[int(kind)]);
@@ -220,8 +220,8 @@ public:
     }
 };
 
-const ViewKind kPages[] = {ViewKind::Today, ViewKind::Inbox,    ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
-                           ViewKind::Contact, ViewKind::Document, ViewKind::Memo, ViewKind::Info};
+const ViewKind kPages[] = {ViewKind::Today, ViewKind::InBasket,    ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
+                           ViewKind::Contact, ViewKind::Document, ViewKind::Memo, ViewKind::Sayings};
 
 // The value as the data file holds it, with the home put back.
 QByteArray withHome(QByteArray bytes) { return bytes.replace(kHomeMark, QFile::encodeName(TestHome::path())); }
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QVERIFY2(program_->opened, "the account config.ini names was not opened");
         QCOMPARE(QDir::cleanPath(Account().CurrentDbFile), QDir::cleanPath(program_->account));
         for (int i = 1; i <= 8; ++i)
-            if (QToolButton* b = program_->main->FindNavButton(QStringLiteral("toolbar0%1").arg(i)); b && b->isChecked())
+            if (QToolButton* b = program_->main->findNavButton(QStringLiteral("toolbar0%1").arg(i)); b && b->isChecked())
                 startButton_ = b->text();
         for (ViewKind k : kPages) {
             ModuleView* v = program_->showPage(k);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         row("navigation order", "FormMain", "ToolBarPos", [main](const QString& v) { QCOMPARE(main->navOrder().text(), v); });
         row("navigation button hidden", "FormMain", "ToolBar03", [main](const QString& v) {
             QCOMPARE(v, QStringLiteral("0"));
-            QVERIFY(main->FindNavButton(QStringLiteral("toolbar03"))->isHidden());
+            QVERIFY(main->findNavButton(QStringLiteral("toolbar03"))->isHidden());
         });
         row("start view", "MainWindow", "WinViewIndex", [this](const QString& v) {
             QCOMPARE(Settings().WinViewIndex, v.toInt());
@@ -426,7 +426,7 @@ private Q_SLOTS:
     {
         QString account;
         {
-            Program p(AccountService::PathForName(kAccountName));
+            Program p(AccountService::pathForName(kAccountName));
             QVERIFY(p.opened);
             MainWindow& main = *p.main;
             main.resize(1180, 820);
@@ -485,7 +485,7 @@ private:
     // The bar's context menu: 目标 hidden, 任务 moved up.
     static void navigationChanged(MainWindow& main)
     {
-        QWidget* bar = main.FindNavButton(QStringLiteral("toolbar01"))->parentWidget();
+        QWidget* bar = main.findNavButton(QStringLiteral("toolbar01"))->parentWidget();
         for (const auto& [sub, item] : {std::pair{"目标", "显示"}, std::pair{"任务", "上移"}}) {
             bool chosen = false;
             QTimer::singleShot(50, bar, [&, sub = QString::fromUtf8(sub), item = QString::fromUtf8(item)] {
@@ -556,7 +556,7 @@ private:
         QVERIFY(choose);
         WhenShown<FieldChooserDialog> chooser([](FieldChooserDialog* dlg) {
             for (int i = 0; i < dlg->entryCount(); ++i)
-                if (dlg->entryKey(i) == QLatin1String("uqq")) dlg->CheckListBox1->item(i)->setCheckState(Qt::Checked);
+                if (dlg->entryKey(i) == QLatin1String("uqq")) dlg->fieldList->item(i)->setCheckState(Qt::Checked);
             dlg->btnOK->click();
         });
         choose->trigger();

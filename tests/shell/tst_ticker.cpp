@@ -54,7 +54,7 @@ private Q_SLOTS:
         StatusTicker ticker(&label);
         QCOMPARE(label.cursor().shape(), Qt::ArrowCursor);
         QTest::mouseClick(&label, Qt::LeftButton);
-        ticker.Timer1Timer();
+        ticker.tick();
         QTest::mouseClick(&label, Qt::LeftButton);
         QVERIFY(opened_.isEmpty());
     }
@@ -76,13 +76,13 @@ private Q_SLOTS:
         QCOMPARE(label.text(), "    " + list.last().title);
         QCOMPARE(label.toolTip(), list.last().address);
         for (int step = 1; step <= 27; ++step) {
-            ticker.Timer1Timer();
+            ticker.tick();
             QCOMPARE(label.text(), "    " + list[step - 1].title);
             QCOMPARE(label.toolTip(), list[step - 1].address);
         }
-        ticker.Timer1Timer(); // 28th
+        ticker.tick(); // 28th
         QCOMPARE(label.text(), "    " + list[0].title);
-        ticker.Timer1Timer(); // 29th
+        ticker.tick(); // 29th
         QCOMPARE(label.text(), "    " + list[1].title);
         QCOMPARE(ticker.index(), 2);
     }
@@ -91,7 +91,7 @@ private Q_SLOTS:
     {
         QLabel label;
         StatusTicker ticker(&label);
-        QCOMPARE(ticker.Timer1.interval(), 10000);
+        QCOMPARE(ticker.tickTimer.interval(), 10000);
         QVERIFY(!ticker.isRunning());
         ticker.setRunning(true);
         QVERIFY(ticker.isRunning());
@@ -108,8 +108,8 @@ private Q_SLOTS:
         StatusTicker ticker(&label);
         QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(&label, Qt::LeftButton);
-        ticker.Timer1Timer();
-        ticker.Timer1Timer();
+        ticker.tick();
+        ticker.tick();
         QTest::mouseClick(&label, Qt::LeftButton);
         QTest::mouseClick(&label, Qt::RightButton);
         const QVector<TickerEntry> list = StatusTicker::entries();

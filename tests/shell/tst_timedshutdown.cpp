@@ -62,9 +62,9 @@ private Q_SLOTS:
         QCOMPARE(w_->windowTitle(), QStringLiteral("定时关机"));
         QVERIFY(w_->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!(w_->windowFlags() & Qt::WindowMinimizeButtonHint));
-        QCOMPARE(w_->DateTimePicker1->time(), QTime(10, 0, 0));
-        QVERIFY(w_->RadioButton1->isChecked());
-        QVERIFY(w_->RadioButton4->isChecked());
+        QCOMPARE(w_->timeEdit->time(), QTime(10, 0, 0));
+        QVERIFY(w_->shutdownRadio->isChecked());
+        QVERIFY(w_->noPromptRadio->isChecked());
         QVERIFY(!w_->isArmed());
         QCOMPARE(w_->Timerclose.interval(), 500);
     }
@@ -77,26 +77,26 @@ private Q_SLOTS:
             return true;
         };
         w_->show();
-        w_->DateTimePicker1->setTime(QTime(9, 59, 59));
+        w_->timeEdit->setTime(QTime(9, 59, 59));
         QVERIFY(TestWidgets::clickButton(w_.get(), "启动"));
         QVERIFY(w_->isArmed());
         QVERIFY(!w_->isVisible());
         // Two ticks a second for a whole day, up to the chosen second.
         const QDateTime due(QDate(2024, 5, 7), QTime(9, 59, 59));
         while (Clock::now() < due) {
-            w_->TimercloseTimer();
-            w_->TimercloseTimer();
+            w_->timercloseTimer();
+            w_->timercloseTimer();
             if (!power_->requests.isEmpty()) break;
             clock_->advance(1);
         }
         QVERIFY(power_->requests.isEmpty());
         QCOMPARE(Clock::now(), due);
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QCOMPARE(power_->requests, Actions{Power::Action::Shutdown});
         QCOMPARE(closes, 1);
         // The session is ending: the second tick of that second asks nothing more.
         QVERIFY(!w_->isArmed());
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QCOMPARE(power_->requests.size(), 1);
     }
 
@@ -115,21 +115,21 @@ private Q_SLOTS:
         QFETCH(Power::Action, action);
         QFETCH(QString, question);
         QVERIFY(TestWidgets::clickButton(w_.get(), button));
-        w_->Button2Click();
-        w_->TimercloseTimer();
+        w_->startButtonClicked();
+        w_->timercloseTimer();
         QCOMPARE(power_->requests, Actions{action});
 
         // With the countdown: the box asks the action's question.
         power_->requests.clear();
         QVERIFY(TestWidgets::clickButton(w_.get(), "提示1分钟后，自动执行"));
-        w_->Button2Click();
+        w_->startButtonClicked();
         bool seen = false;
         QString asked;
         onCountdownBox([&](ShutdownCountdownBox* box) {
-            asked = box->Label1->text();
-            box->BitBtn1->click();
+            asked = box->messageLabel->text();
+            box->okButton->click();
         }, &seen);
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QVERIFY(seen);
         QCOMPARE(asked, question);
         QCOMPARE(power_->requests, Actions{action});
@@ -137,33 +137,33 @@ private Q_SLOTS:
 
     void cancelledCountdownDisarms()
     {
-        w_->RadioButton5->setChecked(true);
-        w_->Button2Click();
+        w_->promptFirstRadio->setChecked(true);
+        w_->startButtonClicked();
         bool seen = false;
         onCountdownBox([](ShutdownCountdownBox* box) { QVERIFY(TestWidgets::clickButton(box, "取消")); }, &seen);
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QVERIFY(seen);
         QVERIFY(power_->requests.isEmpty());
         QVERIFY(!w_->isArmed());
         // The next day at that time nothing happens either: 启动 is needed again.
         clock_->advance(24 * 3600);
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QVERIFY(power_->requests.isEmpty());
     }
 
     void unansweredCountdownConfirmsItself()
     {
-        w_->RadioButton5->setChecked(true);
-        w_->Button2Click();
+        w_->promptFirstRadio->setChecked(true);
+        w_->startButtonClicked();
         bool seen = false;
         int ticks = 0;
         onCountdownBox([&](ShutdownCountdownBox* box) {
             while (box->isVisible() && ticks < 100) {
-                box->Timer1Timer();
+                box->countDown();
                 ++ticks;
             }
         }, &seen);
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QVERIFY(seen);
         QCOMPARE(ticks, 62);
         QCOMPARE(power_->requests, Actions{Power::Action::Shutdown});
@@ -173,19 +173,19 @@ private Q_SLOTS:
     {
         ShutdownCountdownBox box(QStringLiteral("确定关闭计算机吗？"));
         QCOMPARE(box.windowTitle(), QStringLiteral("墨舟"));
-        QCOMPARE(box.BitBtn1->text(), QStringLiteral("确定"));
-        QVERIFY(box.Timer1.isActive());
-        QCOMPARE(box.Timer1.interval(), 1000);
+        QCOMPARE(box.okButton->text(), QStringLiteral("确定"));
+        QVERIFY(box.countdownTimer.isActive());
+        QCOMPARE(box.countdownTimer.interval(), 1000);
         box.show();
         for (int n = 60; n >= 0; --n) {
-            box.Timer1Timer();
-            QCOMPARE(box.BitBtn1->text(), QStringLiteral("确定(%1)").arg(n));
+            box.countDown();
+            QCOMPARE(box.okButton->text(), QStringLiteral("确定(%1)").arg(n));
             QVERIFY(box.isVisible());
         }
-        box.Timer1Timer();
+        box.countDown();
         QVERIFY(!box.isVisible());
         QCOMPARE(box.result(), int(QDialog::Accepted));
-        QVERIFY(!box.Timer1.isActive());
+        QVERIFY(!box.countdownTimer.isActive());
     }
 
     void countdownButtonsStopTheTimer_data()
@@ -203,7 +203,7 @@ private Q_SLOTS:
         box.show();
         QVERIFY(TestWidgets::clickButton(&box, button));
         QCOMPARE(box.result(), result);
-        QVERIFY(!box.Timer1.isActive());
+        QVERIFY(!box.countdownTimer.isActive());
     }
 
     void programCloseComesFirst_data()
@@ -220,9 +220,9 @@ private Q_SLOTS:
             seenAtClose = power_->requests;
             return closes;
         };
-        w_->RadioButton3->setChecked(true);
-        w_->Button2Click();
-        w_->TimercloseTimer();
+        w_->logOffRadio->setChecked(true);
+        w_->startButtonClicked();
+        w_->timercloseTimer();
         QVERIFY(seenAtClose.isEmpty());
         QCOMPARE(power_->requests, closes ? Actions{Power::Action::LogOff} : Actions{});
         // A close the user stopped gives up the shutdown.
@@ -237,19 +237,19 @@ private Q_SLOTS:
         int closes = 0;
         TimedShutdownDialog::afterPowerAccepted = [&] { ++closes; };
         power_->accept = false;
-        w_->Button2Click();
-        w_->TimercloseTimer();
-        w_->TimercloseTimer();
+        w_->startButtonClicked();
+        w_->timercloseTimer();
+        w_->timercloseTimer();
         QCOMPARE(power_->requests.size(), 1);
         QCOMPARE(boxes.texts(), QStringList{"系统拒绝了关机请求，计算机没有关闭，墨舟继续运行。"});
         QVERIFY(w_->isArmed());
         QCOMPARE(closes, 0);
         clock_->advance(1);
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QCOMPARE(power_->requests.size(), 1);
         clock_->advance(24 * 3600 - 1);
         power_->accept = true;
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QCOMPARE(power_->requests.size(), 2);
         QCOMPARE(closes, 1);
         QVERIFY(!w_->isArmed());
@@ -279,9 +279,9 @@ private Q_SLOTS:
         int closed = 0;
         TimedShutdownDialog::afterPowerAccepted = [&] { ++closed; };
         power_->sessionManager = sessionManager;
-        w_->RadioButton3->setChecked(true);
-        w_->Button2Click();
-        w_->TimercloseTimer();
+        w_->logOffRadio->setChecked(true);
+        w_->startButtonClicked();
+        w_->timercloseTimer();
         QCOMPARE(power_->requests, Actions{Power::Action::LogOff});
         QCOMPARE(power_->forcedLogOffs, forced);
         QCOMPARE(closed, closes);
@@ -293,17 +293,17 @@ private Q_SLOTS:
     void stopAndEsc()
     {
         w_->show();
-        w_->Button2Click();
+        w_->startButtonClicked();
         w_->show();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
-        QTest::keyClick(w_->DateTimePicker1, Qt::Key_Escape);
+        QTest::keyClick(w_->timeEdit, Qt::Key_Escape);
         QVERIFY(!w_->isVisible());
         QVERIFY(w_->isArmed());
         w_->show();
         QVERIFY(TestWidgets::clickButton(w_.get(), "中止"));
         QVERIFY(!w_->isArmed());
         QVERIFY(!w_->isVisible());
-        w_->TimercloseTimer();
+        w_->timercloseTimer();
         QVERIFY(power_->requests.isEmpty());
     }
 
@@ -311,11 +311,11 @@ private Q_SLOTS:
     {
         TimedShutdownDialog* first = TimedShutdownDialog::showShared();
         QVERIFY(first->isVisible());
-        first->RadioButton2->setChecked(true);
-        first->Button2Click();
+        first->restartRadio->setChecked(true);
+        first->startButtonClicked();
         TimedShutdownDialog* second = TimedShutdownDialog::showShared();
         QCOMPARE(second, first);
-        QVERIFY(second->RadioButton2->isChecked());
+        QVERIFY(second->restartRadio->isChecked());
         QVERIFY(second->isArmed());
         delete first;
         QVERIFY(!TimedShutdownDialog::shared());

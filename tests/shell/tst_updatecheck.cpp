@@ -107,7 +107,7 @@ private Q_SLOTS:
         boxes.queue(QMessageBox::No);
         UpdateCheck check;
         QSignalSpy done(&check, &UpdateCheck::checkFinished);
-        check.CheckForUpdate();
+        check.checkForUpdate();
         QVERIFY(check.isChecking());
         QVERIFY(done.wait(10000));
         QCOMPARE(done.first().at(0).toInt(), build);
@@ -129,7 +129,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         UpdateCheck check;
         QSignalSpy done(&check, &UpdateCheck::checkFinished);
-        check.CheckForUpdate();
+        check.checkForUpdate();
         QVERIFY(done.wait(10000));
         QCOMPARE(done.first().at(0).toInt(), 0);
         QCOMPARE(boxes.count(), 0);
@@ -145,7 +145,7 @@ private Q_SLOTS:
         boxes.queue(QMessageBox::Yes);
         UpdateCheck check;
         QSignalSpy done(&check, &UpdateCheck::checkFinished);
-        check.CheckForUpdate();
+        check.checkForUpdate();
         QVERIFY(done.wait(10000));
         QCOMPARE(readRun(updater), QStringLiteral("540"));
     }
@@ -159,9 +159,9 @@ private Q_SLOTS:
         boxes.queue(QMessageBox::No);
         UpdateCheck check;
         QSignalSpy done(&check, &UpdateCheck::checkFinished);
-        check.CheckForUpdate();
+        check.checkForUpdate();
         QVERIFY(done.wait(10000));
-        check.CheckForUpdate();
+        check.checkForUpdate();
         QVERIFY(done.wait(10000));
         QCOMPARE(boxes.texts(), (QStringList{kQuestion, kQuestion}));
         QTest::qWait(200);
@@ -173,8 +173,8 @@ private Q_SLOTS:
         server_->setFallback({"200 OK", "540"});
         UpdateCheck check;
         QSignalSpy done(&check, &UpdateCheck::checkFinished);
-        check.CheckForUpdate();
-        check.CheckForUpdate();
+        check.checkForUpdate();
+        check.checkForUpdate();
         QVERIFY(done.wait(10000));
         QTest::qWait(200);
         QCOMPARE(done.size(), 1);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         boxes.queue(QMessageBox::No);
         UpdateCheck check;
         QSignalSpy done(&check, &UpdateCheck::checkFinished);
-        check.CheckForUpdate();
+        check.checkForUpdate();
         QVERIFY(done.wait(10000));
         clearProxies();
         QCOMPARE(done.first().at(0).toInt(), 541);
@@ -225,7 +225,7 @@ private Q_SLOTS:
         const QString inData = writeUpdater(AppDir());
         QVERIFY(!inData.isEmpty());
         QVERIFY(!UpdateCheck::updaterInstalled());
-        QVERIFY(!UpdateCheck::StartUpdater());
+        QVERIFY(!UpdateCheck::startUpdater());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(inData + ".ran"));
     }
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         const QString updater = installUpdater();
         MsgBoxAnswerer boxes;
-        QVERIFY(UpdateCheck::StartUpdater());
+        QVERIFY(UpdateCheck::startUpdater());
         QCOMPARE(readRun(updater), QStringLiteral("540"));
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(server_->requests().size(), 0);

@@ -29,8 +29,8 @@ private Q_SLOTS:
         QFETCH(int, state);
         Sweep s;
         s.prepare(account_);
-        const QString other = AccountService::PathForName(QStringLiteral("另一个"));
-        QVERIFY(AccountService::CreateAccountFile(other));
+        const QString other = AccountService::pathForName(QStringLiteral("另一个"));
+        QVERIFY(AccountService::createAccountFile(other));
         SafeAnswerer safe;
         QVERIFY(s.start());
         Typed typed;
@@ -38,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(s.withNewEditor(kind, [&](RecordEditor* e) {
             typed = s.leaveIn(e, LeftIn(state), kind);
             s.asked.clear();
-            switched = s.main->OpenAccount(other, false);
+            switched = s.main->openAccount(other, false);
         }));
         QVERIFY(switched);
         QCOMPARE(Account().CurrentDbFile, other);
@@ -48,7 +48,7 @@ private Q_SLOTS:
 
         // The first account again: every draft offered once and taken back.
         TakenBack back(s.takenBackTexts);
-        QVERIFY(s.main->OpenAccount(s.account->path(), false));
+        QVERIFY(s.main->openAccount(s.account->path(), false));
         QTRY_VERIFY_WITH_TIMEOUT(UnsavedDrafts::all().isEmpty(), 20000);
         QTest::qWait(50);
         back.noteShown(s.main.get());

@@ -52,7 +52,7 @@ private:
         ++prompts;
         contentVisibleAtPrompt = contentVisibleAtPrompt || w_.mainArea()->isVisible();
         if (shot.isNull()) shot = w_.grab().toImage();
-        d->Edit1->setText(answers_.takeFirst());
+        d->passwordEdit->setText(answers_.takeFirst());
         d->accept();
     }
     MainWindow& w_;
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(!services.hasTray());
         MainWindow w;
         TestAccount acc("locked");
-        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountService::setAccountPassword("pw"));
         Db().exec("insert into mytask (rctitle, parentid) values ('机密任务', 0)");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         SharedServices services;
         MainWindow w;
         TestAccount acc("keys");
-        QVERIFY(AccountService::SetAccountPassword("pw"));
+        QVERIFY(AccountService::setAccountPassword("pw"));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         Q_EMIT w.globalHotKeys()->activated(MainWindow::HotKeySysClose);
@@ -180,15 +180,15 @@ private Q_SLOTS:
         QString path;
         {
             TestAccount made("auto");
-            if (password) QVERIFY(AccountService::SetAccountPassword("pw"));
+            if (password) QVERIFY(AccountService::setAccountPassword("pw"));
             path = made.path();
         }
         // The password kept in the keyring opens the protected account silently.
-        if (password) RememberedPassword::Remember(path, QStringLiteral("pw"));
+        if (password) RememberedPassword::remember(path, QStringLiteral("pw"));
         DataModule data;
         MainWindow w;
         // What start-up does for "start" with [SYS] AutStMin.
-        QVERIFY(w.OpenAccount(path, true));
+        QVERIFY(w.openAccount(path, true));
         w.showAfterAutoStart();
         QVERIFY(w.isVisible());
         QVERIFY(w.isMinimized());

@@ -358,7 +358,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QVERIFY2(records_.contains(kind), "the test has no record of this kind");
         ShownWindows windows;
-        windows.run([&] { SharedServices::instance()->OpenInternalLink(InternalLink::token(kind, records_.value(kind))); });
+        windows.run([&] { SharedServices::instance()->openInternalLink(InternalLink::token(kind, records_.value(kind))); });
         QVERIFY2(!windows.seen.isEmpty(), "nothing opened");
         QVERIFY2(windows.outside.isEmpty(), qPrintable(windows.outside.join(QStringLiteral("; "))));
     }

@@ -40,10 +40,10 @@ struct ReminderProgram {
         Tasks::NewTask();
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         if (!e) return e;
-        e->Edit1->setText(title);
+        e->subjectEdit->setText(title);
         e->isalarm->setChecked(true);
-        e->DateTimePicker3->setDate(due.date());
-        e->DateTimePicker4->setTime(QTime(due.time().hour(), due.time().minute()));
+        e->remindDateEdit->setDate(due.date());
+        e->remindTimeEdit->setTime(QTime(due.time().hour(), due.time().minute()));
         e->actSave->trigger();
         return e;
     }

@@ -19,12 +19,12 @@ TestAccount::TestAccount(const QString& name, bool openNow)
         data_ = new DataModule;
         ownsData_ = true;
     }
-    path_ = AccountService::PathForName(name);
-    AccountService::CreateAccountFile(path_);
+    path_ = AccountService::pathForName(name);
+    AccountService::createAccountFile(path_);
     if (openNow) open();
 }
 
-bool TestAccount::open() { return AccountService::OpenAccount(path_, false, ui); }
+bool TestAccount::open() { return AccountService::openAccount(path_, false, ui); }
 
 TestAccount::~TestAccount()
 {

@@ -45,7 +45,7 @@ private Q_SLOTS:
         // Whatever the calendar held before, showing it goes to today.
         {
             DatePickerDialog own;
-            own.MonthCalendar1->setSelectedDate(QDate(2020, 1, 1));
+            own.calendar->setSelectedDate(QDate(2020, 1, 1));
             own.show();
             QCOMPARE(own.selectedDate(), kNow.date());
             QCOMPARE(own.windowTitle(), QString("选择日期"));
@@ -53,8 +53,8 @@ private Q_SLOTS:
 
         QDate picked(2001, 1, 1);
         whenShown<DatePickerDialog>([](DatePickerDialog* dlg) {
-            QCOMPARE(dlg->MonthCalendar1->selectedDate(), kNow.date());
-            dlg->MonthCalendar1->setSelectedDate(QDate(2024, 4, 2));
+            QCOMPARE(dlg->calendar->selectedDate(), kNow.date());
+            dlg->calendar->setSelectedDate(QDate(2024, 4, 2));
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));
         });
         QVERIFY(PickDate(nullptr, picked));
@@ -82,7 +82,7 @@ private Q_SLOTS:
         if (dialog == "date") {
             QDate d(2001, 1, 1);
             whenShown<DatePickerDialog>([&](DatePickerDialog* dlg) {
-                dlg->MonthCalendar1->setSelectedDate(QDate(2024, 4, 2));
+                dlg->calendar->setSelectedDate(QDate(2024, 4, 2));
                 answer(dlg);
             });
             QVERIFY(!PickDate(nullptr, d));
@@ -92,7 +92,7 @@ private Q_SLOTS:
             bool allDay = false;
             whenShown<ItemTimeDialog>([&](ItemTimeDialog* dlg) {
                 dlg->starttime->setTime(QTime(7, 0));
-                dlg->CheckBox1->setChecked(true);
+                dlg->allDayCheck->setChecked(true);
                 answer(dlg);
             });
             QVERIFY(!PickTimeSpan(nullptr, s, e, allDay));
@@ -102,7 +102,7 @@ private Q_SLOTS:
         } else {
             QDateTime m(QDate(2024, 2, 1), QTime(8, 0));
             whenShown<CompletionTimeDialog>([&](CompletionTimeDialog* dlg) {
-                dlg->DateTimePicker1->setDate(QDate(2024, 2, 9));
+                dlg->dateEdit->setDate(QDate(2024, 2, 9));
                 answer(dlg);
             });
             QVERIFY(!PickCompletionTime(nullptr, m));
@@ -155,7 +155,7 @@ private Q_SLOTS:
             // The pickers themselves show the corrected end.
             shownStart = QDateTime(dlg->startdate->date(), dlg->starttime->time());
             shownEnd = QDateTime(dlg->enddate->date(), dlg->endtime->time());
-            dlg->CheckBox1->click();
+            dlg->allDayCheck->click();
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));
         });
         QVERIFY(PickTimeSpan(nullptr, s, e, allDay));
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QDateTime s, e(QDate(2024, 1, 1), QTime(8, 0));
         bool allDay = true;
         whenShown<ItemTimeDialog>([](ItemTimeDialog* dlg) {
-            QVERIFY(dlg->CheckBox1->isChecked());
+            QVERIFY(dlg->allDayCheck->isChecked());
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));
         });
         QVERIFY(PickTimeSpan(nullptr, s, e, allDay));
@@ -188,11 +188,11 @@ private Q_SLOTS:
         QDateTime m(QDate(2024, 2, 1), QTime(8, 5, 40));
         whenShown<CompletionTimeDialog>([](CompletionTimeDialog* dlg) {
             QCOMPARE(dlg->windowTitle(), QString("设置任务完成时间"));
-            QCOMPARE(dlg->DateTimePicker1->date(), QDate(2024, 2, 1));
-            QCOMPARE(dlg->DateTimePicker2->time().toString("HH:mm"), QString("08:05"));
-            QCOMPARE(dlg->DateTimePicker2->displayFormat(), QString("HH:mm"));
-            dlg->DateTimePicker1->setDate(QDate(2024, 2, 3));
-            dlg->DateTimePicker2->setTime(QTime(17, 45));
+            QCOMPARE(dlg->dateEdit->date(), QDate(2024, 2, 1));
+            QCOMPARE(dlg->timeEdit->time().toString("HH:mm"), QString("08:05"));
+            QCOMPARE(dlg->timeEdit->displayFormat(), QString("HH:mm"));
+            dlg->dateEdit->setDate(QDate(2024, 2, 3));
+            dlg->timeEdit->setTime(QTime(17, 45));
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));
         });
         QVERIFY(PickCompletionTime(nullptr, m));
@@ -201,7 +201,7 @@ private Q_SLOTS:
         // No completion time yet: the dialog starts at now.
         QDateTime none;
         whenShown<CompletionTimeDialog>([](CompletionTimeDialog* dlg) {
-            QCOMPARE(dlg->DateTimePicker1->date(), kNow.date());
+            QCOMPARE(dlg->dateEdit->date(), kNow.date());
             QVERIFY(TestWidgets::clickButton(dlg, "确定"));
         });
         QVERIFY(PickCompletionTime(nullptr, none));

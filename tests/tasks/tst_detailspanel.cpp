@@ -249,7 +249,7 @@ private Q_SLOTS:
         // A due date given here takes the time of now.
         panel()->dueCheck()->click();
         panel()->dueEdit()->setDate(QDate(2024, 6, 30));
-        panel()->SaveDetails();
+        panel()->saveDetails();
         QCOMPARE(field(id, "progress").toInt(), 50);
         QCOMPARE(field(id, "enddtime").toString(), QStringLiteral("2024-06-30 10:30:15"));
         // Unchecking the start picker of a task without start writes none.
@@ -257,7 +257,7 @@ private Q_SLOTS:
         panel()->progressArrows()->setValue(0);
         QCOMPARE(panel()->statusBox()->currentText(), QStringLiteral("未开始"));
         panel()->dueCheck()->click();
-        panel()->SaveDetails();
+        panel()->saveDetails();
         QCOMPARE(field(id, "progress").toInt(), 0);
         QVERIFY(field(id, "enddtime").isNull());
         QCOMPARE(field(id, "txxxmsg").toString(), QStringLiteral("未开始"));
@@ -284,7 +284,7 @@ private Q_SLOTS:
         clock_->advance(3600);
         select(id);
         panel()->summaryMemo()->setPlainText("做完了");
-        panel()->SaveDetails();
+        panel()->saveDetails();
         QCOMPARE(field(id, "text5").toString(), QStringLiteral("做完了"));
         QCOMPARE(field(id, "Achievetime").toString(), kNowText);
         QCOMPARE(field(id, "updatetime").toString(), QStringLiteral("2024-05-20 11:30:15"));
@@ -331,13 +331,13 @@ private Q_SLOTS:
         const int id = add("任务", 0, 0, 0);
         openView();
         select(id);
-        panel()->ShowTaskDetails(99999);
+        panel()->showTaskDetails(99999);
         QCOMPARE(panel()->shownTaskId(), 0);
         QVERIFY(panel()->subjectEdit()->text().isEmpty());
         QVERIFY(!panel()->attachments()->isEnabled());
 
         // The tree row is still selected: shown again as another list would.
-        panel()->ShowTaskDetails(id);
+        panel()->showTaskDetails(id);
         QCOMPARE(panel()->shownTaskId(), id);
         type(panel()->subjectEdit(), "改了");
         QVERIFY(panel()->isModified());
@@ -349,7 +349,7 @@ private Q_SLOTS:
         view_->closeView();
         QVERIFY(!TaskStore(Db()).taskExists(id));
         // Review group rows are ignored.
-        panel()->ShowTaskDetails(-1);
+        panel()->showTaskDetails(-1);
         QCOMPARE(panel()->shownTaskId(), 0);
     }
 

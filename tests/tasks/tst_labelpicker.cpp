@@ -82,7 +82,7 @@ void settle()
 void typeCaption(TaskLabelDialog& dlg, const QString& caption)
 {
     QLineEdit* editor = nullptr;
-    for (QLineEdit* e : dlg.ListView1->viewport()->findChildren<QLineEdit*>())
+    for (QLineEdit* e : dlg.labelList->viewport()->findChildren<QLineEdit*>())
         if (e->isVisible()) editor = e;
     QVERIFY2(editor, "no caption editor open");
     editor->selectAll();
@@ -100,14 +100,14 @@ void rename(TaskLabelDialog& dlg, const QString& from, const QString& to)
 
 void tick(TaskLabelDialog& dlg, const QString& caption)
 {
-    const QModelIndex index = dlg.ListView1->model()->index(rowOf(dlg, caption), 0);
-    dlg.ListView1->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
+    const QModelIndex index = dlg.labelList->model()->index(rowOf(dlg, caption), 0);
+    dlg.labelList->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
 }
 
 struct Picker {
     explicit Picker(bool schedule)
     {
-        dlg.LoadLabels(schedule);
+        dlg.loadLabels(schedule);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     }
@@ -141,8 +141,8 @@ private Q_SLOTS:
         seed(false);
         exec("insert into taskplaces (placesname,subplaces,indexnum) values ('Home','',0)");
         Picker p(false);
-        p.dlg.CheckLabels(given);
-        QCOMPARE(p.dlg.GetCheckedLabels(), checked);
+        p.dlg.checkLabels(given);
+        QCOMPARE(p.dlg.getCheckedLabels(), checked);
     }
 
     void ordersByUsageOrByHand()
@@ -151,14 +151,14 @@ private Q_SLOTS:
         seed(false);
         {
             Picker p(false);
-            QVERIFY(p.dlg.CheckBox1->isChecked());  // default
+            QVERIFY(p.dlg.byUsageCheck->isChecked()); // default
             QCOMPARE(captions(p.dlg), QStringList({"家庭", "工作", "学习"}));
             QCOMPARE(p.dlg.itemUsage(0), 3);
             QCOMPARE(p.dlg.itemUsage(2), 0);
             QVERIFY(!p.dlg.upButton->isEnabled());
             QVERIFY(!p.dlg.downButton->isEnabled());
 
-            p.dlg.CheckBox1->click();
+            p.dlg.byUsageCheck->click();
             QVERIFY(p.dlg.upButton->isEnabled());
             QCOMPARE(captions(p.dlg), QStringList({"家庭", "学习", "工作"}));
             QCOMPARE(IniFile(ConfigIniPath()).readBool("TASK", "ISAllPX2", true), false);
@@ -181,10 +181,10 @@ private Q_SLOTS:
         }
         // The order is read back as it was left; schedule labels keep their own choice.
         Picker again(false);
-        QVERIFY(!again.dlg.CheckBox1->isChecked());
+        QVERIFY(!again.dlg.byUsageCheck->isChecked());
         QCOMPARE(captions(again.dlg), QStringList({"家庭", "工作", "学习"}));
         Picker schedule(true);
-        QVERIFY(schedule.dlg.CheckBox1->isChecked());
+        QVERIFY(schedule.dlg.byUsageCheck->isChecked());
     }
 
     void newLabels()

@@ -304,7 +304,7 @@ private Q_SLOTS:
                                           {"sytime", "1小时"}, {"xqjl", "高"}});
         label(id, " 工作 ");
         label(id, "家");
-        const TStyle style = Account().CalendarStyles.value(1);
+        const CalendarType style = Account().CalendarStyles.value(1);
         QVERIFY(!style.name.isEmpty());
         exec("update mytask set styletype=? where id=?", {style.id, id});
         delegateTo(id, addContact(EncryptHex("张三"), ""));
@@ -312,7 +312,7 @@ private Q_SLOTS:
         openView();
         clickSearch();
         QCOMPARE(page()->model()->rowCount(), 1);
-        const TTask* row = page()->model()->record(page()->model()->index(0, 0));
+        const TaskRow* row = page()->model()->record(page()->model()->index(0, 0));
         QCOMPARE(row->Id, id);
         QCOMPARE(row->DueText, QStringLiteral("2024-05-20"));
         QCOMPARE(row->StartText, QStringLiteral("2024-05-01"));
@@ -324,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(page()->model()->headerData(ReviewListModel::Progress, Qt::Horizontal).toString(), QStringLiteral("完成"));
         QCOMPARE(page()->model()->index(0, ReviewListModel::SixPoint).data(TaskTreeModel::IconIndexRole).toInt(), 10);
         QCOMPARE(page()->model()->index(0, ReviewListModel::Due).data().toString(), QStringLiteral("今天"));
-        const TTask& kept = page()->keptRecords().first();
+        const TaskRow& kept = page()->keptRecords().first();
         const QChar sep(24);
         QCOMPARE(kept.Labels, QStringLiteral("工作") + sep + "家" + sep);
         QCOMPARE(kept.DelegateNames, QStringLiteral("张三") + sep + "李四" + sep);

@@ -9,8 +9,8 @@
 #include "TaskRows.h"
 
 #include "tasks/ReviewPage.h"
-#include "core/TaskCharts.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ReviewCharts.h"
+#include "core/ExportFileDialogs.h"
 #include "tasks/Tasks.h"
 #include "tasks/TasksPage.h"
 
@@ -45,7 +45,7 @@ QString points(const QVector<QPair<QString, int>>& list)
 
 } // namespace
 
-class TestTaskCharts : public QObject {
+class TestReviewCharts : public QObject {
     Q_OBJECT
 
     TasksPage* view_ = nullptr;
@@ -55,7 +55,7 @@ class TestTaskCharts : public QObject {
     QTemporaryDir dir_;
 
     ReviewPage* page() const { return view_->reviewPage(); }
-    TaskCharts* charts() const { return page()->charts(); }
+    ReviewCharts* charts() const { return page()->charts(); }
 
     void openView()
     {
@@ -99,7 +99,7 @@ private Q_SLOTS:
     {
         delete view_;
         view_ = nullptr;
-        TaskFileDialogs::reset();
+        ExportFileDialogs::reset();
         boxes_.reset();
         clock_.reset();
         account_.reset();
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTest::mouseClick(page()->viewButton(mode), Qt::LeftButton);
         QTemporaryDir dir;
         QString title;
-        TaskFileDialogs::save = [&](QWidget*, const QString& t, const QStringList& filters, int*, bool) {
+        ExportFileDialogs::save = [&](QWidget*, const QString& t, const QStringList& filters, int*, bool) {
             title = t;
             if (filters != QStringList{"位图(*.bmp)"}) return QString();
             return dir.filePath(chosen);
@@ -222,7 +222,7 @@ private Q_SLOTS:
         search();
         choose(page()->groupMenu(), "标签");
         QTest::mouseClick(page()->viewButton(ReviewPage::BarView), Qt::LeftButton);
-        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
+        ExportFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
             return dir_.filePath("no/such/folder/chart");
         };
         choose(charts()->menu(), "另存为图片");
@@ -246,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-QM_TEST_MAIN(TestTaskCharts)
-#include "tst_taskcharts.moc"
+QM_TEST_MAIN(TestReviewCharts)
+#include "tst_reviewcharts.moc"

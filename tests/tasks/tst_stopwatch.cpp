@@ -50,7 +50,7 @@ void run(FixedClock& clock, StopwatchWindow* w, qint64 ms)
 {
     for (qint64 done = 0; done < ms; done += 100) {
         clock.set(Clock::now().addMSecs(qMin<qint64>(100, ms - done)));
-        w->Timer1Timer();
+        w->updateDisplay();
     }
 }
 
@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         if (StopwatchWindow* w = StopwatchWindow::shared()) w->close();
         flush();
-        main_->FreeModuleViews();
+        main_->releaseModuleViews();
         acc_.reset();
         main_.reset();
         services_.reset();
@@ -100,17 +100,17 @@ private Q_SLOTS:
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->windowTitle(), QString("墨舟--计时器"));
         QVERIFY(w->isWindow());
-        QVERIFY(!w->Timer1->isActive());
-        QCOMPARE(w->Button1->text(), QString("开始"));
-        QCOMPARE(w->Edit2->text(), QString("00:00:00"));
+        QVERIFY(!w->displayTimer->isActive());
+        QCOMPARE(w->startPauseButton->text(), QString("开始"));
+        QCOMPARE(w->startTimeEdit->text(), QString("00:00:00"));
         // Without a help address 帮助 opens the program's own page.
-        QVERIFY(!w->btn1->isHidden());
-        w->btn1->click();
+        QVERIFY(!w->helpButton->isHidden());
+        w->helpButton->click();
         QTRY_VERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
         QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("计时器使用帮助"));
         delete HelpWindow::shared();
-        w->Edit4->setText("写周报");
-        w->Button1->click();
+        w->subjectEdit->setText("写周报");
+        w->startPauseButton->click();
         w->close();
         flush();
         QVERIFY(!w);
@@ -121,85 +121,85 @@ private Q_SLOTS:
         button->click();
         w = StopwatchWindow::shared();
         QVERIFY(w && w->isVisible());
-        QVERIFY(w->Edit4->text().isEmpty());
-        QVERIFY(w->Edit1->text().isEmpty());
-        QCOMPARE(w->Button1->text(), QString("开始"));
-        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(w->subjectEdit->text().isEmpty());
+        QVERIFY(w->display->text().isEmpty());
+        QCOMPARE(w->startPauseButton->text(), QString("开始"));
+        QVERIFY(!w->displayTimer->isActive());
     }
 
     void pausesAreSubtracted()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(9, 0, 0)));
         StopwatchWindow* w = StopwatchWindow::showShared();
-        w->Button1->click();
-        QCOMPARE(w->Button1->text(), QString("暂停"));
-        QVERIFY(w->Timer1->isActive());
-        QCOMPARE(w->Edit2->text(), QString("09:00:00"));
+        w->startPauseButton->click();
+        QCOMPARE(w->startPauseButton->text(), QString("暂停"));
+        QVERIFY(w->displayTimer->isActive());
+        QCOMPARE(w->startTimeEdit->text(), QString("09:00:00"));
         const int pauses[] = {10, 5, 3};
         int pausedSoFar = 0;
         for (int p : pauses) {
             run(clock, w, 20000);
-            w->Button1->click(); // 暂停
-            QCOMPARE(w->Button1->text(), QString("开始"));
+            w->startPauseButton->click(); // 暂停
+            QCOMPARE(w->startPauseButton->text(), QString("开始"));
             run(clock, w, 1000);
-            QCOMPARE(w->Edit5->text(), StopwatchWindow::hms((pausedSoFar + 1) * 1000));
+            QCOMPARE(w->pausedTimeEdit->text(), StopwatchWindow::hms((pausedSoFar + 1) * 1000));
             run(clock, w, (p - 1) * 1000);
-            QCOMPARE(w->Edit5->text(), StopwatchWindow::hms((pausedSoFar + p) * 1000));
+            QCOMPARE(w->pausedTimeEdit->text(), StopwatchWindow::hms((pausedSoFar + p) * 1000));
             pausedSoFar += p;
-            w->Button1->click(); // resume
-            QCOMPARE(w->Button1->text(), QString("暂停"));
+            w->startPauseButton->click(); // resume
+            QCOMPARE(w->startPauseButton->text(), QString("暂停"));
         }
         // The last pause ran the field from 00:00:15 to 00:00:18.
-        QCOMPARE(w->Edit5->text(), QString("00:00:18"));
+        QCOMPARE(w->pausedTimeEdit->text(), QString("00:00:18"));
         run(clock, w, 100);
         const qint64 elapsed = QDateTime(QDate(2024, 12, 16), QTime(9, 0, 0)).msecsTo(Clock::now());
-        QCOMPARE(w->Edit1->text(), StopwatchWindow::hmsh(elapsed - 18000));
-        QCOMPARE(w->Edit1->text(), QString("00:01:00.10"));
-        QCOMPARE(w->Edit2->text(), QString("09:00:00")); // the same timing
+        QCOMPARE(w->display->text(), StopwatchWindow::hmsh(elapsed - 18000));
+        QCOMPARE(w->display->text(), QString("00:01:00.10"));
+        QCOMPARE(w->startTimeEdit->text(), QString("09:00:00")); // the same timing
     }
 
     void resumeBeforeTheFirstTickStartsAnew()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(10, 0, 0)));
         StopwatchWindow* w = StopwatchWindow::showShared();
-        w->Button1->click();
+        w->startPauseButton->click();
         run(clock, w, 5000);
-        w->Button1->click(); // 暂停
+        w->startPauseButton->click(); // 暂停
         clock.set(Clock::now().addMSecs(50));
-        w->Button1->click(); // within 100 ms: no tick counted the pause
-        QCOMPARE(w->Edit2->text(), QString("10:00:05"));
-        QVERIFY(w->Edit5->text().isEmpty());
+        w->startPauseButton->click(); // within 100 ms: no tick counted the pause
+        QCOMPARE(w->startTimeEdit->text(), QString("10:00:05"));
+        QVERIFY(w->pausedTimeEdit->text().isEmpty());
         run(clock, w, 1000);
-        QCOMPARE(w->Edit1->text(), QString("00:00:01.00"));
+        QCOMPARE(w->display->text(), QString("00:00:01.00"));
     }
 
     void endThenStartPauses()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(11, 0, 0)));
         StopwatchWindow* w = StopwatchWindow::showShared();
-        w->Button1->click();
+        w->startPauseButton->click();
         run(clock, w, 3000);
-        w->Button2->click(); // 结束
-        QCOMPARE(w->Edit3->text(), QString("11:00:03"));
-        QVERIFY(!w->Timer1->isActive());
-        QCOMPARE(w->Button1->text(), QString("暂停"));
-        w->Button1->click(); // pauses without a running timer
-        QCOMPARE(w->Button1->text(), QString("开始"));
-        QVERIFY(!w->Timer1->isActive());
+        w->stopButton->click(); // 结束
+        QCOMPARE(w->endTimeEdit->text(), QString("11:00:03"));
+        QVERIFY(!w->displayTimer->isActive());
+        QCOMPARE(w->startPauseButton->text(), QString("暂停"));
+        w->startPauseButton->click(); // pauses without a running timer
+        QCOMPARE(w->startPauseButton->text(), QString("开始"));
+        QVERIFY(!w->displayTimer->isActive());
         clock.set(Clock::now().addSecs(7));
-        w->Button1->click(); // a new timing
-        QCOMPARE(w->Edit2->text(), QString("11:00:10"));
-        QVERIFY(w->Edit3->text().isEmpty());
-        QVERIFY(w->Timer1->isActive());
+        w->startPauseButton->click(); // a new timing
+        QCOMPARE(w->startTimeEdit->text(), QString("11:00:10"));
+        QVERIFY(w->endTimeEdit->text().isEmpty());
+        QVERIFY(w->displayTimer->isActive());
         // 重置 and 删除.
-        w->Edit4->setText("主题");
-        w->Button3->click();
-        QVERIFY(w->Edit1->text().isEmpty() && w->Edit2->text().isEmpty() && w->Edit3->text().isEmpty());
-        QCOMPARE(w->Edit4->text(), QString("主题"));
-        QCOMPARE(w->Button1->text(), QString("开始"));
-        QVERIFY(!w->Timer1->isActive());
-        w->SpeedButton2->click();
-        QVERIFY(w->Edit4->text().isEmpty());
+        w->subjectEdit->setText("主题");
+        w->resetButton->click();
+        QVERIFY(w->display->text().isEmpty() && w->startTimeEdit->text().isEmpty() && w->endTimeEdit->text().isEmpty());
+        QCOMPARE(w->subjectEdit->text(), QString("主题"));
+        QCOMPARE(w->startPauseButton->text(), QString("开始"));
+        QVERIFY(!w->displayTimer->isActive());
+        w->deleteButton->click();
+        QVERIFY(w->subjectEdit->text().isEmpty());
     }
 
     void hoursWrapAfterSixty_data()
@@ -217,34 +217,34 @@ private Q_SLOTS:
         QCOMPARE(StopwatchWindow::hmsh(ms), shown);
         FixedClock clock(QDateTime(QDate(2024, 12, 1), QTime(0, 0, 0)));
         StopwatchWindow* w = StopwatchWindow::showShared();
-        w->Button1->click();
+        w->startPauseButton->click();
         clock.set(Clock::now().addMSecs(ms));
-        w->Timer1Timer();
-        QCOMPARE(w->Edit1->text(), shown);
+        w->updateDisplay();
+        QCOMPARE(w->display->text(), shown);
     }
 
     void saveAsScheduleItem()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(14, 20, 0)));
         StopwatchWindow* w = StopwatchWindow::showShared();
-        w->Edit4->setText("整理合同");
-        w->Button1->click();
+        w->subjectEdit->setText("整理合同");
+        w->startPauseButton->click();
         run(clock, w, 65000);
         // Before 结束: the start is preset, the editor keeps its end.
-        w->SpeedButton1->click();
+        w->saveAsScheduleButton->click();
         QPointer<ScheduleItemEditor> e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
-        QCOMPARE(e->Edit1->text(), QString("整理合同"));
+        QCOMPARE(e->subjectEdit->text(), QString("整理合同"));
         QCOMPARE(e->startdate->date(), QDate(2024, 12, 16));
         QCOMPARE(e->starttime->time(), QTime(14, 20, 0));
         const QTime editorsEnd = e->endtime->time();
         QVERIFY(editorsEnd != QTime(14, 21));
-        QVERIFY(w->Timer1->isActive()); // still running
+        QVERIFY(w->displayTimer->isActive()); // still running
         e->actClose->trigger();
         flush();
         // After 结束: both times.
-        w->Button2->click();
-        w->SpeedButton1->click();
+        w->stopButton->click();
+        w->saveAsScheduleButton->click();
         e = ScheduleItemEditor::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->starttime->time(), QTime(14, 20, 0));

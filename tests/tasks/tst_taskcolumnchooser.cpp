@@ -109,7 +109,7 @@ class TestTaskColumnChooser : public QObject {
         services_.reset();
         services_ = std::make_unique<SharedServices>();
         main_ = std::make_unique<MainWindow>();
-        QVERIFY(main_->OpenAccount(account, false));
+        QVERIFY(main_->openAccount(account, false));
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
         QVERIFY(main_->showView(ViewKind::Task));
@@ -147,8 +147,8 @@ private Q_SLOTS:
                 QCOMPARE(dlg->windowTitle(), QStringLiteral("自定义"));
                 for (int i = 0; i < dlg->entryCount(); ++i) captions << dlg->entryCaption(i);
                 // 截止日期 hidden, 完成率 one place up.
-                dlg->CheckListBox1->item(entryOf(dlg, TaskRowRules::Due))->setCheckState(Qt::Unchecked);
-                dlg->CheckListBox1->setCurrentRow(entryOf(dlg, TaskRowRules::Progress));
+                dlg->fieldList->item(entryOf(dlg, TaskRowRules::Due))->setCheckState(Qt::Unchecked);
+                dlg->fieldList->setCurrentRow(entryOf(dlg, TaskRowRules::Progress));
                 dlg->btnUp->click();
                 dlg->btnOK->click();
             });
@@ -166,7 +166,7 @@ private Q_SLOTS:
         // Cancel changes nothing.
         {
             WhenChooserShown act([&](FieldChooserDialog* dlg) {
-                for (int i = 0; i < dlg->entryCount(); ++i) dlg->CheckListBox1->item(i)->setCheckState(Qt::Checked);
+                for (int i = 0; i < dlg->entryCount(); ++i) dlg->fieldList->item(i)->setCheckState(Qt::Checked);
                 dlg->btnCancel->click();
             });
             headerPopupItem(tree)->trigger();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(choose);
         {
             WhenChooserShown act([&](FieldChooserDialog* dlg) {
-                for (int i = 0; i < dlg->entryCount(); ++i) dlg->CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+                for (int i = 0; i < dlg->entryCount(); ++i) dlg->fieldList->item(i)->setCheckState(Qt::Unchecked);
                 dlg->btnOK->click();
             });
             choose->trigger();
@@ -212,7 +212,7 @@ private Q_SLOTS:
         {
             WhenChooserShown act([&](FieldChooserDialog* dlg) {
                 QCOMPARE(dlg->entryCount(), todo->model()->columnCount());
-                dlg->CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+                dlg->fieldList->item(0)->setCheckState(Qt::Unchecked);
                 dlg->btnOK->click();
             });
             choose->trigger();

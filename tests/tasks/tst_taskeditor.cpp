@@ -103,7 +103,7 @@ class TestTaskEditor : public QObject {
     {
         auto* e = new TaskEditor;
         e->setAttribute(Qt::WA_DeleteOnClose, true);
-        e->OpenTask(id);
+        e->openTask(id);
         e->show();
         if (!QTest::qWaitForWindowExposed(e)) qWarning("editor not exposed");
         return e;
@@ -159,8 +159,8 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TaskEditor* e = openEditor(id);
         QVERIFY(e->curid().isEmpty());
-        QCOMPARE(e->Edit1->text(), QString());
-        type(e->Edit1, "买牛奶");
+        QCOMPARE(e->subjectEdit->text(), QString());
+        type(e->subjectEdit, "买牛奶");
         QVERIFY(e->isModified());
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from mytask"), 1);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(!e->isModified());
         QVERIFY(e->createdLabel->text().endsWith("2024-05-20 10:30"));
         // The second save changes the same row.
-        type(e->Edit1, "买面包");
+        type(e->subjectEdit, "买面包");
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from mytask"), 1);
         QCOMPARE(text(taskId, "rctitle"), QString("买面包"));
@@ -195,21 +195,21 @@ private Q_SLOTS:
                             {"inserttime", "2024-04-01 08:00:00"}, {"updatetime", "2024-04-02 09:00:00"}});
         TaskEditor* e = openEditor(QString::number(id));
         QCOMPARE(e->curid(), QString::number(id));
-        QCOMPARE(e->Edit1->text(), QString("周报"));
-        QCOMPARE(e->Edit4->text(), QString("写好周报"));
-        QCOMPARE(e->Edit3->text(), QString("工作/汇报"));
+        QCOMPARE(e->subjectEdit->text(), QString("周报"));
+        QCOMPARE(e->aimEdit->text(), QString("写好周报"));
+        QCOMPARE(e->goalPathEdit->text(), QString("工作/汇报"));
         QCOMPARE(e->styletype->currentData().toInt(), style);
-        QVERIFY(e->CheckBox3->isChecked());
+        QVERIFY(e->startCheck->isChecked());
         QCOMPARE(e->startdate->date(), QDate(2024, 5, 1));
-        QVERIFY(e->CheckBox2->isChecked());
+        QVERIFY(e->dueCheck->isChecked());
         QCOMPARE(e->enddate->date(), QDate(2024, 5, 31));
-        QCOMPARE(e->ComboBox1->currentText(), QString("进行中"));
-        QCOMPARE(e->Edit5->text(), QString("50%"));
-        QCOMPARE(e->ProgressBar2->value(), 2);
+        QCOMPARE(e->statusBox->currentText(), QString("进行中"));
+        QCOMPARE(e->progressEdit->text(), QString("50%"));
+        QCOMPARE(e->progressArrows->value(), 2);
         QCOMPARE(e->taskremark->toPlainText(), QString("先列提纲"));
-        QCOMPARE(e->ComboBox4->currentText(), QString("办公室"));
-        QCOMPARE(e->ComboBox2->currentText(), QString("重要不紧急"));
-        QCOMPARE(e->ProgressBar1->value(), 60);
+        QCOMPARE(e->environmentBox->currentText(), QString("办公室"));
+        QCOMPARE(e->importanceBox->currentText(), QString("重要不紧急"));
+        QCOMPARE(e->willingnessSlider->value(), 60);
         QCOMPARE(e->reminderActionPath(), QString("/tmp/ring.wav"));
         QCOMPARE(e->repeatActionPath(), QString("/tmp/repeat.wav"));
         QCOMPARE(e->createdLabel->text(), QString("创建时间：2024-04-01 08:00"));
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         QCOMPARE(e->parentTask(), c);
-        type(e->Edit1, "丙");
+        type(e->subjectEdit, "丙");
         e->actSaveClose->trigger();
         flushDeletes();
         QVERIFY(!e);
@@ -269,7 +269,7 @@ private Q_SLOTS:
         // A top-level task comes after the top-level tasks there are.
         Tasks::NewTask(0);
         e = TaskEditor::sharedEditor(false);
-        type(e->Edit1, "丁");
+        type(e->subjectEdit, "丁");
         e->actSaveClose->trigger();
         const QVariant top = value("select id from mytask where rctitle='丁'");
         QCOMPARE(field(top.toInt(), "parentid").toInt(), 0);
@@ -304,9 +304,9 @@ private Q_SLOTS:
         QFETCH(int, storedLevel);
         MsgBoxAnswerer boxes;
         TaskEditor* e = openEditor("");
-        type(e->Edit1, "读书");
-        type(e->Edit5, progress);
-        e->ComboBox2->setCurrentIndex(importance);
+        type(e->subjectEdit, "读书");
+        type(e->progressEdit, progress);
+        e->importanceBox->setCurrentIndex(importance);
         e->actSave->trigger();
         const int id = e->curid().toInt();
         QCOMPARE(field(id, "progress").toInt(), storedProgress);
@@ -318,7 +318,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         const int id = add("跑步", 0, 0, 25);
         QPointer<TaskEditor> e = openEditor(QString::number(id));
-        e->ProgressBar2->stepUp();
+        e->progressArrows->stepUp();
         QVERIFY(e->isModified());
         boxes.queue(QMessageBox::Yes);
         e->actClose->trigger();
@@ -345,7 +345,7 @@ private Q_SLOTS:
         TaskEditor* fresh = openEditor("");
         TaskEditor* e = openEditor(QString::number(id));
         QVERIFY(exec("alter table " + table + " rename to gone_" + table));
-        type(e->Edit1, "改过的");
+        type(e->subjectEdit, "改过的");
         type(e->placesnames->lineEdit(), "新标签");
         e->isalarm->setChecked(true);
         e->actSave->trigger();
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(text(id, "rctitle"), QString("原来的"));
         QCOMPARE(count("select count(*) from taskplaces where placesname='新标签'"), 0);
 
-        type(fresh->Edit1, "新的");
+        type(fresh->subjectEdit, "新的");
         fresh->actSave->trigger();
         QCOMPARE(boxes.count(), 2);
         QVERIFY(fresh->curid().isEmpty());
@@ -372,7 +372,7 @@ private Q_SLOTS:
         f.write("plan");
         f.close();
         TaskEditor* e = openEditor("");
-        type(e->Edit1, "带附件");
+        type(e->subjectEdit, "带附件");
         e->addAttachments({NewAttachment(file, AttachLink)});
         e->actSave->trigger();
         const int id = e->curid().toInt();
@@ -446,8 +446,8 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         MsgBoxAnswerer boxes;
         QPointer<TaskEditor> e = openEditor("");
-        type(e->Edit1, "   ");
-        e->ComboBox4->setEditText("家里");
+        type(e->subjectEdit, "   ");
+        e->environmentBox->setEditText("家里");
         e->pages->setCurrentIndex(2);
         boxes.queue(QMessageBox::StandardButton(answer));
         e->findChild<QAction*>(command)->trigger();
@@ -460,7 +460,7 @@ private Q_SLOTS:
         QCOMPARE(e.isNull(), closed);
         if (!closed && answer == QMessageBox::Yes) {
             QCOMPARE(e->pages->currentIndex(), 0);
-            QVERIFY(e->Edit1->hasFocus() || QApplication::focusWidget() == e->Edit1);
+            QVERIFY(e->subjectEdit->hasFocus() || QApplication::focusWidget() == e->subjectEdit);
         }
     }
 
@@ -484,7 +484,7 @@ private Q_SLOTS:
         // Nothing changed: no question.
         e->hide();
         e->show();
-        type(e->Edit1, "新");
+        type(e->subjectEdit, "新");
         boxes.queue(QMessageBox::StandardButton(answer));
         e->close();
         flushDeletes();
@@ -510,23 +510,23 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         QPointer<TaskEditor> e = openEditor("");
         QCOMPARE(e->actSave->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
-        type(e->Edit1, "一");
+        type(e->subjectEdit, "一");
         shortcut(e, Qt::Key_S, Qt::AltModifier);
         QCOMPARE(count("select count(*) from mytask where rctitle='一'"), 1);
         QVERIFY(e);
 
         // 保存并新增: saved, then an empty new task.
-        type(e->Edit1, "二");
-        e->CheckBox2->setChecked(true);
+        type(e->subjectEdit, "二");
+        e->dueCheck->setChecked(true);
         shortcut(e, Qt::Key_N, Qt::AltModifier);
         QCOMPARE(count("select count(*) from mytask"), 1);
         QCOMPARE(count("select count(*) from mytask where rctitle='二'"), 1);
         QVERIFY(e->curid().isEmpty());
-        QCOMPARE(e->Edit1->text(), QString());
-        QVERIFY(!e->CheckBox2->isChecked());
+        QCOMPARE(e->subjectEdit->text(), QString());
+        QVERIFY(!e->dueCheck->isChecked());
         QVERIFY(!e->isModified());
 
-        type(e->Edit1, "三");
+        type(e->subjectEdit, "三");
         shortcut(e, Qt::Key_Q, Qt::AltModifier);
         flushDeletes();
         QVERIFY(!e);
@@ -540,57 +540,57 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TaskEditor* e = openEditor("");
-        auto status = [e] { return e->ComboBox1->currentText(); };
+        auto status = [e] { return e->statusBox->currentText(); };
 
-        e->ComboBox1->setCurrentIndex(2);  // 正等待
-        QCOMPARE(e->Edit5->text(), QString("0%"));
-        e->ProgressBar2->setValue(4);
+        e->statusBox->setCurrentIndex(2);  // 正等待
+        QCOMPARE(e->progressEdit->text(), QString("0%"));
+        e->progressArrows->setValue(4);
         QCOMPARE(status(), QString("已完成"));
-        QCOMPARE(e->Edit5->text(), QString("100%"));
-        e->ProgressBar2->setValue(2);
+        QCOMPARE(e->progressEdit->text(), QString("100%"));
+        e->progressArrows->setValue(2);
         QCOMPARE(status(), QString("正等待"));
-        QCOMPARE(e->Edit5->text(), QString("50%"));
+        QCOMPARE(e->progressEdit->text(), QString("50%"));
 
         // Chosen by the user: the progress follows.
-        e->ComboBox1->setCurrentIndex(4);
-        QCOMPARE(e->Edit5->text(), QString("100%"));
-        QCOMPARE(e->ProgressBar2->value(), 4);
-        e->ComboBox1->setCurrentIndex(1);
-        QCOMPARE(e->Edit5->text(), QString("0%"));
-        QCOMPARE(e->ProgressBar2->value(), 0);
+        e->statusBox->setCurrentIndex(4);
+        QCOMPARE(e->progressEdit->text(), QString("100%"));
+        QCOMPARE(e->progressArrows->value(), 4);
+        e->statusBox->setCurrentIndex(1);
+        QCOMPARE(e->progressEdit->text(), QString("0%"));
+        QCOMPARE(e->progressArrows->value(), 0);
 
         // A new task forgets the held status.
-        e->OpenTask("");
+        e->openTask("");
         QCOMPARE(e->heldStatus(), QString());
         QCOMPARE(status(), QString("未开始"));
-        e->ProgressBar2->setValue(1);
+        e->progressArrows->setValue(1);
         QCOMPARE(status(), QString("进行中"));
-        e->ProgressBar2->setValue(0);
+        e->progressArrows->setValue(0);
         QCOMPARE(status(), QString("未开始"));
 
         // Typed: 10 gives position 0 but 进行中.
-        type(e->Edit5, "10");
-        QTest::keyClick(e->Edit5, Qt::Key_Return);
-        QCOMPARE(e->Edit5->text(), QString("10%"));
-        QCOMPARE(e->ProgressBar2->value(), 0);
+        type(e->progressEdit, "10");
+        QTest::keyClick(e->progressEdit, Qt::Key_Return);
+        QCOMPARE(e->progressEdit->text(), QString("10%"));
+        QCOMPARE(e->progressArrows->value(), 0);
         QCOMPARE(status(), QString("进行中"));
-        type(e->Edit5, "80%");
-        QTest::keyClick(e->Edit5, Qt::Key_Return);
-        QCOMPARE(e->ProgressBar2->value(), 3);
+        type(e->progressEdit, "80%");
+        QTest::keyClick(e->progressEdit, Qt::Key_Return);
+        QCOMPARE(e->progressArrows->value(), 3);
         QCOMPARE(boxes.count(), 0);
 
         // Typed out of range: the message, the text stays.
-        type(e->Edit5, "120");
-        QTest::keyClick(e->Edit5, Qt::Key_Return);
+        type(e->progressEdit, "120");
+        QTest::keyClick(e->progressEdit, Qt::Key_Return);
         QCOMPARE(boxes.texts(), QStringList{"完成百分比必须介于0和100直接。"});
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
-        QCOMPARE(e->Edit5->text(), QString("120"));
-        QCOMPARE(e->ProgressBar2->value(), 3);
+        QCOMPARE(e->progressEdit->text(), QString("120"));
+        QCOMPARE(e->progressArrows->value(), 3);
 
         // Typed 100 while waiting: done.
-        e->ComboBox1->setCurrentIndex(2);
-        type(e->Edit5, "100");
-        QTest::keyClick(e->Edit5, Qt::Key_Return);
+        e->statusBox->setCurrentIndex(2);
+        type(e->progressEdit, "100");
+        QTest::keyClick(e->progressEdit, Qt::Key_Return);
         QCOMPARE(status(), QString("已完成"));
     }
 
@@ -604,7 +604,7 @@ private Q_SLOTS:
         TaskEditor* e = openEditor(QString::number(id));
         QCOMPARE(e->completedLabel->text(), QString("完成时间：2024-01-01 10:00"));
         // Saved again as 已完成: the stored time stays.
-        type(e->Edit1, "完成的任务");
+        type(e->subjectEdit, "完成的任务");
         e->actSave->trigger();
         QCOMPARE(text(id, "Achievetime"), QString("2024-01-01 10:00:00"));
 
@@ -623,7 +623,7 @@ private Q_SLOTS:
         QCOMPARE(text(id, "Achievetime"), QString("2024-02-02 08:30:00"));
 
         // Another status stores no completion time.
-        e->ComboBox1->setCurrentIndex(1);
+        e->statusBox->setCurrentIndex(1);
         e->actSave->trigger();
         QVERIFY(field(id, "Achievetime").isNull());
         QCOMPARE(field(id, "progress").toInt(), 0);
@@ -665,7 +665,7 @@ private Q_SLOTS:
         exec("insert into tasklinkplace (taskid,placename) values (?,'工作')", {grandchild});
         exec("insert into useraction (useruid,linkid,flag,typestr) values (3,?,1,'任务')", {id});
         QPointer<TaskEditor> e = openEditor(QString::number(id));
-        type(e->Edit1, "改过的");
+        type(e->subjectEdit, "改过的");
 
         boxes.queue(QMessageBox::No);
         e->actDelete->trigger();
@@ -689,7 +689,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         add("别的", 0, 0);
         QPointer<TaskEditor> e = openEditor("");
-        type(e->Edit1, "没保存过");
+        type(e->subjectEdit, "没保存过");
         e->actDelete->trigger();
         flushDeletes();
         QVERIFY(!e);
@@ -720,7 +720,7 @@ private Q_SLOTS:
         // No contact picker to add delegates with.
         QVERIFY(!TestWidgets::findByText<QAbstractButton>(e, "添加委派人"));
 
-        e->ListView1->setCurrentIndex(e->delegateModel->index(2, 0));
+        e->contactView->setCurrentIndex(e->delegateModel->index(2, 0));
         e->deleteDelegateButton->click();
         QVERIFY(e->isModified());
         e->actSave->trigger();
@@ -742,12 +742,12 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         TaskEditor* e = openEditor("");
-        type(e->Edit1, "交电费");
+        type(e->subjectEdit, "交电费");
         e->isalarm->setChecked(true);
-        QVERIFY(e->DateTimePicker3->isEnabled());
-        e->DateTimePicker3->setDate(QDate(2024, 5, 21));
-        e->DateTimePicker4->setTime(QTime(9, 15));
-        type(e->Edit5, "25");
+        QVERIFY(e->remindDateEdit->isEnabled());
+        e->remindDateEdit->setDate(QDate(2024, 5, 21));
+        e->remindTimeEdit->setTime(QTime(9, 15));
+        type(e->progressEdit, "25");
         e->actSave->trigger();
         const int id = e->curid().toInt();
         QCOMPARE(text(id, "alarmdate"), QString("2024-05-21 09:15:00"));
@@ -771,11 +771,11 @@ private Q_SLOTS:
 
         // Fired by the poll; a save that keeps the time keeps the mark.
         exec("update rwtable set gqwtx=1 where groupid=?", {id});
-        type(e->Edit1, "交电费和水费");
+        type(e->subjectEdit, "交电费和水费");
         e->actSave->trigger();
         QCOMPARE(rows(), QStringList{"交电费和水费|2024-05-21 09:15:00|1|1|25|1"});
         // A new time is a new reminder.
-        e->DateTimePicker4->setTime(QTime(9, 45));
+        e->remindTimeEdit->setTime(QTime(9, 45));
         e->actSave->trigger();
         QCOMPARE(rows(), QStringList{"交电费和水费|2024-05-21 09:45:00|1|0|25|1"});
         // Off: no rows.
@@ -790,13 +790,13 @@ private Q_SLOTS:
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
         TaskEditor* e = openEditor("");
-        type(e->Edit1, "晨练");
+        type(e->subjectEdit, "晨练");
         e->pages->setCurrentIndex(2);
         e->repeatPage->isrepeat->setChecked(true);
         e->repeatPage->dailyRadio->setChecked(true);
         e->repeatPage->countRadio->setChecked(true);
-        e->repeatPage->Edit2->setValue(3);
-        e->repeatPage->DateTimePicker1->setTime(QTime(7, 0));
+        e->repeatPage->countEdit->setValue(3);
+        e->repeatPage->remindTimeEdit->setTime(QTime(7, 0));
         QVERIFY(e->isModified());
         e->actSave->trigger();
         const int id = e->curid().toInt();
@@ -809,7 +809,7 @@ private Q_SLOTS:
         // Loaded again: the same rule.
         TaskEditor* again = openEditor(QString::number(id));
         QVERIFY(again->repeatPage->isrepeat->isChecked());
-        QCOMPARE(again->repeatPage->Edit2->value(), 3);
+        QCOMPARE(again->repeatPage->countEdit->value(), 3);
         QVERIFY(!again->isModified());
     }
 
@@ -843,10 +843,10 @@ private Q_SLOTS:
             QVERIFY(e->modalMode());
             QVERIFY(!e->actSave->isEnabled());
             QVERIFY(!e->actSaveNew->isEnabled());
-            QCOMPARE(e->Edit1->text(), QString("从收集箱来"));
-            e->CheckBox2->setChecked(true);
+            QCOMPARE(e->subjectEdit->text(), QString("从收集箱来"));
+            e->dueCheck->setChecked(true);
             e->enddate->setDate(QDate(2024, 6, 1));
-            e->ProgressBar2->setValue(3);
+            e->progressArrows->setValue(3);
             checked = true;
             e->findChild<QAction*>(command)->trigger();
         });
@@ -883,7 +883,7 @@ private Q_SLOTS:
         QVERIFY(Tasks::HasTaskEditor());
         QVERIFY(services.hasLinkOpener("task"));
 
-        services.OpenInternalLink("\\\\QUILLMARCH:task_" + QString::number(a));
+        services.openInternalLink("\\\\QUILLMARCH:task_" + QString::number(a));
         QPointer<TaskEditor> e = TaskEditor::sharedEditor(false);
         QVERIFY(e);
         QVERIFY(e->isVisible());
@@ -891,7 +891,7 @@ private Q_SLOTS:
         QVERIFY(EditorRegistry::editors().contains(e.data()));
 
         // Unsaved changes are asked about before another task comes.
-        type(e->Edit1, "甲任务改");
+        type(e->subjectEdit, "甲任务改");
         boxes.queue(QMessageBox::Cancel);
         Tasks::OpenTaskEditor(qint64(b));
         QCOMPARE(e->curid(), QString::number(a));
@@ -928,7 +928,7 @@ private Q_SLOTS:
         openView();
         view_->tree()->collapseAll();
         QPointer<TaskEditor> e = openEditor(QString::number(c));
-        type(e->Edit1, "下级任务");
+        type(e->subjectEdit, "下级任务");
         e->actFindInTree->trigger();
         flushDeletes();
         QVERIFY(!e);
@@ -943,13 +943,13 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TaskEditor* e = openEditor("");
         QVERIFY(!e->isModified());
-        type(e->Edit1, "关机前");
+        type(e->subjectEdit, "关机前");
         QVERIFY(EditorRegistry::editors().contains(e));
         QVERIFY(e->isModified());
         QVERIFY(e->saveRecord());
         QCOMPARE(count("select count(*) from mytask where rctitle='关机前'"), 1);
         // A blank subject: Yes goes back to it, No gives up the edits.
-        type(e->Edit1, " ");
+        type(e->subjectEdit, " ");
         boxes.queue(QMessageBox::Yes);
         QVERIFY(!e->saveRecord());
         boxes.queue(QMessageBox::No);
@@ -989,14 +989,14 @@ private Q_SLOTS:
 
         auto* e = new TaskEditor;
         e->setAttribute(Qt::WA_DeleteOnClose, true);
-        e->OpenTask("");
-        const QList<QComboBox*> boxes{e->ComboBox4, e->ComboBox5, e->ComboBox6};
+        e->openTask("");
+        const QList<QComboBox*> boxes{e->environmentBox, e->timeNeededBox, e->energyBox};
         const QStringList columns{"gzhj", "sytime", "xqjl"};
         if (large) {
             // Nothing read yet: the editor is usable meanwhile.
             for (QComboBox* box : boxes) QCOMPARE(box->count(), 0);
             e->show();
-            type(e->ComboBox4, "新环境");
+            type(e->environmentBox, "新环境");
         }
         for (int i = 0; i < boxes.size(); ++i) {
             const QStringList expected = groupedValues(columns[i]);
@@ -1004,9 +1004,9 @@ private Q_SLOTS:
             QTRY_COMPARE(itemsOf(boxes[i]), expected);
         }
         if (large) {
-            QCOMPARE(e->ComboBox4->currentText(), QString("新环境"));
+            QCOMPARE(e->environmentBox->currentText(), QString("新环境"));
             // Another opening starts a read; the editor closes before it ends.
-            e->OpenTask("");
+            e->openTask("");
             QPointer<ValueListRead> read = e->findChild<ValueListRead*>();
             QVERIFY(read);
             QPointer<TaskEditor> going = e;
@@ -1027,9 +1027,9 @@ private Q_SLOTS:
         QPointer<TaskEditor> e = openEditor("");
         e->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(e));
-        e->Edit5->setFocus();
-        QTRY_VERIFY(e->Edit5->hasFocus());
-        QTest::keyClicks(e->Edit5, "300"); // out of range: a left box would complain
+        e->progressEdit->setFocus();
+        QTRY_VERIFY(e->progressEdit->hasFocus());
+        QTest::keyClicks(e->progressEdit, "300"); // out of range: a left box would complain
         delete e.data();
         flushDeletes();
         QCOMPARE(boxes.count(), 0);

@@ -20,7 +20,7 @@
 #include "platform/Shell.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskCsvExport.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskListPages.h"
@@ -159,16 +159,16 @@ class TestTaskExport : public QObject {
         view_ = ListWidgets::openTaskView(1000, 600);
         QVERIFY(view_);
     }
-    static QString rowsText(const QVector<TTask>& rows)
+    static QString rowsText(const QVector<TaskRow>& rows)
     {
         QStringList out;
-        for (const TTask& t : rows) out << QString("%1:%2").arg(t.TreeLevel).arg(t.Subject);
+        for (const TaskRow& t : rows) out << QString("%1:%2").arg(t.TreeLevel).arg(t.Subject);
         return out.join(' ');
     }
     // The file dialog answers with this name and filter.
     void answerSave(const QString& name, int filter = 1)
     {
-        TaskFileDialogs::save = [name, filter](QWidget*, const QString&, const QStringList&, int* index, bool) {
+        ExportFileDialogs::save = [name, filter](QWidget*, const QString&, const QStringList&, int* index, bool) {
             if (index) *index = filter;
             return name;
         };
@@ -234,7 +234,7 @@ private Q_SLOTS:
     {
         delete view_;
         view_ = nullptr;
-        TaskFileDialogs::reset();
+        ExportFileDialogs::reset();
         Shell::setHandler({});
         boxes_.reset();
         clock_.reset();
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:父任务 1:子任务 2:孙任务 0:已完成的任务 1:完成任务的子任务 0:普通任务"));
         // A task hidden by the completed filter is left out with its subtasks.
         QVERIFY(TestWidgets::triggerAction(view_->findChild<QMenu*>("PopupMenu3"), "隐藏已完成的任务"));
-        const QVector<TTask> rows = view_->printRows();
+        const QVector<TaskRow> rows = view_->printRows();
         QCOMPARE(rowsText(rows), QStringLiteral("0:父任务 1:子任务 2:孙任务 0:普通任务"));
         QCOMPARE(TaskPrint::subjectText(rows[0]), QStringLiteral(" 父任务"));
         QCOMPARE(TaskPrint::subjectText(rows[2]), QStringLiteral("     孙任务"));
@@ -301,7 +301,7 @@ private Q_SLOTS:
         openView();
         searchAll();
         groupReviewBy("标签");
-        const QVector<TTask> rows = view_->printRows();
+        const QVector<TaskRow> rows = view_->printRows();
         QCOMPARE(rowsText(rows), QStringLiteral("0:未设置 1:乙任务 0:标签一 1:甲任务"));
         QCOMPARE(TaskPrint::subjectText(rows[0]), QStringLiteral("未设置"));
         QCOMPARE(TaskPrint::subjectText(rows[3]), QStringLiteral("   甲任务"));
@@ -361,7 +361,7 @@ private Q_SLOTS:
         }
         openView();
         view_->tree()->expandAll();
-        const QVector<TTask> rows = view_->printRows();
+        const QVector<TaskRow> rows = view_->printRows();
         QCOMPARE(rows.size(), 150);
         const TaskPrintStyle style = TaskPrint::currentStyle();
         Report::Table parts = TaskPrint::table(rows, TaskPrint::defaultTitle(), style);
@@ -653,7 +653,7 @@ private Q_SLOTS:
         openView();
         searchAll();
         int asked = 0;
-        TaskFileDialogs::save = [&asked](QWidget*, const QString&, const QStringList&, int*, bool) {
+        ExportFileDialogs::save = [&asked](QWidget*, const QString&, const QStringList&, int*, bool) {
             ++asked;
             return QString();
         };

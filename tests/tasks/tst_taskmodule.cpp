@@ -39,9 +39,9 @@
 #include "tasks/ReviewListModel.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskEditor.h"
-#include "core/TaskCharts.h"
+#include "core/ReviewCharts.h"
 #include "tasks/TaskDetailsPanel.h"
-#include "core/TaskFileDialogs.h"
+#include "core/ExportFileDialogs.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskPrint.h"
@@ -99,10 +99,10 @@ void delegateTo(int task, qint64 key)
     exec("update mytask set wprnum=(select count(*) from useraction where flag=1 and linkid=?) where id=?", {task, task});
 }
 
-QStringList subjectsOf(const QVector<TTask>& rows)
+QStringList subjectsOf(const QVector<TaskRow>& rows)
 {
     QStringList out;
-    for (const TTask& t : rows) out << t.Subject;
+    for (const TaskRow& t : rows) out << t.Subject;
     return out;
 }
 
@@ -214,7 +214,7 @@ class TestTaskModule : public QObject {
     }
     void answerSave(const QString& name, int filter = 1)
     {
-        TaskFileDialogs::save = [name, filter](QWidget*, const QString&, const QStringList&, int* index, bool) {
+        ExportFileDialogs::save = [name, filter](QWidget*, const QString&, const QStringList&, int* index, bool) {
             if (index) *index = filter;
             return name;
         };
@@ -277,12 +277,12 @@ private Q_SLOTS:
     void cleanup()
     {
         if (TaskEditor* e = TaskEditor::sharedEditor(false)) delete e;
-        ReleaseAlarmWindow();
+        ReleaseReminderPopupWindow();
         if (GlobalSearchWindow* s = GlobalSearchWindow::shared()) delete s;
         main_.reset();
         account_.reset();
         services_.reset();
-        TaskFileDialogs::reset();
+        ExportFileDialogs::reset();
         TaskDetailsPanel::resetDialogs();
         Tasks::SetTaskEditorOpener({});
         Shell::setHandler({});
@@ -327,7 +327,7 @@ private Q_SLOTS:
         shownPages->print();
         dialog->close();
         QTRY_VERIFY(!view()->findChild<QPrintPreviewDialog*>());
-        const QVector<TTask> rows = view()->printRows();
+        const QVector<TaskRow> rows = view()->printRows();
         QCOMPARE(subjectsOf(rows), shown);
         // The tree's parent is no row of either list.
         QVERIFY(!subjectsOf(rows).contains("项目计划"));
@@ -434,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::triggerAction(main_->operationMenu(), "新建任务"));
         QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor && QTest::qWaitForWindowExposed(editor));
-        editor->Edit1->setText(QStringLiteral("存不进去的任务"));
+        editor->subjectEdit->setText(QStringLiteral("存不进去的任务"));
         // Notes long enough to need pages of their own.
         editor->taskremark->setPlainText(QStringLiteral("很长的备注").repeated(4000));
         static QStringList warnings;
@@ -555,11 +555,11 @@ private Q_SLOTS:
         openTaskView();
         selectInTree(id);
         QVERIFY(todoList()->listModel()->contains(id));
-        ReminderPopup* pop = AlarmWindow();
+        ReminderPopup* pop = ReminderPopupWindow();
         ReminderEntry e;
         e.caption = "给房东打电话";
         e.timeText = "2024-05-20 10:30:00";
-        e.record.Kind = TIQTask;
+        e.record.Kind = ItemRecordTask;
         e.record.Id = QString::number(id);
         pop->addReminder(e, true);
         pop->selectRow(0);
@@ -577,14 +577,14 @@ private Q_SLOTS:
         Tasks::OpenTaskEditor(qint64(r.delegated));
         QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
-        editor->Edit1->setText("订大会议室");
+        editor->subjectEdit->setText("订大会议室");
         editor->actSave->trigger();
         QCOMPARE(view()->model()->forest().task(r.delegated)->Subject, QStringLiteral("订大会议室"));
         QVERIFY(listSubjects(todoList()).contains("订大会议室"));
         QVERIFY(listSubjects(delegatedList()).contains("订大会议室"));
         // Deleted in the editor: gone from the tree and the lists.
         editor->actDelete->trigger();
-        QVERIFY(!view()->FindTaskNode(r.delegated));
+        QVERIFY(!view()->findTaskNode(r.delegated));
         QCOMPARE(rowOf(todoList(), r.delegated), -1);
         QCOMPARE(rowOf(delegatedList(), r.delegated), -1);
     }
@@ -790,7 +790,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->texts(), QStringList{"确定删除选择的任务数据以及与之有关的所有数据吗？"});
         QCOMPARE(count("select count(*) from mytask where id=?", {r.plain}), 0);
         QCOMPARE(rowOf(list, r.plain), -1);
-        QVERIFY(!view()->FindTaskNode(r.plain));
+        QVERIFY(!view()->findTaskNode(r.plain));
 
         // The Delete key on the list, with its question.
         selectRow(list, r.child);
@@ -1270,7 +1270,7 @@ sys.stdout.write('\n'.join(out))
         newSub->trigger();
         QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
-        editor->Edit1->setText("新的子任务");
+        editor->subjectEdit->setText("新的子任务");
         editor->actSave->trigger();
         const int id = count("select id from mytask where rctitle='新的子任务'");
         QVERIFY(id > 0);
@@ -1300,9 +1300,9 @@ sys.stdout.write('\n'.join(out))
         Tasks::OpenTaskEditor(qint64(id));
         QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
-        QCOMPARE(editor->Edit5->text(), QStringLiteral("30%"));
-        QCOMPARE(editor->ProgressBar2->text(), QString());
-        QVERIFY(editor->ProgressBar2->width() <= 24);
+        QCOMPARE(editor->progressEdit->text(), QStringLiteral("30%"));
+        QCOMPARE(editor->progressArrows->text(), QString());
+        QVERIFY(editor->progressArrows->width() <= 24);
     }
 
     void timeFieldsTakeTypedHoursAndMinutes_data()
@@ -1322,7 +1322,7 @@ sys.stdout.write('\n'.join(out))
         QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor && QTest::qWaitForWindowExposed(editor));
         editor->isalarm->setChecked(true);
-        QTimeEdit* time = editor->DateTimePicker4;
+        QTimeEdit* time = editor->remindTimeEdit;
         time->setTime(QTime(8, 0));
         // A click into the minutes, then the time typed.
         QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(time->width() - 24, time->height() / 2));

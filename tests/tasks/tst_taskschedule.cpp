@@ -35,7 +35,7 @@ TasksPage* showTasks(Program& p)
     menuItem(*p.main, "视图", "任务")->trigger();
     QCoreApplication::processEvents();
     auto* v = qobject_cast<TasksPage*>(p.main->view(ViewKind::Task));
-    if (v) v->LoadTasks();
+    if (v) v->loadTasks();
     return v;
 }
 
@@ -141,8 +141,8 @@ private Q_SLOTS:
         SchedulePage* s = p.showSchedule();
         QVERIFY(s);
         QCOMPARE(itemsNamed(s, "交季度报表").size(), 2);
-        QCOMPARE(itemsNamed(s, "交季度报表").first()->StartTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(0, 0)));
-        QCOMPARE(itemsNamed(s, "交季度报表").first()->EndTime().toDateTime(), QDateTime(QDate(2024, 12, 20), QTime(0, 0)));
+        QCOMPARE(itemsNamed(s, "交季度报表").first()->startTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(0, 0)));
+        QCOMPARE(itemsNamed(s, "交季度报表").first()->endTime().toDateTime(), QDateTime(QDate(2024, 12, 20), QTime(0, 0)));
     }
 
     void timesAskedWhenMissing()
@@ -170,7 +170,7 @@ private Q_SLOTS:
             auto* dlg = static_cast<ItemTimeDialog*>(w);
             QCOMPARE(dlg->windowTitle(), QString("请设置时间"));
             dlg->setSpan(QDateTime(QDate(2024, 12, 17), QTime(9, 0)), QDateTime(QDate(2024, 12, 17), QTime(9, 30)));
-            dlg->CheckBox1->setChecked(true);
+            dlg->allDayCheck->setChecked(true);
             dlg->okButton->click();
         });
         treeMenuAction(v, "另存为日程")->trigger();
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(p.boxes.last(), QString("转换为日程失败!"));
         // A group header of the review list finds no task either.
         TaskRows::add("有的", 0, 1, 0, {{"tasklevel", 0}});
-        v->LoadTasks();
+        v->loadTasks();
         v->showReviewPage();
         v->reviewPage()->search();
         QAction* byImportance = action(v->reviewPage()->groupMenu(), "重要性");

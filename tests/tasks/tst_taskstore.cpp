@@ -24,9 +24,9 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 5, 20), QTime(10, 30, 15));
 
-TTask task(int id, int parent = 0, int nodeIndex = 0)
+TaskRow task(int id, int parent = 0, int nodeIndex = 0)
 {
-    TTask t;
+    TaskRow t;
     t.Id = id;
     t.ParentId = parent;
     t.NodeIndex = nodeIndex;
@@ -47,7 +47,7 @@ QString shape(const TaskForest& f, int parent = TaskForest::RootId)
 }
 
 // Every field of a record, nulls told from empty texts.
-QString allFields(const TTask& t)
+QString allFields(const TaskRow& t)
 {
     auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("<null>") : "[" + s + "]"; };
     const QDateTime done = t.CompletionTime.value();
@@ -79,10 +79,10 @@ void compareForests(const TaskForest& got, const TaskForest& want)
     }
 }
 
-QVector<TTask> tasksFrom(const QString& rows)
+QVector<TaskRow> tasksFrom(const QString& rows)
 {
     // "id:parent" pairs in the order read.
-    QVector<TTask> out;
+    QVector<TaskRow> out;
     for (const QString& p : rows.split(' ', Qt::SkipEmptyParts)) {
         const QStringList ip = p.split(':');
         out << task(ip[0].toInt(), ip[1].toInt());
@@ -122,9 +122,9 @@ private Q_SLOTS:
         exec("insert into useraction (linkid, flag, titlemsg) values (?, 1, 'b')", {id});
         exec("insert into useraction (linkid, flag, titlemsg) values (?, 5, 'schedule')", {id});
 
-        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), 2);
-        const TTask& t = all[0];
+        const TaskRow& t = all[0];
         QCOMPARE(t.Id, id);
         QCOMPARE(t.Subject, QStringLiteral("写报告"));
         QCOMPARE(t.DueText, QStringLiteral("2024-05-21"));
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(t.Status, QStringLiteral("进行中"));
         QCOMPARE(t.CompletionTime, QDateTime(QDate(2024, 5, 18), QTime(12, 0)));
 
-        const TTask& b = all[1];
+        const TaskRow& b = all[1];
         QCOMPARE(b.Id, blank);
         QVERIFY(!b.HasNotes);
         QVERIFY(!b.Repeats);
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(b.DelegateCount, 0);
 
         // A refresh reads labels and delegates from the row and keeps seconds.
-        const std::optional<TTask> r = TaskStore(Db()).loadTask(id);
+        const std::optional<TaskRow> r = TaskStore(Db()).loadTask(id);
         QVERIFY(r);
         QCOMPARE(r->Labels, QStringLiteral("工作 "));
         QCOMPARE(r->DelegateCount, 7);
@@ -205,10 +205,10 @@ private Q_SLOTS:
         moments << stored;
         for (const QVariant& m : std::as_const(moments))
             add("时刻", 0, 0, 100, {{"enddtime", m}, {"startdtime", m}, {"updatetime", m}, {"Achievetime", m}});
-        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), moments.size());
-        for (const TTask& t : all) {
-            const std::optional<TTask> r = TaskStore(Db()).loadTask(t.Id);
+        for (const TaskRow& t : all) {
+            const std::optional<TaskRow> r = TaskStore(Db()).loadTask(t.Id);
             QVERIFY(r);
             QCOMPARE(t.DueText, r->DueText);
             QCOMPARE(t.StartText, r->StartText.left(10));
@@ -221,13 +221,13 @@ private Q_SLOTS:
         TaskForest f;
         auto readLoad = [](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); };
         f.reloadByPosition(readLoad);
-        for (const TTask& t : all) {
-            TTask& old = f.node(t.Id)->task;
+        for (const TaskRow& t : all) {
+            TaskRow& old = f.node(t.Id)->task;
             old.DueText = old.StartText = text.left(10);
             old.ModifiedText = text.left(16);
         }
         f.reloadByPosition(readLoad);
-        for (const TTask& t : all) {
+        for (const TaskRow& t : all) {
             QCOMPARE(f.task(t.Id)->DueText, t.DueText);
             QCOMPARE(f.task(t.Id)->StartText, t.StartText);
             QCOMPARE(f.task(t.Id)->ModifiedText, t.ModifiedText);
@@ -270,16 +270,16 @@ private Q_SLOTS:
         const int none = add("没有完成时间", 0, 0, 100, {{"Achievetime", QVariant()}});
         eager.insert(none, QDateTime());
 
-        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), eager.size());
-        for (const TTask& t : all) {
+        for (const TaskRow& t : all) {
             const QDateTime expected = eager.value(t.Id);
             QCOMPARE(t.CompletionTime.isValid(), expected.isValid());
             QCOMPARE(t.CompletionTime.value(), expected);
             QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Completed),
                      expected.isValid() ? expected.toString(QStringLiteral("yyyy-MM-dd")) : QString());
             if (expected.isValid()) QCOMPARE(t.CompletionTime.toSecsSinceEpoch(), expected.toSecsSinceEpoch());
-            const std::optional<TTask> refreshed = TaskStore(Db()).loadTask(t.Id);
+            const std::optional<TaskRow> refreshed = TaskStore(Db()).loadTask(t.Id);
             QVERIFY(refreshed);
             QCOMPARE(t.CompletionTime, refreshed->CompletionTime);
             // The filter of tasks completed in the last N days, N counted
@@ -287,7 +287,7 @@ private Q_SLOTS:
             for (const QDateTime& e : std::as_const(eager)) {
                 if (!e.isValid()) continue;
                 for (int mode : {1, 3}) {
-                    TTask asRead = t;
+                    TaskRow asRead = t;
                     asRead.CompletionTime = expected;
                     QCOMPARE(TaskForest::passesFilter(t, mode, true, e.date()),
                              TaskForest::passesFilter(asRead, mode, true, e.date()));
@@ -296,10 +296,10 @@ private Q_SLOTS:
         }
         // Sorted by completion time, loaded and eagerly read alike.
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-            std::vector<const TTask*> loaded;
-            QVector<TTask> asRead = all;
-            for (TTask& t : asRead) t.CompletionTime = eager.value(t.Id);
-            std::vector<const TTask*> read;
+            std::vector<const TaskRow*> loaded;
+            QVector<TaskRow> asRead = all;
+            for (TaskRow& t : asRead) t.CompletionTime = eager.value(t.Id);
+            std::vector<const TaskRow*> read;
             for (int i = 0; i < all.size(); ++i) {
                 loaded.push_back(&all[i]);
                 read.push_back(&asRead[i]);
@@ -307,8 +307,8 @@ private Q_SLOTS:
             TaskRowRules::sortRecords(loaded, TaskRowRules::Completed, order);
             TaskRowRules::sortRecords(read, TaskRowRules::Completed, order);
             QStringList a, b;
-            for (const TTask* t : loaded) a << QString::number(t->Id);
-            for (const TTask* t : read) b << QString::number(t->Id);
+            for (const TaskRow* t : loaded) a << QString::number(t->Id);
+            for (const TaskRow* t : read) b << QString::number(t->Id);
             QCOMPARE(a, b);
         }
     }
@@ -337,10 +337,10 @@ private Q_SLOTS:
         QFETCH(QVariant, note);
         QFETCH(bool, hasNotes);
         const int id = add("备注", 0, 0, 0, {{"remarck", note}});
-        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), 1);
         QCOMPARE(all[0].HasNotes, hasNotes);
-        const std::optional<TTask> r = TaskStore(Db()).loadTask(id);
+        const std::optional<TaskRow> r = TaskStore(Db()).loadTask(id);
         QVERIFY(r);
         QCOMPARE(r->HasNotes, hasNotes);
     }
@@ -366,10 +366,10 @@ private Q_SLOTS:
                 exec("insert into tasklinkplace (taskid, placename) values (?, ?)", {ids[i], label + QString::number(i)});
         for (int i = int(ids.size()) - 1; i >= 0; i -= 5)
             for (int n = 0; n <= i % 3; ++n) exec("insert into useraction (linkid, flag, titlemsg) values (?, 1, 'x')", {ids[i]});
-        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), ids.size());
         for (int i = 0; i < all.size(); ++i) {
-            const TTask& t = all[i];
+            const TaskRow& t = all[i];
             QCOMPARE(t.Id, ids[i]);
             const int fromEnd = int(ids.size()) - 1 - i;
             QCOMPARE(t.Labels, fromEnd % 4 ? QString() : QStringLiteral("甲%1 乙%1 ").arg(i));
@@ -417,24 +417,24 @@ private Q_SLOTS:
     {
         QRandomGenerator rng(19);
         auto rows = [&](int count, int firstId, int step) {
-            QVector<TTask> out;
+            QVector<TaskRow> out;
             for (int i = 0; i < count; ++i) {
                 const int parent = rng.bounded(4) ? firstId + int(rng.bounded(count)) * step : 0;
-                TTask t = task(firstId + i * step, parent, int(rng.bounded(7)) - 2);
+                TaskRow t = task(firstId + i * step, parent, int(rng.bounded(7)) - 2);
                 t.Progress = rng.bounded(3) == 0 ? 100 : 10;
                 out << t;
             }
             return out;
         };
-        QVector<QVector<TTask>> loads;
+        QVector<QVector<TaskRow>> loads;
         loads << rows(700, 1, 1);
-        loads << rows(200, 5, 3) + QVector<TTask>{task(-4, 5), task(5, 0), task(TaskForest::RootId), task(2000000000, -4, 5),
+        loads << rows(200, 5, 3) + QVector<TaskRow>{task(-4, 5), task(5, 0), task(TaskForest::RootId), task(2000000000, -4, 5),
                                                   task(-9, 2000000000), task(-7, -4, 2), task(-8, -4, 9)};
         loads << rows(900, 1, 1);
         QSet<int> everyId;
         TaskForest reused, byPosition, readInto;
-        for (const QVector<TTask>& load : std::as_const(loads)) {
-            for (const TTask& t : load) everyId.insert(t.Id);
+        for (const QVector<TaskRow>& load : std::as_const(loads)) {
+            for (const TaskRow& t : load) everyId.insert(t.Id);
             for (TaskForest* f : {&reused, &byPosition, &readInto}) {
                 f->forEachNode([&](int id, const TaskForest::Node&) {
                     if (id % 5 == 0) f->setCheck(id, Qt::PartiallyChecked, false);
@@ -446,7 +446,7 @@ private Q_SLOTS:
             byPosition.buildByPosition(load);
             // Read as the task view reads: into the records handed out.
             readInto.reloadByPosition([&](const TaskForest::RecordSource& next) {
-                for (const TTask& t : load) next() = t;
+                for (const TaskRow& t : load) next() = t;
                 return true;
             });
             TaskForest fresh;
@@ -510,7 +510,7 @@ private Q_SLOTS:
             // Records that hold something else in every field, boxes and
             // hidden rows set.
             reused.forEachNode([&](int id, const TaskForest::Node&) {
-                TTask& t = reused.node(id)->task;
+                TaskRow& t = reused.node(id)->task;
                 t.Subject = QStringLiteral("一个很长的旧标题，比新的任何标题都长得多 %1").arg(id);
                 t.DueText = t.StartText = t.ModifiedText = QStringLiteral("1999-01-01 00:00");
                 t.Importance = 3, t.Progress = 55, t.DelegateCount = 9, t.SixPointRank = 4, t.TreeLevel = 7;
@@ -591,7 +591,7 @@ private Q_SLOTS:
         const int id = add("x");
         QVERIFY(exec("update mytask set rctitle = cast(? as text), txxxmsg = cast(? as text) where id = ?", {bytes, bytes, id}));
         QCOMPARE(value("select typeof(rctitle) from mytask").toString(), QStringLiteral("text"));
-        const TTask fresh = TaskStore(Db()).loadTasks().value(0);
+        const TaskRow fresh = TaskStore(Db()).loadTasks().value(0);
         QCOMPARE(fresh.Id, id);
         TaskForest f;
         auto readLoad = [](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); };
@@ -599,7 +599,7 @@ private Q_SLOTS:
         f.node(id)->task.Subject = old;
         f.node(id)->task.Status = old;
         f.reloadByPosition(readLoad);
-        const TTask& t = *f.task(id);
+        const TaskRow& t = *f.task(id);
         QCOMPARE(t.Subject, fresh.Subject);
         QCOMPARE(t.Subject.isNull(), fresh.Subject.isNull());
         QCOMPARE(t.Status, fresh.Status);
@@ -795,7 +795,7 @@ private Q_SLOTS:
         QFETCH(int, progress);
         QFETCH(int, daysAgo);
         QFETCH(bool, shown);
-        TTask t = task(1);
+        TaskRow t = task(1);
         t.Progress = progress;
         if (daysAgo >= 0) t.CompletionTime = QDateTime(kNow.date().addDays(-daysAgo), QTime(23, 59));
         QCOMPARE(TaskForest::passesFilter(t, mode, box, kNow.date()), shown);
@@ -840,7 +840,7 @@ private Q_SLOTS:
     void movesSkipHiddenSiblingsAndReportWrites()
     {
         TaskForest f;
-        QVector<TTask> rows = tasksFrom("1:0 2:0 3:0 4:0");
+        QVector<TaskRow> rows = tasksFrom("1:0 2:0 3:0 4:0");
         for (int i = 0; i < rows.size(); ++i) rows[i].NodeIndex = i;
         rows[1].Progress = 100;
         f.build(rows);
@@ -932,7 +932,7 @@ private Q_SLOTS:
     {
         QFETCH(int, progress);
         QFETCH(QString, text);
-        TTask t = task(1);
+        TaskRow t = task(1);
         t.Progress = progress;
         QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Progress), text);
     }
@@ -949,7 +949,7 @@ private Q_SLOTS:
         QCOMPARE(TaskRowRules::dueColor("2024-05-20", today), QColor(Qt::blue));
         QCOMPARE(TaskRowRules::dueColor("2024-05-17", today), QColor(Qt::red));
         QCOMPARE(TaskRowRules::dueColor("2024-05-23", today), QColor(Qt::black));
-        TTask t = task(1);
+        TaskRow t = task(1);
         QVERIFY(TaskRowRules::cellText(t, TaskRowRules::Notes).isEmpty());
         t.HasNotes = true;
         QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Notes), QStringLiteral("[备注]"));
@@ -974,13 +974,13 @@ private Q_SLOTS:
         QFETCH(int, column);
         QFETCH(int, order);
         QFETCH(QString, expected);
-        QVector<TTask> rows;
+        QVector<TaskRow> rows;
         const char* due[] = {"2024-05-03", "", "2024-05-01", "2024-05-03"};
         const int imp[] = {1, -1, 3, 0};
         const int rank[] = {2, -1, 1, 6};
         const char* subject[] = {"张", "阿", "周", "b"};
         for (int i = 0; i < 4; ++i) {
-            TTask t = task(i + 1);
+            TaskRow t = task(i + 1);
             t.DueText = QString::fromLatin1(due[i]);
             t.Importance = imp[i];
             t.SixPointRank = rank[i];
@@ -991,11 +991,11 @@ private Q_SLOTS:
         TaskRowRules::Comparer cmp(column, Qt::SortOrder(order));
         std::stable_sort(rows.begin(), rows.end(), cmp);
         QStringList ids;
-        for (const TTask& t : rows) ids << QString::number(t.Id);
+        for (const TaskRow& t : rows) ids << QString::number(t.Id);
         QCOMPARE(ids.join(','), expected);
         // A true three-way order: ties by id, and each pair answers consistently.
-        for (const TTask& a : rows)
-            for (const TTask& b : rows) QCOMPARE(cmp.compare(a, b), -cmp.compare(b, a));
+        for (const TaskRow& a : rows)
+            for (const TaskRow& b : rows) QCOMPARE(cmp.compare(a, b), -cmp.compare(b, a));
     }
 
     // Sorting many rows by subject keeps every key alive while the cache of
@@ -1003,9 +1003,9 @@ private Q_SLOTS:
     // group header rows, which all carry id -1, sort by their own captions.
     void subjectSortOfManyRowsAndGroupRows()
     {
-        QVector<TTask> rows;
+        QVector<TaskRow> rows;
         for (int i = 0; i < 300; ++i) {
-            TTask t = task(i + 1);
+            TaskRow t = task(i + 1);
             t.Subject = QString("任务%1").arg((i * 7919) % 300, 3, 10, QChar('0'));
             rows << t;
         }
@@ -1013,9 +1013,9 @@ private Q_SLOTS:
         std::sort(rows.begin(), rows.end(), cmp);
         for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].Subject, QString("任务%1").arg(i, 3, 10, QChar('0')));
 
-        QVector<TTask> groups;
+        QVector<TaskRow> groups;
         for (const char* caption : {"周末", "工作", "阿姨", "未设置"}) {
-            TTask g;
+            TaskRow g;
             g.Id = -1;
             g.Subject = QString::fromUtf8(caption);
             groups << g;
@@ -1023,7 +1023,7 @@ private Q_SLOTS:
         TaskRowRules::Comparer byCaption(TaskRowRules::Subject, Qt::AscendingOrder);
         std::stable_sort(groups.begin(), groups.end(), byCaption);
         QStringList captions;
-        for (const TTask& g : groups) captions << g.Subject;
+        for (const TaskRow& g : groups) captions << g.Subject;
         QCOMPARE(captions, (QStringList{"阿姨", "工作", "未设置", "周末"}));
     }
 

@@ -186,7 +186,7 @@ private Q_SLOTS:
         // Once its last subtask is done the parent shows, although its
         // environment does not pass the filter in force.
         exec("update mytask set progress=100 where id=?", {a});
-        view_->RefreshTask(a);
+        view_->refreshTask(a);
         QVERIFY(todo()->model()->isShown(parent));
         QVERIFY(!todo()->model()->isShown(a));
         QCOMPARE(todo()->filter().environment, QStringLiteral("办公室"));
@@ -292,7 +292,7 @@ private Q_SLOTS:
         // A refresh refills the menus: "全部" is checked again but the
         // caption, and the filter, stay.
         exec("update mytask set rctitle='在家里' where id=?", {home});
-        view_->RefreshTask(home);
+        view_->refreshTask(home);
         QVERIFY(filterItem(TodoListRules::EnvironmentFilter, "全部")->isChecked());
         QCOMPARE(todo()->filterButton(TodoListRules::EnvironmentFilter)->text(), QStringLiteral("环境:办公室>>"));
         QCOMPARE(todoRows(), QString::number(office));
@@ -300,7 +300,7 @@ private Q_SLOTS:
         add("新办公", 0, 2, 0, {{"gzhj", "车上"}});
         todo()->refreshAction()->trigger();
         QCOMPARE(todoRows(), QString::number(office));
-        view_->LoadTasks();
+        view_->loadTasks();
         QVERIFY(filterItem(TodoListRules::EnvironmentFilter, "车上"));
         QCOMPARE(todoRows(), QString::number(office));
         Tasks::LoadEnvironmentFilter();
@@ -464,16 +464,16 @@ private Q_SLOTS:
         view_->pages()->setCurrentIndex(0);
         view_->tree()->expandAll();
         exec("update mytask set progress=100 where id=?", {grandChild});
-        view_->RefreshTask(grandChild);
+        view_->refreshTask(grandChild);
         exec("update mytask set progress=100 where id=?", {child});
-        view_->RefreshTask(child);
+        view_->refreshTask(child);
         QVERIFY(todo()->model()->isShown(parent));
         focusTodo(parent);
         boxes_->queue(QMessageBox::Yes);
         QVERIFY(triggerListItem(todo()->list(), "删除"));
         for (int id : {parent, child, grandChild}) {
             QVERIFY(!TaskStore(Db()).taskExists(id));
-            QVERIFY(!view_->FindTaskNode(id));
+            QVERIFY(!view_->findTaskNode(id));
             QVERIFY(!todo()->model()->contains(id));
         }
         QVERIFY(todo()->model()->isShown(keep));
@@ -603,11 +603,11 @@ private Q_SLOTS:
         // A task that gets a delegate joins the list at its refresh; one
         // losing its last delegate leaves it.
         delegate(none, "王五");
-        view_->RefreshTask(none);
+        view_->refreshTask(none);
         QVERIFY(delegated()->model()->isShown(none));
         exec("delete from useraction where linkid=?", {open});
         exec("update mytask set wprnum=0 where id=?", {open});
-        view_->RefreshTask(open);
+        view_->refreshTask(open);
         QVERIFY(!delegated()->model()->contains(open));
     }
 
@@ -656,7 +656,7 @@ private Q_SLOTS:
 
         // Still following the tree while lent.
         exec("update mytask set progress=100 where id=?", {a});
-        view_->RefreshTask(a);
+        view_->refreshTask(a);
         QCOMPARE(todoRows(), QString::number(b));
 
         // With the task window hidden its delete acts on the to-do list.
@@ -705,14 +705,14 @@ private Q_SLOTS:
         // Behind the tree page: a task is completed, one added with a new
         // environment, one delegated, the tree loaded again, one deleted.
         exec("update mytask set progress=100 where id=?", {a});
-        view_->RefreshTask(a);
+        view_->refreshTask(a);
         const int d = add("丁", 0, 3, 0, {{"gzhj", "车上"}});
-        view_->RefreshTask(d);
+        view_->refreshTask(d);
         const int e = add("戊", 0, 4, 0);
         delegate(b, "李四");
-        view_->LoadTasks();
+        view_->loadTasks();
         exec("delete from mytask where id=?", {e});
-        view_->RefreshTask(e);
+        view_->refreshTask(e);
         QCoreApplication::processEvents();
 
         QVERIFY(clickPage(1));
@@ -727,9 +727,9 @@ private Q_SLOTS:
         // While the to-do page is off screen, what it prints is current too.
         QVERIFY(clickPage(0));
         exec("update mytask set progress=100 where id=?", {d});
-        view_->RefreshTask(d);
+        view_->refreshTask(d);
         QVector<int> printed;
-        for (const TTask& t : TaskListPages::printRowsOf(todo()->list())) printed << t.Id;
+        for (const TaskRow& t : TaskListPages::printRowsOf(todo()->list())) printed << t.Id;
         std::sort(printed.begin(), printed.end());
         QCOMPARE(ids(printed), ids({b, c}));
     }

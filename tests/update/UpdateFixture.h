@@ -143,8 +143,8 @@ inline void prepareInstallation(LocalHttpServer& server)
 // own, quietly (no start page, no automatic backup).
 inline bool useRealAccount()
 {
-    const QString account = AccountService::PathForName(QStringLiteral("日常"));
-    if (!AccountService::CreateAccountFile(account)) return false;
+    const QString account = AccountService::pathForName(QStringLiteral("日常"));
+    if (!AccountService::createAccountFile(account)) return false;
     IniFile ini(ConfigIniPath());
     ini.writeString("SYS", "dbfile", account);
     ini.writeBool("SYS", "showTopfrm", false);
@@ -157,7 +157,7 @@ inline bool checkVersion(updater::UpdateWindow& w, LocalHttpServer& server, cons
 {
     server.set("/soft.txt", {"200 OK", versionFile});
     QSignalSpy checked(&w, &updater::UpdateWindow::versionChecked);
-    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QTest::mouseClick(w.checkButton, Qt::LeftButton);
     return checked.wait(10000);
 }
 
@@ -166,7 +166,7 @@ inline bool runUpdate(updater::UpdateWindow& w, MsgBoxAnswerer& boxes, int timeo
 {
     boxes.queue(QMessageBox::Yes);
     QSignalSpy finished(&w, &updater::UpdateWindow::updateFinished);
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QTest::mouseClick(w.upgradeButton, Qt::LeftButton);
     return finished.count() > 0 || finished.wait(timeoutMs);
 }
 

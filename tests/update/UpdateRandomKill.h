@@ -53,11 +53,11 @@ int runInstallChild(int argc, char** argv)
     UpdateWindow w(540, qEnvironmentVariable("QM_JOURNAL_FOLDER"));
     w.show();
     QSignalSpy checked(&w, &UpdateWindow::versionChecked);
-    QTest::mouseClick(w.Button3, Qt::LeftButton);
-    if (!checked.wait(20000) || !w.Button1->isEnabled()) return 2;
+    QTest::mouseClick(w.checkButton, Qt::LeftButton);
+    if (!checked.wait(20000) || !w.upgradeButton->isEnabled()) return 2;
     boxes.queue(QMessageBox::Yes);
     QSignalSpy finished(&w, &UpdateWindow::updateFinished);
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QTest::mouseClick(w.upgradeButton, Qt::LeftButton);
     if (!finished.count() && !finished.wait(60000)) return 3;
     return 4; // never killed
 }

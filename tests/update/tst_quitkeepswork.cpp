@@ -77,15 +77,15 @@ private Q_SLOTS:
         bool ran = false, stayed = false;
         QString titleAfter;
         WhenShown<SafeEntryEditor> entry([&](SafeEntryEditor* d) {
-            TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
+            TestWidgets::typeText(d->titleEdit, QStringLiteral("网上银行"));
             // 立即升级 (its own question answered 是), then the program's boxes.
             boxes.queue(QMessageBox::Yes);
             for (int a : answers) boxes.queue(QMessageBox::StandardButton(a));
             QSignalSpy finished(&w, &updater::UpdateWindow::updateFinished);
-            QTest::mouseClick(w.Button1, Qt::LeftButton);
+            QTest::mouseClick(w.upgradeButton, Qt::LeftButton);
             ran = finished.wait(30000);
             stayed = d->isVisible();
-            titleAfter = d->Edit1->text();
+            titleAfter = d->titleEdit->text();
             d->reject();
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),

@@ -98,7 +98,7 @@ private Q_SLOTS:
         Tasks::NewTask();
         QPointer<TaskEditor> editor = TaskEditor::sharedEditor(false);
         QVERIFY(editor);
-        editor->Edit1->setText(QStringLiteral("买菜"));
+        editor->subjectEdit->setText(QStringLiteral("买菜"));
 
         // Cancel at the unsaved editor: the program stays, the updater hears so.
         updater::MainProgramCloser closer;

@@ -114,7 +114,7 @@ private Q_SLOTS:
         if (when == "install") copy.onQuit = [&] { filled = fillUp(mountPoint + "/", 0); };
         // Else the disk fills the moment the log shows the step.
         const QString trigger = when == "download" ? "正在更新lib/big.bin......" : "更新doc/c.txt 完成......";
-        connect(w.Memo1, &QPlainTextEdit::textChanged, this, [&] {
+        connect(w.messageLog, &QPlainTextEdit::textChanged, this, [&] {
             if (when == "install" || filled || !w.logLines().contains(trigger)) return;
             filled = true;
             if (small) QVERIFY(fillUp(mountPoint + "/", 64 << 10));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(snapshot(folder) == before);
         QTest::qWait(100);
         QVERIFY(!QFile::exists(folder + "started.txt"));
-        QVERIFY(w.Button1->isEnabled());
+        QVERIFY(w.upgradeButton->isEnabled());
     }
 
 private:

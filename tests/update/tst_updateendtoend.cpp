@@ -141,8 +141,8 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         updater::UpdateWindow w(540, program);
         w.show();
-        QTest::mouseClick(w.Button3, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return w.Button1->isEnabled(); }, 10000));
+        QTest::mouseClick(w.checkButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return w.upgradeButton->isEnabled(); }, 10000));
         QVERIFY(runUpdate(w, boxes, 120000));
         QCOMPARE(boxes.texts(), QStringList{"升级前请先关闭墨舟，\r\n确定升级吗？"});
         QCOMPARE(w.logLines().last(), QStringLiteral("升级完成......"));

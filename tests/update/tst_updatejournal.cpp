@@ -154,7 +154,7 @@ private Q_SLOTS:
         const auto beyond = snapshot(outside);
 
         QString message;
-        QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::Unreadable);
+        QCOMPARE(InstallJournal::finishInterrupted(folder, &message), InstallJournal::Outcome::Unreadable);
         QVERIFY2(message.startsWith("上次升级没有完成，其记录无法读取，程序文件保持原样。"), qPrintable(message));
         QVERIFY(!QFileInfo::exists(folder + ".update"));
         const QStringList aside = QDir(folder).entryList({".update-*"}, QDir::Dirs | QDir::Hidden);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(folder + "ext").isSymLink());
         QVERIFY(!QFileInfo(folder + "a.bin").isSymLink());
         // Said once.
-        QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::Nothing);
+        QCOMPARE(InstallJournal::finishInterrupted(folder, &message), InstallJournal::Outcome::Nothing);
         QDir(outside).removeRecursively();
     }
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         writeFile(folder + ".update/journal",
                   "{\"journal\": \"quillmarch-install\", \"version\": 1, \"folders\": [], \"items\": [" + entry + "}]}");
         QString message;
-        QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::RolledBack);
+        QCOMPARE(InstallJournal::finishInterrupted(folder, &message), InstallJournal::Outcome::RolledBack);
         QCOMPARE(message, QStringLiteral("上次升级被中断，已还原为升级前的文件。"));
         const QFileInfo back(folder + "a.bin");
         QCOMPARE(back.isSymLink(), targetWasLink);

@@ -200,7 +200,7 @@ private Q_SLOTS:
         QFETCH(QString, root);
         QFETCH(QString, fileName);
         QFETCH(QString, url);
-        const QUrl u = UpdatePaths::FileUrl(UpdatePaths::RootFromSetting(root), fileName);
+        const QUrl u = UpdatePaths::fileUrl(UpdatePaths::rootFromSetting(root), fileName);
         QCOMPARE(u.isValid() ? u.toString(QUrl::FullyEncoded) : QString(), url);
     }
 
@@ -299,7 +299,7 @@ private Q_SLOTS:
         bool busy = false;
         QVERIFY(!second.prepare(nullptr, &busy));
         QVERIFY(busy);
-        QCOMPARE(InstallJournal::FinishInterrupted(folder), InstallJournal::Outcome::Busy);
+        QCOMPARE(InstallJournal::finishInterrupted(folder), InstallJournal::Outcome::Busy);
         QCOMPARE(readFile(first.stagedFile(0)), QByteArray("a download under way"));
         first.clear();
         QVERIFY(!QFileInfo::exists(folder + ".update"));

@@ -31,20 +31,20 @@ private Q_SLOTS:
         UpdateWindow w(540, AppDir());
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("墨舟升级"));
-        QCOMPARE(w.Label1->text(), QStringLiteral("欢迎使用 墨舟 升级向导"));
-        QVERIFY(w.Label1->font().bold());
-        QCOMPARE(w.Label2->text(), QStringLiteral("升级程序会更新你的软件 -- Quillmarch "));
-        QCOMPARE(w.Button1->text(), QStringLiteral("立即升级"));
-        QCOMPARE(w.Button2->text(), QStringLiteral("取消"));
-        QCOMPARE(w.Button3->text(), QStringLiteral("检查新版本"));
-        QVERIFY(!w.Button1->isEnabled());
+        QCOMPARE(w.welcomeLabel->text(), QStringLiteral("欢迎使用 墨舟 升级向导"));
+        QVERIFY(w.welcomeLabel->font().bold());
+        QCOMPARE(w.introLabel->text(), QStringLiteral("升级程序会更新你的软件 -- Quillmarch "));
+        QCOMPARE(w.upgradeButton->text(), QStringLiteral("立即升级"));
+        QCOMPARE(w.closeButton->text(), QStringLiteral("取消"));
+        QCOMPARE(w.checkButton->text(), QStringLiteral("检查新版本"));
+        QVERIFY(!w.upgradeButton->isEnabled());
         QCOMPARE(w.logLines(), QStringList{QStringLiteral("请先按“检查新版本”……")});
-        QVERIFY(w.Memo1->isReadOnly());
+        QVERIFY(w.messageLog->isReadOnly());
         // Without addresses the two links are not offered.
-        QVERIFY(!w.Label3->isVisible());
-        QVERIFY(!w.Label4->isVisible());
+        QVERIFY(!w.manualDownloadLink->isVisible());
+        QVERIFY(!w.releaseNotesLink->isVisible());
         QCOMPARE(w.programFolder(), AppDir());
-        QCOMPARE(UpdateWindow::DefaultProgramFolder(), QCoreApplication::applicationDirPath() + "/");
+        QCOMPARE(UpdateWindow::defaultProgramFolder(), QCoreApplication::applicationDirPath() + "/");
     }
 
     void linksOpenTheirPages()
@@ -62,19 +62,19 @@ private Q_SLOTS:
         UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.Label3->text(), QStringLiteral("手动下载最新安装版……  "));
-        QCOMPARE(w.Label4->text(), QStringLiteral("查看最新版升级说明……  "));
-        QVERIFY(w.Label3->isVisible());
-        QCOMPARE(w.Label3->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(w.manualDownloadLink->text(), QStringLiteral("手动下载最新安装版……  "));
+        QCOMPARE(w.releaseNotesLink->text(), QStringLiteral("查看最新版升级说明……  "));
+        QVERIFY(w.manualDownloadLink->isVisible());
+        QCOMPARE(w.manualDownloadLink->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-        QCoreApplication::sendEvent(w.Label3, &enter);
-        QVERIFY(w.Label3->font().underline());
+        QCoreApplication::sendEvent(w.manualDownloadLink, &enter);
+        QVERIFY(w.manualDownloadLink->font().underline());
         QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(w.Label3, &leave);
-        QVERIFY(!w.Label3->font().underline());
-        QCOMPARE(w.Label3->palette().color(QPalette::WindowText), w.palette().color(QPalette::WindowText));
-        QTest::mouseClick(w.Label3, Qt::LeftButton);
-        QTest::mouseClick(w.Label4, Qt::LeftButton);
+        QCoreApplication::sendEvent(w.manualDownloadLink, &leave);
+        QVERIFY(!w.manualDownloadLink->font().underline());
+        QCOMPARE(w.manualDownloadLink->palette().color(QPalette::WindowText), w.palette().color(QPalette::WindowText));
+        QTest::mouseClick(w.manualDownloadLink, Qt::LeftButton);
+        QTest::mouseClick(w.releaseNotesLink, Qt::LeftButton);
         Shell::setHandler(nullptr);
         QCOMPARE(opened, (QList<QUrl>{QUrl("https://example.org/download"), QUrl("https://example.org/notes")}));
     }
@@ -109,7 +109,7 @@ private Q_SLOTS:
             QCOMPARE(w.logLines(), (QStringList{"发现更新版本", "现在更新，请点击\"立即升级\"……"}));
         else
             QCOMPARE(w.logLines(), (QStringList{"没有发现更新版本", "当前版本为最新版本"}));
-        QCOMPARE(w.Button1->isEnabled(), newer);
+        QCOMPARE(w.upgradeButton->isEnabled(), newer);
     }
 
     void versionCheckFailures_data()
@@ -130,15 +130,15 @@ private Q_SLOTS:
         if (fault == "closed") server_->close();
         if (fault == "silent") server_->set("/soft.txt", {"200 OK", "541", true});
         QSignalSpy checked(&w, &UpdateWindow::versionChecked);
-        QTest::mouseClick(w.Button3, Qt::LeftButton);
+        QTest::mouseClick(w.checkButton, Qt::LeftButton);
         QVERIFY(checked.count() || checked.wait(10000));
         QCOMPARE(checked.first().first().toInt(), -1);
         QCOMPARE(boxes.texts(), QStringList{"网络无法连接！"});
         QCOMPARE(boxes.requests().first().caption, QStringLiteral("提示"));
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
         // The window stays as it was, and usable.
-        QVERIFY(!w.Button1->isEnabled());
-        QVERIFY(w.Button3->isEnabled());
+        QVERIFY(!w.upgradeButton->isEnabled());
+        QVERIFY(w.checkButton->isEnabled());
         QCOMPARE(w.logLines(), QStringList{"请先按“检查新版本”……"});
     }
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         UpdateWindow w(540, AppDir());
         w.show();
         QSignalSpy checked(&w, &UpdateWindow::versionChecked);
-        QTest::mouseClick(w.Button3, Qt::LeftButton);
+        QTest::mouseClick(w.checkButton, Qt::LeftButton);
         QVERIFY(checked.count() || checked.wait(10000));
         QCOMPARE(checked.first().first().toInt(), -1);
         QCOMPARE(boxes.count(), 1);
@@ -171,8 +171,8 @@ private Q_SLOTS:
         QVERIFY(!boxes.last().contains("网络无法连接"));
         QCOMPARE(boxes.requests().first().caption, QStringLiteral("提示"));
         QVERIFY(server_->paths().isEmpty());
-        QVERIFY(!w.Button1->isEnabled());
-        QVERIFY(w.Button3->isEnabled());
+        QVERIFY(!w.upgradeButton->isEnabled());
+        QVERIFY(w.checkButton->isEnabled());
     }
 
     void noToTheQuestionSendsNothing()
@@ -184,14 +184,14 @@ private Q_SLOTS:
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         boxes.queue(QMessageBox::No);
-        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QTest::mouseClick(w.upgradeButton, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{"升级前请先关闭墨舟，\r\n确定升级吗？"});
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
         QVERIFY(boxes.requests().first().caption.isEmpty()); // the program's caption, 墨舟
         QTest::qWait(300);
         QCOMPARE(server_->paths(), QList<QByteArray>{"/soft.txt"});
         QCOMPARE(copy.quits, 0);
-        QVERIFY(w.Button1->isEnabled());
+        QVERIFY(w.upgradeButton->isEnabled());
         QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
     }
 
@@ -249,10 +249,10 @@ private Q_SLOTS:
         QVERIFY(w.startedProgramPid() > 0);
         QTest::qWait(200);
         QCOMPARE(readFile(AppDir() + "started.txt"), QByteArray("new\n"));
-        QCOMPARE(w.Button2->text(), QStringLiteral("完成"));
-        QVERIFY(!w.Button1->isEnabled());
+        QCOMPARE(w.closeButton->text(), QStringLiteral("完成"));
+        QVERIFY(!w.upgradeButton->isEnabled());
         QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
-        QCOMPARE(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+        QCOMPARE(w.progressBar->value(), w.progressBar->maximum());
         QCOMPARE(boxes.count(), 1);
         // The user's data stays as it was.
         QCOMPARE(readFile(AppDir() + "data/我的账户.lmz"), QByteArray("the account"));
@@ -344,8 +344,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(parent + "x"));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(AppDir() + "started.txt"));
-        QVERIFY(w.Button1->isEnabled());
-        QCOMPARE(w.Button2->text(), QStringLiteral("完成"));
+        QVERIFY(w.upgradeButton->isEnabled());
+        QCOMPARE(w.closeButton->text(), QStringLiteral("完成"));
         QVERIFY(!server_->paths().contains("/x")); // the request never left for another host
     }
 
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(snapshot(AppDir()) == before);
         QTest::qWait(200);
         QVERIFY(!QFile::exists(AppDir() + "started.txt"));
-        QVERIFY(w.Button1->isEnabled());
+        QVERIFY(w.upgradeButton->isEnabled());
     }
 
     // A list the installation cannot take (a DeskFile naming a folder, a
@@ -446,7 +446,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(AppDir() + "started.txt"));
-        QVERIFY(w.Button1->isEnabled());
+        QVERIFY(w.upgradeButton->isEnabled());
         QFile::setPermissions(AppDir() + "ro", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -486,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(AppDir() + "started.txt"));
-        QVERIFY(w.Button1->isEnabled());
+        QVERIFY(w.upgradeButton->isEnabled());
     }
 
     void progressOfAMegabyte()
@@ -498,15 +498,15 @@ private Q_SLOTS:
         UpdateWindow w(540, AppDir());
         w.show();
         QList<int> maxima, values;
-        connect(w.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+        connect(w.progressBar, &QProgressBar::valueChanged, this, [&](int v) {
             values << v;
-            maxima << w.ProgressBar1->maximum();
+            maxima << w.progressBar->maximum();
         });
         QVERIFY(checkVersion(w, *server_, "541"));
         QVERIFY(runUpdate(w, boxes));
         QCOMPARE(w.logLines().last(), QStringLiteral("升级完成......"));
-        QCOMPARE(w.ProgressBar1->maximum(), 1048576);
-        QCOMPARE(w.ProgressBar1->value(), 1048576);
+        QCOMPARE(w.progressBar->maximum(), 1048576);
+        QCOMPARE(w.progressBar->value(), 1048576);
         QVERIFY(!values.isEmpty());
         QCOMPARE(values.last(), 1048576);
         for (int m : maxima) QCOMPARE(m, 1048576);
@@ -520,7 +520,7 @@ private Q_SLOTS:
         UpdateWindow w(540, AppDir());
         w.show();
         QVERIFY(w.isVisible());
-        QTest::mouseClick(w.Button2, Qt::LeftButton);
+        QTest::mouseClick(w.closeButton, Qt::LeftButton);
         QVERIFY(!w.isVisible());
         QVERIFY(!QFile::exists(AppDir() + "Quillmarch.upd"));
     }
@@ -534,7 +534,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         boxes.queue(QMessageBox::Yes);
-        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QTest::mouseClick(w.upgradeButton, Qt::LeftButton);
         QCOMPARE(boxes.texts(), (QStringList{"升级前请先关闭墨舟，\r\n确定升级吗？", "程序目录不可写，无法升级！"}));
         QCOMPARE(boxes.requests().last().icon, QMessageBox::Critical);
         QTest::qWait(200);
@@ -554,7 +554,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
         boxes.queue(QMessageBox::Yes);
-        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QTest::mouseClick(w.upgradeButton, Qt::LeftButton);
         QCOMPARE(boxes.texts(), (QStringList{"升级前请先关闭墨舟，\r\n确定升级吗？", "另一个升级程序正在运行"}));
         QTest::qWait(100);
         QCOMPARE(server_->paths(), QList<QByteArray>{"/soft.txt"});
