@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     for (const int count : bench::rowCounts({10000, 100000})) {
         GrowInBasket(count, made);
         sqlite3* h = Db().handle();
-        bench::compare(QStringLiteral("InboxListReader::all, %1 items").arg(count),
+        bench::compare(QStringLiteral("InBasketListReader::all, %1 items").arg(count),
                        [] { volatile auto n = InBasketListReader(Db()).all().size(); (void)n; },
                        [h] { volatile int n = bench::readInBasketList(h); (void)n; }, reps);
         program.compareFirstOpen(QStringLiteral("inbox first open, %1 items").arg(count), ViewKind::InBasket,

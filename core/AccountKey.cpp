@@ -180,11 +180,11 @@ AccountKey::BackupAccess AccountKey::unlockBackup(const QString& path, AccountUi
     password.clear();
     // Only whether the key opens it: the engine's check of the whole file
     // comes with the restore, beside the windows.
-    if (Backup::OpensAsAccount(path)) return BackupAccess::Readable;
+    if (Backup::opensAsAccount(path)) return BackupAccess::Readable;
     if (!mayBeKeyed(path)) return BackupAccess::Refused;
     QString entry;
     if (!ui.askPassword(QStringLiteral("选择账户:") + FileNameOf(path), entry)) return BackupAccess::Cancelled;
-    if (entry.isEmpty() || !Backup::OpensAsAccount(path, forPassword(entry))) return BackupAccess::Refused;
+    if (entry.isEmpty() || !Backup::opensAsAccount(path, forPassword(entry))) return BackupAccess::Refused;
     password = entry;
     return BackupAccess::Readable;
 }

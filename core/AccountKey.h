@@ -78,7 +78,7 @@ public:
     static std::function<void(Stage)> onStage;
 
     enum class BackupAccess { Readable, Refused, Cancelled };
-    // Whether the account copy at path opens (Backup::OpensAsAccount; the
+    // Whether the account copy at path opens (Backup::opensAsAccount; the
     // engine's check of the whole file is the restore's): with DbPassword(), else with
     // the password the user gives for it, asked once through ui with the
     // group caption "选择账户:" + its file name. password receives what opened

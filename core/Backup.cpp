@@ -1124,7 +1124,7 @@ namespace {
 
 // Whether the database at path opens with key, passes the quick check and
 // holds every table of required. Touches only a connection of its own.
-bool opensAsAccount(const QString& path, const QByteArray& key, const QStringList& required,
+bool provesAccountCopy(const QString& path, const QByteArray& key, const QStringList& required,
                     const std::function<bool()>& keepGoing, bool check = true)
 {
     Database db;
@@ -1146,10 +1146,10 @@ bool opensAsAccount(const QString& path, const QByteArray& key, const QStringLis
 
 } // namespace
 
-bool Backup::OpensAsAccount(const QString& path, const QByteArray& key)
+bool Backup::opensAsAccount(const QString& path, const QByteArray& key)
 {
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
-    return opensAsAccount(path, key.isEmpty() ? DbPassword() : key, requiredAccountTables(), {}, false);
+    return provesAccountCopy(path, key.isEmpty() ? DbPassword() : key, requiredAccountTables(), {}, false);
 }
 
 bool Backup::testOpenBackup(const QString& path, const QByteArray& key, const std::function<bool()>& keepGoing)
@@ -1157,13 +1157,13 @@ bool Backup::testOpenBackup(const QString& path, const QByteArray& key, const st
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
     const QByteArray usedKey = key.isEmpty() ? DbPassword() : key;
     const QStringList required = requiredAccountTables();
-    if (!keepGoing) return opensAsAccount(path, usedKey, required, {});
+    if (!keepGoing) return provesAccountCopy(path, usedKey, required, {});
     // The engine's check of a large file is one long step: it runs beside
     // the windows, which keep painting, and a stop is answered at once.
     auto passed = std::make_shared<std::atomic<bool>>(false);
     const bool ended = RunBesideUnlessStopped(
         [path, usedKey, required, passed](const std::atomic<bool>& stop) {
-            passed->store(opensAsAccount(path, usedKey, required, [&stop] { return !stop.load(); }));
+            passed->store(provesAccountCopy(path, usedKey, required, [&stop] { return !stop.load(); }));
         },
         keepGoing);
     return ended && passed->load();

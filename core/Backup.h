@@ -230,7 +230,7 @@ public:
     // Whether path opens with key (DbPassword() when empty) and holds every
     // table an account has, without the engine's check of the whole file
     // (a few pages read): the key that opens a copy.
-    static bool OpensAsAccount(const QString& path, const QByteArray& key = QByteArray());
+    static bool opensAsAccount(const QString& path, const QByteArray& key = QByteArray());
     // The tables of the built-in template that every account holds (lower
     // case; those the upgrade adds to older files left out).
     static QStringList requiredAccountTables();

@@ -247,7 +247,7 @@ AccountKey::BackupAccess RestoreDialog::unlock(const QString& path, QString& pas
 {
     password.clear();
     if (ui_) return AccountKey::unlockBackup(path, *ui_, password);
-    return Backup::OpensAsAccount(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
+    return Backup::opensAsAccount(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
 }
 
 RestoreDialog::Owner RestoreDialog::ownerOf(const QString& fileName, const QString& copyMark, const QString& accountMark)
