@@ -1,5 +1,5 @@
 #pragma once
-// The names of the kinds of editor (EditorRegistry::setKind,
+// The names of the kinds of editor (EditorRegistry::setKindOpener,
 // RecordEditor::editorKind): stored with each draft, so they never change.
 #include <QString>
 

@@ -73,7 +73,7 @@ void RecordEditor::leaveAccount()
     if (QWidget* w = editorWindow()) w->hide();
 }
 
-void EditorRegistry::setKind(const QString& kind, NewEditorOpener open, bool runsModal)
+void EditorRegistry::setKindOpener(const QString& kind, NewEditorOpener open, bool runsModal)
 {
     for (auto& k : kindList())
         if (k.first == kind) {

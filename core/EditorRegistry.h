@@ -18,7 +18,7 @@ public:
     // Saves and keeps the window open; false when the save failed.
     virtual bool saveRecord() = 0;
     virtual QString editorCaption() const = 0;
-    // The kind of editor (EditorRegistry::setKind) its drafts are kept
+    // The kind of editor (EditorRegistry::setKindOpener) its drafts are kept
     // under, so that one goes back into a new editor of the same kind.
     virtual QString editorKind() const { return QStringLiteral("window"); }
     // Whether saveRecord() can store the work as it stands, with nothing to
@@ -69,7 +69,7 @@ public:
     // back into a new editor of that kind; a kind whose editor runs modally
     // takes its drafts through an opener of its own (UnsavedDrafts).
     using NewEditorOpener = std::function<void(QWidget* parent)>;
-    static void setKind(const QString& kind, NewEditorOpener open, bool runsModal = false);
+    static void setKindOpener(const QString& kind, NewEditorOpener open, bool runsModal = false);
     static QStringList kinds();
     static bool runsModal(const QString& kind);
     // Opens a new editor of kind (a modal one returns once it has closed);

@@ -320,18 +320,18 @@ void installFollowResumes()
 // own; a kind without either shows its text to copy from.
 void installEditorKinds()
 {
-    EditorRegistry::setKind(EditorKinds::task(), [](QWidget*) { Tasks::NewTask(0); });
-    EditorRegistry::setKind(EditorKinds::scheduleItem(), [](QWidget*) { NewScheduleItem(); });
-    EditorRegistry::setKind(EditorKinds::goal(), [](QWidget*) { Gtd::NewGoalEditor(); });
-    EditorRegistry::setKind(EditorKinds::memo(), [](QWidget*) { Records::NewMemo(); });
-    EditorRegistry::setKind(EditorKinds::contact(), [](QWidget*) { Contacts::ShowContactEditor(0); });
-    EditorRegistry::setKind(EditorKinds::document(), [](QWidget*) { Documents::NewDocumentFrom(0, QString()); });
-    EditorRegistry::setKind(EditorKinds::collector(), [](QWidget*) { Gtd::NewCollector(); });
-    EditorRegistry::setKind(EditorKinds::mindSweep(), [](QWidget*) { Gtd::ShowMindSweep(); });
-    EditorRegistry::setKind(EditorKinds::safeEntry(), &Records::NewSafeEntry, true);
-    EditorRegistry::setKind(
+    EditorRegistry::setKindOpener(EditorKinds::task(), [](QWidget*) { Tasks::NewTask(0); });
+    EditorRegistry::setKindOpener(EditorKinds::scheduleItem(), [](QWidget*) { NewScheduleItem(); });
+    EditorRegistry::setKindOpener(EditorKinds::goal(), [](QWidget*) { Gtd::NewGoalEditor(); });
+    EditorRegistry::setKindOpener(EditorKinds::memo(), [](QWidget*) { Records::NewMemo(); });
+    EditorRegistry::setKindOpener(EditorKinds::contact(), [](QWidget*) { Contacts::ShowContactEditor(0); });
+    EditorRegistry::setKindOpener(EditorKinds::document(), [](QWidget*) { Documents::NewDocumentFrom(0, QString()); });
+    EditorRegistry::setKindOpener(EditorKinds::collector(), [](QWidget*) { Gtd::NewCollector(); });
+    EditorRegistry::setKindOpener(EditorKinds::mindSweep(), [](QWidget*) { Gtd::ShowMindSweep(); });
+    EditorRegistry::setKindOpener(EditorKinds::safeEntry(), &Records::NewSafeEntry, true);
+    EditorRegistry::setKindOpener(
         EditorKinds::moneyRecord(), [](QWidget* parent) { Records::EditMoneyRecord(parent, 0, 0, QString()); }, true);
-    EditorRegistry::setKind(EditorKinds::moneyItem(), &Records::NewMoneyItem, true);
+    EditorRegistry::setKindOpener(EditorKinds::moneyItem(), &Records::NewMoneyItem, true);
 
     UnsavedDrafts::setOpener(EditorKinds::safeEntry(), &Records::OpenSafeEntryDraft);
     UnsavedDrafts::setOpener(EditorKinds::document(), &Documents::OpenDocumentDraft);
