@@ -92,6 +92,8 @@ QMargins frameMargins(QWidget* window)
         const QRect f = w->frameGeometry(), g = w->geometry();
         return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
     };
+    // A window without a frame (a picker, a pop-up) never gets one.
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
     // A window shown but not framed yet has none of its own so far.
     if (window->isVisible())
         if (const QMargins own = margins(window); !own.isNull()) return own;
