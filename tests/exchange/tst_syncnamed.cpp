@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>

@@ -44,6 +44,7 @@
 #include "shell/MainWindow.h"
 #include "shell/TerminateSignal.h"
 
+#include <QPushButton>
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>

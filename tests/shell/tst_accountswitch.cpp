@@ -32,6 +32,7 @@
 #include "tasks/TaskEditor.h"
 #include "tasks/Tasks.h"
 
+#include <QMenu>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>

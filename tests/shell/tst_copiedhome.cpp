@@ -21,6 +21,7 @@
 #include "platform/IniFile.h"
 #include "platform/SqlCursor.h"
 
+#include <QMenu>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>

@@ -47,6 +47,7 @@
 #include "tasks/TaskListPages.h"
 #include "tasks/Tasks.h"
 
+#include <QStandardItem>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
