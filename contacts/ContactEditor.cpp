@@ -506,24 +506,24 @@ void ContactEditor::fillValueLists()
     if (Db().isOpen()) {
         const QStringList tableColumns = ContactEditorStore(Db()).tableColumns();
         const QSet<QString> present(tableColumns.cbegin(), tableColumns.cend());
-        ValueListRead::Spec spec;
-        spec.table = QStringLiteral("userinfo");
+        ValueListRead::Wanted wanted;
+        wanted.table = QStringLiteral("userinfo");
         int allRows = 0;
         for (const QString& c : ContactFieldLayout::valueListColumnsAllRows())
             if (present.contains(c) && controls_.contains(c)) {
-                spec.columns << c;
+                wanted.columns << c;
                 ++allRows;
             }
         for (const QString& c : ContactFieldLayout::valueListColumnsPlainRows())
-            if (present.contains(c) && controls_.contains(c)) spec.columns << c;
-        spec.extra << QStringLiteral("kzfield2");
-        const int mark = int(spec.columns.size());
-        spec.keep = [allRows, mark](const SqlCursor& row, int column) {
+            if (present.contains(c) && controls_.contains(c)) wanted.columns << c;
+        wanted.extra << QStringLiteral("kzfield2");
+        const int mark = int(wanted.columns.size());
+        wanted.keep = [allRows, mark](const SqlCursor& row, int column) {
             return column < allRows || (row.isText(mark) && row.utf8(mark) == QByteArrayView("2"));
         };
-        const QStringList columns = spec.columns;
+        const QStringList columns = wanted.columns;
         delete valueListRead_;
-        valueListRead_ = ValueListRead::start(this, Db(), spec, [this, columns](const QVector<QStringList>& values) {
+        valueListRead_ = ValueListRead::start(this, Db(), wanted, [this, columns](const QVector<QStringList>& values) {
             for (int i = 0; i < columns.size(); ++i)
                 if (auto* box = qobject_cast<QComboBox*>(controls_.value(columns[i])))
                     refillKeepingText(box, ContactFieldLayout::fixedValues(columns[i]) + values.value(i));

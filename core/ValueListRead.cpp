@@ -18,12 +18,12 @@ constexpr qint64 kValueListMsPerTurn = 30;
 // Rows read between two looks at the clock.
 constexpr int kValueListRowsPerLook = 200;
 
-QString valueListSelect(const ValueListRead::Spec& spec)
+QString valueListSelect(const ValueListRead::Wanted& wanted)
 {
     // The table, the columns and the condition are the callers' fixed
     // texts, never data.
-    QString sql = QStringLiteral("select ") + (spec.columns + spec.extra).join(QLatin1Char(',')) + QStringLiteral(" from ") + spec.table;
-    if (!spec.where.isEmpty()) sql += QStringLiteral(" where ") + spec.where;
+    QString sql = QStringLiteral("select ") + (wanted.columns + wanted.extra).join(QLatin1Char(',')) + QStringLiteral(" from ") + wanted.table;
+    if (!wanted.where.isEmpty()) sql += QStringLiteral(" where ") + wanted.where;
     return sql;
 }
 
@@ -32,19 +32,19 @@ QString valueListSelect(const ValueListRead::Spec& spec)
 int ValueListRead::rowsReadInSlices = 10000;
 
 struct ValueListRead::State {
-    State(Database& db, const Spec& s, Done d) : spec(s), done(std::move(d)), cursor(std::make_unique<SqlCursor>(db, valueListSelect(s)))
+    State(Database& db, const Wanted& s, Done d) : wanted(s), done(std::move(d)), cursor(std::make_unique<SqlCursor>(db, valueListSelect(s)))
     {
-        seen.resize(spec.columns.size());
+        seen.resize(wanted.columns.size());
     }
-    Spec spec;
+    Wanted wanted;
     Done done;
     std::unique_ptr<SqlCursor> cursor;
     // Each column's values as stored (UTF-8), each once.
     QVector<QSet<QByteArray>> seen;
 };
 
-ValueListRead::ValueListRead(QObject* owner, Database& db, const Spec& spec, Done done)
-    : QObject(owner), s_(std::make_unique<State>(db, spec, std::move(done)))
+ValueListRead::ValueListRead(QObject* owner, Database& db, const Wanted& wanted, Done done)
+    : QObject(owner), s_(std::make_unique<State>(db, wanted, std::move(done)))
 {
     // The statement goes before the connection closes; nothing is handed on.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
@@ -55,10 +55,10 @@ ValueListRead::ValueListRead(QObject* owner, Database& db, const Spec& spec, Don
 
 ValueListRead::~ValueListRead() = default;
 
-ValueListRead* ValueListRead::start(QObject* owner, Database& db, const Spec& spec, Done done)
+ValueListRead* ValueListRead::start(QObject* owner, Database& db, const Wanted& wanted, Done done)
 {
-    const qint64 rows = db.scalar(QStringLiteral("select count(*) from ") + spec.table).toLongLong();
-    auto* read = new ValueListRead(owner, db, spec, std::move(done));
+    const qint64 rows = db.scalar(QStringLiteral("select count(*) from ") + wanted.table).toLongLong();
+    auto* read = new ValueListRead(owner, db, wanted, std::move(done));
     if (rows < rowsReadInSlices) {
         read->readSome(-1);
         read->finish();
@@ -72,7 +72,7 @@ bool ValueListRead::readSome(qint64 budgetMs)
 {
     SqlCursor* c = s_->cursor.get();
     if (!c) return true;
-    const int columns = int(s_->spec.columns.size());
+    const int columns = int(s_->wanted.columns.size());
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -80,7 +80,7 @@ bool ValueListRead::readSome(qint64 budgetMs)
             if (!c->next()) return true;
             for (int column = 0; column < columns; ++column) {
                 if (c->isNull(column)) continue;
-                if (s_->spec.keep && !s_->spec.keep(*c, column)) continue;
+                if (s_->wanted.keep && !s_->wanted.keep(*c, column)) continue;
                 QByteArray bytes;
                 if (c->isText(column)) {
                     const QByteArrayView v = c->utf8(column);
@@ -114,11 +114,11 @@ void ValueListRead::finish()
 {
     const bool failed = !s_->cursor || s_->cursor->failed();
     s_->cursor.reset();
-    QVector<QStringList> values(s_->spec.columns.size());
+    QVector<QStringList> values(s_->wanted.columns.size());
     if (!failed) {
         for (int column = 0; column < values.size(); ++column) {
             QList<QByteArray> bytes(s_->seen[column].cbegin(), s_->seen[column].cend());
-            if (s_->spec.order == Order::Gbk) {
+            if (s_->wanted.order == Order::Gbk) {
                 QStringList texts;
                 for (const QByteArray& b : bytes) texts << QString::fromUtf8(b);
                 std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return Gbk::compare(a, b) < 0; });

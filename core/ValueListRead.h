@@ -24,23 +24,23 @@ public:
         Bytes, // as SQLite's group by sorts texts (their UTF-8 bytes)
         Gbk,   // as "order by ... collate GBK" (pinyin)
     };
-    struct Spec {
+    struct Wanted {
         QString table;     // counted first: a small one is read at once
         QStringList columns; // the columns whose values are gathered, in the lists' order
         QString where;     // a fixed condition on the rows (no data in it); empty: every row
         // Whether a row's value of a column counts (empty: every value);
-        // extra holds the spec's extra columns, selected after the others.
+        // extra holds the wanted's extra columns, selected after the others.
         std::function<bool(const SqlCursor& row, int column)> keep;
         QStringList extra;
         Order order = Order::Bytes;
     };
-    // Each column's values, in the spec's order of columns.
+    // Each column's values, in the wanted's order of columns.
     using Done = std::function<void(const QVector<QStringList>& values)>;
 
-    // Starts the read of spec's columns; done gets the lists once all rows
+    // Starts the read of wanted's columns; done gets the lists once all rows
     // are read (before this returns when the table is small). The read is
     // owner's child: it ends with owner. Null when it ended at once.
-    static ValueListRead* start(QObject* owner, Database& db, const Spec& spec, Done done);
+    static ValueListRead* start(QObject* owner, Database& db, const Wanted& wanted, Done done);
     ~ValueListRead() override;
 
     // A table of at least this many rows is read over turns of the event
@@ -48,7 +48,7 @@ public:
     static int rowsReadInSlices;
 
 private:
-    ValueListRead(QObject* owner, Database& db, const Spec& spec, Done done);
+    ValueListRead(QObject* owner, Database& db, const Wanted& wanted, Done done);
     // Reads for a turn's share of time; true once every row is read.
     bool readSome(qint64 budgetMs);
     void turn();

@@ -335,11 +335,11 @@ void ScheduleItemEditor::fillChoices()
     // The contexts other items hold, read beside the window on a large
     // account; what the box shows by then stays.
     delete valueListRead_;
-    ValueListRead::Spec spec;
-    spec.table = QStringLiteral("rctable");
-    spec.columns = QStringList{QStringLiteral("myfield4")};
-    spec.order = ValueListRead::Order::Gbk;
-    valueListRead_ = ValueListRead::start(this, Db(), spec, [this](const QVector<QStringList>& values) {
+    ValueListRead::Wanted wanted;
+    wanted.table = QStringLiteral("rctable");
+    wanted.columns = QStringList{QStringLiteral("myfield4")};
+    wanted.order = ValueListRead::Order::Gbk;
+    valueListRead_ = ValueListRead::start(this, Db(), wanted, [this](const QVector<QStringList>& values) {
         QScopedValueRollback guard(updating_, true);
         refillChoices(environmentBox, values.value(0));
     });

@@ -330,10 +330,10 @@ void TaskEditor::fillLists()
     // the window on a large account; what the boxes show by then stays.
     delete valueListRead_;
     if (!Db().isOpen()) return;
-    ValueListRead::Spec spec;
-    spec.table = QStringLiteral("mytask");
-    spec.columns = QStringList{QStringLiteral("gzhj"), QStringLiteral("sytime"), QStringLiteral("xqjl")};
-    valueListRead_ = ValueListRead::start(this, Db(), spec, [this](const QVector<QStringList>& values) {
+    ValueListRead::Wanted wanted;
+    wanted.table = QStringLiteral("mytask");
+    wanted.columns = QStringList{QStringLiteral("gzhj"), QStringLiteral("sytime"), QStringLiteral("xqjl")};
+    valueListRead_ = ValueListRead::start(this, Db(), wanted, [this](const QVector<QStringList>& values) {
         QScopedValueRollback guard(updating_, true);
         refillChoices(environmentBox, values.value(0));
         refillChoices(timeNeededBox, values.value(1));
