@@ -29,15 +29,15 @@ public:
         QStringList columns; // the columns whose values are gathered, in the lists' order
         QString where;     // a fixed condition on the rows (no data in it); empty: every row
         // Whether a row's value of a column counts (empty: every value);
-        // extra holds the wanted's extra columns, selected after the others.
+        // extra holds the extra columns asked for, selected after the others.
         std::function<bool(const SqlCursor& row, int column)> keep;
         QStringList extra;
         Order order = Order::Bytes;
     };
-    // Each column's values, in the wanted's order of columns.
+    // Each column's values, in the order of the columns asked for.
     using Done = std::function<void(const QVector<QStringList>& values)>;
 
-    // Starts the read of wanted's columns; done gets the lists once all rows
+    // Starts the read of the columns asked for; done gets the lists once all rows
     // are read (before this returns when the table is small). The read is
     // owner's child: it ends with owner. Null when it ended at once.
     static ValueListRead* start(QObject* owner, Database& db, const Wanted& wanted, Done done);
