@@ -60,17 +60,21 @@ bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleE
     const QString column = c.timeField == 2   ? QStringLiteral("enddate")
                            : c.timeField == 3 ? QStringLiteral("alarmdate")
                                               : QStringLiteral("startdate");
+    // A stored moment's day is on or after a day when its text is >= that
+    // day, and on or before a day when its text is < the day after: ranges
+    // of the column's index, so a month is read without walking the others.
     QString where;
     QVariantList params;
-    const QString formatted = QStringLiteral("strftime('%Y-%m-%d',") + column + QLatin1Char(')');
     if (c.from) {
-        where += formatted + QStringLiteral(">=?");
+        where += column + QStringLiteral(">=?");
         params << c.from->toString(QStringLiteral("yyyy-MM-dd"));
+    } else if (c.to) {
+        where += column + QStringLiteral(">''");
     }
     if (c.to) {
         if (!where.isEmpty()) where += QStringLiteral(" and ");
-        where += formatted + QStringLiteral("<=?");
-        params << c.to->toString(QStringLiteral("yyyy-MM-dd"));
+        where += column + QStringLiteral("<?");
+        params << c.to->addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     }
     if (!where.isEmpty()) where = QStringLiteral(" where ") + where;
     const QString order = where.isEmpty() ? QStringLiteral("startdate") : column;

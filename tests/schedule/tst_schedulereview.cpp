@@ -4,6 +4,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "support/ProgressWatch.h"
+#include "support/StatementTrace.h"
 #include "ScheduleViewKit.h"
 
 #include "core/AttachmentList.h"
@@ -191,6 +192,31 @@ private Q_SLOTS:
         panel->choosePreset(4);
         QCOMPARE(panel->fromPicker()->date(), QDate(2025, 1, 19));
         QCOMPARE(panel->toPicker()->date(), QDate(2025, 1, 25));
+    }
+
+    // The table opens on the month: every statement of that read takes its
+    // rows from an index of the moments, none walks a whole table (at
+    // 100 000 occurrences such a walk stops the window).
+    void monthReadFromIndexes()
+    {
+        Program p(at("2025-01-15 10:00"));
+        addRow({"一月初", "2025-01-02 09:00", "2025-01-02 10:00"});
+        addRow({"十二月", "2024-12-20 09:00", "2024-12-20 10:00"});
+        ScheduleReviewPanel* panel = nullptr;
+        const QStringList run = StatementsRunBy([&] { panel = openTable(p); });
+        QVERIFY(panel);
+        QCOMPARE(titles(panel->allRows()), QStringList{"一月初"});
+        int reads = 0;
+        for (const QString& sql : run) {
+            if (!sql.contains(QLatin1String("rctable"))) continue;
+            ++reads;
+            const QStringList plan = QueryPlanOf(sql);
+            QVERIFY2(!plan.isEmpty(), qPrintable(sql));
+            for (const QString& step : plan)
+                QVERIFY2(!step.contains(QRegularExpression(QStringLiteral("^SCAN (?!CONSTANT ROW)"))),
+                         qPrintable(sql + QStringLiteral(" -> ") + plan.join(QLatin1String("; "))));
+        }
+        QVERIFY(reads >= 1);
     }
 
     // 全部 looks in the texts a row shows, never in its id, its series id
