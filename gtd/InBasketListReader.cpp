@@ -38,6 +38,7 @@ struct InBasketListReader::AllRead::State {
         cCreated = c.column(QLatin1StringView("createdate"));
         cUpdated = c.column(QLatin1StringView("updatedate"));
         cLabels = c.column(QLatin1StringView("placenames"));
+        cHit = c.column(QLatin1StringView("hit"));
         done = c.failed();
     }
     bool step(int rows);
@@ -55,6 +56,9 @@ struct InBasketListReader::AllRead::State {
     SqlRowOrder order;
     const bool newestFirst;
     int cKey = -1, cTitle = -1, cPlain = -1, cCreated = -1, cUpdated = -1, cLabels = -1;
+    // Where the select marks the rows wanted (a keyword's), the others are
+    // passed over.
+    int cHit = -1;
     // Labels repeat from row to row: an equal text shares the last one made.
     QByteArray lastLabelBytes;
     QString lastLabels;
@@ -70,6 +74,7 @@ bool InBasketListReader::AllRead::State::step(int rows)
             done = true;
             break;
         }
+        if (cHit >= 0 && c.integerOr(cHit, 0) == 0) continue;
         InBasketRow r;
         r.KeyId = c.integerOr(cKey, 0);
         // The item text rule; "2" (plain) is by far the most common mark.
@@ -96,9 +101,34 @@ bool InBasketListReader::AllRead::State::step(int rows)
     return done;
 }
 
-InBasketListReader::AllRead::AllRead(Database& db)
-    : s_(std::make_unique<State>(db, QLatin1String(kInboxColumns), QVariantList{}, true))
+namespace {
+struct InBasketListSelect {
+    QString sql;
+    QVariantList params;
+};
+
+InBasketListSelect inBasketListSelect(const InBasketListFilter& filter)
 {
+    const QString keyword = filter.keyword.trimmed();
+    if (!keyword.isEmpty()) {
+        // Every row is looked at, the match a column of its own: a step then
+        // ends after its rows of the table however few of them match.
+        QString sql = QLatin1String(kInboxColumns);
+        sql.insert(sql.indexOf(QLatin1String(" from ")), QStringLiteral(",a.nodetitle like ? escape '\\' as hit"));
+        return {sql, {GlobalSearch::containsPattern(keyword)}};
+    }
+    if (!filter.label.isEmpty())
+        return {QLatin1String(kInboxColumns) +
+                    QStringLiteral(" where a.keyid in (select b.noteid from notelinkplace b where b.placename=?)"),
+                {filter.label}};
+    return {QLatin1String(kInboxColumns), {}};
+}
+} // namespace
+
+InBasketListReader::AllRead::AllRead(Database& db, const InBasketListFilter& filter)
+{
+    const InBasketListSelect select = inBasketListSelect(filter);
+    s_ = std::make_unique<State>(db, select.sql, select.params, true);
 }
 
 InBasketListReader::AllRead::~AllRead() = default;
@@ -118,25 +148,15 @@ qint64 InBasketListReader::itemCount() const
     return c.next() ? c.integerOr(0, 0) : 0;
 }
 
-QVector<InBasketRow> InBasketListReader::all() const
-{
-    return rows(QLatin1String(kInboxColumns), {}, true);
-}
+QVector<InBasketRow> InBasketListReader::all() const { return matching({}); }
 
-QVector<InBasketRow> InBasketListReader::withLabel(const QString& label) const
-{
-    return rows(QLatin1String(kInboxColumns) +
-                    QStringLiteral(" where a.keyid in (select b.noteid from notelinkplace b where b.placename=?)"),
-                {label}, true);
-}
+QVector<InBasketRow> InBasketListReader::withLabel(const QString& label) const { return matching({label, {}}); }
 
-QVector<InBasketRow> InBasketListReader::containing(const QString& keyword) const
+QVector<InBasketRow> InBasketListReader::containing(const QString& keyword) const { return matching({{}, keyword}); }
+
+QVector<InBasketRow> InBasketListReader::matching(const InBasketListFilter& filter) const
 {
-    const QString k = keyword.trimmed();
-    if (k.isEmpty()) return all();
-    return rows(QLatin1String(kInboxColumns) +
-                    QStringLiteral(" where a.nodetitle like ? escape '\\'"),
-                {GlobalSearch::containsPattern(k)}, true);
+    return AllRead(db_, filter).take();
 }
 
 std::optional<InBasketRow> InBasketListReader::item(qint64 key) const

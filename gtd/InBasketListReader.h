@@ -12,6 +12,14 @@
 class Database;
 class SqlCursor;
 
+// Which items a list shows: those linked to a label, those whose stored
+// text contains a keyword ("%" and "_" match themselves), or (both blank)
+// every item.
+struct InBasketListFilter {
+    QString label;
+    QString keyword;
+};
+
 class InBasketListReader {
 public:
     explicit InBasketListReader(Database& db);
@@ -25,6 +33,8 @@ public:
     // The items whose stored text contains keyword ("%" and "_" match
     // themselves). A blank keyword lists all.
     QVector<InBasketRow> containing(const QString& keyword) const;
+    // The items filter lets through, newest first.
+    QVector<InBasketRow> matching(const InBasketListFilter& filter) const;
     std::optional<InBasketRow> item(qint64 key) const;
     // The lists hold the first part of a long text (what the list shows):
     // this reads the whole text of each such row, for printing and export.
@@ -41,11 +51,13 @@ public:
     // Every label name once (the label box's list).
     QStringList labelNames() const;
 
-    // A read of every item a step of rows at a time (over turns of the
-    // event loop); take() gives them in the order of all().
+    // A read of the items a filter lets through, a step of rows at a time
+    // (over turns of the event loop); take() gives them in the order of
+    // all(). A step looks at no more than its rows of the table, so a
+    // keyword that few items hold still reads in short steps.
     class AllRead {
     public:
-        explicit AllRead(Database& db);
+        explicit AllRead(Database& db, const InBasketListFilter& filter = {});
         ~AllRead();
         AllRead(const AllRead&) = delete;
         AllRead& operator=(const AllRead&) = delete;

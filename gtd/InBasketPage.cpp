@@ -431,45 +431,56 @@ void InBasketPage::applyTextFont(const QString& name, int size)
 
 // ---------------------------------------------------------------- the view
 
-void InBasketPage::firstLoad()
-{
-    // A large in-basket is read over turns of the event loop, the page
-    // shown meanwhile.
-    if (Db().isOpen() && ReadInTurns::takesTurns(InBasketListReader(Db()).itemCount())) readAllInTurns();
-    else loadAll();
-}
+void InBasketPage::firstLoad() { loadAll(); }
 
 bool InBasketPage::loading() const { return listRead_->running(); }
 
-void InBasketPage::readAllInTurns()
+void InBasketPage::showList(const InBasketListFilter& filter, bool withLabels)
 {
-    labelHeader->setText(QStringLiteral("标签：全部 >>"));
-    // The items read, then in a turn of their own put in order with the
-    // labels counted, then listed.
+    if (!Db().isOpen()) {
+        if (withLabels) fillLabelMenu({});
+        return;
+    }
+    // A large in-basket is read over turns of the event loop, the page
+    // shown meanwhile; a small one at once.
+    if (ReadInTurns::takesTurns(InBasketListReader(Db()).itemCount())) {
+        readInTurns(filter, withLabels);
+        return;
+    }
+    if (withLabels) rebuildLabelMenu();
+    fillList(InBasketListReader(Db()).matching(filter), true);
+}
+
+void InBasketPage::readInTurns(const InBasketListFilter& filter, bool withLabels)
+{
+    // The items read, then in a turn of their own put in order (and the
+    // labels counted), then listed.
     struct Read {
-        explicit Read(Database& db) : items(db) {}
+        Read(Database& db, const InBasketListFilter& filter) : items(db, filter) {}
         InBasketListReader::AllRead items;
         bool itemsRead = false;
         QVector<InBasketRow> rows;
         QVector<InBasketListReader::LabelCount> labels;
     };
-    auto read = std::make_shared<Read>(Db());
+    auto read = std::make_shared<Read>(Db(), filter);
     listRead_->start(
-        [this, read](int rows) {
+        [this, read, withLabels](int rows) {
             if (!read->itemsRead) {
                 read->itemsRead = read->items.step(rows);
                 if (read->itemsRead) listRead_->endTurn();
                 return false;
             }
             read->rows = read->items.take();
-            read->labels = InBasketListReader(Db()).labelMenu();
+            if (withLabels) read->labels = InBasketListReader(Db()).labelMenu();
             return true;
         },
-        [this, read] {
-            fillLabelMenu(read->labels);
+        [this, read, filter, withLabels] {
+            if (withLabels) fillLabelMenu(read->labels);
             fillList(std::move(read->rows), true);
-            // Items saved meanwhile: the list is read again.
-            if (listRead_->changedMeanwhile()) readAllInTurns();
+            // Items or labels saved meanwhile: the list is read again, the
+            // label counts with it (a change that came meanwhile did not
+            // count them).
+            if (listRead_->changedMeanwhile()) readInTurns(filter, true);
         });
 }
 
@@ -528,10 +539,8 @@ void InBasketPage::fillList(QVector<InBasketRow> rows, bool expand)
 
 void InBasketPage::loadAll()
 {
-    rebuildLabelMenu();
     labelHeader->setText(QStringLiteral("标签：全部 >>"));
-    if (!Db().isOpen()) return;
-    fillList(InBasketListReader(Db()).all(), true);
+    showList({}, true);
 }
 
 void InBasketPage::refreshItem(qint64 keyId)
@@ -583,9 +592,7 @@ void InBasketPage::filterByLabel(const QString& label)
 {
     labelHeader->setText(QStringLiteral("标签：") + (label.isEmpty() ? QStringLiteral("全部") : label) +
                          QStringLiteral(">>"));
-    if (!Db().isOpen()) return;
-    const InBasketListReader reader(Db());
-    fillList(label.isEmpty() ? reader.all() : reader.withLabel(label), true);
+    showList({label, {}}, false);
 }
 
 QString InBasketPage::searchText() const
@@ -596,8 +603,7 @@ QString InBasketPage::searchText() const
 
 void InBasketPage::search()
 {
-    if (!Db().isOpen()) return;
-    fillList(InBasketListReader(Db()).containing(searchText()), true);
+    showList({{}, searchText()}, false);
 }
 
 const InBasketRow* InBasketPage::focusedRecord() const { return model_->record(vtNote->currentIndex().siblingAtColumn(0)); }

@@ -161,9 +161,11 @@ private:
     void buildPopupMenu();
     void fillList(QVector<InBasketRow> rows, bool expand);
     void fillLabelMenu(const QVector<InBasketListReader::LabelCount>& labels);
-    // Every item read over turns of the event loop under the list's busy
-    // sign, then listed as loadAll() lists them.
-    void readAllInTurns();
+    // Lists the items filter lets through (withLabels: the label menu's
+    // counts too): a large in-basket over turns of the event loop under the
+    // list's busy sign, a small one at once.
+    void showList(const InBasketListFilter& filter, bool withLabels);
+    void readInTurns(const InBasketListFilter& filter, bool withLabels);
     void onCurrentChanged(const QModelIndex& current);
     void onRecordChanged(int kind, qint64 id, int change);
     void refillLabelBox();

@@ -29,6 +29,8 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTest>
@@ -351,6 +353,69 @@ private Q_SLOTS:
         page = openPage(button, kind);
         QVERIFY(page);
         QCOMPARE(read, describe(page));
+    }
+
+    // The in-basket's search and label filter list what they list at once
+    // when the in-basket is large, over turns under the busy sign: a search
+    // (a keyword few items hold) or a label chosen, and 全部 again. A search
+    // started while another reads replaces it.
+    void inBasketSearchReadsOverTurns_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("a keyword") << "想法1" << QString();
+        QTest::newRow("a keyword no item holds") << "没有这个" << QString();
+        QTest::newRow("a blank search lists all") << "  " << QString();
+        QTest::newRow("a label") << QString() << "标签0";
+        QTest::newRow("全部") << QString() << "全部";
+    }
+    void inBasketSearchReadsOverTurns()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QString, label);
+        const int kind = int(ViewKind::InBasket);
+        const auto run = [&](QWidget* page) {
+            if (!label.isEmpty()) {
+                auto* menu = page->findChild<QMenu*>("labelMenu");
+                QVERIFY(menu);
+                QAction* chosen = nullptr;
+                for (QAction* a : menu->actions())
+                    if (a->text() == label || a->data().toString() == label) chosen = a;
+                QVERIFY(chosen);
+                chosen->trigger();
+                return;
+            }
+            auto* edit = page->findChild<QLineEdit*>("Edit1");
+            QVERIFY(edit);
+            edit->setText(keyword);
+            QAction* find = page->findChild<QAction*>("findAction");
+            QVERIFY(find);
+            find->trigger();
+        };
+        readInTurnsFrom(1 << 30);
+        QWidget* page = openPage("toolbar02", kind);
+        QVERIFY(page);
+        run(page);
+        QVERIFY(!loading(page, kind));
+        const QStringList atOnce = describe(page);
+        closeProgram();
+
+        readInTurnsFrom(1);
+        page = openPage("toolbar02", kind);
+        QVERIFY(page);
+        QTRY_VERIFY(!loading(page, kind));
+        // A search over another still reading: only the last one lists.
+        auto* edit = page->findChild<QLineEdit*>("Edit1");
+        QVERIFY(edit);
+        edit->setText("想法");
+        page->findChild<QAction*>("findAction")->trigger();
+        QVERIFY(loading(page, kind));
+        run(page);
+        QVERIFY(loading(page, kind));
+        QVERIFY(showsBusySign(page));
+        QTRY_VERIFY(!loading(page, kind));
+        QVERIFY(!showsBusySign(page));
+        QCOMPARE(describe(page), atOnce);
     }
 
     // The account closing while a page reads: the read stops there (the
