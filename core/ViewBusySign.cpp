@@ -4,7 +4,12 @@
 #include <QEvent>
 #include <algorithm>
 
-ViewBusySign::ViewBusySign(QAbstractItemView* view, const QString& text) : QLabel(text, view->viewport()), view_(view)
+ViewBusySign::ViewBusySign(QAbstractItemView* view, const QString& text) : ViewBusySign(view->viewport(), text)
+{
+    view_ = view;
+}
+
+ViewBusySign::ViewBusySign(QWidget* area, const QString& text) : QLabel(text, area), area_(area)
 {
     setObjectName(QStringLiteral("viewBusySign"));
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -14,7 +19,7 @@ ViewBusySign::ViewBusySign(QAbstractItemView* view, const QString& text) : QLabe
     setForegroundRole(QPalette::PlaceholderText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
-    view->viewport()->installEventFilter(this);
+    area->installEventFilter(this);
 }
 
 void ViewBusySign::showOver(int rowsAbove)
@@ -27,15 +32,15 @@ void ViewBusySign::showOver(int rowsAbove)
 
 bool ViewBusySign::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && view_ && watched == view_->viewport() && !isHidden()) place();
+    if (event->type() == QEvent::Resize && area_ && watched == area_ && !isHidden()) place();
     return false;
 }
 
 void ViewBusySign::place()
 {
-    if (!view_) return;
-    const QModelIndex first = view_->model() ? view_->model()->index(0, 0) : QModelIndex();
+    if (!area_) return;
+    const QModelIndex first = view_ && view_->model() ? view_->model()->index(0, 0) : QModelIndex();
     const int rowHeight = first.isValid() ? std::max(view_->sizeHintForRow(0), 1) : 0;
     const int height = fontMetrics().height() + 8;
-    setGeometry(0, rowHeight * rowsAbove_, view_->viewport()->width(), height);
+    setGeometry(0, rowHeight * rowsAbove_, area_->width(), height);
 }

@@ -12,6 +12,8 @@ class QAbstractItemView;
 class ViewBusySign : public QLabel {
 public:
     ViewBusySign(QAbstractItemView* view, const QString& text);
+    // Over a widget that is not a view of rows (a planner): along its top.
+    ViewBusySign(QWidget* area, const QString& text);
 
     // Shown over the view, below its first rowsAbove rows (hide() takes it
     // away).
@@ -23,6 +25,8 @@ protected:
 private:
     void place();
 
+    // The widget the sign lies on (a view's viewport); the view, if any.
+    QPointer<QWidget> area_;
     QPointer<QAbstractItemView> view_;
     int rowsAbove_ = 0;
 };

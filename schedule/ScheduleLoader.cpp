@@ -721,7 +721,38 @@ const LoaderContactDate& loaderContactDate(ScheduleLoader::ContactDate kind)
     return dates[int(kind)];
 }
 
+// The condition on a contact date's month and day (?3 to ?4, past the
+// year's end when wraps).
+QString loaderContactDateRange(ScheduleLoader::ContactDate kind, bool wraps)
+{
+    const QString md = QLatin1String(loaderContactDate(kind).monthDay);
+    return wraps ? QStringLiteral("(%1>=?3 and %1<'12-32' or %1>='00-00' and %1<=?4)").arg(md)
+                 : QStringLiteral("%1>=?3 and %1<=?4").arg(md);
+}
+
 } // namespace
+
+qint64 ScheduleLoader::windowRowCount(const QDate& first, const QDate& last, bool contactDates)
+{
+    qint64 count = 0;
+    {
+        SqlCursor c(db_, QStringLiteral("select count(*) from rctable where startdate>=? and startdate<?"),
+                    {loaderDayText(first), loaderDayText(last.addDays(1))});
+        if (c.next()) count += c.integerOr(0, 0);
+    }
+    if (!contactDates) return count;
+    const QString F = loaderMonthDay(first), L = loaderMonthDay(last);
+    const QString lf = loaderLunarMonthDay(first), ll = loaderLunarMonthDay(last);
+    for (ContactDate kind : {ContactDate::Birthday, ContactDate::LunarBirthday, ContactDate::LunarAnniversary,
+                             ContactDate::Anniversary}) {
+        const bool solar = kind == ContactDate::Birthday || kind == ContactDate::Anniversary;
+        const QString from = solar ? F : lf, to = solar ? L : ll;
+        SqlCursor c(db_, QStringLiteral("select count(*) from userinfo where ") + loaderContactDateRange(kind, to < from),
+                    {QVariant(), QVariant(), from, to});
+        if (c.next()) count += c.integerOr(0, 0);
+    }
+    return count;
+}
 
 QString ScheduleLoader::contactDateSql(ContactDate kind, bool wraps)
 {
@@ -729,9 +760,7 @@ QString ScheduleLoader::contactDateSql(ContactDate kind, bool wraps)
     // In the order the rows are stored ("+": the table is not walked in
     // that order instead of the index).
     const LoaderContactDate& d = loaderContactDate(kind);
-    const QString md = QLatin1String(d.monthDay);
-    const QString range = wraps ? QStringLiteral("(%1>=?3 and %1<'12-32' or %1>='00-00' and %1<=?4)").arg(md)
-                                : QStringLiteral("%1>=?3 and %1<=?4").arg(md);
+    const QString range = loaderContactDateRange(kind, wraps);
     return QStringLiteral("select ") + kContactColumns + QLatin1Char(',') + QLatin1String(d.column) +
            QStringLiteral(" from userinfo where ") + range + QStringLiteral(" and ") + QLatin1String(d.windowRows) +
            QStringLiteral(" order by +keyid");

@@ -196,6 +196,11 @@ public:
     // Birthdays, anniversaries and contact reminders of [first, first + 41].
     QVector<PlannerEntry> contactDates(const QDate& first, const QDate& last);
 
+    // About how many rows a load of [first, last] reads, counted from the
+    // indexes alone (no row is read): the occurrences starting in it and,
+    // with contactDates, the contacts whose dates fall in it.
+    qint64 windowRowCount(const QDate& first, const QDate& last, bool contactDates);
+
     // The day tree of day: its root caption and its nodes. A day set from
     // the clock carries its time: only occurrences ending at or after that
     // minute are listed.

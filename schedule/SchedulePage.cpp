@@ -4,6 +4,7 @@
 // and printing are in SchedulePageData.cpp, the item commands in
 // SchedulePageCommands.cpp.
 #include "schedule/SchedulePage.h"
+#include "core/ViewBusySign.h"
 #include "schedule/SchedulePageParts.h"
 #include "core/Help.h"
 
@@ -49,6 +50,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -264,6 +266,7 @@ void SchedulePage::buildUi()
 
     // Planners on one source.
     client_ = new QStackedWidget(splitter_);
+    readSign_ = new ViewBusySign(client_, QStringLiteral("正在读取日程..."));
     PlannerSource = new ScheduleItemSource(this);
     PlannerSource->setObjectName(QStringLiteral("PlannerSource"));
     images_ = new PlannerImageList(QSize(16, 16), this);
@@ -494,11 +497,14 @@ void SchedulePage::firstLoad()
         MymonthCalendar->setSelectedDate(today);
     }
     dayTime_ = Clock::time();
-    switch (firstView_) {
-    case 0: dayviewClick(); break;
-    case 1: weekviewClick(); break;
-    case 3: showReview(); break;
-    default: monthviewClick(); break;
+    {
+        const QScopedValueRollback<bool> first(firstLoading_, true);
+        switch (firstView_) {
+        case 0: dayviewClick(); break;
+        case 1: weekviewClick(); break;
+        case 3: showReview(); break;
+        default: monthviewClick(); break;
+        }
     }
     mymonthCalendarDateChange(0);
     dateLabel->setText(today.toString(QStringLiteral("yyyy-MM-dd")));

@@ -17,6 +17,7 @@
 class LongWork;
 class Report;
 class ScheduleReviewPanel;
+class ViewBusySign;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -50,6 +51,8 @@ public:
 
     // ModuleView
     void firstLoad() override;
+    // Whether the planners' window is being read over turns.
+    bool loading() const override { return bool(reload_); }
     void perSwitch() override;
     void saveLayout() override;
     void closeView() override;
@@ -272,6 +275,10 @@ private:
     int leftWidth_ = 170;
     int firstView_ = 2;
     bool loadedOnce_ = false;
+    // The first load runs: a large window is read over turns under the
+    // sign, the planners empty meanwhile.
+    bool firstLoading_ = false;
+    ViewBusySign* readSign_ = nullptr;
     bool mousePressed_ = false;
     int pressedCol_ = -1;
     int pressedRow_ = -1;

@@ -10,6 +10,8 @@
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
 #include "core/LongWork.h"
+#include "core/ReadInTurns.h"
+#include "core/ViewBusySign.h"
 #include "core/ReportPreview.h"
 #include "core/DataModule.h"
 #include "platform/Clock.h"
@@ -167,6 +169,11 @@ SchedulePage::LoadedWindowMark SchedulePage::currentWindowMark() const
 
 void SchedulePage::refreshScheduleIfChanged()
 {
+    // The shown month is being read over turns: its items come when it is.
+    if (reload_ && loadedMonth_ == MymonthCalendar->firstDayOfMonth()) {
+        endInplaceEdits();
+        return;
+    }
     DataModule* data = DataModule::instance();
     // Items whose write failed hold edits the account does not: those go
     // back to the stored rows, as a full load does.
@@ -195,13 +202,26 @@ void SchedulePage::refreshSchedule(bool force)
     const QDate M = MymonthCalendar->firstDayOfMonth();
     if (!force && loadedMonth_.isValid() && loadedMonth_.toString(QStringLiteral("yyyyMM")) == M.toString(QStringLiteral("yyyyMM")))
         return;
+    DataModule* data = DataModule::instance();
+    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
+    // A large window on the page's first open is read over turns of the
+    // event loop, the page shown meanwhile (empty, under its sign).
+    if (firstLoading_ && data && data->isConnected() && !reload_ &&
+        ReadInTurns::takesTurns(ScheduleLoader(Db()).windowRowCount(first, first.addDays(41), Settings().ShowContactDates))) {
+        {
+            SaveDetach detach(saveDetached_);
+            beginWindow(M);
+            PlannerSource->endBulkAdd();
+        }
+        startReload();
+        readSign_->showOver(0);
+        return;
+    }
     // What a reload under way would show is read now.
     cancelReload();
     SaveDetach detach(saveDetached_);
     beginWindow(M);
-    DataModule* data = DataModule::instance();
     if (data && data->isConnected()) {
-        const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
         ScheduleLoader loader(Db());
         // The selected day's tree is picked on the way: the rows as they
         // were before the read (a write since leaves the pick unused).

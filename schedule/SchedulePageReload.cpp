@@ -79,6 +79,7 @@ void SchedulePage::cancelReload()
     if (!reload_) return;
     reload_.reset();
     unsetCursor();
+    readSign_->hide();
 }
 
 void SchedulePage::continueReload()
@@ -116,6 +117,7 @@ void SchedulePage::finishReload()
         startReload();
         return;
     }
+    readSign_->hide();
     endInplaceEdits();
     {
         SaveDetach detach(saveDetached_);

@@ -16,11 +16,13 @@
 #include "schedule/PlannerPaint.h"
 #include "schedule/PlannerLayout.h"
 #include "schedule/ScheduleLoader.h"
+#include "core/ReadInTurns.h"
 #include "schedule/MiniMonthCalendar.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
@@ -655,6 +657,86 @@ private Q_SLOTS:
         v->refreshSchedule(true);
         QVERIFY(itemsNamed(v, "闰日生-阳历生日").isEmpty());
         Settings().ShowContactDates = true;
+    }
+
+    // The first open of a window that holds many rows (by its count, so the
+    // test sets the limit): the page shows at once, empty under its sign,
+    // reads over turns, and then holds the items an open that reads at once
+    // holds; 天 clicked meanwhile waits for the same read. Each
+    // first view of the page, every kind of row of the window.
+    void largeWindowReadsOverTurnsOnFirstOpen_data()
+    {
+        QTest::addColumn<int>("firstView");
+        QTest::newRow("月") << 2;
+        QTest::newRow("日") << 0;
+        QTest::newRow("周") << 1;
+    }
+    void largeWindowReadsOverTurnsOnFirstOpen()
+    {
+        QFETCH(int, firstView);
+        const int savedLimit = ReadInTurns::rowsReadInTurns;
+        const auto restore = qScopeGuard([savedLimit] { ReadInTurns::rowsReadInTurns = savedLimit; });
+        const auto fill = [] {
+            for (int i = 0; i < 30; ++i)
+                addOccurrence(QStringLiteral("日程%1").arg(i), QDateTime(QDate(2024, 12, 1 + i % 28), QTime(8 + i % 9, 0)),
+                              QDateTime(QDate(2024, 12, 1 + i % 28), QTime(9 + i % 9, 30)), i % 3 ? 0 : 7);
+            addContact("腊月生", false, {{"glrq", "1990-12-20 00:00:00"}, {"udtfmt", "阳历"}, {"uisalart", 1}, {"srtxsj", 0}});
+            addContact("阴历", false, {{"uhsr", "十一月二十"}, {"srmd", "11-20"}, {"udtfmt", "阴历"}, {"srtxsj", 0}});
+            addContact("婚", false, {{"ujhjnr", "2001-12-24"}, {"jnrfmt", "阳历"}});
+        };
+        const auto items = [](SchedulePage* v) {
+            QStringList out;
+            for (int i = 0; i < v->plannerSource()->count(); ++i) {
+                PlannerItem* it = v->plannerSource()->getItem(i);
+                out << it->caption() + ' ' + it->startTime().toDateTime().toString(Qt::ISODate) + ' ' +
+                           it->endTime().toDateTime().toString(Qt::ISODate) + (it->visible() ? "" : " hidden");
+            }
+            out.sort();
+            return out;
+        };
+        const auto open = [firstView](Program& p) -> SchedulePage* {
+            writeConfig({{"SYS", "ViewType", QString::number(firstView)}});
+            QAction* a = menuItem(*p.main, "视图", "日程表");
+            if (!a) return nullptr;
+            a->trigger();
+            return qobject_cast<SchedulePage*>(p.main->view(ViewKind::Schedule));
+        };
+        const auto sign = [](SchedulePage* v) {
+            for (QLabel* l : v->findChildren<QLabel*>("viewBusySign"))
+                if (!l->isHidden()) return true;
+            return false;
+        };
+        QStringList atOnce;
+        {
+            Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+            fill();
+            ReadInTurns::rowsReadInTurns = 1 << 30;
+            SchedulePage* v = open(p);
+            QVERIFY(v);
+            QVERIFY(!v->loading());
+            QVERIFY(!sign(v));
+            atOnce = items(v);
+            QVERIFY(atOnce.size() >= 33);
+        }
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        fill();
+        ReadInTurns::rowsReadInTurns = 1;
+        SchedulePage* v = open(p);
+        QVERIFY(v);
+        QVERIFY(v->isVisible());
+        QVERIFY(v->loading());
+        QVERIFY(sign(v));
+        QCOMPARE(v->plannerSource()->count(), 0);
+        QVERIFY(v->cursor().shape() == Qt::BusyCursor);
+        // 天 clicked while the window is read: the same read goes on.
+        auto* day = v->findChild<QAction*>("dayview");
+        QVERIFY(day);
+        day->trigger();
+        QVERIFY(v->loading());
+        QTRY_VERIFY(!v->loading());
+        QVERIFY(!sign(v));
+        QVERIFY(v->cursor().shape() != Qt::BusyCursor);
+        QCOMPARE(items(v), atOnce);
     }
 
     // ---- day tree
