@@ -45,6 +45,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 QPointer<MemosPage> g_memoView;
@@ -205,6 +206,7 @@ QWidget* MemosPage::buildNavigator(QWidget* parent)
     treeRead_ = new ReadInTurns(this);
     // Below the root, where the groups will be.
     treeRead_->signOver(groupTree, QStringLiteral("正在读取备忘录..."), 1);
+    listRead_ = new ReadInTurns(this);
     labelList = new QTreeView(tabs);
     labelList->setObjectName(QStringLiteral("ListView2"));
     labelList->setRootIsDecorated(false);
@@ -237,6 +239,8 @@ QWidget* MemosPage::buildLists(QWidget* parent)
     memoList = new QTreeView(listStack);
     memoList->setObjectName(QStringLiteral("ListView1"));
     memoList->setModel(list_);
+    listRead_->signOver(iconList, QStringLiteral("正在搜索备忘录..."));
+    listRead_->signOver(memoList, QStringLiteral("正在搜索备忘录..."));
     memoList->setRootIsDecorated(false);
     memoList->setUniformRowHeights(true);
     memoList->setAlternatingRowColors(true);
@@ -374,7 +378,7 @@ void MemosPage::firstLoad()
     else loadMemoModule();
 }
 
-bool MemosPage::loading() const { return treeRead_->running(); }
+bool MemosPage::loading() const { return treeRead_->running() || listRead_->running(); }
 
 void MemosPage::loadMemoModule()
 {
@@ -454,6 +458,7 @@ void MemosPage::listGroup(int node)
         const MemoTreeModel::Node& c = tree_->node(n.children[i]);
         rows.append({c.key, c.type, c.title, c.created, c.updated, i});
     }
+    listRead_->cancel();
     list_->setRows(std::move(rows));
     listedGroup_ = node;
     sortList();
@@ -579,6 +584,8 @@ void MemosPage::memoSaved(qint64 key, bool inserted, const QString& subject, con
 {
     MemosPage* v = instance();
     if (!v) return;
+    // A search under way is run again once it has read.
+    v->listRead_->noteChange();
     // The tree is being read: it is read again once in place.
     if (v->treeRead_->running()) {
         v->treeRead_->noteChange();
@@ -615,6 +622,7 @@ void MemosPage::memoDeleted(qint64 key)
     MemosPage* v = instance();
     if (!v) return;
     if (v->treeRead_->running()) v->treeRead_->noteChange();
+    v->listRead_->noteChange();
     const int n = v->tree_->findByKey(key);
     const int r = v->list_->rowOfKey(key);
     if (n > 0) {
@@ -903,39 +911,76 @@ bool MemosPage::dropOnList(const QList<qint64>& keys, int targetRow)
 
 // ---------------------------------------------------------------- lists of other kinds
 
-void MemosPage::fillList(const QString& sql, const QVariantList& params, bool byUpdate)
-{
-    QVector<MemoListModel::Row> rows;
-    SqlCursor c(Db(), sql, params);
-    const int cKey = c.column(QLatin1StringView("keyid"));
-    const int cTitle = c.column(QLatin1StringView("nodetitle"));
-    const int cCreated = c.column(QLatin1StringView("createdate"));
-    const int cUpdated = c.column(QLatin1StringView("updatedate"));
-    const int cType = c.column(QLatin1StringView("nodetype"));
-    while (c.next())
-        rows.append({c.integer(cKey), c.integerOr(cType, 2) == 1 ? 1 : 2, c.textOr(cTitle), c.localMoment(cCreated),
-                     c.localMoment(cUpdated), -1});
-    list_->setRows(std::move(rows));
-    listedGroup_ = -1;
-    if (byUpdate) {
-        sortColumn_ = 2;
-        sortDescending_ = true;
+namespace {
+// The memo list's rows of a select, a step of rows at a time.
+struct MemoListRead {
+    MemoListRead(Database& db, const QString& sql, const QVariantList& params) : c(db, sql, params)
+    {
+        cKey = c.column(QLatin1StringView("keyid"));
+        cTitle = c.column(QLatin1StringView("nodetitle"));
+        cCreated = c.column(QLatin1StringView("createdate"));
+        cUpdated = c.column(QLatin1StringView("updatedate"));
+        cType = c.column(QLatin1StringView("nodetype"));
+        cHit = c.column(QLatin1StringView("hit"));
     }
-    sortList();
+    // Looks at up to rows more rows of the select; true once all are read.
+    bool step(int rows)
+    {
+        for (int n = 0; n < rows; ++n) {
+            if (!c.next()) return true;
+            if (cHit >= 0 && c.integerOr(cHit, 0) == 0) continue;
+            out.append({c.integer(cKey), c.integerOr(cType, 2) == 1 ? 1 : 2, c.textOr(cTitle), c.localMoment(cCreated),
+                        c.localMoment(cUpdated), -1});
+        }
+        return false;
+    }
+    SqlCursor c;
+    int cKey = -1, cTitle = -1, cCreated = -1, cUpdated = -1, cType = -1, cHit = -1;
+    QVector<MemoListModel::Row> out;
+};
+} // namespace
+
+void MemosPage::fillList(const QString& sql, const QVariantList& params, bool byUpdate, bool wholeTable)
+{
+    // What the list shows is what was asked last.
+    listRead_->cancel();
+    auto read = std::make_shared<MemoListRead>(Db(), sql, params);
+    auto put = [this, read, byUpdate] {
+        list_->setRows(std::move(read->out));
+        listedGroup_ = -1;
+        if (byUpdate) {
+            sortColumn_ = 2;
+            sortDescending_ = true;
+        }
+        sortList();
+    };
+    if (wholeTable && ReadInTurns::takesTurns(MemoTreeModel::countRows(Db()))) {
+        list_->setRows({});
+        listedGroup_ = -1;
+        listRead_->start([read](int rows) { return read->step(rows); },
+                         [this, put, sql, params, byUpdate] {
+                             put();
+                             // Memos saved or deleted meanwhile: read again.
+                             if (listRead_->changedMeanwhile()) fillList(sql, params, byUpdate, true);
+                         });
+        return;
+    }
+    read->step(std::numeric_limits<int>::max());
+    put();
 }
 
 void MemosPage::search()
 {
     const QString text = findEdit->text().trimmed();
     if (text.isEmpty()) {
-        fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype from newnote"), {}, true);
+        fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype from newnote"), {}, true, true);
         return;
     }
-    const QString p = likePattern(text);
-    fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype from newnote "
-                            "where nodetitle like ? escape '\\' or remark like ? escape '\\' "
-                            "or placenames like ? escape '\\'"),
-             {p, p, p}, true);
+    // Every memo is looked at, the match a column of its own: a step of the
+    // read ends after its rows however few of them match.
+    fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype,(nodetitle like ?1 escape '\\' "
+                            "or remark like ?1 escape '\\' or placenames like ?1 escape '\\') as hit from newnote"),
+             {likePattern(text)}, true, true);
 }
 
 QString MemosPage::memoDaysQuery()

@@ -136,7 +136,12 @@ private:
     void treeClicked();
     void listClicked(const QModelIndex& index);
     void listGroup(int node);
-    void fillList(const QString& sql, const QVariantList& params, bool byUpdate);
+    // Lists the memos and groups sql selects (keyid, nodetitle, createdate,
+    // updatedate, nodetype; where it has a column "hit", only the rows it
+    // marks). wholeTable: sql walks every memo (a search), so a large
+    // account is read over turns of the event loop under the list's busy
+    // sign.
+    void fillList(const QString& sql, const QVariantList& params, bool byUpdate, bool wholeTable = false);
     void sortList();
     void markMemoDays();
     // loadMemoModule() in its two parts: the page as it opens (its
@@ -164,4 +169,5 @@ private:
     QDate lastDate_;
     bool loading_ = false;
     ReadInTurns* treeRead_ = nullptr;
+    ReadInTurns* listRead_ = nullptr;
 };

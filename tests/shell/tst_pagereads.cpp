@@ -122,7 +122,7 @@ void fillEveryKind()
         insert("newnote", {{"nodetype", 2}, {"nodeparentkey", i % 3 ? memoGroup : 0}, {"nodelevel", i % 3 ? 2 : 1},
                            {"nodeindex", i % 2}, {"nodetitle", QString("备忘%1").arg(i)}, {"createdate", moment(i, 0)},
                            {"updatedate", moment(i, 5)}, {"stime", "08:00:00"}, {"etime", "18:00:00"}, {"jgfz", 0},
-                           {"istx", 0}, {"istimetx", 0}, {"gqwtx", 0}});
+                           {"istx", 0}, {"istimetx", 0}, {"gqwtx", 0}, {"remark", i == 7 ? "正文里的暗号" : ""}});
     // Sayings and articles in groups, equal levels and types.
     for (int i = 0; i < 12; ++i) {
         const bool group = i % 4 == 0;
@@ -355,60 +355,82 @@ private Q_SLOTS:
         QCOMPARE(read, describe(page));
     }
 
-    // The in-basket's search and label filter list what they list at once
-    // when the in-basket is large, over turns under the busy sign: a search
-    // (a keyword few items hold) or a label chosen, and 全部 again. A search
-    // started while another reads replaces it.
-    void inBasketSearchReadsOverTurns_data()
+    // A page's search (and the in-basket's label filter) lists what it lists
+    // at once when the page's table is large, over turns under the busy
+    // sign: a keyword, one no row holds, one only a memo's text holds, a
+    // blank search (all), a label chosen and 全部 again. A search started
+    // while another reads replaces it.
+    void pageSearchReadsOverTurns_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("find");
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("label");
-        QTest::newRow("a keyword") << "想法1" << QString();
-        QTest::newRow("a keyword no item holds") << "没有这个" << QString();
-        QTest::newRow("a blank search lists all") << "  " << QString();
-        QTest::newRow("a label") << QString() << "标签0";
-        QTest::newRow("全部") << QString() << "全部";
+        // A row the list shows then (none: the list is empty).
+        QTest::addColumn<QString>("shows");
+        const int inBasket = int(ViewKind::InBasket), memos = int(ViewKind::Memo);
+        QTest::newRow("工作篮: a keyword") << "toolbar02" << inBasket << "Edit1" << "findAction" << "想法1" << QString() << "想法12";
+        QTest::newRow("工作篮: a keyword no item holds")
+            << "toolbar02" << inBasket << "Edit1" << "findAction" << "没有这个" << QString() << QString();
+        QTest::newRow("工作篮: a blank search lists all") << "toolbar02" << inBasket << "Edit1" << "findAction" << "  " << QString() << "想法3";
+        QTest::newRow("工作篮: a label") << "toolbar02" << inBasket << "Edit1" << "findAction" << QString() << "标签0" << "想法6";
+        QTest::newRow("工作篮: 全部") << "toolbar02" << inBasket << "Edit1" << "findAction" << QString() << "全部" << "想法5";
+        QTest::newRow("备忘录: a keyword") << "toolbar08" << memos << "findEdit1" << "searchAction" << "备忘1" << QString() << "备忘11";
+        QTest::newRow("备忘录: a keyword in a memo's text")
+            << "toolbar08" << memos << "findEdit1" << "searchAction" << "暗号" << QString() << "备忘7";
+        QTest::newRow("备忘录: a keyword no memo holds")
+            << "toolbar08" << memos << "findEdit1" << "searchAction" << "没有这个" << QString() << QString();
+        QTest::newRow("备忘录: a blank search lists all")
+            << "toolbar08" << memos << "findEdit1" << "searchAction" << "  " << QString() << "备忘3";
     }
-    void inBasketSearchReadsOverTurns()
+    void pageSearchReadsOverTurns()
     {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(QString, edit);
+        QFETCH(QString, find);
         QFETCH(QString, keyword);
         QFETCH(QString, label);
-        const int kind = int(ViewKind::InBasket);
+        QFETCH(QString, shows);
+        const auto search = [&](QWidget* page, const QString& text) {
+            auto* box = page->findChild<QLineEdit*>(edit);
+            QAction* go = page->findChild<QAction*>(find);
+            QVERIFY(box && go);
+            box->setText(text);
+            go->trigger();
+        };
         const auto run = [&](QWidget* page) {
-            if (!label.isEmpty()) {
-                auto* menu = page->findChild<QMenu*>("labelMenu");
-                QVERIFY(menu);
-                QAction* chosen = nullptr;
-                for (QAction* a : menu->actions())
-                    if (a->text() == label || a->data().toString() == label) chosen = a;
-                QVERIFY(chosen);
-                chosen->trigger();
-                return;
-            }
-            auto* edit = page->findChild<QLineEdit*>("Edit1");
-            QVERIFY(edit);
-            edit->setText(keyword);
-            QAction* find = page->findChild<QAction*>("findAction");
-            QVERIFY(find);
-            find->trigger();
+            if (label.isEmpty()) return search(page, keyword);
+            auto* menu = page->findChild<QMenu*>("labelMenu");
+            QVERIFY(menu);
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == label || a->data().toString() == label) chosen = a;
+            QVERIFY(chosen);
+            chosen->trigger();
         };
         readInTurnsFrom(1 << 30);
-        QWidget* page = openPage("toolbar02", kind);
+        QWidget* page = openPage(button, kind);
         QVERIFY(page);
         run(page);
         QVERIFY(!loading(page, kind));
         const QStringList atOnce = describe(page);
+        const QString listed = atOnce.join(QLatin1Char('\n'));
+        if (shows.isEmpty()) {
+            auto* list = page->findChild<QAbstractItemView*>(kind == int(ViewKind::Memo) ? "ListView1" : "vtNote");
+            QVERIFY(list && list->model());
+            QCOMPARE(list->model()->rowCount(), 0);
+        } else QVERIFY2(listed.contains(shows), qPrintable(listed));
         closeProgram();
 
         readInTurnsFrom(1);
-        page = openPage("toolbar02", kind);
+        page = openPage(button, kind);
         QVERIFY(page);
         QTRY_VERIFY(!loading(page, kind));
         // A search over another still reading: only the last one lists.
-        auto* edit = page->findChild<QLineEdit*>("Edit1");
-        QVERIFY(edit);
-        edit->setText("想法");
-        page->findChild<QAction*>("findAction")->trigger();
+        search(page, QStringLiteral("一"));
         QVERIFY(loading(page, kind));
         run(page);
         QVERIFY(loading(page, kind));
