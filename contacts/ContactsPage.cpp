@@ -285,6 +285,10 @@ void ContactsPage::buildListPane()
     iconList_ = new QListView(listStack_);
     iconList_->setObjectName(QStringLiteral("ListView1Icons"));
     iconList_->setModel(listModel_);
+    // A long list of icons is laid out a batch at a time, the window
+    // painting between batches.
+    iconList_->setLayoutMode(QListView::Batched);
+    iconList_->setBatchSize(500);
     iconList_->setSelectionModel(contactList_->selectionModel());
     iconList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     iconList_->setEditTriggers(QAbstractItemView::EditKeyPressed);

@@ -236,6 +236,10 @@ QWidget* MemosPage::buildLists(QWidget* parent)
     iconList = new QListView(listStack);
     iconList->setObjectName(QStringLiteral("iconList"));
     iconList->setModel(list_);
+    // A long list of icons is laid out a batch at a time, the window
+    // painting between batches.
+    iconList->setLayoutMode(QListView::Batched);
+    iconList->setBatchSize(500);
     memoList = new QTreeView(listStack);
     memoList->setObjectName(QStringLiteral("ListView1"));
     memoList->setModel(list_);
@@ -955,8 +959,6 @@ void MemosPage::fillList(const QString& sql, const QVariantList& params, bool by
         sortList();
     };
     if (wholeTable && ReadInTurns::takesTurns(MemoTreeModel::countRows(Db()))) {
-        list_->setRows({});
-        listedGroup_ = -1;
         listRead_->start([read](int rows) { return read->step(rows); },
                          [this, put, sql, params, byUpdate] {
                              put();
