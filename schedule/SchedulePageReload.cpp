@@ -8,6 +8,7 @@
 
 #include "core/AccountState.h"
 #include "core/DataModule.h"
+#include "core/ViewBusySign.h"
 #include "platform/Database.h"
 #include "schedule/ScheduleLoader.h"
 #include "schedule/MiniMonthCalendar.h"
