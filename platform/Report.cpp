@@ -4,6 +4,8 @@
 #include "platform/ReportPages.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGraphicsItem>
@@ -316,9 +318,49 @@ void Report::setFirstPageClick(const QRectF& regionMm, ClickHandler handler)
     clickHandler_ = std::move(handler);
 }
 
+namespace {
+// Pages a report no longer needs, freed from the last a slice at a time.
+class ReportPagesRelease : public QObject {
+public:
+    explicit ReportPagesRelease(std::shared_ptr<const ReportPages> pages) : QObject(qApp), pages_(std::move(pages))
+    {
+        setObjectName(QStringLiteral("reportPagesRelease"));
+        QTimer::singleShot(0, this, [this] { step(); });
+    }
+
+private:
+    void step()
+    {
+        // The last owner: nothing else reads the pages any more.
+        auto& list = const_cast<ReportPages&>(*pages_).list;
+        QElapsedTimer clock;
+        clock.start();
+        while (!list.empty() && clock.elapsed() < 50) {
+            for (int n = 0; n < 16 && !list.empty(); ++n) list.pop_back();
+        }
+        if (!list.empty()) {
+            QTimer::singleShot(0, this, [this] { step(); });
+            return;
+        }
+        pages_.reset();
+        deleteLater();
+    }
+    std::shared_ptr<const ReportPages> pages_;
+};
+} // namespace
+
+void Report::releaseInSlices(Report* report)
+{
+    std::shared_ptr<const ReportPages> pages = std::move(report->pages_);
+    delete report;
+    // Pages another report still shares go with it.
+    if (pages && pages.use_count() == 1 && pages->list.size() > 16 && QCoreApplication::instance())
+        new ReportPagesRelease(std::move(pages));
+}
+
 QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress, const DrawProgress& drawing) const
 {
-    auto copy = std::make_shared<Report>(*this);
+    auto copy = std::shared_ptr<Report>(new Report(*this), &Report::releaseInSlices);
     auto* dialog = new QPrintPreviewDialog(parent);
     dialog->printer()->setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, margins_, QPageLayout::Millimeter));
     // Laid out before the preview opens; its drawings then reuse the pages.

@@ -13,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -638,6 +639,40 @@ private Q_SLOTS:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
         QCOMPARE(clicks, 1);
         dialog->close();
+        delete parent;
+    }
+
+    // A closed preview of a long report frees its pages a slice at a time
+    // over turns of the event loop (closing never waits for all of them),
+    // and frees every one.
+    void closedPreviewFreesItsPagesInSlices_data()
+    {
+        QTest::addColumn<bool>("cells");
+        QTest::newRow("documents") << false;
+        QTest::newRow("cells") << true;
+    }
+    void closedPreviewFreesItsPagesInSlices()
+    {
+        QFETCH(bool, cells);
+        auto* parent = new QWidget;
+        parent->resize(300, 200);
+        parent->show();
+        QPointer<QPrintPreviewDialog> dialog;
+        {
+            Report r;
+            setMarkedTable(r, cells ? plainTableParts(1500) : tableParts(1500));
+            dialog = r.preview(parent);
+        }
+        QVERIFY(dialog);
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        QVERIFY(widget);
+        QTRY_VERIFY(widget->pageCount() > 16);
+        const auto releases = [] { return qApp->findChildren<QObject*>("reportPagesRelease", Qt::FindDirectChildrenOnly).size(); };
+        QCOMPARE(releases(), 0);
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(releases(), 1);
+        QTRY_COMPARE(releases(), 0);
         delete parent;
     }
 };
