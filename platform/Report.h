@@ -173,15 +173,15 @@ private:
     // abortOnStop: a printer's job stopped part way is aborted.
     bool paint(QPagedPaintDevice* device, const Progress& progress, const Progress& pageProgress = {},
                bool abortOnStop = false) const;
+    // Frees a report the preview held: the pages of a long report go a
+    // slice at a time over turns of the event loop, so closing the preview
+    // never stops the window for long.
+    static void releaseInSlices(Report* report);
 
     QString html_;
     std::optional<Table> table_;
     std::optional<Flow> flow_;
     mutable std::shared_ptr<const ReportPages> pages_; // the last pages laid out
-    // Frees a report the preview held: the pages of a long report go a
-    // slice at a time over turns of the event loop, so closing the preview
-    // never stops the window for long.
-    static void releaseInSlices(Report* report);
     QHash<QString, QImage> images_;
     QPageSize pageSize_;
     QMarginsF margins_;

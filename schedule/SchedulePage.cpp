@@ -4,9 +4,9 @@
 // and printing are in SchedulePageData.cpp, the item commands in
 // SchedulePageCommands.cpp.
 #include "schedule/SchedulePage.h"
-#include "core/ViewBusySign.h"
 #include "schedule/SchedulePageParts.h"
 #include "core/Help.h"
+#include "core/ViewBusySign.h"
 
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
