@@ -23,8 +23,11 @@
 // same connection. Each line gives the medians, their ratio, when the
 // progress with 取消 showed and the longest freeze of the window from the
 // wizard's file page (浏览 and its 下一步: the file's heading read) through
-// the import and its commit to the page's refresh after it (the page's
-// rows in place), and when that refresh was done after the import.
+// the user's look at the columns (QM_BENCH_LOOK_MS, a second unless set;
+// the wizard reads the keys of the rows that exist meanwhile, and the line
+// says when they were read, -1 when not within the look), the import and
+// its commit to the page's refresh after it (the page's rows in place),
+// and when that refresh was done after the import.
 // QM_BENCH_PART=empty or full runs one part alone.
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
@@ -34,6 +37,7 @@
 #include "core/DataModule.h"
 #include "core/TextRoutines.h"
 #include "exchange/CsvImportWizard.h"
+#include "exchange/ImportKeyRead.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
@@ -46,6 +50,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,10 +192,21 @@ QAction* CsvImportCommand(MainWindow& main, const QString& kind)
 // The import of the file as the user runs it; the waits of its long steps.
 struct ImportWaits {
     bench::Wait open;  // the file page's 下一步 (the heading read)
+    bench::Wait look;  // the user's look at the columns page
     bench::Wait items; // the book's step 2 (its rows' items read)
     bench::Wait write;
+    double keysAheadMs = -1; // when the keys read ahead were read, after the columns showed
     int imported = -1;
 };
+
+// How long the user looks the columns over before going on (QM_BENCH_LOOK_MS;
+// a second unless set): the keys of the rows that exist are read meanwhile.
+int LookMs()
+{
+    bool set = false;
+    const int ms = qEnvironmentVariableIntValue("QM_BENCH_LOOK_MS", &set);
+    return set ? std::max(ms, 0) : 1000;
+}
 
 ImportWaits RunImport(MainWindow& main, ImportKind kind, const QString& name, const QString& file)
 {
@@ -217,6 +233,14 @@ ImportWaits RunImport(MainWindow& main, ImportKind kind, const QString& name, co
         waits.open = bench::watchWait([d] {
             for (QPushButton* b : d->findChildren<QPushButton*>())
                 if (b->text() == QStringLiteral("浏览")) b->click();
+        });
+        QElapsedTimer looking;
+        looking.start();
+        waits.look = bench::watchWait([&] {
+            while (looking.elapsed() < LookMs()) {
+                if (waits.keysAheadMs < 0 && d->keysAhead() && d->keysAhead()->done()) waits.keysAheadMs = looking.elapsed();
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
         });
         d->nextButton->click(); // 第 3 步 with 不导入重复项目
         waits.write = bench::watchWait([d] { d->nextButton->click(); });
@@ -324,8 +348,8 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
         while (!refreshed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
     const double ours = w.write.totalMs + (k->kind == ImportKind::Book ? w.items.totalMs : 0);
-    const double freeze = std::max({w.open.longestFreezeMs, w.write.longestFreezeMs, w.items.longestFreezeMs,
-                                    refresh.longestFreezeMs});
+    const double freeze = std::max({w.open.longestFreezeMs, w.look.longestFreezeMs, w.write.longestFreezeMs,
+                                    w.items.longestFreezeMs, refresh.longestFreezeMs});
     const double shown = k->kind == ImportKind::Book && w.items.progressShownMs >= 0 ? w.items.progressShownMs
                                                                                      : w.write.progressShownMs;
     if (!Db().exec(QStringLiteral("delete from %1 where %2>?").arg(table, id), {mark})) qFatal("bench: rows not cleared");
@@ -337,6 +361,8 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
                       {QStringLiteral("shown"), shown},
                       {QStringLiteral("freeze"), freeze},
                       {QStringLiteral("open"), w.open.longestFreezeMs},
+                      {QStringLiteral("look"), w.look.longestFreezeMs},
+                      {QStringLiteral("ahead"), w.keysAheadMs},
                       {QStringLiteral("writeFreeze"), std::max(w.write.longestFreezeMs, w.items.longestFreezeMs)},
                       {QStringLiteral("refreshFreeze"), refresh.longestFreezeMs},
                       {QStringLiteral("refresh"), refresh.totalMs},
@@ -357,7 +383,7 @@ void RunFullPart()
                     accountCount, reps);
         for (const KindInfo& k : kImportKinds) {
             if (!only.isEmpty() && !only.split(QLatin1Char('|')).contains(QLatin1String(k.table))) continue;
-            std::vector<double> ours, raw, shown, freeze, open, writeFreeze, refreshFreeze, refresh;
+            std::vector<double> ours, raw, shown, freeze, open, look, ahead, writeFreeze, refreshFreeze, refresh;
             int imported = 0;
             for (int rep = 0; rep < reps; ++rep) {
                 home.reset();
@@ -369,6 +395,8 @@ void RunFullPart()
                 shown.push_back(f.value(QStringLiteral("shown")));
                 freeze.push_back(f.value(QStringLiteral("freeze")));
                 open.push_back(f.value(QStringLiteral("open")));
+                look.push_back(f.value(QStringLiteral("look")));
+                ahead.push_back(f.value(QStringLiteral("ahead"), -1));
                 writeFreeze.push_back(f.value(QStringLiteral("writeFreeze")));
                 refreshFreeze.push_back(f.value(QStringLiteral("refreshFreeze")));
                 refresh.push_back(f.value(QStringLiteral("refresh")));
@@ -376,15 +404,16 @@ void RunFullPart()
             }
             const bench::Spread o = bench::spreadOf(ours), r = bench::spreadOf(raw), s = bench::spreadOf(shown),
                                 f = bench::spreadOf(freeze), fo = bench::spreadOf(open), fw = bench::spreadOf(writeFreeze),
-                                fr = bench::spreadOf(refreshFreeze), rf = bench::spreadOf(refresh);
+                                fr = bench::spreadOf(refreshFreeze), rf = bench::spreadOf(refresh),
+                                fl = bench::spreadOf(look), ka = bench::spreadOf(ahead);
             const double ratio = r.median > 0 ? o.median / r.median : 0;
             const double longest = *std::max_element(freeze.begin(), freeze.end());
             std::printf("full import %-9s %6d rows (%6d in) | ours %9.1f raw %8.1f ratio %5.2f %s | progress with 取消 at "
-                        "%7.1f | longest freeze %7.1f (max %7.1f) %s (file page %6.1f, import %6.1f, refresh %6.1f) | "
-                        "page refreshed %7.1f after\n",
+                        "%7.1f | longest freeze %7.1f (max %7.1f) %s (file page %6.1f, columns %6.1f, import %6.1f, "
+                        "refresh %6.1f) | page refreshed %7.1f after | keys read ahead %7.1f into a look of %d\n",
                         k.table, count, imported, o.median, r.median, ratio, ratio <= 3 ? "met " : "OVER", s.median,
-                        f.median, longest, bench::judgeStop(longest) ? "ok" : "FAIL", fo.median, fw.median, fr.median,
-                        rf.median);
+                        f.median, longest, bench::judgeStop(longest) ? "ok" : "FAIL", fo.median, fl.median, fw.median,
+                        fr.median, rf.median, ka.median, LookMs());
             std::fflush(stdout);
         }
     }

@@ -1,5 +1,6 @@
 #include "exchange/CsvImport.h"
 #include "exchange/ImportKeyIndex.h"
+#include "exchange/ImportKeyRead.h"
 
 #include "core/ChangeNotices.h"
 #include "core/CsvValues.h"
@@ -127,71 +128,6 @@ QByteArray ImportKeyOf(const QString& subject, const QString& when)
     return (subject.trimmed() + QChar(0x1F) + when).toUtf8();
 }
 
-// Which keys of the rows that exist an index holds: names (contacts),
-// subjects with their end moments (schedule items) or days (tasks), or the
-// tasks' subjects alone.
-enum class ImportKeyKind { Keys, Subjects };
-
-// Reads the keys of the rows that exist, once: each key keeps the smallest
-// id that has it, as the lookup it stands for took the row of the smallest
-// id. The rows are read in no order, so each is read from the small index
-// of its key columns rather than from its whole row.
-bool ReadImportKeys(Database& db, ImportMode mode, ImportKeyKind kind, ImportKeyIndex& index,
-                    const std::function<bool()>& stillWanted)
-{
-    QString sql;
-    switch (mode) {
-    case ImportMode::Contacts: sql = QStringLiteral("select keyid,uname from userinfo where nodetype=2"); break;
-    // A moment stored as the program stores it is taken as it is; others
-    // are read into that form first.
-    case ImportMode::Tasks:
-        sql = kind == ImportKeyKind::Subjects
-                  ? QStringLiteral("select id,rctitle from mytask")
-                  : QStringLiteral("select id,rctitle,case when enddtime glob ?1 then substr(enddtime,1,10) "
-                                   "else strftime('%Y-%m-%d',enddtime) end from mytask");
-        break;
-    case ImportMode::Schedule:
-        sql = QStringLiteral("select id,rctitle,case when enddate glob ?1 then enddate "
-                             "else strftime('%Y-%m-%d %H:%M:%S',enddate) end from rctable");
-        break;
-    }
-    const bool withWhen = mode != ImportMode::Contacts && kind == ImportKeyKind::Keys;
-    // The hash is sized for the table's rows at once instead of growing
-    // step by step (the count walks the smallest index).
-    {
-        SqlCursor n(db, QStringLiteral("select count(*) from ") + CsvImport::tableOf(mode));
-        const qint64 bound = n.next() ? std::clamp<qint64>(n.integerOr(0, 0), 0, 1 << 22) : 0;
-        index.reserve(index.size() + bound);
-    }
-    SqlCursor c(db, sql,
-                withWhen ? QVariantList{QStringLiteral(
-                               "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")}
-                         : QVariantList{});
-    if (c.failed()) return false;
-    qint64 read = 0;
-    // The texts as stored (UTF-8), each a key as it is or without its
-    // blanks: no text is made of them.
-    QByteArray subjectScratch, key;
-    while (c.next()) {
-        if (++read % 4096 == 0 && !stillWanted()) return false;
-        const qint64 id = c.integer(0);
-        const QByteArrayView subject = ImportKeyIndex::trimmedKey(c.utf8(1), subjectScratch);
-        if (!withWhen) {
-            index.add(subject, id);
-            continue;
-        }
-        if (c.isNull(2)) continue;
-        key.clear();
-        key.append(subject);
-        key.append('\x1F');
-        const QByteArrayView when = c.utf8(2);
-        if (when.isValidUtf8()) key.append(when);
-        else key.append(QString::fromUtf8(when).toUtf8());
-        index.add(key, id);
-    }
-    return !c.failed();
-}
-
 } // namespace
 
 CsvImport::CsvImport(Database& db, ImportMode mode) : db_(db), mode_(mode) {}
@@ -296,17 +232,27 @@ bool CsvImport::begin(ImportReport&)
     // (tasks: by subject and due day when the file has a due column, else by
     // subject); the other kind is read when a row first asks for it.
     if (duplicates != DuplicateRule::Allow) {
-        const auto stillWantedHere = [this] { return stillWanted(); };
-        if ((mode_ != ImportMode::Tasks || lookUpByDue_) &&
-            !ReadImportKeys(db_, mode_, ImportKeyKind::Keys, s.byKey, stillWantedHere))
-            return false;
+        if ((mode_ != ImportMode::Tasks || lookUpByDue_) && !readKeys(ImportKeyKind::Keys, s.byKey)) return false;
         s.keysRead = mode_ != ImportMode::Tasks || lookUpByDue_;
-        if (mode_ == ImportMode::Tasks && lookUpBySubject_ &&
-            !ReadImportKeys(db_, mode_, ImportKeyKind::Subjects, s.bySubject, stillWantedHere))
+        if (mode_ == ImportMode::Tasks && lookUpBySubject_ && !readKeys(ImportKeyKind::Subjects, s.bySubject))
             return false;
         s.subjectsRead = lookUpBySubject_;
     }
     return true;
+}
+
+bool CsvImport::readKeys(ImportKeyKind kind, ImportKeyIndex& index)
+{
+    const auto stillWantedHere = [this] { return stillWanted(); };
+    // Those read while the wizard's pages showed, when nothing changed
+    // since: what is left of them is read now.
+    if (std::unique_ptr<ImportKeysAhead::Keys> ahead = keysAhead ? keysAhead->take(mode_, kind) : nullptr) {
+        if (!ahead->read.finish(db_, ahead->index, stillWantedHere)) return false;
+        index = std::move(ahead->index);
+        return true;
+    }
+    ImportKeyRead read(mode_, kind);
+    return read.finish(db_, index, stillWantedHere);
 }
 
 bool CsvImport::keysAtHand(const ImportKeyIndex* keys)
@@ -314,14 +260,13 @@ bool CsvImport::keysAtHand(const ImportKeyIndex* keys)
     State& s = *state_;
     // Read now, whole: a row asks for them once (no 取消 halfway, which is
     // answered at the next row).
-    const auto whole = [] { return true; };
     if (keys == &s.byKey && !s.keysRead) {
         s.keysRead = true;
-        return ReadImportKeys(db_, mode_, ImportKeyKind::Keys, s.byKey, whole);
+        return ImportKeyRead(mode_, ImportKeyKind::Keys).finish(db_, s.byKey);
     }
     if (keys == &s.bySubject && !s.subjectsRead) {
         s.subjectsRead = true;
-        return ReadImportKeys(db_, mode_, ImportKeyKind::Subjects, s.bySubject, whole);
+        return ImportKeyRead(mode_, ImportKeyKind::Subjects).finish(db_, s.bySubject);
     }
     return true;
 }

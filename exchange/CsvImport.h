@@ -9,11 +9,11 @@
 // at once. Rows that are left out (no key, a duplicate, no or an unreadable
 // end date) and values that could not be converted are listed with the
 // line they come from. The rows that exist already are looked up in keys
-// read once when the import begins (and grown with each row written), so
-// the duplicate check costs the same for every row; the keys are read from
-// the small indexes of their columns, only of the kind the rows look up. After the commit every
-// written row is announced on the notice hub, so the views showing that
-// kind reload.
+// read once (and grown with each row written), so the duplicate check costs
+// the same for every row: read while the wizard's pages show when nothing
+// changed since, else when the import begins, only of the kind the rows
+// look up (exchange/ImportKeyRead.h). After the commit every written row is
+// announced on the notice hub, so the views showing that kind reload.
 #include "core/CsvImportRun.h"
 #include "core/CsvReader.h"
 
@@ -28,6 +28,8 @@
 
 class Database;
 class ImportKeyIndex;
+class ImportKeysAhead;
+enum class ImportKeyKind;
 class QWidget;
 
 enum class ImportMode { Contacts = 1, Tasks = 2, Schedule = 3 };
@@ -62,6 +64,9 @@ public:
     DuplicateRule duplicates = DuplicateRule::Skip;
     // Contacts: the group that receives them (0: top level).
     qint64 parentGroup = 0;
+    // The keys read while the wizard's pages showed, when there are any:
+    // the import takes them instead of reading them again.
+    ImportKeysAhead* keysAhead = nullptr;
 
     // The columns of a file: targets[i] is the column field i goes to
     // (empty: not imported); the key, end date and end time columns are
@@ -109,6 +114,10 @@ private:
     // Reads the keys of the rows that exist into keys when a row first asks
     // for that kind; false when they could not be read.
     bool keysAtHand(const ImportKeyIndex* keys);
+    // Reads the keys of kind into index as the import begins (those read
+    // ahead, when they hold); false when they could not be read or 取消 was
+    // pressed.
+    bool readKeys(ImportKeyKind kind, ImportKeyIndex& index);
     // The values every row of the kind gets first.
     void setKindValues(bool existing, MappedRow& m) const;
     // The row's fields converted into values of their columns (values that

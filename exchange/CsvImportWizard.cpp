@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/FieldMaps.h"
+#include "exchange/ImportKeyRead.h"
 #include "exchange/ImportWizardFrame.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -30,7 +31,10 @@ CsvImportWizard::CsvImportWizard(QWidget* parent)
     : ImportWizardDialog(parent, QStringLiteral("frminputcsv"), QStringLiteral("导入 CSV 文件"), 4, chooseFile)
 {
     columns = addMappingPage(QStringLiteral("第 2 步：字段映射"), QStringLiteral("墨舟中的字段"));
-    connect(columns, &ColumnMapPage::rowMapped, this, [this](int row) { recordKeyColumn(row, automaticMapping_); });
+    connect(columns, &ColumnMapPage::rowMapped, this, [this](int row) {
+        recordKeyColumn(row, automaticMapping_);
+        if (!automaticMapping_ && step() == 2) readKeysAhead();
+    });
 
     QVBoxLayout* body = addPage(QStringLiteral("第 3 步：选项"));
     skipDuplicates = new QRadioButton(QStringLiteral("不导入重复项目"), this);
@@ -111,7 +115,18 @@ bool CsvImportWizard::readFile()
     automaticMapping_ = false;
     takeKeyColumns();
     if (columns->rowCount() > 0) columns->view->setCurrentIndex(columns->view->model()->index(0, 0));
+    readKeysAhead();
     return true;
+}
+
+void CsvImportWizard::readKeysAhead()
+{
+    if (!DataModule::instance() || !DataModule::instance()->isConnected()) return;
+    if (!keysAhead_) keysAhead_ = new ImportKeysAhead(Db(), this);
+    // Tasks are looked up by subject and due day when the due column is
+    // mapped, else by subject.
+    keysAhead_->read(ImportMode, ImportMode == ::ImportMode::Tasks && EndDateColumn < 0 ? ImportKeyKind::Subjects
+                                                                                        : ImportKeyKind::Keys);
 }
 
 void CsvImportWizard::takeKeyColumns()
@@ -211,10 +226,12 @@ void CsvImportWizard::import()
         engine.duplicates = duplicateRule();
         engine.parentGroup = ParentGroupKey;
         engine.columns = {columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn};
+        engine.keysAhead = keysAhead_;
         // Reading, mapping and writing run under the progress with 取消 (a
         // cancelled import writes nothing); the page's bar follows it.
         report_ = engine.runFile(this, fileEdit->text().trimmed(),
                                  [this](int done, int total) { followProgress(progress, done, total); });
+        if (keysAhead_) keysAhead_->stop();
         nextButton->setEnabled(true);
     }
     finished_ = true;

@@ -12,6 +12,7 @@
 #include <functional>
 
 class ColumnMapPage;
+class ImportKeysAhead;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -44,6 +45,11 @@ public:
     QRadioButton* replaceDuplicates = nullptr; // 用导入的项目替换重复项目
     QProgressBar* progress = nullptr;
 
+    // The keys of the rows that exist, read while the columns and options
+    // show (the import takes them when nothing changed since); none before
+    // a file's columns are read.
+    ImportKeysAhead* keysAhead() const { return keysAhead_; }
+
     // Chooses the file to read (浏览); tests replace it.
     static std::function<QString(QWidget* parent)> chooseFile;
 
@@ -60,10 +66,14 @@ private:
     void recordKeyColumn(int row, bool automatic);
     // The key columns as the automatic mapping left them.
     void takeKeyColumns();
+    // Reads ahead the keys the import will look rows up by, as the
+    // columns are now mapped.
+    void readKeysAhead();
     // The mapping of the last import of this kind (heading → column, an
     // empty column for a heading left unmapped), and storing this one's.
     ColumnMapPage::Headings lastMapping() const;
     void keepMapping() const;
     bool automaticMapping_ = false;
+    ImportKeysAhead* keysAhead_ = nullptr;
     ImportReport report_;
 };

@@ -20,6 +20,7 @@
 #include "core/ExportFileDialogs.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/CsvImportWizard.h"
+#include "exchange/ImportKeyRead.h"
 #include "exchange/ColumnMapDialog.h"
 #include "platform/Database.h"
 #include "platform/AppDir.h"
@@ -823,6 +824,115 @@ private Q_SLOTS:
         sqlite3_trace_v2(Db().handle(), 0, nullptr, nullptr);
         QVERIFY2(result.startsWith(QStringLiteral("共导入 400 条任务记录，跳过 400 条")), qPrintable(result));
         QVERIFY2(reads < 20, qPrintable(QStringLiteral("%1 reads of the tasks").arg(reads)));
+    }
+
+    // The keys of the rows that exist are read while the columns show: the
+    // import then reads none of them, unless a row of the account changed
+    // after their read began (in this window or another connection), when it
+    // reads them again and finds the changed row.
+    void keysReadWhileTheColumnsShow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("rows");    // the rows that exist
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QString>("saved");   // a row saved while the wizard is open
+        QTest::addColumn<QString>("when");    // none, before (the read's first turn), after (it), elsewhere
+        QTest::addColumn<QString>("keyRead"); // the statements that read the keys
+        QTest::addColumn<QString>("result");
+        const QString tasks = QStringLiteral(
+            "insert into mytask (rctitle,enddtime,parentid,nodelevel) with recursive k(i) as (select 1 union all select i+1 "
+            "from k where i<3000) select '任务' || i, '2026-01-01 00:00:00', 0, 0 from k");
+        const QString newTask = QStringLiteral(
+            "insert into mytask (rctitle,enddtime,parentid,nodelevel) values ('季度盘点','2026-01-01 09:00:00',0,0)");
+        const QStringList taskFile{QStringLiteral("主题,结束日期"), QStringLiteral("任务1,2026-1-1"),
+                                   QStringLiteral("任务3000,2026-1-1"), QStringLiteral("季度盘点,2026-1-1")};
+        const QStringList subjectFile{QStringLiteral("主题"), QStringLiteral("任务1"), QStringLiteral("任务3000"),
+                                      QStringLiteral("季度盘点")};
+        const QString schedule = QStringLiteral(
+            "insert into rctable (rctitle,enddate) with recursive k(i) as (select 1 union all select i+1 from k where "
+            "i<3000) select '日程' || i, '2026-03-07 10:00:00' from k");
+        const QString newItem = QStringLiteral("insert into rctable (rctitle,enddate) values ('新日程','2026-03-07 10:00:00')");
+        const QStringList scheduleFile{QStringLiteral("主题,结束日期,结束时间"), QStringLiteral("日程1,2026-03-07,10:00"),
+                                       QStringLiteral("日程3000,2026-03-07,10:00"), QStringLiteral("新日程,2026-03-07,10:00")};
+        const QString contacts = QStringLiteral(
+            "insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2) with recursive k(i) as "
+            "(select 1 union all select i+1 from k where i<300) select '张' || i, 2, 0, 1, i, '2' from k");
+        const QString newContact = QStringLiteral("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,"
+                                                  "kzfield2) values ('新朋友',2,0,1,0,'2')");
+        const QStringList contactFile{QStringLiteral("姓名,移动电话"), QStringLiteral("张1,139"), QStringLiteral("张300,139"),
+                                      QStringLiteral("新朋友,139")};
+        const QString taskKeys = QStringLiteral("select id,rctitle,"), subjects = QStringLiteral("select id,rctitle from mytask"),
+                      itemKeys = QStringLiteral("select id,rctitle,"), names = QStringLiteral("select keyid,uname from userinfo");
+        const QString twoLeftOut = QStringLiteral("，跳过 2 条\n第 2 行：重复项目\n第 3 行：重复项目");
+        const QString threeLeftOut = QStringLiteral("，跳过 3 条\n第 2 行：重复项目\n第 3 行：重复项目\n第 4 行：重复项目");
+        struct Kind {
+            const char* name;
+            QString kind, rows, saved, keys, word;
+            QStringList file;
+        };
+        for (const Kind& k : {Kind{"tasks by due", QStringLiteral("任务"), tasks, newTask, taskKeys, QStringLiteral("任务"), taskFile},
+                              Kind{"tasks by subject", QStringLiteral("任务"), tasks, newTask, subjects, QStringLiteral("任务"),
+                                   subjectFile},
+                              Kind{"schedule", QStringLiteral("日程"), schedule, newItem, itemKeys, QStringLiteral("日程"),
+                                   scheduleFile},
+                              Kind{"contacts", QStringLiteral("人脉"), contacts, newContact, names, QStringLiteral("人脉"),
+                                   contactFile}}) {
+            const QString imported1 = QStringLiteral("共导入 1 条%1记录").arg(k.word) + twoLeftOut;
+            const QString imported0 = QStringLiteral("共导入 0 条%1记录").arg(k.word) + threeLeftOut;
+            QTest::addRow("%s, nothing saved", k.name) << k.kind << k.rows << k.file << k.saved << "none" << k.keys << imported1;
+            QTest::addRow("%s, saved after the read", k.name)
+                << k.kind << k.rows << k.file << k.saved << "after" << k.keys << imported0;
+        }
+        QTest::addRow("tasks, saved before the read's first turn")
+            << QStringLiteral("任务") << tasks << taskFile << newTask << "before" << taskKeys
+            << QStringLiteral("共导入 0 条任务记录") + threeLeftOut;
+        QTest::addRow("tasks, saved by another connection")
+            << QStringLiteral("任务") << tasks << taskFile << newTask << "elsewhere" << taskKeys
+            << QStringLiteral("共导入 0 条任务记录") + threeLeftOut;
+    }
+    void keysReadWhileTheColumnsShow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, rows);
+        QFETCH(QStringList, file);
+        QFETCH(QString, saved);
+        QFETCH(QString, when);
+        QFETCH(QString, keyRead);
+        QFETCH(QString, result);
+        startProgram(QStringLiteral("keysahead-%1").arg(qHash(QByteArray(QTest::currentDataTag()))));
+        QVERIFY(Db().exec(rows));
+        CsvImportWizard::chooseFile = [path = csvFile(QStringLiteral("ahead.csv"), file)](QWidget*) { return path; };
+        const auto save = [&saved, &when] {
+            if (when != QLatin1String("elsewhere")) return Db().exec(saved);
+            Database other;
+            return other.open(Db().path(), Db().key()) && other.exec(saved);
+        };
+        QString shown;
+        QStringList runByImport;
+        bool readAhead = false;
+        WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
+            TestWidgets::clickButton(d, QStringLiteral("浏览"));
+            if (d->step() != 2 || !d->keysAhead() || (when == QLatin1String("before") && !save())) return d->reject();
+            // Read over turns of the event loop, never within the click.
+            if (d->keysAhead()->done()) return d->reject();
+            readAhead = QTest::qWaitFor([d] { return d->keysAhead()->done(); }, 20000);
+            if (!readAhead || ((when == QLatin1String("after") || when == QLatin1String("elsewhere")) && !save()))
+                return d->reject();
+            click(d->nextButton);
+            runByImport = StatementsRunBy([d] { click(d->nextButton); });
+            shown = resultOf(d);
+            click(d->nextButton);
+        });
+        QAction* command = csvCommand(QStringLiteral("导入"), kind);
+        QVERIFY(command);
+        command->trigger();
+        QVERIFY(wizard.fired());
+        QVERIFY(readAhead);
+        QCOMPARE(shown, result);
+        const bool readsKeys = std::any_of(runByImport.cbegin(), runByImport.cend(), [&keyRead](const QString& sql) {
+            return sql.startsWith(keyRead, Qt::CaseInsensitive);
+        });
+        QCOMPARE(readsKeys, when == QLatin1String("after") || when == QLatin1String("elsewhere"));
     }
 
     // The check for contacts that exist reads every name once, from the
