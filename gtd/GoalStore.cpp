@@ -185,6 +185,7 @@ struct GoalStore::TreeRead::State {
     // Once read: how many goals were handed over, their numbers in tree
     // order, and how many of those were placed.
     size_t kept = 0;
+    size_t keptAsRead = 0; // of them, handed over by step() as read
     bool ordered = false;
     std::vector<qsizetype> order;
     size_t placed = 0;
@@ -200,7 +201,14 @@ qint64 GoalStore::TreeRead::count(Database& db)
     return c.next() ? c.integerOr(0, 0) : 0;
 }
 
-bool GoalStore::TreeRead::step(int rows)
+void GoalStore::TreeRead::reserve(qint64 rows)
+{
+    const size_t n = size_t(std::clamp<qint64>(rows, 0, 1 << 24));
+    s_->places.reserve(n);
+    s_->order.reserve(n);
+}
+
+bool GoalStore::TreeRead::step(int rows, const std::function<void(GoalNode&&)>& keep)
 {
     State& s = *s_;
     for (int n = 0; !s.done && n < rows; ++n) {
@@ -211,7 +219,15 @@ bool GoalStore::TreeRead::step(int rows)
         const GoalTreeKey depth = s.placeOf(s.cLevelNo), position = s.placeOf(s.cIndex);
         GoalNode t = s.reader.read();
         s.places.push_back({depth, position, t.id, qsizetype(s.places.size())});
-        s.goals.push_back(std::move(t));
+        // Handed over at once, the goal is never copied into a list of
+        // its own first.
+        if (keep && s.goals.empty()) {
+            keep(std::move(t));
+            ++s.kept;
+            ++s.keptAsRead;
+        } else {
+            s.goals.push_back(std::move(t));
+        }
     }
     return s.done;
 }
@@ -221,9 +237,11 @@ bool GoalStore::TreeRead::finishStep(const std::function<void(GoalNode&&)>& keep
 {
     step(std::numeric_limits<int>::max());
     State& s = *s_;
-    if (s.kept < s.goals.size()) {
-        for (int n = 0; n < rows && s.kept < s.goals.size(); ++n) keep(std::move(s.goals[s.kept++]));
-        if (s.kept == s.goals.size()) s.goals = {};
+    // The goals held (those after the ones handed over as read).
+    if (s.kept - s.keptAsRead < s.goals.size()) {
+        for (int n = 0; n < rows && s.kept - s.keptAsRead < s.goals.size(); ++n)
+            keep(std::move(s.goals[s.kept++ - s.keptAsRead]));
+        if (s.kept - s.keptAsRead == s.goals.size()) s.goals = {};
         return false;
     }
     if (!s.ordered) {
@@ -250,6 +268,7 @@ bool GoalStore::TreeRead::finishStep(const std::function<void(GoalNode&&)>& keep
 
 void GoalStore::TreeRead::finish(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place)
 {
+    step(std::numeric_limits<int>::max(), keep);
     while (!finishStep(keep, place, std::numeric_limits<int>::max())) {
     }
 }

@@ -110,8 +110,13 @@ public:
         ~TreeRead();
         TreeRead(const TreeRead&) = delete;
         TreeRead& operator=(const TreeRead&) = delete;
-        // Reads up to rows more goals; true once every goal is read.
-        bool step(int rows);
+        // Room for rows goals (how many the caller counted), so that the
+        // read does not grow its lists step by step.
+        void reserve(qint64 rows);
+        // Reads up to rows more goals; true once every goal is read. With
+        // keep, each goal is handed over as it is read (numbered as finish()
+        // numbers them) instead of being held here.
+        bool step(int rows, const std::function<void(GoalNode&&)>& keep = {});
         void finish(const std::function<void(GoalNode&&)>& keep, const std::function<void(qsizetype)>& place);
         // The same up to rows goals at a time (the goals put in order is one
         // step); true once every goal is handed over.

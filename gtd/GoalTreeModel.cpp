@@ -84,10 +84,11 @@ void GoalTreeModel::setGoals(const std::function<void(const GoalKeep&, const Goa
     endResetModel();
 }
 
-void GoalTreeModel::startFill()
+void GoalTreeModel::startFill(qint64 expected)
 {
     dropNodes();
     made_.clear();
+    made_.reserve(size_t(std::clamp<qint64>(expected, 0, 1 << 24)));
 }
 
 // Each goal becomes its node as it is read, in the stored order; the nodes

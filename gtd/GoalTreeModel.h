@@ -41,7 +41,8 @@ public:
     // The same a step at a time, in a model apart from any view whose tree
     // the shown model then takes: startFill(), each goal to keepGoal() and
     // placeGoal() as setGoals() hands them over, endFill().
-    void startFill();
+    // expected: how many goals will come (room made for them at once).
+    void startFill(qint64 expected = 0);
     void keepGoal(GoalNode&& tag);
     void placeGoal(qsizetype number);
     void endFill();

@@ -351,16 +351,17 @@ void GoalsPage::firstLoad()
 {
     // A large goal tree is read over turns of the event loop, the page
     // shown meanwhile.
-    if (Db().isOpen() && ReadInTurns::takesTurns(GoalStore::TreeRead::count(Db()))) readGoalsInTurns();
+    const qint64 goals = Db().isOpen() ? GoalStore::TreeRead::count(Db()) : 0;
+    if (ReadInTurns::takesTurns(goals)) readGoalsInTurns(goals);
     else loadGoals();
 }
 
 bool GoalsPage::loading() const { return goalRead_->running(); }
 
-void GoalsPage::readGoalsInTurns()
+void GoalsPage::readGoalsInTurns(qint64 count)
 {
-    // The goals read, then made into a tree apart from the one shown, which
-    // takes it in one reset.
+    // The goals read, each made into its node of a tree apart from the one
+    // shown as it is read; the shown tree takes it in one reset.
     struct Read {
         explicit Read(Database& db) : goals(db) {}
         GoalStore::TreeRead goals;
@@ -368,14 +369,15 @@ void GoalsPage::readGoalsInTurns()
         GoalTreeModel tree;
     };
     auto read = std::make_shared<Read>(Db());
+    read->goals.reserve(count);
+    read->tree.startFill(count);
     goalRead_->start(
         [read](int rows) {
+            GoalTreeModel& tree = read->tree;
             if (!read->goalsRead) {
-                read->goalsRead = read->goals.step(rows);
-                if (read->goalsRead) read->tree.startFill();
+                read->goalsRead = read->goals.step(rows, [&tree](GoalNode&& t) { tree.keepGoal(std::move(t)); });
                 return false;
             }
-            GoalTreeModel& tree = read->tree;
             if (!read->goals.finishStep([&tree](GoalNode&& t) { tree.keepGoal(std::move(t)); },
                                         [&tree](qsizetype number) { tree.placeGoal(number); }, rows))
                 return false;
@@ -387,7 +389,7 @@ void GoalsPage::readGoalsInTurns()
             model->takeTree(read->tree);
             showGoalsPut();
             // Goals saved meanwhile: the tree is read again.
-            if (goalRead_->changedMeanwhile()) readGoalsInTurns();
+            if (goalRead_->changedMeanwhile()) readGoalsInTurns(GoalStore::TreeRead::count(Db()));
         });
 }
 

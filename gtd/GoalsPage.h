@@ -130,7 +130,7 @@ private:
     void showGoalsPut();
     // Every goal read over turns of the event loop under the tree's busy
     // sign, then put in the tree as loadGoals() puts them.
-    void readGoalsInTurns();
+    void readGoalsInTurns(qint64 count);
     // Opens every goal that has sub-goals, as after loading.
     void expandEveryParent();
     void onCheckRequested(qint64 id, bool checked);
