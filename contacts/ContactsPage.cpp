@@ -23,6 +23,7 @@
 #include "core/FileRoutines.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
+#include "core/ReadInTurns.h"
 #include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
@@ -285,10 +286,7 @@ void ContactsPage::buildListPane()
     iconList_ = new QListView(listStack_);
     iconList_->setObjectName(QStringLiteral("ListView1Icons"));
     iconList_->setModel(listModel_);
-    // A long list of icons is laid out a batch at a time, the window
-    // painting between batches.
-    iconList_->setLayoutMode(QListView::Batched);
-    iconList_->setBatchSize(500);
+    LayOutInBatches(iconList_);
     iconList_->setSelectionModel(contactList_->selectionModel());
     iconList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     iconList_->setEditTriggers(QAbstractItemView::EditKeyPressed);

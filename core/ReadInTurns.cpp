@@ -4,6 +4,7 @@
 #include "core/ViewBusySign.h"
 
 #include <QElapsedTimer>
+#include <QListView>
 #include <QTimer>
 #include <QWidget>
 
@@ -99,4 +100,10 @@ void ReadInTurns::end()
     if (page_) page_->unsetCursor();
     for (const Sign& s : signs_)
         if (s.sign) s.sign->hide();
+}
+
+void LayOutInBatches(QListView* view)
+{
+    view->setLayoutMode(QListView::Batched);
+    view->setBatchSize(500);
 }

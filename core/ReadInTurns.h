@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QListView;
 class QWidget;
 class ViewBusySign;
 
@@ -79,3 +80,7 @@ private:
     };
     std::vector<Sign> signs_;
 };
+
+// Lays a long list of icons out a batch of rows at a time, so the window
+// paints between the batches of a list of many thousand rows.
+void LayOutInBatches(QListView* view);

@@ -236,10 +236,7 @@ QWidget* MemosPage::buildLists(QWidget* parent)
     iconList = new QListView(listStack);
     iconList->setObjectName(QStringLiteral("iconList"));
     iconList->setModel(list_);
-    // A long list of icons is laid out a batch at a time, the window
-    // painting between batches.
-    iconList->setLayoutMode(QListView::Batched);
-    iconList->setBatchSize(500);
+    LayOutInBatches(iconList);
     memoList = new QTreeView(listStack);
     memoList->setObjectName(QStringLiteral("ListView1"));
     memoList->setModel(list_);

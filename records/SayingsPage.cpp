@@ -143,10 +143,7 @@ void SayingsPage::buildUi()
     iconList_ = new QListView(listStack_);
     iconList_->setObjectName(QStringLiteral("iconList"));
     iconList_->setModel(listModel_);
-    // A long list of icons is laid out a batch at a time, the window
-    // painting between batches.
-    iconList_->setLayoutMode(QListView::Batched);
-    iconList_->setBatchSize(500);
+    LayOutInBatches(iconList_);
     iconList_->setSelectionModel(itemList->selectionModel());
     iconList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     iconList_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
