@@ -335,6 +335,28 @@ void TaskForest::add(const TaskRow& task, int parent)
     childList(parent).append(task.Id);
 }
 
+void TaskForest::insertChildren(int parent, int at, const TaskRow* tasks, qsizetype count)
+{
+    if (parent != RootId && !contains(parent)) parent = RootId;
+    QVector<int>& kids = childList(parent);
+    at = std::clamp(at, 0, int(kids.size()));
+    QVector<int> ids;
+    ids.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const TaskRow& task = tasks[i];
+        if (task.Id == RootId || contains(task.Id)) continue;
+        Node& n = addNode(task.Id);
+        n.task = task;
+        n.check = checkStateFor(task);
+        n.hidden = false;
+        linksAt(task.Id).parent = parent;
+        ids.append(task.Id);
+    }
+    kids.insert(at, ids.size(), 0);
+    std::copy(ids.cbegin(), ids.cend(), kids.begin() + at);
+    for (int i = at; i < kids.size(); ++i) linksAt(kids[i]).row = i;
+}
+
 void TaskForest::removeSubtree(int id)
 {
     const Links* l = findLinks(id);

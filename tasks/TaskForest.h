@@ -108,6 +108,10 @@ public:
 
     // Appends a task as the last child of parent (RootId: top level).
     void add(const TaskRow& task, int parent);
+    // Puts new tasks (none in the forest yet) among the children of parent
+    // (in the forest, or RootId) from row at on, in the order given; the
+    // children from at on move down after them.
+    void insertChildren(int parent, int at, const TaskRow* tasks, qsizetype count);
     // Removes the task with its subtree.
     void removeSubtree(int id);
     // Removes the task, its children taking its place among its siblings.

@@ -485,13 +485,23 @@ qint64 TaskStore::taskCount() const
     return c.next() ? c.integerOr(0, 0) : 0;
 }
 
-TaskLoad::TaskLoad(Database& db) : s_(std::make_unique<State>())
+TaskLoad::TaskLoad(Database& db) : s_(std::make_unique<State>()) { start(db, QString(), {}); }
+
+TaskLoad::TaskLoad(Database& db, int firstId, int lastId) : s_(std::make_unique<State>())
 {
-    // Labels and delegate counts of all tasks at once; each task's labels
-    // in the order the table returns them.
+    start(db, QStringLiteral(" between ? and ?"), {firstId, lastId});
+}
+
+void TaskLoad::start(Database& db, const QString& where, const QVariantList& range)
+{
+    // Labels and delegate counts of all tasks (or those of the range) at
+    // once; each task's labels in the order the table returns them.
+    const bool ranged = !where.isEmpty();
     {
         std::vector<std::pair<int, QString>> rows;
-        SqlCursor l(db, QStringLiteral("select taskid, placename from tasklinkplace"));
+        SqlCursor l(db, QStringLiteral("select taskid, placename from tasklinkplace") +
+                            (ranged ? QStringLiteral(" where taskid") + where : QString()),
+                    range);
         while (l.next()) rows.emplace_back(intAt(l, 0, 0), textAt(l, 1).trimmed());
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [id, label] : rows) {
@@ -501,15 +511,21 @@ TaskLoad::TaskLoad(Database& db) : s_(std::make_unique<State>())
         }
     }
     {
-        SqlCursor d(db, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"));
+        SqlCursor d(db,
+                    QStringLiteral("select linkid, count(*) as n from useraction where ") +
+                        (ranged ? QStringLiteral("linkid") + where + QStringLiteral(" and ") : QString()) +
+                        QStringLiteral("flag=1 group by linkid"),
+                    range);
         std::vector<std::pair<int, int>> rows;
         while (d.next()) rows.emplace_back(intAt(d, 0, 0), intAt(d, 1, 0));
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [id, count] : rows) s_->delegates.append(id) = count;
     }
     // The rows straight from the statement into the records.
-    s_->rows = std::make_unique<SqlCursor>(db, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask"),
-                                           QVariantList{blankCharacters()});
+    s_->rows = std::make_unique<SqlCursor>(db,
+                                           QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask") +
+                                               (ranged ? QStringLiteral(" where id") + where : QString()),
+                                           QVariantList{blankCharacters()} + range);
     s_->done = s_->rows->failed();
 }
 

@@ -72,6 +72,9 @@ struct TaskCompletion {
 class TaskLoad {
 public:
     explicit TaskLoad(Database& db);
+    // The tasks whose ids lie from firstId to lastId alone, read as the
+    // load of every task reads them (a batch of new tasks).
+    TaskLoad(Database& db, int firstId, int lastId);
     ~TaskLoad();
     TaskLoad(const TaskLoad&) = delete;
     TaskLoad& operator=(const TaskLoad&) = delete;
@@ -82,6 +85,7 @@ public:
 
 private:
     struct State;
+    void start(Database& db, const QString& where, const QVariantList& range);
     std::unique_ptr<State> s_;
 };
 

@@ -7,6 +7,9 @@
 #include "tasks/TaskStore.h"
 
 #include <QMimeData>
+#include <QSet>
+#include <algorithm>
+#include <vector>
 
 const QString TaskTreeModel::DragMimeType = QStringLiteral("application/x-quillmarch-task-ids");
 
@@ -181,6 +184,69 @@ void TaskTreeModel::addTask(const TaskRow& task, int parentId)
     beginInsertRows(parent, row, row);
     forest_.add(task, parentId);
     endInsertRows();
+}
+
+bool TaskTreeModel::addTasks(QVector<TaskRow> tasks)
+{
+    // Beyond this many runs of new rows a reload is as quick.
+    constexpr qsizetype kMostRuns = 32;
+    QSet<int> fresh;
+    fresh.reserve(tasks.size());
+    for (const TaskRow& t : std::as_const(tasks)) {
+        if (t.Id == TaskForest::RootId || forest_.contains(t.Id) || fresh.contains(t.Id)) return false;
+        fresh.insert(t.Id);
+    }
+    auto parentOf = [this](const TaskRow& t) {
+        return t.ParentId != t.Id && forest_.contains(t.ParentId) ? t.ParentId : TaskForest::RootId;
+    };
+    for (const TaskRow& t : std::as_const(tasks))
+        if (t.ParentId != t.Id && fresh.contains(t.ParentId)) return false;
+    // By parent, then as siblings are ordered.
+    std::vector<std::pair<int, qsizetype>> order; // parent, place in tasks
+    order.reserve(size_t(tasks.size()));
+    for (qsizetype i = 0; i < tasks.size(); ++i) order.emplace_back(parentOf(tasks[i]), i);
+    std::sort(order.begin(), order.end(), [&tasks](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        const TaskRow &x = tasks[a.second], &y = tasks[b.second];
+        return std::pair(x.NodeIndex, x.Id) < std::pair(y.NodeIndex, y.Id);
+    });
+    // Where each goes among the siblings there, and the runs that go to
+    // one place together.
+    struct Run {
+        int parent;
+        int at;
+        qsizetype first; // in sorted
+        qsizetype count;
+    };
+    std::vector<Run> runs;
+    QVector<TaskRow> sorted;
+    sorted.reserve(tasks.size());
+    for (const auto& [parent, i] : order) {
+        TaskRow& t = tasks[i];
+        const QVector<int>& siblings = forest_.childrenOf(parent);
+        const auto after = std::upper_bound(siblings.cbegin(), siblings.cend(), std::pair(t.NodeIndex, t.Id),
+                                            [this](const std::pair<int, int>& key, int sibling) {
+                                                return key < std::pair(forest_.task(sibling)->NodeIndex, sibling);
+                                            });
+        const int at = int(after - siblings.cbegin());
+        if (runs.empty() || runs.back().parent != parent || runs.back().at != at) {
+            // Siblings out of their stored order (a column's order) are
+            // placed by a reload too.
+            if (qsizetype(runs.size()) == kMostRuns || (!runs.empty() && runs.back().parent == parent && runs.back().at > at))
+                return false;
+            runs.push_back({parent, at, sorted.size(), 0});
+        }
+        ++runs.back().count;
+        sorted.append(std::move(t));
+    }
+    // From the last run back, so the places of those before still hold.
+    for (auto r = runs.crbegin(); r != runs.crend(); ++r) {
+        const QModelIndex parent = r->parent == TaskForest::RootId ? QModelIndex() : indexOf(r->parent);
+        beginInsertRows(parent, r->at, r->at + int(r->count) - 1);
+        forest_.insertChildren(r->parent, r->at, sorted.constData() + r->first, r->count);
+        endInsertRows();
+    }
+    return true;
 }
 
 void TaskTreeModel::updateTask(const TaskRow& task)

@@ -37,6 +37,13 @@ public:
     void swapForest(TaskForest& fresh);
     void clearTasks();
     void addTask(const TaskRow& task, int parentId);
+    // Puts new tasks (none in the tree yet) where a reload would place
+    // them: each under the task its ParentId names (at top level when that
+    // is itself or not in the tree), among its siblings by stored position,
+    // equal positions by id. False, with nothing changed, when one hangs
+    // under another of them or they would go to more than a few places
+    // among the rows shown: a reload places those.
+    bool addTasks(QVector<TaskRow> tasks);
     // Replaces the record of a task already in the tree; its box follows
     // the new progress.
     void updateTask(const TaskRow& task);

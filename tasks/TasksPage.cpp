@@ -49,6 +49,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -674,8 +677,14 @@ void TasksPage::applyBatch(const QList<PendingTaskNotice>& notices)
         firstRead_->noteChange();
         return;
     }
-    if (notices.size() > kTaskBatchRowsReadAlone || reload_) {
+    if (reload_) {
         reloadKeepingPlace();
+        return;
+    }
+    if (notices.size() > kTaskBatchRowsReadAlone) {
+        // New tasks alone (an import) are read by themselves and put in
+        // place; any other large batch reads the tree again.
+        if (!addNewTasks(notices)) reloadKeepingPlace();
         return;
     }
     const QScopedValueRollback batch(applyingBatch_, true);
@@ -683,6 +692,47 @@ void TasksPage::applyBatch(const QList<PendingTaskNotice>& notices)
         if (n.deleted) removeTaskFromLists(n.id);
         else refreshTask(n.id);
     }
+}
+
+bool TasksPage::addNewTasks(const QList<PendingTaskNotice>& notices)
+{
+    const TaskForest& forest = model_->forest();
+    QSet<int> ids;
+    ids.reserve(notices.size());
+    int low = INT_MAX, high = INT_MIN;
+    for (const PendingTaskNotice& n : notices) {
+        if (!n.inserted || n.deleted || forest.contains(n.id)) return false;
+        ids.insert(n.id);
+        low = std::min(low, n.id);
+        high = std::max(high, n.id);
+    }
+    // New ids lie together; ones spread among the old are read with the tree.
+    if (qint64(high) - low + 1 > 2 * qint64(ids.size()) + 1000) return false;
+    QVector<TaskRow> tasks;
+    tasks.reserve(ids.size());
+    TaskLoad load(Db(), low, high);
+    load.step(std::numeric_limits<int>::max(), [&tasks]() -> TaskRow& { return tasks.emplace_back(); });
+    if (load.failed()) return false;
+    tasks.removeIf([&ids](const TaskRow& t) { return !ids.contains(t.Id); });
+    QVector<int> added;
+    added.reserve(tasks.size());
+    for (const TaskRow& t : std::as_const(tasks)) added.append(t.Id);
+    // The row at the top stays there when rows come in above it.
+    const int top = TaskTreeModel::idOf(tasktreelist_->indexAt(QPoint(0, 0)));
+    if (!model_->addTasks(std::move(tasks))) return false;
+    // A column's order is in force while the move buttons are off.
+    if (!sbTaskUp_->isEnabled()) model_->sortTree(sortColumn_, sortOrder_);
+    const QScopedValueRollback batch(applyingBatch_, true);
+    const QDate today = Clock::today();
+    const bool box = completedBox();
+    for (int id : std::as_const(added)) {
+        TaskForest::Node* n = model_->forest().node(id);
+        n->hidden = !TaskForest::passesFilter(n->task, treeCompletedMode_, box, today);
+        if (n->hidden) syncHidden(id);
+        Q_EMIT taskRefreshed(id);
+    }
+    if (const QModelIndex i = model_->indexOf(top); i.isValid()) tasktreelist_->scrollTo(i, QAbstractItemView::PositionAtTop);
+    return true;
 }
 
 void TasksPage::reloadKeepingPlace()

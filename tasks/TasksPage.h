@@ -236,6 +236,7 @@ private:
     // are read into the tree where they stand, more in one reload of the
     // tree; no row of it is selected or scrolled to.
     void applyBatch(const QList<PendingTaskNotice>& notices);
+    bool addNewTasks(const QList<PendingTaskNotice>& notices);
     // Reads the tree again, keeping what the user sees by task id: the
     // focused and selected rows, the opened branches, the order chosen by a
     // column, the row at the top and the sideways scroll. The tasks are

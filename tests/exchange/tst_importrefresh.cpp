@@ -1,6 +1,7 @@
 // A large CSV import (文件 › 导入 › 任务, 人脉 or 日程 › CSV in the running main
 // window) with a page showing: the page takes the whole batch of notices in
-// one reload, keeping the user's place (the chosen rows, the opened
+// one pass (new tasks put in place, anything else one reload), keeping the
+// user's place (the chosen rows, the opened
 // branches, the first row shown); no imported row is loaded, selected or
 // scrolled to alone. The task and contacts pages read their rows over turns
 // of the event loop, the old rows shown whole until the new are complete. The other pages that follow those kinds read once too.
@@ -54,9 +55,11 @@ class TestImportRefresh : public QObject, protected CsvProgram {
         return path;
     }
 
-    // 文件 › 导入 › kind › CSV with the file, its columns as read, 允许创建重复项目;
-    // the result line.
-    QString importFile(const QString& kind, const QString& path)
+    enum class DuplicateChoice { Allow, Replace };
+
+    // 文件 › 导入 › kind › CSV with the file, its columns as read, 允许创建重复项目
+    // (or 用导入的项目替换重复项目); the result line.
+    QString importFile(const QString& kind, const QString& path, DuplicateChoice duplicates = DuplicateChoice::Allow)
     {
         QString result;
         CsvImportWizard::chooseFile = [path](QWidget*) { return path; };
@@ -67,7 +70,7 @@ class TestImportRefresh : public QObject, protected CsvProgram {
                 return;
             }
             QTest::mouseClick(d->nextButton, Qt::LeftButton);
-            d->allowDuplicates->setChecked(true);
+            (duplicates == DuplicateChoice::Allow ? d->allowDuplicates : d->replaceDuplicates)->setChecked(true);
             QTest::mouseClick(d->nextButton, Qt::LeftButton);
             result = d->resultLabel->text();
             if (d->step() == 4) QTest::mouseClick(d->nextButton, Qt::LeftButton);
@@ -95,10 +98,21 @@ class TestImportRefresh : public QObject, protected CsvProgram {
 private Q_SLOTS:
     void cleanup() { stopProgram(); }
 
-    // The task tree: one reset for the batch; the focused and chosen rows,
-    // the opened branch and the row at the top stay.
-    void taskTreeReloadsOnceKeepingPlace()
+    // The task tree takes the batch in one pass, the user's place kept (the
+    // focused and chosen rows, the opened branch, the row at the top). New
+    // tasks alone are read by their ids and put where a reload puts them,
+    // one run of rows, the old tree never read again; a batch that also
+    // replaces tasks reads the tree again over turns of the event loop, the
+    // old tree shown whole until the new one takes its place in one reset.
+    void taskTreeTakesTheBatchKeepingPlace_data()
     {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("new tasks") << false;
+        QTest::newRow("tasks replaced and new") << true;
+    }
+    void taskTreeTakesTheBatchKeepingPlace()
+    {
+        QFETCH(bool, replace);
         startProgram(QStringLiteral("tasks"));
         QVERIFY(exec(QStringLiteral("insert into mytask (id,rctitle,parentid,nodelevel,nodeindex,progress) values (1,'计划',0,0,0,0)")));
         QVERIFY(exec(QStringLiteral("insert into mytask (id,rctitle,parentid,nodelevel,nodeindex,progress) values (2,'子任务',1,1,0,0)")));
@@ -134,21 +148,40 @@ private Q_SLOTS:
             if (model->rowCount() != 199) halfShown << model->rowCount();
         });
         watch.start(0);
-        QCOMPARE(importFile(QStringLiteral("任务"), taskFile(kRows)), QStringLiteral("共导入 %1 条任务记录").arg(kRows));
-        // The page reads the batch over turns of the event loop, then shows
-        // it whole.
+        // Replacing: the tasks 已有60 to 已有200 again (their subjects the
+        // key), then new ones, kRows in all.
+        QStringList lines{QStringLiteral("主题")};
+        const int replaced = replace ? 141 : 0;
+        for (int i = 60; i < 60 + replaced; ++i) lines << QStringLiteral("已有%1").arg(i);
+        for (int i = 1; i <= kRows - replaced; ++i) lines << QStringLiteral("导入%1").arg(i);
+        QCOMPARE(importFile(QStringLiteral("任务"), csvFile(QStringLiteral("tasks.csv"), lines),
+                            replace ? DuplicateChoice::Replace : DuplicateChoice::Allow),
+                 QStringLiteral("共导入 %1 条任务记录").arg(kRows));
         QVERIFY(refreshed.count() == 1 || refreshed.wait(30000));
         watch.stop();
         QCOMPARE(halfShown, QList<int>());
-        QVERIFY(turnsReading > 1);
         QVERIFY(!view->reloading());
-        QCOMPARE(model->rowCount(), 199 + kRows);
+        QCOMPARE(model->rowCount(), 199 + kRows - replaced);
         QTest::qWait(20);
-        QCOMPARE(reset.count(), 1);
-        QCOMPARE(reloaded.count(), 1);
         QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(inserted.count(), 0);
+        if (replace) {
+            QVERIFY(turnsReading > 1);
+            QCOMPARE(reset.count(), 1);
+            QCOMPARE(reloaded.count(), 1);
+            QCOMPARE(inserted.count(), 0);
+        } else {
+            QCOMPARE(turnsReading, 0);
+            QCOMPARE(reset.count(), 0);
+            QCOMPARE(reloaded.count(), 0);
+            QCOMPARE(inserted.count(), 1);
+        }
         QVERIFY(current.count() <= 1);
+        // Where a reload of every task puts them: the new tasks (no stored
+        // position) after 计划 and before the tasks of positions 3 on.
+        const QModelIndex first = model->index(1, 0);
+        QCOMPARE(first.data().toString(), QStringLiteral("导入1"));
+        QCOMPARE(model->index(kRows - replaced, 0).data().toString(), QStringLiteral("导入%1").arg(kRows - replaced));
+        QCOMPARE(TaskTreeModel::idOf(model->index(kRows - replaced + 1, 0)), 3);
         // The user's place.
         QCOMPARE(TaskTreeModel::idOf(tree->currentIndex()), 50);
         QList<int> chosen;

@@ -12,11 +12,14 @@
 #include "tasks/TaskForest.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskStore.h"
+#include "tasks/TaskTreeModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSignalSpy>
 
 using namespace TaskRows;
 
@@ -549,6 +552,78 @@ private Q_SLOTS:
         QVERIFY(!reused.contains(1));
         reused.reloadByPosition(readLoad);
         compareWithFresh();
+    }
+
+    // New tasks of a batch (an import) read by their ids alone and put into
+    // the tree shown go where a reload of every task puts them: under the
+    // parent they name, among its children by stored position, with the
+    // labels and delegates a reload reads. The model tells its views each
+    // run of new rows. New tasks that hang under one another, or that would
+    // go to many places, are refused and the tree left as it was.
+    void newTasksGoWhereAReloadPutsThem_data()
+    {
+        QTest::addColumn<QString>("rows"); // "parent:position" per new task; parent o<n>: the nth old task, n<n>: the nth new
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("an import: top level, no position") << "0:0 0:0 0:0 0:0" << true << 1;
+        QTest::newRow("top level among the old by position") << "0:5 0:5 0:40 0:-1 0:200" << true << 4;
+        QTest::newRow("under old tasks, and a missing or own parent") << "o3:0 o3:9 o7:2 99999:0 self:0" << true << 4;
+        QTest::newRow("under another new task") << "0:0 n0:0" << false << 0;
+        QTest::newRow("many places among the old") << "many" << false << 0;
+    }
+    void newTasksGoWhereAReloadPutsThem()
+    {
+        QFETCH(QString, rows);
+        QFETCH(bool, placed);
+        QFETCH(int, runs);
+        QVector<int> old;
+        for (int i = 0; i < 120; ++i) old << add(QStringLiteral("旧%1").arg(i), i % 3 && i ? old[i / 2] : 0, i % 50);
+        TaskTreeModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.reloadTasks([](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); });
+        const QString before = shape(model.forest());
+
+        QStringList specs = rows.split(' ');
+        if (rows == QLatin1String("many"))
+            for (int i = 0; i < 50; ++i) specs << QStringLiteral("0:%1").arg(i);
+        QVector<int> fresh;
+        for (const QString& spec : std::as_const(specs)) {
+            if (spec == QLatin1String("many")) continue;
+            const QString p = spec.section(':', 0, 0);
+            const int position = spec.section(':', 1).toInt();
+            const int parent = p.startsWith('o') ? old[p.mid(1).toInt()] : p.startsWith('n') ? fresh[p.mid(1).toInt()] : p.toInt();
+            const int id = add(QStringLiteral("新%1").arg(fresh.size()), parent, position);
+            if (p == QLatin1String("self")) exec("update mytask set parentid=id where id=?", {id});
+            fresh << id;
+        }
+        exec("insert into tasklinkplace (taskid, placename) values (?, '家里')", {fresh.first()});
+        exec("insert into useraction (linkid, flag, titlemsg) values (?, 1, 'x')", {fresh.last()});
+
+        QVector<TaskRow> read;
+        TaskLoad load(Db(), fresh.first(), fresh.last());
+        QVERIFY(load.step(1000000, [&read]() -> TaskRow& { return read.emplace_back(); }));
+        QVERIFY(!load.failed());
+        QCOMPARE(read.size(), fresh.size());
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QCOMPARE(model.addTasks(read), placed);
+        QCOMPARE(reset.count(), 0);
+        if (!placed) {
+            QCOMPARE(inserted.count(), 0);
+            QCOMPARE(shape(model.forest()), before);
+            return;
+        }
+        QCOMPARE(inserted.count(), runs);
+        TaskForest reloaded;
+        reloaded.buildByPosition(TaskStore(Db()).loadTasks());
+        compareForests(model.forest(), reloaded);
+        QCOMPARE(model.forest().task(fresh.first())->Labels, QStringLiteral("家里 "));
+        QCOMPARE(model.forest().task(fresh.last())->DelegateCount, 1);
+        for (int id : std::as_const(fresh)) {
+            const QModelIndex i = model.indexOf(id);
+            QCOMPARE(TaskTreeModel::idOf(i), id);
+            QCOMPARE(i.row(), model.forest().rowOf(id));
+        }
     }
 
     // A record read again keeps a text it already holds, but only the very
