@@ -80,9 +80,14 @@ inline int readTodayRows(sqlite3* h, const EveryKindLayout& layout = {})
     n += stepAll(h, "select title,alarmtime,groupid from usertable where alarmtime>=?1 and alarmtime<?2 order by id", {p, q1});
     for (const auto& [from, to] : contactKeysBornBetween(layout, today, today))
         n += stepAll(h, "select keyid,uname,udtfmt,kzfield2 from userinfo where keyid>=? and keyid<?", {from, to});
+    // Each day index searched on its own: SQLite 3.15 (the SQLCipher of
+    // Debian 12) makes "a=?1 or b=?1 or c=?1" over the three expression
+    // indexes one IN over the last of them, and misses most of the rows.
     n += stepAll(h,
-                 "select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where "
-                 "(substr(startdtime,1,10)=?1) or (substr(enddtime,1,10)=?1) or (substr(Achievetime,1,10)=?1)",
+                 "select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where id in ("
+                 "select id from mytask where substr(startdtime,1,10)=?1 union all "
+                 "select id from mytask where substr(enddtime,1,10)=?1 union all "
+                 "select id from mytask where substr(Achievetime,1,10)=?1)",
                  {p});
     n += stepAll(h,
                  "select nodetitle,isjm,createdate,keyid from usernote where substr(createdate,1,10)=?1 "

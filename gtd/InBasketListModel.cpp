@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QLocale>
 #include <algorithm>
+#include <vector>
 
 InBasketListModel::InBasketListModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -129,17 +130,34 @@ void InBasketListModel::reset(QVector<InBasketRow> items, const QDate& today)
 {
     beginResetModel();
     groups_.clear();
-    for (InBasketRow& it : items) {
-        it.Level = 1;
-        const QDate day = InBasketDateGroups::getDateHeader(today, it.CreateDate.day());
-        int g = groupRowOfDay(day);
-        if (g < 0) {
-            auto group = std::make_unique<Group>();
-            group->header.CreateDate = QDateTime(day, QTime(0, 0));
-            groups_.push_back(std::move(group));
-            g = int(groups_.size()) - 1;
+    // Each item's group first, so every group's list is made its size at
+    // once; then the items move in.
+    std::vector<int> groupOf(size_t(items.size()));
+    std::vector<qsizetype> sizes;
+    QDate lastDay, lastHeader;
+    int lastGroup = -1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QDate created = items[i].CreateDate.day();
+        if (lastGroup < 0 || created != lastDay) {
+            lastDay = created;
+            lastHeader = InBasketDateGroups::getDateHeader(today, created);
+            lastGroup = groupRowOfDay(lastHeader);
+            if (lastGroup < 0) {
+                auto group = std::make_unique<Group>();
+                group->header.CreateDate = QDateTime(lastHeader, QTime(0, 0));
+                groups_.push_back(std::move(group));
+                sizes.push_back(0);
+                lastGroup = int(groups_.size()) - 1;
+            }
         }
-        groups_[size_t(g)]->items.append(std::move(it));
+        groupOf[size_t(i)] = lastGroup;
+        ++sizes[size_t(lastGroup)];
+    }
+    for (size_t g = 0; g < groups_.size(); ++g) groups_[g]->items.reserve(sizes[g]);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        InBasketRow& it = items[i];
+        it.Level = 1;
+        groups_[size_t(groupOf[size_t(i)])]->items.append(std::move(it));
     }
     std::sort(groups_.begin(), groups_.end(),
               [](const auto& a, const auto& b) { return a->header.CreateDate.day() > b->header.CreateDate.day(); });

@@ -8,9 +8,14 @@
 #include "core/GlobalSearch.h"
 #include "core/TextRoutines.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
+// Room made ahead for at most this many rows (a table with ids far apart
+// grows as it reads beyond).
+constexpr qint64 kMostRoomMadeAtOnce = 4 << 20;
+
 const char* const kInboxColumns = "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "
                                   "from usernote a";
 
@@ -75,7 +80,8 @@ bool InBasketListReader::AllRead::State::step(int rows)
             break;
         }
         if (cHit >= 0 && c.integerOr(cHit, 0) == 0) continue;
-        InBasketRow r;
+        // Made in place in the list.
+        InBasketRow& r = out.emplace_back();
         r.KeyId = c.integerOr(cKey, 0);
         // The item text rule; "2" (plain) is by far the most common mark.
         // A plain text is read only as far as the list shows it.
@@ -96,7 +102,6 @@ bool InBasketListReader::AllRead::State::step(int rows)
         }
         r.Level = 1;
         if (newestFirst) order.add(c, {cCreated, cKey});
-        out << std::move(r);
     }
     return done;
 }
@@ -125,10 +130,16 @@ InBasketListSelect inBasketListSelect(const InBasketListFilter& filter)
 }
 } // namespace
 
-InBasketListReader::AllRead::AllRead(Database& db, const InBasketListFilter& filter)
+InBasketListReader::AllRead::AllRead(Database& db, const InBasketListFilter& filter, qint64 roomFor)
 {
     const InBasketListSelect select = inBasketListSelect(filter);
     s_ = std::make_unique<State>(db, select.sql, select.params, true);
+    // Room that no row fills is never touched, so a filter's few rows cost
+    // no more than an address range.
+    if (const qsizetype room = qsizetype(std::clamp<qint64>(roomFor, 0, kMostRoomMadeAtOnce)); room > 0) {
+        s_->out.reserve(room);
+        s_->order.reserve(room);
+    }
 }
 
 InBasketListReader::AllRead::~AllRead() = default;
@@ -140,12 +151,6 @@ QVector<InBasketRow> InBasketListReader::AllRead::take() { return s_->take(); }
 QVector<InBasketRow> InBasketListReader::rows(const QString& sql, const QVariantList& params, bool newestFirst) const
 {
     return AllRead::State(db_, sql, params, newestFirst).take();
-}
-
-qint64 InBasketListReader::itemCount() const
-{
-    SqlCursor c(db_, QStringLiteral("select count(*) from usernote"));
-    return c.next() ? c.integerOr(0, 0) : 0;
 }
 
 QVector<InBasketRow> InBasketListReader::all() const { return matching({}); }

@@ -26,8 +26,6 @@ public:
 
     // Every item, newest first.
     QVector<InBasketRow> all() const;
-    // How many items there are (the smallest index walked).
-    qint64 itemCount() const;
     // The items linked to label.
     QVector<InBasketRow> withLabel(const QString& label) const;
     // The items whose stored text contains keyword ("%" and "_" match
@@ -54,10 +52,11 @@ public:
     // A read of the items a filter lets through, a step of rows at a time
     // (over turns of the event loop); take() gives them in the order of
     // all(). A step looks at no more than its rows of the table, so a
-    // keyword that few items hold still reads in short steps.
+    // keyword that few items hold still reads in short steps. Room for
+    // roomFor rows is made at once (the rows the table may hold).
     class AllRead {
     public:
-        explicit AllRead(Database& db, const InBasketListFilter& filter = {});
+        explicit AllRead(Database& db, const InBasketListFilter& filter = {}, qint64 roomFor = 0);
         ~AllRead();
         AllRead(const AllRead&) = delete;
         AllRead& operator=(const AllRead&) = delete;

@@ -443,26 +443,26 @@ void InBasketPage::showList(const InBasketListFilter& filter, bool withLabels)
     }
     // A large in-basket is read over turns of the event loop, the page
     // shown meanwhile; a small one at once.
-    if (ReadInTurns::takesTurns(InBasketListReader(Db()).itemCount())) {
-        readInTurns(filter, withLabels);
+    if (const qint64 span = ReadInTurns::rowSpan(Db(), QLatin1StringView("usernote")); ReadInTurns::takesTurns(span)) {
+        readInTurns(filter, withLabels, span);
         return;
     }
     if (withLabels) rebuildLabelMenu();
     fillList(InBasketListReader(Db()).matching(filter), true);
 }
 
-void InBasketPage::readInTurns(const InBasketListFilter& filter, bool withLabels)
+void InBasketPage::readInTurns(const InBasketListFilter& filter, bool withLabels, qint64 span)
 {
     // The items read, then in a turn of their own put in order (and the
     // labels counted), then listed.
     struct Read {
-        Read(Database& db, const InBasketListFilter& filter) : items(db, filter) {}
+        Read(Database& db, const InBasketListFilter& filter, qint64 span) : items(db, filter, span) {}
         InBasketListReader::AllRead items;
         bool itemsRead = false;
         QVector<InBasketRow> rows;
         QVector<InBasketListReader::LabelCount> labels;
     };
-    auto read = std::make_shared<Read>(Db(), filter);
+    auto read = std::make_shared<Read>(Db(), filter, span);
     listRead_->start(
         [this, read, withLabels](int rows) {
             if (!read->itemsRead) {
@@ -474,13 +474,13 @@ void InBasketPage::readInTurns(const InBasketListFilter& filter, bool withLabels
             if (withLabels) read->labels = InBasketListReader(Db()).labelMenu();
             return true;
         },
-        [this, read, filter, withLabels] {
+        [this, read, filter, withLabels, span] {
             if (withLabels) fillLabelMenu(read->labels);
             fillList(std::move(read->rows), true);
             // Items or labels saved meanwhile: the list is read again, the
             // label counts with it (a change that came meanwhile did not
             // count them).
-            if (listRead_->changedMeanwhile()) readInTurns(filter, true);
+            if (listRead_->changedMeanwhile()) readInTurns(filter, true, span);
         });
 }
 

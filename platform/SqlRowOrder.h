@@ -17,6 +17,8 @@ public:
     // One entry per key: whether it is descending.
     SqlRowOrder(std::initializer_list<bool> descending);
 
+    // Makes room for the keys of rows rows at once.
+    void reserve(size_t rows) { keys_.reserve(rows * descending_.size()); }
     // Takes the keys of the cursor's current row from its columns (one per
     // key, in the keys' order).
     void add(const SqlCursor& c, std::initializer_list<int> columns);

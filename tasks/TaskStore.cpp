@@ -479,12 +479,6 @@ struct TaskLoad::State {
     bool done = false;
 };
 
-qint64 TaskStore::taskCount() const
-{
-    SqlCursor c(db_, QStringLiteral("select count(*) from mytask"));
-    return c.next() ? c.integerOr(0, 0) : 0;
-}
-
 TaskLoad::TaskLoad(Database& db) : s_(std::make_unique<State>()) { start(db, QString(), {}); }
 
 TaskLoad::TaskLoad(Database& db, int firstId, int lastId) : s_(std::make_unique<State>())

@@ -97,8 +97,6 @@ public:
     // tasklinkplace, each followed by a blank) and its delegate count (rows
     // of useraction with flag 1).
     QVector<TaskRow> loadTasks();
-    // How many tasks there are (the smallest index walked).
-    qint64 taskCount() const;
     // The same tasks in the same order, each read into the record next
     // hands out. A record may hold an earlier task: every field is written
     // over. False when a statement fails (records handed out so far are
