@@ -2,8 +2,6 @@
 
 #include "core/ChangeNotices.h"
 #include "core/ViewBusySign.h"
-#include "platform/Database.h"
-#include "platform/SqlCursor.h"
 
 #include <QElapsedTimer>
 #include <QListView>
@@ -108,12 +106,4 @@ void LayOutInBatches(QListView* view)
 {
     view->setLayoutMode(QListView::Batched);
     view->setBatchSize(500);
-}
-
-qint64 ReadInTurns::rowSpan(Database& db, QLatin1StringView table)
-{
-    // Each of max and min alone is a search of the table's key.
-    SqlCursor c(db, QStringLiteral("select (select max(rowid) from %1), (select min(rowid) from %1)").arg(table));
-    if (!c.next() || c.isNull(0)) return 0;
-    return c.integer(0) - c.integer(1) + 1;
 }

@@ -14,12 +14,10 @@
 // rowsReadInTurns rows on, it reads over turns.
 #include <QObject>
 #include <QPointer>
-#include <QLatin1StringView>
 #include <QString>
 #include <functional>
 #include <vector>
 
-class Database;
 class QAbstractItemView;
 class QListView;
 class QWidget;
@@ -32,12 +30,6 @@ public:
     static int rowsReadInTurns;
     // Whether count rows are read over turns.
     static bool takesTurns(qint64 count) { return count >= rowsReadInTurns; }
-    // The rowids of a table from its lowest to its highest: never fewer
-    // than the rows it holds, found from the table's key alone where a
-    // count walks a whole index (15-20 ms at 100 000 rows). A page that
-    // needs no exact count decides by it; rows deleted among the kept
-    // ones only make it read over turns a little sooner.
-    static qint64 rowSpan(Database& db, QLatin1StringView table);
 
     // Reads for page (its cursor shows the read).
     explicit ReadInTurns(QWidget* page);

@@ -14,7 +14,7 @@
 namespace {
 // Room made ahead for at most this many rows (a table with ids far apart
 // grows as it reads beyond).
-constexpr qint64 kMostRoomMadeAtOnce = 4 << 20;
+constexpr qint64 kMostRoomMadeAtOnce = 1 << 20;
 
 const char* const kInboxColumns = "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "
                                   "from usernote a";

@@ -443,7 +443,7 @@ void InBasketPage::showList(const InBasketListFilter& filter, bool withLabels)
     }
     // A large in-basket is read over turns of the event loop, the page
     // shown meanwhile; a small one at once.
-    if (const qint64 span = ReadInTurns::rowSpan(Db(), QLatin1StringView("usernote")); ReadInTurns::takesTurns(span)) {
+    if (const qint64 span = Db().rowidSpan(QLatin1StringView("usernote")); ReadInTurns::takesTurns(span)) {
         readInTurns(filter, withLabels, span);
         return;
     }

@@ -165,7 +165,7 @@ private:
     // counts too): a large in-basket over turns of the event loop under the
     // list's busy sign, a small one at once.
     void showList(const InBasketListFilter& filter, bool withLabels);
-    // span: the rows the table may hold (ReadInTurns::rowSpan), room made
+    // span: the rows the table may hold (Database::rowidSpan), room made
     // for them at once.
     void readInTurns(const InBasketListFilter& filter, bool withLabels, qint64 span);
     void onCurrentChanged(const QModelIndex& current);

@@ -340,6 +340,15 @@ bool Database::exec(const QString& sql, const QVariantList& params)
     return ok;
 }
 
+qint64 Database::rowidSpan(QLatin1StringView table)
+{
+    // Each of max and min alone is a search of the table's key.
+    const QString t = QString(table);
+    const QVariant high = scalar(QStringLiteral("select max(rowid) from ") + t);
+    if (!high.isValid()) return 0;
+    return high.toLongLong() - scalar(QStringLiteral("select min(rowid) from ") + t).toLongLong() + 1;
+}
+
 QVariant Database::scalar(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* stmt = prepare(sql, params);

@@ -66,6 +66,12 @@ public:
     // First column of the first row; an invalid QVariant when there is no
     // row, the value is NULL or the statement fails.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // The rowids of a table (one of the account's own, never outside input)
+    // from its lowest to its highest: never fewer than the rows it holds,
+    // found from the table's key alone where a count walks a whole index
+    // (15-20 ms at 100 000 rows); 0 for an empty table. For a choice or
+    // room made ahead that needs no exact count.
+    qint64 rowidSpan(QLatin1StringView table);
 
     // How long a statement waits for a lock another connection holds before
     // it fails as "database is locked" (kDefaultBusyTimeoutMs from the open on).

@@ -147,7 +147,7 @@ QVector<MoneyRow> MoneyBook::records(const MoneyFilter& f) const
     // Read in id order, then put in the list's first order (by day, newest
     // first; equal days keep id order) by ordering the days alone and moving
     // the rows into place within the one list.
-    QVector<MoneyRow> rows = readRows(db_, sql, params, recordCount(db_));
+    QVector<MoneyRow> rows = readRows(db_, sql, params, db_.rowidSpan(QLatin1StringView("moneylist")));
     const std::vector<int> from = newestDayFirst(rows);
     std::vector<bool> placed(from.size(), false);
     for (size_t start = 0; start < from.size(); ++start) {
@@ -176,7 +176,8 @@ qsizetype MoneyBook::recordCount(Database& db)
 QVector<MoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const QVariantList& params, qsizetype atMost)
 {
     QVector<MoneyRow> rows;
-    if (atMost > 0) rows.reserve(atMost);
+    // Room no row fills is never touched; beyond a million rows the list grows.
+    if (atMost > 0) rows.reserve(std::min<qsizetype>(atMost, 1 << 20));
     SqlCursor c(db, sql, params);
     const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
               cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),

@@ -62,8 +62,9 @@ public:
     QVector<MoneyRow> records(const MoneyFilter& filter) const;
     // The rows of a select of moneylist's id,xmlx,xmname,szrq,remark,srje,
     // zcje,jtcy, in the order read. atMost, when known, bounds how many the
-    // select can give (the table's count): the list is sized once for it and
-    // trimmed to what was read, instead of growing by steps.
+    // select can give (the table's count or its span of rowids): the list is
+    // sized once for it and trimmed to what was read, instead of growing by
+    // steps.
     static QVector<MoneyRow> readRows(Database& db, const QString& sql, const QVariantList& params = {},
                                        qsizetype atMost = 0);
     // How many records the book holds: a bound for any select of them.

@@ -449,7 +449,7 @@ void TasksPage::firstLoad()
 {
     // A large account's tasks are read over turns of the event loop, the
     // page shown meanwhile.
-    if (Db().isOpen() && ReadInTurns::takesTurns(ReadInTurns::rowSpan(Db(), QLatin1StringView("mytask")))) readTasksInTurns();
+    if (Db().isOpen() && ReadInTurns::takesTurns(Db().rowidSpan(QLatin1StringView("mytask")))) readTasksInTurns();
     else loadTasks();
 }
 

@@ -74,6 +74,29 @@ private Q_SLOTS:
         QCOMPARE(c.toInt("n"), 2);
     }
 
+    // The span of a table's rowids is never fewer than the rows it holds,
+    // whatever ids were deleted or set by hand.
+    void rowidSpanBoundsTheRows_data()
+    {
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<qint64>("span");
+        QTest::newRow("empty") << QList<qint64>{} << qint64(0);
+        QTest::newRow("one") << QList<qint64>{7} << qint64(1);
+        QTest::newRow("dense") << QList<qint64>{1, 2, 3, 4} << qint64(4);
+        QTest::newRow("gaps") << QList<qint64>{3, 10, 11} << qint64(9);
+        QTest::newRow("negative and far") << QList<qint64>{-5, 0, 2000000000} << qint64(2000000006);
+    }
+    void rowidSpanBoundsTheRows()
+    {
+        QFETCH(QList<qint64>, ids);
+        QFETCH(qint64, span);
+        QVERIFY(db.exec("create table spans (id integer primary key, v text)"));
+        for (qint64 id : ids) QVERIFY(db.exec("insert into spans (id, v) values (?, 'x')", {id}));
+        QCOMPARE(db.rowidSpan(QLatin1StringView("spans")), span);
+        QVERIFY(db.rowidSpan(QLatin1StringView("spans")) >= ids.size());
+        QVERIFY(db.exec("drop table spans"));
+    }
+
     void emptyStatementRepeatsTheLastOne()
     {
         SqlQuery q(&db);
