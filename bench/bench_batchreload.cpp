@@ -71,6 +71,22 @@ QList<QPair<qint64, ChangeKind>> addTasks(int from, int count)
 
 // One line: the freeze is judged (half a second), and the whole against
 // goalMs where the page has one (0: none); false when either is over.
+// Announces a batch and waits until the page says its rows are in place: a
+// page may say so within the announcement itself (new rows put in place at
+// once) or turns of the event loop later (a reload).
+template <typename Page, typename Signal>
+void announceAndWait(Page* page, Signal done, RecordKind kind, const QList<QPair<qint64, ChangeKind>>& changes)
+{
+    bool heard = false;
+    QEventLoop loop;
+    QObject::connect(page, done, &loop, [&] {
+        heard = true;
+        loop.quit();
+    });
+    ChangeNotices::announceBatch(kind, changes);
+    if (!heard) loop.exec();
+}
+
 bool printLine(const QString& label, const std::vector<double>& freeze, const std::vector<double>& total,
                const std::vector<double>& cpu, double goalMs)
 {
@@ -116,12 +132,7 @@ int main(int argc, char** argv)
         const QList<QPair<qint64, ChangeKind>> added = addContacts({target}, count, count);
         bench::Wait w;
         const bench::Cost cost = bench::timeCost([&] {
-            w = bench::watchWait([&] {
-                QEventLoop loop;
-                QObject::connect(page, &ContactsPage::contactsReloaded, &loop, &QEventLoop::quit);
-                ChangeNotices::announceBatch(RecordKind::Contact, added);
-                loop.exec();
-            });
+            w = bench::watchWait([&] { announceAndWait(page, &ContactsPage::contactsReloaded, RecordKind::Contact, added); });
         });
         cpu.push_back(cost.cpuMs);
         if (r == 0)
@@ -132,10 +143,7 @@ int main(int argc, char** argv)
         // The page reads the group again without the rows (not watched).
         QList<QPair<qint64, ChangeKind>> gone;
         for (const auto& a : added) gone.append({a.first, ChangeKind::Deleted});
-        QEventLoop loop;
-        QObject::connect(page, &ContactsPage::contactsReloaded, &loop, &QEventLoop::quit);
-        ChangeNotices::announceBatch(RecordKind::Contact, gone);
-        loop.exec();
+        announceAndWait(page, &ContactsPage::contactsReloaded, RecordKind::Contact, gone);
     }
     // The goal of the contacts page: its rows in place within two seconds.
     bool met = printLine(QStringLiteral("contacts page reload after %1 imported").arg(count), freeze, total, cpu,
@@ -153,12 +161,7 @@ int main(int argc, char** argv)
         const QList<QPair<qint64, ChangeKind>> added = addTasks(count, count);
         bench::Wait w;
         const bench::Cost cost = bench::timeCost([&] {
-            w = bench::watchWait([&] {
-                QEventLoop loop;
-                QObject::connect(tasks, &TasksPage::tasksRefreshed, &loop, &QEventLoop::quit);
-                ChangeNotices::announceBatch(RecordKind::Task, added);
-                loop.exec();
-            });
+            w = bench::watchWait([&] { announceAndWait(tasks, &TasksPage::tasksRefreshed, RecordKind::Task, added); });
         });
         cpu.push_back(cost.cpuMs);
         if (r == 0) std::printf("(task tree after the batch: %d rows)\n", tasks->model()->rowCount());
@@ -167,12 +170,9 @@ int main(int argc, char** argv)
         Db().exec(QStringLiteral("delete from mytask where id>?"), {taskMark});
         QList<QPair<qint64, ChangeKind>> gone;
         for (const auto& a : added) gone.append({a.first, ChangeKind::Deleted});
-        QEventLoop loop;
-        QObject::connect(tasks, &TasksPage::tasksRefreshed, &loop, &QEventLoop::quit);
-        ChangeNotices::announceBatch(RecordKind::Task, gone);
-        loop.exec();
+        announceAndWait(tasks, &TasksPage::tasksRefreshed, RecordKind::Task, gone);
     }
-    met = printLine(QStringLiteral("task page reload after %1 imported").arg(count), freeze, total, cpu, 0) && met;
+    met = printLine(QStringLiteral("task page refresh after %1 imported").arg(count), freeze, total, cpu, 0) && met;
     // The quick run of CI only sees that the bench still runs.
     if (!met && !bench::quickRun()) return 1;
     return bench::stopsVerdict();

@@ -60,6 +60,10 @@ const QString kTask = QStringLiteral("TASK");
 // A batch of notices with more rows than this is taken in one reload of the
 // tree; fewer are each read where they stand.
 constexpr int kTaskBatchRowsReadAlone = 200;
+// New tasks of a batch up to this many are read by their ids and put in
+// place at once (about as long as one turn of a reload); more are taken by
+// the reload over turns.
+constexpr int kTaskBatchRowsAddedAtOnce = 20000;
 // A reload reads tasks for this long in one turn of the event loop; it
 // looks at the clock between steps.
 constexpr qint64 kTaskReloadMsPerTurn = 100;
@@ -684,7 +688,7 @@ void TasksPage::applyBatch(const QList<PendingTaskNotice>& notices)
     if (notices.size() > kTaskBatchRowsReadAlone) {
         // New tasks alone (an import) are read by themselves and put in
         // place; any other large batch reads the tree again.
-        if (!addNewTasks(notices)) reloadKeepingPlace();
+        if (notices.size() > kTaskBatchRowsAddedAtOnce || !addNewTasks(notices)) reloadKeepingPlace();
         return;
     }
     const QScopedValueRollback batch(applyingBatch_, true);
