@@ -100,19 +100,27 @@ private Q_SLOTS:
 
     // The task tree takes the batch in one pass, the user's place kept (the
     // focused and chosen rows, the opened branch, the row at the top). New
-    // tasks alone are read by their ids and put where a reload puts them,
-    // one run of rows, the old tree never read again; a batch that also
-    // replaces tasks reads the tree again over turns of the event loop, the
-    // old tree shown whole until the new one takes its place in one reset.
+    // tasks alone, up to 20 000, are read by their ids and put where a
+    // reload puts them, one run of rows, the old tree never read again; more
+    // of them, or a batch that also replaces tasks, reads the tree again
+    // over turns of the event loop, the old tree shown whole until the new
+    // one takes its place in one reset.
     void taskTreeTakesTheBatchKeepingPlace_data()
     {
+        QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("replace");
-        QTest::newRow("new tasks") << false;
-        QTest::newRow("tasks replaced and new") << true;
+        QTest::addColumn<bool>("putInPlace");
+        QTest::newRow("new tasks") << kRows << false << true;
+        // Beyond what is put in place at once, the reload over turns keeps
+        // the window's stops short.
+        QTest::newRow("more new tasks than are put in place at once") << kRows + 1 << false << false;
+        QTest::newRow("tasks replaced and new") << kRows << true << false;
     }
     void taskTreeTakesTheBatchKeepingPlace()
     {
+        QFETCH(int, rows);
         QFETCH(bool, replace);
+        QFETCH(bool, putInPlace);
         startProgram(QStringLiteral("tasks"));
         QVERIFY(exec(QStringLiteral("insert into mytask (id,rctitle,parentid,nodelevel,nodeindex,progress) values (1,'计划',0,0,0,0)")));
         QVERIFY(exec(QStringLiteral("insert into mytask (id,rctitle,parentid,nodelevel,nodeindex,progress) values (2,'子任务',1,1,0,0)")));
@@ -149,22 +157,22 @@ private Q_SLOTS:
         });
         watch.start(0);
         // Replacing: the tasks 已有60 to 已有200 again (their subjects the
-        // key), then new ones, kRows in all.
+        // key), then new ones, rows in all.
         QStringList lines{QStringLiteral("主题")};
         const int replaced = replace ? 141 : 0;
         for (int i = 60; i < 60 + replaced; ++i) lines << QStringLiteral("已有%1").arg(i);
-        for (int i = 1; i <= kRows - replaced; ++i) lines << QStringLiteral("导入%1").arg(i);
+        for (int i = 1; i <= rows - replaced; ++i) lines << QStringLiteral("导入%1").arg(i);
         QCOMPARE(importFile(QStringLiteral("任务"), csvFile(QStringLiteral("tasks.csv"), lines),
                             replace ? DuplicateChoice::Replace : DuplicateChoice::Allow),
-                 QStringLiteral("共导入 %1 条任务记录").arg(kRows));
+                 QStringLiteral("共导入 %1 条任务记录").arg(rows));
         QVERIFY(refreshed.count() == 1 || refreshed.wait(30000));
         watch.stop();
         QCOMPARE(halfShown, QList<int>());
         QVERIFY(!view->reloading());
-        QCOMPARE(model->rowCount(), 199 + kRows - replaced);
+        QCOMPARE(model->rowCount(), 199 + rows - replaced);
         QTest::qWait(20);
         QCOMPARE(refreshed.count(), 1);
-        if (replace) {
+        if (!putInPlace) {
             QVERIFY(turnsReading > 1);
             QCOMPARE(reset.count(), 1);
             QCOMPARE(reloaded.count(), 1);
@@ -180,8 +188,8 @@ private Q_SLOTS:
         // position) after 计划 and before the tasks of positions 3 on.
         const QModelIndex first = model->index(1, 0);
         QCOMPARE(first.data().toString(), QStringLiteral("导入1"));
-        QCOMPARE(model->index(kRows - replaced, 0).data().toString(), QStringLiteral("导入%1").arg(kRows - replaced));
-        QCOMPARE(TaskTreeModel::idOf(model->index(kRows - replaced + 1, 0)), 3);
+        QCOMPARE(model->index(rows - replaced, 0).data().toString(), QStringLiteral("导入%1").arg(rows - replaced));
+        QCOMPARE(TaskTreeModel::idOf(model->index(rows - replaced + 1, 0)), 3);
         // The user's place.
         QCOMPARE(TaskTreeModel::idOf(tree->currentIndex()), 50);
         QList<int> chosen;
