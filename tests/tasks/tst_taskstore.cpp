@@ -583,14 +583,14 @@ private Q_SLOTS:
         model.reloadTasks([](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); });
         const QString before = shape(model.forest());
 
-        QStringList specs = rows.split(' ');
+        QStringList newRows = rows.split(' ');
         if (rows == QLatin1String("many"))
-            for (int i = 0; i < 50; ++i) specs << QStringLiteral("0:%1").arg(i);
+            for (int i = 0; i < 50; ++i) newRows << QStringLiteral("0:%1").arg(i);
         QVector<int> fresh;
-        for (const QString& spec : std::as_const(specs)) {
-            if (spec == QLatin1String("many")) continue;
-            const QString p = spec.section(':', 0, 0);
-            const int position = spec.section(':', 1).toInt();
+        for (const QString& row : std::as_const(newRows)) {
+            if (row == QLatin1String("many")) continue;
+            const QString p = row.section(':', 0, 0);
+            const int position = row.section(':', 1).toInt();
             const int parent = p.startsWith('o') ? old[p.mid(1).toInt()] : p.startsWith('n') ? fresh[p.mid(1).toInt()] : p.toInt();
             const int id = add(QStringLiteral("新%1").arg(fresh.size()), parent, position);
             if (p == QLatin1String("self")) exec("update mytask set parentid=id where id=?", {id});
