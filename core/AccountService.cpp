@@ -10,6 +10,7 @@
 #include "core/HomePath.h"
 #include "core/WorkSettler.h"
 #include "core/InstallSettings.h"
+#include "core/LongWork.h"
 #include "core/PasswordDigest.h"
 #include "core/PendingFollow.h"
 #include "core/RememberedPassword.h"
@@ -269,10 +270,21 @@ bool AccountService::openChecked(const QString& path, bool silent, AccountUi& ui
         checkBesideFirstPaint = RunSql(q, QStringLiteral("select field1 from usermsg")) && !q.eof() &&
                                 AccountIsUpToDate(temp, q.str(QStringLiteral("field1")));
     }
-    if (!checkBesideFirstPaint && !Backup::passesQuickCheck(temp)) {
-        qWarning() << "account file fails its quick check";
-        MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
-        return false;
+    if (!checkBesideFirstPaint) {
+        // The engine reads the whole file: beside the window, which keeps
+        // painting, under its progress with 取消 (shown from the start for a
+        // large file). Stopped, the open ends and nothing changed.
+        LongWork work(parent, QStringLiteral("正在检查账户文件..."), 0, true);
+        work.showNowIfLongFile(QFileInfo(path).size());
+        bool stopped = false;
+        const bool passed = Backup::passesQuickCheckBeside(path, temp.key(), [&work] { return work.step(0); }, &stopped);
+        work.finish();
+        if (stopped) return false;
+        if (!passed) {
+            qWarning() << "account file fails its quick check";
+            MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
+            return false;
+        }
     }
     {
         SqlQuery q(&temp);

@@ -1120,6 +1120,22 @@ void Backup::waitForBackgroundChecks()
         if (t) t->wait();
 }
 
+bool Backup::passesQuickCheckBeside(const QString& path, const QByteArray& key, const std::function<bool()>& keepGoing,
+                                    bool* stopped)
+{
+    auto passed = std::make_shared<std::atomic<bool>>(false);
+    const bool ended = RunBesideUnlessStopped(
+        [path, key, passed](const std::atomic<bool>& stop) {
+            Database db;
+            if (!db.open(path, key, Database::Mode::ReadOnly)) return;
+            const SqlProgress watch(db.handle(), [&stop] { return !stop.load(); });
+            passed->store(passesQuickCheck(db) && !watch.stopped());
+        },
+        keepGoing);
+    if (stopped) *stopped = !ended;
+    return ended && passed->load();
+}
+
 namespace {
 
 // Whether the database at path opens with key, passes the quick check and

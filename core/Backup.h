@@ -245,6 +245,12 @@ public:
                                        std::function<void(bool passed)> done);
     // Waits for the checks still running (the program's end).
     static void waitForBackgroundChecks();
+    // The same check of the file at path beside the calling thread, whose
+    // windows keep painting: keepGoing is asked first and every few
+    // milliseconds meanwhile, and a stop is answered at once (false, with
+    // *stopped set). A file that does not open fails.
+    static bool passesQuickCheckBeside(const QString& path, const QByteArray& key,
+                                       const std::function<bool()>& keepGoing, bool* stopped);
 
     enum class RestoreResult {
         Restored,          // the copy is the open account now

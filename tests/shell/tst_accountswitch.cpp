@@ -5,6 +5,7 @@
 #include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
 #include "support/Widgets.h"
@@ -205,6 +206,63 @@ private Q_SLOTS:
         QCOMPARE(valueIn(a, "select count(*) from unsaveddraft where kind='safeentry'").toInt(), complete ? 0 : 1);
         QCOMPARE(valueIn(b, "select count(*) from psdbox").toInt(), 0);
         delete safe;
+        data.dbConnection.close();
+    }
+
+    // 打开 of another account checks the whole file beside the window under
+    // its progress with 取消: 取消 leaves the account that was open, and the
+    // window answers as before; let run, the other account opens.
+    void openingCheckRunsBesideTheWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("取消") << true;
+        QTest::newRow("checked") << false;
+    }
+    void openingCheckRunsBesideTheWindow()
+    {
+        QFETCH(bool, cancel);
+        MsgBoxAnswerer boxes;
+        DataModule data;
+        SharedServices services;
+        MainWindow w;
+        const QString a = AccountService::pathForName("壬");
+        const QString b = AccountService::pathForName("癸");
+        QVERIFY(AccountService::createAccountFile(a));
+        QVERIFY(AccountService::createAccountFile(b));
+        {
+            Database db;
+            QVERIFY(db.open(b, DbPassword()));
+            QVERIFY(db.exec("insert into mytask (rctitle) values ('癸的任务')"));
+        }
+        QVERIFY(w.openAccount(a, false));
+        w.show();
+        ProgressWatch watch;
+        watch.restart(cancel);
+        watch.cancelLabel = QStringLiteral("正在检查账户文件...");
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<AccountDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            const auto items = dialog->accountList->findItems(QFileInfo(b).completeBaseName(), Qt::MatchExactly);
+            if (items.isEmpty()) return;
+            dialog->accountList->setCurrentItem(items.first());
+            clicked = TestWidgets::clickButton(dialog, "打开");
+            if (dialog->isVisible()) dialog->reject();
+        });
+        AccountDialog::showShared(w, &w);
+        QVERIFY(clicked);
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QVERIFY(watch.labels.contains(QStringLiteral("正在检查账户文件...")));
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(Account().AccountOpen);
+        QVERIFY(AccountService::samePath(Account().CurrentDbFile, cancel ? a : b));
+        QCOMPARE(TaskRows::field(1, "rctitle").toString(), cancel ? QString() : QStringLiteral("癸的任务"));
+        // The window goes on as before: its pages open on the account shown.
+        QVERIFY(w.showView(ViewKind::Task));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        w.releaseModuleViews();
         data.dbConnection.close();
     }
 
