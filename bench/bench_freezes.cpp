@@ -23,6 +23,7 @@
 #include "contacts/ContactTreeModel.h"
 #include "contacts/ContactsPage.h"
 #include "core/Bundle.h"
+#include "core/CheckedDateEdit.h"
 #include "core/TextCipher.h"
 #include "core/MainWindowCommands.h"
 #include "core/ExportFileDialogs.h"
@@ -51,6 +52,7 @@
 #include "schedule/SchedulePage.h"
 #include "shell/SearchResultModel.h"
 #include "shell/GlobalSearchWindow.h"
+#include "tasks/ReviewPage.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/TasksPage.h"
@@ -59,6 +61,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPrinter>
@@ -388,6 +391,15 @@ int main(int argc, char** argv)
             });
         }
         saveFormat = 0;
+        // 回顾&&搜索 with a word every task holds in its subject.
+        {
+            ReviewPage* review = tasks->reviewPage();
+            tasks->pages()->setCurrentWidget(review);
+            review->keywordEdit()->setText(QStringLiteral("会议纪要"));
+            review->fieldBox()->setCurrentIndex(review->fieldBox()->findText(QStringLiteral("主题")));
+            line(QStringLiteral("task 回顾&搜索 搜索, word most hold"), [&] { review->searchButton()->click(); });
+            tasks->pages()->setCurrentIndex(0);
+        }
 
         program.switchTo(ViewKind::Schedule);
         RunScheduleViewCommand(ScheduleViewCommand::MonthView);
@@ -408,6 +420,14 @@ int main(int argc, char** argv)
                 planner->plannerMenu()->findChild<QAction*>(QStringLiteral("N31"))->trigger();
                 if (!QFile::exists(out + QStringLiteral(".csv"))) qFatal("bench: the review export wrote nothing");
             });
+            // 搜索 with a word every item holds, over every item (no days).
+            {
+                ScheduleReviewPanel* review = planner->reviewPanel();
+                review->keywordEdit()->setText(QStringLiteral("讨论"));
+                review->fromPicker()->setChecked(false);
+                review->toPicker()->setChecked(false);
+                line(QStringLiteral("schedule review 搜索, word most hold"), [&] { review->searchButton()->click(); });
+            }
             RunScheduleViewCommand(ScheduleViewCommand::WeekView);
             QCoreApplication::processEvents();
         }

@@ -22,6 +22,7 @@
 #include "tasks/Tasks.h"
 
 #include <QActionGroup>
+#include <climits>
 #include <QButtonGroup>
 #include <QChartView>
 #include <QScopedValueRollback>
@@ -104,8 +105,7 @@ void ScheduleReviewPanel::refreshFound()
     if (!lastCriteria_ || !Db().isOpen()) return;
     const qint32 focused = focusedRow().Id;
     saveNotes();
-    found_.clear();
-    ScheduleReviewStore(Db()).run(*lastCriteria_, found_);
+    if (!readFound(*lastCriteria_)) return;
     rebuild();
     if (focused <= 0) return;
     for (const QModelIndex& i : model_->allIndexes())
@@ -310,8 +310,8 @@ void ScheduleReviewPanel::search()
 void ScheduleReviewPanel::showFound(const ScheduleReviewCriteria& c)
 {
     saveNotes();
-    found_.clear();
-    if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);
+    if (!Db().isOpen()) found_.clear();
+    else if (!readFound(c)) return;
     lastCriteria_ = c;
     groupKind_ = -1;
     tableVirtualStringTree->setRootIsDecorated(false);
@@ -321,6 +321,24 @@ void ScheduleReviewPanel::showFound(const ScheduleReviewCriteria& c)
     clearDetails();
     detailTabs_->setCurrentIndex(0);
     applyFilter();
+}
+
+bool ScheduleReviewPanel::readFound(const ScheduleReviewCriteria& c)
+{
+    // Without days the search reads every occurrence: the table's span of
+    // ids says how many; a period shows its dialog once it reads long.
+    LongWork work(window(), QStringLiteral("正在搜索..."), 0, true);
+    if (!c.from && !c.to) work.showNowIfLong(int(qMin<qint64>(Db().rowidSpan(QLatin1StringView("rctable")), INT_MAX)));
+    QVector<ScheduleEntry> rows;
+    ScheduleReviewStore store(Db());
+    store.run(c, rows, [&work](int done, int total) {
+        if (total > 0) work.setTotal(total);
+        return work.step(done);
+    });
+    work.finish();
+    if (store.stopped()) return false;
+    found_ = std::move(rows);
+    return true;
 }
 
 void ScheduleReviewPanel::choosePreset(int choice)

@@ -117,6 +117,10 @@ private:
     void rebuild();
     // A search's rows shown flat, the details emptied.
     void showFound(const ScheduleReviewCriteria& c);
+    // Reads the search's rows into found_ while the window paints, under
+    // progress with 取消 (from the start when the account holds many
+    // occurrences); false when stopped, found_ then as it was.
+    bool readFound(const ScheduleReviewCriteria& c);
     // Records changed elsewhere: the last search runs again, the grouping
     // and the focused row kept.
     void refreshFound();

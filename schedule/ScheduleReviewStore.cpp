@@ -8,9 +8,11 @@
 #include "platform/DbTime.h"
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
 
 #include <QHash>
+#include <climits>
 
 namespace {
 QString reviewPlainName(const SqlQuery& q)
@@ -52,10 +54,9 @@ QString ScheduleReviewStore::importanceText(int importance)
     return importance >= 0 && importance <= 3 ? QString::fromUtf8(texts[importance]) : QString();
 }
 
-bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleEntry>& rows)
+QString ScheduleReviewStore::occurrencesSql(const ScheduleReviewCriteria& c, QVariantList& params)
 {
-    rows.clear();
-    error_.clear();
+    params.clear();
     // The column is one of three fixed names, never a text from the user.
     const QString column = c.timeField == 2   ? QStringLiteral("enddate")
                            : c.timeField == 3 ? QStringLiteral("alarmdate")
@@ -64,7 +65,6 @@ bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleE
     // day, and on or before a day when its text is < the day after: ranges
     // of the column's index, so a month is read without walking the others.
     QString where;
-    QVariantList params;
     if (c.from) {
         where += column + QStringLiteral(">=?");
         params << c.from->toString(QStringLiteral("yyyy-MM-dd"));
@@ -78,55 +78,88 @@ bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleE
     }
     if (!where.isEmpty()) where = QStringLiteral(" where ") + where;
     const QString order = where.isEmpty() ? QStringLiteral("startdate") : column;
+    return QStringLiteral("select id,rctitle,startdate,enddate,qvtext1,qvtext2,qvtext3,qvtext4,qvtext5,groupid,"
+                          "isgroup,rwjindw,tasklevel,styletype,myfield4 from rctable") +
+           where + QStringLiteral(" order by ") + order + QStringLiteral(" desc, id desc");
+}
 
-    // Labels and contacts of every series in the result: one statement each.
-    QHash<qint64, QString> labels;
-    QHash<qint64, QString> contactNames;
-    SqlQuery q(&db_);
-    const QString series = QStringLiteral("(select distinct groupid from rctable") + where + QLatin1Char(')');
-    if (!RunSql(q, QStringLiteral("select taskid,placename from rctasklinkplace where taskid in ") + series, params)) {
-        error_ = q.lastError();
-        return false;
-    }
-    for (; !q.eof(); q.next()) {
-        const QString name = q.str(QStringLiteral("placename")).trimmed();
-        labels[q.toInt64(QStringLiteral("taskid"))] += name + Separator;
-    }
-    if (!RunSql(q, QStringLiteral("select uc.linkid,ui.uname,ui.kzfield2 from useraction uc,userinfo ui where uc.flag=5 "
-                                  "and uc.useruid=ui.keyid and uc.linkid in ") + series + QStringLiteral(" order by uc.id"),
-                params)) {
-        error_ = q.lastError();
-        return false;
-    }
-    for (; !q.eof(); q.next()) contactNames[q.toInt64(QStringLiteral("linkid"))] += reviewPlainName(q) + Separator;
+namespace {
 
-    if (!RunSql(q, QStringLiteral("select id,rctitle,startdate,enddate,qvtext1,qvtext2,qvtext3,qvtext4,qvtext5,groupid,"
-                                  "isgroup,rwjindw,tasklevel,styletype,myfield4 from rctable") + where +
-                       QStringLiteral(" order by ") + order + QStringLiteral(" desc, id desc"),
-                params)) {
-        error_ = q.lastError();
-        return false;
-    }
+// The columns of occurrencesSql, in their order.
+enum ReviewOccurrenceColumn {
+    roId, roTitle, roStart, roEnd, roLabels, roText2, roText3, roRemark, roSummary, roGroup, roInSeries, roProgress,
+    roImportance, roStyle, roExtra
+};
+
+// Rows read between two reports of progress.
+constexpr int kReviewRowsPerReport = 500;
+
+QString reviewPlainNameAt(const SqlCursor& c, int name, int kept)
+{
+    const QString v = c.textOr(name);
+    return c.textOr(kept) == QLatin1String("2") ? v : DecryptHex(v);
+}
+
+} // namespace
+
+bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleEntry>& rows, const Progress& progress)
+{
+    rows.clear();
+    error_.clear();
+    stopped_ = false;
+    QVariantList params;
+    const QString sql = occurrencesSql(c, params);
+    // Every occurrence is read when no day bounds the search: the table's
+    // span of ids is how many at most.
+    const int total = params.isEmpty() ? int(qMin<qint64>(db_.rowidSpan(QLatin1StringView("rctable")), INT_MAX)) : 0;
+
+    // Labels and contacts of each series met, read by its key once.
+    struct SeriesLinks {
+        QString labels, contacts;
+    };
+    QHash<qint64, SeriesLinks> links;
+    bool linksFailed = false;
+    auto linksOf = [&](qint64 series) -> const SeriesLinks& {
+        if (const auto it = links.constFind(series); it != links.cend()) return *it;
+        SeriesLinks l;
+        SqlCursor labels(db_, QStringLiteral("select placename from rctasklinkplace where taskid=?"), {series});
+        while (labels.next()) l.labels += labels.textOr(0).trimmed() + Separator;
+        SqlCursor people(db_, QStringLiteral("select ui.uname,ui.kzfield2 from useraction uc,userinfo ui where uc.flag=5 "
+                                             "and uc.linkid=? and uc.useruid=ui.keyid order by uc.id"),
+                         {series});
+        while (people.next()) l.contacts += reviewPlainNameAt(people, 0, 1) + Separator;
+        linksFailed = linksFailed || labels.failed() || people.failed();
+        return *links.insert(series, l);
+    };
+
+    SqlCursor q(db_, sql, params);
     const QVector<CalendarType>& styles = Account().CalendarStyles;
     const QString keyword = c.keyword.trimmed();
-    for (; !q.eof(); q.next()) {
+    QVector<ScheduleEntry> found;
+    for (int read = 0;; ++read) {
+        if (progress && read % kReviewRowsPerReport == 0 && !progress(read, total)) {
+            stopped_ = true;
+            return false;
+        }
+        if (!q.next()) break;
         ScheduleEntry r;
-        r.Id = q.toInt(QStringLiteral("id"));
-        r.GroupId = q.toInt(QStringLiteral("groupid"));
-        r.Progress = q.toInt(QStringLiteral("rwjindw"));
-        r.Importance = q.toInt(QStringLiteral("tasklevel"), -1);
-        r.InSeries = q.toBool(QStringLiteral("isgroup"));
-        r.Title = q.str(QStringLiteral("rctitle"));
-        r.Text = q.str(QStringLiteral("qvtext4"));
+        r.Id = int(q.integerOr(roId, 0));
+        r.GroupId = int(q.integerOr(roGroup, 0));
+        r.Progress = int(q.integerOr(roProgress, 0));
+        r.Importance = int(q.integerOr(roImportance, -1));
+        r.InSeries = q.flag(roInSeries);
+        r.Title = q.textOr(roTitle);
+        r.Text = q.textOr(roRemark);
         r.Kind = QStringLiteral("日程");
-        r.Start = DbTime::fromDb(q.value(QStringLiteral("startdate")));
-        r.End = DbTime::fromDb(q.value(QStringLiteral("enddate")));
-        r.Labels = labels.value(r.GroupId);
-        if (r.Labels.isEmpty()) r.Labels = q.str(QStringLiteral("qvtext1")).trimmed();
-        r.Contacts = contactNames.value(r.GroupId);
-        r.Extra = q.str(QStringLiteral("myfield4"));
+        r.Start = q.moment(roStart);
+        r.End = q.moment(roEnd);
+        const SeriesLinks& l = linksOf(r.GroupId);
+        r.Labels = l.labels;
+        if (r.Labels.isEmpty()) r.Labels = q.textOr(roLabels).trimmed();
+        r.Contacts = l.contacts;
+        r.Extra = q.textOr(roExtra);
         r.ImageIndex = -1;
-        const int style = q.toInt(QStringLiteral("styletype"), 0);
+        const int style = int(q.integerOr(roStyle, 0));
         for (int i = 0; i < styles.size(); ++i)
             if (styles.at(i).id == style) {
                 r.ImageIndex = StyleImageBase + i;
@@ -136,25 +169,24 @@ bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleE
         if (!keyword.isEmpty()) {
             QString shownLabels = r.Labels;
             shownLabels.replace(Separator, QLatin1Char(' '));
-            const QStringList texts{r.Title,
-                                    q.str(QStringLiteral("startdate")),
-                                    q.str(QStringLiteral("enddate")),
-                                    shownLabels,
-                                    q.str(QStringLiteral("qvtext3")),
-                                    q.str(QStringLiteral("qvtext2")),
-                                    r.Text,
-                                    q.str(QStringLiteral("qvtext5"))};
-            bool found = false;
+            const QStringList texts{r.Title,    q.textOr(roStart), q.textOr(roEnd), shownLabels,
+                                    q.textOr(roText3), q.textOr(roText2), r.Text,     q.textOr(roSummary)};
+            bool hit = false;
             if (c.field >= 1 && c.field <= texts.size()) {
-                found = texts.at(c.field - 1).contains(keyword);
+                hit = texts.at(c.field - 1).contains(keyword);
             } else {
-                for (const QString& t : texts) found = found || t.contains(keyword);
-                found = found || r.TypeName.contains(keyword) || importanceText(r.Importance).contains(keyword);
+                for (const QString& t : texts) hit = hit || t.contains(keyword);
+                hit = hit || r.TypeName.contains(keyword) || importanceText(r.Importance).contains(keyword);
             }
-            if (!found) continue;
+            if (!hit) continue;
         }
-        rows.append(r);
+        found.append(r);
     }
+    if (q.failed() || linksFailed) {
+        error_ = db_.lastError();
+        return false;
+    }
+    rows = std::move(found);
     return true;
 }
 

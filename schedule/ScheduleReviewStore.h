@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QStringList>
+#include <QVariantList>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -51,9 +52,17 @@ public:
     // 重要且紧急, 重要不紧急, 紧急不重要, 不紧急不重要; "" outside 0..3
     static QString importanceText(int importance);
 
+    // Told every few hundred rows how many rows are read (of total, 0 when
+    // not known); false stops the search.
+    using Progress = std::function<bool(int done, int total)>;
     // Runs the search, the date column descending (startdate when no date
-    // is given). False (and no rows) when a statement fails.
-    bool run(const ScheduleReviewCriteria& criteria, QVector<ScheduleEntry>& rows);
+    // is given), the rows read in that order through the column's index, a
+    // series' labels and contacts looked up by its key once. False (and no
+    // rows) when a statement fails or progress stopped it (stopped()).
+    bool run(const ScheduleReviewCriteria& criteria, QVector<ScheduleEntry>& rows, const Progress& progress = {});
+    bool stopped() const { return stopped_; }
+    // The statement of the occurrences a search reads (for its plan).
+    static QString occurrencesSql(const ScheduleReviewCriteria& criteria, QVariantList& params);
 
     // ---- groupings
     enum GroupKind { ByImportance, ByLabels, ByType, ByContext, ByContacts };
@@ -95,4 +104,5 @@ public:
 private:
     Database& db_;
     QString error_;
+    bool stopped_ = false;
 };

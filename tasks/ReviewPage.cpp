@@ -1,6 +1,7 @@
 #include "tasks/ReviewPage.h"
 
 #include "core/DataModule.h"
+#include "core/LongWork.h"
 #include "platform/Clock.h"
 #include "core/CheckedDateEdit.h"
 #include "core/ReviewPeriod.h"
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <climits>
 
 ReviewPage::ReviewPage(QWidget* parent) : QWidget(parent)
 {
@@ -155,10 +157,12 @@ QRadioButton* ReviewPage::viewButton(int mode) const
 
 void ReviewPage::search()
 {
-    model_->clear();
-    kept_.clear();
     DataModule* data = DataModule::instance();
-    if (!data || !data->isConnected()) return;
+    if (!data || !data->isConnected()) {
+        model_->clear();
+        kept_.clear();
+        return;
+    }
 
     ReviewCriteria c;
     c.keyword = keywordEdit_->text();
@@ -167,8 +171,22 @@ void ReviewPage::search()
     if (fromEdit_->isChecked()) c.from = fromEdit_->date();
     if (toEdit_->isChecked()) c.to = toEdit_->date();
 
+    // The tasks are read a slice at a time while the window paints, under
+    // progress with 取消 (from the start when the account holds many
+    // tasks); 取消 leaves the rows of the search before.
+    LongWork work(window(), QStringLiteral("正在搜索..."), 0, true);
+    work.showNowIfLong(int(qMin<qint64>(Db().rowidSpan(QLatin1StringView("mytask")), INT_MAX)));
     QVector<ReviewHit> hits;
-    if (!ReviewSearch(Db()).run(c, hits)) return;
+    ReviewSearch search(Db());
+    const bool found = search.run(c, hits, [&work](int done, int total) {
+        work.setTotal(total);
+        return work.step(done);
+    });
+    work.finish();
+    if (search.stopped()) return;
+    model_->clear();
+    kept_.clear();
+    if (!found) return;
     QVector<TaskRow> rows;
     rows.reserve(hits.size());
     kept_.reserve(hits.size());

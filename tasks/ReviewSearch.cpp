@@ -3,8 +3,10 @@
 #include "core/AccountState.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
-#include "platform/DbTime.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
+#include "platform/SqlRowOrder.h"
+#include "platform/StoredMoment.h"
 
 #include <QHash>
 #include <climits>
@@ -27,40 +29,51 @@ enum ReviewColumn {
 // The time columns of 开始时间 .. 提醒时间.
 const char* const kTimeColumns[] = {"startdtime", "enddtime", "inserttime", "updatetime", "Achievetime", "alarmdate"};
 
-QString cellText(const QVariant& v)
+// The text of a cell as the list shows it: a real with up to 15 digits, a
+// blob's bytes as UTF-8.
+QString cellText(const SqlCursor& c, int column)
 {
-    if (!v.isValid() || v.isNull()) return QString();
-    switch (v.typeId()) {
-    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    default: return v.toString();
+    switch (c.type(column)) {
+    case SQLITE_NULL: return QString();
+    case SQLITE_TEXT: return c.text(column);
+    case SQLITE_INTEGER: return QString::number(c.integer(column));
+    case SQLITE_FLOAT: return QString::number(c.realOr(column, 0), 'g', 15);
+    default: return QString::fromUtf8(c.bytes(column));
     }
 }
 
-int toIntOr(const QVariant& v, int def)
+int toIntOr(const SqlCursor& c, int column, int def)
 {
-    if (!v.isValid() || v.isNull()) return def;
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toInt();
+    if (c.isInteger(column)) return int(c.integer(column));
+    if (c.isNull(column)) return def;
     bool ok = false;
-    const int n = cellText(v).trimmed().toInt(&ok);
+    const int n = cellText(c, column).trimmed().toInt(&ok);
     return ok ? n : def;
 }
 
-bool isTrueValue(const QVariant& v)
+bool isTrueValue(const SqlCursor& c, int column)
 {
-    if (!v.isValid() || v.isNull()) return false;
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong() != 0;
-    const QString t = cellText(v).trimmed();
+    if (c.isInteger(column)) return c.integer(column) != 0;
+    if (c.isNull(column)) return false;
+    const QString t = cellText(c, column).trimmed();
     if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
     bool ok = false;
     const double d = t.toDouble(&ok);
     return ok && d != 0;
 }
 
-QString storedDayText(const QVariant& v)
+// The first chars characters of a stored moment ("yyyy-MM-dd" or
+// "yyyy-MM-dd HH:mm"): the common shape by its fields, any other through
+// DbTime; empty for no date.
+QString storedMomentText(const SqlCursor& c, int column, qsizetype chars, const QString& format)
 {
-    const QDateTime dt = DbTime::fromDb(v);
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    if (c.isText(column)) {
+        const QByteArrayView b = c.utf8(column);
+        StoredMoment::Fields f;
+        if (StoredMoment::read(b, f)) return QString::fromLatin1(b.first(chars));
+    }
+    const QDateTime dt = c.moment(column);
+    return dt.isValid() ? dt.toString(format) : QString();
 }
 
 // The keyword as a LIKE pattern of "contains", its wildcards escaped.
@@ -80,6 +93,75 @@ QString typeName(int styleId)
     for (const CalendarType& s : Account().CalendarStyles)
         if (s.id == styleId) return s.name;
     return QString();
+}
+
+// Tasks read a slice of this many ids at a time: a few hundredths of a
+// second of reading at most.
+constexpr qint64 kSliceIds = 2000;
+
+void readHit(const SqlCursor& q, ReviewHit& hit)
+{
+    TaskRow& t = hit.row;
+    t.Subject = cellText(q, cTitle);
+    t.Id = toIntOr(q, cId, 0);
+    t.ParentId = toIntOr(q, cParent, 0);
+    t.DueText = storedMomentText(q, cDue, 10, QStringLiteral("yyyy-MM-dd"));
+    t.StartText = storedMomentText(q, cStart, 10, QStringLiteral("yyyy-MM-dd"));
+    t.ModifiedText = storedMomentText(q, cUpdated, 16, QStringLiteral("yyyy-MM-dd HH:mm"));
+    t.Importance = toIntOr(q, cLevel, -1);
+    t.Progress = toIntOr(q, cProgress, 0);
+    t.DelegateCount = toIntOr(q, cDelegates, 0);
+    t.SixPointRank = toIntOr(q, cRank, -1);
+    t.Status = cellText(q, cStatus);
+    t.CompletionTime = q.moment(cDone);
+    t.HasAttachment = isTrueValue(q, cFile);
+    t.HasReminder = isTrueValue(q, cAlarm);
+    t.HasNotes = !cellText(q, cNotes).trimmed().isEmpty();
+    t.Repeats = toIntOr(q, cActive, 0) > 0;
+
+    TaskRow& k = hit.kept;
+    k.Subject = t.Subject;
+    k.Id = t.Id;
+    k.ParentId = t.ParentId;
+    k.DueText = t.DueText;
+    k.Importance = t.Importance;
+    k.Progress = t.Progress;
+    k.DelegateCount = t.DelegateCount;
+    k.SixPointRank = t.SixPointRank;
+    k.HasAttachment = t.HasAttachment;
+    k.HasReminder = t.HasReminder;
+    k.HasNotes = t.HasNotes;
+    k.Repeats = t.Repeats;
+    k.Status = t.Status;
+    k.Environment = cellText(q, cEnv);
+    k.TimeNeeded = cellText(q, cTime);
+    k.Energy = cellText(q, cEnergy);
+    k.TypeName = typeName(toIntOr(q, cStyle, INT_MIN));
+}
+
+// Labels and delegates of the hits from `at` on, all of them tasks of the
+// ids [from, to): each in the order the table returns them, looked up by
+// the tasks' key.
+void addLinks(Database& db, qint64 from, qint64 to, QVector<ReviewHit>& hits, qsizetype at)
+{
+    QHash<int, qsizetype> position;
+    for (qsizetype i = at; i < hits.size(); ++i) position.insert(hits[i].row.Id, i);
+    {
+        SqlCursor l(db, QStringLiteral("select taskid, placename from tasklinkplace where taskid>=? and taskid<?"), {from, to});
+        while (l.next()) {
+            const auto it = position.constFind(toIntOr(l, 0, 0));
+            if (it != position.cend()) hits[*it].kept.Labels += cellText(l, 1).trimmed() + ReviewSearch::Separator;
+        }
+    }
+    SqlCursor d(db, QStringLiteral("select a.linkid, u.uname, u.kzfield2 from useraction a, userinfo u "
+                                   "where a.flag=1 and a.linkid>=? and a.linkid<? and a.useruid=u.keyid order by a.id"),
+                {from, to});
+    while (d.next()) {
+        const auto it = position.constFind(toIntOr(d, 0, 0));
+        if (it == position.cend()) continue;
+        const QString name = CryptContactField(cellText(d, 1), QStringLiteral("uname"), cellText(d, 2), true);
+        hits[*it].kept.DelegateNames += name + ReviewSearch::Separator;
+    }
 }
 
 } // namespace
@@ -103,16 +185,17 @@ const QStringList& ReviewSearch::timeFieldNames()
     return names;
 }
 
-bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
+bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits, const Progress& progress)
 {
     hits.clear();
+    stopped_ = false;
     QStringList columns;
     for (const char* c : kReviewColumns) columns << QLatin1String(c);
 
-    // Only fixed column names enter the statement; the keyword and the
-    // dates are bound as numbered parameters.
-    QStringList conditions;
-    QVariantList params;
+    // Only fixed column names enter the statement; the slice's ids, the
+    // keyword and the dates are bound as numbered parameters.
+    QStringList conditions{QStringLiteral("id>=?1 and id<?2")};
+    QVariantList params{0, 0};
     auto bind = [&params](const QVariant& value) {
         params << value;
         return QStringLiteral("?%1").arg(params.size());
@@ -142,88 +225,46 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
         }
     }
 
-    QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from mytask");
-    if (!conditions.isEmpty()) sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-    sql += QStringLiteral(" order by enddtime desc");
-
-    SqlQuery q(&db_);
-    if (!RunSql(q, sql, params)) return false;
+    // A slice of ids at a time, in the order of the table; the due dates
+    // put the hits in order at the end (equal dates in the order of ids,
+    // as the table's order by gave them).
+    const QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from mytask where ") +
+                        conditions.join(QStringLiteral(" and "));
+    const qint64 first = db_.scalar(QStringLiteral("select min(id) from mytask")).toLongLong();
+    const qint64 last = db_.scalar(QStringLiteral("select max(id) from mytask")).toLongLong();
+    const int slices = last < first ? 0 : int((last - first) / kSliceIds + 1);
 
     // LIKE ignores the case of Latin letters; the keyword matches with its case.
-    auto matches = [&](const SqlQuery& row) {
+    auto matches = [&](const SqlCursor& row) {
         if (keyword.isEmpty()) return true;
-        if (field > 0) return cellText(row.value(field)).contains(keyword, Qt::CaseSensitive);
+        if (field > 0) return cellText(row, field).contains(keyword, Qt::CaseSensitive);
         for (int c = 0; c < kColumnCount; ++c)
-            if (cellText(row.value(c)).contains(keyword, Qt::CaseSensitive)) return true;
+            if (cellText(row, c).contains(keyword, Qt::CaseSensitive)) return true;
         return false;
     };
 
-    QVector<int> ids;
-    for (; !q.eof(); q.next()) {
-        if (!matches(q)) continue;
-        ReviewHit hit;
-        TaskRow& t = hit.row;
-        t.Subject = cellText(q.value(cTitle));
-        t.Id = toIntOr(q.value(cId), 0);
-        t.ParentId = toIntOr(q.value(cParent), 0);
-        t.DueText = storedDayText(q.value(cDue));
-        t.StartText = storedDayText(q.value(cStart));
-        const QDateTime updated = DbTime::fromDb(q.value(cUpdated));
-        t.ModifiedText = updated.isValid() ? updated.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
-        t.Importance = toIntOr(q.value(cLevel), -1);
-        t.Progress = toIntOr(q.value(cProgress), 0);
-        t.DelegateCount = toIntOr(q.value(cDelegates), 0);
-        t.SixPointRank = toIntOr(q.value(cRank), -1);
-        t.Status = cellText(q.value(cStatus));
-        t.CompletionTime = DbTime::fromDb(q.value(cDone));
-        t.HasAttachment = isTrueValue(q.value(cFile));
-        t.HasReminder = isTrueValue(q.value(cAlarm));
-        t.HasNotes = !cellText(q.value(cNotes)).trimmed().isEmpty();
-        t.Repeats = toIntOr(q.value(cActive), 0) > 0;
-
-        TaskRow& k = hit.kept;
-        k.Subject = t.Subject;
-        k.Id = t.Id;
-        k.ParentId = t.ParentId;
-        k.DueText = t.DueText;
-        k.Importance = t.Importance;
-        k.Progress = t.Progress;
-        k.DelegateCount = t.DelegateCount;
-        k.SixPointRank = t.SixPointRank;
-        k.HasAttachment = t.HasAttachment;
-        k.HasReminder = t.HasReminder;
-        k.HasNotes = t.HasNotes;
-        k.Repeats = t.Repeats;
-        k.Status = t.Status;
-        k.Environment = cellText(q.value(cEnv));
-        k.TimeNeeded = cellText(q.value(cTime));
-        k.Energy = cellText(q.value(cEnergy));
-        k.TypeName = typeName(toIntOr(q.value(cStyle), INT_MIN));
-        hits.append(std::move(hit));
-        ids.append(t.Id);
-    }
-    if (hits.isEmpty()) return true;
-
-    // Labels and delegates of the found tasks, each in the order the table
-    // returns them.
-    QHash<int, int> position;
-    for (int i = 0; i < ids.size(); ++i) position.insert(ids[i], i);
-    SqlQuery l(&db_);
-    if (RunSql(l, QStringLiteral("select taskid, placename from tasklinkplace"))) {
-        for (; !l.eof(); l.next()) {
-            const auto it = position.constFind(toIntOr(l.value(0), 0));
-            if (it != position.cend()) hits[*it].kept.Labels += cellText(l.value(1)).trimmed() + Separator;
+    SqlRowOrder order({true});
+    QVector<ReviewHit> found;
+    for (int slice = 0; slice < slices; ++slice) {
+        if (progress && !progress(slice, slices)) {
+            stopped_ = true;
+            return false;
         }
-    }
-    SqlQuery d(&db_);
-    if (RunSql(d, QStringLiteral("select a.linkid, u.uname, u.kzfield2 from useraction a, userinfo u "
-                                 "where a.flag=1 and a.useruid=u.keyid order by a.id"))) {
-        for (; !d.eof(); d.next()) {
-            const auto it = position.constFind(toIntOr(d.value(0), 0));
-            if (it == position.cend()) continue;
-            const QString name = CryptContactField(cellText(d.value(1)), QStringLiteral("uname"), cellText(d.value(2)), true);
-            hits[*it].kept.DelegateNames += name + Separator;
+        const qint64 from = first + qint64(slice) * kSliceIds, to = from + kSliceIds;
+        params[0] = from;
+        params[1] = to;
+        SqlCursor q(db_, sql, params);
+        const qsizetype sliceStart = found.size();
+        while (q.next()) {
+            if (!matches(q)) continue;
+            order.add(q, {cDue});
+            ReviewHit& hit = found.emplaceBack();
+            readHit(q, hit);
         }
+        if (q.failed()) return false;
+        if (found.size() > sliceStart) addLinks(db_, from, to, found, sliceStart);
     }
+    order.sort(found);
+    hits = std::move(found);
     return true;
 }

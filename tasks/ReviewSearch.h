@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -41,9 +42,16 @@ public:
 
     explicit ReviewSearch(Database& db);
 
-    // Runs the search, newest due date first. False (and no hits) when the
-    // statement fails.
-    bool run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits);
+    // Told before each slice of the tasks how many of total slices are
+    // read; false stops the search.
+    using Progress = std::function<bool(int done, int total)>;
+
+    // Runs the search, newest due date first. False (and no hits) when a
+    // statement fails or progress stopped it (stopped() says which). The
+    // tasks are read a slice of their ids at a time, each a bounded read,
+    // and the hits put in order in memory.
+    bool run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits, const Progress& progress = {});
+    bool stopped() const { return stopped_; }
 
     // "All", "主题", "目标", "标签", "状态", "完成率", "环境", "耗时", "精力", "行动备注", "总结"
     static const QStringList& fieldNames();
@@ -52,4 +60,5 @@ public:
 
 private:
     Database& db_;
+    bool stopped_ = false;
 };
