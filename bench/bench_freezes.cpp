@@ -18,6 +18,7 @@
 // or "FAIL".
 #include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
+#include "contacts/ContactCategoryPane.h"
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
@@ -76,6 +77,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -372,6 +374,24 @@ int main(int argc, char** argv)
         line(QStringLiteral("contacts print preview"), [&] { actionOf(contacts, QStringLiteral("打印预览"))->trigger(); });
         line(QStringLiteral("contacts page export CSV"), [&] { actionOf(contacts, QStringLiteral("导出当前窗口人脉"))->trigger(); });
         line(QStringLiteral("contacts group export CSV"), [&] { actionOf(contacts, QStringLiteral("导出此组人脉"))->trigger(); });
+        // The letter bar (every contact's name begins with 客, K) and 全部,
+        // each read until its rows are in place; the left pane's 搜索 over
+        // 所有 fields with a word every contact holds.
+        auto untilListed = [&](const QString& caption) {
+            contacts->letterButton(caption)->click();
+            while (contacts->readingList()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        line(QStringLiteral("contacts letter bar K"), [&] { untilListed(QStringLiteral("K")); });
+        line(QStringLiteral("contacts letter bar 全部"), [&] { untilListed(QStringLiteral("全部")); });
+        {
+            ContactCategoryPane* pane = contacts->categoryPane();
+            pane->pages()->setCurrentIndex(pane->pages()->count() - 1);
+            pane->findChild<QRadioButton*>(QStringLiteral("searchChoice7"))->click();
+            pane->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("客户"));
+            line(QStringLiteral("contacts 搜索 所有 fields"),
+                 [&] { pane->findChild<QPushButton*>(QStringLiteral("searchButton"))->click(); });
+            pane->pages()->setCurrentIndex(0);
+        }
 
         program.switchTo(ViewKind::Task);
         line(QStringLiteral("task print preview (Ctrl+P)"), [&] { mainCommand(main, QStringLiteral("打印预览"))->trigger(); });

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactRowReader.h"
 #include "core/AccountService.h"
+#include "platform/Gbk.h"
 #include "platform/SqlCursor.h"
 
 #include <limits>
@@ -28,6 +29,8 @@ QString ContactListReader::allContactsSql()
 {
     return selectColumns() + QStringLiteral(" where nodetype=2 order by uname collate GBK");
 }
+
+QString ContactListReader::allContactsUnorderedSql() { return selectColumns() + QStringLiteral(" where nodetype=2"); }
 
 int ContactListReader::iconForSex(const QString& sex)
 {
@@ -137,8 +140,9 @@ bool ContactListReader::fill(const QString& sql, const QVariantList& params, con
 }
 
 struct ContactListFill::State {
-    State(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns)
-        : cursor(db, sql, params), row(cursor), maker(ContactCellRuleSet::Fill, row, columns)
+    State(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns,
+          ContactCellRuleSet set)
+        : cursor(db, sql, params), row(cursor), maker(set, row, columns)
     {
     }
     SqlCursor cursor;
@@ -146,12 +150,15 @@ struct ContactListFill::State {
     const ContactListRowMaker maker;
     QVector<ContactListRow> rows;
     bool done = false;
+    int keyColumn = -1;
+    QVector<QByteArray> keys;
 };
 
-ContactListFill::ContactListFill(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns)
+ContactListFill::ContactListFill(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns,
+                                 ContactCellRuleSet set)
 {
     if (sql.trimmed().isEmpty()) return;
-    s_ = std::make_unique<State>(db, sql, params, columns);
+    s_ = std::make_unique<State>(db, sql, params, columns, set);
     s_->done = s_->cursor.failed();
 }
 
@@ -164,10 +171,25 @@ bool ContactListFill::step(int rows)
     if (!s_) return true;
     State& s = *s_;
     for (int n = 0; !s.done && n < rows; ++n) {
-        if (!s.cursor.next()) s.done = true;
-        else s.maker.make(s.rows.emplaceBack());
+        if (!s.cursor.next()) {
+            s.done = true;
+        } else {
+            s.maker.make(s.rows.emplaceBack());
+            if (s.keyColumn >= 0) s.keys << Gbk::encode(s.cursor.textOr(s.keyColumn));
+        }
     }
     return s.done;
+}
+
+void ContactListFill::keepStoredKeys(const QString& column)
+{
+    if (s_) s_->keyColumn = s_->row.positionOf(column);
+}
+
+const QVector<QByteArray>& ContactListFill::storedKeys() const
+{
+    static const QVector<QByteArray> none;
+    return s_ ? s_->keys : none;
 }
 
 const QVector<ContactListRow>& ContactListFill::rows() const

@@ -36,6 +36,8 @@ public:
     // reader that puts them in the list's order itself: no sort in the
     // statement holds up its first row.
     static QString groupMembersUnorderedSql();
+    // Every contact in no order (the list puts them in its order itself).
+    static QString allContactsUnorderedSql();
 
     // One list row of the current row of a query under a rule set.
     static ContactListRow makeRow(ContactCellRuleSet set, const ContactRowReader& row, const QStringList& columns);
@@ -51,12 +53,18 @@ private:
 // read); the rows are those of fill().
 class ContactListFill {
 public:
-    ContactListFill(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns);
+    ContactListFill(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns,
+                    ContactCellRuleSet set = ContactCellRuleSet::Fill);
     ~ContactListFill();
     ContactListFill(const ContactListFill&) = delete;
     ContactListFill& operator=(const ContactListFill&) = delete;
 
     bool step(int rows);
+    // From here on each row read also keeps the code page 936 bytes of
+    // its stored text of column (as stored, enciphered or not): the key of
+    // the statement's "order by column collate GBK".
+    void keepStoredKeys(const QString& column);
+    const QVector<QByteArray>& storedKeys() const;
     // Whether the statement was empty, could not be prepared or a step failed.
     bool failed() const;
     // The rows read so far.

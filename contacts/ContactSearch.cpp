@@ -1,13 +1,19 @@
 #include "contacts/ContactSearch.h"
 
 #include "contacts/ContactCellRules.h"
+#include "contacts/ContactListRead.h"
 #include "contacts/ContactListReader.h"
 #include "contacts/ContactRowReader.h"
 #include "core/TextRoutines.h"
 #include "platform/Gbk.h"
+#include "platform/Database.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
 #include <QSet>
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -93,25 +99,20 @@ QString ContactSearch::nameSearchSql(const QString& text, QVariantList& params)
 
 bool ContactSearch::filterByInitial(const QString& letter, const QStringList& columns, QVector<ContactListRow>& rows) const
 {
-    SqlQuery q(&db_);
-    if (!RunSql(q, ContactListReader::allContactsSql())) return false;
-    const QString l = asciiUpper(letter);
-    const ContactRowReader row(q);
-    QVector<ContactListRow> out;
-    for (; !q.eof(); q.next()) {
-        const QString name = row.plain(QStringLiteral("uname"));
-        if (!asciiUpper(name).startsWith(l) && !PinyinInitials(name.trimmed()).startsWith(l)) continue;
-        out.append(ContactListReader::makeRow(ContactCellRuleSet::Simple, row, columns));
-    }
-    rows = std::move(out);
+    const std::unique_ptr<ContactListRead> read = ContactListRead::letter(db_, letter, columns);
+    if (!read->readAll()) return false;
+    rows = read->takeRows();
     return true;
 }
 
-bool ContactSearch::searchAllFields(const QString& text, const QStringList& columns, QVector<ContactListRow>& rows) const
+bool ContactSearch::searchAllFields(const QString& text, const QStringList& columns, QVector<ContactListRow>& rows,
+                                    const Progress& progress, bool* stopped) const
 {
     rows.clear();
-    SqlQuery q(&db_);
-    if (!RunSql(q, ContactListReader::allContactsSql())) return false;
+    if (stopped) *stopped = false;
+    SqlCursor q(db_, ContactListReader::allContactsUnorderedSql());
+    if (q.failed()) return false;
+    const int total = int(qMin<qint64>(db_.rowidSpan(QLatin1StringView("userinfo")), INT_MAX));
     const QString t = asciiLower(text);
     const ContactRowReader row(q);
     const QStringList& names = row.columns();
@@ -120,16 +121,36 @@ bool ContactSearch::searchAllFields(const QString& text, const QStringList& colu
     for (int i = 0; i < names.size(); ++i)
         if (!skipped.contains(names[i])) walked << i;
     const int unameAt = int(names.indexOf(QStringLiteral("uname")));
-    for (; !q.eof(); q.next()) {
+    // The hits by name as the statement's "order by uname collate GBK"
+    // gave them: by the stored name's bytes, equal names by key.
+    struct Hit {
+        QByteArray key;
+        ContactListRow row;
+    };
+    std::vector<Hit> hits;
+    for (int read = 0;; ++read) {
+        if (progress && read % 500 == 0 && !progress(read, total)) {
+            if (stopped) *stopped = true;
+            return false;
+        }
+        if (!q.next()) break;
         bool hit = false;
         for (int i : std::as_const(walked)) {
             const QString v = row.plainAt(i);
             hit = (i == unameAt && matchPinyinInitials(asciiLower(v), t)) || containsFolded(v, t);
             if (hit) break;
         }
-        if (hit) rows.append(ContactListReader::makeRow(ContactCellRuleSet::Simple, row, columns));
+        if (hit)
+            hits.push_back({Gbk::encode(row.textAt(unameAt)),
+                            ContactListReader::makeRow(ContactCellRuleSet::Simple, row, columns)});
     }
-    return true;
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        const int c = Gbk::compareBytes(a.key, b.key);
+        return c != 0 ? c < 0 : a.row.keyid < b.row.keyid;
+    });
+    rows.reserve(qsizetype(hits.size()));
+    for (Hit& h : hits) rows.append(std::move(h.row));
+    return !q.failed();
 }
 
 bool ContactSearch::searchFieldSet(ContactSearchScope scope, const QString& text, const QStringList& columns,

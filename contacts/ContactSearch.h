@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
 
 class Database;
 
@@ -24,11 +25,19 @@ public:
     static QString asciiLower(const QString& text);
 
     // The contacts whose name (or its pinyin initials) begins with the
-    // letter, by name. False when the statement fails.
+    // letter ("A" .. "Z"), by name, read at once through the index of
+    // initials (ContactListRead). False when a statement fails.
     bool filterByInitial(const QString& letter, const QStringList& columns, QVector<ContactListRow>& rows) const;
+    // Told every few hundred contacts how many of about total are read;
+    // false stops the search.
+    using Progress = std::function<bool(int done, int total)>;
     // The contacts any of whose fields contains the text (the name also by
-    // its initials). Rows found before a failure are kept.
-    bool searchAllFields(const QString& text, const QStringList& columns, QVector<ContactListRow>& rows) const;
+    // its initials), by name. The contacts are read in no order, a row at a
+    // time through the fast row reader, and the hits put in order in
+    // memory. Rows found before a failure are kept; a stop leaves none
+    // (false, with *stopped set).
+    bool searchAllFields(const QString& text, const QStringList& columns, QVector<ContactListRow>& rows,
+                         const Progress& progress = {}, bool* stopped = nullptr) const;
     // The contacts one of whose scope fields contains the text, or whose
     // date fields of the scope fall on the typed date.
     bool searchFieldSet(ContactSearchScope scope, const QString& text, const QStringList& columns,

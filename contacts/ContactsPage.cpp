@@ -13,6 +13,7 @@
 #include "contacts/ContactPrint.h"
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactListModel.h"
+#include "contacts/ContactListRead.h"
 #include "contacts/ContactListReader.h"
 #include "contacts/ContactSearch.h"
 #include "contacts/ContactTreeModel.h"
@@ -302,6 +303,9 @@ void ContactsPage::buildListPane()
     listStack_->addWidget(contactList_);
     listStack_->addWidget(iconList_);
     v->addWidget(listStack_, 1);
+    listRead_ = new ReadInTurns(this);
+    listRead_->signOver(contactList_, QStringLiteral("正在读取人脉..."));
+    listRead_->signOver(iconList_, QStringLiteral("正在读取人脉..."));
 
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(contactList_), static_cast<QAbstractItemView*>(iconList_)}) {
         connect(view, &QAbstractItemView::activated, this, &ContactsPage::openListItem);

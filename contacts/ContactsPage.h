@@ -15,11 +15,13 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "platform/Report.h"
 
 class ContactCategoryPane;
+class ContactListRead;
 class ContactLetterBar;
 class ContactDetailPane;
 class ContactListModel;
@@ -39,6 +41,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class ReadInTurns;
 class ViewBusySign;
 
 class ContactsPage : public ModuleView {
@@ -179,6 +182,8 @@ public:
     static QString placeholderText() { return QStringLiteral("搜索人脉"); }
     // Whether a reload is reading its rows (the old rows still shown).
     bool reloading() const { return bool(reload_); }
+    // Whether the list reads a letter's rows or 全部 over turns.
+    bool readingList() const;
     // A group tree of at least this many rows (counted before it is read)
     // is read over turns of the event loop under a busy sign, the root
     // alone shown meanwhile; a smaller one is read at once.
@@ -206,6 +211,10 @@ private:
     void buildColumns();
     void applyLook();
     void setRows(QVector<ContactListRow> rows);
+    // Shows the rows of a letter or of 全部: read at once, or over turns of
+    // the event loop for a large account; then runs once they are shown.
+    void showListRead(std::unique_ptr<ContactListRead> read, const std::function<void()>& then);
+    void cancelListRead();
     void writeCount(int count);
     void onListCurrentChanged(const QModelIndex& current);
     void onRecordChanged(RecordKind kind, qint64 id, ChangeKind change);
@@ -273,6 +282,9 @@ private:
     };
     std::unique_ptr<PageReload, PageReloadEnd> reload_;
     ViewBusySign* treeBusySign_ = nullptr;
+    // The list's read of a letter or of 全部 over turns.
+    ReadInTurns* listRead_ = nullptr;
+    std::unique_ptr<ContactListRead> listReading_;
     bool autoExpand_ = false;
 
     ContactTreeModel* treeModel_ = nullptr;

@@ -10,6 +10,7 @@
 #include "contacts/ContactPrint.h"
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactListModel.h"
+#include "contacts/ContactListRead.h"
 #include "contacts/ContactListReader.h"
 #include "contacts/ContactSearch.h"
 #include "contacts/ContactTreeModel.h"
@@ -19,6 +20,7 @@
 #include "core/CsvWriter.h"
 #include "core/FileRoutines.h"
 #include "core/Help.h"
+#include "core/ReadInTurns.h"
 #include "core/InternalLink.h"
 #include "core/DataModule.h"
 #include "core/TextCipher.h"
@@ -46,6 +48,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+#include <climits>
 #include <functional>
 
 namespace {
@@ -133,7 +136,17 @@ void ContactsPage::writeCount(int count)
 
 void ContactsPage::setRows(QVector<ContactListRow> rows)
 {
+    // Rows put in place end a list read still under way.
+    cancelListRead();
     listModel_->setRows(std::move(rows));
+}
+
+bool ContactsPage::readingList() const { return listRead_->running(); }
+
+void ContactsPage::cancelListRead()
+{
+    listRead_->cancel();
+    listReading_.reset();
 }
 
 bool ContactsPage::fillContactList(const QString& sql, const QVariantList& params)
@@ -271,26 +284,73 @@ void ContactsPage::letterClicked(QToolButton* button)
 {
     const QString caption = button->text().trimmed();
     if (caption.contains(QStringLiteral("全部"))) {
-        if (fillContactList(ContactListReader::allContactsSql()))
-            button->setText(QStringLiteral("全部(") + QString::number(listModel_->rowCount()) + QLatin1Char(')'));
+        const QPointer<QToolButton> all(button);
+        showListRead(ContactListRead::all(Db(), ListColumns, SortColumn, SortDescending), [this, all] {
+            if (all) all->setText(QStringLiteral("全部(") + QString::number(listModel_->rowCount()) + QLatin1Char(')'));
+        });
     } else {
         filterByInitial(caption.toUpper());
     }
-    writeCount(listModel_->rowCount());
 }
 
 void ContactsPage::filterByInitial(const QString& letter)
 {
-    QVector<ContactListRow> rows;
-    if (!ContactSearch(Db()).filterByInitial(letter, ListColumns, rows)) return;
+    showListRead(ContactListRead::letter(Db(), letter, ListColumns), {});
+}
+
+void ContactsPage::showListRead(std::unique_ptr<ContactListRead> read, const std::function<void()>& then)
+{
+    if (!Db().isOpen()) return;
+    const int sortColumn = SortColumn;
+    const bool descending = SortDescending;
+    auto place = [this, then, sortColumn, descending](QVector<ContactListRow> rows) {
+        listedGroup_ = -1;
+        setRows(std::move(rows));
+        // Another order chosen while the rows were read.
+        if (sortColumn != SortColumn || descending != SortDescending) listModel_->sortRows(SortColumn, SortDescending);
+        if (then) then();
+        writeCount(listModel_->rowCount());
+    };
+    // A list that may be long (counted by the contacts' span of keys) is
+    // read over turns of the event loop: the list empties at once under
+    // its sign, and its rows come in one piece once read.
+    if (!ReadInTurns::takesTurns(Db().rowidSpan(QLatin1StringView("userinfo")))) {
+        if (read->readAll()) place(read->takeRows());
+        return;
+    }
     listedGroup_ = -1;
-    setRows(std::move(rows));
+    setRows({});
+    writeCount(0);
+    listReading_ = std::move(read);
+    listRead_->start(
+        [this](int rows) {
+            const bool done = listReading_->step(rows);
+            if (!done && listReading_->ordersNext()) listRead_->endTurn();
+            return done;
+        },
+        [this, place] {
+            const std::unique_ptr<ContactListRead> done = std::move(listReading_);
+            if (!done->failed()) place(done->takeRows());
+        });
 }
 
 void ContactsPage::searchAllFields(const QString& text)
 {
+    // Every contact is read: under progress with 取消, shown from the start
+    // for a large account; 取消 leaves the list as it was.
+    LongWork work(window(), QStringLiteral("正在搜索..."), 0, true);
+    work.showNowIfLong(int(qMin<qint64>(Db().rowidSpan(QLatin1StringView("userinfo")), INT_MAX)));
     QVector<ContactListRow> rows;
-    ContactSearch(Db()).searchAllFields(text, ListColumns, rows);
+    bool stopped = false;
+    ContactSearch(Db()).searchAllFields(
+        text, ListColumns, rows,
+        [&work](int done, int total) {
+            work.setTotal(total);
+            return work.step(done);
+        },
+        &stopped);
+    work.finish();
+    if (stopped) return;
     listedGroup_ = -1;
     setRows(std::move(rows));
 }
@@ -579,6 +639,7 @@ void ContactsPage::applyPendingChanges()
 void ContactsPage::dropRows()
 {
     cancelReload();
+    cancelListRead();
     endTreeBusySign();
     pendingChanges_.clear();
     listedGroup_ = -1;

@@ -176,12 +176,21 @@ void CreateAccountIndexes(Database& db)
 {
     QFile f(QStringLiteral(":/db/indexes.sql"));
     if (!f.open(QIODevice::ReadOnly)) return;
-    const QStringList statements = QString::fromUtf8(f.readAll()).split(QLatin1Char(';'));
-    for (QString s : statements) {
-        QStringList kept;
-        for (const QString& line : s.split(QLatin1Char('\n')))
-            if (!line.trimmed().startsWith(QLatin1String("--"))) kept << line;
-        s = kept.join(QLatin1Char('\n')).trimmed();
+    QStringList kept;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("--"))) kept << line;
+    const QStringList pieces = kept.join(QLatin1Char('\n')).split(QLatin1Char(';'));
+    QString statement;
+    for (const QString& piece : pieces) {
+        statement += piece;
+        const QString s = statement.trimmed();
+        // A trigger's body holds statements of its own: it ends at its "end".
+        if (s.startsWith(QLatin1String("create trigger"), Qt::CaseInsensitive) &&
+            !s.endsWith(QLatin1String("end"), Qt::CaseInsensitive)) {
+            statement += QLatin1Char(';');
+            continue;
+        }
+        statement.clear();
         if (s.isEmpty()) continue;
         db.exec(s); // an index on a column an older file lacks is skipped
     }
@@ -301,7 +310,13 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
         NormaliseStoredMoments(db))
         db.exec(QStringLiteral("pragma user_version=%1").arg(kMomentsNormalisedVersion));
 
+    // The letters of the contacts (resources/indexes.sql): every contact of
+    // an account that had no such table is marked, its letters worked out
+    // when the letter bar is first used.
+    const bool initialsNew = !u.hasTable(QStringLiteral("userinitial"));
     CreateAccountIndexes(db);
+    if (initialsNew && db.hasTable(QStringLiteral("userinitialpending")))
+        u.run(QStringLiteral("insert or ignore into userinitialpending (keyid) select keyid from userinfo where nodetype=2"));
     t.commit();
 }
 
@@ -310,7 +325,8 @@ bool AccountIsUpToDate(Database& db, const QString& storedVersion)
     return storedVersion == QLatin1String(DataVersion)
         && db.scalar(QStringLiteral("pragma user_version")).toInt() >= kMomentsNormalisedVersion
         && db.hasColumn(QStringLiteral("syncstate"), QStringLiteral("rowheld"))
-        && db.hasColumn(QStringLiteral("rcmytask"), QStringLiteral("exdates")) && !AccountMarkOf(db).isEmpty();
+        && db.hasColumn(QStringLiteral("rcmytask"), QStringLiteral("exdates")) && db.hasTable(QStringLiteral("userinitial"))
+        && !AccountMarkOf(db).isEmpty();
 }
 
 QString AccountMarkOf(Database& db)
@@ -325,5 +341,6 @@ QStringList UpgradeCreatedTables()
 {
     return {QStringLiteral("gtdnotemain"), QStringLiteral("gtdnote"),  QStringLiteral("moneylist"),
             QStringLiteral("moneyuser"),   QStringLiteral("moneytype"), QStringLiteral("taruser"),
-            QStringLiteral("target"),      QStringLiteral("psdboxpls"), QStringLiteral("syncstate")};
+            QStringLiteral("target"),      QStringLiteral("psdboxpls"), QStringLiteral("syncstate"),
+            QStringLiteral("userinitial"), QStringLiteral("userinitialpending")};
 }

@@ -110,3 +110,15 @@ create index if not exists ix_moneylist_day on moneylist (substr(szrq,1,10));
 -- and schedule items are read from their rows: an index of their subjects
 -- would cost every write of many rows more than it saves the import.)
 create index if not exists ix_userinfo_importkey on userinfo (uname, nodetype);
+-- The contacts page's letter bar: each contact under the letters its name
+-- begins with (its first letter, and the pinyin initial of its first
+-- Chinese character), a letter's contacts found by its key. Whoever writes
+-- a name (the editor, an import, the sync, a rename in the tree, an older
+-- program), these triggers mark the contact, and the page works out the
+-- marked contacts' letters before it reads a letter. The upgrade marks
+-- every contact of an account that had no such table.
+create table if not exists userinitial (initial varchar(1) not null, keyid integer not null, primary key (initial, keyid)) without rowid;
+create index if not exists ix_userinitial_keyid on userinitial (keyid);
+create table if not exists userinitialpending (keyid integer primary key);
+create trigger if not exists tr_userinfo_initial_new after insert on userinfo begin insert or ignore into userinitialpending (keyid) values (new.keyid); end;
+create trigger if not exists tr_userinfo_initial_renamed after update of uname on userinfo begin insert or ignore into userinitialpending (keyid) values (new.keyid); end;

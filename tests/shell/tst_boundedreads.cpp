@@ -18,6 +18,7 @@
 #include "support/Widgets.h"
 
 #include "contacts/ContactCategoryPane.h"
+#include "contacts/ContactInitials.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactsPage.h"
 #include "core/AccountState.h"
@@ -70,6 +71,13 @@ qint64 insertRow(const QString& sql, const QVariantList& params)
     SqlQuery q(&Db());
     if (!RunSql(q, sql, params)) return -1;
     return Db().lastInsertId();
+}
+
+qint64 addContact(const QString& name, const QString& kzfield2 = QStringLiteral("2"), int nodetype = 2)
+{
+    return insertRow(QStringLiteral("insert into userinfo (nodetype,nodelevel,nodeparentkey,nodeindex,uname,kzfield2) "
+                                    "values (?,1,0,0,?,?)"),
+                     {nodetype, kzfield2 == QLatin1String("2") ? name : EncryptHex(name), kzfield2});
 }
 
 // The keys of a statement's rows, in its order.
@@ -139,6 +147,145 @@ private Q_SLOTS:
         services_.reset();
         boxes_.reset();
         clock_.reset();
+    }
+
+    // A letter lists the contacts whose name begins with it or whose first
+    // Chinese character's initial it is, by name as the collation orders
+    // names (equal names by key), whoever wrote the name and however it
+    // changed since: read at once, or over turns under the list's sign.
+    void letterListsItsContactsByTheIndex_data()
+    {
+        QTest::addColumn<bool>("turns");
+        QTest::newRow("at once") << false;
+        QTest::newRow("over turns") << true;
+    }
+    void letterListsItsContactsByTheIndex()
+    {
+        QFETCH(bool, turns);
+        QVector<qint64> w;
+        w << addContact("Wang") << addContact("wu") << addContact("王小明") << addContact(" 王二") << addContact("W先生")
+          << addContact("吴用", "1") << addContact("王小明");
+        addContact("李四");
+        addContact("Zhao");
+        addContact("王家", "2", 1); // a group
+        const qint64 renamed = addContact("赵六");
+        ContactsPage* p = contacts();
+        QVERIFY(p);
+        if (turns) ReadInTurns::rowsReadInTurns = 1;
+        auto click = [&](const QString& letter) {
+            QTest::mouseClick(p->letterButton(letter), Qt::LeftButton);
+            if (!turns) return;
+            QCOMPARE(p->listModel()->rowCount(), 0);
+            QVERIFY(signShown(p->list()));
+            QTRY_VERIFY(!signShown(p->list()));
+        };
+        auto expected = [](const QVector<qint64>& keys) {
+            QVector<qint64> out;
+            for (qint64 k : keysOf("select keyid from userinfo where nodetype=2 order by uname collate GBK"))
+                if (keys.contains(k)) out << k;
+            return out;
+        };
+        click("W");
+        QCOMPARE(listedKeys(p), expected(w));
+        QCOMPARE(p->countLabel()->text(), QStringLiteral("当前窗口共%1人").arg(w.size()));
+        // A name changed by another writer, a contact an import added.
+        QVERIFY(Db().exec("update userinfo set uname=? where keyid=?", {QStringLiteral("魏六"), renamed}));
+        w << renamed << insertRow("insert into userinfo (nodetype,uname,kzfield2) values (2,'Wei','2')", {});
+        click("Z");
+        QCOMPARE(listedKeys(p), expected({keysOf("select keyid from userinfo where uname='Zhao'")}));
+        click("W");
+        QCOMPARE(listedKeys(p), expected(w));
+        QCOMPARE(Db().scalar("select count(*) from userinitialpending").toInt(), 0);
+    }
+
+    // 全部 shows every contact in the list's order, the same rows over
+    // turns as at once; the button carries their number.
+    void allContactsOverTurnsAsAtOnce()
+    {
+        for (int i = 0; i < 40; ++i)
+            insertRow("insert into userinfo (nodetype,nodelevel,nodeparentkey,uname,umtel,kzfield2) values (2,1,0,?,?,'2')",
+                      {QStringLiteral("联系人%1").arg(i % 7), QStringLiteral("139%1").arg(i % 5)});
+        ContactsPage* p = contacts();
+        QVERIFY(p);
+        p->sortByColumn(0); // by the first column, descending
+        QTest::mouseClick(p->letterButton("全部"), Qt::LeftButton);
+        const QVector<qint64> atOnce = listedKeys(p);
+        QCOMPARE(atOnce.size(), 40);
+        QTest::mouseClick(p->letterButton("A"), Qt::LeftButton);
+        QCOMPARE(p->listModel()->rowCount(), 0);
+        ReadInTurns::rowsReadInTurns = 1;
+        QTest::mouseClick(p->letterButton("全部"), Qt::LeftButton);
+        QVERIFY(signShown(p->list()));
+        QTRY_VERIFY(!signShown(p->list()));
+        QCOMPARE(listedKeys(p), atOnce);
+        QCOMPARE(p->letterButton("全部")->text(), QStringLiteral("全部(40)"));
+        QCOMPARE(p->countLabel()->text(), QStringLiteral("当前窗口共40人"));
+    }
+
+    // An account from before the index has every contact marked by the
+    // upgrade, and its letters are right on the first click.
+    void upgradeMarksTheContactsOfAnOlderAccount()
+    {
+        const qint64 wang = addContact("王五");
+        addContact("李四");
+        for (const char* sql : {"drop trigger tr_userinfo_initial_new", "drop trigger tr_userinfo_initial_renamed",
+                                "drop table userinitial", "drop table userinitialpending"})
+            QVERIFY(Db().exec(QString::fromLatin1(sql)));
+        UpgradeAccount(Db(), Account().StoredDataVersion);
+        QCOMPARE(Db().scalar("select count(*) from userinitialpending").toInt(), 2);
+        const qint64 wei = addContact("魏七"); // the triggers are back
+        ContactsPage* p = contacts();
+        QVERIFY(p);
+        QTest::mouseClick(p->letterButton("W"), Qt::LeftButton);
+        QCOMPARE(listedKeys(p), QVector<qint64>({wang, wei})); // 王 before 魏
+    }
+
+    // The left pane's 搜索 over 所有 fields of a large account shows its
+    // progress with 取消 from its start; 取消 leaves the list as it was, and
+    // run to its end it lists every contact holding the text, by name.
+    void allFieldsSearchUnderProgress_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("取消") << true;
+        QTest::newRow("to its end") << false;
+    }
+    void allFieldsSearchUnderProgress()
+    {
+        QFETCH(bool, cancel);
+        {
+            Transaction t(Db());
+            for (int i = 0; i < 3200; ++i)
+                insertRow("insert into userinfo (nodetype,nodelevel,nodeparentkey,uname,ufz,kzfield2) values (2,1,0,?,?,'2')",
+                          {QStringLiteral("联系人%1").arg(i % 97), i % 3 ? QStringLiteral("平常") : QStringLiteral("墨舟会员")});
+            QVERIFY(t.commit());
+        }
+        ContactsPage* p = contacts();
+        QVERIFY(p);
+        QTest::mouseClick(p->letterButton("Z"), Qt::LeftButton);
+        const QVector<qint64> before = listedKeys(p);
+        ContactCategoryPane* pane = p->categoryPane();
+        pane->pages()->setCurrentIndex(pane->pages()->count() - 1); // 搜索
+        auto* all = pane->findChild<QRadioButton*>("searchChoice7");
+        QVERIFY(all);
+        all->click();
+        pane->findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("会员"));
+        ProgressWatch watch(24 * 3600 * 1000); // only a dialog shown from the start
+        watch.restart(cancel);
+        QTest::mouseClick(pane->findChild<QPushButton*>("searchButton"), Qt::LeftButton);
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        if (cancel) {
+            QCOMPARE(listedKeys(p), before);
+        } else {
+            const QVector<qint64> expected =
+                keysOf("select keyid from userinfo where nodetype=2 and ufz like '%会员%' order by uname collate GBK");
+            QCOMPARE(expected.size(), 1067);
+            QCOMPARE(listedKeys(p), expected);
+        }
+        // The page answers as before.
+        QTest::mouseClick(p->letterButton("L"), Qt::LeftButton);
+        QVERIFY(p->listModel()->rowCount() >= 3200);
     }
 
     // 任务 › 回顾&搜索 with a keyword that most tasks hold: progress with
@@ -287,6 +434,15 @@ private Q_SLOTS:
         const QString plan = planText(ScheduleReviewStore::occurrencesSql(c, params), params);
         QVERIFY2(plan.contains("USING INDEX"), qPrintable(plan));
         QVERIFY2(!plan.contains("TEMP B-TREE FOR ORDER BY"), qPrintable(plan));
+    }
+
+    // The letter bar's statement is served by the index of initials.
+    void letterIsServedByItsIndex()
+    {
+        const QString letter = planText(ContactInitials::letterSql(), {QStringLiteral("W")});
+        QVERIFY2(letter.contains("userinitial USING PRIMARY KEY (initial=?)"), qPrintable(letter));
+        QVERIFY2(letter.contains("userinfo USING INTEGER PRIMARY KEY"), qPrintable(letter));
+        QVERIFY2(!letter.contains("SCAN TABLE"), qPrintable(letter));
     }
 };
 
