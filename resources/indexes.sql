@@ -122,3 +122,10 @@ create index if not exists ix_userinitial_keyid on userinitial (keyid);
 create table if not exists userinitialpending (keyid integer primary key);
 create trigger if not exists tr_userinfo_initial_new after insert on userinfo begin insert or ignore into userinitialpending (keyid) values (new.keyid); end;
 create trigger if not exists tr_userinfo_initial_renamed after update of uname on userinfo begin insert or ignore into userinitialpending (keyid) values (new.keyid); end;
+-- The to-do list's filter menus: the distinct labels in use and the tasks'
+-- distinct environments, times and energies, each found as one step along
+-- its index from the value before (the non-empty values alone).
+create index if not exists ix_tasklinkplace_placename on tasklinkplace (placename) where placename<>'';
+create index if not exists ix_mytask_gzhj on mytask (gzhj) where gzhj<>'';
+create index if not exists ix_mytask_sytime on mytask (sytime) where sytime<>'';
+create index if not exists ix_mytask_xqjl on mytask (xqjl) where xqjl<>'';

@@ -1,6 +1,7 @@
 #include "tasks/TodoListPage.h"
 
 #include "core/DataModule.h"
+#include "core/ReadInTurns.h"
 #include "platform/MsgBox.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TodoListModel.h"
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 TodoListPage::TodoListPage(QWidget* parent) : QWidget(parent)
@@ -54,7 +56,11 @@ TodoListPage::TodoListPage(QWidget* parent) : QWidget(parent)
     v->addWidget(list_, 1);
     model_->onUserCheck = [this](int id, Qt::CheckState state) { return checkRow(id, state); };
     setOrderByIndex(0);
+    walkTurns_ = new ReadInTurns(this);
+    walkTurns_->signOver(list_, QStringLiteral("正在整理待办事项..."));
 }
+
+TodoListPage::~TodoListPage() = default;
 
 TodoListView* TodoListPage::list()
 {
@@ -78,6 +84,8 @@ QMenu* TodoListPage::filterMenu(TodoListRules::FilterKind kind)
 
 void TodoListPage::followTree(bool menus)
 {
+    // A walk under way reads the tree as it was.
+    dropWalk();
     if (menus) std::fill(std::begin(menusBehind_), std::end(menusBehind_), true);
     rowsBehind_ = true;
     if (isVisible()) catchUp();
@@ -160,9 +168,48 @@ void TodoListPage::rebuild(QAction* item)
 {
     rowsBehind_ = false;
     if (item) applyFilterItem(item);
+    dropWalk();
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
+    if (!forest) {
+        showRows({});
+        return;
+    }
+    auto walk = std::make_unique<TodoCollect>(*forest, filter());
+    // A large tree (counted first) is walked over turns of the event loop
+    // under the list's sign; its rows take their place in one piece.
+    if (!ReadInTurns::takesTurns(forest->count())) {
+        while (!walk->step(INT_MAX)) {
+        }
+        showRows(walk->takeRows());
+        return;
+    }
+    walk_ = std::move(walk);
+    walkStale_ = false;
+    walkTurns_->start(
+        [this](int rows) {
+            // The tree went while its owner did not say so: read it anew.
+            if (!forestSource || forestSource() != walk_->forest()) return walkStale_ = true;
+            return walk_->step(rows * 8);
+        },
+        [this] {
+            const std::unique_ptr<TodoCollect> walk = std::move(walk_);
+            if (walkStale_) rebuild();
+            else showRows(walk->takeRows());
+        });
+}
+
+bool TodoListPage::rebuilding() const { return walkTurns_->running(); }
+
+void TodoListPage::dropWalk()
+{
+    walkTurns_->cancel();
+    walk_.reset();
+}
+
+void TodoListPage::showRows(QVector<TaskRow> rows)
+{
     list_->setUpdatesEnabled(false);
-    model_->setRows(forest ? TodoListRules::collect(*forest, filter()) : QVector<TaskRow>());
+    model_->setRows(std::move(rows));
     list_->setUpdatesEnabled(true);
 }
 

@@ -14,11 +14,13 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class ReadInTurns;
 class TodoListModel;
 class TodoListView;
 
@@ -26,6 +28,7 @@ class TodoListPage : public QWidget {
     Q_OBJECT
 public:
     explicit TodoListPage(QWidget* parent = nullptr);
+    ~TodoListPage() override;
 
     // The tree the list is derived from (nullptr: none). A task this panel
     // changes reaches it again through the notice hub and the task view.
@@ -72,11 +75,16 @@ public:
     // Completes a task from its row's box: asks, stores, refreshes.
     bool checkRow(int id, Qt::CheckState state);
 
+    // Whether the list is being rebuilt over turns of the event loop.
+    bool rebuilding() const;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     void applyFilterItem(QAction* item);
+    void showRows(QVector<TaskRow> rows);
+    void dropWalk();
 
     QToolBar* bar_;
     QAction* refresh_;
@@ -85,6 +93,10 @@ private:
     TodoListModel* model_;
     TodoListView* list_;
     bool rowsBehind_ = false;
+    // A rebuild of a large tree's list, walked over turns.
+    ReadInTurns* walkTurns_ = nullptr;
+    std::unique_ptr<TodoCollect> walk_;
+    bool walkStale_ = false;
     bool menusBehind_[4] = {};
     // The first filling reads the values from the account, as the page
     // would have read them when it was made; later ones follow the tree.

@@ -2,8 +2,10 @@
 
 #include <QSet>
 #include <algorithm>
+#include <climits>
 
 #include "platform/Database.h"
+#include "platform/Gbk.h"
 #include "platform/RunSql.h"
 #include "tasks/TaskRowRules.h"
 
@@ -31,27 +33,6 @@ TaskRow parentRow(const TaskRow& t)
     r.ModifiedText.clear();
     r.CompletionTime = QDateTime();
     return r;
-}
-
-void collectChain(const TaskForest& forest, const QVector<int>& chain, int parentId, const TodoFilter& filter,
-                  QVector<TaskRow>& out)
-{
-    bool handled = false;
-    for (int id : chain) {
-        const TaskForest::Node* n = forest.node(id);
-        if (!n || n->task.isCompleted()) continue;
-        handled = true;
-        const QVector<int>& children = forest.childrenOf(id);
-        if (!children.isEmpty()) {
-            collectChain(forest, children, id, filter, out);
-            continue;
-        }
-        if (TodoListRules::passes(n->task, filter)) out.append(leafRow(n->task));
-    }
-    if (handled || parentId == TaskForest::RootId) return;
-    // Every subtask is completed: the task itself is the next action.
-    const TaskForest::Node* parent = forest.node(parentId);
-    if (parent && !parent->task.isCompleted()) out.append(parentRow(parent->task));
 }
 
 } // namespace
@@ -117,33 +98,86 @@ bool TodoListRules::passes(const TaskRow& task, const TodoFilter& filter)
 
 QVector<TaskRow> TodoListRules::collect(const TaskForest& forest, const TodoFilter& filter)
 {
-    QVector<TaskRow> rows;
-    collectChain(forest, forest.childrenOf(TaskForest::RootId), TaskForest::RootId, filter, rows);
-    return rows;
+    TodoCollect walk(forest, filter);
+    while (!walk.step(INT_MAX)) {
+    }
+    return walk.takeRows();
+}
+
+TodoCollect::TodoCollect(const TaskForest& forest, const TodoFilter& filter) : forest_(forest), filter_(filter)
+{
+    stack_.push_back({&forest.childrenOf(TaskForest::RootId), 0, TaskForest::RootId, false});
+}
+
+bool TodoCollect::step(int tasks)
+{
+    for (int visited = 0; visited < tasks && !stack_.empty();) {
+        Frame& f = stack_.back();
+        if (f.at >= f.chain->size()) {
+            const bool handled = f.handled;
+            const int parentId = f.parentId;
+            stack_.pop_back();
+            if (handled || parentId == TaskForest::RootId) continue;
+            // Every subtask is completed: the task itself is the next action.
+            const TaskForest::Node* parent = forest_.node(parentId);
+            if (parent && !parent->task.isCompleted()) rows_.append(parentRow(parent->task));
+            continue;
+        }
+        const int id = (*f.chain)[f.at++];
+        ++visited;
+        const TaskForest::Node* n = forest_.node(id);
+        if (!n || n->task.isCompleted()) continue;
+        f.handled = true;
+        const QVector<int>& children = forest_.childrenOf(id);
+        // (f is not used past this point: the push may move it.)
+        if (!children.isEmpty()) {
+            stack_.push_back({&children, 0, id, false});
+            continue;
+        }
+        if (TodoListRules::passes(n->task, filter_)) rows_.append(leafRow(n->task));
+    }
+    return stack_.empty();
+}
+
+QString TodoListRules::filterValueStepSql(FilterKind kind, bool first)
+{
+    // The columns are fixed names; the index of each holds its non-empty
+    // values only (resources/indexes.sql), and the term "<>''" lets the
+    // statement use it.
+    QString column, table;
+    switch (kind) {
+    case LabelFilter: column = QStringLiteral("placename"), table = QStringLiteral("tasklinkplace"); break;
+    case EnvironmentFilter: column = QStringLiteral("gzhj"), table = QStringLiteral("mytask"); break;
+    case TimeFilter: column = QStringLiteral("sytime"), table = QStringLiteral("mytask"); break;
+    case EnergyFilter: column = QStringLiteral("xqjl"), table = QStringLiteral("mytask"); break;
+    }
+    return QStringLiteral("select %1 from %2 where %1<>''%3 order by %1 limit 1")
+        .arg(column, table, first ? QString() : QStringLiteral(" and %1>?").arg(column));
 }
 
 QStringList TodoListRules::filterValues(Database& db, FilterKind kind)
 {
-    QString sql;
-    switch (kind) {
-    case LabelFilter:
-        sql = QStringLiteral("select placename from tasklinkplace where placename is not null and placename<>'' "
-                             "group by placename order by placename collate GBK");
-        break;
-    case EnvironmentFilter:
-        sql = QStringLiteral("select gzhj from mytask where gzhj is not null and trim(gzhj)<>'' group by gzhj");
-        break;
-    case TimeFilter:
-        sql = QStringLiteral("select sytime from mytask where sytime is not null and trim(sytime)<>'' group by sytime");
-        break;
-    case EnergyFilter:
-        sql = QStringLiteral("select xqjl from mytask where xqjl is not null and trim(xqjl)<>'' group by xqjl");
-        break;
-    }
+    // Blank as trim() sees it: nothing but spaces (labels are never blank).
+    auto blank = [](const QString& v) {
+        for (QChar c : v)
+            if (c != QLatin1Char(' ')) return false;
+        return true;
+    };
     QStringList values;
-    SqlQuery q(&db);
-    if (!RunSql(q, sql)) return values;
-    for (; !q.eof(); q.next()) values << q.value(0).toString();
+    QVariant last;
+    for (;;) {
+        SqlQuery q(&db);
+        const bool first = !last.isValid();
+        if (!RunSql(q, filterValueStepSql(kind, first), first ? QVariantList() : QVariantList{last})) return {};
+        if (q.eof()) break;
+        last = q.value(0);
+        if (last.isNull()) break;
+        const QString v = last.toString();
+        if (kind == LabelFilter || !blank(v)) values << v;
+    }
+    // Labels in name order.
+    if (kind == LabelFilter)
+        std::stable_sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return Gbk::compare(a, b) < 0; });
     return values;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <vector>
 
 class Database;
 
@@ -67,9 +68,15 @@ public:
     static QVector<TaskRow> collect(const TaskForest& forest, const TodoFilter& filter);
 
     // The values a filter menu offers, in menu order (labels in name order,
-    // the other three the distinct non-blank values). Empty when the
-    // statement fails.
+    // the other three the distinct non-blank values by their UTF-8 bytes).
+    // Each distinct value is one step along the column's index (a
+    // statement of one row), so the read is as long as the menu, not as
+    // the account. Empty when a statement fails.
     static QStringList filterValues(Database& db, FilterKind kind);
+    // The statement of one step of filterValues: the first value after
+    // the one bound (one parameter; the first step binds none and finds
+    // the smallest value).
+    static QString filterValueStepSql(FilterKind kind, bool first);
     // The same values of the environment, time and energy menus taken from
     // the tasks in memory (labels: none; their menu reads the label links):
     // the distinct values that are not blank, in the order the statement
@@ -87,4 +94,28 @@ public:
 
     // Sort column and direction of the to-do list for [TASK] OrderByIndex.
     static QPair<int, Qt::SortOrder> initialSort(int orderByIndex);
+};
+
+// The walk of TodoListRules::collect in steps, for a list rebuilt over
+// turns of the event loop: the forest must stay as it is until the walk
+// is done (its owner drops the walk when the tree changes).
+class TodoCollect {
+public:
+    TodoCollect(const TaskForest& forest, const TodoFilter& filter);
+    // Visits up to tasks more tasks; true once the walk is done.
+    bool step(int tasks);
+    const TaskForest* forest() const { return &forest_; }
+    QVector<TaskRow> takeRows() { return std::move(rows_); }
+
+private:
+    struct Frame {
+        const QVector<int>* chain;
+        qsizetype at;
+        int parentId;
+        bool handled;
+    };
+    const TaskForest& forest_;
+    TodoFilter filter_;
+    std::vector<Frame> stack_;
+    QVector<TaskRow> rows_;
 };

@@ -444,6 +444,104 @@ private Q_SLOTS:
         QVERIFY2(letter.contains("userinfo USING INTEGER PRIMARY KEY"), qPrintable(letter));
         QVERIFY2(!letter.contains("SCAN TABLE"), qPrintable(letter));
     }
+
+    // Each step of the to-do list's filter menus is one entry of an index.
+    void filterMenusAreServedByIndexes()
+    {
+        for (int k = TodoListRules::LabelFilter; k <= TodoListRules::EnergyFilter; ++k) {
+            const auto kind = TodoListRules::FilterKind(k);
+            for (bool first : {true, false}) {
+                const QString plan = planText(TodoListRules::filterValueStepSql(kind, first),
+                                              first ? QVariantList() : QVariantList{QStringLiteral("x")});
+                QVERIFY2(plan.contains("COVERING INDEX") && !plan.contains("TEMP B-TREE"), qPrintable(plan));
+            }
+        }
+    }
+
+    // 墨舟今日 › 待办事项, first click: the filter menus offer the values of
+    // the grouped statements of before, and a large tree's list is walked
+    // over turns into the rows the walk at once gives.
+    void todayTodoTabFromIndexesAndTurns()
+    {
+        const char* envs[] = {"办公室", "家", "  ", "", "路上"};
+        {
+            Transaction t(Db());
+            for (int i = 0; i < 300; ++i) {
+                const qint64 id = insertRow(
+                    "insert into mytask (rctitle,parentid,nodelevel,nodeindex,progress,gzhj,sytime,xqjl) values (?,0,0,?,?,?,?,?)",
+                    {QStringLiteral("任务%1").arg(i), i, i % 4 == 0 ? 100 : 0, QString::fromUtf8(envs[i % 5]),
+                     QStringLiteral("%1小时").arg(i % 3), i % 2 ? QVariant(QStringLiteral("高")) : QVariant()});
+                if (i % 3 == 0)
+                    insertRow("insert into tasklinkplace (taskid,placename) values (?,?)",
+                              {id, i % 2 ? QStringLiteral("工作") : QStringLiteral("阅读")});
+                if (i % 10 == 0)
+                    insertRow("insert into mytask (rctitle,parentid,nodelevel,nodeindex,progress) values (?,?,1,0,?)",
+                              {QStringLiteral("子任务%1").arg(i), id, i % 20 ? 0 : 100});
+            }
+            QVERIFY(t.commit());
+        }
+        ReadInTurns::rowsReadInTurns = 1;
+        QVERIFY(main_->showView(ViewKind::Today));
+        auto* tabs = main_->view(ViewKind::Today)->findChild<QTabBar*>("tabs");
+        QVERIFY(tabs);
+        int todo = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("待办事项")) todo = i;
+        QVERIFY(todo >= 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(todo).center());
+        auto* panel = main_->findChild<TodoListPage*>("tasklistPanel");
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY(!panel->rebuilding());
+        auto* tasks = qobject_cast<TasksPage*>(main_->view(ViewKind::Task));
+        QVERIFY(tasks);
+        QTRY_VERIFY(!tasks->loading());
+        QTRY_VERIFY(!panel->rebuilding());
+        // The menus: what the statements of before gave.
+        auto values = [](const QString& sql) {
+            QStringList out{TodoFilter::all()};
+            SqlQuery q(&Db());
+            if (RunSql(q, sql))
+                for (; !q.eof(); q.next()) out << q.value(0).toString();
+            return out;
+        };
+        auto offered = [panel](TodoListRules::FilterKind kind) {
+            QStringList out;
+            for (QAction* a : panel->filterMenu(kind)->actions()) out << a->text();
+            return out;
+        };
+        QCOMPARE(offered(TodoListRules::LabelFilter),
+                 values("select placename from tasklinkplace where placename is not null and placename<>'' "
+                        "group by placename order by placename collate GBK"));
+        QCOMPARE(offered(TodoListRules::EnvironmentFilter),
+                 values("select gzhj from mytask where gzhj is not null and trim(gzhj)<>'' group by gzhj"));
+        QCOMPARE(offered(TodoListRules::TimeFilter),
+                 values("select sytime from mytask where sytime is not null and trim(sytime)<>'' group by sytime"));
+        QCOMPARE(offered(TodoListRules::EnergyFilter),
+                 values("select xqjl from mytask where xqjl is not null and trim(xqjl)<>'' group by xqjl"));
+        // The list: the rows of the walk at once, filtered or not.
+        const TaskForest* forest = panel->forestSource();
+        QVERIFY(forest);
+        for (const QString& env : {TodoFilter::all(), QStringLiteral("家")}) {
+            QAction* item = nullptr;
+            for (QAction* a : panel->filterMenu(TodoListRules::EnvironmentFilter)->actions())
+                if (a->text() == env) item = a;
+            QVERIFY(item);
+            item->trigger();
+            QVERIFY(panel->rebuilding());
+            QTRY_VERIFY(!panel->rebuilding());
+            TodoFilter f;
+            f.environment = env;
+            QVector<int> expected;
+            for (const TaskRow& t : TodoListRules::collect(*forest, f)) expected << t.Id;
+            QVector<int> listed;
+            for (int r = 0; r < panel->model()->rowCount(); ++r) listed << panel->model()->idAt(r);
+            std::sort(expected.begin(), expected.end());
+            std::sort(listed.begin(), listed.end());
+            QVERIFY(!expected.isEmpty());
+            QCOMPARE(listed, expected);
+        }
+    }
 };
 
 QM_TEST_MAIN(TestBoundedReads)
