@@ -8,6 +8,7 @@
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
+#include "core/ReadInTurns.h"
 #include "gtd/GoalScaledPicture.h"
 #include "gtd/Gtd.h"
 #include "gtd/GoalsPage.h"
@@ -72,7 +73,7 @@ QPixmap goalEditorDefaultPicture(const QSize& size)
     return pm;
 }
 
-QIcon goalListIcon(int icon)
+QIcon goalListIconMade(int icon)
 {
     static const char* const glyphs[] = {"任", "日", "资", "记", "备"};
     QPixmap pm(16, 16);
@@ -91,7 +92,24 @@ QIcon goalListIcon(int icon)
     return QIcon(pm);
 }
 
+// The list icons are drawn once per kind, however many rows show them.
+QIcon goalListIcon(int icon)
+{
+    static QIcon made[5];
+    QIcon& i = made[std::clamp(icon, 0, 4)];
+    if (i.isNull()) i = goalListIconMade(std::clamp(icon, 0, 4));
+    return i;
+}
+
+QIcon goalContactIconMade();
+
 QIcon goalContactIcon()
+{
+    static const QIcon made = goalContactIconMade();
+    return made;
+}
+
+QIcon goalContactIconMade()
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -136,6 +154,9 @@ GoalEditor::GoalEditor(QWidget* parent) : QWidget(parent, Qt::Window)
     v->addWidget(buildFields());
     buildTabs();
     v->addWidget(tabs, 1);
+    linkRead_ = new ReadInTurns(this);
+    for (QTreeView* list : {taskList, documentList, memoList, moneyList})
+        linkRead_->signOver(list, QStringLiteral("正在读取..."));
     resize(750, 586);
     EditorRegistry::add(this);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
@@ -622,6 +643,8 @@ void GoalEditor::clearWindow()
     NewPicturePath.clear();
     dreamBoard->setChecked(false);
     dreamBoard->setVisible(false);
+    linkRead_->cancel();
+    linkReading_.reset();
     for (QStandardItemModel* m : {taskModel, contactModel, documentModel, memoModel, moneyModel}) m->removeRows(0, m->rowCount());
     attachments->clear();
     createdBox->clear();
@@ -669,9 +692,12 @@ void GoalEditor::addListRow(QStandardItemModel* model, const GoalLinkRow& row)
     first->setData(row.link.kind, KindRole);
     first->setData(row.link.progress, ProgressRole);
     if (row.link.progress == 100 && (row.link.kind == GoalLinkTask || row.link.kind == GoalLinkSchedule)) {
-        QFont f;
-        f.setStrikeOut(true);
-        first->setFont(f);
+        static const QFont struck = [] {
+            QFont f;
+            f.setStrikeOut(true);
+            return f;
+        }();
+        first->setFont(struck);
         first->setForeground(Settings().DoneFontColor);
     }
     model->appendRow({first, new QStandardItem(row.date1), new QStandardItem(row.date2)});
@@ -710,15 +736,8 @@ void GoalEditor::loadGoal(qint64 id)
         }
         PreviousState = r->tagstate;
         fillTimes(*r);
-        for (const GoalLinkRow& row : store.linkedTasksAndSchedules(id)) addListRow(taskModel, row);
-        for (const GoalLink& c : store.linkedContacts(id)) {
-            auto* item = new QStandardItem(goalContactIcon(), c.text);
-            item->setData(c.recordId, RecordIdRole);
-            contactModel->appendRow(item);
-        }
-        for (const GoalLinkRow& row : store.linkedDocuments(id)) addListRow(documentModel, row);
-        for (const GoalLinkRow& row : store.linkedMemos(id)) addListRow(memoModel, row);
-        loadMoneyRows();
+        readLinks({GoalLinkRead::Part::Tasks, GoalLinkRead::Part::Schedules, GoalLinkRead::Part::Contacts,
+                   GoalLinkRead::Part::Documents, GoalLinkRead::Part::Memos, GoalLinkRead::Part::Money});
     }
     changed_ = 0;
     contactsChanged_ = false;
@@ -729,24 +748,74 @@ void GoalEditor::loadGoal(qint64 id)
 
 void GoalEditor::loadMoneyRows()
 {
+    finishLinks();
     moneyModel->removeRows(0, moneyModel->rowCount());
-    double income = 0, expense = 0;
-    for (const GoalMoneyRow& m : GoalStore(Db()).moneyRows(CurrentGoalId)) {
-        income += m.income;
-        expense += m.expense;
-        auto money = [](double v) { return v > 0 ? QString::asprintf("%.2f￥", v) : QString(); };
-        auto* in = new QStandardItem(money(m.income));
-        in->setForeground(QColor(0x00, 0x80, 0x00));
-        auto* out = new QStandardItem(money(m.expense));
-        out->setForeground(QColor(0xC0, 0x00, 0x00));
-        auto* first = new QStandardItem(m.itemName);
-        first->setData(m.id, RecordIdRole);
-        moneyModel->appendRow({first, new QStandardItem(m.date.isValid() ? m.date.toString(QStringLiteral("yyyy-MM-dd")) : QString()),
-                               new QStandardItem(m.remark), in, out});
+    readLinks({GoalLinkRead::Part::Money});
+}
+
+void GoalEditor::readLinks(const QVector<GoalLinkRead::Part>& parts)
+{
+    if (parts.contains(GoalLinkRead::Part::Money)) income_ = expense_ = 0;
+    auto read = std::make_unique<GoalLinkRead>(Db(), CurrentGoalId, parts);
+    read->onLink = [this](const GoalLinkRow& row) {
+        addListRow(row.link.kind == GoalLinkTask || row.link.kind == GoalLinkSchedule ? taskModel
+                   : row.link.kind == GoalLinkMemo                                     ? memoModel
+                                                                                       : documentModel,
+                   row);
+    };
+    read->onContact = [this](const GoalLink& c) {
+        auto* item = new QStandardItem(goalContactIcon(), c.text);
+        item->setData(c.recordId, RecordIdRole);
+        contactModel->appendRow(item);
+    };
+    read->onMoney = [this](const GoalMoneyRow& m) { addMoneyRow(m); };
+    // Short lists are there at once; long ones go on over turns of the
+    // event loop, their rows shown as they come. Whatever reads or changes
+    // the lists first completes them (finishLinks).
+    if (read->step(ReadInTurns::rowsReadInTurns / 5)) {
+        showMoneyTotals();
+        return;
     }
-    incomeLabel->setText(QString::asprintf("收入：%.2f￥", income));
-    expenseLabel->setText(QString::asprintf("支出：%.2f￥", expense));
-    balanceLabel->setText(QString::asprintf("结余：%.2f￥", income - expense));
+    linkReading_ = std::move(read);
+    linkRead_->start([this](int rows) { return linkReading_->step(rows); },
+                     [this] {
+                         linkReading_.reset();
+                         showMoneyTotals();
+                     });
+}
+
+void GoalEditor::finishLinks()
+{
+    if (!linkReading_) return;
+    linkRead_->cancel();
+    const std::unique_ptr<GoalLinkRead> read = std::move(linkReading_);
+    read->readAll();
+    showMoneyTotals();
+}
+
+bool GoalEditor::readingLinks() const { return linkRead_->running(); }
+
+void GoalEditor::addMoneyRow(const GoalMoneyRow& m)
+{
+    income_ += m.income;
+    expense_ += m.expense;
+    auto money = [](double v) { return v > 0 ? QString::asprintf("%.2f￥", v) : QString(); };
+    static const QColor incomeColour(0x00, 0x80, 0x00), expenseColour(0xC0, 0x00, 0x00);
+    auto* in = new QStandardItem(money(m.income));
+    in->setForeground(incomeColour);
+    auto* out = new QStandardItem(money(m.expense));
+    out->setForeground(expenseColour);
+    auto* first = new QStandardItem(m.itemName);
+    first->setData(m.id, RecordIdRole);
+    moneyModel->appendRow({first, new QStandardItem(m.date.isValid() ? m.date.date().toString(Qt::ISODate) : QString()),
+                           new QStandardItem(m.remark), in, out});
+}
+
+void GoalEditor::showMoneyTotals()
+{
+    incomeLabel->setText(QString::asprintf("收入：%.2f￥", income_));
+    expenseLabel->setText(QString::asprintf("支出：%.2f￥", expense_));
+    balanceLabel->setText(QString::asprintf("结余：%.2f￥", income_ - expense_));
 }
 
 void GoalEditor::showPicture(const QImage& img)
@@ -790,6 +859,7 @@ QVector<GoalLink> GoalEditor::contactsShown() const
 
 bool GoalEditor::saveGoal()
 {
+    finishLinks();
     // A percentage typed but not yet checked is checked now; a refused one
     // keeps the window open with its edits.
     if (percentBox->text() != QString::number(upDownPosition) + QLatin1Char('%') && !applyPercentText(true)) return false;
@@ -1059,6 +1129,7 @@ void GoalEditor::leaveAccount()
 
 void GoalEditor::addLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind)
 {
+    finishLinks();
     QStandardItemModel* model = nullptr;
     if (kind == GoalLinkTask || kind == GoalLinkSchedule) model = taskModel;
     else if (kind == GoalLinkReference || kind == GoalLinkDiary) model = documentModel;
@@ -1192,6 +1263,7 @@ void GoalEditor::openLinkedRow()
 
 void GoalEditor::unlinkSelected(QTreeView* list)
 {
+    finishLinks();
     auto* model = qobject_cast<QStandardItemModel*>(list->model());
     const QModelIndex i = list->currentIndex();
     if (!model || !i.isValid()) return;
@@ -1205,6 +1277,7 @@ void GoalEditor::unlinkSelected(QTreeView* list)
 
 void GoalEditor::addContacts()
 {
+    finishLinks();
     QVector<PickerContact> chosen;
     for (int r = 0; r < contactModel->rowCount(); ++r)
         chosen.append({contactModel->item(r, 0)->data(RecordIdRole).toLongLong(), contactModel->item(r, 0)->text(), 2});
@@ -1221,6 +1294,7 @@ void GoalEditor::addContacts()
 
 void GoalEditor::removeContacts()
 {
+    finishLinks();
     QListView* list = goalContactView(this);
     if (!list) return;
     QList<int> rows;

@@ -9,10 +9,12 @@
 // again raises it.
 #include "core/EditorKinds.h"
 #include "core/EditorRegistry.h"
+#include "gtd/GoalLinkRead.h"
 #include "gtd/GoalStore.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class AttachmentList;
 class QCheckBox;
@@ -28,6 +30,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class LinkTextEdit;
+class ReadInTurns;
 
 class GoalEditor : public QWidget, public RecordEditor {
     Q_OBJECT
@@ -40,7 +43,10 @@ public:
     // Every open goal editor.
     static QList<GoalEditor*> openEditors();
 
+    // Shows the goal; its lists of linked records read over turns when
+    // they are long (readingLinks() meanwhile).
     void loadGoal(qint64 id);
+    bool readingLinks() const;
     // Writes the window (goal, links, contacts, attachments); false when
     // nothing could be stored.
     bool saveGoal();
@@ -154,6 +160,13 @@ private:
     void clearWindow();
     // The 记账 tab's records of the goal and their sums.
     void loadMoneyRows();
+    // Reads those parts of the goal's linked records into the lists: a
+    // short read at once, a long one over turns.
+    void readLinks(const QVector<GoalLinkRead::Part>& parts);
+    // Completes a read of the lists still under way.
+    void finishLinks();
+    void addMoneyRow(const GoalMoneyRow& m);
+    void showMoneyTotals();
     void fillTimes(const GoalRecord& r);
     void setModified(unsigned field);
     void markChanged(unsigned field);
@@ -174,4 +187,7 @@ private:
     bool checkingPercent_ = false;
     QString refusedPercent_; // the percentage text last refused (null: none)
     QPixmap defaultPicture_;
+    ReadInTurns* linkRead_ = nullptr;
+    std::unique_ptr<GoalLinkRead> linkReading_;
+    double income_ = 0, expense_ = 0;
 };

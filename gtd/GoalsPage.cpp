@@ -4,6 +4,7 @@
 #include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
 #include "core/ReadInTurns.h"
+#include "gtd/GoalLinkRead.h"
 #include "core/InternalLink.h"
 #include "core/DataModule.h"
 #include "core/SharedServices.h"
@@ -87,8 +88,11 @@ QIcon goalRelatedIcon(const QString& kind)
                                    QStringLiteral("备忘录"), QStringLiteral("关联人")};
     static const QStringList glyphs{QStringLiteral("任"), QStringLiteral("日"), QStringLiteral("资"), QStringLiteral("记"),
                                     QStringLiteral("备"), QStringLiteral("人")};
+    // Drawn once per kind, however many rows show it.
+    static QIcon made[6];
     const int i = std::max(0, int(kinds.indexOf(kind)));
-    return goalGlyphIcon(glyphs[i], QColor(0x4A, 0x7A, 0xB0));
+    if (made[i].isNull()) made[i] = goalGlyphIcon(glyphs[i], QColor(0x4A, 0x7A, 0xB0));
+    return made[i];
 }
 
 } // namespace
@@ -294,6 +298,8 @@ void GoalsPage::buildSidePanel()
     related->setEditTriggers(QAbstractItemView::NoEditTriggers);
     related->setColumnWidth(0, 26);
     connect(related, &QTreeView::doubleClicked, this, &GoalsPage::openRelated);
+    relatedRead_ = new ReadInTurns(this);
+    relatedRead_->signOver(related, QStringLiteral("正在读取关联项..."));
     v->addWidget(related, 1);
     caption(QStringLiteral("总结"));
     summary = new LinkTextEdit(side);
@@ -628,7 +634,7 @@ void GoalsPage::showSidePanels()
     const QSignalBlocker b1(analysis), b2(summary);
     showSideText(analysis, QString(), false, analysisCut_);
     showSideText(summary, QString(), false, summaryCut_);
-    relatedModel->removeRows(0, relatedModel->rowCount());
+    clearRelated();
     picture->setPixmap(goalDefaultPicture(picture->size()));
     picture->setToolTip(QString());
     CurrentGoalId = 0;
@@ -657,26 +663,61 @@ void GoalsPage::showSideText(LinkTextEdit* box, const QString& text, bool goesOn
     box->setToolTip(cut ? QStringLiteral("内容较长，这里只显示开头部分；全文请在目标编辑器中查看和修改。") : QString());
 }
 
+void GoalsPage::clearRelated()
+{
+    relatedRead_->cancel();
+    relatedReading_.reset();
+    relatedModel->removeRows(0, relatedModel->rowCount());
+}
+
 void GoalsPage::loadRelated()
 {
-    relatedModel->removeRows(0, relatedModel->rowCount());
+    clearRelated();
     if (CurrentGoalId <= 0) return;
-    QFont done;
-    done.setStrikeOut(true);
-    for (const GoalNode& t : GoalStore(Db()).relatedItems(CurrentGoalId)) {
-        auto* kind = new QStandardItem(goalRelatedIcon(t.taglx), QString());
-        kind->setData(t.id, Qt::UserRole + 1);
-        kind->setData(t.taglx, Qt::UserRole + 2);
-        kind->setToolTip(t.taglx);
-        auto* title = new QStandardItem(t.tagname);
-        title->setToolTip(t.tagname);
-        if (t.tagjd == 100 && (t.taglx == QStringLiteral("任务") || t.taglx == QStringLiteral("日程"))) {
-            title->setFont(done);
-            title->setForeground(Settings().DoneFontColor);
+    using Part = GoalLinkRead::Part;
+    auto read = std::make_unique<GoalLinkRead>(
+        Db(), CurrentGoalId, QVector<Part>{Part::Tasks, Part::Schedules, Part::Contacts, Part::Documents, Part::Memos});
+    read->onLink = [this](const GoalLinkRow& r) {
+        QString kind;
+        switch (r.link.kind) {
+        case GoalLinkTask: kind = QStringLiteral("任务"); break;
+        case GoalLinkSchedule: kind = QStringLiteral("日程"); break;
+        case GoalLinkReference: kind = QStringLiteral("资料"); break;
+        case GoalLinkDiary: kind = QStringLiteral("日记"); break;
+        default: kind = QStringLiteral("备忘录"); break;
         }
-        relatedModel->appendRow({kind, title});
-    }
+        const bool done = r.link.progress == 100 && (r.link.kind == GoalLinkTask || r.link.kind == GoalLinkSchedule);
+        appendRelated(r.link.recordId, kind, r.caption, done);
+    };
+    read->onContact = [this](const GoalLink& c) { appendRelated(c.recordId, QStringLiteral("关联人"), c.text, false); };
+    // A short list is there at once; a long one goes on over turns of the
+    // event loop, its rows shown as they come.
+    if (read->step(ReadInTurns::rowsReadInTurns / 5)) return;
+    relatedReading_ = std::move(read);
+    relatedRead_->start([this](int rows) { return relatedReading_->step(rows); }, [this] { relatedReading_.reset(); });
 }
+
+void GoalsPage::appendRelated(qint64 id, const QString& kind, const QString& caption, bool done)
+{
+    auto* kindItem = new QStandardItem(goalRelatedIcon(kind), QString());
+    kindItem->setData(id, Qt::UserRole + 1);
+    kindItem->setData(kind, Qt::UserRole + 2);
+    kindItem->setToolTip(kind);
+    auto* title = new QStandardItem(caption);
+    title->setToolTip(caption);
+    if (done) {
+        static const QFont struck = [] {
+            QFont f;
+            f.setStrikeOut(true);
+            return f;
+        }();
+        title->setFont(struck);
+        title->setForeground(Settings().DoneFontColor);
+    }
+    relatedModel->appendRow({kindItem, title});
+}
+
+bool GoalsPage::readingRelated() const { return relatedRead_->running(); }
 
 void GoalsPage::openRelated(const QModelIndex& index)
 {

@@ -13,7 +13,9 @@
 #include <QModelIndex>
 #include <QVector>
 #include <functional>
+#include <memory>
 
+class GoalLinkRead;
 class GoalTreeModel;
 class QCheckBox;
 class QLabel;
@@ -54,6 +56,8 @@ public:
     // Deletes the goal with its sub-goals and removes its node.
     void deleteGoal(qint64 id);
     QModelIndex findGoalNode(qint64 id) const;
+    // Whether the chosen goal's related list is still being read over turns.
+    bool readingRelated() const;
 
     // ---- Commands
     void newGoal();
@@ -155,4 +159,9 @@ private:
     bool loading_ = false;
     ReadInTurns* goalRead_ = nullptr;
     bool relatedBehind_ = false; // a batch of notices changed related items
+    // The related list's read of a goal with many links, over turns.
+    ReadInTurns* relatedRead_ = nullptr;
+    std::unique_ptr<GoalLinkRead> relatedReading_;
+    void clearRelated();
+    void appendRelated(qint64 id, const QString& kind, const QString& caption, bool done);
 };

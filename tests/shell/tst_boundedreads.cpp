@@ -92,6 +92,49 @@ QVector<qint64> keysOf(const QString& sql, const QVariantList& params = {})
 
 QString planText(const QString& sql, const QVariantList& params = {}) { return QueryPlanOf(sql, params).join(" | "); }
 
+// A goal with records of every kind linked to it (a few tasks and
+// schedule items done), and the goal's id.
+qint64 goalWithManyLinks()
+{
+    const qint64 goal = insertRow("insert into target (pid,nodelevel,nodeindex,tagname,tagjd) values (0,1,0,'大目标',10)", {});
+    for (int i = 0; i < 30; ++i)
+        insertRow("insert into mytask (rctitle,parentid,nodelevel,tagid,progress,startdtime,enddtime) values (?,0,0,?,?,?,?)",
+                  {QStringLiteral("任务%1").arg(i), goal, i % 4 ? 10 : 100, QStringLiteral("2026-01-%1 08:30:00").arg(10 + i % 9),
+                   i % 5 ? QVariant(QStringLiteral("2026-02-01 18:00:00")) : QVariant()});
+    for (int i = 0; i < 10; ++i)
+        insertRow("insert into rcmytask (rctitle,tagid,progress,startdtime,enddtime) values (?,?,?,?,?)",
+                  {QStringLiteral("日程%1").arg(i), goal, i % 3 ? 0 : 100, QStringLiteral("2026-03-0%1 09:15:00").arg(1 + i % 8),
+                   QStringLiteral("1899-12-30 00:00:00")});
+    for (int i = 0; i < 5; ++i)
+        insertRow("insert into taruser (uid,uname,tagid) values (?,?,?)", {100 + i, QStringLiteral("联系人%1").arg(i), goal});
+    for (int i = 0; i < 8; ++i)
+        insertRow("insert into dydoc (title,createdate,updatedate,docmode,tagid,nodetype) values (?,?,?,?,?,'2')",
+                  {EncryptHex(QStringLiteral("资料%1").arg(i)), QStringLiteral("2026-01-02 10:00:00"),
+                   QStringLiteral("2026-01-03 11:11:00"), i % 2, goal});
+    for (int i = 0; i < 6; ++i)
+        insertRow("insert into newnote (nodetitle,createdate,updatedate,nodetype,tagid) values (?,?,?,2,?)",
+                  {QStringLiteral("备忘%1").arg(i), QStringLiteral("2026-01-04 12:00:00"), QStringLiteral("2026-01-05 13:00:00"),
+                   goal});
+    for (int i = 0; i < 12; ++i)
+        insertRow("insert into moneylist (tagid,xmname,szrq,remark,srje,zcje) values (?,?,?,?,?,?)",
+                  {goal, QStringLiteral("项目%1").arg(i), QStringLiteral("2026-01-%1 00:00:00").arg(10 + i), QStringLiteral("说明"),
+                   i % 2 ? 100.5 : 0.0, i % 2 ? 0.0 : 20.25});
+    return goal;
+}
+
+// The rows of a list model: each row's cells' texts joined.
+QStringList rowsOf(const QStandardItemModel* m)
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (const QStandardItem* i = m->item(r, c)) cells << i->text();
+        out << cells.join('|');
+    }
+    return out;
+}
+
 } // namespace
 
 class TestBoundedReads : public QObject {
@@ -541,6 +584,146 @@ private Q_SLOTS:
             QVERIFY(!expected.isEmpty());
             QCOMPARE(listed, expected);
         }
+    }
+
+    // A goal with many linked records: the goal page's related list and the
+    // goal editor's lists are read over turns, their rows those the store's
+    // lists give, in their order; a save while the lists are still read
+    // keeps every link.
+    void goalListsOverTurns()
+    {
+        const qint64 goal = goalWithManyLinks();
+        ReadInTurns::rowsReadInTurns = 25; // five rows at once, then turns
+        QVERIFY(main_->showView(ViewKind::Goal));
+        auto* page = qobject_cast<GoalsPage*>(main_->view(ViewKind::Goal));
+        QVERIFY(page);
+        QTRY_VERIFY(!page->loading());
+        auto* tree = page->findChild<QTreeView*>("goalTree");
+        QVERIFY(tree);
+        tree->setCurrentIndex(QModelIndex());
+        tree->setCurrentIndex(tree->model()->index(0, 0));
+        auto* related = page->findChild<QTreeView*>("related");
+        QVERIFY(related);
+        QVERIFY(page->readingRelated());
+        QTRY_VERIFY(!page->readingRelated());
+        QStringList shown, expected;
+        for (int r = 0; r < related->model()->rowCount(); ++r) {
+            const QModelIndex k = related->model()->index(r, 0);
+            const bool struck = related->model()->index(r, 1).data(Qt::FontRole).value<QFont>().strikeOut();
+            shown << k.data(Qt::UserRole + 2).toString() + k.data(Qt::UserRole + 1).toString() +
+                         related->model()->index(r, 1).data().toString() + (struck ? "~" : "");
+        }
+        for (const GoalNode& t : GoalStore(Db()).relatedItems(goal))
+            expected << t.taglx + QString::number(t.id) + t.tagname +
+                            (t.tagjd == 100 && (t.taglx == "任务" || t.taglx == "日程") ? "~" : "");
+        QCOMPARE(expected.size(), 59);
+        QCOMPARE(shown, expected);
+
+        // The editor: every list as the store's lists give it.
+        Gtd::OpenGoalEditor(goal);
+        GoalEditor* editor = GoalEditor::findEditor(goal);
+        QVERIFY(editor);
+        QVERIFY(editor->readingLinks());
+        QTRY_VERIFY(!editor->readingLinks());
+        GoalStore store(Db());
+        auto linkRows = [](const QVector<GoalLinkRow>& rows) {
+            QStringList out;
+            for (const GoalLinkRow& r : rows) out << r.caption + '|' + r.date1 + '|' + r.date2;
+            return out;
+        };
+        QCOMPARE(rowsOf(editor->taskModel), linkRows(store.linkedTasksAndSchedules(goal)));
+        QCOMPARE(rowsOf(editor->documentModel), linkRows(store.linkedDocuments(goal)));
+        QCOMPARE(rowsOf(editor->memoModel), linkRows(store.linkedMemos(goal)));
+        QCOMPARE(editor->contactModel->rowCount(), 5);
+        QStringList money;
+        for (const GoalMoneyRow& m : store.moneyRows(goal))
+            money << m.itemName + '|' + m.date.toString("yyyy-MM-dd") + '|' + m.remark + '|' +
+                         (m.income > 0 ? QString::asprintf("%.2f￥", m.income) : QString()) + '|' +
+                         (m.expense > 0 ? QString::asprintf("%.2f￥", m.expense) : QString());
+        QCOMPARE(rowsOf(editor->moneyModel), money);
+        QCOMPARE(editor->incomeLabel->text(), QStringLiteral("收入：603.00￥"));
+        QCOMPARE(editor->expenseLabel->text(), QStringLiteral("支出：121.50￥"));
+        editor->close();
+        QTRY_VERIFY(!GoalEditor::findEditor(goal));
+
+        // Saved while its lists are still read: no link is lost.
+        Gtd::OpenGoalEditor(goal);
+        editor = GoalEditor::findEditor(goal);
+        QVERIFY(editor && editor->readingLinks());
+        QVERIFY(editor->saveGoal());
+        QVERIFY(!editor->readingLinks());
+        QCOMPARE(Db().scalar("select count(*) from mytask where tagid=?", {goal}).toInt(), 30);
+        QCOMPARE(Db().scalar("select count(*) from taruser where tagid=?", {goal}).toInt(), 5);
+        QCOMPARE(Db().scalar("select count(*) from newnote where tagid=?", {goal}).toInt(), 6);
+        QCOMPARE(editor->taskModel->rowCount(), 40);
+        editor->close();
+    }
+
+    // The task editor's 归属目标 shows its picker at once and reads the open
+    // goals over turns into the tree the statement's order made.
+    void goalPickerOverTurns()
+    {
+        qint64 top = 0;
+        for (int i = 0; i < 40; ++i) {
+            const qint64 pid = i < 4 ? 0 : top + (i % 3);
+            const qint64 id = insertRow("insert into target (pid,nodelevel,nodeindex,tagname,tagjd) values (?,?,?,?,?)",
+                                        {pid, pid ? 2 : 1, i % 5, QStringLiteral("目标%1").arg(i), i % 7 ? 10 : 100});
+            if (i == 0) top = id;
+        }
+        auto paths = [](const QStandardItemModel* m) {
+            QStringList out;
+            std::function<void(const QStandardItem*, const QString&)> walk = [&](const QStandardItem* parent, const QString& at) {
+                for (int r = 0; r < parent->rowCount(); ++r) {
+                    const QStandardItem* i = parent->child(r);
+                    out << at + i->text();
+                    walk(i, at + i->text() + '\\');
+                }
+            };
+            walk(m->invisibleRootItem(), QString());
+            return out;
+        };
+        QStandardItemModel reference;
+        {
+            QHash<qint64, QStandardItem*> nodes;
+            for (const GoalNode& g : GoalStore(Db()).openGoals()) {
+                auto* item = new QStandardItem(g.tagname);
+                QStandardItem* parent = nodes.value(g.pid, nullptr);
+                (parent ? parent : reference.invisibleRootItem())->appendRow(item);
+                nodes.insert(g.id, item);
+            }
+        }
+        QVERIFY(reference.rowCount() > 1);
+        ReadInTurns::rowsReadInTurns = 1;
+        Tasks::NewTask();
+        TaskEditor* editor = nullptr;
+        QTRY_VERIFY((editor = TestWidgets::topLevel<TaskEditor>()) != nullptr);
+        auto* goalBox = editor->findChild<QLineEdit*>("Edit3");
+        QVERIFY(goalBox);
+        // Whether the picker was still reading its goals when it showed.
+        struct ShownFilling : QObject {
+            bool filling = false;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show)
+                    if (auto* d = qobject_cast<GoalPickerDialog*>(o)) filling = d->filling();
+                return false;
+            }
+        } shownFilling;
+        qApp->installEventFilter(&shownFilling);
+        QStringList picked;
+        WhenShown<GoalPickerDialog> pick([&](GoalPickerDialog* d) {
+            QTRY_VERIFY(!d->filling());
+            picked = paths(d->model);
+            QVERIFY(d->tree->isExpanded(d->model->index(0, 0)));
+            d->tree->setCurrentIndex(d->model->index(0, 0));
+            TestWidgets::clickButton(d, "确定");
+        });
+        QTest::mouseClick(goalBox, Qt::LeftButton);
+        QTRY_VERIFY(pick.fired());
+        qApp->removeEventFilter(&shownFilling);
+        QVERIFY(shownFilling.filling);
+        QCOMPARE(picked, paths(&reference));
+        QCOMPARE(goalBox->text(), reference.item(0)->text());
     }
 };
 
