@@ -6,9 +6,11 @@
 
 #include "contacts/ContactIcons.h"
 #include "platform/Gbk.h"
+#include "platform/WorkBeside.h"
 
 #include <QColor>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,9 +48,12 @@ void ContactListModel::rebuildKeys()
 void ContactListModel::setRows(QVector<ContactListRow> rows)
 {
     beginResetModel();
-    rows_ = std::move(rows);
+    QVector<ContactListRow> before = std::exchange(rows_, std::move(rows));
     rebuildKeys();
     endResetModel();
+    // The rows of a long list of before (dozens of texts each) are freed
+    // beside the window.
+    if (before.size() >= kRowsFreedBeside) DropBeside([before = std::move(before)]() mutable { before = {}; });
 }
 
 void ContactListModel::replaceRow(int row, ContactListRow value)

@@ -23,6 +23,9 @@ public:
 
     void setRows(QVector<ContactListRow> rows);
     void clear() { setRows({}); }
+    // A list of before of at least this many rows is freed beside the
+    // window when the list takes other rows.
+    static constexpr int kRowsFreedBeside = 2000;
     const QVector<ContactListRow>& rows() const { return rows_; }
     const ContactListRow& rowAt(int row) const { return rows_[row]; }
     // The row of keyid; -1 when the list does not hold it.

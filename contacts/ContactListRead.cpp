@@ -64,7 +64,7 @@ bool ContactListRead::step(int rows)
     case Stage::CatchUp:
         // A transaction for many marked contacts at a time: each is a few
         // statements by key, and a commit costs more than many of them.
-        switch (ContactInitials::catchUp(db_, rows >= std::numeric_limits<int>::max() / 8 ? rows : rows * 8)) {
+        switch (ContactInitials::catchUp(db_, rows >= std::numeric_limits<int>::max() / 2 ? rows : rows * 2)) {
         case ContactInitials::CatchUp::More: return false;
         case ContactInitials::CatchUp::Done: startFill(); return failed_;
         case ContactInitials::CatchUp::Failed:

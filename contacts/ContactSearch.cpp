@@ -12,6 +12,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <numeric>
 #include <climits>
 #include <vector>
 
@@ -123,11 +124,8 @@ bool ContactSearch::searchAllFields(const QString& text, const QStringList& colu
     const int unameAt = int(names.indexOf(QStringLiteral("uname")));
     // The hits by name as the statement's "order by uname collate GBK"
     // gave them: by the stored name's bytes, equal names by key.
-    struct Hit {
-        QByteArray key;
-        ContactListRow row;
-    };
-    std::vector<Hit> hits;
+    QVector<ContactListRow> hits;
+    std::vector<QByteArray> keys;
     for (int read = 0;; ++read) {
         if (progress && read % 500 == 0 && !progress(read, total)) {
             if (stopped) *stopped = true;
@@ -140,16 +138,19 @@ bool ContactSearch::searchAllFields(const QString& text, const QStringList& colu
             hit = (i == unameAt && matchPinyinInitials(asciiLower(v), t)) || containsFolded(v, t);
             if (hit) break;
         }
-        if (hit)
-            hits.push_back({Gbk::encode(row.textAt(unameAt)),
-                            ContactListReader::makeRow(ContactCellRuleSet::Simple, row, columns)});
+        if (!hit) continue;
+        keys.push_back(Gbk::encode(row.textAt(unameAt)));
+        hits.append(ContactListReader::makeRow(ContactCellRuleSet::Simple, row, columns));
     }
-    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        const int c = Gbk::compareBytes(a.key, b.key);
-        return c != 0 ? c < 0 : a.row.keyid < b.row.keyid;
+    // The order is worked out on the keys; each row is moved once.
+    std::vector<int> order(hits.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = Gbk::compareBytes(keys[size_t(a)], keys[size_t(b)]);
+        return c != 0 ? c < 0 : hits[a].keyid < hits[b].keyid;
     });
-    rows.reserve(qsizetype(hits.size()));
-    for (Hit& h : hits) rows.append(std::move(h.row));
+    rows.reserve(hits.size());
+    for (int i : order) rows.append(std::move(hits[i]));
     return !q.failed();
 }
 

@@ -2,6 +2,7 @@
 #include "core/TextRoutines.h"
 
 #include "platform/Clock.h"
+#include "platform/WorkBeside.h"
 #include "tasks/TaskIcons.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskRowRules.h"
@@ -10,6 +11,7 @@
 #include <QFont>
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,15 +68,25 @@ void ReviewListModel::setLook(const TaskListLook& look)
 void ReviewListModel::clear()
 {
     beginResetModel();
-    roots_.clear();
+    dropRoots();
     grouped_ = false;
     endResetModel();
+}
+
+void ReviewListModel::dropRoots()
+{
+    // The rows of a long result are freed beside the window.
+    if (roots_.size() < 2000) {
+        roots_.clear();
+        return;
+    }
+    DropBeside([before = std::exchange(roots_, {})]() mutable { before = {}; });
 }
 
 void ReviewListModel::setRows(const QVector<TaskRow>& rows)
 {
     beginResetModel();
-    roots_.clear();
+    dropRoots();
     roots_.reserve(rows.size());
     for (const TaskRow& t : rows) roots_.append(Root{Item{t, false, nextKey_++}, {}});
     grouped_ = false;

@@ -77,6 +77,7 @@ private:
     const Item* itemAt(const QModelIndex& index) const;
 
     QVector<Root> roots_;
+    void dropRoots();
     bool grouped_ = false;
     int nextKey_ = 1;
     TaskListLook look_;

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/LongWork.h"
+#include "platform/WorkBeside.h"
 #include "platform/Clock.h"
 #include "core/CheckedDateEdit.h"
 #include "core/ReviewPeriod.h"
@@ -32,6 +33,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <climits>
+#include <utility>
 
 ReviewPage::ReviewPage(QWidget* parent) : QWidget(parent)
 {
@@ -185,6 +187,9 @@ void ReviewPage::search()
     work.finish();
     if (search.stopped()) return;
     model_->clear();
+    // The records kept for the groupings of a long result of before go
+    // beside the window.
+    if (kept_.size() >= 2000) DropBeside([before = std::exchange(kept_, {})]() mutable { before = {}; });
     kept_.clear();
     if (!found) return;
     QVector<TaskRow> rows;
@@ -198,7 +203,7 @@ void ReviewPage::search()
     // leaves the charts as they are.
     model_->setRows(rows);
     if (sortColumn_ >= 0) model_->sortRows(sortColumn_, sortOrder_);
-    syncHidden();
+    syncHidden(true);
 }
 
 void ReviewPage::choosePreset(int choice)
@@ -262,14 +267,17 @@ void ReviewPage::refreshView()
     charts_->rebuild(model_->visibleGroupCounts());
 }
 
-void ReviewPage::syncHidden()
+void ReviewPage::syncHidden(bool afterReset)
 {
     const int roots = model_->rowCount();
+    auto hide = [this, afterReset](int row, const QModelIndex& parent, bool hidden) {
+        if (hidden || !afterReset) taskList_->setRowHidden(row, parent, hidden);
+    };
     for (int r = 0; r < roots; ++r) {
         const QModelIndex root = model_->index(r, 0);
-        taskList_->setRowHidden(r, QModelIndex(), model_->isHidden(root));
+        hide(r, QModelIndex(), model_->isHidden(root));
         const int kids = model_->rowCount(root);
-        for (int c = 0; c < kids; ++c) taskList_->setRowHidden(c, root, model_->isHidden(model_->index(c, 0, root)));
+        for (int c = 0; c < kids; ++c) hide(c, root, model_->isHidden(model_->index(c, 0, root)));
     }
 }
 

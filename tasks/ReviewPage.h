@@ -87,7 +87,9 @@ public:
 
 private:
     void buildUi();
-    void syncHidden();
+    // afterReset: the model was just reset, so the view hides no row yet
+    // and only the rows to hide are told.
+    void syncHidden(bool afterReset = false);
     void sortByColumn(int column);
     ReviewCharts::Which visibleChart() const;
 
