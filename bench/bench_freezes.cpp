@@ -62,6 +62,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -377,12 +378,35 @@ int main(int argc, char** argv)
         // The letter bar (every contact's name begins with 客, K) and 全部,
         // each read until its rows are in place; the left pane's 搜索 over
         // 所有 fields with a word every contact holds.
-        auto untilListed = [&](const QString& caption) {
-            contacts->letterButton(caption)->click();
-            while (contacts->readingList()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // A read over turns has no 取消 of its own: the window stays usable
+        // and any other list the user asks for ends it. Its lines are
+        // judged on the window's freezes alone.
+        auto readLine = [&](const QString& what, const QString& caption) {
+            auto listed = [&what](const char* variable) {
+                const QStringList texts = qEnvironmentVariable(variable).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+                return std::any_of(texts.begin(), texts.end(), [&what](const QString& t) { return what.contains(t, Qt::CaseInsensitive); });
+            };
+            if ((!qEnvironmentVariableIsEmpty("QM_BENCH_ONLY") && !listed("QM_BENCH_ONLY")) || listed("QM_BENCH_SKIP")) return;
+            std::vector<double> freeze, total;
+            for (int i = 0; i < reps; ++i) {
+                contacts->letterButton(QStringLiteral("A"))->click();
+                while (contacts->readingList()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                const bench::Wait w = bench::watchWait([&] {
+                    contacts->letterButton(caption)->click();
+                    while (contacts->readingList()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                });
+                freeze.push_back(w.longestFreezeMs);
+                total.push_back(w.totalMs);
+            }
+            const bool failed = !bench::judgeStop(*std::max_element(freeze.begin(), freeze.end()));
+            const bench::Spread f = bench::spreadOf(freeze), t = bench::spreadOf(total);
+            std::printf("%-44s read over turns | longest freeze min %7.1f med %7.1f ms | total min %8.1f med %8.1f ms | %s\n",
+                        qPrintable(what + QStringLiteral(", ") + n + QStringLiteral(" rows")), f.min, f.median, t.min,
+                        t.median, failed ? "FAIL" : "ok");
+            std::fflush(stdout);
         };
-        line(QStringLiteral("contacts letter bar K"), [&] { untilListed(QStringLiteral("K")); });
-        line(QStringLiteral("contacts letter bar 全部"), [&] { untilListed(QStringLiteral("全部")); });
+        readLine(QStringLiteral("contacts letter bar K"), QStringLiteral("K"));
+        readLine(QStringLiteral("contacts letter bar 全部"), QStringLiteral("全部"));
         {
             ContactCategoryPane* pane = contacts->categoryPane();
             pane->pages()->setCurrentIndex(pane->pages()->count() - 1);

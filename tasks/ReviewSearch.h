@@ -31,6 +31,8 @@ struct ReviewHit {
     TaskRow row;
     TaskRow kept;
 };
+// Moved by its bytes when a long list of hits grows.
+Q_DECLARE_TYPEINFO(ReviewHit, Q_RELOCATABLE_TYPE);
 
 class ReviewSearch {
 public:
