@@ -1165,9 +1165,11 @@ private Q_SLOTS:
                                              "'2026-03-01 00:00:00','2026-03-09 00:00:00',1,'2099-03-08 07:45:00','进行中',0,0)")));
             QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,progress,isalarm,parentid,nodelevel) values ('他说\"好\",然后',29,0,0,0)")));
         } else if (table == QLatin1String("rctable")) {
+            // 轻重缓急 holds a text that names no level (高 would be read as
+            // the first level, as other programs' priorities are).
             QVERIFY(Db().exec(QStringLiteral("insert into rctable (rctitle,startdate,enddate,isalarm,alarmdate,rwjindw,qvtext2,qvtext4,"
                                              "qvtext5,isqtsj,qvtext3) values ('晨会','2026-03-05 00:00:00','2026-03-05 01:30:00',1,"
-                                             "'2099-03-04 23:50:00',40,'高','一\r\n二','总结',0,'会议')")));
+                                             "'2099-03-04 23:50:00',40,'较高','一\r\n二','总结',0,'会议')")));
             QVERIFY(Db().exec(QStringLiteral("insert into rctable (rctitle,startdate,enddate,isalarm,rwjindw,isqtsj) values "
                                              "('全天','2026-03-06 00:00:00','2026-03-06 23:59:00',0,0,1)")));
         } else {
