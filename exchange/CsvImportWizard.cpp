@@ -1,6 +1,5 @@
 #include "exchange/CsvImportWizard.h"
 
-#include "core/CsvReader.h"
 #include "core/DataModule.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/FieldMaps.h"
@@ -11,7 +10,6 @@
 #include "platform/MsgBox.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -93,17 +91,8 @@ void CsvImportWizard::recordKeyColumn(int row, bool automatic)
 bool CsvImportWizard::readFile()
 {
     KeyColumn = EndDateColumn = EndTimeColumn = -1;
-    const QString name = fileEdit->text().trimmed();
-    if (name.isEmpty() || !QFileInfo(name).isFile()) {
-        MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
-        return false;
-    }
-    // Only the heading is read here (the first lines decoded): the rows are read by the import.
-    const std::optional<QStringList> heading = CsvReader::readHeading(name);
-    if (!heading) {
-        MsgBox::warn(this, QStringLiteral("文件无法读取！"));
-        return false;
-    }
+    const std::optional<QStringList> heading = chosenCsvHeading();
+    if (!heading) return false;
     columns->setSources(*heading);
     // The last import's choices first, then the captions, then the
     // headings other programs write; each row is decided once.
@@ -244,7 +233,6 @@ void CsvImportWizard::next()
 {
     switch (step()) {
     case 1:
-        backButton->setVisible(true);
         if (readFile()) showStep(2);
         return;
     case 2: showStep(3); return;

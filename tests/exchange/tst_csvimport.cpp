@@ -175,7 +175,10 @@ private Q_SLOTS:
             d->fileEdit->setText(file + QStringLiteral(".none"));
             click(d->nextButton);
             QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
+            // An error, said as one; 上一步 shows only where it acts.
+            QCOMPARE(boxes_->requests().last().icon, QMessageBox::Critical);
             QCOMPARE(d->step(), 1);
+            QVERIFY(!d->backButton->isVisible());
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
             QCOMPARE(d->step(), 2);
             QCOMPARE(pageTitle(d), QStringLiteral("第 2 步：字段映射"));

@@ -177,7 +177,10 @@ private Q_SLOTS:
             d->fileEdit->setText(dir_.filePath(QStringLiteral("none.csv")));
             d->nextButton->click();
             QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
+            // An error, said as one; no 上一步 on the first page.
+            QCOMPARE(boxes_->requests().last().icon, QMessageBox::Critical);
             QCOMPARE(d->step(), 1);
+            QVERIFY(!d->backButton->isVisible());
             d->fileEdit->setText(answer_);
             d->nextButton->click();
             QCOMPARE(d->step(), 2);
@@ -193,7 +196,7 @@ private Q_SLOTS:
             QCOMPARE(d->step(), 4);
             written = d->written();
             done = d->writtenLabel->text();
-            backDisabled = !d->backButton->isEnabled();
+            backDisabled = !d->backButton->isEnabled() && !d->backButton->isVisible();
             d->nextButton->click();
             QCOMPARE(d->step(), 5);
             QCOMPARE(d->nextButton->text(), QStringLiteral("完成"));
