@@ -59,7 +59,7 @@ void CsvImportWizard::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // The mapping list of the mode, taken now (contacts follow the user's
     // own captions of their fields).
-    if (step() == 1 && columns->mapping().isEmpty()) columns->setMapping(FieldMaps::fieldsOf(ImportMode));
+    if (step() == 1 && columns->mapping().isEmpty()) columns->setMapping(FieldMaps::csvImportFields(ImportMode));
 }
 
 DuplicateRule CsvImportWizard::duplicateRule() const
@@ -74,7 +74,11 @@ void CsvImportWizard::recordKeyColumn(int row, bool automatic)
     const QString column = columns->targetOf(row);
     switch (ImportMode) {
     case ::ImportMode::Contacts:
-        if (column == QLatin1String("uname") || (automatic && column == QLatin1String("text44"))) KeyColumn = row;
+        // A file without a whole name keys on its given name, else on its
+        // family name.
+        if (column == QLatin1String("uname") || (automatic && column == QLatin1String("text44")) ||
+            (automatic && column == QLatin1String("text30") && (KeyColumn < 0 || columns->targetOf(KeyColumn) == column)))
+            KeyColumn = row;
         break;
     case ::ImportMode::Tasks:
         if (column == QLatin1String("rctitle")) KeyColumn = row;
@@ -113,8 +117,8 @@ void CsvImportWizard::readKeysAhead()
     if (!DataModule::instance() || !DataModule::instance()->isConnected()) return;
     if (!keysAhead_) keysAhead_ = new ImportKeysAhead(Db(), this);
     // Tasks are looked up by subject and due day when the due column is
-    // mapped, else by subject.
-    keysAhead_->read(ImportMode, ImportMode == ::ImportMode::Tasks && EndDateColumn < 0 ? ImportKeyKind::Subjects
+    // mapped, else among the undated ones by subject and start day.
+    keysAhead_->read(ImportMode, ImportMode == ::ImportMode::Tasks && EndDateColumn < 0 ? ImportKeyKind::Undated
                                                                                         : ImportKeyKind::Keys);
 }
 
@@ -214,7 +218,7 @@ void CsvImportWizard::import()
         CsvImport engine(Db(), ImportMode);
         engine.duplicates = duplicateRule();
         engine.parentGroup = ParentGroupKey;
-        engine.columns = {columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn};
+        engine.columns = {columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn, columns->sources(), {}};
         engine.keysAhead = keysAhead_;
         // Reading, mapping and writing run under the progress with 取消 (a
         // cancelled import writes nothing); the page's bar follows it.

@@ -270,7 +270,7 @@ private Q_SLOTS:
         const QString path = dir_.filePath(QStringLiteral("mixed.csv"));
         writeText(path, QStringLiteral("收支项目,日期,说明,金额,家庭成员\r\n"
                                        "饮食,2026-12-01,好的,22.5,\r\n"          // line 2
-                                       "饮食,31/12/2026,坏日期,22.5,\r\n"        // 3
+                                       "饮食,2026-02-30,坏日期,22.5,\r\n"        // 3
                                        "饮食,2026-12-02,无穷,inf,\r\n"           // 4
                                        "饮食,2026-12-03,非数,nan,\r\n"           // 5
                                        "饮食,2026-12-04,太大,1e400,\r\n"         // 6
@@ -284,7 +284,7 @@ private Q_SLOTS:
         const ImportSeen seen = importThroughTheWizard(w, path);
         QVERIFY(seen.reached);
         QCOMPARE(seen.summary, QStringLiteral("共导入 3 条收支记录，跳过 6 条"));
-        QCOMPARE(seen.lines, (QStringList{"第 3 行：日期“31/12/2026”无法识别", "第 4 行：“inf”不是有效的金额",
+        QCOMPARE(seen.lines, (QStringList{"第 3 行：日期“2026-02-30”无法识别", "第 4 行：“inf”不是有效的金额",
                                           "第 5 行：“nan”不是有效的金额", "第 6 行：“1e400”不是有效的金额",
                                           "第 7 行：收支项目“无此项目”没有映射", "第 8 行：引号没有配对"}));
         QVERIFY(seen.doneShown);
