@@ -1217,7 +1217,8 @@ private Q_SLOTS:
         const QString file = outFolder() + QStringLiteral("out.csv");
         ExportFileDialogs::save = [file](QWidget*, const QString&, const QStringList&, int*, bool) { return file; };
         QVERIFY(runCsv(QStringLiteral("导出"), kind));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        // The end names the file and its records.
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 2 条记录到文件：") + file);
         QVERIFY(Db().exec(QStringLiteral("delete from ") + table));
         QVERIFY(Db().exec(QStringLiteral("delete from rwtable")));
         QCOMPARE(importFile(kind, file, DuplicateRule::Allow), QStringLiteral("共导入 2 条%1记录").arg(kind));

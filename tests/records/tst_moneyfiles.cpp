@@ -111,7 +111,8 @@ private Q_SLOTS:
         QVERIFY(w);
         answer_ = dir_.filePath(QStringLiteral("a"));
         QVERIFY(menu(w, QStringLiteral("导出全部数据")));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        // The end names the file and its records.
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 2 条记录到文件：") + answer_ + ".csv");
         QFile raw(answer_ + ".csv");
         QVERIFY(raw.open(QIODevice::ReadOnly));
         const QByteArray bytes = raw.readAll();
@@ -125,7 +126,8 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在，确认覆盖吗？"));
         QVERIFY(fileText(answer_ + ".csv").contains(QStringLiteral("工资")));
         QVERIFY(menu(w, QStringLiteral("导出当前窗口数据")));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出完成！\n")) && boxes_->last().endsWith(answer_ + ".csv"),
+                 qPrintable(boxes_->last()));
         QVERIFY(!fileText(answer_ + ".csv").contains(QStringLiteral("工资")));
         // A file that cannot be written says so.
         answer_ = dir_.filePath(QStringLiteral("missing/b.csv"));
@@ -147,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 2 条记录到文件：") + answer_ + ".csv");
         QVERIFY(fileText(answer_ + ".csv").contains(QStringLiteral("\"工资\",\"2024-03-05\"")));
 
         watch.restart(true);
@@ -243,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(w);
         answer_ = dir_.filePath(QStringLiteral("all.csv"));
         QVERIFY(menu(w, QStringLiteral("导出全部数据")));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 4 条记录到文件：") + answer_);
         const QString text = fileText(answer_);
         QVERIFY2(text.contains(QStringLiteral("\"工资\",\"2024-03-01\",\"退回\",\"-50\",\"\"")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("\"-3.25\"")), qPrintable(text));
