@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -293,6 +294,39 @@ private Q_SLOTS:
         QCOMPARE(cell("select count(*) from moneylist").toInt(), 3);
         QCOMPARE(cell("select srje from moneylist where remark=?", {QStringLiteral("跨\r\n两行")}).toDouble(), 3.46);
         QCOMPARE(cell("select count(*) from moneylist where remark='最后' and srje=4").toInt(), 1);
+    }
+
+    // The book reads CSV files as the other imports do: separated by
+    // semicolons or tabs, in UTF-16 with its mark, dates in the order the
+    // file writes them (day first here: one first part exceeds 12).
+    void importReadsTheFilesOtherImportsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("收支项目;日期;说明;金额;家庭成员\r\n"
+                                            "饮食;31/12/2026;\"午饭;晚饭\";22.5;\r\n"
+                                            "饮食;04/03/2026;早饭;3;妈妈\r\n");
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("semicolons, UTF-16") << QByteArray(utf16.encode(text));
+        QTest::newRow("tabs, code page 936") << Gbk::encode(QString(text).replace(QLatin1Char(';'), QLatin1Char('\t')).replace(
+            QStringLiteral("午饭\t晚饭"), QStringLiteral("午饭;晚饭")));
+    }
+    void importReadsTheFilesOtherImportsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = dir_.filePath(QStringLiteral("other.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        AccountBookMainWindow* w = openBook();
+        QVERIFY(w);
+        const ImportSeen seen = importThroughTheWizard(w, path);
+        QVERIFY(seen.reached);
+        QCOMPARE(seen.summary, QStringLiteral("共导入 2 条收支记录"));
+        QCOMPARE(cell("select group_concat(date(szrq) || '|' || remark || '|' || zcje || '|' || coalesce(jtcy,''), ',') "
+                      "from (select * from moneylist order by id)")
+                     .toString(),
+                 QStringLiteral("2026-12-31|午饭;晚饭|22.5|,2026-03-04|早饭|3.0|妈妈"));
     }
 
     // A file Python's csv wrote quoting with "'": a 说明 holding a comma
