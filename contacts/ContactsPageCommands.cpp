@@ -568,7 +568,7 @@ void ContactsPage::exportListCsv(bool selectedOnly)
         MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Yes);
+    MsgBox::show(window(), CsvWriter::doneText(name, CsvWriter::recordsOf(bytes)), QMessageBox::Information, QMessageBox::Yes);
 }
 
 void ContactsPage::exportGroupCsv()
@@ -593,7 +593,7 @@ void ContactsPage::exportGroupCsv()
         MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
+    MsgBox::show(window(), CsvWriter::doneText(name, CsvWriter::recordsOf(*bytes)), QMessageBox::Information, QMessageBox::Ok);
 }
 
 bool ContactsPage::exportContactVCard(const QString& path, const QString& keyid)

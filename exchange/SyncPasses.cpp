@@ -5,6 +5,7 @@
 #include "exchange/SyncPassDriver.h"
 
 #include "core/ChangeNotices.h"
+#include "core/PersonName.h"
 #include "core/RepeatRule.h"
 #include "core/TextCipher.h"
 #include "core/TextRoutines.h"
@@ -990,7 +991,7 @@ SyncPasses::SyncPasses(Database& db, ItemStore& store, SyncProgress progress)
 QPair<QString, QString> SyncPasses::nameParts(const QString& name)
 {
     if (name.isEmpty() || name.at(0).unicode() < 0x80) return {QString(), name};
-    const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    const int first = PersonName::familyLength(name);
     if (name.size() <= first) return {name, name};
     return {name.left(first), name.mid(first)};
 }

@@ -106,9 +106,10 @@ public:
     SyncResult importContacts(qint64 targetGroup, bool withInitials);
 
     // The surname and given name of a new store contact made from a name:
-    // a name starting with a double-byte character gives that character and
-    // the rest (the character again when there is no rest); any other name
-    // gives no surname and the whole name.
+    // a name starting with a double-byte character gives its family name
+    // (that character, or a two-character family name: core/PersonName.h)
+    // and the rest (the character again when there is no rest); any other
+    // name gives no surname and the whole name.
     static QPair<QString, QString> nameParts(const QString& name);
     // The same, keeping the family name the item or the row already has
     // (the first of surnames the name still starts with, shorter than it).

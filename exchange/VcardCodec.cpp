@@ -3,6 +3,7 @@
 #include "exchange/ICalWriter.h"
 #include "exchange/VcardFieldMap.h"
 #include "core/LunarCalendar.h"
+#include "core/PersonName.h"
 #include "platform/Gbk.h"
 
 #include <QByteArrayList>
@@ -595,8 +596,9 @@ QStringList VcardCodec::structuredParts(const QString& value)
 QPair<QString, QString> VcardCodec::splitName(const QString& name)
 {
     if (name.isEmpty() || name.at(0).unicode() < 0x80 || Gbk::byteLength(name) <= 1) return {};
-    // The first character (a surrogate pair counts as one).
-    const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    // The family name: the first character, or a two-character family
+    // name (a surrogate pair counts as one character).
+    const int first = PersonName::familyLength(name);
     return {name.left(first), name.mid(first)};
 }
 

@@ -160,7 +160,9 @@ public:
     static bool isUtf8Text(const QByteArray& bytes);
 
     // The surname and given name of "N:": for a name starting with a
-    // double-byte character, that character and the rest; else both empty.
+    // double-byte character, its family name (that character, or a
+    // two-character family name: core/PersonName.h) and the rest; else both
+    // empty.
     static QPair<QString, QString> splitName(const QString& name);
     // A contact's name as one file name inside a folder: path separators
     // and control characters become "_", "." or ".." alone become "_", and

@@ -342,9 +342,11 @@ private Q_SLOTS:
             w->fileEdit->setText(target);
             w->nextButton->click();
             QCOMPARE(w->step(), 1);
+            QVERIFY(!w->backButton->isVisible());
         });
         QCOMPARE(boxes_->last(), message);
-        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Question);
+        // An error, said as one.
+        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Critical);
     }
 
     // The task mode leaves the tree's own columns out; a table of nothing

@@ -882,7 +882,11 @@ private Q_SLOTS:
         } else {
             answerSave(dir.filePath("data"));
             QVERIFY(choose(menuOf(), "导出当前窗口数据"));
-            QCOMPARE(boxes_->texts(), QStringList{"导出完成！"});
+            // The end names the file and its records.
+            QCOMPARE(boxes_->count(), 1);
+            QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出完成！\n共导出 ")) &&
+                         boxes_->last().endsWith(QStringLiteral("条记录到文件：") + dir.filePath("data.csv")),
+                     qPrintable(boxes_->last()));
         }
         for (const char* f : {"list.html", "list.csv", "data.csv"}) QVERIFY2(QFile::exists(dir.filePath(f)), f);
 
