@@ -110,3 +110,11 @@ create index if not exists ix_moneylist_day on moneylist (substr(szrq,1,10));
 -- and schedule items are read from their rows: an index of their subjects
 -- would cost every write of many rows more than it saves the import.)
 create index if not exists ix_userinfo_importkey on userinfo (uname, nodetype);
+-- A delete of many records finds each one's rows below it and its links
+-- by these (a memo's sub-memos and labels, a contact's goal links), not by
+-- a walk of the whole table per record.
+create index if not exists ix_newnote_parent on newnote (nodeparentkey);
+create index if not exists ix_newnoteplaces_id on newnoteplaces (id);
+create index if not exists ix_taruser_uid on taruser (uid);
+create index if not exists ix_mz_mrmy_keyid on mz_mrmy (keyid);
+create index if not exists ix_quillmarchinfo_keyid on quillmarchinfo (keyid);
