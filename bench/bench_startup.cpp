@@ -27,8 +27,11 @@
 // reporting the longest stop of its event loop
 // (QUILLMARCH_STARTUP_PROBE=watch:S, shell/StartupProbe.h) and when it
 // began; the goal is no stop over half a second, judged like the start.
-// A judged line over its goal fails the bench (its exit status), except in
-// the quick run of CI, whose figures mean nothing (bench/BenchFreeze.h).
+// A judged line over its goal says FAIL and fails the bench (its exit
+// status); the quick run of CI judges the same lines against their goals
+// times the quick allowance (bench/BenchFreeze.h): a machine of two cores
+// shared with a build may keep a process from a core for a good part of a
+// second.
 //   QM_BENCH_ROWS=10000,100000  QM_BENCH_REPS=5  QM_BENCH_WATCH_S=60
 //   QM_BENCH_VERBOSE=1  lists every stop over 100 ms of each sample
 #include "bench/BenchColdStart.h"
@@ -193,13 +196,15 @@ int main(int argc, char** argv)
             const QProcessEnvironment bareEnv = environmentOn(platform, QProcessEnvironment::systemEnvironment());
             const StartSpread s = sampleStarts(home, program, bare, env, bareEnv, reps);
             const double beyond = s.ours.median - s.bare.median, beyondCpu = s.oursCpu.median - s.bareCpu.median;
-            const bool met = beyond <= bench::kLongWorkMs;
+            const bool met = beyond <= bench::stopLimitMs();
             if (platform.judged && !met) ++over;
             const QString label = (count ? QStringLiteral("start-up, %1 of every kind").arg(count) : QStringLiteral("start-up, empty account")) +
                                   QStringLiteral(", ") + QLatin1String(platform.name);
-            std::printf("%-50s | wall ours %8.1f (min %8.1f) bare %6.1f beyond %8.1f %s | cpu ours %8.1f bare %6.1f beyond %8.1f\n",
+            std::printf("%-50s | wall ours %8.1f (min %8.1f) bare %6.1f beyond %8.1f %s | cpu ours %8.1f bare %6.1f "
+                        "beyond %8.1f\n",
                         qPrintable(label), s.ours.median, s.ours.min, s.bare.median, beyond,
-                        platform.judged ? (met ? "met " : "OVER") : "(information)", s.oursCpu.median, s.bareCpu.median, beyondCpu);
+                        platform.judged ? (met ? "ok  " : "FAIL") : "(information)", s.oursCpu.median, s.bareCpu.median,
+                        beyondCpu);
             std::fflush(stdout);
         }
     }
@@ -234,13 +239,15 @@ int main(int argc, char** argv)
         }
         const bench::Spread l = bench::spreadOf(longest);
         const double most = *std::max_element(longest.begin(), longest.end());
-        if (most > bench::kLongWorkMs) ++over;
+        const bool met = most <= bench::stopLimitMs();
+        if (!met) ++over;
         const QString label = count ? QStringLiteral("first minute, %1 of every kind").arg(count) : QStringLiteral("first minute, empty account");
-        std::printf("%-34s | longest stop med %7.1f max %7.1f ms (goal 500: %s, ratio %.2f) | each: %s\n", qPrintable(label),
-                    l.median, most, most <= bench::kLongWorkMs ? "met " : "OVER", most / 500.0, qPrintable(where.join(QStringLiteral(", "))));
+        std::printf("%-34s | longest stop med %7.1f max %7.1f ms (goal %.0f: %s, ratio %.2f) | each: %s\n",
+                    qPrintable(label), l.median, most, bench::stopLimitMs(), met ? "ok  " : "FAIL",
+                    most / bench::stopLimitMs(), qPrintable(where.join(QStringLiteral(", "))));
         std::fflush(stdout);
     }
     std::printf("-- %d judged lines over their goal%s\n", over,
-                over && bench::quickRun() ? "; the quick run's figures do not decide its exit status" : "");
-    return over && !bench::quickRun() ? 1 : 0;
+                bench::quickRun() ? " (the quick run's goals times its allowance)" : "");
+    return over ? 1 : 0;
 }
