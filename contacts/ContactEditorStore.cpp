@@ -233,7 +233,7 @@ ContactSaveResult ContactEditorStore::save(const ContactSaveInput& in)
     if (!ContactLabelStore(db_).saveContactLabels(in.labelsText, key, &out.labelAdded)) return ContactSaveResult{};
 
     ChangeNotices::announce(RecordKind::Contact, key, out.inserted ? ChangeKind::Inserted : ChangeKind::Updated);
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(RecordKind::Contact);
     for (qint64 task : std::as_const(out.linkedTasks)) ChangeNotices::announce(RecordKind::Task, task, ChangeKind::Updated);
     if (!t.commit()) return ContactSaveResult{};
     out.ok = true;

@@ -60,6 +60,7 @@ struct RebuildJob {
     std::mutex lock;
     std::condition_variable wake;
     bool asking = false;
+    int asked = 0; // the questions asked so far (an answer is to the last)
     bool answered = false;
     bool answer = true;
     bool finished = false;
@@ -76,18 +77,29 @@ struct RebuildJob {
     bool keptMade = false; // keepAs was made by this rebuild
     qint64 userVersion = 0; // the account's pragma user_version
 
-    // The worker's question at the start of a step: whether to go on.
+    // The worker's question at the start of a step: whether to go on. The
+    // windows answer at once while they run; one held by something (a
+    // message the user leaves open) does not hold the steps up to the
+    // rename: the worker goes on unless stopped. Only the rename waits for
+    // the answer, which lets the account go.
     bool ask(Step s)
     {
         std::unique_lock<std::mutex> hold(lock);
         if (stop) return false;
         step = int(s);
         asking = true;
+        ++asked;
         answered = false;
         wake.notify_all();
-        wake.wait(hold, [this] { return answered; });
+        if (s == Step::PutInPlace) {
+            wake.wait(hold, [this] { return answered; });
+        } else if (!wake.wait_for(hold, std::chrono::milliseconds(kAnswerWaitMs), [this] { return answered; })) {
+            asking = false;
+            return !stop;
+        }
         return answer;
     }
+    static constexpr int kAnswerWaitMs = 250;
 
     qint64 total() const { return 2 * usedPages.load() + keepPages.load(); }
     qint64 done(Step s) const
@@ -437,12 +449,16 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
         if (placing) continue;
         const Step step = Step(job.step.load());
         if (job.asking) {
+            const int question = job.asked;
             hold.unlock();
             if (step == Step::PutInPlace && request.kept && !job.keepAs.isEmpty()) request.kept();
             const bool go = !job.stop && (!progress || progress(step, job.done(step), job.total()));
             if (!go) job.stop = true;
-            placing = go && step == Step::PutInPlace;
             hold.lock();
+            // The worker went on meanwhile: the answer was to a question no
+            // longer asked (a stop still holds through job.stop).
+            if (question != job.asked || !job.asking) continue;
+            placing = go && step == Step::PutInPlace;
             job.answer = go;
             job.asking = false;
             job.answered = true;

@@ -3,6 +3,7 @@
 #include "exchange/VdirItemStore.h"
 
 #include "core/DataModule.h"
+#include "platform/MessagesBesideWork.h"
 #include "platform/MsgBox.h"
 
 #include <QCloseEvent>
@@ -89,6 +90,8 @@ void SyncWindow::repaintNow(bool always)
     // modal while a routine runs, so only its 取消 takes a click or key.
     if (!always && sinceRepaint_.isValid() && sinceRepaint_.elapsed() < 30) return;
     const bool answers = running_ && isVisible();
+    // A message shown meanwhile does not hold the pass.
+    const MessagesBesideWork inside;
     QCoreApplication::processEvents(answers ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     sinceRepaint_.start();
 }

@@ -10,6 +10,7 @@
 #include "exchange/ICalWriter.h"
 #include "exchange/VcardCodec.h"
 #include "exchange/VcardRows.h"
+#include "platform/MessagesBesideWork.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/SafeWrite.h"
@@ -330,6 +331,7 @@ void VcardExportWizard::beginRun(int steps, int rows)
     // The bar and 取消 show before the first row is read; a long run's
     // progress dialog too.
     work_->showNowIfLong(rows);
+    const MessagesBesideWork inside;
     QCoreApplication::processEvents();
     sinceEvents_.start();
 }
@@ -355,7 +357,10 @@ bool VcardExportWizard::keepGoing(int done)
     if (sinceEvents_.elapsed() >= LongWork::eventsEveryMs) {
         progressBar->setValue(std::min(done, progressBar->maximum()));
         // Until the progress dialog shows, the wizard's own 取消 answers.
-        if (!work_ || !work_->dialogShown()) QCoreApplication::processEvents();
+        if (!work_ || !work_->dialogShown()) {
+            const MessagesBesideWork inside;
+            QCoreApplication::processEvents();
+        }
         sinceEvents_.restart();
     }
     if (work_ && !work_->step(done)) cancelled_ = true;

@@ -27,8 +27,10 @@
 #include "core/NewPasswordDialog.h"
 #include "core/PasswordDigest.h"
 #include "core/PasswordPromptDialog.h"
+#include "core/LinkTextEdit.h"
 #include "core/SaveFailure.h"
 #include "core/SharedServices.h"
+#include "gtd/InBasketPage.h"
 #include "gtd/InBasketStore.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -40,6 +42,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTreeView>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -438,6 +443,81 @@ private Q_SLOTS:
         InBasketItemSave item;
         item.text = QStringLiteral("压缩后记下的");
         QVERIFY(InBasketStore(Db()).save(item).ok);
+    }
+
+    // A save the user makes in a window while the account is written anew
+    // is refused in a message the user may leave open: the rebuild's steps
+    // go on meanwhile (its new file is written, checked and put in place)
+    // and it ends with the message still open; the edit stays in its
+    // window and is saved once the account takes saves again.
+    void aRefusedSaveSaysSoWithoutHoldingTheRebuild_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("压缩数据") << "compact";
+        QTest::newRow("密码保护") << "protect";
+    }
+    void aRefusedSaveSaysSoWithoutHoldingTheRebuild()
+    {
+        QFETCH(QString, command);
+        Program program{QString()};
+        fillAndThin();
+        InBasketItemSave item;
+        item.text = QStringLiteral("压缩前记下的");
+        const qint64 key = InBasketStore(Db()).save(item).key;
+        QVERIFY(key > 0);
+        MainWindow& w = program.main();
+        w.show();
+        w.showView(ViewKind::InBasket);
+        auto* page = qobject_cast<InBasketPage*>(w.view(ViewKind::InBasket));
+        QVERIFY(page);
+        QTRY_VERIFY(!page->loading());
+        page->vtNote->setCurrentIndex(page->findItemNode(key));
+        page->notetext->setPlainText(QStringLiteral("压缩时改的"));
+        QVERIFY(page->isModified());
+
+        const Command c = commandNamed(command);
+        // No answerer: the message is a real box, open until the user
+        // closes it (the password dialogs are answered by the command's
+        // watchers).
+        QPointer<QMessageBox> box;
+        bool tried = false, closedByTheTest = false;
+        QTimer save;
+        save.setInterval(0);
+        connect(&save, &QTimer::timeout, [&] {
+            auto* d = TestWidgets::topLevel<QProgressDialog>();
+            if (tried || !d || !d->isVisible() || d->labelText() != stepLabel(c, Step::Check)) return;
+            tried = true;
+            page->saveAction->trigger();
+            box = TestWidgets::topLevel<QMessageBox>();
+        });
+        // Were the rebuild held by the message, only this would end it.
+        QTimer::singleShot(20000, [&] {
+            if (auto* b = TestWidgets::topLevel<QMessageBox>()) {
+                closedByTheTest = true;
+                b->close();
+            }
+        });
+        ProgressWatch watch;
+        save.start();
+        QVERIFY(run(w, c));
+        save.stop();
+        QVERIFY(tried);
+        QVERIFY(!closedByTheTest);
+        QVERIFY(box && box->isVisible());
+        // Said as a busy account.
+        QVERIFY2(box->text().startsWith(QStringLiteral("保存失败！"))
+                     && box->text().contains(QStringLiteral("账户正忙")),
+                 qPrintable(box->text()));
+        QCOMPARE(watch.labels.last(),
+                 stepLabel(c, command == QLatin1String("compact") ? Step::PutInPlace : Step::Follow));
+        QVERIFY(!AccountRebuild::running());
+        QVERIFY(!QFileInfo::exists(program.path() + QStringLiteral(".part")));
+        QCOMPARE(Db().key(), command == QLatin1String("compact") ? DbPassword() : AccountKey::forPassword(c.next));
+        box->close();
+        QCOMPARE(page->notetext->toPlainText(), QStringLiteral("压缩时改的"));
+        QVERIFY(page->saveDetail());
+        QCOMPARE(Db().scalar("select nodetitle from usernote where keyid=?", {key}).toString(),
+                 QStringLiteral("压缩时改的"));
     }
 
     // 密码保护 while the automatic backup copies the account in the
