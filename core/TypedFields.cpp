@@ -14,6 +14,7 @@ QList<QWidget*> textFields(const QWidget* window)
 {
     QList<QWidget*> out;
     for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (TypedFields::isUsedAtOnce(w)) continue;
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (qobject_cast<QComboBox*>(e->parentWidget()) || qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
                 continue;
@@ -58,6 +59,7 @@ void setTextOf(QWidget* w, const QString& text)
 }
 
 constexpr const char* kSecretProperty = "typedFieldSecret";
+constexpr const char* kUsedAtOnceProperty = "typedFieldUsedAtOnce";
 } // namespace
 
 void TypedFields::markSecret(QWidget* field)
@@ -72,6 +74,21 @@ bool TypedFields::isSecret(const QWidget* field)
     // A box a window masks is taken as secret even where nobody marked it.
     const auto* e = qobject_cast<const QLineEdit*>(field);
     return e && e->echoMode() != QLineEdit::Normal;
+}
+
+void TypedFields::markUsedAtOnce(QWidget* field)
+{
+    if (field) field->setProperty(kUsedAtOnceProperty, true);
+}
+
+bool TypedFields::isUsedAtOnce(const QWidget* field)
+{
+    if (!field) return false;
+    if (field->property(kUsedAtOnceProperty).toBool()) return true;
+    // The line of a marked list box is the box's.
+    const QWidget* box = field->parentWidget();
+    return qobject_cast<const QLineEdit*>(field) && qobject_cast<const QComboBox*>(box)
+        && box->property(kUsedAtOnceProperty).toBool();
 }
 
 QList<QWidget*> TypedFields::fields(const QWidget* window)

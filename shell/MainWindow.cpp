@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "core/WindowTexts.h"
 #include "core/AccountState.h"
 #include "core/BackgroundBackup.h"
 #include "core/ChangeNotices.h"
@@ -103,6 +104,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("墨舟"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    // The pages that hold records take part in the ways out themselves; the
+    // window's own fields look things up.
+    WindowTexts::leaveToParts(this);
     formCreate();
 }
 
