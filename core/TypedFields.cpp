@@ -30,7 +30,7 @@ QList<QWidget*> textFields(const QWidget* window)
     return out;
 }
 
-QString keyOf(QWidget* field, int position, const QList<QWidget*>& all)
+QString fieldKey(QWidget* field, int position, const QList<QWidget*>& all)
 {
     const QString name = field->objectName();
     if (!name.isEmpty()) {
@@ -103,7 +103,7 @@ QVariantMap TypedFields::collect(const QWidget* window)
     const QList<QWidget*> fields = textFields(window);
     for (int i = 0; i < fields.size(); ++i) {
         const QString text = textOf(fields[i]);
-        if (!text.isEmpty()) out.insert(keyOf(fields[i], i, fields), text);
+        if (!text.isEmpty()) out.insert(fieldKey(fields[i], i, fields), text);
     }
     return out;
 }
@@ -114,8 +114,16 @@ QStringList TypedFields::secretKeys(const QWidget* window)
     if (!window) return out;
     const QList<QWidget*> fields = textFields(window);
     for (int i = 0; i < fields.size(); ++i)
-        if (isSecret(fields[i])) out << keyOf(fields[i], i, fields);
+        if (isSecret(fields[i])) out << fieldKey(fields[i], i, fields);
     return out;
+}
+
+QString TypedFields::keyOf(const QWidget* window, const QWidget* field)
+{
+    if (!window) return {};
+    const QList<QWidget*> all = textFields(window);
+    const qsizetype i = all.indexOf(const_cast<QWidget*>(field));
+    return i < 0 ? QString() : fieldKey(all[i], int(i), all);
 }
 
 void TypedFields::restore(QWidget* window, const QVariantMap& fields)
@@ -123,7 +131,7 @@ void TypedFields::restore(QWidget* window, const QVariantMap& fields)
     if (!window) return;
     const QList<QWidget*> all = textFields(window);
     for (int i = 0; i < all.size(); ++i) {
-        const QString key = keyOf(all[i], i, all);
+        const QString key = fieldKey(all[i], i, all);
         if (fields.contains(key)) setTextOf(all[i], fields.value(key).toString());
     }
 }

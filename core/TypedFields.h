@@ -28,6 +28,8 @@ void markUsedAtOnce(QWidget* field);
 bool isUsedAtOnce(const QWidget* field);
 // The fields a user types into, in the window's order (what collect reads).
 QList<QWidget*> fields(const QWidget* window);
+// The key (as collect gives it) of field among the window's fields.
+QString keyOf(const QWidget* window, const QWidget* field);
 // Puts each text back into the field of its name; others stay as they are.
 void restore(QWidget* window, const QVariantMap& fields);
 // The texts alone, in the window's order of its fields, one per paragraph.

@@ -51,7 +51,12 @@ protected:
         } else if (isInput(event)) {
             auto* w = qobject_cast<QWidget*>(watched);
             QWidget* top = w ? w->window() : nullptr;
-            if (isWatchedWindow(top) && !top->property(kTypedInto).toBool()) top->setProperty(kTypedInto, true);
+            if (!isWatchedWindow(top) || WindowTexts::leftToParts(top)) return false;
+            if (!top->property(kTypedInto).toBool()) top->setProperty(kTypedInto, true);
+            // The field itself: the receiver, or the box around it (a text
+            // box's viewport, a list box's line).
+            for (int up = 0; w && w != top && up < 3; ++up, w = w->parentWidget())
+                if (!w->property(kTypedInto).toBool()) w->setProperty(kTypedInto, true);
         }
         return false;
     }
@@ -76,7 +81,16 @@ bool WindowTexts::leftToParts(const QWidget* window) { return window && window->
 bool WindowTexts::changed(const QWidget* window)
 {
     if (!window || leftToParts(window) || !window->property(kTypedInto).toBool()) return false;
-    return TypedFields::collect(window) != window->property(kShownTexts).toMap();
+    // A field typed into whose text differs from what it showed with: text
+    // the program put into another field is not the user's.
+    const QVariantMap shown = window->property(kShownTexts).toMap();
+    const QVariantMap now = TypedFields::collect(window);
+    for (QWidget* f : TypedFields::fields(window)) {
+        if (!f->property(kTypedInto).toBool()) continue;
+        const QString key = TypedFields::keyOf(window, f);
+        if (now.value(key) != shown.value(key)) return true;
+    }
+    return false;
 }
 
 void WindowTexts::rebase(QWidget* window)
@@ -84,4 +98,6 @@ void WindowTexts::rebase(QWidget* window)
     if (!window) return;
     window->setProperty(kShownTexts, TypedFields::collect(window));
     window->setProperty(kTypedInto, false);
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->property(kTypedInto).toBool()) w->setProperty(kTypedInto, false);
 }
