@@ -53,10 +53,10 @@ inline QString captionOf(QString text)
 // work to another program, or that print: their own tests run them.
 inline bool leavesOrHandsOff(const QString& path)
 {
-    static const QStringList away{QStringLiteral("退出"),     QStringLiteral("压缩数据"), QStringLiteral("打印"),
-                                  QStringLiteral("计算器"),   QStringLiteral("自动升级"), QStringLiteral("OutLook同步"),
-                                  QStringLiteral("切换账户"), QStringLiteral("登陆"),     QStringLiteral("注销"),
-                                  QStringLiteral("恢复数据"), QStringLiteral("关机"),     QStringLiteral("定时关机")};
+    static const QStringList away{QStringLiteral("退出"),    QStringLiteral("压缩数据"), QStringLiteral("打印"),
+                                  QStringLiteral("计算器"),  QStringLiteral("自动升级"), QStringLiteral("OutLook同步"),
+                                  QStringLiteral("登陆"),    QStringLiteral("注销"),     QStringLiteral("关机"),
+                                  QStringLiteral("定时关机")};
     for (const QString& step : path.split(QStringLiteral(" › ")))
         if (away.contains(step)) return true;
     return false;
