@@ -1,4 +1,5 @@
 #include "core/NewPasswordDialog.h"
+#include "core/TypedFields.h"
 
 #include "core/AccountKey.h"
 #include "core/AccountRebuild.h"
@@ -30,6 +31,9 @@ NewPasswordDialog::NewPasswordDialog(QWidget* parent) : QDialog(parent)
     passwordEdit->setEchoMode(QLineEdit::Password);
     confirmEdit = new QLineEdit(accountGroup);
     confirmEdit->setObjectName(QStringLiteral("Edit2"));
+    // A password to set, used at once: never kept.
+    TypedFields::markUsedAtOnce(passwordEdit);
+    TypedFields::markUsedAtOnce(confirmEdit);
     confirmEdit->setEchoMode(QLineEdit::Password);
     auto* grid = new QGridLayout(accountGroup);
     grid->addWidget(new QLabel(QStringLiteral("密码:"), accountGroup), 0, 0);

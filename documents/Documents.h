@@ -61,6 +61,10 @@ QWidget* NewDocumentFrom(int docMode, const QString& startFile);
 QWidget* NewFromTemplate(QWidget* parent);
 // The template manager "模板管理", one shared window.
 void ShowTemplateManager();
+// A kept template (EditorKinds::templateManager()) back in the template
+// manager, its unsaved changes of another template asked about first. True
+// when it took it (taken() follows at once).
+bool OpenTemplateDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken);
 
 // ---- Warm-up ---------------------------------------------------------------
 // Readies what the first editor or template manager would otherwise wait

@@ -1,4 +1,5 @@
 #include "exchange/ImportWizardFrame.h"
+#include "core/TypedFields.h"
 
 #include "core/CsvReader.h"
 #include "exchange/ColumnMapPage.h"
@@ -31,6 +32,8 @@ ImportWizardDialog::ImportWizardDialog(QWidget* parent, const QString& objectNam
     auto* fileRow = new QHBoxLayout;
     fileEdit = new QLineEdit(this);
     fileEdit->setObjectName(QStringLiteral("fileEdit"));
+    // The file to read, used at once.
+    TypedFields::markUsedAtOnce(fileEdit);
     auto* browse = new QPushButton(QStringLiteral("浏览"), this);
     fileRow->addWidget(fileEdit, 1);
     fileRow->addWidget(browse);

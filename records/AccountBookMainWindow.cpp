@@ -1,4 +1,5 @@
 #include "records/AccountBookMainWindow.h"
+#include "core/TypedFields.h"
 
 #include "core/SelectionWork.h"
 #include "core/CellTextDelegate.h"
@@ -260,6 +261,8 @@ QWidget* AccountBookMainWindow::buildRecordsPage()
     filter1->addWidget(new QLabel(QStringLiteral("备注："), page));
     remarkEdit = new QLineEdit(page);
     remarkEdit->setObjectName(QStringLiteral("remarkEdit"));
+    // A filter of the list, used at once.
+    TypedFields::markUsedAtOnce(remarkEdit);
     filter1->addWidget(remarkEdit, 1);
     v->addLayout(filter1);
     auto* filter2 = new QHBoxLayout;

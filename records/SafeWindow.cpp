@@ -1,4 +1,5 @@
 #include "records/SafeWindow.h"
+#include "core/TypedFields.h"
 
 #include "core/ChangeNotices.h"
 #include "core/LongWork.h"
@@ -171,6 +172,7 @@ SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeSto
     bar->addSeparator();
     keywordEdit_ = new QLineEdit(bar);
     keywordEdit_->setObjectName(QStringLiteral("keywordEdit"));
+    TypedFields::markUsedAtOnce(keywordEdit_);
     keywordEdit_->setPlaceholderText(QStringLiteral("关键字"));
     keywordEdit_->setMaximumWidth(160);
     bar->addWidget(keywordEdit_);

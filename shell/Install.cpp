@@ -14,6 +14,7 @@
 #include "core/SettingsEvents.h"
 #include "core/SharedServices.h"
 #include "core/UnsavedDrafts.h"
+#include "core/WindowTexts.h"
 #include "documents/Documents.h"
 #include "exchange/VcardImportDialog.h"
 #include "exchange/CsvImportWizard.h"
@@ -335,6 +336,14 @@ void installEditorKinds()
 
     UnsavedDrafts::setOpener(EditorKinds::safeEntry(), &Records::OpenSafeEntryDraft);
     UnsavedDrafts::setOpener(EditorKinds::document(), &Documents::OpenDocumentDraft);
+    // Windows of which the program has one (or one on something of its own)
+    // take their drafts back themselves; the sweeps over the windows cover them.
+    UnsavedDrafts::setOpener(EditorKinds::templateManager(), &Documents::OpenTemplateDraft);
+    UnsavedDrafts::setOpener(EditorKinds::processing(), &Gtd::OpenProcessingDraft);
+    UnsavedDrafts::setOpener(EditorKinds::stopwatch(), &Tasks::OpenStopwatchDraft);
+    // Every window's typed text is watched, so the ways out settle the
+    // windows that hold some whether or not they registered.
+    WindowTexts::watch();
 }
 
 } // namespace

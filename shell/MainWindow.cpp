@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "documents/WebViewWindow.h"
+#include "core/WindowTexts.h"
 #include "core/AccountState.h"
 #include "core/BackgroundBackup.h"
 #include "core/ChangeNotices.h"
@@ -107,6 +108,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     // The documents page's preview is a web view: the window is made for
     // one from the start, so it never has to be made anew when one joins.
     Documents::PrepareWindowForWebViews(this);
+    // The pages that hold records take part in the ways out themselves; the
+    // window's own fields look things up.
+    WindowTexts::leaveToParts(this);
     formCreate();
 }
 

@@ -107,6 +107,7 @@ int RunQuillmarch(int argc, char** argv)
             installNote.clear();
         }
     }
+    if (TerminateRequested()) return 0;
     // Working folders that copies which ended abnormally left behind.
     SweepWorkingFolders();
     // Settings an earlier version wrote readable by others become the user's alone.
@@ -120,7 +121,7 @@ int RunQuillmarch(int argc, char** argv)
     }
     InstanceGuard guard;
     int guardExit = 0;
-    if (!several && !PassInstanceGuard(guard, guardExit)) return guardExit;
+    if (!several && !PassInstanceGuard(guard, guardExit)) return TerminateRequested() ? 0 : guardExit;
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 
