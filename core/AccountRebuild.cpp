@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/LongWork.h"
 #include "platform/Database.h"
+#include "platform/FileLock.h"
 #include "platform/FileFlush.h"
 #include "platform/FileLinks.h"
 #include "platform/SafeWrite.h"
@@ -484,6 +485,9 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
         dropMade();
         return finish(Result::Failed, QStringLiteral("the account has a journal to play back"));
     }
+    // The new file is this program's before it takes the account's name,
+    // whatever other name the account is reached by.
+    if (!FileLock::extendTo(job.live, job.part)) qWarning() << "account rebuild: the new file cannot be locked";
     if (std::rename(QFile::encodeName(job.part).constData(), QFile::encodeName(job.live).constData()) != 0) {
         db.rollback();
         dropMade();
