@@ -21,6 +21,7 @@
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
 #include "platform/SafeWrite.h"
+#include "platform/UnfinishedFiles.h"
 #include "platform/VclColor.h"
 
 #include <QDir>
@@ -368,7 +369,10 @@ bool AccountService::openChecked(const QString& path, bool silent, AccountUi& ui
     if (DataModule* data = DataModule::instance()) data->alarmTimer.start();
     // The backup list names this data folder's copies relative to it.
     Backup::storeBackupListRelative();
-    // What a killed backup, re-key or restore left half-written goes now.
+    // What a killed backup, re-key or restore left half-written goes now:
+    // every working file this data folder's programs recorded (wherever
+    // the user put it), then those of the copies' own naming.
+    UnfinishedFiles::removeLeft();
     Backup::removeLeftoverParts(path);
     AccountKey::finishInterruptedChange(path);
     loadCalendarStyles();
