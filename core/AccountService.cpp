@@ -502,16 +502,16 @@ bool AccountService::storeAccountPasswordValueIn(Database& db, const QString& va
     return writeUsermsgColumn(db, QStringLiteral("password"), value);
 }
 
-bool AccountService::setAccountPassword(const QString& password, const AccountRebuild::Progress& progress)
+bool AccountService::setAccountPassword(const QString& password, const AccountRebuild::Progress& progress, QString* why)
 {
-    if (password.isEmpty() || !AccountKey::change(password, nullptr, progress)) return false;
+    if (password.isEmpty() || !AccountKey::change(password, why, progress)) return false;
     RememberedPassword::follow(Account().CurrentDbFile, password);
     return true;
 }
 
-bool AccountService::removeAccountPassword(const AccountRebuild::Progress& progress)
+bool AccountService::removeAccountPassword(const AccountRebuild::Progress& progress, QString* why)
 {
-    if (!AccountKey::change(QString(), nullptr, progress)) return false;
+    if (!AccountKey::change(QString(), why, progress)) return false;
     RememberedPassword::forget(Account().CurrentDbFile);
     return true;
 }
