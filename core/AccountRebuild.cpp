@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/LongWork.h"
 #include "platform/Database.h"
+#include "platform/FileLock.h"
 #include "platform/FileFlush.h"
 #include "platform/FileLinks.h"
 #include "platform/SafeWrite.h"
@@ -56,6 +57,7 @@ struct RebuildJob {
     QString live, part, keepAs;
     QByteArray oldKey, newKey;
     std::function<bool(Database&)> change, proves;
+    QStringList adds; // tables the change may make
 
     std::mutex lock;
     std::condition_variable wake;
@@ -267,7 +269,13 @@ bool checkNewFile(RebuildJob& job, const QStringList& tables, QString* why)
         *why = QStringLiteral("the new file fails its check");
         return false;
     }
-    if (fresh.tables() != tables
+    QStringList expected = tables;
+    for (const QString& t : std::as_const(job.adds))
+        if (!expected.contains(t, Qt::CaseInsensitive) && fresh.hasTable(t)) expected << t;
+    const QStringList held = fresh.tables();
+    if (held.size() != expected.size() || !std::all_of(held.cbegin(), held.cend(), [&expected](const QString& t) {
+            return expected.contains(t, Qt::CaseInsensitive);
+        })
         || fresh.scalar(QStringLiteral("pragma user_version")).toLongLong() != job.userVersion) {
         *why = QStringLiteral("the new file lacks tables or the version mark of the account");
         return false;
@@ -423,6 +431,7 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
     job.newKey = request.newKey;
     job.change = request.change;
     job.proves = request.proves;
+    job.adds = request.adds;
     const qint64 commitsBefore = otherCommitsMark(db);
     const int writeWait = db.busyTimeout();
     db.setBusyTimeout(kWriteWaitMs);
@@ -500,6 +509,9 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
         dropMade();
         return finish(Result::Failed, QStringLiteral("the account has a journal to play back"));
     }
+    // The new file is this program's before it takes the account's name,
+    // whatever other name the account is reached by.
+    if (!FileLock::extendTo(job.live, job.part)) qWarning() << "account rebuild: the new file cannot be locked";
     if (std::rename(QFile::encodeName(job.part).constData(), QFile::encodeName(job.live).constData()) != 0) {
         db.rollback();
         dropMade();

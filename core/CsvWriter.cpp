@@ -3,6 +3,7 @@
 #include "core/CsvField.h"
 #include "core/FileRoutines.h"
 #include "core/ExportFileDialogs.h"
+#include "core/SaveFailureCause.h"
 #include "platform/MsgBox.h"
 
 #include <QDir>
@@ -59,8 +60,13 @@ QString CsvWriter::confirmFile(QWidget* parent, QString name)
 
 bool CsvWriter::save(QWidget* parent, const QString& name, const std::optional<QByteArray>& bytes)
 {
-    if (!bytes || !WriteBinaryFile(name, *bytes)) {
+    if (!bytes) {
         MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    if (!WriteBinaryFile(name, *bytes)) {
+        MsgBox::show(parent, QStringLiteral("导出失败!\n文件未能写入（%1）。").arg(FileWriteFailureCause(name)),
+                     QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
     MsgBox::show(parent, doneText(name, recordsOf(*bytes)), QMessageBox::Information, QMessageBox::Ok);

@@ -2,6 +2,7 @@
 
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
+#include "core/AccountFollowResume.h"
 #include "core/DocumentsFollowResume.h"
 #include "core/BackgroundBackup.h"
 #include "core/InstanceGuard.h"
@@ -313,6 +314,7 @@ void installFollowResumes()
 {
     PendingFollow::setResume(PendingFollow::kSafe, SafeFollowResume());
     PendingFollow::setResume(PendingFollow::kDocuments, DocumentsFollowResume());
+    PendingFollow::setResume(PendingFollow::kAccount, AccountFollowResume());
 }
 
 // The kinds of editor, each with the way a new one opens: kept text goes

@@ -8,6 +8,7 @@
 #include "core/DocPassword.h"
 #include "core/FollowCopies.h"
 #include "core/PendingFollow.h"
+#include "core/SaveFailureCause.h"
 #include "core/SealKey.h"
 #include "core/InstallSettings.h"
 #include "core/DataModule.h"
@@ -989,7 +990,7 @@ void SettingsDialog::changeDocPassword()
     }
     std::shared_ptr<const SealKey> replaced;
     if (!ChangeDocPassword(password, &replaced)) {
-        MsgBox::warn(this, QStringLiteral("密码保存失败！"));
+        MsgBox::warn(this, PasswordSaveFailedText(SaveFailureCause()));
         return;
     }
     // The account's copies seal their protected documents with it too.

@@ -219,7 +219,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(dir + QStringLiteral("no-such-folder"), "a file, not a folder"));
         boxes_->clear();
         QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出失败!")});
+        QCOMPARE(boxes_->count(), 1);
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
 
         // Cancelled dialog: no file, no message.
         answerSave(QString());

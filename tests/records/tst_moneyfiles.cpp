@@ -133,7 +133,7 @@ private Q_SLOTS:
         // A file that cannot be written says so.
         answer_ = dir_.filePath(QStringLiteral("missing/b.csv"));
         QVERIFY(menu(w, QStringLiteral("导出选中数据")));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 
     // The file is made under a window-modal progress dialog with 取消 (shown

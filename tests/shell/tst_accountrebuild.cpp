@@ -133,6 +133,7 @@ struct Command {
     QString current; // the password asked first (empty: none is asked)
     QString next; // the password typed into the set-password dialog (empty: none shows)
     QString title; // the progress dialog's first line
+    QString done; // what it says once done (empty: nothing)
 };
 
 bool run(MainWindow& w, const Command& c, bool* passwordDialogStayed = nullptr)
@@ -163,13 +164,15 @@ bool run(MainWindow& w, const Command& c, bool* passwordDialogStayed = nullptr)
 Command commandNamed(const QString& name)
 {
     if (name == QLatin1String("compact"))
-        return {QStringLiteral("压缩数据"), {}, {}, QStringLiteral("正在压缩数据...")};
+        return {QStringLiteral("压缩数据"), {}, {}, QStringLiteral("正在压缩数据..."), {}};
     if (name == QLatin1String("protect"))
-        return {QStringLiteral("密码保护"), {}, QStringLiteral("新密码"), QStringLiteral("正在加密账户数据...")};
+        return {QStringLiteral("密码保护"), {}, QStringLiteral("新密码"), QStringLiteral("正在加密账户数据..."),
+                QStringLiteral("密码保护设置完成！")};
     if (name == QLatin1String("change"))
         return {QStringLiteral("密码保护"), QStringLiteral("旧密码"), QStringLiteral("新密码"),
-                QStringLiteral("正在加密账户数据...")};
-    return {QStringLiteral("取消密码保护"), QStringLiteral("旧密码"), {}, QStringLiteral("正在取消密码保护...")};
+                QStringLiteral("正在加密账户数据..."), QStringLiteral("密码保护设置完成！")};
+    return {QStringLiteral("取消密码保护"), QStringLiteral("旧密码"), {}, QStringLiteral("正在取消密码保护..."),
+            QStringLiteral("已取消密码保护！")};
 }
 
 // The backup folder on a file system of its own (a tmpfs), where no file of
@@ -364,7 +367,8 @@ private Q_SLOTS:
             bool stayed = true;
             QVERIFY(run(program.main(), c, &stayed));
             QVERIFY(!stayed);
-            QVERIFY(boxes.texts().isEmpty());
+            // Nothing is said but that it is done.
+            QCOMPARE(boxes.texts(), c.done.isEmpty() ? QStringList() : QStringList{c.done});
             QCOMPARE(watch.cancelText, QStringLiteral("取消"));
             QStringList steps;
             for (const Step s : {Step::Write, Step::Check, Step::Keep, Step::PutInPlace, Step::Follow})
@@ -557,7 +561,7 @@ private Q_SLOTS:
         QVERIFY(ticked);
         QVERIFY(!startedMeanwhile);
         QTRY_VERIFY(!background->isRunning());
-        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(boxes.texts(), QStringList{c.done});
         QCOMPARE(Db().key(), AccountKey::forPassword(c.next));
 
         // Nothing under the old key: not on the disk, not in the list.

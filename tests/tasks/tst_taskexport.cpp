@@ -570,7 +570,7 @@ private Q_SLOTS:
         // A file that cannot be written is reported.
         answerSave(dir.filePath("missing/list"), TaskListExport::Html);
         triggerTreeSaveAs();
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 
     // ------------------------------------------------------------ 导出当前窗口数据
@@ -647,7 +647,7 @@ private Q_SLOTS:
         // A write that fails says so.
         answerSave(dir.filePath("none/data"));
         QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 
     void currentDataExportOfAnEmptyListDoesNothing()
@@ -959,7 +959,7 @@ private Q_SLOTS:
         QCOMPARE(xml.mid(value + cell.size(), 6), QStringLiteral("</w:t>"));
         // A file that cannot be written is reported by the command.
         QCOMPARE(TaskWordExport::run(nullptr, id, dir.filePath("no/such/a")), TaskWordExport::Result::Failed);
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 };
 

@@ -993,7 +993,8 @@ sys.stdout.write('\n'.join(out))
             answerSave(target);
             view()->reviewPage()->saveChartAsPicture();
         }
-        QCOMPARE(boxes_->texts(), QStringList{"导出失败!"});
+        QCOMPARE(boxes_->count(), 1);
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
         QCOMPARE(boxes_->requests().last().icon, QMessageBox::Warning);
     }
 
@@ -1172,7 +1173,8 @@ sys.stdout.write('\n'.join(out))
             answerSave(dir.filePath("stopped/list"), format);
             QVERIFY(saveAs());
         }
-        QCOMPARE(boxes_->texts(), QStringList{"导出失败!"});
+        QCOMPARE(boxes_->count(), 1);
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
         QCOMPARE(readFile(dir.filePath("stopped/" + file)), QByteArray("old export"));
         QCOMPARE(QDir(dir.filePath("stopped")).entryList(QDir::Files | QDir::Hidden), QStringList{file});
 
