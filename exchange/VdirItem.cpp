@@ -626,40 +626,45 @@ void VdirItem::applySeries(const std::function<bool(const char*)>& changed)
     const QDateTime start = values_.value(QStringLiteral("Start")).toDateTime();
     const RepeatRule rule = RruleReader::ruleOf(recurrence);
     const QList<QDate> dates = rule.dates(start.date(), RepeatRule::MaxOccurrences, RepeatRule::WeekdayOrder::ByDate);
-    const QString written = ICalWriter::recurrenceRule(rule, int(dates.size()), dates.value(0), allDay);
     // Beside a start in a zone or in UTC, the end goes in UTC.
     const QString localUntil = QStringLiteral("UNTIL=") + rule.rangeEnd.toString(QStringLiteral("yyyyMMdd")) +
                                QStringLiteral("T235959");
-    auto ruleIn = [&](const VdirForm& form) {
-        QString r = written;
+    auto ruleIn = [&](const RepeatRule& r, const QDate& first, const VdirForm& form) {
+        QString text = ICalWriter::recurrenceRule(r, int(dates.size()), first, allDay);
         if (form.kind == VdirForm::Utc || form.kind == VdirForm::Zone)
-            r.replace(localUntil, QStringLiteral("UNTIL=") + vdirUtcText(QDateTime(rule.rangeEnd, QTime(23, 59, 59))));
-        return r;
+            text.replace(localUntil, QStringLiteral("UNTIL=") + vdirUtcText(QDateTime(rule.rangeEnd, QTime(23, 59, 59))));
+        return text;
     };
     int s = find("DTSTART", vdirAny);
     VdirForm form = s >= 0 ? vdirFormOf(L.list[s], L.zones) : VdirForm();
+    QString written = ruleIn(rule, dates.value(0), form);
     if (!allDay && (form.kind == VdirForm::Utc || form.kind == VdirForm::Zone)) {
         // The rule counts the days of DTSTART's zone: where they are not the
-        // program's days at the series' local time (a day apart, or summer
-        // time changing on other dates), the times go out in the machine's
-        // own zone.
+        // program's days at the series' local time, the rule is said in the
+        // zone's days (a weekday a day later there); where no rule of the
+        // zone gives the program's dates (summer time changing on other
+        // dates), the times go out in the machine's own zone.
         const CalendarZone zone = form.kind == VdirForm::Utc ? L.zones.zone(QStringLiteral("UTC")) : form.zone;
-        const RruleReading check = RruleReader::read(ruleIn(form), zone.toWall(start), zone, start, false);
-        if (!check.refusal.isEmpty() || check.dates != dates) {
-            const QString own = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-            const QString zoneHead = own.isEmpty() ? QString() : QStringLiteral(";TZID=") + own;
+        auto gives = [&](const QString& text) {
+            const RruleReading check = RruleReader::read(text, zone.toWall(start), zone, start, false);
+            return check.refusal.isEmpty() && check.dates == dates;
+        };
+        const QDate wallFirst = zone.toWall(QDateTime(dates.value(0), start.time())).date();
+        const int days = int(dates.value(0).daysTo(wallFirst));
+        const QString moved = days == 0 ? QString() : ruleIn(RruleReader::movedByDays(rule, days), wallFirst, form);
+        if (!gives(written) && !moved.isEmpty() && gives(moved)) {
+            written = moved;
+        } else if (!gives(written)) {
             for (const char* name : {"DTSTART", "DTEND"}) {
                 const int at = find(name, vdirAny);
-                if (at < 0) continue;
-                const QDateTime t = vdirMoment(L.list[at], L.zones);
-                put(at, (QString::fromLatin1(name) + zoneHead).toLatin1().constData(),
-                    t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
+                if (at >= 0) putInMachineZone(at, name, vdirMoment(L.list[at], L.zones));
             }
             s = find("DTSTART", vdirAny);
             form = vdirFormOf(L.list[s], L.zones);
+            written = ruleIn(rule, dates.value(0), form);
         }
     }
-    put(find("RRULE", vdirAny), "RRULE", ruleIn(form), false);
+    put(find("RRULE", vdirAny), "RRULE", written, false);
     QStringList values;
     for (const QVariant& d : values_.value(QStringLiteral("RecurrenceExceptions")).toList())
         values << (allDay ? d.toDate().toString(QStringLiteral("yyyyMMdd"))

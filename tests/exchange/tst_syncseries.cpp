@@ -192,9 +192,9 @@ private Q_SLOTS:
 
     // A weekly series in Shanghai's zone, ended by a date, moved an hour
     // in the schedule editor on a machine in New York: it goes out in its
-    // own zone with its end in UTC where the rule counts the same days
-    // there, else in the machine's zone; dateutil gives the program's dates
-    // either way.
+    // own zone with its end in UTC, its rule in the zone's weekdays where
+    // they are a day after the machine's; dateutil gives the program's
+    // dates either way.
     void zonedSeriesMovedInTheEditor_data()
     {
         QTest::addColumn<QString>("start");     // in Shanghai
@@ -206,7 +206,7 @@ private Q_SLOTS:
                                            << QByteArray("Asia/Shanghai:20270405T210000");
         QTest::newRow("the day before here") << "2027-04-05T09:00"
                                              << "2027-04-04 21:00\n2027-04-11 21:00\n2027-04-18 21:00\n" << QTime(22, 0)
-                                             << QByteArray("America/New_York:20270404T220000");
+                                             << QByteArray("Asia/Shanghai:20270405T100000");
     }
     void zonedSeriesMovedInTheEditor()
     {
@@ -253,6 +253,14 @@ private Q_SLOTS:
         QCOMPARE(dateutilDates(path, &err), rowDates(series));
         const QString listed = khalList(QDate(2027, 4, 3), 20, &err);
         QVERIFY2(listed.count(moved.toString("HH:mm") + QLatin1Char('-')) == 3, qPrintable(listed + err));
+        // An account that never saw it takes the same series from the file.
+        const QString dates = rowDates(series);
+        TestAccount other(QStringLiteral("zoned2"));
+        emptySchedule();
+        const SyncResult r = sync(2);
+        QVERIFY(r.ok());
+        QCOMPARE(r.skipped, 0);
+        QCOMPARE(rowDates(onlySeries()), dates);
     }
 
     // khal's weekly series with its third Monday left out (EXDATE) comes
