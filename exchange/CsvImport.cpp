@@ -306,6 +306,7 @@ struct CsvImport::MappedRow {
     ImportMoment start, end, alarm;
     std::optional<bool> alarmOn;
     int taskProgress = 0;
+    bool ownNameParts = false; // ImportRow::ownNameParts
 };
 
 bool CsvImport::add(const ImportRow& row, ImportReport& report)
@@ -321,6 +322,7 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
         }
     }
     MappedRow m;
+    m.ownNameParts = row.ownNameParts;
     setKindValues(key.existing > 0, m);
     mapFields(row, report, m);
     completeValues(m);
@@ -551,7 +553,7 @@ void CsvImport::completeValues(MappedRow& m) const
         if (placeholder) name = QStringLiteral("无姓名");
         v.set(QStringLiteral("uname"), name);
         v.set(QStringLiteral("kzfield1"), PinyinInitials(name).toUpper());
-        if (!placeholder && Gbk::byteLength(name) > 2) {
+        if (!placeholder && !m.ownNameParts && Gbk::byteLength(name) > 2) {
             const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
             if (v.text(QStringLiteral("text30")).isEmpty()) v.set(QStringLiteral("text30"), name.left(first));
             if (v.text(QStringLiteral("text44")).isEmpty()) v.set(QStringLiteral("text44"), name.mid(first));

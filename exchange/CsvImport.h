@@ -54,6 +54,9 @@ struct ImportRow {
     // Target column and field text, in the file's column order (a later
     // column of the same target overwrites an earlier one).
     QList<QPair<QString, QString>> values;
+    // A contact whose 姓 and 名 are those its values give (a card's N), none
+    // made from its name (which may be its organisation's).
+    bool ownNameParts = false;
 };
 
 class CsvImport : public CsvRowRules {

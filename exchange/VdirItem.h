@@ -105,6 +105,7 @@ private:
     mutable QStringList notes_; // what the reading left out (notes())
     mutable int unnamedNotes_ = 0;
     QString saveError_;
+    mutable bool titled_ = false; // a journal whose SUMMARY is its text's first line, DESCRIPTION the rest
     mutable std::unique_ptr<Lines> lines_;
     mutable QHash<QString, QVariant> values_;
     mutable QHash<QString, QVariant> original_;
