@@ -394,6 +394,7 @@ struct CsvImport::MappedRow {
     Moments moments;
     std::optional<bool> alarmOn;
     int taskProgress = 0;
+    bool ownNameParts = false; // ImportRow::ownNameParts
 };
 
 bool CsvImport::add(const ImportRow& row, ImportReport& report)
@@ -410,6 +411,7 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
             return true;
         }
     }
+    m.ownNameParts = row.ownNameParts;
     setKindValues(key.existing > 0, m);
     mapFields(row, report, m);
     completeValues(m, report, row.line);
@@ -781,7 +783,7 @@ void CsvImport::completeValues(MappedRow& m, ImportReport& report, int line) con
         if (placeholder) name = QStringLiteral("无姓名");
         v.set(QStringLiteral("uname"), name);
         v.set(QStringLiteral("kzfield1"), PinyinInitials(name).toUpper());
-        if (!placeholder) {
+        if (!placeholder && !m.ownNameParts) {
             const auto [family, given] = PersonName::split(name);
             if (v.text(QStringLiteral("text30")).isEmpty() && !family.isEmpty()) v.set(QStringLiteral("text30"), family);
             if (v.text(QStringLiteral("text44")).isEmpty() && !given.isEmpty()) v.set(QStringLiteral("text44"), given);

@@ -75,6 +75,9 @@ struct ImportRow {
     QList<QPair<QString, QString>> values;
     // The many-valued ones, placed after the others by their types.
     QList<ImportTypedValue> typed;
+    // A contact whose 姓 and 名 are those its values give (a card's N), none
+    // made from its name (which may be its organisation's).
+    bool ownNameParts = false;
 };
 
 class CsvImport : public CsvRowRules {

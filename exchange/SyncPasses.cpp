@@ -156,8 +156,17 @@ const SyncContactField kSyncContactTexts[] = {
     {"uwcz", "BusinessFaxNumber", "单位传真"},
     {"text2", "BusinessAddress", "单位地址"},
     {"umtel", "MobileTelephoneNumber", "手机号码"},
+    {"ubm2", "Department", "部门"},
 };
 constexpr int kSyncTextsBeforeDates = 4;
+
+// The place of a column in kSyncContactTexts.
+int syncContactText(const char* column)
+{
+    for (int i = 0; i < int(std::size(kSyncContactTexts)); ++i)
+        if (qstrcmp(kSyncContactTexts[i].column, column) == 0) return i;
+    return -1;
+}
 
 const QString kSyncSolar = QStringLiteral("阳历");
 const QString kSyncLunar = QStringLiteral("阴历");
@@ -215,6 +224,7 @@ public:
                     mark.trimmed() != QLatin1String("2"), plain(cSurname, "text30"), plain(cGiven, "text44")};
             int i = 0;
             for (const SyncContactField& f : kSyncContactTexts) row.texts << plain(textColumns.at(i++), f.column);
+            splitCompany(row.texts);
             rows_ << row;
         }
         return !c.failed();
@@ -333,6 +343,17 @@ private:
         bool legacy;
         QString surname, given; // text30, text44
     };
+
+    // A row an earlier sync wrote keeps ORG's organisation and units in 单位
+    // as "公司;部门" with 部门 empty: they are read as the two fields.
+    static void splitCompany(QStringList& texts)
+    {
+        static const int company = syncContactText("uwkaddress"), department = syncContactText("ubm2");
+        QString& c = texts[company];
+        if (!texts[department].isEmpty() || !c.contains(QLatin1Char(';'))) return;
+        texts[department] = c.section(QLatin1Char(';'), 1);
+        c = c.section(QLatin1Char(';'), 0, 0);
+    }
 
     // Whether the row's surname and given name make its name (in either
     // order, a blank between them or none); a rename in the editor leaves
