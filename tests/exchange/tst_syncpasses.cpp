@@ -273,8 +273,9 @@ private Q_SLOTS:
 
     // A contact renamed in the account keeps the family name its card or
     // its row already has while the new name starts with it (the editor
-    // leaves the row's old parts as they were); parts of the row that make
-    // the new name are the card's.
+    // leaves the row's old parts as they were: parts that made the old
+    // name, or none, follow the name); parts of the row that make the new
+    // name are the card's.
     void renamedContactKeepsItsFamilyName_data()
     {
         QTest::addColumn<QString>("oldName");
@@ -299,15 +300,14 @@ private Q_SLOTS:
         QFETCH(QString, rowGiven);
         QFETCH(QString, last);
         QFETCH(QString, first);
-        const qint64 id = addContactRow(oldName, "2008-04-10 00:00:00");
+        const qint64 id = addContactRow(oldName, "2008-04-10 00:00:00", {{"text30", rowSurname}, {"text44", rowGiven}});
         MemoryItemStore store;
         SyncPasses passes(Db(), store);
         QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(store.contacts.items.size(), 1);
         const auto& item = store.contacts.items.first();
         item->values["LastName"] = cardSurname;
-        QVERIFY(Db().exec("update userinfo set uname=?,text30=?,text44=?,updatetime='2008-04-15 00:00:00' where keyid=?",
-                          {newName, rowSurname, rowGiven, id}));
+        QVERIFY(Db().exec("update userinfo set uname=?,updatetime='2008-04-15 00:00:00' where keyid=?", {newName, id}));
         QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(item->text("Subject"), newName);
         QCOMPARE(item->text("LastName"), last);
@@ -334,7 +334,8 @@ private Q_SLOTS:
     }
 
     // A Gregorian birthday sent to a card that also has a lunar one takes
-    // its place: the card would be read back by the lunar one.
+    // its place (the card would be read back by the lunar one); a lunar
+    // birthday the card gains later is the card's edit and comes in.
     void solarBirthdayReplacesTheCardsLunarOne()
     {
         const qint64 id = addContactRow("寿星", "2008-04-10 00:00:00",
@@ -349,13 +350,21 @@ private Q_SLOTS:
         QCOMPARE(r.differences, QStringList{"寿星：生日两边不同，已取较新的一方"});
         QVERIFY(item->text("LunarBirthday").isEmpty());
         QCOMPARE(item->moment("Birthday"), at("1980-06-16 00:00:00"));
-        // The card has both again; the row, changed, goes out whole.
+        // The card gains a lunar birthday, the row a mobile: each goes to
+        // the other side, field by field (the row's unchanged birthday
+        // does not go out over the card's new one).
         item->values["LunarBirthday"] = "1980-05-04";
+        item->values["LastModificationTime"] = at("2008-04-21 00:00:00");
         QVERIFY(Db().exec("update userinfo set umtel='1',updatetime='2008-04-15 00:00:00' where keyid=?", {id}));
-        QVERIFY(passes.syncContacts(1).ok());
+        r = passes.syncContacts(3);
+        QVERIFY(r.ok());
+        QVERIFY(r.overwritten.isEmpty());
         QCOMPARE(item->text("MobileTelephoneNumber"), "1");
-        QVERIFY(item->text("LunarBirthday").isEmpty());
-        QCOMPARE(item->moment("Birthday"), at("1980-06-16 00:00:00"));
+        QCOMPARE(item->text("LunarBirthday"), "1980-05-04");
+        const auto c = row("select udtfmt,uhsr,umtel from userinfo where keyid=?", {id});
+        QCOMPARE(c.value("udtfmt"), "阴历");
+        QCOMPARE(c.value("uhsr"), "1980-05-04");
+        QCOMPARE(c.value("umtel"), "1");
     }
 
     void wrongKindEndsTheContactsPass()
