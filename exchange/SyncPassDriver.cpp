@@ -394,12 +394,14 @@ void SyncPassDriver::indexItem(int i)
     byUid_.insert(s.uid, i);
     const SyncStateEntry* e = state_.byUid(s.uid);
     if (!e) {
-        if (const SyncStateEntry* r = state_.reservedFor(s.uid)) {
+        // A UID another folder pairs with a row is that row's here too,
+        // met for the first time (the item may have changed since);
+        // else one the account only gave out is the row's as written.
+        s.elsewhereRow = state_.rowElsewhere(s.uid);
+        if (const SyncStateEntry* r = s.elsewhereRow ? nullptr : state_.reservedFor(s.uid)) {
             s.reservedRow = r->row;
             return;
         }
-        // A UID another folder pairs with a row is that row's here too.
-        s.elsewhereRow = state_.rowElsewhere(s.uid);
     }
     if ((!e || !e->synced()) && map_.takesNew(*s.item)) {
         s.fresh = true;

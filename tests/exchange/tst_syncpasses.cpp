@@ -843,6 +843,55 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from syncstate"), 0);
     }
 
+    // The memory belongs to the folder: pairs an earlier version kept for
+    // every folder are claimed by the folder that holds their items (no
+    // record sent or taken twice); another folder, never synced, is a first
+    // pass that fills it under the same UIDs, and an item there under a
+    // UID the row has is that row's, whatever its name.
+    void memoryBelongsToTheFolder()
+    {
+        addContactRow("甲", "2008-04-10 00:00:00", {{"umtel", "1"}});
+        addContactRow("乙", "2008-04-10 00:00:00", {{"umtel", "2"}});
+        MemoryItemStore first;
+        SyncPasses passes(Db(), first);
+        QVERIFY(passes.syncContacts(3).ok());
+        QCOMPARE(count("select count(*) from syncstate where folder='' and ifnull(filename,'')<>''"), 2);
+        first.contacts.mark = QStringLiteral("first");
+        SyncResult r = passes.syncContacts(3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written + r.sent, 0);
+        QCOMPARE(count("select count(*) from syncstate where folder='first' and ifnull(filename,'')<>''"), 2);
+
+        MemoryItemStore second;
+        second.contacts.mark = QStringLiteral("second");
+        // A card of 乙 under its UID, renamed there.
+        const QString uidOfB = Db().scalar("select uid from syncstate where folder='first' and recid="
+                                           "(select keyid from userinfo where uname='乙')").toString();
+        second.contacts.make({{"Subject", "乙二"}, {"LastModificationTime", at("2008-04-15 00:00:00")}}, true, uidOfB);
+        SyncPasses other(Db(), second);
+        r = other.syncContacts(1);
+        QVERIFY(r.ok());
+        // 甲 goes out; the card of 乙 keeps its newer name and takes the
+        // mobile it lacked.
+        QCOMPARE(r.sent, 2);
+        QCOMPARE(r.differences, QStringList{"乙：姓名两边不同，已取较新的一方"});
+        QCOMPARE(second.contacts.items.size(), 2);
+        QCOMPARE(second.contacts.items.first()->text("Subject"), QStringLiteral("乙二"));
+        QCOMPARE(second.contacts.items.first()->text("MobileTelephoneNumber"), QStringLiteral("2"));
+        QStringList uids;
+        for (const auto& i : first.contacts.items) uids << i->uid();
+        for (const auto& i : second.contacts.items) QVERIFY2(uids.contains(i->uid()), qPrintable(i->text("Subject")));
+        r = other.syncContacts(3);
+        QVERIFY(r.ok());
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
+        QCOMPARE(count("select count(*) from userinfo where uname='乙二' and umtel='2'"), 1);
+        // The first folder meets the rename as the account's change.
+        r = passes.syncContacts(3);
+        QVERIFY(r.ok());
+        QVERIFY(first.contacts.find("Subject", "乙二"));
+        QCOMPARE(first.contacts.items.size(), 2);
+    }
+
     // Contacts of one name are as many items as rows, each with its own
     // values, both ways.
     void sameNamesStaySeparate()
