@@ -57,13 +57,18 @@ int main(int argc, char** argv)
     const bool quick = qEnvironmentVariableIsSet("QM_BENCH_QUICK");
     const int sequences = benchSetting("QM_BENCH_SEQUENCES", quick ? 3 : 50);
     const int steps = benchSetting("QM_BENCH_STEPS", quick ? 40 : 300);
+    // QM_BENCH_KIND and QM_BENCH_SEED run that one sequence again.
+    const QByteArray onlyKind = qgetenv("QM_BENCH_KIND");
+    const int onlySeed = benchSetting("QM_BENCH_SEED", 0);
     int run = 0, stepsRun = 0, passesRun = 0;
     QStringList failures;
     QElapsedTimer timer;
     timer.start();
     for (const SyncModel::Kind& kind : SyncModel::kKinds) {
-        for (int i = 0; i < sequences; ++i) {
-            const QString why = modelSequence(kind, quint32(1000 + i * 7919), steps, stepsRun, passesRun);
+        if (!onlyKind.isEmpty() && onlyKind != kind.name) continue;
+        for (int i = 0; i < (onlySeed ? 1 : sequences); ++i) {
+            const quint32 seed = onlySeed ? quint32(onlySeed) : quint32(1000 + i * 7919);
+            const QString why = modelSequence(kind, seed, steps, stepsRun, passesRun);
             ++run;
             if (!why.isEmpty()) failures << why;
         }

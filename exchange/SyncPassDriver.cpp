@@ -252,15 +252,18 @@ bool SyncPassDriver::settleFolder()
         if (claim && (!state_.claimUnclaimed() || !reload())) return false;
     }
     if (n > 0 || !state_.holdsPairs()) return true;
+    // The records the account still holds of those pairs are what the
+    // result says were kept.
+    if (!readRows()) return false;
     int pairs = 0;
     for (const SyncStateEntry& e : state_.entries())
-        if (e.synced()) ++pairs;
+        if (e.synced() && rowById_.contains(e.row)) ++pairs;
     if (!state_.releasePairs()) {
         r_.failed = true;
         return false;
     }
     r_.emptied = pairs;
-    return reload();
+    return reload() && indexRows();
 }
 
 void SyncPassDriver::begin(int steps, const QString& caption, const QString& label)
@@ -1053,7 +1056,9 @@ void SyncPassDriver::finish()
             gone << e.row;
             continue;
         }
-        const bool rowThere = rowById_.contains(e.row) || newRows_.contains(e.row);
+        bool rowThere = rowById_.contains(e.row) || newRows_.contains(e.row);
+        // A row made under the number of the pair's deleted row is not its.
+        if (const int row = rowById_.value(e.row, -1); e.synced() && row >= 0 && reborn(row, e)) rowThere = false;
         if (!e.synced()) {
             if (!rowThere) goneReserved << e.row;
             continue;

@@ -560,7 +560,7 @@ private:
         if (folder().items.isEmpty()) {
             for (Rec& r : recs_) {
                 if (!r.synced) continue;
-                ++x.emptied;
+                x.emptied += r.row > 0;
                 r.synced = false;
                 r.itemGone = false;
             }
