@@ -214,7 +214,7 @@ QString syncOutcome(const SyncResult& r, int direction)
     // An emptied folder is no deletion: what the account keeps, and how it
     // goes back.
     if (r.emptied > 0) {
-        out += QStringLiteral("。同步文件夹已被清空（上次同步时有 %1 条），墨舟中的记录全部保留，没有删除").arg(r.emptied);
+        out += QStringLiteral("。同步文件夹已被清空，墨舟中与它配对的 %1 条记录全部保留，没有删除").arg(r.emptied);
         out += direction == 2 ? QStringLiteral("；要把它们写回同步文件夹，请用“从墨舟同步到outlook”或“双向同步”")
                               : QStringLiteral("，并已重新写入同步文件夹");
     }
