@@ -164,9 +164,9 @@ public:
     // The time an item stands at: its LastModificationTime, else when it
     // was stored; invalid when neither is known.
     static QDateTime itemTime(const StoreItem& item);
-    // When the item was last edited, as far as the pass can tell: for an
-    // item changed since the last pass (e), the later of its own time and
-    // when its file was stored; else its time.
+    // When the item was last edited: its own time (REV, LAST-MODIFIED),
+    // whatever its file's time says (a file downloaded or written again
+    // unchanged is no edit); its file's time only where it has none.
     QDateTime editTime(const StoreItem& item, const SyncStateEntry* e) const;
     // Whether an item edited at itemAt wins over its row changed at rowAt:
     // one rule for both passes, by whole seconds; a tie goes to the row.
