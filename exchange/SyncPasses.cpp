@@ -327,9 +327,11 @@ public:
             vals << item.text(syncLatin(f.property));
         }
         birthdayColumns(item, row, cols, vals);
-        // An anniversary the item no longer has is cleared in the row.
+        // An anniversary the item no longer has is cleared in the row (a
+        // text the row holds that is no date is none of the sync's).
         const QDateTime anniversary = item.moment(QStringLiteral("Anniversary"));
-        if (!IsStoreNoDate(anniversary) || (row && !row->anniversary.trimmed().isEmpty())) {
+        if (!IsStoreNoDate(anniversary) ||
+            (row && !row->anniversary.trimmed().isEmpty() && DbTime::fromDb(row->anniversary.trimmed()).isValid())) {
             cols << QStringLiteral("ujhjnr");
             vals << (IsStoreNoDate(anniversary) ? QString() : anniversary.date().toString(QStringLiteral("yyyy-MM-dd")));
         }
