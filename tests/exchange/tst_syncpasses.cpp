@@ -843,6 +843,34 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from syncstate"), 0);
     }
 
+    // A value cleared on one side is cleared on the other; an anniversary
+    // text that is no date is none of the sync's and stays in the row
+    // while the card's other values come in.
+    void clearedValuesGoAcrossAndOthersStay()
+    {
+        const qint64 id = addContactRow("甲", "2008-04-10 00:00:00",
+                                        {{"umtel", "1"}, {"ujhjnr", "春天"}, {"glrq", "1980-06-16 00:00:00"},
+                                         {"udtfmt", "阳历"}, {"uhsr", "1980-06-16"}});
+        MemoryItemStore store;
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.syncContacts(3).ok());
+        QCOMPARE(store.contacts.items.size(), 1);
+        const auto item = store.contacts.items.first();
+        item->values["MobileTelephoneNumber"] = "2";
+        item->values["Birthday"] = StoreNoDate();
+        item->values["LastModificationTime"] = at("2008-04-21 00:00:00");
+        QVERIFY(passes.syncContacts(3).ok());
+        const auto r = row("select umtel,ujhjnr,glrq,udtfmt from userinfo where keyid=?", {id});
+        QCOMPARE(r.value("umtel"), "2");
+        QCOMPARE(r.value("ujhjnr"), "春天");
+        QCOMPARE(r.value("glrq"), "");
+        QCOMPARE(r.value("udtfmt"), "");
+        // And back: the row clears its mobile.
+        QVERIFY(Db().exec("update userinfo set umtel='',updatetime='2008-04-22 00:00:00' where keyid=?", {id}));
+        QVERIFY(passes.syncContacts(3).ok());
+        QCOMPARE(item->text("MobileTelephoneNumber"), "");
+    }
+
     // The memory belongs to the folder: pairs an earlier version kept for
     // every folder are claimed by the folder that holds their items (no
     // record sent or taken twice); another folder, never synced, is a first
