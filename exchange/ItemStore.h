@@ -116,6 +116,12 @@ public:
         return (void)tick, (void)stopped, true;
     }
 
+    // What names the folder across passes, whatever path reaches it (the
+    // mark a vdir collection keeps in itself, made on its first pass): the
+    // sync's memory of pairs belongs to it. Empty for a store that tells
+    // no folders apart (its passes share one memory).
+    virtual QString identity() { return {}; }
+
     // The first item that can take part and whose text property equals
     // value; null when none (a walk over the folder).
     StoreItemPtr find(const QString& property, const QString& value);
