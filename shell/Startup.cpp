@@ -11,6 +11,7 @@
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
+#include "platform/StallLog.h"
 #include "platform/IniFile.h"
 #include "platform/InstallJournal.h"
 #include "platform/MsgBox.h"
@@ -94,6 +95,7 @@ int RunQuillmarch(int argc, char** argv)
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();
+    StallLog::startFromEnvironment();
     if (!sandboxOff.isEmpty()) qInfo().noquote() << WebSandbox::logLine(sandboxOff);
     // An update cut off while it put files in place is finished (or taken
     // back) before anything of the program is used.
