@@ -74,6 +74,11 @@ void StatementWatch::watch(sqlite3* connection)
     sqlite3_trace_v2(connection, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, onTrace, connection);
 }
 
+void StatementWatch::unwatch(sqlite3* connection)
+{
+    if (g_enabled && connection) sqlite3_trace_v2(connection, 0, nullptr, nullptr);
+}
+
 void StatementWatch::add(Watcher* watcher)
 {
     std::lock_guard<std::mutex> lock(g_watchersMutex);

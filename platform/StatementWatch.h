@@ -30,6 +30,9 @@ void enable();
 bool enabled();
 // Called by Database for each connection it opens: watched when enabled.
 void watch(sqlite3* connection);
+// Not watched for a while (SQLCipher's export, which calls the trace it
+// cleared when one is set); watch() again after.
+void unwatch(sqlite3* connection);
 // Watchers hear of statements from add() until remove(). Both from the
 // user-interface thread, while no statement runs.
 void add(Watcher* watcher);
