@@ -51,6 +51,10 @@ public:
     ReadBound& operator=(const ReadBound&) = delete;
     // The innermost bound in force on the calling thread; null when none.
     static const char* current();
+    // The same for work whose bound lives as long as an object of its own
+    // (a long work's steps): enter when it starts, leave when it ends.
+    static void enter(const char* why);
+    static void leave();
 
 private:
     const char* previous_;
