@@ -45,6 +45,22 @@ inline QStringList StatementsRunBy(const std::function<void()>& work)
     return seen;
 }
 
+// How many rows the account's statements handed over while some work ran
+// (SQLite's own trace of each row).
+inline int RowsReadBy(const std::function<void()>& work)
+{
+    int rows = 0;
+    sqlite3* h = Db().handle();
+    auto trace = [](unsigned, void* ctx, void*, void*) -> int {
+        ++*static_cast<int*>(ctx);
+        return 0;
+    };
+    sqlite3_trace_v2(h, SQLITE_TRACE_ROW, trace, &rows);
+    work();
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    return rows;
+}
+
 inline QStringList QueryPlanOf(const QString& sql, const QVariantList& params = {})
 {
     QStringList plan;
