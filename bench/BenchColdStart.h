@@ -28,6 +28,7 @@
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
+#include "platform/StallLog.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/PinnedLocalZone.h"
@@ -168,6 +169,7 @@ inline std::unique_ptr<QApplication> makeProgramApplication(int& argc, char** ar
     SetUpApplication(*app);
     AppDir();
     DebugLog::install();
+    StallLog::startFromEnvironment();
     // No one answers a box in a sample: one the bench does not expect ends
     // the sample with its text rather than waiting for ever. A bench that
     // expects boxes sets its own answerer after this.

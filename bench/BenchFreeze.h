@@ -54,13 +54,30 @@ inline bool cancellableProgressShown()
     return false;
 }
 
-// The lines a bench judged on the window's stops and found failing. A bench
-// that prints a longest stop judges it (judgeStop, or reportWait's lines)
-// and returns stopsVerdict() from main: a stop over half a second fails the
-// bench, not only its line. The quick run of CI (bench/run-all --quick)
-// only sees that every bench still runs, at sizes whose figures mean
-// nothing on a machine shared with a build: its lines say their verdict,
-// its exit status does not follow them.
+// Whether this is the quick run of CI (bench/run-all --quick).
+inline bool quickRun() { return qEnvironmentVariableIntValue("QM_BENCH_QUICK") != 0; }
+
+// The quick run of CI runs each bench at a small size, once per line, on a
+// machine of two cores shared with a build: a process may wait for a core
+// for a good part of a second. It judges every line all the same, each
+// against its goal times this allowance: what it catches there is a fault
+// that costs several times the goal at any size (a read per row of a large
+// table, a stop that grows with the work), not a figure.
+inline constexpr double kQuickAllowance = 4;
+inline double allowance() { return quickRun() ? kQuickAllowance : 1.0; }
+// The longest stop a judged line may have.
+inline double stopLimitMs() { return kLongWorkMs * allowance(); }
+
+// The lines a bench judged and found failing. A bench that prints a
+// longest stop judges it (judgeStop, or reportWait's lines), a bench that
+// prints a figure against a limit judges that (countFailedLine), and main
+// returns stopsVerdict(): a line over its limit fails the bench, not only
+// its line. In the quick run the lines say their verdict against the goal
+// times the allowance, and the exit status follows them only in the
+// benches that judge the quick run's own figures (bench_firstopen,
+// bench_startup): the long work these benches time (an export, a first
+// window of the web engine) still takes over two seconds on a busy shared
+// machine at the quick run's size.
 inline int& failedStopLines()
 {
     static int failed = 0;
@@ -70,7 +87,7 @@ inline int& failedStopLines()
 // Whether a line's longest stop is within the goal; a failing one is counted.
 inline bool judgeStop(double longestMs)
 {
-    const bool met = longestMs <= kLongWorkMs;
+    const bool met = longestMs <= stopLimitMs();
     if (!met) ++failedStopLines();
     return met;
 }
@@ -81,15 +98,14 @@ inline void countFailedLine(bool failed)
     if (failed) ++failedStopLines();
 }
 
-// Whether this is the quick run of CI (bench/run-all --quick).
-inline bool quickRun() { return qEnvironmentVariableIntValue("QM_BENCH_QUICK") != 0; }
-
 // The bench's exit status: 1 when any judged line failed (0 in the quick run).
 inline int stopsVerdict()
 {
     if (failedStopLines() == 0) return 0;
-    std::printf("-- %d lines failed their goal on the window's stops (500 ms)%s\n", failedStopLines(),
-                quickRun() ? "; the quick run's figures do not decide its exit status" : "");
+    std::printf("-- %d lines failed their goal%s\n", failedStopLines(),
+                quickRun() ? " (the quick run's goals times its allowance); the quick run's figures do not decide "
+                             "this bench's exit status"
+                           : "");
     std::fflush(stdout);
     return quickRun() ? 0 : 1;
 }
@@ -97,8 +113,9 @@ inline int stopsVerdict()
 // Whether a wait meets the goal.
 inline bool waitMeetsGoal(const Wait& w)
 {
-    if (w.longestFreezeMs > kLongWorkMs) return false;
-    return w.totalMs <= kLongWorkMs || (w.progressShownMs >= 0 && w.progressShownMs <= kLongWorkMs);
+    const double limit = stopLimitMs();
+    if (w.longestFreezeMs > limit) return false;
+    return w.totalMs <= limit || (w.progressShownMs >= 0 && w.progressShownMs <= limit);
 }
 
 // Runs command as a click runs it (from the event loop) and watches the loop.

@@ -23,10 +23,14 @@
 // in CPU time of the main thread, which a busy machine disturbs less; and
 // the longest stop of the event loop in any sample (a page read in one turn
 // stops it for all of its read; the start view's is its whole first show).
-// The goal is met on wall time when the machine is quiet; on a shared
-// machine read the CPU columns. The longest stop is judged: over half a
-// second the line says FAIL, and the bench ends with exit status 1 (not in
-// the quick run of CI, whose figures mean nothing).
+// The goal is met on wall time when the machine is quiet; a shared machine
+// disturbs the wall columns (information), so the CPU columns are judged:
+// a line whose CPU time is over its limit, or whose longest stop is over
+// half a second, says FAIL, and the bench ends with exit status 1. The
+// quick run of CI judges the same at its small size, on a machine shared
+// with a build: its limits are the goal's with the quick allowance
+// (bench/BenchFreeze.h): the fixed cost counted that many times over
+// beside twice the raw read, and as many half seconds of stop.
 //
 // The samples run on the window system QT_QPA_PLATFORM names (offscreen
 // when it is unset, as in CI); for the desktop's own path run it under an X
@@ -254,7 +258,7 @@ struct Verdict {
 Verdict verdictOf(const std::vector<double>& ours, const std::vector<double>& raw, double fixed)
 {
     const double o = bench::spreadOf(ours).median, r = bench::spreadOf(raw).median;
-    const double limit = 2 * r + fixed;
+    const double limit = 2 * r + fixed * bench::allowance();
     return {o, r, fixed, limit, o <= limit};
 }
 
@@ -269,12 +273,12 @@ void printLine(const QString& label, const Figures& f, double fixedWall, double 
     const Verdict w = verdictOf(f.ours, f.raw, fixedWall), c = verdictOf(f.oursCpu, f.rawCpu, fixedCpu);
     const double longest = f.stop.empty() ? 0 : *std::max_element(f.stop.begin(), f.stop.end());
     // The event loop may stop at most half a second at any moment of the open.
-    const bool stopMet = longest <= bench::kLongWorkMs;
-    std::printf("%-36s rows %7d | wall ours %8.1f (min %8.1f) raw %7.1f fixed %7.1f limit %8.1f %s | "
-                "cpu ours %8.1f raw %7.1f fixed %7.1f limit %8.1f %s | longest stop %7.1f %s\n",
+    const bool stopMet = longest <= bench::stopLimitMs();
+    std::printf("%-36s rows %7d | wall ours %8.1f (min %8.1f) raw %7.1f fixed %7.1f limit %8.1f %s (information) | "
+                "cpu ours %8.1f raw %7.1f fixed %7.1f limit %8.1f %s | longest stop %7.1f %s | %s\n",
                 qPrintable(label), f.rows, w.ours, bench::spreadOf(f.ours).min, w.raw, w.fixed, w.limit,
-                w.met ? "met " : "OVER", c.ours, c.raw, c.fixed, c.limit, c.met ? "met " : "OVER", longest,
-                stopMet ? "ok" : "FAIL");
+                w.met ? "met " : "over", c.ours, c.raw, c.fixed, c.limit, c.met ? "met " : "OVER", longest,
+                stopMet ? "ok" : "OVER", c.met && stopMet ? "ok" : "FAIL");
     std::fflush(stdout);
     summary.push_back({label, w, c, stopMet});
 }
@@ -327,8 +331,6 @@ int main(int argc, char** argv)
         stopped += s.stopMet ? 0 : 1;
     }
     std::printf("-- %d of %d lines over their limit in CPU time\n", over, int(summary.size()));
-    std::printf("-- %d of %d lines with a stop over %.0f ms\n", stopped, int(summary.size()), bench::kLongWorkMs);
-    // The quick run of CI only sees that the bench still runs: its figures
-    // mean nothing there, so they fail nothing.
-    return stopped == 0 || qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 0 : 1;
+    std::printf("-- %d of %d lines with a stop over %.0f ms\n", stopped, int(summary.size()), bench::stopLimitMs());
+    return over + stopped == 0 ? 0 : 1;
 }

@@ -27,8 +27,12 @@
 // reporting the longest stop of its event loop
 // (QUILLMARCH_STARTUP_PROBE=watch:S, shell/StartupProbe.h) and when it
 // began; the goal is no stop over half a second, judged like the start.
-// A judged line over its goal fails the bench (its exit status), except in
-// the quick run of CI, whose figures mean nothing (bench/BenchFreeze.h).
+// A judged line over its goal says FAIL and fails the bench (its exit
+// status); the quick run of CI judges the same lines against their goals
+// times the quick allowance (bench/BenchFreeze.h), the start-up by its CPU
+// time beyond the bare window's and the first seconds by the stops that
+// begin after the paint's own turn: a machine of two cores shared with a
+// build may keep a process from a core for a good part of a second.
 //   QM_BENCH_ROWS=10000,100000  QM_BENCH_REPS=5  QM_BENCH_WATCH_S=60
 //   QM_BENCH_VERBOSE=1  lists every stop over 100 ms of each sample
 #include "bench/BenchColdStart.h"
@@ -99,6 +103,17 @@ struct Watch {
     double longestMs = -1;
     double atMs = 0;
     QByteArray stops;
+    // The longest stop that began after the paint's own turn (stops under
+    // 100 ms are not listed: at most 100 then).
+    double longestAfterPaintMs() const
+    {
+        double most = 100;
+        for (const QByteArray& stop : stops.split(',')) {
+            const QList<QByteArray> atMs = stop.split(':');
+            if (atMs.size() == 2 && atMs[0].toDouble() > 0) most = std::max(most, atMs[1].toDouble());
+        }
+        return longestMs > 0 && atMs > 0 ? std::max(most, longestMs) : most;
+    }
 };
 
 Watch watchOf(const QByteArray& output)
@@ -193,13 +208,18 @@ int main(int argc, char** argv)
             const QProcessEnvironment bareEnv = environmentOn(platform, QProcessEnvironment::systemEnvironment());
             const StartSpread s = sampleStarts(home, program, bare, env, bareEnv, reps);
             const double beyond = s.ours.median - s.bare.median, beyondCpu = s.oursCpu.median - s.bareCpu.median;
-            const bool met = beyond <= bench::kLongWorkMs;
+            // The quick run judges the main thread's CPU time beyond the bare
+            // window's: its wall time on a machine shared with a build is
+            // mostly the wait for a core.
+            const bool met = (bench::quickRun() ? beyondCpu : beyond) <= bench::stopLimitMs();
             if (platform.judged && !met) ++over;
             const QString label = (count ? QStringLiteral("start-up, %1 of every kind").arg(count) : QStringLiteral("start-up, empty account")) +
                                   QStringLiteral(", ") + QLatin1String(platform.name);
-            std::printf("%-50s | wall ours %8.1f (min %8.1f) bare %6.1f beyond %8.1f %s | cpu ours %8.1f bare %6.1f beyond %8.1f\n",
+            std::printf("%-50s | wall ours %8.1f (min %8.1f) bare %6.1f beyond %8.1f %s | cpu ours %8.1f bare %6.1f "
+                        "beyond %8.1f\n",
                         qPrintable(label), s.ours.median, s.ours.min, s.bare.median, beyond,
-                        platform.judged ? (met ? "met " : "OVER") : "(information)", s.oursCpu.median, s.bareCpu.median, beyondCpu);
+                        platform.judged ? (met ? "ok  " : "FAIL") : "(information)", s.oursCpu.median, s.bareCpu.median,
+                        beyondCpu);
             std::fflush(stdout);
         }
     }
@@ -227,20 +247,25 @@ int main(int argc, char** argv)
             home.reset();
             const Watch w = watchOf(startToPaint(program, env).rest);
             if (w.longestMs < 0) qFatal("bench_startup: the program reported no watch");
-            longest.push_back(w.longestMs);
+            // The quick run judges the idle work after the paint: the stop
+            // the paint's own turn ends with is the start-up's, which the
+            // lines above judge by its CPU time there.
+            longest.push_back(bench::quickRun() ? w.longestAfterPaintMs() : w.longestMs);
             where << QStringLiteral("%1 ms at %2 s").arg(w.longestMs, 0, 'f', 0).arg(w.atMs / 1000, 0, 'f', 1);
             if (qEnvironmentVariableIsSet("QM_BENCH_VERBOSE"))
                 std::printf("  stops over 100 ms (at:ms after the paint): %s\n", w.stops.isEmpty() ? "none" : w.stops.constData());
         }
         const bench::Spread l = bench::spreadOf(longest);
         const double most = *std::max_element(longest.begin(), longest.end());
-        if (most > bench::kLongWorkMs) ++over;
+        const bool met = most <= bench::stopLimitMs();
+        if (!met) ++over;
         const QString label = count ? QStringLiteral("first minute, %1 of every kind").arg(count) : QStringLiteral("first minute, empty account");
-        std::printf("%-34s | longest stop med %7.1f max %7.1f ms (goal 500: %s, ratio %.2f) | each: %s\n", qPrintable(label),
-                    l.median, most, most <= bench::kLongWorkMs ? "met " : "OVER", most / 500.0, qPrintable(where.join(QStringLiteral(", "))));
+        std::printf("%-34s | longest stop med %7.1f max %7.1f ms (goal %.0f: %s, ratio %.2f) | each: %s\n",
+                    qPrintable(label), l.median, most, bench::stopLimitMs(), met ? "ok  " : "FAIL",
+                    most / bench::stopLimitMs(), qPrintable(where.join(QStringLiteral(", "))));
         std::fflush(stdout);
     }
     std::printf("-- %d judged lines over their goal%s\n", over,
-                over && bench::quickRun() ? "; the quick run's figures do not decide its exit status" : "");
-    return over && !bench::quickRun() ? 1 : 0;
+                bench::quickRun() ? " (the quick run's goals times its allowance)" : "");
+    return over ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "core/AccountService.h"
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
+#include "core/PersonName.h"
 #include "core/TextCipher.h"
 #include "core/TextRoutines.h"
 #include "platform/Clock.h"
@@ -37,8 +38,10 @@ std::pair<QString, QString> ContactEditorStore::splitName(const QString& name)
 {
     const QByteArray bytes = Gbk::encode(name);
     if (bytes.size() <= 2) return {};
-    const int first = static_cast<unsigned char>(bytes[0]) >= 0x80 ? 2 : 1;
-    return {Gbk::decode(bytes.left(first)), Gbk::decode(bytes.mid(first))};
+    if (static_cast<unsigned char>(bytes[0]) < 0x80) return {Gbk::decode(bytes.left(1)), Gbk::decode(bytes.mid(1))};
+    // A double-byte name: its family name, one character or two.
+    const int family = PersonName::familyLength(name);
+    return {name.left(family), name.mid(family)};
 }
 
 QStringList ContactEditorStore::tableColumns() const
@@ -230,7 +233,7 @@ ContactSaveResult ContactEditorStore::save(const ContactSaveInput& in)
     if (!ContactLabelStore(db_).saveContactLabels(in.labelsText, key, &out.labelAdded)) return ContactSaveResult{};
 
     ChangeNotices::announce(RecordKind::Contact, key, out.inserted ? ChangeKind::Inserted : ChangeKind::Updated);
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(RecordKind::Contact);
     for (qint64 task : std::as_const(out.linkedTasks)) ChangeNotices::announce(RecordKind::Task, task, ChangeKind::Updated);
     if (!t.commit()) return ContactSaveResult{};
     out.ok = true;

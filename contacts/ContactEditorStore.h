@@ -99,8 +99,9 @@ public:
     bool deleteContact(qint64 keyid);
 
     // Surname and given name of a name longer than two bytes (code page
-    // 936): the first character (two bytes from a lead byte on, else one)
-    // and the rest. Shorter names give two empty texts.
+    // 936): a double-byte name's family name (its first character, or a
+    // two-character family name, core/PersonName.h) and the rest, another
+    // name's first byte and the rest. Shorter names give two empty texts.
     static std::pair<QString, QString> splitName(const QString& name);
     // The text a value is stored as, for comparing.
     static QString storedText(const QVariant& value);

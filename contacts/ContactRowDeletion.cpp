@@ -28,7 +28,7 @@ bool ContactRowDeletion::deleteRowsOf(Database& db_, qint64 keyid, QStringList* 
     if (!DeleteRecordAttachments(int(keyid), OwnerContact)) return false;
     ChangeNotices::announce(RecordKind::Contact, keyid, ChangeKind::Deleted);
     ChangeNotices::announce(RecordKind::ContactReminder, keyid, ChangeKind::Deleted);
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(RecordKind::Contact);
     for (qint64 task : std::as_const(tasks)) ChangeNotices::announce(RecordKind::Task, task, ChangeKind::Updated);
     return true;
 }

@@ -68,7 +68,8 @@ bool ContactTreeStore::rename(qint64 keyid, const QString& name)
     return t.commit();
 }
 
-std::optional<QVector<qint64>> ContactTreeStore::deleteRows(const QVector<qint64>& keyids)
+std::optional<QVector<qint64>> ContactTreeStore::deleteRows(const QVector<qint64>& keyids,
+                                                            const std::function<bool(int, int)>& step)
 {
     QStringList copiedNames;
     QVector<qint64> deleted;
@@ -89,11 +90,16 @@ std::optional<QVector<qint64>> ContactTreeStore::deleteRows(const QVector<qint64
             for (; !q.eof(); q.next()) pending << q.toInt64(QStringLiteral("keyid"));
             q.close();
         }
-        for (qint64 k : std::as_const(deleted))
-            if (!ContactRowDeletion::deleteRowsOf(db_, k, &copiedNames)) return std::nullopt;
+        for (int i = 0; i < deleted.size(); ++i) {
+            if (!ContactRowDeletion::deleteRowsOf(db_, deleted[i], &copiedNames)) return std::nullopt;
+            if (step && !step(i + 1, int(deleted.size()))) return std::nullopt;
+        }
+        // The copied photos no row names go once the delete sticks (a larger
+        // work around it may still be cancelled).
+        if (!copiedNames.isEmpty())
+            db_.runAfterCommit([copiedNames] { ContactPhotoStore::removeUnusedCopies(copiedNames); });
         if (!t.commit()) return std::nullopt;
     }
-    ContactPhotoStore::removeUnusedCopies(copiedNames);
     return deleted;
 }
 

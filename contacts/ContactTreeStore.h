@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -29,7 +30,10 @@ public:
     // table, whatever the tree shows) with their labels, records, links,
     // photos, reminders, goal links and attachments. The keys deleted, in
     // no particular order; none when nothing could be deleted.
-    std::optional<QVector<qint64>> deleteRows(const QVector<qint64>& keyids);
+    // step, when given, is told after each row deleted (rows done, rows
+    // found so far); false from it stops the delete (nothing returned).
+    std::optional<QVector<qint64>> deleteRows(const QVector<qint64>& keyids,
+                                              const std::function<bool(int, int)>& step = {});
 
     // Puts keyid under parent (0: the root) at level (rows below it follow
     // with their levels); newSiblings is the parent's children in their new

@@ -2,6 +2,7 @@
 // moves and drops in the tree and the list, and the print and exports.
 #include "contacts/ContactsPage.h"
 #include "core/LongWork.h"
+#include "core/SelectionWork.h"
 
 #include "contacts/ContactCategoryPane.h"
 #include "contacts/ContactDetailPane.h"
@@ -208,11 +209,18 @@ void ContactsPage::renameSelected()
 bool ContactsPage::deleteNodeRows(const QVector<qint64>& keys)
 {
     std::optional<QVector<qint64>> deleted;
+    SelectionWorkResult done = SelectionWorkResult::Failed;
     {
+        // One transaction and one batch of notices, under a progress with
+        // 取消 once the rows found below the chosen ones are many.
         QScopedValueRollback own(ownChange_, true);
-        deleted = ContactTreeStore(Db()).deleteRows(keys);
+        done = RunSelectionWork(this, DeletingText(), int(keys.size()), [&](const SelectionStep& step) {
+            deleted = ContactTreeStore(Db()).deleteRows(keys, step);
+            return deleted.has_value();
+        });
     }
-    if (!deleted) {
+    if (done == SelectionWorkResult::Cancelled) return false;
+    if (done != SelectionWorkResult::Done || !deleted) {
         commandFailed(QStringLiteral("删除失败！"));
         return false;
     }
@@ -568,7 +576,7 @@ void ContactsPage::exportListCsv(bool selectedOnly)
         MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Yes);
+    MsgBox::show(window(), CsvWriter::doneText(name, CsvWriter::recordsOf(bytes)), QMessageBox::Information, QMessageBox::Yes);
 }
 
 void ContactsPage::exportGroupCsv()
@@ -593,7 +601,7 @@ void ContactsPage::exportGroupCsv()
         MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
+    MsgBox::show(window(), CsvWriter::doneText(name, CsvWriter::recordsOf(*bytes)), QMessageBox::Information, QMessageBox::Ok);
 }
 
 bool ContactsPage::exportContactVCard(const QString& path, const QString& keyid)

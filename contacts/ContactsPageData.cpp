@@ -568,7 +568,7 @@ void ContactsPage::popupListMenu(const QPoint& globalPos)
 void ContactsPage::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
 {
     if (kind == RecordKind::Label) {
-        refreshLabelTree();
+        if (ChangeNotices::labelsOf(id) == RecordKind::Contact) refreshLabelTree();
         return;
     }
     if (kind != RecordKind::Contact) return;

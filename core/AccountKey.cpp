@@ -6,6 +6,7 @@
 #include "core/FileRoutines.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
+#include "core/PendingFollow.h"
 #include "core/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -103,10 +104,25 @@ bool AccountKey::change(const QString& newPassword, QString* error, const Accoun
         kept = stamp + QLatin1Char('-') + QString::number(n) + tail;
     g_lastKeyChangeCopy = kept;
 
+    // Earlier copies that open with the installation's key follow a first
+    // password: that they must is written with the password itself, so a
+    // follow the end of the program or a full disk cuts off is finished at
+    // a later open. Without a password no copy is weaker than the account.
+    const bool copiesFollow = newKey != DbPassword() && oldKey == DbPassword();
+    const bool noPassword = newKey == DbPassword();
     AccountRebuild::Request request;
     request.newKey = newKey;
-    request.change = [stored](Database& fresh) { return AccountService::storeAccountPasswordValueIn(fresh, stored); };
-    request.proves = [stored](Database& fresh) { return storedPasswordIn(fresh) == stored; };
+    request.change = [stored, copiesFollow, noPassword](Database& fresh) {
+        if (!AccountService::storeAccountPasswordValueIn(fresh, stored)) return false;
+        if (copiesFollow) return PendingFollow::mark(fresh, PendingFollow::kAccount);
+        if (noPassword) return PendingFollow::unmark(fresh, PendingFollow::kAccount);
+        return true;
+    };
+    request.proves = [stored, copiesFollow](Database& fresh) {
+        return storedPasswordIn(fresh) == stored &&
+               (!copiesFollow || PendingFollow::marked(fresh).contains(PendingFollow::kAccount));
+    };
+    request.adds = {QStringLiteral("followpending")};
     request.keepAs = kept;
     request.kept = [] { reachStage(Stage::CopyKept); };
     request.placed = [] { reachStage(Stage::NewKeyWritten); };
@@ -125,7 +141,11 @@ bool AccountKey::change(const QString& newPassword, QString* error, const Accoun
         ? std::function<void()>([&progress] { progress(AccountRebuild::Step::Follow, 0, 0); })
         : std::function<void()>();
     if (tick) tick();
-    if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::protectCopies(live, newKey, tick, {kept});
+    // Those a change before could not reach follow as well.
+    if (PendingFollow::marked(db).contains(PendingFollow::kAccount)) {
+        g_lastUnprotectedCopies = Backup::protectCopies(live, newKey, tick, {kept});
+        if (g_lastUnprotectedCopies.isEmpty()) PendingFollow::clear(PendingFollow::kAccount);
+    }
     reachStage(Stage::CopiesProtected);
     // The copy under the old key has done its work, and one under the
     // installation's key would open for anyone. Freeing a large file takes

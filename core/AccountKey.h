@@ -37,7 +37,11 @@ public:
     // with DbPassword() are re-keyed with the new password
     // (Backup::protectCopies: this data folder's copies and those beside the
     // account), and the kept copy goes; a change from one
-    // password to another leaves earlier copies keyed as they are.
+    // password to another leaves earlier copies keyed as they are. That the
+    // earlier copies are to follow is marked in the new file with its
+    // password row (PendingFollow::kAccount) and cleared once every copy
+    // followed; the copies a full disk left (lastUnprotectedCopies) are
+    // keyed at a later open (core/AccountFollowResume.h).
     // False, with the reason, when anything failed or progress stopped it
     // before the new file was in place: the account is then as it was,
     // still open with its old key. progress, when given, is told each step

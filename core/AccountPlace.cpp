@@ -65,7 +65,8 @@ bool AccountPlace::mayOpen(QWidget* parent, const QString& path, bool silent)
 
 QString AccountPlace::heldText(const QString& path, qint64 pid, const QString& host, const QString& dataFolder)
 {
-    QString who = QStringLiteral("进程号 %1").arg(pid);
+    // A program that left no word of itself (another user's) is named by what it holds.
+    QString who = pid > 0 ? QStringLiteral("进程号 %1").arg(pid) : QStringLiteral("另一个程序");
     if (!host.isEmpty() && host != FileLock::hostName()) who += QStringLiteral("，计算机 %1").arg(host);
     if (!dataFolder.isEmpty()) who += QStringLiteral("，数据文件夹 %1").arg(QDir::toNativeSeparators(dataFolder));
     return QStringLiteral("账户“%1”已在另一个墨舟中打开（%2）。\n"

@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/LongWork.h"
 #include "platform/Database.h"
+#include "platform/FileLock.h"
 #include "platform/FileFlush.h"
 #include "platform/FileLinks.h"
 #include "platform/SafeWrite.h"
@@ -56,10 +57,12 @@ struct RebuildJob {
     QString live, part, keepAs;
     QByteArray oldKey, newKey;
     std::function<bool(Database&)> change, proves;
+    QStringList adds; // tables the change may make
 
     std::mutex lock;
     std::condition_variable wake;
     bool asking = false;
+    int asked = 0; // the questions asked so far (an answer is to the last)
     bool answered = false;
     bool answer = true;
     bool finished = false;
@@ -76,18 +79,29 @@ struct RebuildJob {
     bool keptMade = false; // keepAs was made by this rebuild
     qint64 userVersion = 0; // the account's pragma user_version
 
-    // The worker's question at the start of a step: whether to go on.
+    // The worker's question at the start of a step: whether to go on. The
+    // windows answer at once while they run; one held by something (a
+    // message the user leaves open) does not hold the steps up to the
+    // rename: the worker goes on unless stopped. Only the rename waits for
+    // the answer, which lets the account go.
     bool ask(Step s)
     {
         std::unique_lock<std::mutex> hold(lock);
         if (stop) return false;
         step = int(s);
         asking = true;
+        ++asked;
         answered = false;
         wake.notify_all();
-        wake.wait(hold, [this] { return answered; });
+        if (s == Step::PutInPlace) {
+            wake.wait(hold, [this] { return answered; });
+        } else if (!wake.wait_for(hold, std::chrono::milliseconds(kAnswerWaitMs), [this] { return answered; })) {
+            asking = false;
+            return !stop;
+        }
         return answer;
     }
+    static constexpr int kAnswerWaitMs = 250;
 
     qint64 total() const { return 2 * usedPages.load() + keepPages.load(); }
     qint64 done(Step s) const
@@ -255,7 +269,13 @@ bool checkNewFile(RebuildJob& job, const QStringList& tables, QString* why)
         *why = QStringLiteral("the new file fails its check");
         return false;
     }
-    if (fresh.tables() != tables
+    QStringList expected = tables;
+    for (const QString& t : std::as_const(job.adds))
+        if (!expected.contains(t, Qt::CaseInsensitive) && fresh.hasTable(t)) expected << t;
+    const QStringList held = fresh.tables();
+    if (held.size() != expected.size() || !std::all_of(held.cbegin(), held.cend(), [&expected](const QString& t) {
+            return expected.contains(t, Qt::CaseInsensitive);
+        })
         || fresh.scalar(QStringLiteral("pragma user_version")).toLongLong() != job.userVersion) {
         *why = QStringLiteral("the new file lacks tables or the version mark of the account");
         return false;
@@ -411,6 +431,7 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
     job.newKey = request.newKey;
     job.change = request.change;
     job.proves = request.proves;
+    job.adds = request.adds;
     const qint64 commitsBefore = otherCommitsMark(db);
     const int writeWait = db.busyTimeout();
     db.setBusyTimeout(kWriteWaitMs);
@@ -437,12 +458,16 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
         if (placing) continue;
         const Step step = Step(job.step.load());
         if (job.asking) {
+            const int question = job.asked;
             hold.unlock();
             if (step == Step::PutInPlace && request.kept && !job.keepAs.isEmpty()) request.kept();
             const bool go = !job.stop && (!progress || progress(step, job.done(step), job.total()));
             if (!go) job.stop = true;
-            placing = go && step == Step::PutInPlace;
             hold.lock();
+            // The worker went on meanwhile: the answer was to a question no
+            // longer asked (a stop still holds through job.stop).
+            if (question != job.asked || !job.asking) continue;
+            placing = go && step == Step::PutInPlace;
             job.answer = go;
             job.asking = false;
             job.answered = true;
@@ -484,6 +509,9 @@ AccountRebuild::Result AccountRebuild::run(const Request& request, const Progres
         dropMade();
         return finish(Result::Failed, QStringLiteral("the account has a journal to play back"));
     }
+    // The new file is this program's before it takes the account's name,
+    // whatever other name the account is reached by.
+    if (!FileLock::extendTo(job.live, job.part)) qWarning() << "account rebuild: the new file cannot be locked";
     if (std::rename(QFile::encodeName(job.part).constData(), QFile::encodeName(job.live).constData()) != 0) {
         db.rollback();
         dropMade();

@@ -26,6 +26,7 @@
 // a rebuild runs, and a copy under way when one starts is dropped.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Database;
@@ -59,6 +60,8 @@ public:
         std::function<bool(Database& fresh)> change;
         // What the check proves of the new file besides its tables.
         std::function<bool(Database& fresh)> proves;
+        // Tables change may make in the new file that the account lacks.
+        QStringList adds;
         // When set: the account as it was is kept under this name before the
         // new file takes its place, and stays there (the caller removes it).
         QString keepAs;

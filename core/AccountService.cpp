@@ -22,6 +22,7 @@
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
 #include "platform/SafeWrite.h"
+#include "platform/UnfinishedFiles.h"
 #include "platform/VclColor.h"
 
 #include <QDir>
@@ -380,7 +381,10 @@ bool AccountService::openChecked(const QString& path, bool silent, AccountUi& ui
     if (DataModule* data = DataModule::instance()) data->alarmTimer.start();
     // The backup list names this data folder's copies relative to it.
     Backup::storeBackupListRelative();
-    // What a killed backup, re-key or restore left half-written goes now.
+    // What a killed backup, re-key or restore left half-written goes now:
+    // every working file this data folder's programs recorded (wherever
+    // the user put it), then those of the copies' own naming.
+    UnfinishedFiles::removeLeft();
     Backup::removeLeftoverParts(path);
     AccountKey::finishInterruptedChange(path);
     loadCalendarStyles();
@@ -510,16 +514,16 @@ bool AccountService::storeAccountPasswordValueIn(Database& db, const QString& va
     return writeUsermsgColumn(db, QStringLiteral("password"), value);
 }
 
-bool AccountService::setAccountPassword(const QString& password, const AccountRebuild::Progress& progress)
+bool AccountService::setAccountPassword(const QString& password, const AccountRebuild::Progress& progress, QString* why)
 {
-    if (password.isEmpty() || !AccountKey::change(password, nullptr, progress)) return false;
+    if (password.isEmpty() || !AccountKey::change(password, why, progress)) return false;
     RememberedPassword::follow(Account().CurrentDbFile, password);
     return true;
 }
 
-bool AccountService::removeAccountPassword(const AccountRebuild::Progress& progress)
+bool AccountService::removeAccountPassword(const AccountRebuild::Progress& progress, QString* why)
 {
-    if (!AccountKey::change(QString(), nullptr, progress)) return false;
+    if (!AccountKey::change(QString(), why, progress)) return false;
     RememberedPassword::forget(Account().CurrentDbFile);
     return true;
 }

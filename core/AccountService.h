@@ -88,9 +88,11 @@ public:
     // or removes it (" ") and keys the file with DbPassword() again
     // (AccountKey::change). A password kept in the keyring follows.
     // progress, when given, is told how the file is written anew (false stops
-    // it before the new file is in place; nothing is changed then).
-    static bool setAccountPassword(const QString& password, const AccountRebuild::Progress& progress = {});
-    static bool removeAccountPassword(const AccountRebuild::Progress& progress = {});
+    // it before the new file is in place; nothing is changed then). why, when
+    // given, receives the reason of a failure.
+    static bool setAccountPassword(const QString& password, const AccountRebuild::Progress& progress = {},
+                                   QString* why = nullptr);
+    static bool removeAccountPassword(const AccountRebuild::Progress& progress = {}, QString* why = nullptr);
     // Writes value (a digest, or " " for none) into usermsg.password of the
     // open account, nothing else; inside a transaction when one is open.
     static bool storeAccountPasswordValue(const QString& value);

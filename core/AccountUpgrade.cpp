@@ -268,6 +268,20 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
     // time only where the row changed it.
     u.addColumn(QStringLiteral("syncstate"), QStringLiteral("rowheld"),
                 QStringLiteral("alter table syncstate add [rowheld] text"));
+    // The sync's memory belongs to the collection it ran against: entries
+    // gain their collection ('' until a pass claims them) and the values
+    // both sides last agreed on, one entry per row and collection.
+    if (!db.hasColumn(QStringLiteral("syncstate"), QStringLiteral("folder"))
+        && u.run(QStringLiteral("create table syncstate_folders (kind varchar(20), recid integer, uid varchar(255), "
+                                "filename varchar(255), itemtime text, filestamp varchar(60), rowtime text, "
+                                "rowheld text, folder varchar(255) not null default '', agreed text, "
+                                "unique (kind, folder, recid))"))) {
+        if (u.run(QStringLiteral("insert into syncstate_folders (kind,recid,uid,filename,itemtime,filestamp,rowtime,"
+                                 "rowheld) select kind,recid,uid,filename,itemtime,filestamp,rowtime,rowheld "
+                                 "from syncstate"))
+            && u.run(QStringLiteral("drop table syncstate")))
+            u.run(QStringLiteral("alter table syncstate_folders rename to syncstate"));
+    }
 
     u.addColumn(QStringLiteral("usermsg"), QStringLiteral("opendocform"),
                 QStringLiteral("alter table usermsg add [opendocform] integer default 0"));
@@ -325,6 +339,7 @@ bool AccountIsUpToDate(Database& db, const QString& storedVersion)
     return storedVersion == QLatin1String(DataVersion)
         && db.scalar(QStringLiteral("pragma user_version")).toInt() >= kMomentsNormalisedVersion
         && db.hasColumn(QStringLiteral("syncstate"), QStringLiteral("rowheld"))
+        && db.hasColumn(QStringLiteral("syncstate"), QStringLiteral("folder"))
         && db.hasColumn(QStringLiteral("rcmytask"), QStringLiteral("exdates")) && db.hasTable(QStringLiteral("userinitial"))
         && !AccountMarkOf(db).isEmpty();
 }

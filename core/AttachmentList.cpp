@@ -6,6 +6,7 @@
 #include "core/FileRoutines.h"
 #include "core/AttachmentFolderDialog.h"
 #include "core/AttachmentKeepDialog.h"
+#include "core/SaveFailureCause.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
 
@@ -385,7 +386,8 @@ void AttachmentList::saveSelectedAs()
     if (dest.isEmpty()) return;
     const QString ext = QFileInfo(d.Caption).suffix();
     if (QFileInfo(dest).suffix().isEmpty() && !ext.isEmpty()) dest += QLatin1Char('.') + ext;
-    if (!AttachmentStore::saveCopy(d, dest)) MsgBox::warn(dialogParent(), QStringLiteral("存储失败!"));
+    if (!AttachmentStore::saveCopy(d, dest))
+        MsgBox::warn(dialogParent(), QStringLiteral("存储失败!\n文件未能写入（%1）。").arg(FileWriteFailureCause(dest)));
 }
 
 void AttachmentList::showSelectedTarget()

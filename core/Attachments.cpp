@@ -290,9 +290,14 @@ bool AttachmentStore::deleteRecordAttachments(int ownerId, int ownerKind)
             if (kindOf(q.str(QStringLiteral("filesize"))) == AttachOldCopy) oldCopies << q.str(QStringLiteral("filename"));
         SqlQuery del(&db);
         if (!RunSql(del, QStringLiteral("delete from doc where ") + where, params)) return false;
+        // The files go once the rows' delete sticks: inside a larger work
+        // (a delete of many records) that may still be cancelled.
+        if (!oldCopies.isEmpty())
+            db.runAfterCommit([oldCopies] {
+                for (const QString& name : oldCopies) deleteOldCopyWhenUnused(name);
+            });
         if (!t.commit()) return false;
     }
-    for (const QString& name : std::as_const(oldCopies)) deleteOldCopyWhenUnused(name);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/SafeWrite.h"
+#include "platform/UnfinishedFiles.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -30,6 +31,8 @@ struct BackgroundCopyJob {
     QByteArray key;
     QByteArray partKey; // the copy's own key, derived beside
     QString part;
+    // The part recorded as this program's, wherever the backup folder lies.
+    std::unique_ptr<UnfinishedFiles::Claim> claim;
     // The steps under way (null once they ended).
     std::unique_ptr<SteppedCopy> copy;
     QStringList tables;
@@ -129,6 +132,7 @@ void BackgroundBackup::tick()
     job->plan = std::move(*plan);
     job->key = data_.dbConnection.key();
     job->part = job->plan.target + QStringLiteral(".part");
+    job->claim = std::make_unique<UnfinishedFiles::Claim>(job->part);
     job_ = job;
     report_ = Report();
     Q_EMIT runningChanged(true);

@@ -22,6 +22,7 @@
 #include "platform/SqlCursor.h"
 #include "platform/SqlProgress.h"
 #include "platform/TempDir.h"
+#include "platform/UnfinishedFiles.h"
 #include "platform/WorkBeside.h"
 
 #include <QDir>
@@ -276,6 +277,9 @@ bool Backup::copyOpenAccount(const QString& target, QString* error, const std::f
     Database& db = dataModule()->dbConnection;
     const QByteArray key = db.key();
     const QString part = partName(target);
+    // Known as this program's wherever the user put the target: a kill
+    // meanwhile leaves nothing the next start does not remove.
+    const UnfinishedFiles::Claim claim(part);
     auto dropPart = [&part] {
         QFile::remove(part);
         QFile::remove(part + QStringLiteral("-journal"));
@@ -379,6 +383,7 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
     if (!ForceFolderOf(target)) return fail(QStringLiteral("the target folder cannot be made"));
 
     const QString part = partName(target);
+    const UnfinishedFiles::Claim claim(part);
     QFile::remove(part);
     QFile::remove(part + QStringLiteral("-journal"));
 
@@ -1007,6 +1012,7 @@ bool Backup::changeCopy(const QString& copy, const CopyChange& change, QString* 
     // The copy is written anew beside itself, changed and proved, and only
     // then put in its place: a failure or a stop leaves it as it was.
     const QString fresh = partName(copy);
+    const UnfinishedFiles::Claim claim(fresh);
     const QDateTime made = QFileInfo(copy).lastModified();
     QString why;
     // What a failed write leaves beside the copy goes with it: the new file,

@@ -24,7 +24,7 @@ enum class RecordKind {
     Document,           // dydoc (references and diary)
     AccountBook,        // moneylist
     PasswordEntry,      // psdbox
-    Label,              // any label table; id 0 when several changed
+    Label,              // a label table; id: the kind it labels (labelsOf)
     CalendarType,       // daystyle
     Attachment,         // doc; id is the attachment row
 };
@@ -46,6 +46,34 @@ public:
     // refresh once at batchEnded.
     static void announceBatch(RecordKind kind, const QList<QPair<qint64, ChangeKind>>& changes);
     static bool inBatch() { return batchDepth_ > 0; }
+    // The labels of one kind of records changed (added, renamed, merged,
+    // deleted, or links of a record): a Label notice whose id names that
+    // kind, so a view of another kind's labels passes it by.
+    static void announceLabels(RecordKind owner, ChangeKind change = ChangeKind::Updated);
+    // The kind of records whose labels a Label notice is of.
+    static RecordKind labelsOf(qint64 labelNoticeId) { return RecordKind(labelNoticeId); }
+
+    // While one lives, the announcements of the account's changes are
+    // gathered rather than sent: work that changes a selection of records
+    // (a delete of many) calls each record's own store, and send() then
+    // announces what they changed as one batch per kind (announceBatch:
+    // after the outermost commit, dropped by a rollback). Call send() inside
+    // the work's transaction; one never sent drops what it gathered. The
+    // same change announced twice goes once.
+    class Gathering {
+    public:
+        Gathering();
+        ~Gathering();
+        Gathering(const Gathering&) = delete;
+        Gathering& operator=(const Gathering&) = delete;
+        void send();
+
+    private:
+        QList<QPair<RecordKind, QPair<qint64, ChangeKind>>> gathered_;
+        Gathering* outer_;
+        bool sent_ = false;
+        friend class ChangeNotices;
+    };
     // Before the connection moves to another file or closes: windows holding
     // rows of the open account save or drop them now.
     static void announceAccountClosing();
@@ -61,6 +89,7 @@ Q_SIGNALS:
 private:
     explicit ChangeNotices(QObject* parent = nullptr);
     static int batchDepth_;
+    static Gathering* gathering_;
 };
 
 Q_DECLARE_METATYPE(RecordKind)

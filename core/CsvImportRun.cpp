@@ -12,11 +12,13 @@ QStringList ImportReport::lines() const
 {
     QList<ImportNote> all = skipped + notes;
     std::stable_sort(all.begin(), all.end(), [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
-    QStringList out;
-    out.reserve(all.size());
+    QStringList out = columnsLeft;
+    out.reserve(columnsLeft.size() + all.size());
     for (const ImportNote& n : all) out << QStringLiteral("第 %1 行：%2").arg(n.line).arg(n.text);
     return out;
 }
+
+QString ImportReport::columnLeftText(const QString& heading) { return QStringLiteral("列“%1”未导入").arg(heading); }
 
 QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对"); }
 
@@ -113,6 +115,18 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
     if (!file) {
         report.cancelled = work.cancelled();
         return failed();
+    }
+    // The rules' look at the whole file, before anything is written.
+    if (rules.wantsLook()) {
+        CsvReader::Stream records(file->text);
+        CsvReader::Record r;
+        for (int n = 0; records.next(r); ++n) {
+            if (r.line > 1 && !r.unclosed) rules.look(r);
+            if (n % 256 == 0 && !work.step(0)) {
+                report.cancelled = work.cancelled();
+                return failed();
+            }
+        }
     }
     Transaction tx(db);
     // The rules hear of this run's progress while it lasts.

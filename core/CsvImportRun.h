@@ -36,14 +36,25 @@ struct ImportReport {
     int imported = 0;
     QList<ImportNote> skipped; // rows left out
     QList<ImportNote> notes;   // values that could not be converted
-    // "第 L 行：…" for every row left out and value not taken, in line order.
+    // The file's columns that held values and were imported nowhere, each
+    // named: "列“Organization 1 - Name”未导入".
+    QStringList columnsLeft;
+    // The columns left out, then "第 L 行：…" for every row left out and
+    // value not taken, in line order.
     QStringList lines() const;
+    // The text that names a column left out.
+    static QString columnLeftText(const QString& heading);
 };
 
 // The rules of one kind of row.
 class CsvRowRules {
 public:
     virtual ~CsvRowRules() = default;
+    // Whether the rules look at every data record once before the first is
+    // taken (look()): what depends on the whole file, such as the order of
+    // its dates, is decided so.
+    virtual bool wantsLook() const { return false; }
+    virtual void look(const CsvReader::Record&) {}
     // Before the first record, inside the transaction; false fails the run.
     virtual bool begin(ImportReport& report) = 0;
     // One data record (a record with a quote not closed never comes here);

@@ -8,7 +8,11 @@
 namespace {
 
 bool IsCsvLineBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
-bool IsCsvBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+// A blank around a field: a space, or a tab where the tab separates no fields.
+bool IsCsvBlank(QChar c, QChar separator)
+{
+    return c == QLatin1Char(' ') || (c == QLatin1Char('\t') && separator != QLatin1Char('\t'));
+}
 
 // What reading one record found: whether it holds anything (a comma, a
 // quote or a character), and whether a quote in it was not closed properly.
@@ -23,13 +27,13 @@ struct CsvRecordScan {
 // the record (the fields read so far are returned, i is left anywhere);
 // else the quote and what follows it up to the separator belong to the
 // field, and a quote never closed runs to the end of the text.
-QStringList ReadCsvRecord(QStringView text, qsizetype& i, CsvRecordScan& scan, bool strict)
+QStringList ReadCsvRecord(QStringView text, qsizetype& i, CsvRecordScan& scan, bool strict, QChar sep)
 {
     QStringList record;
     const qsizetype n = text.size();
     for (;;) {
         qsizetype j = i;
-        while (j < n && IsCsvBlank(text[j])) ++j;
+        while (j < n && IsCsvBlank(text[j], sep)) ++j;
         if (j < n && text[j] == QLatin1Char('"')) {
             scan.any = true;
             i = j + 1;
@@ -46,14 +50,14 @@ QStringList ReadCsvRecord(QStringView text, qsizetype& i, CsvRecordScan& scan, b
                     continue;
                 }
                 qsizetype k = q + 1;
-                while (k < n && IsCsvBlank(text[k])) ++k;
+                while (k < n && IsCsvBlank(text[k], sep)) ++k;
                 field += text.mid(from, q - from);
-                if (k < n && text[k] != QLatin1Char(',') && !IsCsvLineBreak(text[k])) {
+                if (k < n && text[k] != sep && !IsCsvLineBreak(text[k])) {
                     if (strict) {
                         scan.broken = true;
                         return record;
                     }
-                    while (k < n && text[k] != QLatin1Char(',') && !IsCsvLineBreak(text[k])) ++k;
+                    while (k < n && text[k] != sep && !IsCsvLineBreak(text[k])) ++k;
                     field += text.mid(q + 1, k - q - 1);
                 }
                 i = k;
@@ -70,12 +74,12 @@ QStringList ReadCsvRecord(QStringView text, qsizetype& i, CsvRecordScan& scan, b
             record.append(field);
         } else {
             qsizetype k = i;
-            while (k < n && text[k] != QLatin1Char(',') && !IsCsvLineBreak(text[k])) ++k;
+            while (k < n && text[k] != sep && !IsCsvLineBreak(text[k])) ++k;
             if (k > i) scan.any = true;
             record.append(text.mid(i, k - i).toString());
             i = k;
         }
-        if (i < n && text[i] == QLatin1Char(',')) {
+        if (i < n && text[i] == sep) {
             scan.any = true;
             ++i;
             if (i < n && !IsCsvLineBreak(text[i])) continue;
@@ -108,7 +112,28 @@ qsizetype CsvLineEnd(QStringView text, qsizetype i)
 
 } // namespace
 
-CsvReader::Stream::Stream(const QString& text) : text_(text), hasNul_(text_.contains(QChar(0))) {}
+QChar CsvReader::separatorOf(QStringView text)
+{
+    // The first record, its quoted parts passed over; a heading longer than
+    // this is decided by what it showed so far.
+    constexpr qsizetype kLook = 64 * 1024;
+    int commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (qsizetype k = 0; k < text.size() && k < kLook; ++k) {
+        const QChar c = text[k];
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        else if (quoted) continue;
+        else if (IsCsvLineBreak(c)) break;
+        else if (c == QLatin1Char(',')) ++commas;
+        else if (c == QLatin1Char(';')) ++semicolons;
+        else if (c == QLatin1Char('\t')) ++tabs;
+    }
+    if (semicolons > commas && semicolons >= tabs) return QLatin1Char(';');
+    if (tabs > commas && tabs > semicolons) return QLatin1Char('\t');
+    return QLatin1Char(',');
+}
+
+CsvReader::Stream::Stream(const QString& text) : text_(text), sep_(separatorOf(text_)), hasNul_(text_.contains(QChar(0))) {}
 
 bool CsvReader::Stream::next(Record& record)
 {
@@ -117,14 +142,14 @@ bool CsvReader::Stream::next(Record& record)
         const qsizetype start = at_;
         qsizetype i = start;
         CsvRecordScan scan;
-        QStringList fields = ReadCsvRecord(text, i, scan, true);
+        QStringList fields = ReadCsvRecord(text, i, scan, true, sep_);
         if (scan.broken) {
             // Only the first line belongs to the broken record; its open
             // field ends at the line end.
             const qsizetype end = CsvLineEnd(text, start);
             qsizetype k = 0;
             CsvRecordScan first;
-            fields = ReadCsvRecord(text.mid(start, end - start), k, first, false);
+            fields = ReadCsvRecord(text.mid(start, end - start), k, first, false, sep_);
             i = end;
             if (i < text.size() && text[i] == QLatin1Char('\r')) ++i;
             if (i < text.size() && text[i] == QLatin1Char('\n')) ++i;
@@ -167,21 +192,19 @@ QList<QStringList> CsvReader::records(const QString& text)
     return out;
 }
 
-QStringList CsvReader::fields(const QString& line)
+QStringList CsvReader::fields(const QString& line, QChar separator)
 {
     qsizetype i = 0;
     CsvRecordScan scan;
-    const QStringList r = ReadCsvRecord(line, i, scan, false);
+    const QStringList r = ReadCsvRecord(line, i, scan, false, separator);
     return scan.any ? r : QStringList();
 }
 
 QStringList CsvReader::heading(const QStringList& fields)
 {
     QStringList out;
-    for (QString h : fields) {
-        h.remove(QLatin1Char(' '));
-        out << h;
-    }
+    // Blanks inside a heading stay: they part its words.
+    for (const QString& h : fields) out << h.trimmed();
     // A comma at the end of the heading adds no column.
     if (out.size() > 1 && out.last().isEmpty()) out.removeLast();
     if (out.size() == 1 && out.first().isEmpty()) out.clear();
@@ -217,7 +240,39 @@ int CsvLinesOf(const Text& text, Char cr, Char lf)
 
 int CsvReader::lineCount(const QString& text) { return CsvLinesOf(text, QChar(u'\r'), QChar(u'\n')); }
 
-int CsvReader::lineCount(const QByteArray& bytes) { return CsvLinesOf(bytes, '\r', '\n'); }
+namespace {
+
+// The byte order of a file that starts with the mark of UTF-16; none for
+// another.
+std::optional<QStringDecoder::Encoding> CsvUtf16Of(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xFE")) return QStringDecoder::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF")) return QStringDecoder::Utf16BE;
+    return std::nullopt;
+}
+
+// The code units of UTF-16 bytes after their mark, as a view that counts
+// lines as a text does.
+struct CsvUtf16Units {
+    QByteArrayView bytes;
+    bool littleEndian;
+    qsizetype size() const { return (bytes.size() - 2) / 2; }
+    char16_t operator[](qsizetype k) const
+    {
+        const auto lo = static_cast<unsigned char>(bytes[2 + 2 * k + (littleEndian ? 0 : 1)]);
+        const auto hi = static_cast<unsigned char>(bytes[2 + 2 * k + (littleEndian ? 1 : 0)]);
+        return char16_t(lo | (hi << 8));
+    }
+};
+
+} // namespace
+
+int CsvReader::lineCount(const QByteArray& bytes)
+{
+    if (const auto utf16 = CsvUtf16Of(bytes))
+        return CsvLinesOf(CsvUtf16Units{bytes, *utf16 == QStringDecoder::Utf16LE}, char16_t(u'\r'), char16_t(u'\n'));
+    return CsvLinesOf(bytes, '\r', '\n');
+}
 
 CsvReader::Table CsvReader::table(const QString& text)
 {
@@ -229,6 +284,10 @@ CsvReader::Table CsvReader::table(const QString& text)
 
 QString CsvReader::decode(const QByteArray& bytes)
 {
+    if (const auto utf16 = CsvUtf16Of(bytes)) {
+        QStringDecoder decoder(*utf16);
+        return decoder.decode(QByteArrayView(bytes).sliced(2));
+    }
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
@@ -255,6 +314,18 @@ std::optional<QString> CsvReader::decode(const QByteArray& bytes, const std::fun
         }
         return Pass::Done;
     };
+    // A file with the mark of UTF-16 is UTF-16, read in blocks of any
+    // length (the decoder keeps a character split between two).
+    if (const auto utf16 = CsvUtf16Of(bytes)) {
+        QStringDecoder decoder(*utf16);
+        QString text;
+        text.reserve(bytes.size() / 2);
+        for (qsizetype from = 2; from < bytes.size(); from += kBlock) {
+            text += decoder.decode(QByteArrayView(bytes).sliced(from, qMin(kBlock, bytes.size() - from)));
+            if (!between()) return std::nullopt;
+        }
+        return text;
+    }
     // A file with the mark of UTF-8 is UTF-8; another is when it is valid
     // UTF-8 throughout, else it is code page 936.
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
@@ -332,6 +403,13 @@ std::optional<QStringList> CsvReader::readHeading(const QString& path)
     constexpr qint64 kFirstLines = 64 * 1024, kBlock = 1 << 20;
     QByteArray head;
     if (!ReadCsvLines(file, head, kFirstLines)) return std::nullopt;
+    // UTF-16 holds the bytes of CR and LF inside other characters: its
+    // heading is read from the whole text (such files are seldom long).
+    if (CsvUtf16Of(head)) {
+        const std::optional<QString> all = readText(path);
+        if (!all) return std::nullopt;
+        return headingOf(*all);
+    }
     const bool whole = file.atEnd();
     // The encoding of the whole file: the mark, else UTF-8 when every line
     // is, which the first lines may already deny.

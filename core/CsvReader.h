@@ -18,8 +18,14 @@
 // A NUL character has no place in a text field: it is dropped, and the
 // record says so (nulDropped).
 //
-// Files are read as UTF-8 when they start with its byte-order mark or are
-// valid UTF-8 throughout, else as code page 936.
+// The fields of a file are separated by commas, by semicolons or by tabs,
+// whichever its first record (its heading) holds most of outside quotes
+// (commas when none): spreadsheets of many countries write ";", and their
+// "Unicode text" tabs.
+//
+// Files are read as UTF-16 when they start with its byte-order mark (either
+// byte order), as UTF-8 when they start with its mark or are valid UTF-8
+// throughout, else as code page 936.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,7 +40,9 @@ public:
     // fields); empty lines give no record.
     static QList<QStringList> records(const QString& text);
     // The fields of one record (a line without its line break).
-    static QStringList fields(const QString& line);
+    static QStringList fields(const QString& line, QChar separator = QLatin1Char(','));
+    // The separator of a text's fields, decided from its first record.
+    static QChar separatorOf(QStringView text);
 
     // A record with the line of the text it starts on (from 1).
     struct Record {
@@ -57,22 +65,24 @@ public:
 
     private:
         QString text_;
+        QChar sep_;
         qsizetype at_ = 0;
         int line_ = 1;
         bool hasNul_ = false;
     };
 
-    // A file's heading and data records. The heading is the first line
-    // with its blanks removed and one trailing empty column dropped; a file
-    // whose first line is empty has none.
+    // A file's heading and data records. The heading is the first line,
+    // each column's name without the blanks at its ends (those between its
+    // words stay), one trailing empty column dropped; a file whose first
+    // line is empty has none.
     struct Table {
         QStringList heading;
         QList<Record> rows;
     };
     static Table table(const QString& text);
     static QStringList heading(const QStringList& fields);
-    // The text of a file's bytes (UTF-8 with or without its mark, else
-    // code page 936).
+    // The text of a file's bytes (UTF-16 with its mark, UTF-8 with or
+    // without its mark, else code page 936).
     static QString decode(const QByteArray& bytes);
     // The same a block of lines at a time, calling between() after each
     // block (work that lets the windows paint); nothing once it says stop.
@@ -93,6 +103,7 @@ public:
     // its records.
     static int lineCount(const QString& text);
     // The same of a file's bytes (before they are decoded: no character of
-    // UTF-8 or code page 936 holds the byte of CR or LF).
+    // UTF-8 or code page 936 holds the byte of CR or LF; UTF-16 is counted
+    // by its units).
     static int lineCount(const QByteArray& bytes);
 };

@@ -79,7 +79,47 @@ std::optional<CsvValues::Moment> PlainCsvMoment(QStringView t)
 
 } // namespace
 
-std::optional<CsvValues::Moment> CsvValues::moment(const QString& text)
+namespace {
+
+// A date with its year last (captures: first part, second part, year, then
+// the time's as CsvTimePattern's).
+const QRegularExpression& YearLastCsvDate()
+{
+    static const QRegularExpression p(QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{4}|\\d{2})(?:(?:\\s+|T)") +
+                                          CsvTimePattern() + QStringLiteral(")?$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    return p;
+}
+
+int CsvYearOf(const QString& digits)
+{
+    const int y = digits.toInt();
+    if (digits.size() != 2) return y;
+    return y < 50 ? 2000 + y : 1900 + y;
+}
+
+} // namespace
+
+bool CsvValues::isNoDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t == QLatin1String("0/0/00") || t == QLatin1String("0/0/0000") || t == QLatin1String("00/00/00");
+}
+
+void CsvValues::DateOrderFinder::see(const QString& text)
+{
+    const QRegularExpressionMatch m = YearLastCsvDate().match(text.trimmed());
+    if (!m.hasMatch()) return;
+    if (m.captured(1).toInt() > 12) dayFirst_ = true;
+    if (m.captured(3).toInt() > 12) monthFirst_ = true;
+}
+
+CsvDateOrder CsvValues::DateOrderFinder::order() const
+{
+    return dayFirst_ && !monthFirst_ ? CsvDateOrder::DayFirst : CsvDateOrder::MonthFirst;
+}
+
+std::optional<CsvValues::Moment> CsvValues::moment(const QString& text, CsvDateOrder order)
 {
     static const QRegularExpression numeric(
         QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:(?:\\s+|T)") + CsvTimePattern() + QStringLiteral(")?$"),
@@ -92,22 +132,31 @@ std::optional<CsvValues::Moment> CsvValues::moment(const QString& text)
     }
     QRegularExpressionMatch m = numeric.match(t);
     if (!m.hasMatch()) m = chinese.match(t);
-    if (!m.hasMatch()) return std::nullopt;
     Moment out;
-    out.day = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    int timeAt = 4;
+    if (m.hasMatch()) {
+        out.day = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (order != CsvDateOrder::YearFirst && (m = YearLastCsvDate().match(t)).hasMatch()) {
+        const int first = m.captured(1).toInt(), second = m.captured(3).toInt();
+        const bool dayFirst = order == CsvDateOrder::DayFirst;
+        out.day = QDate(CsvYearOf(m.captured(4)), dayFirst ? second : first, dayFirst ? first : second);
+        timeAt = 5;
+    } else {
+        return std::nullopt;
+    }
     if (!out.day.isValid()) return std::nullopt;
     out.time = QTime(0, 0);
-    if (m.lastCapturedIndex() >= 5 && !m.captured(5).isEmpty()) {
-        out.time = CsvTimeOf(m, 4);
+    if (m.lastCapturedIndex() >= timeAt + 1 && !m.captured(timeAt + 1).isEmpty()) {
+        out.time = CsvTimeOf(m, timeAt);
         if (!out.time.isValid()) return std::nullopt;
         out.timeGiven = true;
     }
     return out;
 }
 
-QDateTime CsvValues::dateTime(const QString& text)
+QDateTime CsvValues::dateTime(const QString& text, CsvDateOrder order)
 {
-    const std::optional<Moment> m = moment(text);
+    const std::optional<Moment> m = moment(text, order);
     return m ? QDateTime(m->day, m->time) : QDateTime();
 }
 
@@ -122,8 +171,10 @@ QTime CsvValues::time(const QString& text)
 std::optional<bool> CsvValues::yesNo(const QString& text)
 {
     const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("true") || t == QStringLiteral("是")) return true;
-    if (t == QLatin1String("false") || t == QStringLiteral("否")) return false;
+    for (const char* yes : {"true", "yes", "on", "是", "真", "开"})
+        if (t == QString::fromUtf8(yes)) return true;
+    for (const char* no : {"false", "no", "off", "否", "假", "关"})
+        if (t == QString::fromUtf8(no)) return false;
     if (const std::optional<double> n = number(t)) return *n != 0;
     return std::nullopt;
 }
@@ -209,8 +260,9 @@ std::optional<int> CsvValues::importance(const QString& text)
     static const struct {
         const char* text;
         int level;
-    } others[] = {{"重要紧急", 0}, {"不重要紧急", 2}, {"不重要不紧急", 3}};
-    const QString t = text.trimmed();
+    } others[] = {{"重要紧急", 0}, {"不重要紧急", 2}, {"不重要不紧急", 3}, {"high", 0}, {"高", 0},
+                  {"normal", 1}, {"普通", 1},        {"中", 1},          {"low", 3},  {"低", 3}};
+    const QString t = text.trimmed().toLower();
     for (int level = 0; level < 4; ++level)
         if (t == QString::fromUtf8(kImportanceCaptions[level])) return level;
     for (const auto& o : others)

@@ -3,8 +3,10 @@
 #include "core/CsvField.h"
 #include "core/FileRoutines.h"
 #include "core/ExportFileDialogs.h"
+#include "core/SaveFailureCause.h"
 #include "platform/MsgBox.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 void CsvWriter::field(const QString& text)
@@ -58,10 +60,34 @@ QString CsvWriter::confirmFile(QWidget* parent, QString name)
 
 bool CsvWriter::save(QWidget* parent, const QString& name, const std::optional<QByteArray>& bytes)
 {
-    if (!bytes || !WriteBinaryFile(name, *bytes)) {
+    if (!bytes) {
         MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
-    MsgBox::show(parent, QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
+    if (!WriteBinaryFile(name, *bytes)) {
+        MsgBox::show(parent, QStringLiteral("导出失败!\n文件未能写入（%1）。").arg(FileWriteFailureCause(name)),
+                     QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    MsgBox::show(parent, doneText(name, recordsOf(*bytes)), QMessageBox::Information, QMessageBox::Ok);
     return true;
+}
+
+QString CsvWriter::doneText(const QString& file, qint64 records)
+{
+    return QStringLiteral("导出完成！\n共导出 %1 条记录到文件：%2").arg(records).arg(QDir::toNativeSeparators(file));
+}
+
+qint64 CsvWriter::recordsOf(const QByteArray& bytes)
+{
+    // Neither code page 936 nor UTF-8 holds the byte of a quote or a line
+    // break inside another character.
+    qint64 lines = 0;
+    bool quoted = false;
+    for (const char b : bytes) {
+        if (b == '"') quoted = !quoted;
+        else if (b == '\n' && !quoted) ++lines;
+    }
+    if (!bytes.isEmpty() && !bytes.endsWith('\n')) ++lines;
+    return qMax<qint64>(0, lines - 1);
 }

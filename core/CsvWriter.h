@@ -9,7 +9,7 @@
 // The commands share their steps around the work: askFile() before it (the
 // save dialog, ".csv" appended unless the name ends so, the question before
 // a file is replaced) and save() after it (the file written whole or not
-// at all, then "导出完成！" or "导出失败!").
+// at all, then "导出完成！" naming the file and its records, or "导出失败!").
 #include "core/CsvBytes.h"
 
 #include <QByteArray>
@@ -48,9 +48,16 @@ public:
     // stopped (or name is empty).
     static QString confirmFile(QWidget* parent, QString name);
     // After the work: writes the bytes to name in one piece and says
-    // "导出完成！", or "导出失败!" when there are none or they cannot be
-    // written (an earlier file stays whole). True when written.
+    // "导出完成！" with the file and the number of its records (doneText),
+    // or "导出失败!" when there are none or they cannot be written (an
+    // earlier file stays whole). True when written.
     static bool save(QWidget* parent, const QString& name, const std::optional<QByteArray>& bytes);
+    // "导出完成！" and, on a line of its own, how many records went to which
+    // file.
+    static QString doneText(const QString& file, qint64 records);
+    // The records of a file this writer wrote (its lines after the heading,
+    // a quoted line break inside its record).
+    static qint64 recordsOf(const QByteArray& bytes);
 
 private:
     void field(const QString& text);

@@ -15,4 +15,7 @@ inline QString moneyRecord() { return QStringLiteral("moneyrecord"); }
 inline QString moneyItem() { return QStringLiteral("moneyitem"); }
 inline QString collector() { return QStringLiteral("collector"); }
 inline QString mindSweep() { return QStringLiteral("mindsweep"); }
+inline QString stopwatch() { return QStringLiteral("stopwatch"); }
+inline QString templateManager() { return QStringLiteral("template"); }
+inline QString processing() { return QStringLiteral("processing"); }
 } // namespace EditorKinds

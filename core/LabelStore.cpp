@@ -77,6 +77,24 @@ QString sqlOf(const char* pattern, const LabelStore::Schema& s)
 }
 } // namespace
 
+namespace {
+// The kind of records a family labels (what its notices name).
+RecordKind ownerKindOf(LabelStore::Family family)
+{
+    switch (family) {
+    case LabelStore::Family::Schedule: return RecordKind::ScheduleItem;
+    case LabelStore::Family::InBasket: return RecordKind::InBasket;
+    case LabelStore::Family::Documents: return RecordKind::Document;
+    case LabelStore::Family::Contacts: return RecordKind::Contact;
+    case LabelStore::Family::Memos: return RecordKind::Memo;
+    case LabelStore::Family::Safe: return RecordKind::PasswordEntry;
+    case LabelStore::Family::Members: return RecordKind::AccountBook;
+    case LabelStore::Family::Tasks: break;
+    }
+    return RecordKind::Task;
+}
+} // namespace
+
 QString LabelStore::reservedName() { return QStringLiteral("全部"); }
 
 QStringList LabelStore::splitLabels(const QString& text)
@@ -162,7 +180,7 @@ bool LabelStore::add(const QString& name, int indexnum)
     if (check(name) != Check::Ok) return false;
     SqlQuery q(&db_);
     if (!RunSql(q, QString::fromLatin1(schema().newLabel), {name.trimmed(), indexnum})) return false;
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Inserted);
+    ChangeNotices::announceLabels(ownerKindOf(family_), ChangeKind::Inserted);
     return true;
 }
 
@@ -212,7 +230,7 @@ bool LabelStore::rename(const QString& oldName, const QString& newName)
         return false;
     for (qint64 id : recordsLinkedTo(to))
         if (!rebuildRecordText(id)) return false;
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(ownerKindOf(family_));
     return tx.commit();
 }
 
@@ -237,7 +255,7 @@ bool LabelStore::merge(const QString& from, const QString& into)
     if (!RunSql(q, sqlOf("update $KT set $KN=? where $KN=? collate nocase", schema()), {target, from})) return false;
     for (qint64 id : recordsLinkedTo(target))
         if (!rebuildRecordText(id)) return false;
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(ownerKindOf(family_));
     return tx.commit();
 }
 
@@ -259,7 +277,7 @@ bool LabelStore::remove(const QStringList& names)
     }
     for (qint64 id : affected)
         if (!rebuildRecordText(id)) return false;
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(ownerKindOf(family_));
     return tx.commit();
 }
 
@@ -268,7 +286,7 @@ bool LabelStore::setIndex(const QString& name, int indexnum)
     SqlQuery q(&db_);
     if (!RunSql(q, sqlOf("update $LT set indexnum=? where $LN=? collate nocase", schema()), {indexnum, name}))
         return false;
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(ownerKindOf(family_));
     return true;
 }
 
@@ -279,7 +297,7 @@ bool LabelStore::setIndexes(const QList<QPair<QString, int>>& order)
     for (const auto& [name, indexnum] : order)
         if (!RunSql(q, sqlOf("update $LT set indexnum=? where $LN=? collate nocase", schema()), {indexnum, name}))
             return false;
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(ownerKindOf(family_));
     return tx.commit();
 }
 
@@ -307,7 +325,7 @@ bool LabelStore::saveLinks(qint64 recordId, const QString& labelsText, QStringLi
         if (!RunSql(q, sqlOf("insert into $KT ($KK,$KN) values (?,?)", schema()), {recordId, name})) return false;
         linked << name;
     }
-    if (added) ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Inserted);
+    if (added) ChangeNotices::announceLabels(ownerKindOf(family_), ChangeKind::Inserted);
     return tx.commit();
 }
 
@@ -334,7 +352,7 @@ bool LabelStore::saveMemoLinks(qint64 memoId, const QString& labelsText)
             return false;
         }
     }
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(ownerKindOf(family_));
     return tx.commit();
 }
 

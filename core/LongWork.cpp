@@ -1,5 +1,7 @@
 #include "core/LongWork.h"
 
+#include "platform/MessagesBesideWork.h"
+
 #include <QCoreApplication>
 #include <QProgressDialog>
 
@@ -50,6 +52,7 @@ void LongWork::showDialog(int done)
     if (!cancellable_) dialog_->setCancelButton(nullptr);
     dialog_->setValue(qMin(done, total_));
     dialog_->show();
+    const MessagesBesideWork inside;
     QCoreApplication::processEvents();
     lastEvents_.restart();
 }
@@ -64,6 +67,8 @@ bool LongWork::step(int done)
     if (cancelled_) return false;
     if (!shown_ && started_.elapsed() >= delayMs) showDialog(done);
     if (lastEvents_.elapsed() >= eventsEveryMs) {
+        // A message shown meanwhile does not hold the work's steps.
+        const MessagesBesideWork inside;
         if (dialog_) {
             dialog_->setValue(total_ > 0 ? qMin(done, total_) : 0);
             QCoreApplication::processEvents();

@@ -1,10 +1,14 @@
 #include "core/NewPasswordDialog.h"
+#include "core/TypedFields.h"
 
+#include "core/AccountFollowResume.h"
 #include "core/AccountKey.h"
 #include "core/AccountRebuild.h"
 #include "core/AccountService.h"
 #include "core/LongWork.h"
 #include "core/AccountState.h"
+#include "core/DataModule.h"
+#include "core/SaveFailureCause.h"
 #include "platform/MsgBox.h"
 
 #include <QDir>
@@ -30,6 +34,9 @@ NewPasswordDialog::NewPasswordDialog(QWidget* parent) : QDialog(parent)
     passwordEdit->setEchoMode(QLineEdit::Password);
     confirmEdit = new QLineEdit(accountGroup);
     confirmEdit->setObjectName(QStringLiteral("Edit2"));
+    // A password to set, used at once: never kept.
+    TypedFields::markUsedAtOnce(passwordEdit);
+    TypedFields::markUsedAtOnce(confirmEdit);
     confirmEdit->setEchoMode(QLineEdit::Password);
     auto* grid = new QGridLayout(accountGroup);
     grid->addWidget(new QLabel(QStringLiteral("密码:"), accountGroup), 0, 0);
@@ -94,6 +101,7 @@ void NewPasswordDialog::store()
 {
     if (!okButton->isEnabled()) return;
     bool ok = false;
+    QString why;
     if (mode_ == PasswordDialogMode::Account) {
         // The account is written anew under the new key beside the windows,
         // then its earlier copies: a large account shows its progress, with
@@ -101,25 +109,25 @@ void NewPasswordDialog::store()
         LongWork work(this, QStringLiteral("正在加密账户数据..."), 0, true);
         work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
         ok = AccountService::setAccountPassword(passwordEdit->text(),
-                                                AccountRebuild::shownIn(work, QStringLiteral("正在加密账户数据...")));
+                                                AccountRebuild::shownIn(work, QStringLiteral("正在加密账户数据...")), &why);
         work.finish();
         // Stopped by the user: nothing changed, nothing to say.
         if (!ok && work.cancelled()) return;
     } else {
         ok = AccountService::setSafePassword(passwordEdit->text());
+        if (!ok) why = Db().lastError();
     }
     if (!ok) {
-        // Nothing was stored: say so and let the user try again or cancel.
-        MsgBox::warn(this, QStringLiteral("密码保存失败！"));
+        // Nothing was stored: say so, and why, and let the user try again or cancel.
+        MsgBox::warn(this, PasswordSaveFailedText(WriteFailureCause(why, Account().CurrentDbFile)));
         return;
     }
-    const QStringList open = mode_ == PasswordDialogMode::Account ? AccountKey::lastUnprotectedCopies() : QStringList();
-    if (!open.isEmpty()) {
-        QStringList names;
-        for (const QString& f : open) names << QDir::toNativeSeparators(f);
-        MsgBox::warn(this, QStringLiteral("密码已设置，但以下旧备份未能加密（磁盘已满或没有写入权限），"
-                                          "它们仍可不用密码打开，请检查后删除：\n") +
-                               names.join(QLatin1Char('\n')));
+    if (mode_ == PasswordDialogMode::Account) {
+        // The copies a full disk kept from following are named; the next
+        // open of the account keys them.
+        const QStringList open = AccountKey::lastUnprotectedCopies();
+        if (open.isEmpty()) MsgBox::info(this, QStringLiteral("密码保护设置完成！"));
+        else MsgBox::warn(this, UnprotectedCopiesText(open));
     }
     accept();
 }

@@ -7,6 +7,7 @@
 #include "platform/MsgBox.h"
 #include "core/PasswordPromptDialog.h"
 #include "core/NewPasswordDialog.h"
+#include "core/SaveFailureCause.h"
 
 #include <QFileInfo>
 
@@ -55,8 +56,10 @@ bool DropAccountPassword(QWidget* parent)
     const QString title = QStringLiteral("正在取消密码保护...");
     LongWork work(parent, title, 0, true);
     work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
-    const bool removed = AccountService::removeAccountPassword(AccountRebuild::shownIn(work, title));
+    QString why;
+    const bool removed = AccountService::removeAccountPassword(AccountRebuild::shownIn(work, title), &why);
     work.finish();
-    if (!removed && !work.cancelled()) MsgBox::warn(parent, QStringLiteral("密码保存失败！"));
+    if (removed) MsgBox::info(parent, QStringLiteral("已取消密码保护！"));
+    else if (!work.cancelled()) MsgBox::warn(parent, PasswordSaveFailedText(WriteFailureCause(why, Account().CurrentDbFile)));
     return removed;
 }

@@ -1,4 +1,5 @@
 #include "core/PasswordPromptDialog.h"
+#include "core/TypedFields.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -26,6 +27,8 @@ PasswordPromptDialog::PasswordPromptDialog(QWidget* parent) : QDialog(parent)
     promptLabel = new QLabel(QStringLiteral("密码："), promptGroup);
     passwordEdit = new QLineEdit(promptGroup);
     passwordEdit->setObjectName(QStringLiteral("Edit1"));
+    // A password to check, used at once: never kept.
+    TypedFields::markUsedAtOnce(passwordEdit);
     passwordEdit->setEchoMode(QLineEdit::Password);
     promptLabel->setBuddy(passwordEdit);
     auto* row = new QHBoxLayout;

@@ -45,8 +45,22 @@ void PendingFollow::clear(const QString& kind)
     if (!data || !data->isConnected() || !data->dbConnection.hasTable(kFollowTable)) return;
     SqlQuery q(&data->dbConnection);
     // Left, the next open looks for the copies once more and finds them done.
-    if (!RunSql(q, QStringLiteral("delete from followpending where kind=?"), {kind}))
+    if (!RunSql(q, QStringLiteral("delete from followpending where kind=?"), {kind})) {
         qWarning() << "the end of a follow of the account's copies cannot be written";
+        return;
+    }
+    // With nothing left to follow, the account holds no record of it, as
+    // one that never had a follow.
+    if (data->dbConnection.scalar(QStringLiteral("select count(*) from followpending")).toLongLong() == 0 &&
+        !RunSql(q, QStringLiteral("drop table followpending")))
+        qWarning() << "the empty record of the copies' follow stays in the account";
+}
+
+bool PendingFollow::unmark(Database& db, const QString& kind)
+{
+    if (!db.hasTable(kFollowTable)) return true;
+    SqlQuery q(&db);
+    return RunSql(q, QStringLiteral("delete from followpending where kind=?"), {kind});
 }
 
 QStringList PendingFollow::marked(Database& db)
@@ -73,9 +87,14 @@ void PendingFollow::finishAtOpen(QWidget* parent)
     if (!data || !data->isConnected()) return;
     for (const QString& kind : marked(data->dbConnection)) {
         const auto it = resumes().constFind(kind);
-        if (it == resumes().constEnd() || !it->find || !it->unlock) continue;
+        if (it == resumes().constEnd()) continue;
         const Resume resume = *it;
+        if (!resume.finish && (!resume.find || !resume.unlock)) continue;
         qInfo().noquote() << "account open: the copies did not all follow the last change of" << kind;
+        if (resume.finish) {
+            if (resume.finish(parent).isEmpty()) clear(kind);
+            continue;
+        }
         std::optional<QStringList> copies;
         {
             LongWork work(parent, QStringLiteral("正在查找账户的备份..."), 0, true);

@@ -9,10 +9,13 @@
 // copies behind (a full disk, 取消), is finished at the next open of the
 // account: the copies that still need the change are looked for, and
 // only when there are some the user is asked for the secret that makes it;
-// without it those copies are named, and the next open asks again.
+// without it those copies are named, and the next open asks again. The
+// account's own key needs no asking: its copies are keyed at the open, and
+// those that cannot be are named at every open until they are.
 //
 // The record is the table followpending (kind, marked), made by the first
-// mark; an account that never had one has no table.
+// mark and dropped with the last; an account without a follow under way has
+// no table.
 #include "core/Backup.h"
 
 #include <QString>
@@ -28,6 +31,9 @@ public:
     // The kinds of secret whose copies follow them.
     static inline const QString kSafe = QStringLiteral("safe");
     static inline const QString kDocuments = QStringLiteral("documents");
+    // The account password: earlier copies that still open with the
+    // installation's key are keyed with the account's own.
+    static inline const QString kAccount = QStringLiteral("account");
 
     // Writes that the copies of the account in db must follow a new secret of
     // kind; inside the caller's transaction (the one that commits the
@@ -36,6 +42,9 @@ public:
     static bool mark(Database& db, const QString& kind);
     // The follow of kind ended: the record goes (the open account).
     static void clear(const QString& kind);
+    // The same inside the caller's transaction on db; false when it cannot
+    // be written.
+    static bool unmark(Database& db, const QString& kind);
     // The kinds marked in db, oldest first.
     static QStringList marked(Database& db);
 
@@ -53,6 +62,11 @@ public:
         // Asks the user for the secret and gives the whole change; nullopt
         // when the user declined or the secret was not given right.
         std::function<std::optional<Backup::CopyChange>(QWidget* parent)> unlock;
+        // For a secret the open account holds itself (its own key): the
+        // follow is finished without asking anything; it names the copies
+        // left itself (at every open, until they follow or are gone) and
+        // gives them. find, unlock and explanation are then not used.
+        std::function<QStringList(QWidget* parent)> finish;
     };
     static void setResume(const QString& kind, Resume resume);
     // The kinds whose follow can be finished (a Resume set), sorted.

@@ -1,6 +1,8 @@
 #include "core/RepeatSeries.h"
 
+#include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/DbTime.h"
 #include "platform/SqlCursor.h"
 
 #include <QMap>
@@ -107,9 +109,11 @@ bool leaveOutRow(Database& db, qint64 row)
         stored = c.textOr(0);
     }
     QList<QDate> days = read(stored);
-    if (days.contains(day)) return true;
-    days << day;
-    return db.exec(QStringLiteral("update rcmytask set exdates=? where id=?"), {text(days), series});
+    if (!days.contains(day)) days << day;
+    // The series changed with its date: a series the sync sent goes out
+    // again without it, in the pass that sends the occurrence's new place.
+    return db.exec(QStringLiteral("update rcmytask set exdates=?,updatetime=? where id=?"),
+                   {text(days), DbTime::toDb(Clock::now()), series});
 }
 
 } // namespace SeriesLeftOut

@@ -48,8 +48,9 @@ QList<QDate> read(const QString& stored);
 QString text(QList<QDate> dates);
 // Adds the day of occurrence row `row` to the dates its series leaves out
 // (a row of no repeating series: nothing), before the row is deleted or
-// taken out of its series. Joins the caller's transaction. False when a
-// statement failed.
+// taken out of its series; the series counts as changed then (its
+// updatetime). Joins the caller's transaction. False when a statement
+// failed.
 bool leaveOutRow(Database& db, qint64 row);
 
 } // namespace SeriesLeftOut

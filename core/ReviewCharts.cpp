@@ -3,6 +3,7 @@
 #include "core/FileRoutines.h"
 #include "platform/MsgBox.h"
 #include "core/ExportFileDialogs.h"
+#include "core/SaveFailureCause.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -197,5 +198,6 @@ void ReviewCharts::saveAsPicture(Which which, QWidget* parent) const
     const QString chosen = ExportFileDialogs::save(parent, QStringLiteral("另存为图片"), {QStringLiteral("位图(*.bmp)")},
                                                  &filter, true);
     if (chosen.isEmpty() || which == None) return;
-    if (!saveBitmap(which, chosen)) MsgBox::warn(parent, QStringLiteral("导出失败!"));
+    if (!saveBitmap(which, chosen))
+        MsgBox::warn(parent, QStringLiteral("导出失败!\n文件未能写入（%1）。").arg(FileWriteFailureCause(chosen)));
 }

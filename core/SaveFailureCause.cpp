@@ -54,6 +54,27 @@ QString FileWriteFailureCause(const QString& path)
     return QStringLiteral("磁盘已满或文件不可写");
 }
 
+QString WriteFailureCause(const QString& why, const QString& path)
+{
+    // SQLITE_FULL, ENOSPC, and EFBIG (a file the system lets grow no more).
+    if (why.contains(QLatin1String("full"), Qt::CaseInsensitive) ||
+        why.contains(QLatin1String("no space"), Qt::CaseInsensitive) ||
+        why.contains(QLatin1String("too large"), Qt::CaseInsensitive))
+        return QStringLiteral("磁盘已满");
+    if (lockedText(why)) return QStringLiteral("账户正忙");
+    return FileWriteFailureCause(path);
+}
+
+QString PasswordSaveFailedText(const QString& cause)
+{
+    return QStringLiteral("密码保存失败！\n账户未能写入（%1），原来的密码仍然有效。").arg(cause);
+}
+
+QString BackupFailedText(const QString& cause)
+{
+    return QStringLiteral("备份失败!\n备份文件未能写入（%1），账户保持原样。").arg(cause);
+}
+
 QString SaveFailureCause()
 {
     const Database& db = Db();

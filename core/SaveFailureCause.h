@@ -16,6 +16,17 @@ QString SaveFailureCause();
 // The same for a file the program writes (config.ini, an export): "磁盘已满",
 // "文件不可写", or both named.
 QString FileWriteFailureCause(const QString& path);
+// The same for work that wrote a file (a copy of the account, the account
+// written anew) and failed with why (the engine's or the system's text):
+// "磁盘已满" when either the text or the disk says so, "账户正忙" for a
+// lock, else as FileWriteFailureCause.
+QString WriteFailureCause(const QString& why, const QString& path);
+// The message of a new password (the account's, the safe's, the documents')
+// that could not be stored, with its cause: the password in force stays.
+QString PasswordSaveFailedText(const QString& cause);
+// The message of a copy of the account (备份数据库) that could not be
+// written, with its cause: nothing of it is left and the account is as it was.
+QString BackupFailedText(const QString& cause);
 
 // The places that store the user's typed work in the account and say when
 // that failed (a new one goes before Count, with its words in

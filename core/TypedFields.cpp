@@ -14,6 +14,7 @@ QList<QWidget*> textFields(const QWidget* window)
 {
     QList<QWidget*> out;
     for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (TypedFields::isUsedAtOnce(w)) continue;
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (qobject_cast<QComboBox*>(e->parentWidget()) || qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
                 continue;
@@ -29,7 +30,7 @@ QList<QWidget*> textFields(const QWidget* window)
     return out;
 }
 
-QString keyOf(QWidget* field, int position, const QList<QWidget*>& all)
+QString fieldKey(QWidget* field, int position, const QList<QWidget*>& all)
 {
     const QString name = field->objectName();
     if (!name.isEmpty()) {
@@ -58,6 +59,7 @@ void setTextOf(QWidget* w, const QString& text)
 }
 
 constexpr const char* kSecretProperty = "typedFieldSecret";
+constexpr const char* kUsedAtOnceProperty = "typedFieldUsedAtOnce";
 } // namespace
 
 void TypedFields::markSecret(QWidget* field)
@@ -74,6 +76,21 @@ bool TypedFields::isSecret(const QWidget* field)
     return e && e->echoMode() != QLineEdit::Normal;
 }
 
+void TypedFields::markUsedAtOnce(QWidget* field)
+{
+    if (field) field->setProperty(kUsedAtOnceProperty, true);
+}
+
+bool TypedFields::isUsedAtOnce(const QWidget* field)
+{
+    if (!field) return false;
+    if (field->property(kUsedAtOnceProperty).toBool()) return true;
+    // The line of a marked list box is the box's.
+    const QWidget* box = field->parentWidget();
+    return qobject_cast<const QLineEdit*>(field) && qobject_cast<const QComboBox*>(box)
+        && box->property(kUsedAtOnceProperty).toBool();
+}
+
 QList<QWidget*> TypedFields::fields(const QWidget* window)
 {
     return window ? textFields(window) : QList<QWidget*>();
@@ -86,7 +103,7 @@ QVariantMap TypedFields::collect(const QWidget* window)
     const QList<QWidget*> fields = textFields(window);
     for (int i = 0; i < fields.size(); ++i) {
         const QString text = textOf(fields[i]);
-        if (!text.isEmpty()) out.insert(keyOf(fields[i], i, fields), text);
+        if (!text.isEmpty()) out.insert(fieldKey(fields[i], i, fields), text);
     }
     return out;
 }
@@ -97,8 +114,16 @@ QStringList TypedFields::secretKeys(const QWidget* window)
     if (!window) return out;
     const QList<QWidget*> fields = textFields(window);
     for (int i = 0; i < fields.size(); ++i)
-        if (isSecret(fields[i])) out << keyOf(fields[i], i, fields);
+        if (isSecret(fields[i])) out << fieldKey(fields[i], i, fields);
     return out;
+}
+
+QString TypedFields::keyOf(const QWidget* window, const QWidget* field)
+{
+    if (!window) return {};
+    const QList<QWidget*> all = textFields(window);
+    const qsizetype i = all.indexOf(const_cast<QWidget*>(field));
+    return i < 0 ? QString() : fieldKey(all[i], int(i), all);
 }
 
 void TypedFields::restore(QWidget* window, const QVariantMap& fields)
@@ -106,7 +131,7 @@ void TypedFields::restore(QWidget* window, const QVariantMap& fields)
     if (!window) return;
     const QList<QWidget*> all = textFields(window);
     for (int i = 0; i < all.size(); ++i) {
-        const QString key = keyOf(all[i], i, all);
+        const QString key = fieldKey(all[i], i, all);
         if (fields.contains(key)) setTextOf(all[i], fields.value(key).toString());
     }
 }

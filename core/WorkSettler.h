@@ -2,17 +2,22 @@
 // The one step every way out goes through before the account closes or the
 // program ends (文件 › 退出, ✕, the tray, the update program's quit request,
 // SIGTERM and the session's end, an account switch, a restore, a damaged
-// account, the shared services' shutdown). It covers every window that holds
-// unsaved work: the editors and the modal dialogs holding typed text, which
-// all register with EditorRegistry. Modal dialogs come first, the one on top
-// first (a dialog may hand its text to the editor below it), then the
-// editors in the order they were opened.
+// account, the shared services' shutdown). It walks every top-level window
+// the program has, not a list it keeps: a window takes part through what
+// registered with EditorRegistry (its editor, a dialog's DialogWork), and a
+// window that holds text the user changed (WindowTexts) with no part in it is
+// a fault of that window, logged, whose text is still asked about (kept as a
+// draft or given up, keepQuestion) or kept where no one can answer. Modal
+// windows come first, the one on top first (a dialog may hand its text to the
+// editor below it), then the others in the order they were opened.
 //
 // A save that fails keeps its window and its text and stops the way out,
 // unless the user then chooses 丢弃. Where no one can be asked, each window
 // takes its one unasked step (RecordEditor::saveOrKeep): saved when it can be
 // saved as it stands, else kept in the account, offered back when it opens
 // next (UnsavedDrafts); no window's question reaches a box no one answers.
+#include <QString>
+
 class QWidget;
 
 class WorkSettler {
@@ -28,4 +33,6 @@ public:
     // at a time.
     static bool settle(QWidget* parent, Mode mode);
     static bool settling();
+    // The question about a window whose text has nowhere to be saved.
+    static QString keepQuestion(const QString& caption);
 };

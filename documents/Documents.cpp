@@ -165,6 +165,17 @@ QWidget* NewFromTemplate(QWidget* parent)
 
 void ShowTemplateManager() { TemplateManagerWindow::open(); }
 
+bool OpenTemplateDraft(QWidget*, const UnsavedDraft& draft, const std::function<void()>& taken)
+{
+    QVariantMap fields;
+    if (!UnsavedDrafts::fieldsOf(draft, nullptr, fields)) return false;
+    TemplateManagerWindow* w = TemplateManagerWindow::open();
+    if (w->isModified() && !w->askSaveChanges(false)) return false;
+    w->takeDraft(fields);
+    taken();
+    return true;
+}
+
 QWidget* NewDocumentWith(const NewDocumentPresets& p)
 {
     if (!Account().AccountOpen) return nullptr;

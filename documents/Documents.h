@@ -61,13 +61,18 @@ QWidget* NewDocumentFrom(int docMode, const QString& startFile);
 QWidget* NewFromTemplate(QWidget* parent);
 // The template manager "模板管理", one shared window.
 void ShowTemplateManager();
+// A kept template (EditorKinds::templateManager()) back in the template
+// manager, its unsaved changes of another template asked about first. True
+// when it took it (taken() follows at once).
+bool OpenTemplateDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken);
 
 // ---- Warm-up ---------------------------------------------------------------
 // Readies what the first editor or template manager would otherwise wait
-// for: the web engine (a hidden page of our own loads the blank page) and
-// the editors' resources. Once per program; returns at once, the page loads
-// in the background. The shell calls it once the main window has painted
-// and the program is idle, never on the way to the first paint.
+// for: the editors' resources, templates and pictures, a piece per turn of
+// the event loop. The web engine starts with the first page that needs it
+// (its start cannot be cut into pieces short enough for idle work). Once
+// per program; returns at once. The shell calls it once the main window
+// has painted and the program is idle, never on the way to the first paint.
 void WarmEditors();
 // Whether the warm-up has run to its end.
 bool EditorsWarm();

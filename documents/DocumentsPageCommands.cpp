@@ -2,6 +2,7 @@
 // drops in the trees, links, and the HTML and Word import and export.
 #include "documents/DocumentsPage.h"
 
+#include "core/SelectionWork.h"
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/Help.h"
@@ -86,17 +87,16 @@ void DocumentsPage::newGroup()
 
 bool DocumentsPage::deleteIds(const QList<qint64>& ids)
 {
+    // One transaction and one batch of notices, under a progress with 取消
+    // for many.
     ++quiet_;
-    Transaction t(Db());
-    bool ok = t.isActive();
     DocumentStore store(Db());
-    for (qint64 id : ids)
-        if (ok && store.exists(id)) ok = store.deleteRecord(id);
-    ok = ok && t.commit();
-    if (!ok && t.isActive()) t.rollback();
+    const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(ids.size()), [&store, &ids](int i) {
+        return !store.exists(ids[i]) || store.deleteRecord(ids[i]);
+    });
     --quiet_;
-    if (!ok) failed();
-    return ok;
+    if (done == SelectionWorkResult::Failed) failed();
+    return done == SelectionWorkResult::Done;
 }
 
 void DocumentsPage::removeDeletedNodes(const QList<qint64>& ids)

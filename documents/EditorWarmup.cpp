@@ -1,23 +1,20 @@
-// The editors' warm-up: the web engine's start and the editors' resources,
-// ahead of the first editor.
+// The editors' warm-up: the editors' resources, templates and pictures,
+// ahead of the first editor, a piece per turn of the event loop. The web
+// engine itself is not started here: its start is one call on the windows'
+// thread that cannot be cut (half a second and more on a busy machine, its
+// first page's drawing as much again), so it starts with the first page
+// that needs it (an editor, the documents page's preview), never while the
+// user is left alone with the window.
 #include "documents/Documents.h"
 
-#include "core/FileRoutines.h"
-#include "documents/DocumentPageFormat.h"
 #include "documents/HtmlCommandSet.h"
-#include "documents/HtmlEditControl.h"
 #include "documents/TemplateStore.h"
-#include "platform/TempDir.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QPointer>
 #include <QTimer>
-#include <QWebEngineProfile>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -66,41 +63,7 @@ void WarmEditors()
             QIcon(QLatin1String(icon)).pixmap(16, 16);
         QImage(QStringLiteral(":/templateart/default.jpg")).isNull();
     };
-    // The engine itself starts with its first profile; this one goes at
-    // once, the started engine stays.
-    pieces << [] { delete new QWebEngineProfile; };
-    // A page of our own, never on the screen: a render process loads the
-    // blank page a new document starts from. Once loaded it is shown off
-    // the screen and drawn once, so the first view the process shows has
-    // readied the drawing of pages (which otherwise falls to the first
-    // editor or template manager the user opens); then it goes.
-    auto view = std::make_shared<QPointer<HtmlEditControl>>();
-    pieces << [view] {
-        *view = new HtmlEditControl(nullptr, true);
-        (*view)->setObjectName(QStringLiteral("editorWarmup"));
-        (*view)->setAttribute(Qt::WA_DontShowOnScreen);
-    };
-    pieces << [view] {
-        HtmlEditControl* v = *view;
-        const QString page = TempDir() + QStringLiteral("warmup.htm");
-        if (!v || !WriteWorkingFile(page, DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings()))) {
-            warmup().done = true;
-            delete v;
-            return;
-        }
-        QObject::connect(v, &HtmlEditControl::loaded, v, [v, page] {
-            QFile::remove(page);
-            v->resize(800, 600);
-            v->show();
-            // The page's first frame comes from its render process.
-            QTimer::singleShot(300, v, [v] {
-                v->grab();
-                warmup().done = true;
-                v->deleteLater();
-            });
-        });
-        v->loadFromFile(page);
-    };
+    pieces << [] { warmup().done = true; };
     runWarmupPieces(pieces);
 }
 

@@ -1,6 +1,10 @@
 #include "documents/TemplateManagerWindow.h"
 
+#include "core/EditorKinds.h"
 #include "core/FileRoutines.h"
+#include "core/TypedFields.h"
+#include "core/UnsavedDrafts.h"
+#include "core/WorkSettler.h"
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "documents/DocumentPageFormat.h"
@@ -121,6 +125,7 @@ TemplateManagerWindow::TemplateManagerWindow(QWidget* parent) : QWidget(parent, 
     loadSettings();
     // 800 by 600 where the screen has room, whole on the screen.
     PlaceOnScreen(this, QSize(800, 600));
+    EditorRegistry::add(this);
 }
 
 TemplateManagerWindow::~TemplateManagerWindow() { QDir(work_).removeRecursively(); }
@@ -679,11 +684,7 @@ bool TemplateManagerWindow::saveTemplate()
     const QString target = folder + name + QStringLiteral(".htm");
     if (!store_.inside(target)) return false;
     if (target != CurrentFile) {
-        // Another template of that name; the shown one may take its ".htm" name.
-        bool clash = QFileInfo::exists(target);
-        for (const QString& f : store_.filesNamed(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name))
-            clash = clash || f != CurrentFile;
-        if (clash) {
+        if (!nameFree(name)) {
             MsgBox::show(this, QStringLiteral("该模板名称已经存在，请更改换其他模板名称！"), QMessageBox::Question,
                          QMessageBox::Yes | QMessageBox::No);
             dytitle->setFocus();
@@ -728,6 +729,22 @@ bool TemplateManagerWindow::saveTemplate()
                              PendingThumbnail);
     }
     PendingThumbnail.clear();
+    return true;
+}
+
+bool TemplateManagerWindow::nameFree(const QString& name) const
+{
+    if (!TemplateStore::validName(name)) return false;
+    const QString folder
+        = CurrentFile.isEmpty() ? templateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
+    const QString target = folder + name + QStringLiteral(".htm");
+    if (!store_.inside(target)) return false;
+    if (target == CurrentFile) return true;
+    // Another template of that name; the shown one may take its ".htm" name.
+    if (QFileInfo::exists(target)) return false;
+    for (const QString& f :
+         store_.filesNamed(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name))
+        if (f != CurrentFile) return false;
     return true;
 }
 
@@ -942,9 +959,100 @@ void TemplateManagerWindow::changeEvent(QEvent* event)
 
 void TemplateManagerWindow::closeEvent(QCloseEvent* event)
 {
-    if (!askSaveChanges(true)) {
+    // A way out settles the template itself; the user's ✕ asks.
+    if (!WorkSettler::settling() && !askSaveChanges(true)) {
         event->ignore();
         return;
     }
     event->accept();
+}
+
+// ---------------------------------------------------------------- ways out
+
+namespace {
+// A kept template's page, its place and whether its source was being edited,
+// under keys no field has.
+const QString& templateDraftPageKey()
+{
+    static const QString k = QStringLiteral("page");
+    return k;
+}
+const QString& templateDraftPlaceKey()
+{
+    static const QString k = QStringLiteral("place");
+    return k;
+}
+const QString& templateDraftSourceKey()
+{
+    static const QString k = QStringLiteral("fromSource");
+    return k;
+}
+} // namespace
+
+bool TemplateManagerWindow::isModified() const
+{
+    auto* self = const_cast<TemplateManagerWindow*>(this);
+    return isVisible() && (SourceChanged || !self->htmlEdit->isUnchanged());
+}
+
+QString TemplateManagerWindow::editorCaption() const
+{
+    const QString name = dytitle->text().trimmed();
+    return name.isEmpty() ? windowTitle() : name;
+}
+
+QString TemplateManagerWindow::editorKind() const { return EditorKinds::templateManager(); }
+
+bool TemplateManagerWindow::savableAsItStands() const { return nameFree(dytitle->text().trimmed()); }
+
+QString TemplateManagerWindow::saveQuestion() const
+{
+    return QStringLiteral("是否保存模板：") + editorCaption() + QStringLiteral("?");
+}
+
+bool TemplateManagerWindow::keepDraft()
+{
+    QVariantMap fields = TypedFields::collect(this);
+    // The source being edited is the page; else the page as edited.
+    bool ok = true;
+    const QString page = SourceChanged ? sourceEdit->toPlainText() : pageHtml(&ok);
+    fields.remove(sourceEdit->objectName());
+    if (ok && !page.isEmpty()) fields.insert(templateDraftPageKey(), page);
+    if (lastTab_ == 2) fields.insert(templateDraftSourceKey(), true);
+    const QStringList place = CurrentNode.isValid() ? captionsOf(CurrentNode) : groupPathOf(SelectedNode);
+    fields.insert(templateDraftPlaceKey(), place.join(QLatin1Char('\n')));
+    return UnsavedDrafts::keep(editorKind(), editorCaption(), fields, TypedFields::secretKeys(this));
+}
+
+void TemplateManagerWindow::takeDraft(const QVariantMap& fields)
+{
+    QVariantMap typed = fields;
+    const QString page = typed.take(templateDraftPageKey()).toString();
+    const QStringList place
+        = typed.take(templateDraftPlaceKey()).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const bool fromSource = typed.take(templateDraftSourceKey()).toBool();
+    // The template it was (or the group a new one was in), its page as kept.
+    const QModelIndex node = place.isEmpty() ? QModelIndex() : nodeOf(place);
+    selectQuietly(node);
+    if (node.isValid() && node.data(TemplateTreeModel::ImageRole).toInt() == 2) {
+        showNode(node);
+    } else {
+        rightPanel->setCurrentWidget(editPanel);
+        CurrentFile.clear();
+        CurrentNode = QPersistentModelIndex();
+        if (pageTabs->currentIndex() != 0) pageTabs->setCurrentIndex(0);
+    }
+    RecordEditor::takeDraft(typed);
+    showPage(page.isEmpty() ? TemplateStore::blankPage() : page, baseFolder());
+    SourceChanged = false;
+    // What came back is not saved yet.
+    htmlEdit->evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=true;true"));
+    // Kept while its source was edited: the source shows again.
+    if (fromSource) pageTabs->setCurrentIndex(2);
+}
+
+void TemplateManagerWindow::discardWork()
+{
+    SourceChanged = false;
+    htmlEdit->markUnchanged();
 }

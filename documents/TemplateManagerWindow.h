@@ -8,6 +8,12 @@
 // The editing control holds a private copy of the template whose <base>
 // points at the template's folder, so its pictures show; the template file
 // is written only by 保存.
+//
+// A template changed and not saved takes part in every way out: saved as 保存
+// saves it where its name allows, asked about at the program's end, or kept
+// for the next start (its page, name and place), offered back into this
+// window.
+#include "core/EditorRegistry.h"
 #include "documents/DocDropView.h"
 #include "documents/TemplateStore.h"
 
@@ -34,7 +40,7 @@ class HtmlEditControl;
 class LinkTextEdit;
 class TemplateTreeModel;
 
-class TemplateManagerWindow : public QWidget {
+class TemplateManagerWindow : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
     // The shared window, made on first use, shown and raised.
@@ -75,6 +81,18 @@ public:
     bool askSaveChanges(bool closing);
     // The node of a path of captions below the root ({} the root).
     QModelIndex nodeOf(const QStringList& captions) const;
+
+    // RecordEditor
+    QWidget* editorWindow() override { return this; }
+    bool isModified() const override;
+    bool saveRecord() override { return saveTemplate(); }
+    QString editorCaption() const override;
+    QString editorKind() const override;
+    bool savableAsItStands() const override;
+    QString saveQuestion() const override;
+    bool keepDraft() override;
+    void takeDraft(const QVariantMap& fields) override;
+    void discardWork() override;
 
     QString CurrentFile;
     QPersistentModelIndex CurrentNode;
@@ -138,6 +156,9 @@ private:
     QString pageHtml(bool* ok = nullptr);
     QString privatePage(const QString& html, const QString& baseFolder) const;
     bool carrySourceBack();
+    // Whether the shown template can be saved under name as it stands (a
+    // valid name no other template of its folder has).
+    bool nameFree(const QString& name) const;
     QStringList captionsOf(const QModelIndex& node) const;
     QStringList groupPathOf(const QModelIndex& node) const;
     QString baseFolder() const;

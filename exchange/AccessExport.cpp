@@ -3,6 +3,7 @@
 #include "core/AccountService.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
+#include "core/SaveFailureCause.h"
 #include "core/DataModule.h"
 #include "core/TextCipher.h"
 #include "exchange/CsvImport.h"
@@ -205,7 +206,8 @@ void AccessExport::run(QWidget* parent, ImportMode kind)
     }
     if (cancelled) return;
     if (!written) {
-        MsgBox::show(parent, QStringLiteral("导出失败！"), QMessageBox::Information, QMessageBox::Ok);
+        MsgBox::show(parent, QStringLiteral("导出失败！\n文件未能写入（%1）。").arg(FileWriteFailureCause(name)),
+                     QMessageBox::Information, QMessageBox::Ok);
         return;
     }
     if (kind == ImportMode::Contacts) MsgBox::show(parent, QStringLiteral("导出成功！"), QMessageBox::Information, QMessageBox::Ok);

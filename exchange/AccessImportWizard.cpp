@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,7 +73,6 @@ void AccessImportWizard::next()
 {
     switch (step()) {
     case 1:
-        backButton->setVisible(true);
         if (openFile()) showStep(2);
         return;
     case 2:
@@ -87,20 +85,17 @@ void AccessImportWizard::next()
 
 bool AccessImportWizard::openFile()
 {
-    const QString name = fileEdit->text().trimmed();
-    if (name.isEmpty() || !QFileInfo(name).isFile()) {
-        MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
-        return false;
-    }
+    const QString name = chosenFile();
+    if (name.isEmpty()) return false;
     tableBox->clear();
     source_ = TableSource::open(name);
     if (!source_) {
-        MsgBox::show(this, QStringLiteral("选择文件不能被打开！"), QMessageBox::Question, QMessageBox::Ok);
+        MsgBox::error(this, QStringLiteral("选择文件不能被打开！"));
         return false;
     }
     const QStringList tables = source_->tables();
     if (tables.isEmpty()) {
-        MsgBox::show(this, QStringLiteral("选择文件中不包含数据表！"), QMessageBox::Question, QMessageBox::Ok);
+        MsgBox::error(this, QStringLiteral("选择文件中不包含数据表！"));
         return false;
     }
     tableBox->addItems(tables);
@@ -113,7 +108,7 @@ bool AccessImportWizard::readColumns()
     sourceColumns_.clear();
     shownColumns_.clear();
     if (!source_ || !source_->columns(tableBox->currentText(), sourceColumns_)) {
-        MsgBox::show(this, QStringLiteral("选择文件不能被打开！"), QMessageBox::Question, QMessageBox::Ok);
+        MsgBox::error(this, QStringLiteral("选择文件不能被打开！"));
         return false;
     }
     QStringList shown;
@@ -127,7 +122,7 @@ bool AccessImportWizard::readColumns()
         shownColumns_ << i;
     }
     if (shown.isEmpty()) {
-        MsgBox::show(this, QStringLiteral("数据表中不包含任何字段！"), QMessageBox::Question, QMessageBox::Ok);
+        MsgBox::error(this, QStringLiteral("数据表中不包含任何字段！"));
         return false;
     }
     columns->setSources(shown);

@@ -1,6 +1,7 @@
 #include "exchange/ColumnMapPage.h"
 
 #include "exchange/ColumnMapDialog.h"
+#include "exchange/FieldMaps.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,6 +71,13 @@ void ColumnMapPage::setSources(const QStringList& sources)
     if (model_->rowCount() > 0) view->setCurrentIndex(model_->index(0, 0));
 }
 
+QStringList ColumnMapPage::sources() const
+{
+    QStringList out;
+    for (int r = 0; r < model_->rowCount(); ++r) out << model_->item(r, 0)->text();
+    return out;
+}
+
 void ColumnMapPage::mapRow(int row, const QString& column)
 {
     if (row < 0 || row >= model_->rowCount()) return;
@@ -99,9 +107,19 @@ ColumnMapPage::Headings ColumnMapPage::captionHeadings() const
 
 QString ColumnMapPage::headingKey(const QString& heading)
 {
+    // Its words: the blanks between them count as one, those at its ends
+    // not at all ("Birth Day" is not "Birthday").
     QString key;
-    for (const QChar c : heading)
-        if (!c.isSpace()) key += c.unicode() < 0x80 ? c.toLower() : c;
+    bool blank = false;
+    for (const QChar c : heading.trimmed()) {
+        if (c.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank) key += QLatin1Char(' ');
+        blank = false;
+        key += c.unicode() < 0x80 ? c.toLower() : c;
+    }
     return key;
 }
 
@@ -112,7 +130,8 @@ void ColumnMapPage::mapByHeadings(const Headings& headings, QSet<int>& decided)
     for (int r = 0; r < model_->rowCount(); ++r)
         if (!targetOf(r).isEmpty()) taken.insert(targetOf(r));
     for (const auto& [heading, column] : headings) {
-        if (!column.isEmpty() && (!offered.contains(column) || taken.contains(column))) continue;
+        if (!column.isEmpty() && (!offered.contains(column) || (taken.contains(column) && !FieldMaps::repeatable(column))))
+            continue;
         const QString key = headingKey(heading);
         for (int r = 0; r < model_->rowCount(); ++r) {
             if (decided.contains(r) || headingKey(model_->item(r, 0)->text()) != key) continue;

@@ -23,6 +23,8 @@ public:
     const QStringList& mapping() const { return mapping_; }
     // One unticked, unmapped row per source column; the first row selected.
     void setSources(const QStringList& sources);
+    // The source columns, in order.
+    QStringList sources() const;
     // Maps row to the column of the mapping list (ticked); an empty column
     // unmaps it.
     void mapRow(int row, const QString& column);
@@ -32,14 +34,16 @@ public:
     // Headings as a file names its columns, each with the column it maps to.
     using Headings = QVector<QPair<QString, QString>>;
     // Maps, in the order of the pairs, the first row not yet decided whose
-    // source is the pair's heading (blanks and the case of Latin letters
-    // aside) to the pair's column, when the list has that column and no
-    // row has it yet; an empty column leaves the row unmapped. Each row so
-    // taken joins decided, so a later call passes it over.
+    // source is the pair's heading (compared as words, the case of Latin
+    // letters aside) to the pair's column, when the list has that column
+    // and no row has it yet (or it takes many, FieldMaps::repeatable); an
+    // empty column leaves the row unmapped. Each row so taken joins
+    // decided, so a later call passes it over.
     void mapByHeadings(const Headings& headings, QSet<int>& decided);
     // The caption of each column of the list, as headings.
     Headings captionHeadings() const;
-    // The form of a heading that mapByHeadings compares.
+    // The form of a heading that mapByHeadings compares: its words, one
+    // blank between them, Latin letters in lower case.
     static QString headingKey(const QString& heading);
 
     int rowCount() const;

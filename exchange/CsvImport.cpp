@@ -4,13 +4,13 @@
 
 #include "core/ChangeNotices.h"
 #include "core/CsvValues.h"
+#include "core/PersonName.h"
 #include "core/RepeatRule.h"
 #include "core/TextRoutines.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/DirtyPages.h"
-#include "platform/Gbk.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 
@@ -107,13 +107,14 @@ struct CsvImport::State {
     qint64 group = 0;
     int groupLevel = 0;
     // The rows that exist (and those written so far), by their key: the
-    // first row's id. Contacts by name; tasks by subject and by subject
-    // and due day; schedule items by subject and end moment.
+    // first row's id. Contacts by name; tasks by subject and due day, and
+    // those without a due day by subject and start day; schedule items by
+    // subject and end moment.
     ImportKeyIndex byKey;
-    ImportKeyIndex bySubject;
+    ImportKeyIndex undated;
     // Whether the keys of the rows that existed were read into each.
     bool keysRead = false;
-    bool subjectsRead = false;
+    bool undatedRead = false;
     QList<QPair<qint64, ChangeKind>> written;
     std::optional<SqlQuery> q; // the statements of every row
     ImportStatement insert, update;
@@ -126,6 +127,24 @@ namespace {
 QByteArray ImportKeyOf(const QString& subject, const QString& when)
 {
     return (subject.trimmed() + QChar(0x1F) + when).toUtf8();
+}
+
+// Whether a field holds a value: not blank, and not the date a file writes
+// for none.
+bool ImportHoldsValue(const QString& field) { return !field.trimmed().isEmpty() && !CsvValues::isNoDate(field); }
+
+bool IsImportTypedKind(const QString& target)
+{
+    return target == QLatin1String("#phone") || target == QLatin1String("#email") || target == QLatin1String("#web") ||
+           target == QLatin1String("#address");
+}
+
+// A numbered column's heading up to its last " - " ("phone 2" of "Phone 2 -
+// Value"), lower-cased.
+QString ImportHeadingStem(const QString& heading)
+{
+    const qsizetype at = heading.lastIndexOf(QLatin1String(" - "));
+    return (at < 0 ? heading : heading.left(at)).trimmed().toLower();
 }
 
 } // namespace
@@ -144,13 +163,26 @@ QString CsvImport::tableOf(ImportMode mode)
     return {};
 }
 
+QList<int> CsvImport::typeColumnsOf(const QStringList& headings, const QStringList& targets)
+{
+    QList<int> out(targets.size(), -1);
+    QHash<QString, int> typeByStem;
+    for (int i = 0; i < targets.size(); ++i)
+        if (targets[i] == QLatin1String("#type") && !typeByStem.contains(ImportHeadingStem(headings.value(i))))
+            typeByStem.insert(ImportHeadingStem(headings.value(i)), i);
+    for (int i = 0; i < targets.size(); ++i)
+        if (IsImportTypedKind(targets[i])) out[i] = typeByStem.value(ImportHeadingStem(headings.value(i)), -1);
+    return out;
+}
+
 ImportRow CsvImport::rowOf(const CsvReader::Record& r, const Columns& columns)
 {
     ImportRow row;
     row.line = r.line;
+    // A field that holds the date written for none is as empty.
     auto field = [&r](int column) -> std::optional<QString> {
         if (column < 0 || column >= r.fields.size()) return std::nullopt;
-        return r.fields[column].trimmed();
+        return CsvValues::isNoDate(r.fields[column]) ? QString() : r.fields[column].trimmed();
     };
     row.key = field(columns.key);
     row.endDate = field(columns.endDate);
@@ -159,7 +191,14 @@ ImportRow CsvImport::rowOf(const CsvReader::Record& r, const Columns& columns)
     for (qsizetype i = 0; i < n; ++i) {
         const QString& target = columns.targets[i];
         const QString& value = r.fields[i];
-        if (!target.isEmpty() && !value.trimmed().isEmpty()) row.values.append({target, value});
+        if (target.isEmpty() || target == QLatin1String("#type") || !ImportHoldsValue(value)) continue;
+        if (IsImportTypedKind(target)) {
+            const int typeColumn = columns.typeColumns.value(i, -1);
+            row.typed.append({target, typeColumn >= 0 ? r.fields.value(typeColumn).trimmed() : QString(), value,
+                              columns.headings.value(i)});
+            continue;
+        }
+        row.values.append({target, value});
     }
     return row;
 }
@@ -170,17 +209,47 @@ QString CsvImport::summaryText(ImportMode mode, const ImportReport& report)
     if (!report.ok) return QStringLiteral("导入失败！");
     QString s = QStringLiteral("共导入 %1 条%2记录").arg(report.imported).arg(QString::fromUtf8(ImportKindWord(mode)));
     if (!report.skipped.isEmpty()) s += QStringLiteral("，跳过 %1 条").arg(report.skipped.size());
+    if (!report.columnsLeft.isEmpty()) s += QStringLiteral("，%1 列未导入").arg(report.columnsLeft.size());
     return s;
 }
 
 ImportReport CsvImport::runFile(QWidget* parent, const QString& path, const CsvImportRun::Progress& progress)
 {
     for (QString& t : columns.targets) t = t.trimmed().toLower();
+    columns.typeColumns = typeColumnsOf(columns.headings, columns.targets);
+    // A type column no value column takes is imported nowhere.
+    for (int i = 0; i < columns.targets.size(); ++i)
+        if (columns.targets[i] == QLatin1String("#type") && !columns.typeColumns.contains(i)) columns.targets[i].clear();
+    leftColumnHeld_ = QList<bool>(columns.headings.size(), false);
     // Tasks are looked up by subject and due day where the file has a due
-    // column (a row too short to reach it, by subject alone).
+    // column (a row without its due, by subject and start day).
     lookUpByDue_ = columns.endDate >= 0;
-    lookUpBySubject_ = !lookUpByDue_;
+    lookUpUndated_ = !lookUpByDue_;
     return CsvImportRun::run(parent, db_, path, *this, progress);
+}
+
+namespace {
+
+// Whether the target is a date whose form the file decides.
+bool IsImportDateTarget(ImportMode mode, const QString& t)
+{
+    switch (mode) {
+    case ImportMode::Contacts: return t == QLatin1String("glrq") || t == QLatin1String("ujhjnr");
+    case ImportMode::Tasks:
+        return t == QLatin1String("startdtime") || t == QLatin1String("enddtime") || t == QLatin1String("alarmdate");
+    case ImportMode::Schedule:
+        return t == QLatin1String("startdate") || t == QLatin1String("enddate") || t == QLatin1String("alarmdate");
+    }
+    return false;
+}
+
+} // namespace
+
+void CsvImport::look(const CsvReader::Record& record)
+{
+    const qsizetype n = qMin(columns.targets.size(), record.fields.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (IsImportDateTarget(mode_, columns.targets[i])) dateOrders_.see(record.fields[i]);
 }
 
 ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bool(int done)>& progress)
@@ -193,7 +262,10 @@ ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bo
         return report;
     };
     lookUpByDue_ = std::any_of(rows.cbegin(), rows.cend(), [](const ImportRow& r) { return bool(r.endDate); });
-    lookUpBySubject_ = std::any_of(rows.cbegin(), rows.cend(), [](const ImportRow& r) { return !r.endDate; });
+    lookUpUndated_ = std::any_of(rows.cbegin(), rows.cend(), [](const ImportRow& r) { return !r.endDate; });
+    for (const ImportRow& row : rows)
+        for (const auto& [target, text] : row.values)
+            if (IsImportDateTarget(mode_, target.trimmed().toLower())) dateOrders_.see(text);
     Transaction tx(db_);
     if (!tx.isActive() || !begin(report)) return failed(false);
     int done = 0;
@@ -219,6 +291,7 @@ bool CsvImport::begin(ImportReport&)
     s.now = Clock::now();
     s.nowText = DbTime::toText(s.now);
     s.q.emplace(&db_);
+    dateOrder_ = dateOrders_.order();
     // Contacts: the receiving group and its level (a group that is gone
     // gives the top level).
     if (mode_ == ImportMode::Contacts && parentGroup > 0) {
@@ -229,14 +302,14 @@ bool CsvImport::begin(ImportReport&)
         }
     }
     // The keys of the rows that exist, of the kind the rows will look up
-    // (tasks: by subject and due day when the file has a due column, else by
-    // subject); the other kind is read when a row first asks for it.
+    // (tasks: by subject and due day when the file has a due column, else
+    // the undated ones by subject and start day); the other kind is read
+    // when a row first asks for it.
     if (duplicates != DuplicateRule::Allow) {
         if ((mode_ != ImportMode::Tasks || lookUpByDue_) && !readKeys(ImportKeyKind::Keys, s.byKey)) return false;
         s.keysRead = mode_ != ImportMode::Tasks || lookUpByDue_;
-        if (mode_ == ImportMode::Tasks && lookUpBySubject_ && !readKeys(ImportKeyKind::Subjects, s.bySubject))
-            return false;
-        s.subjectsRead = lookUpBySubject_;
+        if (mode_ == ImportMode::Tasks && lookUpUndated_ && !readKeys(ImportKeyKind::Undated, s.undated)) return false;
+        s.undatedRead = lookUpUndated_;
     }
     return true;
 }
@@ -264,17 +337,27 @@ bool CsvImport::keysAtHand(const ImportKeyIndex* keys)
         s.keysRead = true;
         return ImportKeyRead(mode_, ImportKeyKind::Keys).finish(db_, s.byKey);
     }
-    if (keys == &s.bySubject && !s.subjectsRead) {
-        s.subjectsRead = true;
-        return ImportKeyRead(mode_, ImportKeyKind::Subjects).finish(db_, s.bySubject);
+    if (keys == &s.undated && !s.undatedRead) {
+        s.undatedRead = true;
+        return ImportKeyRead(mode_, ImportKeyKind::Undated).finish(db_, s.undated);
     }
     return true;
 }
 
-bool CsvImport::take(const CsvReader::Record& record, ImportReport& report) { return add(rowOf(record, columns), report); }
-
-bool CsvImport::end(ImportReport&)
+bool CsvImport::take(const CsvReader::Record& record, ImportReport& report)
 {
+    // The columns that hold a value but go nowhere, named at the end.
+    const qsizetype n = qMin(record.fields.size(), leftColumnHeld_.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (!leftColumnHeld_[i] && columns.targets.value(i).isEmpty() && ImportHoldsValue(record.fields[i]))
+            leftColumnHeld_[i] = true;
+    return add(rowOf(record, columns), report);
+}
+
+bool CsvImport::end(ImportReport& report)
+{
+    for (qsizetype i = 0; i < leftColumnHeld_.size(); ++i)
+        if (leftColumnHeld_[i]) report.columnsLeft << ImportReport::columnLeftText(columns.headings.value(i));
     // One batch: the views take the import's rows in one refresh, once the
     // commit holds.
     ChangeNotices::announceBatch(ImportRecordKind(mode_), state_->written);
@@ -298,20 +381,28 @@ struct CsvImport::RowKey {
     qint64 existing = 0;
 };
 
+struct CsvImport::Moments {
+    ImportMoment start, end, alarm;
+};
+
 // A row's values as they are written, and what they are made from.
 struct CsvImport::MappedRow {
     ImportValues v;
     bool solarBirthday = false;
     bool solarAnniversary = false;
-    ImportMoment start, end, alarm;
+    QString birthYear, birthMonth, birthDay; // a birthday written in parts
+    Moments moments;
     std::optional<bool> alarmOn;
     int taskProgress = 0;
+    bool ownNameParts = false; // ImportRow::ownNameParts
 };
 
 bool CsvImport::add(const ImportRow& row, ImportReport& report)
 {
+    MappedRow m;
+    if (mode_ != ImportMode::Contacts && !momentsOf(row, report, m.moments)) return true; // left out
     RowKey key;
-    if (!keyOf(row, report, key)) return true; // left out
+    if (!keyOf(row, m.moments, report, key)) return true; // left out
     if (key.keys && !keysAtHand(key.keys)) return false;
     if (key.keys) {
         key.existing = key.keys->value(key.key);
@@ -320,14 +411,80 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
             return true;
         }
     }
-    MappedRow m;
+    m.ownNameParts = row.ownNameParts;
     setKindValues(key.existing > 0, m);
     mapFields(row, report, m);
-    completeValues(m);
+    completeValues(m, report, row.line);
     return writeValues(row, key, m, report);
 }
 
-bool CsvImport::keyOf(const ImportRow& row, ImportReport& report, RowKey& out)
+bool CsvImport::momentsOf(const ImportRow& row, ImportReport& report, Moments& out) const
+{
+    const bool tasks = mode_ == ImportMode::Tasks;
+    auto leaveOut = [&report, &row](const QString& why) {
+        report.skipped.append({row.line, why});
+        return false;
+    };
+    for (const auto& [target, text] : row.values) {
+        const QString t = target.trimmed().toLower();
+        ImportMoment* moment = nullptr;
+        bool timePart = false;
+        QString caption;
+        if (t == (tasks ? QLatin1String("startdtime") : QLatin1String("startdate"))) {
+            moment = &out.start;
+            caption = QStringLiteral("开始日期");
+        } else if (t == (tasks ? QLatin1String("enddtime") : QLatin1String("enddate"))) {
+            moment = &out.end;
+            caption = QStringLiteral("结束日期");
+        } else if (t == QLatin1String("alarmdate")) {
+            moment = &out.alarm;
+            caption = QStringLiteral("提醒日期");
+        } else if (!tasks && t == QLatin1String("starttime")) {
+            moment = &out.start;
+            timePart = true;
+            caption = QStringLiteral("开始时间");
+        } else if (!tasks && t == QLatin1String("endtime")) {
+            moment = &out.end;
+            timePart = true;
+            caption = QStringLiteral("结束时间");
+        } else if (t == QLatin1String("alarmtime")) {
+            moment = &out.alarm;
+            timePart = true;
+            caption = QStringLiteral("提醒时间");
+        }
+        if (!moment) continue;
+        const QString trimmed = text.trimmed();
+        // A date or time that cannot be read leaves the row out: it is never
+        // written without it.
+        if (timePart) {
+            const QTime time = CsvValues::time(trimmed);
+            if (!time.isValid()) return leaveOut(QStringLiteral("%1“%2”无法识别").arg(caption, trimmed));
+            moment->time = time;
+        } else {
+            const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed, dateOrder_);
+            if (!d) return leaveOut(QStringLiteral("%1“%2”无法识别").arg(caption, trimmed));
+            moment->day = d->day;
+            // A time given with the date counts unless a time column says it.
+            if (d->timeGiven && !moment->time.isValid()) moment->time = d->time;
+        }
+        moment->given = true;
+    }
+    if (mode_ != ImportMode::Schedule) return true;
+    // A schedule item is a moment: never stored without its start. An item
+    // given only its end starts on that day, one given only its start ends
+    // on it (each at its own time where given, else at the other's).
+    auto takeDay = [](ImportMoment& to, const ImportMoment& from) {
+        to.day = from.day;
+        if (!to.time.isValid()) to.time = from.time;
+        to.given = true;
+    };
+    if (!out.start.day.isValid() && !out.end.day.isValid()) return leaveOut(QStringLiteral("没有开始日期"));
+    if (!out.start.day.isValid()) takeDay(out.start, out.end);
+    if (!out.end.day.isValid()) takeDay(out.end, out.start);
+    return true;
+}
+
+bool CsvImport::keyOf(const ImportRow& row, const Moments& moments, ImportReport& report, RowKey& out)
 {
     State& s = *state_;
     auto skip = [&report, &row](const QString& why) {
@@ -337,6 +494,7 @@ bool CsvImport::keyOf(const ImportRow& row, ImportReport& report, RowKey& out)
     if (!row.key) return skip(QStringLiteral("缺少关键字段"));
     const QString key = *row.key;
     if (mode_ != ImportMode::Contacts && key.isEmpty()) return skip(QStringLiteral("主题为空"));
+    if (duplicates == DuplicateRule::Allow) return true;
 
     // The row's key, as the rows that exist are keyed.
     if (mode_ == ImportMode::Contacts) {
@@ -348,38 +506,21 @@ bool CsvImport::keyOf(const ImportRow& row, ImportReport& report, RowKey& out)
             else if (t == QLatin1String("text30")) surname = text;
             else if (t == QLatin1String("text44")) given = text;
         }
-        if (name.isEmpty()) name = surname + given;
+        if (name.trimmed().isEmpty()) name = PersonName::join(surname, given);
         if (name.isEmpty()) name = QStringLiteral("无姓名");
-        if (duplicates != DuplicateRule::Allow) out.keys = &s.byKey;
+        out.keys = &s.byKey;
         out.key = name.trimmed().toUtf8();
     } else if (mode_ == ImportMode::Schedule) {
-        if (duplicates != DuplicateRule::Allow) {
-            if (!row.endDate || row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
-            QString text = *row.endDate;
-            if (row.endTime && !row.endTime->isEmpty()) text += QLatin1Char(' ') + *row.endTime;
-            std::optional<CsvValues::Moment> end = CsvValues::moment(text);
-            if (!end && row.endTime && !row.endTime->isEmpty()) {
-                // A date written with its time column apart from it.
-                const std::optional<CsvValues::Moment> day = CsvValues::moment(*row.endDate);
-                const QTime time = CsvValues::time(*row.endTime);
-                if (day && time.isValid()) end = CsvValues::Moment{day->day, time, true};
-            }
-            if (!end) return skip(QStringLiteral("结束日期“%1”无法识别").arg(text));
-            out.keys = &s.byKey;
-            out.key = ImportKeyOf(key, DbTime::toText(end->day, end->time));
-        }
-    } else if (duplicates != DuplicateRule::Allow) {
-        // Tasks: by subject, and by due day when that column is there.
-        if (!row.endDate) {
-            out.keys = &s.bySubject;
-            out.key = key.trimmed().toUtf8();
-        } else {
-            if (row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
-            const std::optional<CsvValues::Moment> end = CsvValues::moment(*row.endDate);
-            if (!end) return skip(QStringLiteral("结束日期“%1”无法识别").arg(*row.endDate));
-            out.keys = &s.byKey;
-            out.key = ImportKeyOf(key, DbTime::dayText(end->day));
-        }
+        out.keys = &s.byKey;
+        out.key = ImportKeyOf(key, moments.end.value().toString());
+    } else if (moments.end.day.isValid()) {
+        // Tasks: by subject and due day; those without one by subject and
+        // start day among the tasks without one.
+        out.keys = &s.byKey;
+        out.key = ImportKeyOf(key, DbTime::dayText(moments.end.day));
+    } else {
+        out.keys = &s.undated;
+        out.key = ImportKeyOf(key, moments.start.day.isValid() ? DbTime::dayText(moments.start.day) : QString());
     }
     return true;
 }
@@ -410,7 +551,7 @@ bool CsvImport::mapContactDate(const QString& t, const QString& text, ImportRepo
 {
     const QString trimmed = text.trimmed();
     if (t == QLatin1String("glrq") || t == QLatin1String("ujhjnr")) {
-        const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed);
+        const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed, dateOrder_);
         if (!d) {
             NoteImportValue(report, line, t == QLatin1String("glrq") ? QStringLiteral("阳历生日") : QStringLiteral("阳历婚纪念日"),
                             text);
@@ -455,6 +596,70 @@ bool CsvImport::mapImportance(const QString& t, const QString& trimmed, ImportRe
     return false;
 }
 
+namespace {
+
+// A contact's sex as other programs write it: 男 or 女, nothing for none.
+QString ImportGenderText(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    for (const char* male : {"male", "m", "男", "先生"})
+        if (t == QString::fromUtf8(male)) return QStringLiteral("男");
+    for (const char* female : {"female", "f", "女", "女士"})
+        if (t == QString::fromUtf8(female)) return QStringLiteral("女");
+    for (const char* none : {"unspecified", "unknown", "未指定", "未知"})
+        if (t == QString::fromUtf8(none)) return QString();
+    return text;
+}
+
+// A task's state in the program's words, from the words other programs
+// write; other texts stay as they are.
+QString ImportTaskStatusText(const QString& text)
+{
+    static const struct {
+        const char* written;
+        const char* state;
+    } states[] = {{"not started", "未开始"},         {"in progress", "进行中"}, {"completed", "已完成"},
+                  {"waiting on someone else", "正等待"}, {"正在等待其他人", "正等待"}, {"deferred", "已推迟"},
+                  {"推迟", "已推迟"}};
+    const QString t = text.trimmed().toLower();
+    for (const auto& s : states)
+        if (t == QString::fromUtf8(s.written)) return QString::fromUtf8(s.state);
+    return text;
+}
+
+// Whether a task's or schedule item's target is one of its moments (read
+// by momentsOf).
+bool IsImportMomentTarget(ImportMode mode, const QString& t)
+{
+    if (IsImportDateTarget(mode, t) || t == QLatin1String("alarmtime")) return true;
+    return mode == ImportMode::Schedule && (t == QLatin1String("starttime") || t == QLatin1String("endtime"));
+}
+
+// The fields a value of a many-valued kind may go to, the one its type
+// names first (none named: any of the kind).
+QStringList ImportFieldsOfType(const QString& kind, const QString& typeText)
+{
+    QString type = typeText.trimmed().toLower();
+    if (type.startsWith(QLatin1Char('*'))) type = type.mid(1).trimmed(); // Google marks the first one so
+    auto names = [&type](std::initializer_list<const char*> words) {
+        for (const char* w : words)
+            if (type.contains(QString::fromUtf8(w))) return true;
+        return false;
+    };
+    if (kind == QLatin1String("#email")) return {QStringLiteral("uemail"), QStringLiteral("text1")};
+    if (kind == QLatin1String("#web")) return {QStringLiteral("uhtml")};
+    if (kind == QLatin1String("#address")) return {QStringLiteral("ujtdz")};
+    // Phones: a fax, a mobile, a work or a home phone goes to its own
+    // field only; another to the first free of the three.
+    if (names({"fax", "传真"})) return {QStringLiteral("uwcz")};
+    if (names({"mobile", "cell", "手机", "移动"})) return {QStringLiteral("umtel")};
+    if (names({"work", "business", "office", "工作", "单位", "办公", "商务"})) return {QStringLiteral("uwtlp")};
+    if (names({"home", "住宅", "家"})) return {QStringLiteral("uhtlp")};
+    return {QStringLiteral("umtel"), QStringLiteral("uwtlp"), QStringLiteral("uhtlp")};
+}
+
+} // namespace
+
 void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow& m) const
 {
     const State& s = *state_;
@@ -467,39 +672,18 @@ void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow&
     for (const auto& [target, text] : row.values) {
         const QString t = target.toLower();
         const QString trimmed = text.trimmed();
-        ImportMoment* moment = nullptr;
-        bool timePart = false;
         if (mode_ == ImportMode::Contacts) {
             if (mapContactDate(t, text, report, row.line, m)) continue;
-        } else {
-            const bool tasks = mode_ == ImportMode::Tasks;
-            if (t == (tasks ? QLatin1String("startdtime") : QLatin1String("startdate"))) moment = &m.start;
-            else if (t == (tasks ? QLatin1String("enddtime") : QLatin1String("enddate"))) moment = &m.end;
-            else if (t == QLatin1String("alarmdate")) moment = &m.alarm;
-            else if (!tasks && t == QLatin1String("starttime")) moment = &m.start, timePart = true;
-            else if (!tasks && t == QLatin1String("endtime")) moment = &m.end, timePart = true;
-            else if (t == QLatin1String("alarmtime")) moment = &m.alarm, timePart = true;
-        }
-        if (moment) {
-            if (timePart) {
-                const QTime time = CsvValues::time(trimmed);
-                if (!time.isValid()) {
-                    note(QStringLiteral("时间"), text);
-                    continue;
-                }
-                moment->time = time;
-            } else {
-                const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed);
-                if (!d) {
-                    note(QStringLiteral("日期"), text);
-                    continue;
-                }
-                moment->day = d->day;
-                // A time given with the date counts unless a time column follows.
-                if (d->time != QTime(0, 0) && !moment->time.isValid()) moment->time = d->time;
+            if (t == QLatin1String("#byear") || t == QLatin1String("#bmonth") || t == QLatin1String("#bday")) {
+                (t == QLatin1String("#byear") ? m.birthYear : t == QLatin1String("#bmonth") ? m.birthMonth : m.birthDay) = trimmed;
+                continue;
             }
-            moment->given = true;
-            continue;
+            if (t == QLatin1String("uxb")) {
+                if (const QString sex = ImportGenderText(text); !sex.isEmpty()) v.set(t, sex);
+                continue;
+            }
+        } else if (IsImportMomentTarget(mode_, t)) {
+            continue; // read with the row's moments
         }
         if (mode_ != ImportMode::Contacts && (t == QLatin1String("isalarm") || t == QLatin1String("isqtsj"))) {
             const std::optional<bool> on = CsvValues::yesNo(trimmed);
@@ -521,6 +705,10 @@ void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow&
             v.set(t, *p);
             continue;
         }
+        if (mode_ == ImportMode::Tasks && t == QLatin1String("txxxmsg")) {
+            v.set(t, ImportTaskStatusText(text));
+            continue;
+        }
         if (mapImportance(t, trimmed, report, row.line, m)) continue;
         const auto type = s.types.constFind(t);
         if (type == s.types.constEnd()) continue; // no such column
@@ -536,34 +724,85 @@ void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow&
         case ImportColumnType::Text: v.set(t, text); break;
         }
     }
+    if (mode_ == ImportMode::Contacts) {
+        placeTypedValues(row, report, m);
+        combineBirthday(row, report, m);
+    }
 }
 
-void CsvImport::completeValues(MappedRow& m) const
+void CsvImport::placeTypedValues(const ImportRow& row, ImportReport& report, MappedRow& m) const
+{
+    for (const ImportTypedValue& typed : row.typed) {
+        // Several values of one cell stand apart by " ::: " (as Google
+        // writes a second phone of one type).
+        for (const QString& part : typed.value.split(QStringLiteral(" ::: "), Qt::SkipEmptyParts)) {
+            const QString value = part.trimmed();
+            if (value.isEmpty()) continue;
+            QString free;
+            for (const QString& field : ImportFieldsOfType(typed.kind, typed.type))
+                if (m.v.text(field).trimmed().isEmpty()) {
+                    free = field;
+                    break;
+                }
+            if (free.isEmpty())
+                report.notes.append({row.line, QStringLiteral("列“%1”的“%2”没有空余的字段，未导入此项").arg(typed.heading, value)});
+            else
+                m.v.set(free, value);
+        }
+    }
+}
+
+void CsvImport::combineBirthday(const ImportRow& row, ImportReport& report, MappedRow& m) const
+{
+    if (m.birthYear.isEmpty() && m.birthMonth.isEmpty() && m.birthDay.isEmpty()) return;
+    const QString written = QStringList{m.birthYear, m.birthMonth, m.birthDay}.join(QLatin1Char('-'));
+    const std::optional<qint64> year = CsvValues::integer(m.birthYear), month = CsvValues::integer(m.birthMonth),
+                                day = CsvValues::integer(m.birthDay);
+    const QDate date = year && month && day && *year > 0 ? QDate(int(*year), int(*month), int(*day)) : QDate();
+    if (!date.isValid()) {
+        NoteImportValue(report, row.line, QStringLiteral("出生日期（年-月-日）"), written);
+        return;
+    }
+    // A birthday the file also gives whole stands.
+    if (m.solarBirthday) return;
+    m.v.set(QStringLiteral("udtfmt"), QStringLiteral("阳历"));
+    m.v.set(QStringLiteral("glrq"), DbTime::toText(date, QTime(0, 0)));
+    m.solarBirthday = true;
+}
+
+void CsvImport::completeValues(MappedRow& m, ImportReport& report, int line) const
 {
     const State& s = *state_;
     ImportValues& v = m.v;
     if (mode_ == ImportMode::Contacts) {
         QString name = v.text(QStringLiteral("uname"));
-        if (name.isEmpty()) name = v.text(QStringLiteral("text30")) + v.text(QStringLiteral("text44"));
+        if (name.trimmed().isEmpty()) name = PersonName::join(v.text(QStringLiteral("text30")), v.text(QStringLiteral("text44")));
         // A row without any name gets a placeholder: it is no name, so it
         // gives no 姓 and 名.
         const bool placeholder = name.isEmpty();
         if (placeholder) name = QStringLiteral("无姓名");
         v.set(QStringLiteral("uname"), name);
         v.set(QStringLiteral("kzfield1"), PinyinInitials(name).toUpper());
-        if (!placeholder && Gbk::byteLength(name) > 2) {
-            const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-            if (v.text(QStringLiteral("text30")).isEmpty()) v.set(QStringLiteral("text30"), name.left(first));
-            if (v.text(QStringLiteral("text44")).isEmpty()) v.set(QStringLiteral("text44"), name.mid(first));
+        if (!placeholder && !m.ownNameParts) {
+            const auto [family, given] = PersonName::split(name);
+            if (v.text(QStringLiteral("text30")).isEmpty() && !family.isEmpty()) v.set(QStringLiteral("text30"), family);
+            if (v.text(QStringLiteral("text44")).isEmpty() && !given.isEmpty()) v.set(QStringLiteral("text44"), given);
         }
         return;
     }
     const bool tasks = mode_ == ImportMode::Tasks;
-    if (m.start.given) v.set(tasks ? QStringLiteral("startdtime") : QStringLiteral("startdate"), m.start.value());
-    if (m.end.given) v.set(tasks ? QStringLiteral("enddtime") : QStringLiteral("enddate"), m.end.value());
-    if (m.alarm.given) v.set(QStringLiteral("alarmdate"), m.alarm.value());
+    const Moments& t = m.moments;
+    if (t.start.given) v.set(tasks ? QStringLiteral("startdtime") : QStringLiteral("startdate"), t.start.value());
+    if (t.end.given) v.set(tasks ? QStringLiteral("enddtime") : QStringLiteral("enddate"), t.end.value());
+    if (t.alarm.given) v.set(QStringLiteral("alarmdate"), t.alarm.value());
+    // A reminder without its day cannot come: it is not set, and said so.
+    if (m.alarmOn && *m.alarmOn && !t.alarm.day.isValid()) {
+        m.alarmOn = false;
+        v.set(QStringLiteral("isalarm"), 0);
+        report.notes.append({line, QStringLiteral("提醒没有提醒日期，未设提醒")});
+    }
     // A reminder already past is not shown again (as the editor saves it).
-    if (!tasks && m.alarm.moment().isValid()) v.set(QStringLiteral("gqwtx"), m.alarm.moment() < s.now ? 1 : 0);
+    if (!tasks && t.alarm.moment().isValid()) v.set(QStringLiteral("gqwtx"), t.alarm.moment() < s.now ? 1 : 0);
 }
 
 bool CsvImport::writeValues(const ImportRow& row, const RowKey& key, const MappedRow& m, ImportReport& report)
@@ -614,15 +853,13 @@ bool CsvImport::writeValues(const ImportRow& row, const RowKey& key, const Mappe
         plan.taskId = id;
         plan.subject = v.text(QStringLiteral("rctitle")).isEmpty() ? *row.key : v.text(QStringLiteral("rctitle"));
         plan.progress = m.taskProgress;
-        plan.alarmOn = *m.alarmOn && m.alarm.moment().isValid();
-        plan.alarmAt = m.alarm.moment();
-        plan.taskStart = m.start.moment().date();
+        plan.alarmOn = *m.alarmOn && m.moments.alarm.moment().isValid();
+        plan.alarmAt = m.moments.alarm.moment();
+        plan.taskStart = m.moments.start.moment().date();
         ok = RebuildTaskReminders(db_, plan);
     }
     if (!ok) return false; // all or nothing: the caller rolls back
     if (key.keys && !existing) key.keys->add(key.key, id);
-    if (mode_ == ImportMode::Tasks && !existing && duplicates != DuplicateRule::Allow)
-        s.bySubject.add(row.key->trimmed().toUtf8(), id);
     s.written.append({id, existing > 0 ? ChangeKind::Updated : ChangeKind::Inserted});
     ++report.imported;
     return true;

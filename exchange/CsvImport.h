@@ -6,9 +6,13 @@
 //
 // A CSV file goes through the shared run of core/CsvImportRun (read, map,
 // check, write, under the progress); the Access wizard hands its rows over
-// at once. Rows that are left out (no key, a duplicate, no or an unreadable
-// end date) and values that could not be converted are listed with the
-// line they come from. The rows that exist already are looked up in keys
+// at once. A row is written whole or left out, whatever the duplicate
+// option: rows that are left out (no key, a duplicate, a date or time that
+// cannot be read, a schedule item without its start) and values that could
+// not be converted or placed are listed with the line they come from, and
+// the file's columns that held values but were mapped nowhere are named.
+// The dates of a file whose years come last are read in the order the file
+// writes them, decided from all of its dates (core/CsvValues.h). The rows that exist already are looked up in keys
 // read once (and grown with each row written), so the duplicate check costs
 // the same for every row: read while the wizard's pages show when nothing
 // changed since, else when the import begins, only of the kind the rows
@@ -16,6 +20,7 @@
 // announced on the notice hub, so the views showing that kind reload.
 #include "core/CsvImportRun.h"
 #include "core/CsvReader.h"
+#include "core/CsvValues.h"
 
 #include <QHash>
 #include <QList>
@@ -35,11 +40,23 @@ class QWidget;
 enum class ImportMode { Contacts = 1, Tasks = 2, Schedule = 3 };
 
 // What a row that already exists does (by name for contacts; by subject and
-// end date for tasks and schedule items).
+// end moment for schedule items; tasks by subject and due day, and tasks
+// without a due day by subject and start day among those without one).
 enum class DuplicateRule {
     Skip,    // 不导入重复项目
     Allow,   // 允许创建重复项目
     Replace, // 用导入的项目替换重复项目: the first existing row takes the values
+};
+
+// A value of a many-valued kind whose field is decided by its type in each
+// row (a file's numbered columns: "Phone 2 - Value" beside "Phone 2 -
+// Type"): its kind is the column's target, "#phone", "#email", "#web" or
+// "#address".
+struct ImportTypedValue {
+    QString kind;
+    QString type;    // the text of its type column in this row (empty: none)
+    QString value;
+    QString heading; // the column's heading, which names it
 };
 
 struct ImportRow {
@@ -52,8 +69,15 @@ struct ImportRow {
     std::optional<QString> endDate;
     std::optional<QString> endTime;
     // Target column and field text, in the file's column order (a later
-    // column of the same target overwrites an earlier one).
+    // column of the same target overwrites an earlier one). Besides the
+    // table's columns, a contact's "#byear", "#bmonth" and "#bday" are the
+    // parts of a birthday written apart.
     QList<QPair<QString, QString>> values;
+    // The many-valued ones, placed after the others by their types.
+    QList<ImportTypedValue> typed;
+    // A contact whose 姓 and 名 are those its values give (a card's N), none
+    // made from its name (which may be its organisation's).
+    bool ownNameParts = false;
 };
 
 class CsvImport : public CsvRowRules {
@@ -76,7 +100,16 @@ public:
         int key = -1;
         int endDate = -1;
         int endTime = -1;
+        // The file's headings (naming columns and values left out), and for
+        // each column the column holding its type ("#type"; -1: none),
+        // which typeColumnsOf() finds.
+        QStringList headings;
+        QList<int> typeColumns;
     };
+    // The type column of each column of a file: the "#type" column whose
+    // heading is the column's up to its last " - " ("Phone 2 - Type" for
+    // "Phone 2 - Value").
+    static QList<int> typeColumnsOf(const QStringList& headings, const QStringList& targets);
     Columns columns;
 
     // Imports the data records of a CSV file (columns as set) under the
@@ -98,6 +131,8 @@ public:
     static QString summaryText(ImportMode mode, const ImportReport& report);
 
     // The rules of the shared run.
+    bool wantsLook() const override { return true; }
+    void look(const CsvReader::Record& record) override;
     bool begin(ImportReport& report) override;
     bool take(const CsvReader::Record& record, ImportReport& report) override;
     bool end(ImportReport& report) override;
@@ -108,9 +143,14 @@ private:
     // The steps of add.
     struct RowKey;    // where a row is looked up among those that exist
     struct MappedRow; // a row's values as they are written
+    struct Moments;   // a task's or schedule item's moments
+    // The moments of a task or schedule item; false when the row is left
+    // out (a date or time that cannot be read, an item without its start;
+    // listed in report).
+    bool momentsOf(const ImportRow& row, ImportReport& report, Moments& out) const;
     // The row's key among the rows that exist; false when the row is left
     // out (listed in report).
-    bool keyOf(const ImportRow& row, ImportReport& report, RowKey& out);
+    bool keyOf(const ImportRow& row, const Moments& moments, ImportReport& report, RowKey& out);
     // Reads the keys of the rows that exist into keys when a row first asks
     // for that kind; false when they could not be read.
     bool keysAtHand(const ImportKeyIndex* keys);
@@ -126,13 +166,19 @@ private:
     // A contact's solar or lunar birthday or anniversary field; false when
     // t is none of those.
     bool mapContactDate(const QString& t, const QString& text, ImportReport& report, int line, MappedRow& m) const;
+    // The values of a contact's many-valued kinds, each in the field of its
+    // type or the next free one of its kind (listed in report when none is
+    // free), and its birthday written in parts.
+    void placeTypedValues(const ImportRow& row, ImportReport& report, MappedRow& m) const;
+    void combineBirthday(const ImportRow& row, ImportReport& report, MappedRow& m) const;
     // A 轻重缓急 field (a level's caption or number; a task's other texts
     // are listed in report); false when t is not that column (or a schedule
     // item's text is neither: it is kept as text).
     bool mapImportance(const QString& t, const QString& trimmed, ImportReport& report, int line, MappedRow& m) const;
-    // The values made from others (a contact's name parts and initials, the
-    // moments of tasks and schedule items).
-    void completeValues(MappedRow& m) const;
+    // The values made from others (a contact's name and its parts and
+    // initials, the moments of tasks and schedule items; a reminder without
+    // its day is not set, listed in report).
+    void completeValues(MappedRow& m, ImportReport& report, int line) const;
     // Inserts the row, or updates the one that exists; false when a write
     // failed.
     bool writeValues(const ImportRow& row, const RowKey& key, const MappedRow& m, ImportReport& report);
@@ -140,7 +186,12 @@ private:
     Database& db_;
     // Which keys of tasks the rows look up (read when the import begins).
     bool lookUpByDue_ = false;
-    bool lookUpBySubject_ = false;
+    bool lookUpUndated_ = false;
+    // The order of the file's dates, decided before its first row.
+    CsvValues::DateOrderFinder dateOrders_;
+    CsvDateOrder dateOrder_ = CsvDateOrder::YearFirst;
+    // The columns that held values but have no target (named at the end).
+    QList<bool> leftColumnHeld_;
     ImportMode mode_;
     std::unique_ptr<State> state_;
 };

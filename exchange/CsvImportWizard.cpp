@@ -1,6 +1,5 @@
 #include "exchange/CsvImportWizard.h"
 
-#include "core/CsvReader.h"
 #include "core/DataModule.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/FieldMaps.h"
@@ -11,7 +10,6 @@
 #include "platform/MsgBox.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -61,7 +59,7 @@ void CsvImportWizard::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // The mapping list of the mode, taken now (contacts follow the user's
     // own captions of their fields).
-    if (step() == 1 && columns->mapping().isEmpty()) columns->setMapping(FieldMaps::fieldsOf(ImportMode));
+    if (step() == 1 && columns->mapping().isEmpty()) columns->setMapping(FieldMaps::csvImportFields(ImportMode));
 }
 
 DuplicateRule CsvImportWizard::duplicateRule() const
@@ -76,7 +74,11 @@ void CsvImportWizard::recordKeyColumn(int row, bool automatic)
     const QString column = columns->targetOf(row);
     switch (ImportMode) {
     case ::ImportMode::Contacts:
-        if (column == QLatin1String("uname") || (automatic && column == QLatin1String("text44"))) KeyColumn = row;
+        // A file without a whole name keys on its given name, else on its
+        // family name.
+        if (column == QLatin1String("uname") || (automatic && column == QLatin1String("text44")) ||
+            (automatic && column == QLatin1String("text30") && (KeyColumn < 0 || columns->targetOf(KeyColumn) == column)))
+            KeyColumn = row;
         break;
     case ::ImportMode::Tasks:
         if (column == QLatin1String("rctitle")) KeyColumn = row;
@@ -93,17 +95,8 @@ void CsvImportWizard::recordKeyColumn(int row, bool automatic)
 bool CsvImportWizard::readFile()
 {
     KeyColumn = EndDateColumn = EndTimeColumn = -1;
-    const QString name = fileEdit->text().trimmed();
-    if (name.isEmpty() || !QFileInfo(name).isFile()) {
-        MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
-        return false;
-    }
-    // Only the heading is read here (the first lines decoded): the rows are read by the import.
-    const std::optional<QStringList> heading = CsvReader::readHeading(name);
-    if (!heading) {
-        MsgBox::warn(this, QStringLiteral("文件无法读取！"));
-        return false;
-    }
+    const std::optional<QStringList> heading = chosenCsvHeading();
+    if (!heading) return false;
     columns->setSources(*heading);
     // The last import's choices first, then the captions, then the
     // headings other programs write; each row is decided once.
@@ -124,8 +117,8 @@ void CsvImportWizard::readKeysAhead()
     if (!DataModule::instance() || !DataModule::instance()->isConnected()) return;
     if (!keysAhead_) keysAhead_ = new ImportKeysAhead(Db(), this);
     // Tasks are looked up by subject and due day when the due column is
-    // mapped, else by subject.
-    keysAhead_->read(ImportMode, ImportMode == ::ImportMode::Tasks && EndDateColumn < 0 ? ImportKeyKind::Subjects
+    // mapped, else among the undated ones by subject and start day.
+    keysAhead_->read(ImportMode, ImportMode == ::ImportMode::Tasks && EndDateColumn < 0 ? ImportKeyKind::Undated
                                                                                         : ImportKeyKind::Keys);
 }
 
@@ -225,7 +218,7 @@ void CsvImportWizard::import()
         CsvImport engine(Db(), ImportMode);
         engine.duplicates = duplicateRule();
         engine.parentGroup = ParentGroupKey;
-        engine.columns = {columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn};
+        engine.columns = {columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn, columns->sources(), {}};
         engine.keysAhead = keysAhead_;
         // Reading, mapping and writing run under the progress with 取消 (a
         // cancelled import writes nothing); the page's bar follows it.
@@ -244,7 +237,6 @@ void CsvImportWizard::next()
 {
     switch (step()) {
     case 1:
-        backButton->setVisible(true);
         if (readFile()) showStep(2);
         return;
     case 2: showStep(3); return;

@@ -1,4 +1,5 @@
 #include "exchange/ExchangeDialogFrame.h"
+#include "core/TypedFields.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -42,6 +43,8 @@ void AddExchangeFileRow(QWidget* page, QVBoxLayout* layout, const QString& capti
     auto* row = new QHBoxLayout;
     edit = new QLineEdit(page);
     edit->setObjectName(QStringLiteral("Edit1"));
+    // The file to read or write, used at once.
+    TypedFields::markUsedAtOnce(edit);
     edit->setReadOnly(true);
     fileButton = new QPushButton(QStringLiteral("文件..."), page);
     row->addWidget(edit, 1);

@@ -19,8 +19,10 @@ QString StepStatement(ImportMode mode, ImportKeyKind kind)
     switch (mode) {
     case ImportMode::Contacts: return QStringLiteral("select keyid,uname from userinfo where nodetype=2");
     case ImportMode::Tasks:
-        return kind == ImportKeyKind::Subjects
-                   ? QStringLiteral("select id,rctitle from mytask where id>?2 order by id limit ?3")
+        return kind == ImportKeyKind::Undated
+                   ? QStringLiteral("select id,rctitle,case when startdtime glob ?1 then substr(startdtime,1,10) "
+                                    "else strftime('%Y-%m-%d',startdtime) end from mytask where id>?2 and "
+                                    "(enddtime is null or enddtime='') order by id limit ?3")
                    : QStringLiteral("select id,rctitle,case when enddtime glob ?1 then substr(enddtime,1,10) "
                                     "else strftime('%Y-%m-%d',enddtime) end from mytask where id>?2 order by id limit ?3");
     case ImportMode::Schedule:
@@ -44,7 +46,9 @@ bool ImportKeyRead::step(Database& db, ImportKeyIndex& index, int rows)
         index.reserve(index.size() + bound);
     }
     const bool whole = mode_ == ImportMode::Contacts;
-    const bool withWhen = !whole && kind_ == ImportKeyKind::Keys;
+    // The undated tasks are keyed with their start day, none when they
+    // have none; the others have no key without their day or moment.
+    const bool undated = kind_ == ImportKeyKind::Undated;
     SqlCursor c(db, StepStatement(mode_, kind_),
                 whole ? QVariantList{} : QVariantList{QLatin1String(kStoredMoment), after_, std::max(rows, 1)});
     if (c.failed()) {
@@ -60,15 +64,15 @@ bool ImportKeyRead::step(Database& db, ImportKeyIndex& index, int rows)
         const qint64 id = c.integer(0);
         after_ = std::max(after_, id);
         const QByteArrayView subject = ImportKeyIndex::trimmedKey(c.utf8(1), subjectScratch);
-        if (!withWhen) {
+        if (whole) {
             index.add(subject, id);
             continue;
         }
-        if (c.isNull(2)) continue;
+        if (c.isNull(2) && !undated) continue;
         key.clear();
         key.append(subject);
         key.append('\x1F');
-        const QByteArrayView when = c.utf8(2);
+        const QByteArrayView when = c.isNull(2) ? QByteArrayView() : c.utf8(2);
         if (when.isValidUtf8()) key.append(when);
         else key.append(QString::fromUtf8(when).toUtf8());
         index.add(key, id);

@@ -15,9 +15,9 @@
 enum class ImportMode;
 
 // Which keys of the rows that exist an index holds: names (contacts),
-// subjects with their end moments (schedule items) or days (tasks), or the
-// tasks' subjects alone.
-enum class ImportKeyKind { Keys, Subjects };
+// subjects with their end moments (schedule items) or due days (tasks), or
+// the subjects with their start days of the tasks without a due day.
+enum class ImportKeyKind { Keys, Undated };
 
 // The keys of one kind of the rows that exist: each key keeps the smallest
 // id that has it (the lookup it stands for took the row of the smallest

@@ -1,8 +1,12 @@
 #include "exchange/ImportWizardFrame.h"
+#include "core/TypedFields.h"
 
+#include "core/CsvReader.h"
 #include "exchange/ColumnMapPage.h"
+#include "platform/MsgBox.h"
 #include "platform/ResultList.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +32,8 @@ ImportWizardDialog::ImportWizardDialog(QWidget* parent, const QString& objectNam
     auto* fileRow = new QHBoxLayout;
     fileEdit = new QLineEdit(this);
     fileEdit->setObjectName(QStringLiteral("fileEdit"));
+    // The file to read, used at once.
+    TypedFields::markUsedAtOnce(fileEdit);
     auto* browse = new QPushButton(QStringLiteral("浏览"), this);
     fileRow->addWidget(fileEdit, 1);
     fileRow->addWidget(browse);
@@ -46,6 +52,27 @@ int ImportWizardDialog::step() const { return pages_->currentIndex() + 1; }
 void ImportWizardDialog::back()
 {
     if (step() > 1 && !finished_) showStep(step() - 1);
+}
+
+QString ImportWizardDialog::chosenFile()
+{
+    const QString name = fileEdit->text().trimmed();
+    if (name.isEmpty() || !QFileInfo(name).isFile()) {
+        MsgBox::error(this, QStringLiteral("选择文件不存在！"));
+        return {};
+    }
+    return name;
+}
+
+std::optional<QStringList> ImportWizardDialog::chosenCsvHeading()
+{
+    const QString name = chosenFile();
+    if (name.isEmpty()) return std::nullopt;
+    // Only the heading is read here (the first lines decoded): the rows are
+    // read by the import.
+    const std::optional<QStringList> heading = CsvReader::readHeading(name);
+    if (!heading) MsgBox::error(this, QStringLiteral("文件无法读取！"));
+    return heading;
 }
 
 QVBoxLayout* ImportWizardDialog::addPage(const QString& title)

@@ -6,7 +6,9 @@
 // "取消 (&C)" below them.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class ColumnMapPage;
 class QLabel;
@@ -43,6 +45,14 @@ protected:
     // replaced chooser counts) and goes on with next() once a file is chosen.
     ImportWizardDialog(QWidget* parent, const QString& objectName, const QString& title, int steps,
                        const std::function<QString(QWidget* parent)>& chooseFile);
+    // The first step's check: the chosen file's name (trimmed), when it
+    // names a file; else the error "选择文件不存在！" is said and the page
+    // stays (empty).
+    QString chosenFile();
+    // The first step of a CSV file: the chosen file's heading (its first
+    // lines read, core/CsvReader.h), or none after the error that said why
+    // (the file is missing or cannot be read).
+    std::optional<QStringList> chosenCsvHeading();
     // Adds the next page under title; returns the layout for its content.
     QVBoxLayout* addPage(const QString& title);
     // Adds the next page as the column mapping page ("映射输入字段："); body,
@@ -60,7 +70,8 @@ protected:
     void addButtons();
     // Moves a page's bar with the import (by hundredths: each move repaints).
     static void followProgress(QProgressBar* bar, int done, int total);
-    // Shows page s: 上一步 on the middle pages, 完成 and no 取消 on the last.
+    // Shows page s: 上一步 on the middle pages only (where it acts), 完成 and
+    // no 取消 on the last.
     void showStep(int s);
 
     QStackedWidget* pages_ = nullptr;

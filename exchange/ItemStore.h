@@ -7,7 +7,8 @@
 // interface.
 //
 // Item properties are read and written by name:
-//   contacts      Subject, FirstName, LastName, CompanyName, Email1Address,
+//   contacts      Subject, FirstName, LastName, CompanyName, Department,
+//                 Email1Address,
 //                 Email2Address, WebPage, Birthday, Anniversary, JobTitle,
 //                 Spouse, NickName, HomeAddress, HomeTelephoneNumber,
 //                 CompanyMainTelephoneNumber, BusinessFaxNumber,
@@ -80,8 +81,8 @@ public:
     // the start, a further item of the same file), each said in words a
     // user understands; empty when nothing.
     virtual QStringList notes() const { return {}; }
-    // Why the last save failed, in the system's words (the file and the
-    // reason); empty when unknown.
+    // Why the last save failed, in words a user understands (the system's
+    // reason in Chinese: "磁盘已满"); empty when unknown.
     virtual QString saveError() const { return {}; }
 
     // Convenience readings (an unreadable property reads as empty).
@@ -114,6 +115,12 @@ public:
     {
         return (void)tick, (void)stopped, true;
     }
+
+    // What names the folder across passes, whatever path reaches it (the
+    // mark a vdir collection keeps in itself, made on its first pass): the
+    // sync's memory of pairs belongs to it. Empty for a store that tells
+    // no folders apart (its passes share one memory).
+    virtual QString identity() { return {}; }
 
     // The first item that can take part and whose text property equals
     // value; null when none (a walk over the folder).

@@ -230,6 +230,17 @@ RruleReading RruleReader::read(const QString& rrule, const QDateTime& wallStart,
         r.count = int(expanded.size());
     }
     QList<QDate> own = r.dates(localStart.date(), RepeatRule::MaxOccurrences + 1, RepeatRule::WeekdayOrder::ByDate);
+    // A zone whose days lie a day before or after the machine's: the rule
+    // in the machine's days (a weekday a day earlier here).
+    const int days = allDay ? 0 : int(wallStart.date().daysTo(localStart.date()));
+    if (days != 0 && own != expanded) {
+        const RepeatRule moved = movedByDays(r, days);
+        const QList<QDate> dates = moved.dates(localStart.date(), RepeatRule::MaxOccurrences + 1, RepeatRule::WeekdayOrder::ByDate);
+        if (dates == expanded) {
+            r = moved;
+            own = dates;
+        }
+    }
     if (expanded.isEmpty() || own != expanded || expanded.first() != localStart.date()) {
         out.refusal = QStringLiteral("各次日期与墨舟的重复规则不一致");
         return out;
@@ -267,4 +278,39 @@ QList<QDate> RruleReader::datesOf(const QVariant& recurrence, const QDate& start
     const RepeatRule r = ruleOf(recurrence);
     if (!r.on) return {};
     return r.dates(start, RepeatRule::MaxOccurrences, RepeatRule::WeekdayOrder::ByDate);
+}
+
+RepeatRule RruleReader::movedByDays(RepeatRule rule, int days)
+{
+    auto weekday = [days](int day) { return day < 0 ? day : ((day + days) % 7 + 7) % 7; };
+    auto monthDay = [days](QString& text, int& row) {
+        bool ok = false;
+        const int day = RepeatRule::readNumber(text, &ok);
+        if (row == RepeatRule::LastDayRow && days > 0) {
+            row = RepeatRule::DayRow;
+            text = QString::number(days);
+        } else if (row == RepeatRule::DayRow && ok && day + days < 1) {
+            row = RepeatRule::LastDayRow;
+        } else if (row == RepeatRule::DayRow && ok) {
+            text = QString::number(day + days);
+        }
+    };
+    switch (rule.kind) {
+    case RepeatRule::Weekly: {
+        std::array<bool, 7> moved{};
+        for (int i = 0; i < 7; ++i) moved[size_t(weekday(i))] = rule.weekdays[size_t(i)];
+        rule.weekdays = moved;
+        break;
+    }
+    case RepeatRule::Monthly:
+        if (rule.monthlyRow == RepeatRule::WeekdayRow) rule.monthlyWeekday = weekday(rule.monthlyWeekday);
+        else monthDay(rule.monthlyDay, rule.monthlyRow);
+        break;
+    case RepeatRule::Yearly:
+        if (rule.yearlyRow == RepeatRule::WeekdayRow) rule.yearlyWeekday = weekday(rule.yearlyWeekday);
+        else monthDay(rule.yearlyDay, rule.yearlyRow);
+        break;
+    default: break;
+    }
+    return rule;
 }

@@ -30,7 +30,9 @@ class RruleReader {
 public:
     // rrule: the RRULE value; wallStart: DTSTART as written (the wall
     // clock of its zone); zone: that zone (invalid for a floating time or
-    // a date); localStart: DTSTART in the machine's local time.
+    // a date); localStart: DTSTART in the machine's local time. A rule of a
+    // zone whose days lie a day before or after the machine's is taken in
+    // the machine's days where it gives the same occurrences.
     static RruleReading read(const QString& rrule, const QDateTime& wallStart, const CalendarZone& zone,
                              const QDateTime& localStart, bool allDay);
 
@@ -39,4 +41,9 @@ public:
     static RepeatRule ruleOf(const QVariant& recurrence);
     // The dates a Recurrence property gives from the item's start date.
     static QList<QDate> datesOf(const QVariant& recurrence, const QDate& start);
+    // The rule with its days moved by days (a zone's days a day before or
+    // after the machine's): a weekly rule's weekdays, a monthly or yearly
+    // rule's day of the month or weekday; its range as it was. The caller
+    // checks that it gives the dates it stands for.
+    static RepeatRule movedByDays(RepeatRule rule, int days);
 };

@@ -70,7 +70,13 @@ bool SyncCalendarSeries::load(Database& db)
         }
         x.recurrence = RruleReader::recurrenceValue(rule);
         x.excluded = shape.missing;
-        for (const auto& moved : shape.moved) x.excluded << moved.second;
+        // An occurrence moved off its date changes the series as well: the
+        // series goes out without that date in the pass that sends the
+        // occurrence as an item of its own.
+        for (const auto& moved : shape.moved) {
+            x.excluded << moved.second;
+            x.time = std::max(x.time, own[moved.first].time);
+        }
         std::sort(x.excluded.begin(), x.excluded.end());
         const SyncSeriesRow& first = own.first();
         x.firstStart = QDateTime(shape.dates.first(), shape.at);

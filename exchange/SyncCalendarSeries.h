@@ -28,7 +28,7 @@ public:
     struct Series {
         qint64 id = 0;           // rcmytask.id
         qint64 shownRow = 0;     // the occurrence row whose values it shows
-        QString time;            // the latest change of the series and its rows on their dates
+        QString time;            // the latest change of the series, its rows on their dates and those moved off them
         QVariantMap recurrence;  // the Recurrence property (RruleReader)
         QList<QDate> excluded;   // rule dates without their row (deleted or moved)
         QDateTime firstStart;    // its first rule date at its time of day (DTSTART)

@@ -5,6 +5,7 @@
 #include "exchange/SyncPassDriver.h"
 
 #include "core/ChangeNotices.h"
+#include "core/PersonName.h"
 #include "core/RepeatRule.h"
 #include "core/TextCipher.h"
 #include "core/TextRoutines.h"
@@ -116,7 +117,9 @@ SyncField syncMomentField(const QString& caption, const QString& property, std::
         const QDateTime t = rowMoment(row);
         return syncHasDay(t) ? QVariant(t) : QVariant();
     };
-    f.toItem = [property](StoreItem& item, const QVariant& v) { return item.setProperty(property, v.toDateTime()); };
+    f.toItem = [property](StoreItem& item, const QVariant& v) {
+        return item.setProperty(property, SyncField::isNone(v) ? StoreNoDate() : v.toDateTime());
+    };
     return f;
 }
 
@@ -128,6 +131,49 @@ SyncField syncSoundField(std::function<QString(int)> rowSound)
                                 [rowSound = std::move(rowSound)](int row) { return syncSoundOut(rowSound(row)); });
     f.fromItem = [](const StoreItem& item) { return QVariant(syncSoundOut(item.text(QStringLiteral("ReminderSoundFile")))); };
     return f;
+}
+
+// A name as a first match compares it: without blanks, in lower case.
+QString syncCompactName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name)
+        if (!c.isSpace()) out += c.toLower();
+    return out;
+}
+
+// The forms a name is known by: itself, and its two words the other way
+// round (khard writes a Chinese name given name first: "娜 李").
+QStringList syncNameForms(const QString& name)
+{
+    QStringList out{syncCompactName(name)};
+    const QStringList words = name.simplified().split(QLatin1Char(' '));
+    if (words.size() == 2) out << syncCompactName(words.at(1) + words.at(0));
+    return out;
+}
+
+// Whether a surname and a given name make the name (in either order, a
+// blank between them or none).
+bool syncPartsMake(const QString& name, const QString& surname, const QString& given)
+{
+    const QString s = surname.trimmed(), g = given.trimmed();
+    if (s.isEmpty() && g.isEmpty()) return false;
+    const QString blank = QStringLiteral(" ");
+    return name == s + g || name == s + blank + g || name == g + blank + s;
+}
+
+// A task's keys: its subject with the day it is due (else starts), so
+// tasks of one subject due on other days are other tasks; a task without
+// either day meets one of its subject with a day (a day one side lacks is
+// no other day). A row's keys are matched against an item's.
+QStringList syncTaskKeys(const QString& subject, const QDateTime& start, const QDateTime& due, bool ofRow)
+{
+    const QDateTime day = syncHasDay(due) ? due : start;
+    const QString head = subject + QChar(0x1f);
+    const QString dated = head + QStringLiteral("*"), undated = head + QStringLiteral("-");
+    if (!syncHasDay(day)) return ofRow ? QStringList{undated} : QStringList{undated, dated};
+    const QString own = head + day.toString(QStringLiteral("yyyy-MM-dd"));
+    return ofRow ? QStringList{own, dated} : QStringList{own, undated};
 }
 
 // ---- contacts ----------------------------------------------------------------
@@ -155,8 +201,17 @@ const SyncContactField kSyncContactTexts[] = {
     {"uwcz", "BusinessFaxNumber", "单位传真"},
     {"text2", "BusinessAddress", "单位地址"},
     {"umtel", "MobileTelephoneNumber", "手机号码"},
+    {"ubm2", "Department", "部门"},
 };
 constexpr int kSyncTextsBeforeDates = 4;
+
+// The place of a column in kSyncContactTexts.
+int syncContactText(const char* column)
+{
+    for (int i = 0; i < int(std::size(kSyncContactTexts)); ++i)
+        if (qstrcmp(kSyncContactTexts[i].column, column) == 0) return i;
+    return -1;
+}
 
 const QString kSyncSolar = QStringLiteral("阳历");
 const QString kSyncLunar = QStringLiteral("阴历");
@@ -180,6 +235,14 @@ public:
         fields_ << syncTextField(QStringLiteral("备注"), kBody, [this](int row) { return rows_.at(row).body; });
         birthdayField_ = int(fields_.size());
         fields_ << birthdayField() << anniversaryField();
+        // The name: one in either order of its words is the same name.
+        key_ = syncTextField(QStringLiteral("姓名"), kSubject, [this](int row) { return rows_.at(row).name; });
+        key_.same = [](const QVariant& a, const QVariant& b) {
+            const QStringList x = syncNameForms(a.toString());
+            for (const QString& form : syncNameForms(b.toString()))
+                if (x.contains(form)) return true;
+            return false;
+        };
     }
 
     StoreItemKind itemKind() const override { return StoreItemKind::Contact; }
@@ -214,6 +277,7 @@ public:
                     mark.trimmed() != QLatin1String("2"), plain(cSurname, "text30"), plain(cGiven, "text44")};
             int i = 0;
             for (const SyncContactField& f : kSyncContactTexts) row.texts << plain(textColumns.at(i++), f.column);
+            splitCompany(row.texts);
             rows_ << row;
         }
         return !c.failed();
@@ -221,10 +285,45 @@ public:
     int rowCount() const override { return int(rows_.size()); }
     qint64 rowId(int row) const override { return rows_.at(row).id; }
     QString rowTime(int row) const override { return rows_.at(row).time; }
-    QStringList rowKeys(int row) const override { return {rows_.at(row).name}; }
+    // A contact is matched by its name in either order of its words, and
+    // by its family and given name where they make it.
+    QStringList rowKeys(int at) const override
+    {
+        const Row& row = rows_.at(at);
+        QStringList keys = syncNameForms(row.name);
+        if (namedBy(row)) keys << syncCompactName(row.surname + row.given);
+        return keys;
+    }
     QString rowTitle(int row) const override { return rows_.at(row).name; }
     const QVector<SyncField>& fields() const override { return fields_; }
-    QString itemKey(const StoreItem& item) const override { return item.text(kSubject); }
+    const SyncField& keyField() const override { return key_; }
+    QString itemKey(const StoreItem& item) const override { return itemKeys(item).first(); }
+    QStringList itemKeys(const StoreItem& item) const override
+    {
+        QStringList keys = syncNameForms(item.text(kSubject));
+        const QString parts = item.text(QStringLiteral("LastName")) + item.text(QStringLiteral("FirstName"));
+        if (!parts.trimmed().isEmpty()) keys << syncCompactName(parts);
+        return keys;
+    }
+    // A renamed row's name goes out with its parts: the row's own where
+    // they make the name; else, where the row's parts are none or still
+    // made the old name, the name split keeping the family name the card
+    // or the row has; parts the row changed itself go out as fields.
+    bool sendKey(int at, StoreItem& item) override
+    {
+        const Row& row = rows_.at(at);
+        const QString old = item.text(kSubject);
+        if (old == row.name) return true;
+        if (!item.setProperty(kSubject, row.name)) return false;
+        const bool stale = (row.surname.trimmed().isEmpty() && row.given.trimmed().isEmpty()) ||
+                           syncPartsMake(old, row.surname, row.given);
+        if (!namedBy(row) && !stale) return true;
+        const QPair<QString, QString> parts =
+            namedBy(row) ? QPair<QString, QString>{row.surname, row.given}
+                         : SyncPasses::nameParts(row.name, {item.text(QStringLiteral("LastName")), row.surname});
+        return item.setProperty(QStringLiteral("LastName"), parts.first) &&
+               item.setProperty(QStringLiteral("FirstName"), parts.second);
+    }
 
     // The row's columns from the item (for a new row, or row's update).
     qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
@@ -239,10 +338,13 @@ public:
             vals << item.text(syncLatin(f.property));
         }
         birthdayColumns(item, row, cols, vals);
+        // An anniversary the item no longer has is cleared in the row (a
+        // text the row holds that is no date is none of the sync's).
         const QDateTime anniversary = item.moment(QStringLiteral("Anniversary"));
-        if (!IsStoreNoDate(anniversary)) {
+        if (!IsStoreNoDate(anniversary) ||
+            (row && !row->anniversary.trimmed().isEmpty() && DbTime::fromDb(row->anniversary.trimmed()).isValid())) {
             cols << QStringLiteral("ujhjnr");
-            vals << anniversary.date().toString(QStringLiteral("yyyy-MM-dd"));
+            vals << (IsStoreNoDate(anniversary) ? QString() : anniversary.date().toString(QStringLiteral("yyyy-MM-dd")));
         }
         if (withInitials_) {
             cols << QStringLiteral("kzfield1");
@@ -280,11 +382,13 @@ public:
         const Row& row = rows_.at(at);
         bool ok = true;
         // A new item, or one whose row was renamed, takes the name and its
-        // parts: the row's own where they make the name, else the family
-        // name the card or the row has while the name still starts with it.
+        // parts: the row's own where they make the name (a new item: where
+        // it has any), else the family name the card or the row has while
+        // the name still starts with it.
         if (isNew || item.text(kSubject) != row.name) {
+            const bool ownParts = namedBy(row) || (isNew && !(row.surname.trimmed() + row.given.trimmed()).isEmpty());
             const QPair<QString, QString> parts =
-                namedBy(row) ? QPair<QString, QString>{row.surname, row.given}
+                ownParts ? QPair<QString, QString>{row.surname, row.given}
                              : SyncPasses::nameParts(row.name, {isNew ? QString() : item.text(QStringLiteral("LastName")),
                                                                 row.surname});
             ok = item.setProperty(kSubject, row.name) && item.setProperty(QStringLiteral("LastName"), parts.first) &&
@@ -333,16 +437,21 @@ private:
         QString surname, given; // text30, text44
     };
 
+    // A row an earlier sync wrote keeps ORG's organisation and units in 单位
+    // as "公司;部门" with 部门 empty: they are read as the two fields.
+    static void splitCompany(QStringList& texts)
+    {
+        static const int company = syncContactText("uwkaddress"), department = syncContactText("ubm2");
+        QString& c = texts[company];
+        if (!texts[department].isEmpty() || !c.contains(QLatin1Char(';'))) return;
+        texts[department] = c.section(QLatin1Char(';'), 1);
+        c = c.section(QLatin1Char(';'), 0, 0);
+    }
+
     // Whether the row's surname and given name make its name (in either
     // order, a blank between them or none); a rename in the editor leaves
     // the old ones.
-    static bool namedBy(const Row& row)
-    {
-        const QString s = row.surname.trimmed(), g = row.given.trimmed();
-        if (s.isEmpty() && g.isEmpty()) return false;
-        const QString blank = QStringLiteral(" ");
-        return row.name == s + g || row.name == s + blank + g || row.name == g + blank + s;
-    }
+    static bool namedBy(const Row& row) { return syncPartsMake(row.name, row.surname, row.given); }
 
     // The birthday: "阳历 yyyy-MM-dd", or the lunar date as the row keeps
     // it ("阴历 yyyy-MM-dd"); the Gregorian day where the row has one, the
@@ -370,7 +479,11 @@ private:
         f.toItem = [](StoreItem& item, const QVariant& v) {
             const QString text = v.toString();
             const QString day = text.section(QLatin1Char(' '), 1);
-            if (text.startsWith(kSyncLunar)) {
+            if (SyncField::isNone(v)) {
+                (void)item.setProperty(QStringLiteral("Birthday"), StoreNoDate());
+                if (!item.text(QStringLiteral("LunarBirthday")).isEmpty())
+                    (void)item.setProperty(QStringLiteral("LunarBirthday"), QString());
+            } else if (text.startsWith(kSyncLunar)) {
                 (void)item.setProperty(QStringLiteral("LunarBirthday"), day);
             } else {
                 (void)item.setProperty(QStringLiteral("Birthday"),
@@ -399,7 +512,8 @@ private:
             return IsStoreNoDate(a) ? QVariant() : QVariant(a.date());
         };
         f.toItem = [](StoreItem& item, const QVariant& v) {
-            (void)item.setProperty(QStringLiteral("Anniversary"), QDateTime(v.toDate(), QTime(0, 0)));
+            (void)item.setProperty(QStringLiteral("Anniversary"),
+                                   SyncField::isNone(v) ? StoreNoDate() : QDateTime(v.toDate(), QTime(0, 0)));
             return true;
         };
         return f;
@@ -419,7 +533,14 @@ private:
             vals << kSyncLunar << lunar << lunar.mid(5) << QVariant();
             return;
         }
-        if (IsStoreNoDate(birthday)) return;
+        if (IsStoreNoDate(birthday)) {
+            // A birthday the item no longer has is cleared in the row.
+            if (row && (syncHasDay(row->birthday) || (row->kind == kSyncLunar && !row->lunar.trimmed().isEmpty()))) {
+                cols << QStringLiteral("glrq") << QStringLiteral("udtfmt") << QStringLiteral("uhsr") << QStringLiteral("srmd");
+                vals << QVariant() << QString() << QString() << QString();
+            }
+            return;
+        }
         const QDate day = birthday.date();
         if (row && row->kind.startsWith(kSyncSolar) && row->birthday.date() == day) return;
         cols << QStringLiteral("glrq") << QStringLiteral("udtfmt") << QStringLiteral("uhsr") << QStringLiteral("srmd");
@@ -433,6 +554,7 @@ private:
     QVector<Row> rows_;
     QStringList userColumns_;
     QVector<SyncField> fields_;
+    SyncField key_;
     int birthdayField_ = -1;
 };
 
@@ -456,6 +578,9 @@ public:
             return item.property(QStringLiteral("ReminderSet")).toBool() && !IsStoreNoDate(t) ? QVariant(t) : QVariant();
         };
         alarm.toItem = [](StoreItem& item, const QVariant& v) {
+            if (SyncField::isNone(v))
+                return item.setProperty(QStringLiteral("ReminderTime"), StoreNoDate()) &&
+                       item.setProperty(QStringLiteral("ReminderSet"), false);
             return item.setProperty(QStringLiteral("ReminderTime"), v.toDateTime()) &&
                    item.setProperty(QStringLiteral("ReminderSet"), true);
         };
@@ -473,6 +598,7 @@ public:
             return item.setProperty(QStringLiteral("PercentComplete"), v.toInt());
         };
         fields_ << progress;
+        key_ = syncTextField(QStringLiteral("主题"), kSubject, [this](int row) { return rows_.at(row).subject; });
     }
 
     StoreItemKind itemKind() const override { return StoreItemKind::Task; }
@@ -496,10 +622,20 @@ public:
     int rowCount() const override { return int(rows_.size()); }
     qint64 rowId(int row) const override { return rows_.at(row).id; }
     QString rowTime(int row) const override { return rows_.at(row).time; }
-    QStringList rowKeys(int row) const override { return {rows_.at(row).subject}; }
+    QStringList rowKeys(int row) const override
+    {
+        const Row& r = rows_.at(row);
+        return syncTaskKeys(r.subject, r.start, r.due, true);
+    }
     QString rowTitle(int row) const override { return rows_.at(row).subject; }
     const QVector<SyncField>& fields() const override { return fields_; }
-    QString itemKey(const StoreItem& item) const override { return item.text(kSubject); }
+    const SyncField& keyField() const override { return key_; }
+    QString itemKey(const StoreItem& item) const override { return itemKeys(item).first(); }
+    QStringList itemKeys(const StoreItem& item) const override
+    {
+        return syncTaskKeys(item.text(kSubject), item.moment(QStringLiteral("StartDate")),
+                            item.moment(QStringLiteral("DueDate")), false);
+    }
 
     qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
     {
@@ -557,6 +693,7 @@ private:
     };
     QVector<Row> rows_;
     QVector<SyncField> fields_;
+    SyncField key_;
 };
 
 // ---- calendar ----------------------------------------------------------------
@@ -605,6 +742,7 @@ public:
         fields_ << timeField() << alarmField() << syncSoundField([this](int row) { return rows_.at(row).sound; })
                 << syncTextField(QStringLiteral("备注"), kBody, [this](int row) { return rows_.at(row).body; })
                 << repeatField();
+        key_ = syncTextField(QStringLiteral("主题"), kSubject, [this](int row) { return rows_.at(row).subject; });
     }
 
     StoreItemKind itemKind() const override { return StoreItemKind::Appointment; }
@@ -647,6 +785,7 @@ public:
     }
     QString rowTitle(int row) const override { return rows_.at(row).subject; }
     const QVector<SyncField>& fields() const override { return fields_; }
+    const SyncField& keyField() const override { return key_; }
     bool rowSendable(int row) const override { return rows_.at(row).start.isValid() && rows_.at(row).end.isValid(); }
     // Only rows inside the window are sent first: one outside it would not
     // be found by its key again.
@@ -794,6 +933,7 @@ private:
                                         {QStringLiteral("fires"), item.moment(QStringLiteral("Start")).addSecs(-qint64(minutes) * 60)}});
         };
         f.toItem = [](StoreItem& item, const QVariant& v) {
+            if (SyncField::isNone(v)) return item.setProperty(QStringLiteral("ReminderSet"), false);
             const QVariantMap m = v.toMap();
             const QDateTime start = item.moment(QStringLiteral("Start"));
             const bool lead = m.contains(QStringLiteral("lead"));
@@ -834,6 +974,9 @@ private:
         };
         f.toItem = [](StoreItem& item, const QVariant& v) {
             const QVariantList l = v.toList();
+            if (SyncField::isNone(v))
+                return item.setProperty(QStringLiteral("Recurrence"), QVariantMap()) &&
+                       item.setProperty(QStringLiteral("RecurrenceExceptions"), QVariantList());
             return item.setProperty(QStringLiteral("Recurrence"), l.value(0)) &&
                    item.setProperty(QStringLiteral("RecurrenceExceptions"), l.value(1));
         };
@@ -905,6 +1048,7 @@ private:
     SyncCalendarSeries series_;
     QDateTime from_, to_;
     QVector<SyncField> fields_;
+    SyncField key_;
     QString heldTaken_;
 };
 
@@ -918,6 +1062,10 @@ QString syncNoteText(const QString& stored, const QString& isjm)
 
 class SyncNotesMap : public SyncKindMap {
 public:
+    SyncNotesMap()
+    {
+        key_ = syncTextField(QStringLiteral("内容"), kBody, [this](int row) { return rows_.at(row).text; });
+    }
     StoreItemKind itemKind() const override { return StoreItemKind::Note; }
     const char* stateKind() const override { return SyncState::Notes; }
     RecordKind noticeKind() const override { return RecordKind::InBasket; }
@@ -929,13 +1077,17 @@ public:
         rows_.clear();
         lastKey_ = -1;
         // Notes are matched on their whole text (a subject is only its first line).
-        SqlCursor c(db, QStringLiteral("select keyid,nodetitle,isjm,updatedate from usernote order by rowid"));
+        SqlCursor c(db, QStringLiteral("select keyid,nodetitle,isjm,updatedate,createdate from usernote order by rowid"));
         while (c.next()) {
             if (!rowRead(c.rowNumber())) break;
-            rows_ << Row{c.integer(0), syncNoteText(c.textOr(1), c.textOr(2)), c.textOr(3)};
+            rows_ << Row{c.integer(0), syncNoteText(c.textOr(1), c.textOr(2)), c.textOr(3), c.textOr(4)};
         }
         return !c.failed();
     }
+    // A new note takes the key after the largest: one made after the
+    // largest was deleted has its number, and another creation time.
+    QString rowBorn(int row) const override { return rows_.at(row).created; }
+    QString bornTaken() const override { return bornTaken_; }
     int rowCount() const override { return int(rows_.size()); }
     qint64 rowId(int row) const override { return rows_.at(row).key; }
     QString rowTime(int row) const override { return rows_.at(row).time; }
@@ -943,6 +1095,7 @@ public:
     // A note is its text, its key: nothing beside it to merge.
     QString rowTitle(int row) const override { return rows_.at(row).text.section(QLatin1Char('\n'), 0, 0); }
     const QVector<SyncField>& fields() const override { return fields_; }
+    const SyncField& keyField() const override { return key_; }
     QString itemKey(const StoreItem& item) const override { return item.text(kBody); }
 
     qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
@@ -952,7 +1105,11 @@ public:
                                QStringLiteral("createdate")};
         const QVariantList vals{item.text(kBody), QStringLiteral("2"), DbTime::toDb(time),
                                 DbTime::toDb(IsStoreNoDate(created) ? time : created)};
-        if (at >= 0) return syncUpdate(db, "usernote", "keyid", rows_.at(at).key, cols, vals) ? rows_.at(at).key : 0;
+        bornTaken_ = at >= 0 ? rows_.at(at).created : vals.at(3).toString();
+        // A note keeps the time it was made.
+        if (at >= 0)
+            return syncUpdate(db, "usernote", "keyid", rows_.at(at).key, cols.mid(0, 3), vals.mid(0, 3)) ? rows_.at(at).key
+                                                                                                          : 0;
         // A new note takes the key after the largest at the pass's start,
         // then the next for each further one.
         if (lastKey_ < 0) lastKey_ = db.scalar(QStringLiteral("select max(keyid) from usernote")).toLongLong();
@@ -974,10 +1131,13 @@ private:
         qint64 key;
         QString text;
         QString time;
+        QString created;
     };
     QVector<Row> rows_;
+    QString bornTaken_;
     qint64 lastKey_ = -1;
     QVector<SyncField> fields_;
+    SyncField key_;
 };
 
 } // namespace
@@ -990,7 +1150,7 @@ SyncPasses::SyncPasses(Database& db, ItemStore& store, SyncProgress progress)
 QPair<QString, QString> SyncPasses::nameParts(const QString& name)
 {
     if (name.isEmpty() || name.at(0).unicode() < 0x80) return {QString(), name};
-    const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    const int first = PersonName::familyLength(name);
     if (name.size() <= first) return {name, name};
     return {name.left(first), name.mid(first)};
 }
@@ -1024,13 +1184,22 @@ QVector<SyncField> SyncPasses::fields(StoreFolderKind kind)
     return out;
 }
 
-QList<QVariantList> SyncPasses::rowValues(StoreFolderKind kind)
+SyncField SyncPasses::keyField(StoreFolderKind kind)
+{
+    SyncField out = syncMapOf(kind)->keyField();
+    out.fromRow = nullptr;
+    return out;
+}
+
+QList<QVariantList> SyncPasses::rowValues(StoreFolderKind kind, bool withKey, QList<qint64>* ids)
 {
     std::unique_ptr<SyncKindMap> map = syncMapOf(kind);
     QList<QVariantList> out;
     if (!map->loadRows(db_)) return out;
     for (int row = 0; row < map->rowCount(); ++row) {
+        if (ids) *ids << map->rowId(row);
         QVariantList values;
+        if (withKey) values << map->keyField().fromRow(row);
         for (const SyncField& f : map->fields()) values << f.fromRow(row);
         out << values;
     }

@@ -6,23 +6,30 @@
 // Direction 1 sends the account's rows to the store, 2 takes the store's
 // items into the account, 3 does both (from the store first); any other
 // value runs neither pass. A record keeps its identity across passes (the
-// sync state: a row sent once keeps its item's UID, an item read once
-// keeps its row), so an edit on either side changes the one item and the
-// one row; what changed on one side since the last pass goes to the other,
-// the newer side winning where both changed (an item's edit time is the
-// later of its own stamp and its file's time). A row and an item never seen
-// before are matched once by the kind's own key (name, subject, subject
-// and dates, text) and merged field by field: a value one side lacks is
-// taken from the other, never erased; where both hold different values the
-// newer side's is kept (the account's where both times are equal) and the
-// record and field are named in the result; a record deleted on one side is
-// not brought back. A pass commits what it wrote, with the sync state of
-// every item written, every half second (the files written reach the disk
-// first), so a stopped or killed pass is taken up by the next where it
-// ended; the rows written are announced through the notice hub as one
-// batch at the pass's end. A row
-// written from the store takes the item's edit time as its time; a row
-// sent to the store is left as it was.
+// sync state of the folder: a row sent once keeps its item's UID, an item
+// read once keeps its row), so an edit on either side changes the one item
+// and the one row. Every pass merges three ways, field by field, against
+// the values both sides held when they last agreed: a field changed on one
+// side goes to the other, a field changed on both to different values
+// takes the later edit (the item's own REV or LAST-MODIFIED, its file's
+// time only where it has none) and is named with both values, a field
+// neither changed is never written. A row and an item never seen before
+// are matched once by the kind's keys (name or name parts, subject and
+// due, subject and dates, text; among several candidates by the values
+// that agree, and left apart and named where that stays ambiguous) and
+// merged with nothing held: a value one side lacks is taken from the
+// other, never erased; where both hold different values the newer side's
+// is kept (the account's where both times are equal) and the record and
+// field are named in the result. A record deleted on one side is not
+// brought back and is named. The memory belongs to the folder: a folder
+// never synced with is a first pass, and one emptied since the last pass
+// loses no record of the account (they go out again). A pass commits what
+// it wrote, with the sync state of every item written, every half second
+// (the files written reach the disk first), so a stopped or killed pass is
+// taken up by the next where it ended; the rows written are announced
+// through the notice hub as one batch at the pass's end. A row written
+// from the store takes the item's edit time as its time; a row sent to the
+// store is left as it was.
 #include "exchange/ItemStore.h"
 
 #include <QList>
@@ -58,6 +65,20 @@ struct SyncResult {
     // Each record matched for the first time whose two sides held different
     // values of a field: "张三：手机号码两边不同，已取较新的一方".
     QStringList differences;
+    // Each field both sides changed since they last agreed, to different
+    // values: "张三：手机号码两边都改了（墨舟：…；同步文件夹：…），已取较晚的修改（…）",
+    // under the item's file.
+    QList<SyncNamed> overwritten;
+    // Each record deleted on one side since the last pass and kept on the
+    // other, under its file.
+    QList<SyncNamed> deleted;
+    // Records of one key a first match could not tell apart (each stays a
+    // record of its own), one line per key.
+    QStringList unpaired;
+    // The records paired with the folder at the last pass when the folder
+    // is found empty (0: it was not emptied): the account keeps them and
+    // they go out again as new.
+    int emptied = 0;
     // Everything else the routine names about its items, in the order it
     // met them; the result says each under its file.
     QList<SyncNamed> named;
@@ -106,9 +127,10 @@ public:
     SyncResult importContacts(qint64 targetGroup, bool withInitials);
 
     // The surname and given name of a new store contact made from a name:
-    // a name starting with a double-byte character gives that character and
-    // the rest (the character again when there is no rest); any other name
-    // gives no surname and the whole name.
+    // a name starting with a double-byte character gives its family name
+    // (that character, or a two-character family name: core/PersonName.h)
+    // and the rest (the character again when there is no rest); any other
+    // name gives no surname and the whole name.
     static QPair<QString, QString> nameParts(const QString& name);
     // The same, keeping the family name the item or the row already has
     // (the first of surnames the name still starts with, shorter than it).
@@ -117,11 +139,15 @@ public:
     static QString progressText(int percent);
 
     // The fields of a kind, as a first match merges them (their fromRow
-    // left out: it reads the rows of a pass).
+    // left out: it reads the rows of a pass), and its key as a field (the
+    // name, subject or text every pass merges too).
     static QVector<SyncField> fields(StoreFolderKind kind);
+    static SyncField keyField(StoreFolderKind kind);
     // The values of those fields in each row of the kind the passes take
-    // part with, in the rows' order; empty when the rows cannot be read.
-    QList<QVariantList> rowValues(StoreFolderKind kind);
+    // part with, in the rows' order (withKey: the key's value first);
+    // empty when the rows cannot be read.
+    // ids, when given, gets each row's number in the sync state.
+    QList<QVariantList> rowValues(StoreFolderKind kind, bool withKey = false, QList<qint64>* ids = nullptr);
 
 private:
     SyncResult run(StoreFolderKind kind, int direction);

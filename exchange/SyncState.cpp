@@ -12,12 +12,18 @@ const char* const SyncState::Calendar = "event";
 const char* const SyncState::Notes = "note";
 const char* const SyncState::Series = "series";
 
-SyncState::SyncState(Database& db, const char* kind) : db_(db), kind_(QString::fromLatin1(kind)) {}
+SyncState::SyncState(Database& db, const char* kind, const QString& folder)
+    : db_(db), kind_(QString::fromLatin1(kind)), folder_(folder)
+{
+}
 
 void SyncState::index(int at)
 {
     const SyncStateEntry& e = entries_.at(at);
-    byRow_.insert(e.row, at);
+    // A collection's own entry of a row stands before a UID reserved for
+    // every collection.
+    if (const int before = byRow_.value(e.row, -1); before < 0 || before == at || !entries_.at(before).synced())
+        byRow_.insert(e.row, at);
     if (!e.synced()) {
         if (!e.uid.isEmpty()) reservedByUid_.insert(e.uid, at);
         return;
@@ -33,15 +39,46 @@ bool SyncState::load(const std::function<bool()>& keepGoing)
     byUid_.clear();
     byFile_.clear();
     reservedByUid_.clear();
-    SqlCursor c(
-        db_, QStringLiteral("select recid,uid,filename,itemtime,filestamp,rowtime,rowheld from syncstate where kind=?"),
-        {kind_});
+    elsewhereRow_.clear();
+    elsewhereUid_.clear();
+    unclaimed_.clear();
+    SqlCursor c(db_,
+                QStringLiteral("select recid,uid,filename,itemtime,filestamp,rowtime,rowheld,agreed,folder from syncstate "
+                               "where kind=? order by folder<>?"),
+                {kind_, folder_});
     while (c.next()) {
         if (keepGoing && (c.rowNumber() & 1023) == 0 && !keepGoing()) return false;
-        entries_.append({c.integer(0), c.textOr(1), c.textOr(2), c.textOr(3), c.textOr(4), c.textOr(5), c.textOr(6)});
-        index(int(entries_.size()) - 1);
+        SyncStateEntry e{c.integer(0), c.textOr(1), c.textOr(2), c.textOr(3), c.textOr(4), c.textOr(5), c.textOr(6),
+                         c.textOr(7)};
+        const QString folder = c.textOr(8);
+        // This collection's entries, and the UIDs reserved for every one.
+        if (folder == folder_ || (folder.isEmpty() && !e.synced())) {
+            entries_.append(e);
+            index(int(entries_.size()) - 1);
+            continue;
+        }
+        // Another collection's (or an earlier version's) pair: its UID is
+        // the row's there too.
+        if (e.uid.isEmpty()) continue;
+        if (!elsewhereRow_.contains(e.uid)) elsewhereRow_.insert(e.uid, e.row);
+        if (!elsewhereUid_.contains(e.row)) elsewhereUid_.insert(e.row, e.uid);
+        if (folder.isEmpty()) unclaimed_ << e.file;
     }
     return !c.failed();
+}
+
+bool SyncState::claimUnclaimed()
+{
+    if (folder_.isEmpty()) return true;
+    return db_.exec(QStringLiteral("update syncstate set folder=? where kind=? and folder='' and ifnull(filename,'')<>''"),
+                    {folder_, kind_});
+}
+
+bool SyncState::releasePairs()
+{
+    return db_.exec(QStringLiteral("update syncstate set filename='',itemtime=null,filestamp=null,rowtime=null,"
+                                   "rowheld=null,agreed=null where kind=? and folder=?"),
+                    {kind_, folder_});
 }
 
 const SyncStateEntry* SyncState::byRow(qint64 row) const
@@ -73,10 +110,18 @@ const SyncStateEntry* SyncState::byFile(const QString& file) const
 bool SyncState::put(const SyncStateEntry& entry)
 {
     if (!db_.exec(QStringLiteral("insert or replace into syncstate (kind,recid,uid,filename,itemtime,filestamp,rowtime,"
-                                 "rowheld) values (?,?,?,?,?,?,?,?)"),
-                  {kind_, entry.row, entry.uid, entry.file, entry.itemTime, entry.stamp, entry.rowTime, entry.rowHeld}))
+                                 "rowheld,agreed,folder) values (?,?,?,?,?,?,?,?,?,?)"),
+                  {kind_, entry.row, entry.uid, entry.file, entry.itemTime, entry.stamp, entry.rowTime, entry.rowHeld,
+                   entry.agreed, folder_}))
         return false;
     const int at = byRow_.value(entry.row, -1);
+    // A UID reserved for every collection that the row no longer goes by
+    // here is given up (another collection then gives out this one).
+    if (!folder_.isEmpty() && at >= 0 && !entries_.at(at).synced() && entries_.at(at).uid != entry.uid &&
+        !db_.exec(QStringLiteral("delete from syncstate where kind=? and folder='' and recid=? and "
+                                 "ifnull(filename,'')=''"),
+                  {kind_, entry.row}))
+        return false;
     if (at >= 0) {
         const SyncStateEntry& old = entries_.at(at);
         if (old.synced()) {
@@ -92,9 +137,26 @@ bool SyncState::put(const SyncStateEntry& entry)
     return true;
 }
 
-bool SyncState::forget(qint64 row)
+bool SyncState::forget(qint64 row, bool reservedOnly)
 {
-    if (!db_.exec(QStringLiteral("delete from syncstate where kind=? and recid=?"), {kind_, row})) return false;
+    if (reservedOnly) {
+        if (!db_.exec(QStringLiteral("delete from syncstate where kind=? and recid=? and (folder=? or folder='') and "
+                                     "ifnull(filename,'')=''"),
+                      {kind_, row, folder_}))
+            return false;
+        for (int at = 0; at < entries_.size(); ++at)
+            if (entries_.at(at).row == row && !entries_.at(at).synced()) {
+                reservedByUid_.remove(entries_.at(at).uid);
+                if (byRow_.value(row, -1) == at) byRow_.remove(row);
+                entries_[at] = SyncStateEntry{};
+            }
+        return true;
+    }
+    // The collection's entry, and a UID reserved for every collection.
+    if (!db_.exec(QStringLiteral("delete from syncstate where kind=? and recid=? and (folder=? or "
+                                 "(folder='' and ifnull(filename,'')=''))"),
+                  {kind_, row, folder_}))
+        return false;
     const int at = byRow_.value(row, -1);
     if (at < 0) return true;
     const SyncStateEntry& old = entries_.at(at);
@@ -113,7 +175,9 @@ QString SyncState::uidFor(qint64 row)
     if (const SyncStateEntry* e = byRow(row)) return e->uid;
     SyncStateEntry e;
     e.row = row;
-    e.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The UID the row has in another collection, else a new one.
+    e.uid = elsewhereUid_.value(row);
+    if (e.uid.isEmpty()) e.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     reserved_.append(e);
     entries_.append(e);
     index(int(entries_.size()) - 1);

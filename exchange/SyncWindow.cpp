@@ -3,6 +3,7 @@
 #include "exchange/VdirItemStore.h"
 
 #include "core/DataModule.h"
+#include "platform/MessagesBesideWork.h"
 #include "platform/MsgBox.h"
 
 #include <QCloseEvent>
@@ -89,6 +90,8 @@ void SyncWindow::repaintNow(bool always)
     // modal while a routine runs, so only its 取消 takes a click or key.
     if (!always && sinceRepaint_.isValid() && sinceRepaint_.elapsed() < 30) return;
     const bool answers = running_ && isVisible();
+    // A message shown meanwhile does not hold the pass.
+    const MessagesBesideWork inside;
     QCoreApplication::processEvents(answers ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     sinceRepaint_.start();
 }
@@ -207,9 +210,18 @@ QString syncOutcome(const SyncResult& r, int direction)
     if (direction == 2 || direction == 3) parts << QStringLiteral("写入墨舟 %1 条").arg(r.written);
     if (direction == 1 || direction == 3) parts << QStringLiteral("写入同步文件夹 %1 条").arg(r.sent);
     if (r.leftDeleted > 0) parts << QStringLiteral("另一方已删除的 %1 条未恢复").arg(r.leftDeleted);
+    if (!r.overwritten.isEmpty()) parts << QStringLiteral("两边都改过的 %1 处已取较晚的修改").arg(r.overwritten.size());
     if (r.skipped > 0) parts << QStringLiteral("跳过 %1 个文件").arg(r.skipped);
     if (r.failed) parts << QStringLiteral("有记录未能写入");
-    return parts.join(QStringLiteral("，"));
+    QString out = parts.join(QStringLiteral("，"));
+    // An emptied folder is no deletion: what the account keeps, and how it
+    // goes back.
+    if (r.emptied > 0) {
+        out += QStringLiteral("。同步文件夹已被清空，墨舟中与它配对的 %1 条记录全部保留，没有删除").arg(r.emptied);
+        out += direction == 2 ? QStringLiteral("；要把它们写回同步文件夹，请用“从墨舟同步到outlook”或“双向同步”")
+                              : QStringLiteral("，并已重新写入同步文件夹");
+    }
+    return out;
 }
 
 // The lines that name files of the results (results[i] of the kind
@@ -217,10 +229,11 @@ QString syncOutcome(const SyncResult& r, int direction)
 // file in the store's folder ("contacts/张三.vcf：…").
 QStringList syncNamedLines(const QList<StoreFolderKind>& kinds, const QList<SyncResult>& results)
 {
-    QStringList skips, named, differences;
+    QStringList skips, named, differences, overwritten, deleted, unpaired;
     int unnamed = 0;
     auto add = [&](QStringList& to, StoreFolderKind kind, const QString& file, const QString& text) {
-        if (skips.size() + named.size() + differences.size() >= kSyncNamedLines) {
+        if (skips.size() + named.size() + differences.size() + overwritten.size() + deleted.size() + unpaired.size() >=
+            kSyncNamedLines) {
             ++unnamed;
             return;
         }
@@ -232,10 +245,16 @@ QStringList syncNamedLines(const QList<StoreFolderKind>& kinds, const QList<Sync
         for (const auto& [file, why] : results.at(i).skippedFiles) add(skips, kinds.at(i), file, why);
         for (const SyncNamed& n : results.at(i).named) add(named, kinds.at(i), n.file, n.text);
         for (const QString& d : results.at(i).differences) add(differences, kinds.at(i), QString(), d);
+        for (const SyncNamed& n : results.at(i).overwritten) add(overwritten, kinds.at(i), n.file, n.text);
+        for (const SyncNamed& n : results.at(i).deleted) add(deleted, kinds.at(i), n.file, n.text);
+        for (const QString& u : results.at(i).unpaired) add(unpaired, kinds.at(i), QString(), u);
     }
     QStringList out;
     if (!skips.isEmpty()) out << QStringLiteral("跳过的文件：") << skips;
     if (!named.isEmpty()) out << QStringLiteral("详细说明：") << named;
+    if (!overwritten.isEmpty()) out << QStringLiteral("两边都改过、已取较晚修改的：") << overwritten;
+    if (!deleted.isEmpty()) out << QStringLiteral("一方已删除、另一方保留的：") << deleted;
+    if (!unpaired.isEmpty()) out << QStringLiteral("同名而无法配对、各自保留的：") << unpaired;
     if (!differences.isEmpty()) out << QStringLiteral("首次同步时两边不同的：") << differences;
     if (unnamed > 0) out << QStringLiteral("  ……另有 %1 条").arg(unnamed);
     return out;

@@ -3,6 +3,7 @@
 #include "exchange/ICalWriter.h"
 #include "exchange/VcardFieldMap.h"
 #include "core/LunarCalendar.h"
+#include "core/PersonName.h"
 #include "platform/Gbk.h"
 
 #include <QByteArrayList>
@@ -409,7 +410,8 @@ VcardContact vcardContactOf(const QList<VcardProperty>& props, int line)
         if (placed[f.slot] >= 0) out.*(f.member) = VcardFieldMap::fieldText(lines[placed[f.slot]], f.component, form);
     out.surname = out.surname.trimmed();
     out.givenName = out.givenName.trimmed();
-    out.notes = VcardFieldMap::unplaced(lines, placed, form);
+    out.notes = VcardFieldMap::damaged(lines, form, QStringLiteral("未导入"));
+    out.notes += VcardFieldMap::unplaced(lines, placed, form);
     for (const VcardProperty& p : props) {
         const QString text = VcardCodec::decodedValue(p.value, p.params, form.utf8);
         if (p.name == "X-WAB-GENDER") {
@@ -419,10 +421,10 @@ VcardContact vcardContactOf(const QList<VcardProperty>& props, int line)
             if (g == QLatin1String("M")) out.uxb = QStringLiteral("男");
             else if (g == QLatin1String("F")) out.uxb = QStringLiteral("女");
         } else if (p.name == "BDAY" || p.name == "X-ALTBDAY") {
-            vcardTakeBirthday(out, p, text.trimmed());
+            vcardTakeBirthday(out, p, VcardCodec::dayValue(p.params, text.trimmed()));
         }
     }
-    if (out.uname.trimmed().isEmpty()) out.uname = vcardNameFromParts(out.surname, out.givenName);
+    out.uname = VcardCodec::cardName(out.uname, out.surname, out.givenName, out.uwkaddress);
     return out;
 }
 
@@ -554,7 +556,9 @@ QByteArray VcardCodec::quotedPrintableDecoded(const QByteArray& value)
 
 QString VcardCodec::decodedValue(const QByteArray& value, const QList<QByteArray>& params, bool utf8Card)
 {
-    const QByteArray bytes = vcardQuotedPrintableParams(params) ? decodedQuotedPrintable(value) : value;
+    QByteArray bytes = vcardQuotedPrintableParams(params) ? decodedQuotedPrintable(value) : value;
+    // A NUL byte is damage, never text (VcardFieldMap::damaged names it).
+    bytes.replace('\0', QByteArray());
     const QString charset = paramValue(params, "CHARSET").trimmed().toUpper();
     if (charset.isEmpty()) return utf8Card ? QString::fromUtf8(bytes) : Gbk::decode(bytes);
     if (charset.startsWith(QLatin1String("UTF"))) return QString::fromUtf8(bytes);
@@ -595,8 +599,9 @@ QStringList VcardCodec::structuredParts(const QString& value)
 QPair<QString, QString> VcardCodec::splitName(const QString& name)
 {
     if (name.isEmpty() || name.at(0).unicode() < 0x80 || Gbk::byteLength(name) <= 1) return {};
-    // The first character (a surrogate pair counts as one).
-    const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    // The family name: the first character, or a two-character family
+    // name (a surrogate pair counts as one character).
+    const int first = PersonName::familyLength(name);
     return {name.left(first), name.mid(first)};
 }
 
@@ -751,17 +756,43 @@ QList<VcardCodec::CardSpan> VcardCodec::closeCards(QList<ContentLine>& lines, QL
 
 QString VcardCodec::nameOf(const QList<ContentLine>& lines)
 {
-    QString family, given;
+    QString formatted, family, given, organisation;
     for (const ContentLine& l : lines) {
         const QString text = decodedValue(l.value, l.params, true);
-        if (l.name == "FN" && !text.trimmed().isEmpty()) return vcardUnescaped(text).trimmed();
+        if (l.name == "FN" && formatted.trimmed().isEmpty()) formatted = vcardUnescaped(text);
         if (l.name == "N" && family.isEmpty() && given.isEmpty()) {
             const QStringList parts = structuredParts(text);
             family = parts.value(0);
             given = parts.value(1);
         }
+        if (l.name == "ORG" && organisation.isEmpty()) organisation = structuredParts(text).value(0);
     }
-    return vcardNameFromParts(family, given);
+    return cardName(formatted, family, given, organisation);
+}
+
+const QString VcardCodec::kNoName = QStringLiteral("无姓名");
+
+QString VcardCodec::cardName(const QString& formatted, const QString& family, const QString& given,
+                             const QString& organisation)
+{
+    if (!formatted.trimmed().isEmpty()) return formatted.trimmed();
+    const QString parts = vcardNameFromParts(family, given);
+    if (!parts.isEmpty()) return parts;
+    if (!organisation.trimmed().isEmpty()) return organisation.trimmed();
+    return kNoName;
+}
+
+QString VcardCodec::dayValue(const QList<QByteArray>& params, const QString& value)
+{
+    const QString omitted = paramValue(params, "X-APPLE-OMIT-YEAR").trimmed();
+    const QString v = value.trimmed();
+    if (omitted.isEmpty() || !v.startsWith(omitted)) return value;
+    // "1604-03-04" or "16040304" (a time after it aside).
+    QString rest = v.mid(omitted.size());
+    if (rest.startsWith(QLatin1Char('-'))) rest.remove(0, 1);
+    rest.remove(QLatin1Char('-'));
+    if (rest.size() < 4) return value;
+    return QStringLiteral("--") + rest.left(2) + QLatin1Char('-') + rest.mid(2, 2);
 }
 
 bool VcardCodec::blankCard(const QList<ContentLine>& lines) { return vcardBlank(lines); }

@@ -21,7 +21,8 @@ struct VcardContact {
     QString uxb;        // sex: X-WAB-GENDER (1 女, 2 男)
     QDate glrq;         // BDAY
     QString unc;        // NICKNAME
-    QString uwkaddress; // ORG
+    QString uwkaddress; // ORG: the organisation
+    QString ubm2;       // ORG: its units, joined by ";"
     QString uzw;        // TITLE
     QString uwtlp;      // TEL work voice
     QString uhtlp;      // TEL home voice
@@ -112,8 +113,8 @@ public:
     // the lines); the cards' spans in the lines as they are then, those
     // closed here still with ended false.
     static QList<CardSpan> closeCards(QList<ContentLine>& lines, QList<bool>& made);
-    // A card's name as the import takes it: FN, else N's family and given
-    // names (the lines directly inside the card, in UTF-8).
+    // A card's name as the import takes it (cardName) of the lines
+    // directly inside the card, in UTF-8.
     static QString nameOf(const QList<ContentLine>& lines);
     // Whether the lines directly inside a card hold no name and no value:
     // nothing but VERSION, UID, REV, PRODID and lines whose values are
@@ -124,6 +125,17 @@ public:
     // it ("生日“--0228”没有年份", "“712-02-12”无法识别为日期"). lunar: the
     // line marks a Chinese lunar date.
     static QString unreadableDay(const QByteArray& name, const QString& value, bool lunar);
+    // The value of a date line as its reader takes it: a day whose year the
+    // line says is none (X-APPLE-OMIT-YEAR naming the value's own year, as
+    // Apple writes a birthday without a year) as "--MM-DD", like a 4.0
+    // year-less day; any other as written.
+    static QString dayValue(const QList<QByteArray>& params, const QString& value);
+    // A card's name as the import and the sync take it: FN, else N's family
+    // and given names, else the organisation (ORG's first part), else
+    // kNoName.
+    static QString cardName(const QString& formatted, const QString& family, const QString& given,
+                            const QString& organisation);
+    static const QString kNoName; // "无姓名"
     // The parts of a line's head (name and parameters) split at ";" outside
     // double quotes.
     static QStringList headParts(const QString& head);
@@ -142,8 +154,8 @@ public:
     static QByteArray quotedPrintableDecoded(const QByteArray& value);
     // A value's bytes as text, escapes left as written: quoted-printable
     // decoded where its parameters say so, then read in the charset its
-    // CHARSET names, else as UTF-8 when utf8Card, else as code page 936.
-    // The one decoder of every path that reads cards.
+    // CHARSET names, else as UTF-8 when utf8Card, else as code page 936; a
+    // NUL byte is left out. The one decoder of every path that reads cards.
     static QString decodedValue(const QByteArray& value, const QList<QByteArray>& params, bool utf8Card);
     // The name of a card without FN: family name, then given name, as the
     // contact editor puts them together.
@@ -160,7 +172,9 @@ public:
     static bool isUtf8Text(const QByteArray& bytes);
 
     // The surname and given name of "N:": for a name starting with a
-    // double-byte character, that character and the rest; else both empty.
+    // double-byte character, its family name (that character, or a
+    // two-character family name: core/PersonName.h) and the rest; else both
+    // empty.
     static QPair<QString, QString> splitName(const QString& name);
     // A contact's name as one file name inside a folder: path separators
     // and control characters become "_", "." or ".." alone become "_", and

@@ -5,11 +5,13 @@
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
 #include "core/ProgramSettings.h"
+#include "core/SaveFailureCause.h"
 #include "core/DataModule.h"
 #include "exchange/ExchangeDialogFrame.h"
 #include "exchange/ICalWriter.h"
 #include "exchange/VcardCodec.h"
 #include "exchange/VcardRows.h"
+#include "platform/MessagesBesideWork.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/SafeWrite.h"
@@ -330,6 +332,7 @@ void VcardExportWizard::beginRun(int steps, int rows)
     // The bar and 取消 show before the first row is read; a long run's
     // progress dialog too.
     work_->showNowIfLong(rows);
+    const MessagesBesideWork inside;
     QCoreApplication::processEvents();
     sinceEvents_.start();
 }
@@ -355,7 +358,10 @@ bool VcardExportWizard::keepGoing(int done)
     if (sinceEvents_.elapsed() >= LongWork::eventsEveryMs) {
         progressBar->setValue(std::min(done, progressBar->maximum()));
         // Until the progress dialog shows, the wizard's own 取消 answers.
-        if (!work_ || !work_->dialogShown()) QCoreApplication::processEvents();
+        if (!work_ || !work_->dialogShown()) {
+            const MessagesBesideWork inside;
+            QCoreApplication::processEvents();
+        }
         sinceEvents_.restart();
     }
     if (work_ && !work_->step(done)) cancelled_ = true;
@@ -404,7 +410,8 @@ bool VcardExportWizard::writeVCards(const QString& where, const QVariantList& pa
     // a cancelled or failed run leaves the folder as it was.
     CardFolderBatch cards(folder);
     if (!cards.isValid())
-        return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(folder));
+        return failed(QStringLiteral("导出失败！无法写入文件（%1）：").arg(FileWriteFailureCause(folder + QStringLiteral("/x"))) +
+                      QDir::toNativeSeparators(folder));
     const int moveFrom = total + int(rows.size());
     QSet<QString> used;
     for (int i = 0; i < rows.size(); ++i) {
@@ -412,7 +419,8 @@ bool VcardExportWizard::writeVCards(const QString& where, const QVariantList& pa
         QString error;
         if (!cards.add(path, VcardCodec::write21(rows[i]), &error)) {
             qWarning("vCard export: %s", qPrintable(error));
-            return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(path));
+            return failed(QStringLiteral("导出失败！无法写入文件（%1）：").arg(FileWriteFailureCause(path)) +
+                          QDir::toNativeSeparators(path));
         }
         if (!keepGoing(total + i + 1)) return endRun(), false;
     }
@@ -425,7 +433,8 @@ bool VcardExportWizard::writeVCards(const QString& where, const QVariantList& pa
     cancelled_ = false;
     if (!moved) {
         qWarning("vCard export: %s", qPrintable(error));
-        return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(folder));
+        return failed(QStringLiteral("导出失败！无法写入文件（%1）：").arg(FileWriteFailureCause(folder + QStringLiteral("/x"))) +
+                      QDir::toNativeSeparators(folder));
     }
     endRun();
     progressBar->setValue(progressBar->maximum());
@@ -460,7 +469,8 @@ bool VcardExportWizard::exportSchedule()
     QString error;
     if (!SafeWrite::wholeFile(target, bytes, &error, SafeWrite::Access::Shared)) {
         qWarning("iCalendar export: %s", qPrintable(error));
-        return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(target));
+        return failed(QStringLiteral("导出失败！无法写入文件（%1）：").arg(FileWriteFailureCause(target)) +
+                      QDir::toNativeSeparators(target));
     }
     endRun();
     progressBar->setValue(progressBar->maximum());

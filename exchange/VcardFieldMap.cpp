@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -127,7 +128,8 @@ const QVector<VcardFieldMap::Field>& VcardFieldMap::fields()
         {"Subject", "uname", &VcardContact::uname, FormattedName, kWhole},
         {"LastName", "text30", &VcardContact::surname, Name, 0},
         {"FirstName", "text44", &VcardContact::givenName, Name, 1},
-        {"CompanyName", "uwkaddress", &VcardContact::uwkaddress, Company, kWhole},
+        {"CompanyName", "uwkaddress", &VcardContact::uwkaddress, Company, 0},
+        {"Department", "ubm2", &VcardContact::ubm2, Company, 1},
         {"WebPage", "uhtml", &VcardContact::uhtml, WebPage, kWhole},
         {"JobTitle", "uzw", &VcardContact::uzw, JobTitle, kWhole},
         {"Spouse", "upo", &VcardContact::upo, Spouse, kWhole},
@@ -149,14 +151,57 @@ VcardFieldMap::Form VcardFieldMap::formOf(const QList<Line>& lines)
 {
     Form f;
     QByteArray all;
+    bool v4 = false, wideUtf8 = false;
     for (const Line& l : lines) {
-        if (l.name == "VERSION") f.v21 = l.value.trimmed() == "2.1";
+        if (l.name == "VERSION") {
+            f.v21 = l.value.trimmed() == "2.1";
+            v4 = l.value.trimmed() == "4.0";
+        }
         // A value that names its charset says nothing of the others.
         if (!VcardCodec::paramOf(l.params, "CHARSET").isEmpty()) continue;
-        all += VcardCodec::isQuotedPrintable(l.params) ? VcardCodec::quotedPrintableDecoded(l.value) : l.value;
+        const QByteArray bytes = VcardCodec::isQuotedPrintable(l.params) ? VcardCodec::quotedPrintableDecoded(l.value) : l.value;
+        all += bytes;
+        if (!wideUtf8 && std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) >= 0x80; }))
+            wideUtf8 = VcardCodec::isUtf8Text(bytes);
     }
-    f.utf8 = VcardCodec::isUtf8Text(all);
+    // A 2.1 card is in code page 936 unless it is UTF-8 throughout (as
+    // older phones write it); a 3.0 card is UTF-8 where a value of it is
+    // (a line of other bytes in it is damaged, not the card's code page),
+    // a 4.0 card always.
+    f.utf8 = VcardCodec::isUtf8Text(all) || v4 || (!f.v21 && wideUtf8);
     return f;
+}
+
+bool VcardFieldMap::unreadable(const Line& line, const Form& form)
+{
+    const QByteArray bytes = VcardCodec::isQuotedPrintable(line.params) ? VcardCodec::quotedPrintableDecoded(line.value) : line.value;
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; })) return false;
+    // Bytes its code page cannot read come out as the replacement character.
+    return VcardCodec::decodedValue(line.value, line.params, form.utf8).contains(QChar::ReplacementCharacter) &&
+           !bytes.contains("\xEF\xBF\xBD");
+}
+
+QList<VcardContact::Note> VcardFieldMap::damaged(const QList<Line>& lines, const Form& form, const QString& leftOut)
+{
+    QList<VcardContact::Note> out;
+    for (const Line& l : lines) {
+        QString kind = fieldShownKind(l);
+        if (kind.isEmpty()) kind = QString::fromLatin1(l.name);
+        const QString charset = VcardCodec::paramOf(l.params, "CHARSET");
+        const QString expected = !charset.isEmpty() ? charset : form.utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK");
+        if (unreadable(l, form)) {
+            const QString why = expected.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+                ? QStringLiteral("不是 UTF-8 文本")
+                : QStringLiteral("既不是 UTF-8 也不是 %1 文本").arg(expected);
+            out.append({l.number, QStringLiteral("%1的值有无法识别的字节（%2），%3").arg(kind, why, leftOut)});
+            continue;
+        }
+        const QByteArray bytes = VcardCodec::isQuotedPrintable(l.params) ? VcardCodec::quotedPrintableDecoded(l.value) : l.value;
+        if (bytes.contains('\0'))
+            out.append({l.number, QStringLiteral("%1“%2”中有空字符（NUL），已去掉")
+                                      .arg(kind, fieldText(l, kWhole, form).simplified().left(40))});
+    }
+    return out;
 }
 
 VcardFieldMap::Placement VcardFieldMap::place(const QList<Line>& lines)
@@ -189,6 +234,8 @@ QStringList VcardFieldMap::partsOf(const Line& line, const Form& form)
 
 QString VcardFieldMap::fieldText(const Line& line, int component, const Form& form)
 {
+    // A value its code page cannot read is none (damaged() names it).
+    if (unreadable(line, form)) return {};
     if (line.name == "ADR") {
         QStringList filled;
         for (const QString& p : partsOf(line, form))
@@ -196,10 +243,12 @@ QString VcardFieldMap::fieldText(const Line& line, int component, const Form& fo
         return filled.join(QLatin1Char(' '));
     }
     if (line.name == "ORG") {
-        // The organisation and its units, as "公司;部门".
+        // The organisation (part 0), its units (from part 1 on, joined by
+        // ";"), or all of them.
         QStringList parts = partsOf(line, form);
         while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
-        return parts.join(QLatin1Char(';'));
+        if (component == 0) return parts.value(0);
+        return (component > 0 ? parts.mid(component) : parts).join(QLatin1Char(';'));
     }
     if (component >= 0) return partsOf(line, form).value(component);
     const QString decoded = VcardCodec::decodedValue(line.value, line.params, form.utf8);

@@ -51,7 +51,8 @@ public:
     static constexpr int kWhole = -1;
     // A field of the contact: its store property (the sync), its userinfo
     // column (the import), its slot and the part of a structured value
-    // (kWhole: the whole value).
+    // (kWhole: the whole value; ORG's units are its parts from 1 on). ORG
+    // gives two fields: the organisation (单位) and its units (部门).
     struct Field {
         const char* property;
         const char* column;
@@ -69,21 +70,32 @@ public:
         int number = 0;           // the file line it starts on
     };
     // How a card's values are read: 2.1 escapes or 3.0/4.0 ones, and
-    // whether its text is UTF-8 (its values that name no CHARSET,
-    // quoted-printable decoded, are UTF-8 throughout) or code page 936.
+    // whether its text is UTF-8 or code page 936: a 2.1 card is UTF-8 when
+    // its values that name no CHARSET, quoted-printable decoded, are UTF-8
+    // throughout, a 3.0 card when one of them is (its other lines are
+    // damaged), a 4.0 card always.
     struct Form {
         bool v21 = true;
         bool utf8 = true;
     };
     static Form formOf(const QList<Line>& lines);
+    // Whether a line's bytes are readable in neither UTF-8 nor the code page
+    // its CHARSET or the card's form gives (a value with a byte cut out of
+    // it); such a value is none.
+    static bool unreadable(const Line& line, const Form& form);
+    // The damage of a card's lines, each named with its line: a value that
+    // cannot be read ("…，" then leftOut: "未导入", "未同步此项"), a NUL byte
+    // in a value (taken without it).
+    static QList<VcardContact::Note> damaged(const QList<Line>& lines, const Form& form, const QString& leftOut);
 
     // The line each slot takes: an index of lines, -1 for none.
     using Placement = std::array<int, SlotCount>;
     static Placement place(const QList<Line>& lines);
 
     // A field's text of its line: decoded, unescaped, a part of a structured
-    // value (an ADR's filled parts joined by blanks, an ORG's parts by ";"),
-    // a telephone number without its "tel:" form.
+    // value (an ADR's filled parts joined by blanks, ORG's units by ";"),
+    // a telephone number without its "tel:" form; none for a value that
+    // cannot be read.
     static QString fieldText(const Line& line, int component, const Form& form);
     // The parts of a structured value, decoded and unescaped.
     static QStringList partsOf(const Line& line, const Form& form);

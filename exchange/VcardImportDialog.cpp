@@ -194,6 +194,8 @@ ImportRow VcardImportDialog::importRowOf(const VcardContact& c)
     ImportRow row;
     row.line = c.line;
     row.key = c.uname.trimmed();
+    // 姓 and 名 are the card's N, as the sync takes them.
+    row.ownNameParts = true;
     auto put = [&row](const char* column, const QString& value) {
         if (!value.isEmpty()) row.values.append({QString::fromLatin1(column), value});
     };
@@ -202,7 +204,10 @@ ImportRow VcardImportDialog::importRowOf(const VcardContact& c)
         put(f.column, f.member == &VcardContact::uname ? c.uname.trimmed() : c.*(f.member));
     put("uxb", c.uxb);
     if (c.glrq.isValid()) {
-        // 阳历: the date itself; its month and day for the birthday lists.
+        // 阳历: the date itself (its text as well, as the contact editor and
+        // the sync keep it: a text before the date is kept beside it); its
+        // month and day for the birthday lists.
+        put("uhsr", c.glrq.toString(QStringLiteral("yyyy-MM-dd")));
         put("glrq", c.glrq.toString(QStringLiteral("yyyy-MM-dd")));
         put("srmd", c.glrq.toString(QStringLiteral("MM-dd")));
     } else if (!c.lunarBirthday.isEmpty()) {

@@ -9,327 +9,13 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/SafeWrite.h"
+#include "platform/SystemErrorText.h"
 
 #include <QDebug>
 #include <algorithm>
 #include <QFile>
 #include <QTimeZone>
 
-namespace {
-
-VdirLine vdirMade(const QString& head, const QString& value)
-{
-    VdirLine l;
-    l.made = head + QLatin1Char(':') + value;
-    // Name and parameters as the reader splits them (quoted parameter
-    // values may hold ":" and ";").
-    VcardCodec::ContentLine c;
-    VcardCodec::contentLine(l.made.toUtf8(), c);
-    l.name = c.name;
-    l.params = c.params;
-    l.value = value;
-    l.headText = head;
-    return l;
-}
-
-bool vdirAny(const VdirLine&)
-{
-    return true;
-}
-
-QString vdirParam(const VdirLine& l, const QByteArray& key)
-{
-    return VcardCodec::paramOf(l.params, key);
-}
-
-// The raw parameter text of a line as read (TZID keeps its case there).
-QString vdirRawParam(const VdirLine& l, const QByteArray& key)
-{
-    for (const QString& p : VcardCodec::headParts(l.head()).mid(1))
-        if (p.startsWith(QString::fromLatin1(key) + QLatin1Char('='), Qt::CaseInsensitive))
-            return p.mid(key.size() + 1).remove(QLatin1Char('"'));
-    return {};
-}
-
-// A line's head without its parameter key ("KEY=…", or a bare "KEY").
-QString vdirHeadWithout(const QString& head, const char* key)
-{
-    QStringList parts = VcardCodec::headParts(head);
-    const QString k = QString::fromLatin1(key);
-    for (int i = int(parts.size()) - 1; i >= 1; --i) {
-        const QString p = parts[i].trimmed();
-        if (p.compare(k, Qt::CaseInsensitive) == 0 || p.startsWith(k + QLatin1Char('='), Qt::CaseInsensitive))
-            parts.removeAt(i);
-    }
-    return parts.join(QLatin1Char(';'));
-}
-
-// A card in code page 936 (an older phone's 2.1 card, or the vCard
-// export's) read as the vCard import reads it: each line whose bytes are
-// not UTF-8, and each line the card's form reads in code page 936, becomes
-// a UTF-8 line that names its charset (written so when the item is saved;
-// a file half in one code page and half in another is read by no one).
-// The lines it changed are marked; false when a line stays unreadable.
-bool vdirRecodedCard(QList<VcardCodec::ContentLine>& content, QList<bool>& recoded)
-{
-    QList<VcardFieldMap::Line> lines;
-    for (const VcardCodec::ContentLine& c : std::as_const(content)) lines << VcardFieldMap::Line{c.name, c.params, c.value, 0};
-    const bool utf8 = VcardFieldMap::formOf(lines).utf8;
-    recoded = QList<bool>(content.size(), false);
-    for (qsizetype i = 0; i < content.size(); ++i) {
-        VcardCodec::ContentLine& c = content[i];
-        const bool named = !VcardCodec::paramOf(c.params, "CHARSET").isEmpty();
-        const bool qp = VcardCodec::isQuotedPrintable(c.params);
-        const QByteArray bytes = qp ? VcardCodec::quotedPrintableDecoded(c.value) : c.value;
-        const bool wide = std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) >= 0x80; });
-        const bool headFine = VcardCodec::isUtf8Text(c.head);
-        QString head = headFine ? QString::fromUtf8(c.head) : Gbk::decode(c.head);
-        QByteArray value = c.value;
-        if (wide && !qp && (named ? !VcardCodec::isUtf8Text(c.value) : !utf8)) {
-            // The text itself, in UTF-8.
-            value = VcardCodec::decodedValue(c.value, c.params, utf8).toUtf8();
-            head = vdirHeadWithout(head, "CHARSET") + QStringLiteral(";CHARSET=UTF-8");
-        } else if (wide && qp && !named && !utf8) {
-            // Quoted-printable code page 936 bytes: said so.
-            head += QStringLiteral(";CHARSET=GBK");
-        } else if (headFine) {
-            continue;
-        }
-        VcardCodec::ContentLine made;
-        if (!VcardCodec::contentLine(head.toUtf8() + ':' + value, made)) return false;
-        made.folded = made.raw;
-        c = made;
-        recoded[i] = true;
-    }
-    return std::all_of(content.cbegin(), content.cend(),
-                       [](const VcardCodec::ContentLine& c) { return VcardCodec::isUtf8Text(c.raw); });
-}
-
-// How a date line states its moment.
-struct VdirForm {
-    enum Kind { Date, Floating, Utc, Zone } kind = Floating;
-    CalendarZone zone;
-};
-
-// The form of a line whose TZID names one of the file's zones (an IANA
-// name, a Windows id, or the file's own VTIMEZONE).
-VdirForm vdirFormOf(const VdirLine& l, const CalendarZones& zones)
-{
-    VdirForm f;
-    const QString v = l.value.trimmed();
-    if (vdirParam(l, "VALUE") == QLatin1String("DATE") || (v.size() <= 10 && !v.contains(QLatin1Char('T')))) {
-        f.kind = VdirForm::Date;
-    } else if (v.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) {
-        f.kind = VdirForm::Utc;
-    } else if (const CalendarZone tz = zones.zone(vdirRawParam(l, "TZID")); tz.isValid()) {
-        f.kind = VdirForm::Zone;
-        f.zone = tz;
-    }
-    return f;
-}
-
-// A date or date-time value as a local moment; dateOnly tells a DATE.
-QDateTime vdirMoment(const VdirLine& l, const CalendarZones& zones, bool* dateOnly = nullptr)
-{
-    QString v = l.value.trimmed();
-    const VdirForm form = vdirFormOf(l, zones);
-    if (dateOnly) *dateOnly = form.kind == VdirForm::Date;
-    if (form.kind == VdirForm::Date) {
-        v.remove(QLatin1Char('-'));
-        const QDate d = QDate::fromString(v.left(8), QStringLiteral("yyyyMMdd"));
-        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
-    }
-    v.remove(QLatin1Char('-')).remove(QLatin1Char(':'));
-    if (form.kind == VdirForm::Utc) v.chop(1);
-    QDateTime t = QDateTime::fromString(v.left(15), QStringLiteral("yyyyMMddTHHmmss"));
-    if (!t.isValid()) return {};
-    if (form.kind == VdirForm::Utc) {
-        t.setTimeZone(QTimeZone::utc());
-        return t.toLocalTime();
-    }
-    if (form.kind == VdirForm::Zone) return form.zone.toLocal(t);
-    return t;
-}
-
-QString vdirUtcText(const QDateTime& t)
-{
-    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-}
-
-// A moment written in a line's form (a DATE aside).
-QString vdirMomentText(const QDateTime& t, const VdirForm& form)
-{
-    switch (form.kind) {
-    case VdirForm::Utc: return vdirUtcText(t);
-    case VdirForm::Zone: return form.zone.toWall(t).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-    default: return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-    }
-}
-
-// The program clock's now to the second (files keep whole seconds).
-QDateTime vdirNow()
-{
-    const QDateTime t = Clock::now();
-    return t.addMSecs(-t.time().msec());
-}
-
-// A DURATION value ("-PT15M", "P1D", "-P1DT2H") in seconds. A value that is
-// no duration, or one longer than ten thousand years, is refused: 0, and
-// *ok false.
-qint64 vdirSeconds(const QString& text, bool* ok = nullptr)
-{
-    if (ok) *ok = false;
-    QString v = text.trimmed().toUpper();
-    int sign = 1;
-    if (v.startsWith(QLatin1Char('-'))) {
-        sign = -1;
-        v.remove(0, 1);
-    } else if (v.startsWith(QLatin1Char('+'))) {
-        v.remove(0, 1);
-    }
-    if (!v.startsWith(QLatin1Char('P'))) return 0;
-    // Every number and every sum stays under this bound, so nothing overflows.
-    constexpr qint64 limit = qint64(10000) * 366 * 86400;
-    qint64 total = 0, number = 0;
-    bool digits = false, any = false;
-    for (const QChar c : v.mid(1)) {
-        if (c.isDigit()) {
-            number = number * 10 + c.digitValue();
-            digits = true;
-            if (number > limit) return 0;
-            continue;
-        }
-        qint64 unit = 0;
-        if (c == QLatin1Char('W')) unit = 7 * 86400;
-        else if (c == QLatin1Char('D')) unit = 86400;
-        else if (c == QLatin1Char('H')) unit = 3600;
-        else if (c == QLatin1Char('M')) unit = 60;
-        else if (c == QLatin1Char('S')) unit = 1;
-        else if (c == QLatin1Char('T') && !digits) continue;
-        if (unit == 0 || !digits || number > limit / unit) return 0;
-        total += number * unit;
-        if (total > limit) return 0;
-        number = 0;
-        digits = false;
-        any = true;
-    }
-    if (digits || !any) return 0;
-    if (ok) *ok = true;
-    return sign * total;
-}
-
-// Seconds as a DURATION value in minutes where they make whole minutes.
-QString vdirDuration(qint64 seconds)
-{
-    const QString sign = seconds < 0 ? QStringLiteral("-") : QString();
-    const qint64 v = seconds < 0 ? -seconds : seconds;
-    if (v % 60 == 0) return sign + QStringLiteral("PT") + QString::number(v / 60) + QLatin1Char('M');
-    return sign + QStringLiteral("PT") + QString::number(v) + QLatin1Char('S');
-}
-
-// A birthday the card marks as a Chinese lunar date (CALSCALE=chinese).
-bool vdirLunarLine(const VdirLine& l)
-{
-    const QString scale = vdirParam(l, "CALSCALE");
-    return scale.contains(QLatin1String("CHINESE")) || scale.contains(QLatin1String("LUNAR"));
-}
-
-// "yyyy-MM-dd" of a date value ("yyyyMMdd" or "yyyy-MM-dd"); empty otherwise.
-QString vdirDayText(const QString& value)
-{
-    QString v = value.trimmed();
-    v.remove(QLatin1Char('-'));
-    if (v.size() < 8) return {};
-    bool ok = false;
-    const int y = v.left(4).toInt(&ok);
-    if (!ok) return {};
-    const int m = v.mid(4, 2).toInt(&ok);
-    if (!ok) return {};
-    const int d = v.mid(6, 2).toInt(&ok);
-    if (!ok || m < 1 || m > 12 || d < 1 || d > 30) return {};
-    return QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'));
-}
-
-// The item's kind of main component in a collection.
-QByteArray vdirComponentOf(StoreFolderKind kind)
-{
-    switch (kind) {
-    case StoreFolderKind::Contacts: return "VCARD";
-    case StoreFolderKind::Tasks: return "VTODO";
-    case StoreFolderKind::Calendar: return "VEVENT";
-    case StoreFolderKind::Notes: return "VJOURNAL";
-    }
-    return {};
-}
-
-// A text property of the calendar kinds and the line that holds it.
-struct VdirSlot {
-    const char* property;
-    const char* name; // the line's name
-    const char* head; // the head of a new line
-};
-
-// The text properties of the calendar kinds (dates and reminders apart).
-const QVector<VdirSlot>& vdirEntrySlots()
-{
-    static const QVector<VdirSlot> table{
-        {"Subject", "SUMMARY", "SUMMARY"},
-        {"Body", "DESCRIPTION", "DESCRIPTION"},
-        {"ReminderSoundFile", "X-QUILLMARCH-SOUND", "X-QUILLMARCH-SOUND"},
-    };
-    return table;
-}
-
-const QSet<QString>& vdirDates()
-{
-    static const QSet<QString> d{"Birthday", "Anniversary", "StartDate", "DueDate", "ReminderTime",
-                                 "Start",    "End",         "LastModificationTime", "CreationTime"};
-    return d;
-}
-
-// Whether two values of a property are the same.
-bool vdirSame(const QString& property, const QVariant& a, const QVariant& b)
-{
-    if (vdirDates().contains(property)) {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        if (IsStoreNoDate(x) || IsStoreNoDate(y)) return IsStoreNoDate(x) == IsStoreNoDate(y);
-        return x == y;
-    }
-    if (property == QLatin1String("ReminderSet") || property == QLatin1String("AllDayEvent"))
-        return a.toBool() == b.toBool();
-    if (property == QLatin1String("PercentComplete") || property == QLatin1String("ReminderMinutesBeforeStart"))
-        return a.toInt() == b.toInt();
-    // A recurrence is the same while it gives the same dates.
-    if (property == QLatin1String("Recurrence"))
-        return a.toMap().isEmpty() == b.toMap().isEmpty() &&
-               RruleReader::datesOf(a, QDate()) == RruleReader::datesOf(b, QDate());
-    if (property == QLatin1String("RecurrenceExceptions")) {
-        auto days = [](const QVariant& v) {
-            QList<QDate> out;
-            for (const QVariant& d : v.toList()) out << d.toDate();
-            std::sort(out.begin(), out.end());
-            return out;
-        };
-        return days(a) == days(b);
-    }
-    // A text is the same whatever its line breaks (an editor keeps LF where
-    // the file had CR LF).
-    auto lines = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
-    return lines(a.toString()) == lines(b.toString());
-}
-
-QString vdirKindText(StoreFolderKind kind)
-{
-    switch (kind) {
-    case StoreFolderKind::Contacts: return QStringLiteral("不是联系人");
-    case StoreFolderKind::Tasks: return QStringLiteral("不是任务");
-    case StoreFolderKind::Calendar: return QStringLiteral("不是日程");
-    case StoreFolderKind::Notes: return QStringLiteral("不是便签");
-    }
-    return {};
-}
-
-} // namespace
 
 // ---- reading -----------------------------------------------------------------
 
@@ -626,40 +312,45 @@ void VdirItem::applySeries(const std::function<bool(const char*)>& changed)
     const QDateTime start = values_.value(QStringLiteral("Start")).toDateTime();
     const RepeatRule rule = RruleReader::ruleOf(recurrence);
     const QList<QDate> dates = rule.dates(start.date(), RepeatRule::MaxOccurrences, RepeatRule::WeekdayOrder::ByDate);
-    const QString written = ICalWriter::recurrenceRule(rule, int(dates.size()), dates.value(0), allDay);
     // Beside a start in a zone or in UTC, the end goes in UTC.
     const QString localUntil = QStringLiteral("UNTIL=") + rule.rangeEnd.toString(QStringLiteral("yyyyMMdd")) +
                                QStringLiteral("T235959");
-    auto ruleIn = [&](const VdirForm& form) {
-        QString r = written;
+    auto ruleIn = [&](const RepeatRule& r, const QDate& first, const VdirForm& form) {
+        QString text = ICalWriter::recurrenceRule(r, int(dates.size()), first, allDay);
         if (form.kind == VdirForm::Utc || form.kind == VdirForm::Zone)
-            r.replace(localUntil, QStringLiteral("UNTIL=") + vdirUtcText(QDateTime(rule.rangeEnd, QTime(23, 59, 59))));
-        return r;
+            text.replace(localUntil, QStringLiteral("UNTIL=") + vdirUtcText(QDateTime(rule.rangeEnd, QTime(23, 59, 59))));
+        return text;
     };
     int s = find("DTSTART", vdirAny);
     VdirForm form = s >= 0 ? vdirFormOf(L.list[s], L.zones) : VdirForm();
+    QString written = ruleIn(rule, dates.value(0), form);
     if (!allDay && (form.kind == VdirForm::Utc || form.kind == VdirForm::Zone)) {
         // The rule counts the days of DTSTART's zone: where they are not the
-        // program's days at the series' local time (a day apart, or summer
-        // time changing on other dates), the times go out in the machine's
-        // own zone.
+        // program's days at the series' local time, the rule is said in the
+        // zone's days (a weekday a day later there); where no rule of the
+        // zone gives the program's dates (summer time changing on other
+        // dates), the times go out in the machine's own zone.
         const CalendarZone zone = form.kind == VdirForm::Utc ? L.zones.zone(QStringLiteral("UTC")) : form.zone;
-        const RruleReading check = RruleReader::read(ruleIn(form), zone.toWall(start), zone, start, false);
-        if (!check.refusal.isEmpty() || check.dates != dates) {
-            const QString own = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-            const QString zoneHead = own.isEmpty() ? QString() : QStringLiteral(";TZID=") + own;
+        auto gives = [&](const QString& text) {
+            const RruleReading check = RruleReader::read(text, zone.toWall(start), zone, start, false);
+            return check.refusal.isEmpty() && check.dates == dates;
+        };
+        const QDate wallFirst = zone.toWall(QDateTime(dates.value(0), start.time())).date();
+        const int days = int(dates.value(0).daysTo(wallFirst));
+        const QString moved = days == 0 ? QString() : ruleIn(RruleReader::movedByDays(rule, days), wallFirst, form);
+        if (!gives(written) && !moved.isEmpty() && gives(moved)) {
+            written = moved;
+        } else if (!gives(written)) {
             for (const char* name : {"DTSTART", "DTEND"}) {
                 const int at = find(name, vdirAny);
-                if (at < 0) continue;
-                const QDateTime t = vdirMoment(L.list[at], L.zones);
-                put(at, (QString::fromLatin1(name) + zoneHead).toLatin1().constData(),
-                    t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
+                if (at >= 0) putInMachineZone(at, name, vdirMoment(L.list[at], L.zones));
             }
             s = find("DTSTART", vdirAny);
             form = vdirFormOf(L.list[s], L.zones);
+            written = ruleIn(rule, dates.value(0), form);
         }
     }
-    put(find("RRULE", vdirAny), "RRULE", ruleIn(form), false);
+    put(find("RRULE", vdirAny), "RRULE", written, false);
     QStringList values;
     for (const QVariant& d : values_.value(QStringLiteral("RecurrenceExceptions")).toList())
         values << (allDay ? d.toDate().toString(QStringLiteral("yyyyMMdd"))
@@ -670,16 +361,20 @@ void VdirItem::applySeries(const std::function<bool(const char*)>& changed)
     put(find("EXDATE", vdirAny), head.join(QLatin1Char(';')).toLatin1().constData(), values.join(QLatin1Char(',')), false);
 }
 
-// The main component's BEGIN and END lines and the first alarm inside it:
-// the first component of the kind, or in a card file its card that is the
-// item (Lines::card, counted among the cards at the top).
+// The main component's BEGIN and END lines and the alarm inside it that is
+// the reminder: the first component of the kind, or in a card file its card
+// that is the item (Lines::card, counted among the cards at the top); the
+// first alarm that shows or sounds (ACTION DISPLAY or AUDIO, or one that
+// names no action). An alarm of another action (an e-mail) is no reminder:
+// its lines stay as they are, whatever becomes of the reminder.
 void VdirItem::locate() const
 {
     Lines& L = *lines_;
     L.begin = L.end = L.alarmBegin = L.alarmEnd = -1;
     const QByteArray main = vdirComponentOf(kind_);
     const bool cards = kind_ == StoreFolderKind::Contacts;
-    int depth = 0, top = 0, before = L.card;
+    int depth = 0, top = 0, before = L.card, alarmAt = -1;
+    bool reminds = true;
     for (int i = 0; i < L.list.size(); ++i) {
         const VdirLine& l = L.list[i];
         const QByteArray v = l.value.trimmed().toUpper().toLatin1();
@@ -691,12 +386,22 @@ void VdirItem::locate() const
             } else if (L.begin < 0) {
                 ++top;
             } else if (L.begin >= 0 && L.end < 0) {
-                if (depth == 0 && v == "VALARM" && L.alarmBegin < 0) L.alarmBegin = i;
+                if (depth == 0 && v == "VALARM" && L.alarmBegin < 0) {
+                    alarmAt = i;
+                    reminds = true;
+                }
                 ++depth;
             }
         } else if (l.name == "END" && L.begin >= 0 && L.end < 0) {
-            if (depth == 0 && v == main) L.end = i;
-            else if (--depth == 0 && v == "VALARM" && L.alarmBegin >= 0 && L.alarmEnd < 0) L.alarmEnd = i;
+            if (depth == 0 && v == main) {
+                L.end = i;
+            } else if (--depth == 0 && v == "VALARM" && alarmAt >= 0 && L.alarmBegin < 0 && reminds) {
+                L.alarmBegin = alarmAt;
+                L.alarmEnd = i;
+            }
+        } else if (depth == 1 && alarmAt >= 0 && L.alarmBegin < 0 && l.name == "ACTION") {
+            const QByteArray action = l.value.trimmed().toUpper().toLatin1();
+            reminds = action == "DISPLAY" || action == "AUDIO";
         }
     }
     if (L.end < 0) L.begin = -1;
@@ -746,7 +451,12 @@ VdirItem::Card VdirItem::cardLines() const
         if (l.name == "BEGIN") ++depth;
         else if (l.name == "END") --depth;
         else if (depth == 0) {
-            c.lines << VcardFieldMap::Line{l.name, l.params, l.value.toUtf8(), i + 1};
+            // A line left as read whose bytes are not UTF-8 (a damaged
+            // value) is seen in its own bytes.
+            QByteArray value = l.value.toUtf8();
+            VcardCodec::ContentLine read;
+            if (l.made.isEmpty() && !VcardCodec::isUtf8Text(l.raw) && VcardCodec::contentLine(l.raw, read)) value = read.value;
+            c.lines << VcardFieldMap::Line{l.name, l.params, value, i + 1};
             c.at << i;
         }
     }
@@ -778,42 +488,75 @@ void VdirItem::read() const
             values_.insert(QString::fromLatin1(f.property),
                            at >= 0 ? VcardFieldMap::fieldText(card.lines[at], f.component, card.form) : QString());
         }
-        // A card without FN is named by its N, as the import names it.
-        if (values_.value(QStringLiteral("Subject")).toString().trimmed().isEmpty())
-            values_.insert(QStringLiteral("Subject"),
-                           VcardCodec::nameFromParts(text(QStringLiteral("LastName")), text(QStringLiteral("FirstName"))));
+        // A card is named as the import names it (FN, N, ORG, 无姓名).
+        values_.insert(QStringLiteral("Subject"),
+                       VcardCodec::cardName(text(QStringLiteral("Subject")), text(QStringLiteral("LastName")),
+                                            text(QStringLiteral("FirstName")), text(QStringLiteral("CompanyName"))));
         // A birthday the card marks as lunar is no Gregorian one.
         const int b = find("BDAY", vdirAny);
         const int lunar = find("BDAY", vdirLunarLine) >= 0 ? find("BDAY", vdirLunarLine) : find("X-ALTBDAY", vdirLunarLine);
-        values_.insert(QStringLiteral("Birthday"), b >= 0 && !vdirLunarLine(L.list[b]) ? momentOf(b) : QVariant(StoreNoDate()));
+        // A day as the card's reader takes it: one whose year the line
+        // omits has none.
+        auto day = [&L](int at) { return VcardCodec::dayValue(L.list[at].params, L.list[at].value.trimmed()); };
+        auto dated = [this, &day](int at) {
+            return at < 0 || day(at).startsWith(QLatin1String("--")) ? QVariant(StoreNoDate()) : momentOf(at);
+        };
+        values_.insert(QStringLiteral("Birthday"), b >= 0 && !vdirLunarLine(L.list[b]) ? dated(b) : QVariant(StoreNoDate()));
         values_.insert(QStringLiteral("LunarBirthday"), lunar >= 0 ? vdirDayText(L.list[lunar].value) : QString());
         int a = find("ANNIVERSARY", vdirAny);
         if (a < 0) a = find("X-ANNIVERSARY", vdirAny);
-        values_.insert(QStringLiteral("Anniversary"), momentOf(a));
+        values_.insert(QStringLiteral("Anniversary"), dated(a));
         // A day the card holds that no field can take is named, as the
         // import names it.
-        auto unread = [this, &L](int at, bool lunarDay) {
-            note(VcardCodec::unreadableDay(L.list[at].name, L.list[at].value.trimmed(), lunarDay)
-                 + QStringLiteral("，未同步此项"));
+        auto unread = [this, &L, &day](int at, bool lunarDay) {
+            note(VcardCodec::unreadableDay(L.list[at].name, day(at), lunarDay) + QStringLiteral("，未同步此项"));
         };
         if (b >= 0 && !vdirLunarLine(L.list[b])
             && IsStoreNoDate(values_.value(QStringLiteral("Birthday")).toDateTime()))
             unread(b, false);
         if (lunar >= 0 && values_.value(QStringLiteral("LunarBirthday")).toString().isEmpty()) unread(lunar, true);
         if (a >= 0 && IsStoreNoDate(values_.value(QStringLiteral("Anniversary")).toDateTime())) unread(a, false);
+        for (const VcardContact::Note& n : VcardFieldMap::damaged(card.lines, card.form, QStringLiteral("未同步此项")))
+            note(n.text);
         values_.insert(QStringLiteral("LastModificationTime"), momentOf(find("REV", vdirAny)));
         values_.insert(QStringLiteral("CreationTime"), momentOf(find("REV", vdirAny)));
         original_ = values_;
         return;
     }
-    for (const VdirSlot& s : vdirEntrySlots())
-        values_.insert(QString::fromLatin1(s.property), textOf(find(s.name, vdirAny)));
+    for (const VdirSlot& s : vdirEntrySlots()) {
+        QString text = textOf(find(s.name, vdirAny));
+        // A NUL byte is damage, never text.
+        if (text.contains(QChar(0))) {
+            text.remove(QChar(0));
+            note(QStringLiteral("%1“%2”中有空字符（NUL），已去掉").arg(QString::fromLatin1(s.name), text.simplified().left(40)));
+        }
+        values_.insert(QString::fromLatin1(s.property), text);
+    }
+    if (kind_ == StoreFolderKind::Notes && stored_) {
+        // A journal's text is its DESCRIPTION, which our notes begin with
+        // their SUMMARY; a SUMMARY alone is the text, and one that is not
+        // the description's first line (a title) is its first line.
+        const QString summary = values_.value(QStringLiteral("Subject")).toString();
+        const QString body = values_.value(QStringLiteral("Body")).toString();
+        titled_ = body.trimmed().isEmpty() || (!summary.trimmed().isEmpty() &&
+                                               summary.trimmed() != body.section(QLatin1Char('\n'), 0, 0).trimmed());
+        if (titled_ && !summary.trimmed().isEmpty())
+            values_.insert(QStringLiteral("Body"), body.trimmed().isEmpty() ? summary : summary + QLatin1Char('\n') + body);
+    }
     values_.insert(QStringLiteral("LastModificationTime"), momentOf(find("LAST-MODIFIED", vdirAny)));
     values_.insert(QStringLiteral("CreationTime"), momentOf(find("CREATED", vdirAny)));
     const bool alarm = L.alarmBegin >= 0;
     if (kind_ == StoreFolderKind::Tasks) {
         values_.insert(QStringLiteral("StartDate"), momentOf(find("DTSTART", vdirAny)));
         values_.insert(QStringLiteral("DueDate"), momentOf(find("DUE", vdirAny)));
+        // A start after the due date is taken as written, and said.
+        const QDateTime start = values_.value(QStringLiteral("StartDate")).toDateTime();
+        const QDateTime due = values_.value(QStringLiteral("DueDate")).toDateTime();
+        if (!IsStoreNoDate(start) && !IsStoreNoDate(due) && start > due) {
+            const QString f = start.time() == QTime(0, 0) && due.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                                                                                      : QStringLiteral("yyyy-MM-dd HH:mm");
+            note(QStringLiteral("开始时间 %1 晚于截止时间 %2，按文件原样同步").arg(start.toString(f), due.toString(f)));
+        }
         const int p = find("PERCENT-COMPLETE", vdirAny);
         int percent = p >= 0 ? L.list[p].value.trimmed().toInt() : 0;
         const int st = find("STATUS", vdirAny);
@@ -1094,7 +837,9 @@ void VdirItem::putDay(int at, const char* name, const QDateTime& t)
         return;
     }
     const bool compact = at >= 0 && !lines_->list[at].value.contains(QLatin1Char('-'));
-    put(at, name, t.toString(compact ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd")));
+    // A day with its year: a mark that the year is omitted goes.
+    put(at, at >= 0 ? vdirHeadWithout(lines_->list[at].head(), "X-APPLE-OMIT-YEAR") : QString::fromLatin1(name),
+        t.toString(compact ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd")), false);
 }
 
 // The reminder: the first alarm's trigger changed, a new alarm when there is
@@ -1202,11 +947,12 @@ void VdirItem::applyContactFields(const std::function<bool(const char*)>& change
         for (QString& p : parts) p = ICalWriter::escapedText(p);
         write(at, Map::Name, parts.join(QLatin1Char(';')));
     }
-    if (changed("CompanyName")) {
-        // The organisation and its units, "公司;部门", each a part of ORG.
-        QStringList parts = text(QStringLiteral("CompanyName")).split(QLatin1Char(';'));
-        while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
-        const bool empty = parts.size() == 1 && parts[0].isEmpty();
+    if (changed("CompanyName") || changed("Department")) {
+        // The organisation, then its units ("部门" or "部门;科室"), each a
+        // part of ORG.
+        QStringList parts{text(QStringLiteral("CompanyName"))};
+        if (!text(QStringLiteral("Department")).isEmpty()) parts += text(QStringLiteral("Department")).split(QLatin1Char(';'));
+        const bool empty = parts.join(QString()).isEmpty();
         for (QString& p : parts) p = ICalWriter::escapedText(p);
         write(card.line(Map::Company), Map::Company, empty ? QString() : parts.join(QLatin1Char(';')));
     }
@@ -1262,7 +1008,9 @@ void VdirItem::applyContact(const std::function<bool(const char*)>& changed)
         }
         putDay(at, name, values_.value(QStringLiteral("Anniversary")).toDateTime());
     }
-    if (find("FN", vdirAny) < 0) put(-1, "FN", ICalWriter::escapedText(text(QStringLiteral("Subject"))));
+    // A card without FN gets its name, unless it is only the mark of none.
+    if (find("FN", vdirAny) < 0 && (changed("Subject") || text(QStringLiteral("Subject")) != VcardCodec::kNoName))
+        put(-1, "FN", ICalWriter::escapedText(text(QStringLiteral("Subject"))));
     put(find("REV", vdirAny), "REV", vdirUtcText(values_.value(QStringLiteral("LastModificationTime")).toDateTime()), false);
 }
 
@@ -1363,9 +1111,15 @@ void VdirItem::apply()
         return;
     }
     for (const VdirSlot& s : vdirEntrySlots())
-        if (changed(s.property)) putText(s.name, s.head, text(QString::fromLatin1(s.property)), vdirAny);
-    if (kind_ == StoreFolderKind::Notes && changed("Body"))
-        putText("SUMMARY", "SUMMARY", text(QStringLiteral("Body")).section(QLatin1Char('\n'), 0, 0), vdirAny);
+        if (changed(s.property) && !(kind_ == StoreFolderKind::Notes && titled_ && qstrcmp(s.name, "DESCRIPTION") == 0))
+            putText(s.name, s.head, text(QString::fromLatin1(s.property)), vdirAny);
+    if (kind_ == StoreFolderKind::Notes && changed("Body")) {
+        // The first line is the SUMMARY; a journal with a title of its own
+        // keeps the rest as its description.
+        const QString body = text(QStringLiteral("Body"));
+        putText("SUMMARY", "SUMMARY", body.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r')), vdirAny);
+        if (titled_) putText("DESCRIPTION", "DESCRIPTION", body.section(QLatin1Char('\n'), 1), vdirAny);
+    }
     if (kind_ == StoreFolderKind::Tasks) applyTask(changed);
     else if (kind_ == StoreFolderKind::Calendar) applyEvent(changed);
     const QDateTime modified = values_.value(QStringLiteral("LastModificationTime")).toDateTime();
@@ -1399,9 +1153,10 @@ bool VdirItem::save()
     const bool fresh = !stored_;
     if (!(fresh ? SafeWrite::wholeFileUnflushed(path, bytes, &error) : SafeWrite::wholeFile(path, bytes, &error))) {
         qWarning().noquote() << QStringLiteral("sync: cannot write %1: %2").arg(path, error);
-        // The system's reason (the result names the file already).
+        // The system's reason in the user's words (the result names the
+        // file already).
         const qsizetype at = error.indexOf(path + QStringLiteral(": "));
-        saveError_ = at >= 0 ? error.mid(at + path.size() + 2) : error;
+        saveError_ = SystemReasonText(at >= 0 ? error.mid(at + path.size() + 2) : error);
         return false;
     }
     wroteNew_ = fresh;

@@ -7,7 +7,13 @@
 // name or a value. What the reading leaves out is named (notes()): the
 // file's further items or cards, a card that lost its END, a day no field
 // can hold, a DURATION that is none, an end before the start (read as the
-// start, as the schedule editor takes it).
+// start, as the schedule editor takes it), a to-do's start after its due
+// date (read as written), a NUL byte (left out), a card's value no code
+// page reads (none). The reminder is the first alarm that shows or sounds
+// (ACTION DISPLAY or AUDIO); any other alarm (an e-mail) is kept as it is.
+// A journal's text is its DESCRIPTION, its SUMMARY where it has none, and
+// its SUMMARY then the description where the SUMMARY is a title of its own
+// (written back so).
 //
 // A write replaces only the lines of the properties that changed and keeps
 // every other line as it was (VTIMEZONE, CATEGORIES, X- lines, a foreign
@@ -105,6 +111,7 @@ private:
     mutable QStringList notes_; // what the reading left out (notes())
     mutable int unnamedNotes_ = 0;
     QString saveError_;
+    mutable bool titled_ = false; // a journal whose SUMMARY is its text's first line, DESCRIPTION the rest
     mutable std::unique_ptr<Lines> lines_;
     mutable QHash<QString, QVariant> values_;
     mutable QHash<QString, QVariant> original_;

@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -84,6 +85,23 @@ public:
         return item;
     }
     bool holds(const QString& name) override { return names_.contains(name); }
+    // The collection's mark: a hidden file of its own (the clients and
+    // vdirsyncer read only .vcf and .ics files), made on the first pass, so
+    // the memory follows the collection wherever it is copied or reached
+    // from; a collection that cannot keep one is named by its path.
+    QString identity() override
+    {
+        if (!identity_.isEmpty()) return identity_;
+        const QString mark = dir_ + QStringLiteral(".quillmarch-sync");
+        QFile f(mark);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QString id = QString::fromLatin1(f.read(200)).trimmed();
+            if (!id.isEmpty()) return identity_ = id;
+        }
+        const QString made = newId();
+        if (SafeWrite::wholeFile(mark, made.toLatin1() + "\n")) return identity_ = made;
+        return identity_ = QStringLiteral("path:") + QFileInfo(dir_).canonicalFilePath();
+    }
     bool flush(const std::function<void()>& tick, const std::function<bool()>& stopped) override
     {
         if (unflushed_.isEmpty()) return true;
@@ -111,6 +129,7 @@ private:
     QVector<std::shared_ptr<VdirItem>> items_;
     QSet<QString> names_;
     QSet<QString> pending_;
+    QString identity_;
     // The new files written since the last flush.
     QStringList unflushed_;
 };

@@ -1024,7 +1024,7 @@ void CollectorWindow::changePortrait()
 void CollectorWindow::onRecordChanged(int kind, qint64 id, int change)
 {
     if (RecordKind(kind) == RecordKind::Label) {
-        refillLabelList();
+        if (ChangeNotices::labelsOf(id) == RecordKind::InBasket) refillLabelList();
         return;
     }
     if (RecordKind(kind) != RecordKind::InBasket || saving_) return;

@@ -1,6 +1,7 @@
 #include "gtd/GoalsPage.h"
 
 #include "contacts/Contacts.h"
+#include "core/SelectionWork.h"
 #include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
 #include "core/ReadInTurns.h"
@@ -756,7 +757,16 @@ void GoalsPage::deleteSelected()
     for (const QModelIndex& i : tree->selectionModel()->selectedRows(0)) ids.append(model->idOf(i));
     if (ids.isEmpty()) return;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择的目标以及子目标数据吗？"))) return;
-    for (qint64 id : std::as_const(ids)) deleteGoal(id); // a sub-goal already gone is passed over
+    // One transaction and one batch of notices, under a progress with 取消
+    // for many; a sub-goal already gone with its goal is passed over.
+    GoalStore store(Db());
+    const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(ids.size()), [&store, &ids](int i) {
+        return !store.deleteGoal(ids[i]).isEmpty() || !store.exists(ids[i]);
+    });
+    if (done == SelectionWorkResult::Failed) MsgBox::warn(this, QStringLiteral("删除失败！"));
+    if (done != SelectionWorkResult::Done) return;
+    for (qint64 id : std::as_const(ids))
+        if (model->contains(id)) model->removeGoal(id);
     showSidePanels();
 }
 

@@ -1,4 +1,5 @@
 #include "gtd/Gtd.h"
+#include "core/UnsavedDrafts.h"
 
 #include "core/DataModule.h"
 #include "gtd/CollectorDocker.h"
@@ -72,9 +73,21 @@ bool OpenProcessingWizard(qint64 key, const QString& text, const QString& labels
     return ProcessingWizard::openOn(key, text, labels) != nullptr;
 }
 
+bool OpenProcessingDraft(QWidget*, const UnsavedDraft& draft, const std::function<void()>& taken)
+{
+    QVariantMap fields;
+    if (!UnsavedDrafts::fieldsOf(draft, nullptr, fields)) return false;
+    ProcessingWizard* w = ProcessingWizard::openOn(0, QString(), QString());
+    // 取消 to the question about the text it held: it keeps that text.
+    if (!w || w->isModified()) return false;
+    w->takeDraft(fields);
+    taken();
+    return true;
+}
+
 void CloseProcessingWizard()
 {
-    if (ProcessingWizard* w = ProcessingWizard::shared()) w->close();
+    if (ProcessingWizard* w = ProcessingWizard::shared()) w->closeUnasked();
 }
 
 bool PickInBasketLabels(QWidget* parent, QString& labels) { return InBasketLabelDialog::pickInBasketLabels(parent, labels); }

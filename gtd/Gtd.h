@@ -13,6 +13,7 @@
 
 class ModuleView;
 class QWidget;
+struct UnsavedDraft;
 
 namespace Gtd {
 
@@ -66,8 +67,12 @@ bool HasProcessingWizard();
 // text and labels, on its first page; it stays open beside the editors it
 // opens. False when it could not be shown.
 bool OpenProcessingWizard(qint64 key, const QString& text, const QString& labels);
-// Closes the wizard when it is open.
+// Closes the wizard when it is open, unasked (its item went on elsewhere).
 void CloseProcessingWizard();
+// A kept text of the wizard (EditorKinds::processing()) back in it, its own
+// typed text asked about first; its save then writes a new item. True when
+// it took it (taken() follows at once).
+bool OpenProcessingDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken);
 
 // ---- The in-basket label picker "管理/选择标签" --------------------------------
 // Runs it above parent with the label text labels; on 确定 labels := the

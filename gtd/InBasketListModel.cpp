@@ -213,6 +213,28 @@ void InBasketListModel::removeKey(qint64 key)
     endRemoveRows();
 }
 
+void InBasketListModel::removeKeys(const QSet<qint64>& keys)
+{
+    if (keys.isEmpty()) return;
+    for (size_t gi = 0; gi < groups_.size(); ++gi) {
+        Group* g = groups_[gi].get();
+        const QModelIndex parent = createIndex(int(gi), 0, nullptr);
+        // From the last row up, so the rows before a run keep their places.
+        for (int r = int(g->items.size()) - 1; r >= 0;) {
+            if (!keys.contains(g->items[r].KeyId)) {
+                --r;
+                continue;
+            }
+            int first = r;
+            while (first > 0 && keys.contains(g->items[first - 1].KeyId)) --first;
+            beginRemoveRows(parent, first, r);
+            g->items.remove(first, r - first + 1);
+            endRemoveRows();
+            r = first - 1;
+        }
+    }
+}
+
 QModelIndex InBasketListModel::indexOfKey(qint64 key) const
 {
     if (key == 0) return {};

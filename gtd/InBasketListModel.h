@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QDate>
+#include <QSet>
 #include <QVector>
 #include <memory>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     bool upsert(const InBasketRow& item, const QDate& today);
     // The item's row goes; its header stays.
     void removeKey(qint64 key);
+    // The rows of these items go, each run of neighbours at once; headers stay.
+    void removeKeys(const QSet<qint64>& keys);
 
     // The row of a record, invalid when not listed (key 0: never).
     QModelIndex indexOfKey(qint64 key) const;

@@ -200,6 +200,33 @@ QVector<InBasketListReader::LabelCount> InBasketListReader::labelMenu() const
     return out;
 }
 
+QStringList InBasketListReader::labelOrder() const
+{
+    QStringList out;
+    SqlCursor c(db_, QStringLiteral("select placesname from noteplaces order by indexnum,rowid"));
+    while (c.next()) out << c.textOr(0);
+    return out;
+}
+
+QHash<qint64, QStringList> InBasketListReader::itemLinks() const
+{
+    QHash<qint64, QStringList> out;
+    SqlCursor c(db_, QStringLiteral("select noteid,placename from notelinkplace"));
+    while (c.next()) out[c.integerOr(0, 0)] << c.textOr(1);
+    return out;
+}
+
+QStringList InBasketListReader::linksOf(qint64 key) const
+{
+    QStringList out;
+    SqlCursor c(db_,
+                QStringLiteral("select l.placename from notelinkplace l where l.noteid=? and "
+                               "exists (select 1 from usernote where keyid=l.noteid)"),
+                {key});
+    while (c.next()) out << c.textOr(0);
+    return out;
+}
+
 QStringList InBasketListReader::labelNames() const
 {
     QStringList out;

@@ -4,6 +4,7 @@
 // follow the item text rule; a row's Labels is its stored placenames.
 #include "gtd/InBasketRow.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 #include <memory>
@@ -48,6 +49,14 @@ public:
     QVector<LabelCount> labelMenu() const;
     // Every label name once (the label box's list).
     QStringList labelNames() const;
+    // The labels in the label menu's order (indexnum, then as added).
+    QStringList labelOrder() const;
+    // The labels each item is linked to, of every item that has a link
+    // (an item deleted without its links among them): one pass over the
+    // links, no look-up per item.
+    QHash<qint64, QStringList> itemLinks() const;
+    // The labels one item is linked to (none once it is gone).
+    QStringList linksOf(qint64 key) const;
 
     // A read of the items a filter lets through, a step of rows at a time
     // (over turns of the event loop); take() gives them in the order of

@@ -8,6 +8,7 @@
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "core/ReadInTurns.h"
+#include "core/SelectionWork.h"
 #include "gtd/Gtd.h"
 #include "gtd/GtdGlyphIcon.h"
 #include "gtd/InBasketCsvExport.h"
@@ -155,6 +156,13 @@ InBasketPage::InBasketPage(QWidget* parent) : ModuleView(parent)
     ChangeNotices* hub = ChangeNotices::instance();
     connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
         onRecordChanged(int(kind), id, int(change));
+    });
+    connect(hub, &ChangeNotices::batchEnded, this, [this](RecordKind kind) {
+        if (kind == RecordKind::InBasket && !batchNotices_.isEmpty()) applyBatch(std::exchange(batchNotices_, {}));
+    });
+    connect(hub, &ChangeNotices::accountClosing, this, [this] {
+        batchNotices_.clear();
+        labelCounts_.forget();
     });
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
             [this](const SysSettings& now, const SysSettings&) { applyTextFont(now.inBasketFontName, now.inBasketFontSize); });
@@ -447,8 +455,13 @@ void InBasketPage::showList(const InBasketListFilter& filter, bool withLabels)
         readInTurns(filter, withLabels, span);
         return;
     }
-    if (withLabels) rebuildLabelMenu();
-    fillList(InBasketListReader(Db()).matching(filter), true);
+    QVector<InBasketRow> rows = InBasketListReader(Db()).matching(filter);
+    if (withLabels) {
+        const InBasketListReader reader(Db());
+        labelCounts_.recount(reader.labelOrder(), reader.itemLinks(), rows);
+        fillLabelMenu(labelCounts_.menu());
+    }
+    fillList(std::move(rows), true);
 }
 
 void InBasketPage::readInTurns(const InBasketListFilter& filter, bool withLabels, qint64 span)
@@ -460,7 +473,8 @@ void InBasketPage::readInTurns(const InBasketListFilter& filter, bool withLabels
         InBasketListReader::AllRead items;
         bool itemsRead = false;
         QVector<InBasketRow> rows;
-        QVector<InBasketListReader::LabelCount> labels;
+        QStringList labelOrder;
+        QHash<qint64, QStringList> links;
     };
     auto read = std::make_shared<Read>(Db(), filter, span);
     listRead_->start(
@@ -471,16 +485,23 @@ void InBasketPage::readInTurns(const InBasketListFilter& filter, bool withLabels
                 return false;
             }
             read->rows = read->items.take();
-            if (withLabels) read->labels = InBasketListReader(Db()).labelMenu();
+            if (withLabels) {
+                const InBasketListReader reader(Db());
+                read->labelOrder = reader.labelOrder();
+                read->links = reader.itemLinks();
+            }
             return true;
         },
         [this, read, filter, withLabels, span] {
-            if (withLabels) fillLabelMenu(read->labels);
+            if (withLabels) {
+                labelCounts_.recount(std::move(read->labelOrder), std::move(read->links), read->rows);
+                fillLabelMenu(labelCounts_.menu());
+            }
             fillList(std::move(read->rows), true);
             // Items or labels saved meanwhile: the list is read again, the
-            // label counts with it (a change that came meanwhile did not
-            // count them).
-            if (listRead_->changedMeanwhile()) readInTurns(filter, true, span);
+            // label counts with it when it lists every item (a change that
+            // came meanwhile did not count them).
+            if (listRead_->changedMeanwhile()) readInTurns(filter, withLabels, span);
         });
 }
 
@@ -557,7 +578,16 @@ void InBasketPage::refreshItem(qint64 keyId)
 
 void InBasketPage::rebuildLabelMenu()
 {
-    fillLabelMenu(Db().isOpen() ? InBasketListReader(Db()).labelMenu() : QVector<InBasketListReader::LabelCount>());
+    if (!Db().isOpen()) {
+        labelCounts_.forget();
+        fillLabelMenu({});
+        return;
+    }
+    // The labels themselves changed: the items' links are read again, the
+    // items counted so far kept.
+    const InBasketListReader reader(Db());
+    labelCounts_.labelsChanged(reader.labelOrder(), reader.itemLinks());
+    fillLabelMenu(labelCounts_.menu());
 }
 
 void InBasketPage::fillLabelMenu(const QVector<InBasketListReader::LabelCount>& labels)
@@ -730,28 +760,90 @@ void InBasketPage::chooseReminder()
 
 void InBasketPage::onRecordChanged(int kind, qint64 id, int change)
 {
-    // The list is being read: it is read again once in place.
-    if (listRead_->running()) {
-        if (RecordKind(kind) == RecordKind::Label || RecordKind(kind) == RecordKind::InBasket) listRead_->noteChange();
+    // Only the in-basket's items and its own labels concern the page.
+    const bool ownLabels = RecordKind(kind) == RecordKind::Label && ChangeNotices::labelsOf(id) == RecordKind::InBasket;
+    if (!ownLabels && RecordKind(kind) != RecordKind::InBasket) return;
+    if (RecordKind(kind) == RecordKind::InBasket && ChangeNotices::inBatch()) {
+        batchNotices_.append({id, ChangeKind(change)});
         return;
     }
-    if (RecordKind(kind) == RecordKind::Label) {
+    if (RecordKind(kind) == RecordKind::InBasket) {
+        onItemChanged(id, ChangeKind(change));
+        return;
+    }
+    // The list is being read: it is read again once in place.
+    if (listRead_->running()) {
+        listRead_->noteChange();
+        return;
+    }
+    if (ownLabels) {
         rebuildLabelMenu();
         refillLabelBox();
         // A renamed or deleted label shows in the panel unless the user is typing there.
         if (detailPanel->isVisible() && !modified_ && detailKey_ > 0) loadDetail(detailKey_);
+    }
+}
+
+void InBasketPage::moveLabelCounts(qint64 id, ChangeKind change)
+{
+    if (!labelCounts_.counted()) return;
+    labelCounts_.itemLinked(
+        id, change == ChangeKind::Deleted || !Db().isOpen() ? QStringList() : InBasketListReader(Db()).linksOf(id));
+}
+
+void InBasketPage::onItemChanged(qint64 id, ChangeKind change)
+{
+    // The label counts follow the item's own links: those it had against
+    // those it has now (a list being read meanwhile counts none of them).
+    moveLabelCounts(id, change);
+    if (labelCounts_.counted()) fillLabelMenu(labelCounts_.menu());
+    // The list is being read: it is read again once in place.
+    if (listRead_->running()) {
+        listRead_->noteChange();
         return;
     }
-    if (RecordKind(kind) != RecordKind::InBasket) return;
-    // The label counts follow the items.
-    rebuildLabelMenu();
-    if (ChangeKind(change) == ChangeKind::Deleted) {
+    if (change == ChangeKind::Deleted) {
         onInBasketItemDeleted(id);
         return;
     }
     refreshItem(id);
     // Saved elsewhere while the panel holds no edits: it shows the newer values.
     if (!saving_ && id == detailKey_ && !modified_ && detailPanel->isVisible()) loadDetail(id);
+}
+
+void InBasketPage::applyBatch(QVector<QPair<qint64, ChangeKind>> changes)
+{
+    for (const auto& [id, change] : std::as_const(changes)) moveLabelCounts(id, change);
+    if (labelCounts_.counted()) fillLabelMenu(labelCounts_.menu());
+    if (listRead_->running()) {
+        listRead_->noteChange();
+        return;
+    }
+    // The items gone leave at once, together; those added or changed are
+    // taken one by one (each one row by its key).
+    QSet<qint64> gone;
+    QVector<qint64> changed;
+    for (const auto& [id, change] : std::as_const(changes)) {
+        if (change == ChangeKind::Deleted) {
+            gone.insert(id);
+        } else {
+            changed.append(id);
+        }
+    }
+    if (!gone.isEmpty()) {
+        if (gone.contains(detailKey_)) onInBasketItemDeleted(detailKey_);
+        QScopedValueRollback<bool> guard(reloading_, true);
+        // Most of the list gone: what stays is put in place anew.
+        if (gone.size() * 4 >= model_->itemCount()) {
+            QVector<InBasketRow> kept = model_->itemsInTreeOrder();
+            kept.removeIf([&gone](const InBasketRow& r) { return gone.contains(r.KeyId); });
+            fillList(std::move(kept), true);
+        } else {
+            model_->removeKeys(gone);
+        }
+    }
+    for (qint64 id : std::as_const(changed))
+        if (!gone.contains(id)) refreshItem(id);
 }
 
 // ---------------------------------------------------------------- commands
@@ -772,8 +864,14 @@ void InBasketPage::deleteSelected()
         }
     }
     {
+        // One transaction, one batch of notices (applied when it ends),
+        // under a progress with 取消 for a large selection.
         QScopedValueRollback<bool> guard(reloading_, true);
-        for (qint64 key : keys) SharedServices::deleteInBasketItem(key);
+        const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(keys.size()), [&keys](int i) {
+            return SharedServices::deleteInBasketItem(keys[i]);
+        });
+        if (done == SelectionWorkResult::Failed) MsgBox::warn(this, QStringLiteral("删除失败！"));
+        if (done != SelectionWorkResult::Done) return;
     }
     const QModelIndex next = model_->indexOfKey(nextKey);
     if (next.isValid()) {

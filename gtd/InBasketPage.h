@@ -9,8 +9,10 @@
 // deleted anywhere (collectors, editors, the mind-sweep list, imports) come
 // and go here, and label changes rebuild the label filter menu.
 #include "gtd/InBasketItemFields.h"
+#include "gtd/InBasketLabelCounts.h"
 #include "gtd/InBasketListReader.h"
 #include "gtd/InBasketRow.h"
+#include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
 #include "core/ModuleView.h"
 
@@ -170,6 +172,13 @@ private:
     void readInTurns(const InBasketListFilter& filter, bool withLabels, qint64 span);
     void onCurrentChanged(const QModelIndex& current);
     void onRecordChanged(int kind, qint64 id, int change);
+    // One item changed elsewhere (not in a batch): its row and its labels.
+    void onItemChanged(qint64 id, ChangeKind change);
+    // The label counts moved by one item's change: its links before against
+    // its links now (read by its key).
+    void moveLabelCounts(qint64 id, ChangeKind change);
+    // The items of a batch of notices, at its end: one refresh for all.
+    void applyBatch(QVector<QPair<qint64, ChangeKind>> changes);
     void refillLabelBox();
     void applyRowLook();
     void applyTextFont(const QString& name, int size);
@@ -181,6 +190,8 @@ private:
 
     InBasketListModel* model_;
     ReadInTurns* listRead_;
+    InBasketLabelCounts labelCounts_;
+    QVector<QPair<qint64, ChangeKind>> batchNotices_;
     qint64 detailKey_ = -1;
     InBasketItemFields fields_;
     bool modified_ = false;

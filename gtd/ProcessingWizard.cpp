@@ -1,6 +1,13 @@
 #include "gtd/ProcessingWizard.h"
 
 #include "core/ChangeNotices.h"
+#include "core/DataModule.h"
+#include "core/EditorKinds.h"
+#include "core/SaveFailure.h"
+#include "core/TypedFields.h"
+#include "core/UnsavedDrafts.h"
+#include "core/WorkSettler.h"
+#include "gtd/InBasketStore.h"
 #include "core/FileRoutines.h"
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
@@ -12,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,8 +228,14 @@ ProcessingWizard::ProcessingWizard(QWidget* parent) : QWidget(parent, Qt::Window
     connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
         if (kind == RecordKind::InBasket && change == ChangeKind::Deleted) onInBasketDeleted(id);
     });
-    connect(hub, &ChangeNotices::accountClosing, this, &QWidget::close);
+    // What it holds goes into the account it belongs to, then it goes.
+    connect(hub, &ChangeNotices::accountClosing, this, [this] {
+        saveOrKeep();
+        markClean();
+        close();
+    });
     showPage(1);
+    EditorRegistry::add(this);
 }
 
 ProcessingWizard::~ProcessingWizard()
@@ -235,9 +249,16 @@ ProcessingWizard* ProcessingWizard::openOn(qint64 key, const QString& text, cons
 {
     ProcessingWizard* w = wizardRef();
     if (!w) w = new ProcessingWizard;
+    // Text typed for the item it shows is asked about first; 取消 keeps it there.
+    if (w->isVisible() && w->isModified() && !w->askBeforeLeaving()) {
+        w->raise();
+        w->activateWindow();
+        return w;
+    }
     w->ItemKey = key > 0 ? QString::number(key) : QString();
     w->memoText->setPlainText(text);
     w->labelEdit->setText(labels);
+    w->markClean();
     w->showPage(1);
     w->show();
     w->raise();
@@ -288,6 +309,95 @@ void ProcessingWizard::showPage(int number)
 
 int ProcessingWizard::currentPage() const { return pages->currentIndex() + 1; }
 
+// ---------------------------------------------------------------- the item's text
+
+void ProcessingWizard::markClean()
+{
+    cleanText_ = memoText->toPlainText();
+    cleanLabels_ = labelEdit->text();
+}
+
+bool ProcessingWizard::isModified() const
+{
+    return memoText->toPlainText() != cleanText_ || labelEdit->text() != cleanLabels_;
+}
+
+bool ProcessingWizard::savableAsItStands() const { return !memoText->toPlainText().trimmed().isEmpty(); }
+
+bool ProcessingWizard::saveRecord()
+{
+    if (!savableAsItStands()) {
+        MsgBox::warn(this, QStringLiteral("信息内容不能为空！"));
+        memoText->setFocus();
+        return false;
+    }
+    bool ok = false;
+    const qint64 key = ItemKey.toLongLong(&ok);
+    InBasketItemSave item;
+    item.key = ok && key > 0 ? key : 0;
+    item.text = memoText->toPlainText();
+    item.labels = labelEdit->text();
+    item.textChanged = item.text != cleanText_;
+    item.labelsChanged = item.labels != cleanLabels_;
+    item.reminderChanged = false;
+    const InBasketSaveResult saved = InBasketStore(Db()).save(item);
+    if (!saved.ok) {
+        MsgBox::warn(this, SaveFailureMessage(Db().lastError(), QStringLiteral("信息未能写入工作篮")));
+        return false;
+    }
+    ItemKey = QString::number(saved.key);
+    markClean();
+    return true;
+}
+
+QString ProcessingWizard::editorCaption() const
+{
+    const QString first = memoText->toPlainText().trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    return first.isEmpty() ? windowTitle() : first.left(30);
+}
+
+QString ProcessingWizard::editorKind() const { return EditorKinds::processing(); }
+
+QString ProcessingWizard::saveQuestion() const
+{
+    return QStringLiteral("是否保存工作篮信息：") + editorCaption() + QStringLiteral("?");
+}
+
+void ProcessingWizard::discardWork() { markClean(); }
+
+void ProcessingWizard::takeDraft(const QVariantMap& fields)
+{
+    RecordEditor::takeDraft(fields);
+    // A new item unless it is saved otherwise: the kept text was the
+    // wizard's, not yet the item's.
+    ItemKey.clear();
+}
+
+bool ProcessingWizard::askBeforeLeaving()
+{
+    const auto answer = MsgBox::askYesNoCancel(this, saveQuestion());
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Yes) return saveRecord();
+    markClean();
+    return true;
+}
+
+void ProcessingWizard::closeUnasked()
+{
+    markClean();
+    close();
+}
+
+void ProcessingWizard::closeEvent(QCloseEvent* event)
+{
+    // A way out settles the text itself; the user's ✕ and Esc ask.
+    if (isModified() && !WorkSettler::settling() && !askBeforeLeaving()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void ProcessingWizard::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -336,7 +446,7 @@ void ProcessingWizard::deleteItem(bool confirmed)
     // The notice of the deletion closes the wizard; so does an item gone meanwhile.
     QPointer<ProcessingWizard> self(this);
     SharedServices::deleteInBasketItem(ItemKey.toLongLong());
-    if (self && self->isVisible()) close();
+    if (self && self->isVisible()) closeUnasked();
 }
 
 void ProcessingWizard::toMemo() { handOff(int(Gtd::Outcome::Memo)); }
@@ -358,7 +468,7 @@ void ProcessingWizard::handOff(int outcome)
     // gone meanwhile leaves that to this duty.
     QPointer<ProcessingWizard> self(this);
     item.afterSave = [self](qint64) {
-        if (self) self->close();
+        if (self) self->closeUnasked();
     };
     Gtd::HandOff(o, item, true);
 }
@@ -370,13 +480,13 @@ void ProcessingWizard::doItNow()
     if (!ok || key <= 0) return;
     if (Gtd::DoItNow(this, key, memoText->toPlainText()) <= 0) return;
     ItemKey.clear();
-    close();
+    closeUnasked();
 }
 
 void ProcessingWizard::onInBasketDeleted(qint64 key)
 {
     if (!ItemKey.isEmpty() && ItemKey.toLongLong() == key) {
         ItemKey.clear();
-        close();
+        closeUnasked();
     }
 }

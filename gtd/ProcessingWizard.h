@@ -5,6 +5,11 @@
 // recorded in the schedule). Outcomes that open an editor hand the item over
 // (Gtd::HandOff); the editor's save deletes the item, and the wizard closes
 // with it. A top-level window with a taskbar button of its own; one at most.
+//
+// Text typed into the item (信息内容, 标签) takes part in every way out and in
+// its own ✕: written back into the item (a new item where it is gone), asked
+// about, or kept for the next start where it cannot be written.
+#include "core/EditorRegistry.h"
 #include "gtd/GtdFlowChart.h"
 
 #include <QPointer>
@@ -16,7 +21,7 @@ class QPushButton;
 class QStackedWidget;
 class LinkTextEdit;
 
-class ProcessingWizard : public QWidget {
+class ProcessingWizard : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
     explicit ProcessingWizard(QWidget* parent = nullptr);
@@ -41,6 +46,21 @@ public:
     void doItNow();
     // A click in the chart at a point of its picture.
     void chartClick(const QPoint& point);
+    // Closes without the question (the item went, or went on to an editor,
+    // or the settling took its text).
+    void closeUnasked();
+
+    // RecordEditor
+    QWidget* editorWindow() override { return this; }
+    bool isModified() const override;
+    // Writes the text and labels into the item.
+    bool saveRecord() override;
+    QString editorCaption() const override;
+    QString editorKind() const override;
+    bool savableAsItStands() const override;
+    QString saveQuestion() const override;
+    void discardWork() override;
+    void takeDraft(const QVariantMap& fields) override;
 
     LinkTextEdit* memoText;
     QLineEdit* labelEdit;     // 标签
@@ -49,6 +69,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* makePage(int number, const QStringList& lines, const QList<QPair<QString, std::function<void()>>>& buttons);
@@ -60,5 +81,12 @@ private:
     // Shows each outcome button whose outcome can be offered now.
     void updateOutcomeButtons();
 
+    // What the text and labels held when the item was loaded or last written.
+    void markClean();
+    // The question about typed text before the wizard leaves it: false for 取消.
+    bool askBeforeLeaving();
+
     QList<QPair<QPushButton*, GtdFlowChart::Outcome>> outcomeButtons_;
+    QString cleanText_;
+    QString cleanLabels_;
 };

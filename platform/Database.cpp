@@ -3,6 +3,7 @@
 #include "platform/DbTime.h"
 #include "platform/DebugLog.h"
 #include "platform/Gbk.h"
+#include "platform/StatementWatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +148,7 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
         return false;
     }
     sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
+    StatementWatch::watch(db);
     sqlite3_create_collation_v2(db, "GBK", SQLITE_UTF8, nullptr, gbkCollate, nullptr);
     // Proves the key: an encrypted file read with a wrong key fails here.
     char* err = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/MsgBox.h"
 
+#include "platform/MessagesBesideWork.h"
+
 #include "platform/ResultBox.h"
 
 #include <QApplication>
@@ -13,6 +15,13 @@ MsgBox::Answerer& answerer()
     return a;
 }
 bool g_unattended = false;
+int g_insideLongWork = 0;
+
+// Whether a box of these buttons only tells (nothing to choose).
+bool onlyTells(QMessageBox::StandardButtons buttons)
+{
+    return buttons == QMessageBox::Ok || buttons == QMessageBox::NoButton;
+}
 
 // A window of the program that stays on top shows.
 bool stayOnTopWindowShows()
@@ -50,6 +59,10 @@ QMessageBox::StandardButton cautiousAnswer(QMessageBox::StandardButtons buttons)
 MsgBox::Unattended::Unattended() : was_(g_unattended) { g_unattended = true; }
 MsgBox::Unattended::~Unattended() { g_unattended = was_; }
 bool MsgBox::unattended() { return g_unattended; }
+
+MessagesBesideWork::MessagesBesideWork() { ++g_insideLongWork; }
+MessagesBesideWork::~MessagesBesideWork() { --g_insideLongWork; }
+bool MessagesBesideWork::active() { return g_insideLongWork > 0; }
 
 QString MsgBox::caption() { return QStringLiteral("墨舟"); }
 
@@ -90,6 +103,12 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
     box->setWindowFlags(flags);
     if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
     placeOver(box, parent);
+    if (g_insideLongWork > 0 && onlyTells(buttons)) {
+        // Long work runs below: the box shows and the work goes on.
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return QMessageBox::Ok;
+    }
     int r = box->exec();
     QWidget* now = QApplication::activeWindow();
     if (active && active != box && active->isVisible() && !active->isMinimized() &&
@@ -119,6 +138,12 @@ void MsgBox::showList(QWidget* parent, const QString& text, const QStringList& l
     box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     if (onTop) box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
     placeOver(box, parent);
+    if (g_insideLongWork > 0) {
+        // Long work runs below: the box shows and the work goes on.
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
     box->exec();
     if (active && active->isVisible() && !active->isMinimized()) active->activateWindow();
     if (box) box->deleteLater();

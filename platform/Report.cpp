@@ -1,9 +1,13 @@
 #include "platform/Report.h"
+#include "platform/PreviewBounds.h"
 
 #include "platform/ReportLayout.h"
 #include "platform/ReportPages.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,6 +95,32 @@ QSizeF bodyOfDevice(const QPagedPaintDevice* device)
 {
     const QSizeF mm = device->pageLayout().paintRect(QPageLayout::Millimeter).size();
     return QSizeF(Report::mmToPx(mm.width()), Report::mmToPx(mm.height()));
+}
+
+// The preview lays out and draws every page its view shows at once, in
+// one stop of the window: a long report's preview shows no more pages than
+// that stop allows. Its view of all pages is not offered, and zooming out
+// stops where about a screenful of pages shows.
+void boundPreviewOfManyPages(QPrintPreviewDialog* dialog, QPrintPreviewWidget* widget)
+{
+    if (auto* overview = dialog->findChild<QAction*>(QStringLiteral("overviewModeAction"))) {
+        overview->setEnabled(false);
+        overview->setToolTip(QStringLiteral("页数过多，不显示所有页"));
+    }
+    const auto bound = [widget] {
+        if (widget->viewMode() == QPrintPreviewWidget::AllPagesView)
+            widget->setViewMode(QPrintPreviewWidget::SinglePageView);
+        if (widget->zoomFactor() < kPreviewLeastZoom) {
+            widget->setZoomMode(QPrintPreviewWidget::CustomZoom);
+            widget->setZoomFactor(kPreviewLeastZoom);
+        }
+    };
+    QObject::connect(widget, &QPrintPreviewWidget::previewChanged, widget, bound);
+    // The dialog's own commands (zoom out, fit, the modes) run first, then
+    // the bound.
+    for (QAction* a : dialog->findChildren<QAction*>()) QObject::connect(a, &QAction::triggered, widget, bound);
+    for (QComboBox* box : dialog->findChildren<QComboBox*>())
+        if (QLineEdit* edit = box->lineEdit()) QObject::connect(edit, &QLineEdit::editingFinished, widget, bound);
 }
 
 } // namespace
@@ -364,10 +394,12 @@ QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress, 
     auto* dialog = new QPrintPreviewDialog(parent);
     dialog->printer()->setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, margins_, QPageLayout::Millimeter));
     // Laid out before the preview opens; its drawings then reuse the pages.
-    if (!copy->pages(bodyOfDevice(dialog->printer()), progress)) {
+    const std::shared_ptr<const ReportPages> laid = copy->pages(bodyOfDevice(dialog->printer()), progress);
+    if (!laid) {
         delete dialog;
         return nullptr;
     }
+    const int pageCount = int(laid->list.size());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (parent) dialog->setWindowModality(Qt::WindowModal);
     if (!title_.isEmpty()) dialog->setWindowTitle(title_);
@@ -392,6 +424,7 @@ QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress, 
     if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
         widget->setZoomMode(QPrintPreviewWidget::CustomZoom);
         widget->setZoomFactor(1.0);
+        if (pageCount > kPreviewOverviewPages) boundPreviewOfManyPages(dialog, widget);
         auto* view = widget->findChild<QGraphicsView*>();
         if (view && clickHandler_) {
             auto* filter = new PreviewClickFilter(dialog, widget, view, copy, clickHandler_);

@@ -21,3 +21,12 @@ QString SystemErrorText(int err)
     default: return QString::fromLocal8Bit(std::strerror(err));
     }
 }
+
+QString SystemReasonText(const QString& systemWords)
+{
+    const QString words = systemWords.trimmed();
+    if (words.isEmpty()) return {};
+    for (const int err : {ENOSPC, EDQUOT, EFBIG, EIO, EACCES, EPERM, EROFS, ENOENT, EISDIR, ENOTDIR, EEXIST, ELOOP})
+        if (words.contains(QString::fromLocal8Bit(std::strerror(err)))) return SystemErrorText(err);
+    return QStringLiteral("系统提示：") + words;
+}

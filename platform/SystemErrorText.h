@@ -5,3 +5,8 @@
 #include <QString>
 
 QString SystemErrorText(int err);
+// The same for the system's own words of a failure (a text that holds
+// strerror's, as a file's errorString gives it): the Chinese of a common
+// cause, any other after a Chinese word that says it is the system's
+// ("系统提示：…").
+QString SystemReasonText(const QString& systemWords);

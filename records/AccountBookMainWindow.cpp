@@ -1,5 +1,7 @@
 #include "records/AccountBookMainWindow.h"
+#include "core/TypedFields.h"
 
+#include "core/SelectionWork.h"
 #include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
 #include "core/FileRoutines.h"
@@ -259,6 +261,8 @@ QWidget* AccountBookMainWindow::buildRecordsPage()
     filter1->addWidget(new QLabel(QStringLiteral("备注："), page));
     remarkEdit = new QLineEdit(page);
     remarkEdit->setObjectName(QStringLiteral("remarkEdit"));
+    // A filter of the list, used at once.
+    TypedFields::markUsedAtOnce(remarkEdit);
     filter1->addWidget(remarkEdit, 1);
     v->addLayout(filter1);
     auto* filter2 = new QHBoxLayout;
@@ -638,7 +642,13 @@ void AccountBookMainWindow::deleteRecords()
     const QVector<qint64> ids = selectedRecordIds();
     if (ids.isEmpty()) return;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择项吗？"))) return;
-    if (!MoneyBook(Db()).remove(ids)) {
+    // One transaction and one batch of notices, under a progress with 取消
+    // for many.
+    MoneyBook book(Db());
+    const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(ids.size()),
+                                                      [&book, &ids](int i) { return book.remove({ids[i]}); });
+    if (done == SelectionWorkResult::Cancelled) return;
+    if (done != SelectionWorkResult::Done) {
         MsgBox::warn(this, QStringLiteral("删除失败，记录未被删除！"));
         loadRecords();
         return;

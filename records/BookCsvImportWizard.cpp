@@ -10,7 +10,6 @@
 #include "records/ItemMappingDialog.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,18 +60,9 @@ BookCsvImportWizard::BookCsvImportWizard(QWidget* parent)
 
 bool BookCsvImportWizard::readFile()
 {
-    const QString name = fileEdit->text().trimmed();
-    if (name.isEmpty() || !QFileInfo(name).isFile()) {
-        MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
-        return false;
-    }
-    // Only the heading is read here (the first lines decoded); the rows are read for the items and
-    // again by the import.
-    const std::optional<QStringList> heading = CsvReader::readHeading(name);
-    if (!heading) {
-        MsgBox::warn(this, QStringLiteral("文件无法读取！"));
-        return false;
-    }
+    // The rows are read for the items and again by the import.
+    const std::optional<QStringList> heading = chosenCsvHeading();
+    if (!heading) return false;
     columns->setSources(*heading);
     columns->mapByCaption();
     return true;
@@ -123,8 +113,9 @@ void BookCsvImportWizard::write()
     showResult(summary, report_.ok ? report_.lines() : QStringList(), report_.ok, report_.cancelled);
     nextButton->setEnabled(true);
     cancelButton->setEnabled(true);
-    // Once the rows are written there is no way back to write them again.
-    backButton->setEnabled(false);
+    // Once the rows are written there is no way back to write them again:
+    // 上一步 goes.
+    backButton->setVisible(false);
 }
 
 void BookCsvImportWizard::next()

@@ -1,4 +1,5 @@
 #include "records/BookPasswordDialog.h"
+#include "core/TypedFields.h"
 
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"
@@ -30,6 +31,9 @@ BookPasswordDialog::BookPasswordDialog(QWidget* parent) : QDialog(parent)
     g->addWidget(new QLabel(QStringLiteral("确认密码:"), group), 1, 0);
     confirmEdit = new QLineEdit(group);
     confirmEdit->setObjectName(QStringLiteral("confirmEdit"));
+    // A password to set, used at once: never kept.
+    TypedFields::markUsedAtOnce(passwordEdit);
+    TypedFields::markUsedAtOnce(confirmEdit);
     confirmEdit->setEchoMode(QLineEdit::Password);
     g->addWidget(confirmEdit, 1, 1);
     protectBox = new QCheckBox(QStringLiteral("启用密码保护"), group);

@@ -2,6 +2,7 @@
 
 #include "core/InternalLink.h"
 #include "core/LongWork.h"
+#include "core/SelectionWork.h"
 #include "core/ReadInTurns.h"
 #include "core/ReportPreview.h"
 #include "core/LabelStore.h"
@@ -738,14 +739,22 @@ void MemosPage::deleteListRows()
     MemoStore store(Db());
     QList<qint64> keys;
     for (int r : rows) keys << list_->row(r).key;
+    // One transaction and one batch of notices, under a progress with 取消
+    // for many; the tree and the list follow once it is done.
+    const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(keys.size()),
+                                                      [&store, &keys](int i) { return store.deleteNote(keys[i]); });
+    if (done == SelectionWorkResult::Failed) MsgBox::warn(this, QStringLiteral("删除失败！"));
+    if (done != SelectionWorkResult::Done) return;
+    const QSet<qint64> gone(keys.cbegin(), keys.cend());
     for (qint64 key : keys) {
-        store.deleteNote(key);
         const int n = tree_->findByKey(key);
         if (n > 0) tree_->removeNode(n);
-        const int r = list_->rowOfKey(key);
-        if (r >= 0) list_->removeRowAt(r);
         if (viewer_ && viewer_->KeyId.toLongLong() == key) viewer_->Modified = false;
     }
+    // The list's rows that stay, in one pass.
+    QVector<MemoListModel::Row> kept = list_->rows();
+    kept.removeIf([&gone](const MemoListModel::Row& r) { return gone.contains(r.key); });
+    if (kept.size() != list_->rowCount()) list_->setRows(std::move(kept));
     if (list_->rowCount() > 0) {
         const int at = std::clamp(rows.last() - int(rows.size()) + 1, 0, list_->rowCount() - 1);
         const QModelIndex i = list_->index(at, 0);

@@ -148,9 +148,21 @@ public:
         for (const MoneyMapRow& m : mapping)
             if (!m.TargetItem.isEmpty() && !mapped_.contains(m.SourceItem)) mapped_.insert(m.SourceItem, m);
         itemColumn_ = int(columns_.indexOf(QStringLiteral("xmname")));
+        dateColumn_ = int(columns_.indexOf(QStringLiteral("szrq")));
     }
 
-    bool begin(ImportReport&) override { return true; }
+    // The order of the file's dates is decided from all of them.
+    bool wantsLook() const override { return dateColumn_ >= 0; }
+    void look(const CsvReader::Record& record) override
+    {
+        if (dateColumn_ < record.fields.size()) dates_.see(record.fields[dateColumn_]);
+    }
+
+    bool begin(ImportReport&) override
+    {
+        dateOrder_ = dates_.order();
+        return true;
+    }
 
     bool take(const CsvReader::Record& record, ImportReport& report) override
     {
@@ -176,7 +188,7 @@ public:
                 if (!v) return skip(QStringLiteral("“%1”不是有效的金额").arg(value));
                 income = expense = *v;
             } else if (target == QLatin1String("szrq")) {
-                const std::optional<CsvValues::Moment> d = CsvValues::moment(value);
+                const std::optional<CsvValues::Moment> d = CsvValues::moment(value, dateOrder_);
                 if (!d) return skip(QStringLiteral("日期“%1”无法识别").arg(value));
                 date = DbTime::toText(d->day, d->time);
             } else if (target == QLatin1String("remark")) {
@@ -207,6 +219,9 @@ private:
     QStringList columns_;
     QHash<QString, MoneyMapRow> mapped_; // the first mapped row of each source text
     int itemColumn_ = -1;
+    int dateColumn_ = -1;
+    CsvValues::DateOrderFinder dates_;
+    CsvDateOrder dateOrder_ = CsvDateOrder::YearFirst;
 };
 
 } // namespace

@@ -51,7 +51,9 @@ public:
     // The targets as name=caption: xmname, szrq, remark, money, jtcy.
     static QStringList targets();
     // A date as files give it: yyyy-M-d or yyyy/M/d with an optional time
-    // H:mm[:ss], or yyyy年M月d日. Invalid when it is none of them.
+    // H:mm[:ss], or yyyy年M月d日. Invalid when it is none of them. (An
+    // import also reads a file's dates with the year last, in the order
+    // the file writes them.)
     static QDateTime parseDate(const QString& text);
 
     // The item mapping rows of the item texts (one per data row that has

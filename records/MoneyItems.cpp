@@ -118,7 +118,7 @@ MoneyItems::SaveResult MoneyItems::save(qint64& id, int type, const QString& nam
             return SaveResult::Failed;
         id = db_.lastInsertId();
     }
-    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    ChangeNotices::announceLabels(RecordKind::AccountBook);
     return SaveResult::Saved;
 }
 

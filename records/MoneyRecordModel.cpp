@@ -1,5 +1,7 @@
 #include "records/MoneyRecordModel.h"
 
+#include <QSet>
+
 #include "core/ProgramSettings.h"
 #include "records/MoneyBook.h"
 
@@ -16,12 +18,20 @@ void MoneyRecordModel::setRows(QVector<MoneyRow> rows)
 
 void MoneyRecordModel::removeIds(const QVector<qint64>& ids)
 {
-    for (int i = int(rows_.size()) - 1; i >= 0; --i)
-        if (ids.contains(rows_[i].Id)) {
-            beginRemoveRows({}, i, i);
-            rows_.removeAt(i);
-            endRemoveRows();
+    const QSet<qint64> gone(ids.cbegin(), ids.cend());
+    // From the last row up, each run of neighbours at once.
+    for (int i = int(rows_.size()) - 1; i >= 0;) {
+        if (!gone.contains(rows_[i].Id)) {
+            --i;
+            continue;
         }
+        int first = i;
+        while (first > 0 && gone.contains(rows_[first - 1].Id)) --first;
+        beginRemoveRows({}, first, i);
+        rows_.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
 }
 
 int MoneyRecordModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }

@@ -132,12 +132,30 @@ SafeEntryEditor::SafeEntryEditor(QWidget* parent) : QDialog(parent)
     cancelButton->setAutoDefault(false);
     buttons->addWidget(saveButton);
     buttons->addWidget(cancelButton);
+    // What seals the entry, where its passwords are typed.
+    auto* noteRow = new QHBoxLayout;
+    plainNote = new QLabel(QStringLiteral("密码箱未设置问答：这条记录只用程序自带的密钥加密，拿到账户文件的人可以读出。"
+                                          "设置问答后，记录用答案加密。"),
+                           this);
+    plainNote->setObjectName(QStringLiteral("plainNote"));
+    plainNote->setWordWrap(true);
+    questionButton = new QPushButton(QStringLiteral("设置问答"), this);
+    questionButton->setObjectName(QStringLiteral("questionButton"));
+    questionButton->setAutoDefault(false);
+    noteRow->addWidget(plainNote, 1);
+    noteRow->addWidget(questionButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addLayout(noteRow);
     layout->addLayout(buttons);
     for (QPushButton* b : {keyboardButton, showPasswordButton}) b->setAutoDefault(false);
 
     connect(saveButton, &QPushButton::clicked, this, &SafeEntryEditor::save);
+    connect(questionButton, &QPushButton::clicked, this, [this] {
+        if (!onSetQuestion) return;
+        if (std::shared_ptr<const SealKey> key = onSetQuestion(this)) Key = std::move(key);
+        updatePlainNote();
+    });
     // Typed text takes part in every way out of the account and the program.
     work_ = new DialogWork(this, EditorKinds::safeEntry(), QString(), [this] { return save(); });
     work_->setCaption([] { return QStringLiteral("密码信息"); });
@@ -192,6 +210,13 @@ void SafeEntryEditor::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) reload();
+    updatePlainNote();
+}
+
+void SafeEntryEditor::updatePlainNote()
+{
+    plainNote->setVisible(!Key);
+    questionButton->setVisible(!Key && onSetQuestion);
 }
 
 void SafeEntryEditor::hideEvent(QHideEvent* event)

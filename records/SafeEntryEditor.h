@@ -2,13 +2,16 @@
 // The safe entry editor "密码信息": one entry with its labels. The opener
 // sets EntryId (-1 for a new entry) and runs it; every show reloads it.
 // A save writes the entry, its links and new label names at once; a failure
-// says so and keeps the dialog open.
+// says so and keeps the dialog open. While the safe has no question, the
+// dialog says that only the program's built-in key seals what is typed, and
+// offers to set the question (onSetQuestion) before the entry is saved.
 #include <QDialog>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -29,6 +32,9 @@ public:
     QWidget* LastEnteredField = nullptr;
     // After a save, with the first label (the safe lists its entries).
     std::function<void(const QString& firstLabel)> onSaved;
+    // Sets the safe's question over this dialog; the key of the new answer
+    // (null when none was set).
+    std::function<std::shared_ptr<const SealKey>(QWidget* parent)> onSetQuestion;
 
     QLineEdit* titleEdit;          // 主题
     QComboBox* userBox;            // 用户名
@@ -47,6 +53,8 @@ public:
     QToolButton* linkButton;
     QPushButton* saveButton;
     QPushButton* cancelButton;
+    QLabel* plainNote;             // no question: only the built-in key
+    QPushButton* questionButton;   // 设置问答
 
     // 保存: true when the entry was stored (the dialog then closes).
     bool save();
@@ -65,6 +73,8 @@ private:
     QString missingField(QWidget** field = nullptr) const;
     void clearFields();
     void pickLabels();
+    // The note on what seals the entry, shown while there is no key.
+    void updatePlainNote();
 
     DialogWork* work_;
     QVariantMap pendingDraft_; // put back once the dialog has loaded

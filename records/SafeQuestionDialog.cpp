@@ -1,4 +1,5 @@
 #include "records/SafeQuestionDialog.h"
+#include "core/TypedFields.h"
 
 #include "core/AccountState.h"
 #include "core/FollowCopies.h"
@@ -62,6 +63,9 @@ SafeQuestionDialog::SafeQuestionDialog(QWidget* parent) : QDialog(parent)
     answerEdit = new QLineEdit(questionGroup);
     answerEdit->setObjectName(QStringLiteral("Edit2"));
     answerEdit->setEchoMode(QLineEdit::Password);
+    // The question and its answer to set or to check, used at once: never kept.
+    TypedFields::markUsedAtOnce(questionEdit);
+    TypedFields::markUsedAtOnce(answerEdit);
     showAnswer = new QPushButton(QStringLiteral("显示答案"), questionGroup);
     showAnswer->setAutoDefault(false);
     grid->addWidget(enableCheck, 0, 0, 1, 3);

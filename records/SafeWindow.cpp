@@ -1,4 +1,5 @@
 #include "records/SafeWindow.h"
+#include "core/TypedFields.h"
 
 #include "core/ChangeNotices.h"
 #include "core/LongWork.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -37,6 +39,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -90,11 +93,7 @@ bool SafeWindow::openDraft(QWidget* parent, const UnsavedDraft& draft, const std
     w->showNormal();
     w->raise();
     w->activateWindow();
-    if (!w->editor_) {
-        w->editor_ = new SafeEntryEditor(w);
-        w->editor_->onSaved = [w](const QString& firstLabel) { w->showLabelEntries(firstLabel); };
-    }
-    w->editor_->restoreDraft(fields, taken);
+    w->entryEditor()->restoreDraft(fields, taken);
     w->openEditor(-1);
     return true;
 }
@@ -127,6 +126,7 @@ void SafeWindow::useKey(std::shared_ptr<SealKey> key, QWidget* parent)
     // opens, never kept from an earlier one.
     store_ = std::make_unique<SafeStore>(Db());
     store_->setKey(key_);
+    updateQuestionNote();
     if (isVisible()) refreshLabels(true);
     if (!key_ || !store_->hasUnsealed()) return;
     // Entries written before the answer sealed them (an older account, or
@@ -171,6 +171,7 @@ SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeSto
     bar->addSeparator();
     keywordEdit_ = new QLineEdit(bar);
     keywordEdit_->setObjectName(QStringLiteral("keywordEdit"));
+    TypedFields::markUsedAtOnce(keywordEdit_);
     keywordEdit_->setPlaceholderText(QStringLiteral("关键字"));
     keywordEdit_->setMaximumWidth(160);
     bar->addWidget(keywordEdit_);
@@ -211,7 +212,29 @@ SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeSto
     split->addWidget(entryList);
     split->setSizes({149, 700});
     split->setStretchFactor(1, 1);
-    setCentralWidget(split);
+    // What protects the entries, while only the built-in key does.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    questionNote_ = new QWidget(central);
+    questionNote_->setObjectName(QStringLiteral("questionNote"));
+    auto* noteRow = new QHBoxLayout(questionNote_);
+    noteRow->setContentsMargins(6, 4, 6, 4);
+    auto* noteText = new QLabel(QStringLiteral("密码箱未设置问答：记录只用程序自带的密钥加密，拿到账户文件的人可以读出。"
+                                               "设置问答后，记录用答案加密。"),
+                                questionNote_);
+    noteText->setObjectName(QStringLiteral("questionNoteText"));
+    noteText->setWordWrap(true);
+    auto* noteButton = new QPushButton(QStringLiteral("设置问答"), questionNote_);
+    noteButton->setObjectName(QStringLiteral("questionNoteButton"));
+    noteButton->setAutoDefault(false);
+    connect(noteButton, &QPushButton::clicked, this, &SafeWindow::setQuestion);
+    noteRow->addWidget(noteText, 1);
+    noteRow->addWidget(noteButton);
+    column->addWidget(questionNote_);
+    column->addWidget(split, 1);
+    setCentralWidget(central);
 
     entryMenu_ = new QMenu(this);
     entryMenu_->setObjectName(QStringLiteral("entryMenu"));
@@ -266,7 +289,10 @@ void SafeWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) refreshLabels(true);
+    updateQuestionNote();
 }
+
+void SafeWindow::updateQuestionNote() { questionNote_->setVisible(!key_); }
 
 void SafeWindow::hideEvent(QHideEvent* event)
 {
@@ -417,12 +443,23 @@ int SafeWindow::selectedRow() const
 
 // ---------------------------------------------------------------- commands
 
-void SafeWindow::openEditor(qint64 id)
+SafeEntryEditor* SafeWindow::entryEditor()
 {
     if (!editor_) {
         editor_ = new SafeEntryEditor(this);
         editor_->onSaved = [this](const QString& firstLabel) { showLabelEntries(firstLabel); };
+        // The entry being typed is sealed with the new answer.
+        editor_->onSetQuestion = [this](QWidget* over) {
+            setQuestionOver(over);
+            return std::shared_ptr<const SealKey>(key_);
+        };
     }
+    return editor_;
+}
+
+void SafeWindow::openEditor(qint64 id)
+{
+    entryEditor();
     editor_->EntryId = id;
     editor_->Key = key_;
     editor_->exec();
@@ -480,15 +517,21 @@ void SafeWindow::openAddress()
 
 void SafeWindow::setQuestion()
 {
-    std::shared_ptr<SealKey> made;
-    const bool changed = SafeQuestionDialog::setQuestion(this, *store_, &made);
+    setQuestionOver(this);
     regainFront();
-    if (!changed) return;
+}
+
+bool SafeWindow::setQuestionOver(QWidget* parent)
+{
+    std::shared_ptr<SealKey> made;
+    if (!SafeQuestionDialog::setQuestion(parent, *store_, &made)) return false;
     // Every entry was written anew under the new answer (or none).
     if (key_) key_->wipe();
     key_ = std::move(made);
     store_->setKey(key_);
+    updateQuestionNote();
     refreshLabels(true);
+    return true;
 }
 
 void SafeWindow::manageLabels()

@@ -1,7 +1,10 @@
 #pragma once
 // The password safe window "密码保险箱": labels on the left with their
 // entry counts, the entries of the chosen label (or of a search) on the
-// right, a toolbar, a status line and the entry menu. One instance; closing
+// right, a toolbar, a status line and the entry menu. While no question is
+// set, a line above the lists says that only the program's built-in key
+// seals the entries, with 设置问答 beside it (the entry dialog says the same
+// where passwords are typed). One instance; closing
 // hides it, and hiding empties its lists and wipes the key of the answer,
 // so no deciphered password and no key stays in memory while the window is
 // away.
@@ -76,6 +79,7 @@ public:
     QToolButton* showAllButton_ = nullptr;
     QMenu* entryMenu_ = nullptr;
     SafeEntryEditor* editor_ = nullptr;
+    QWidget* questionNote_ = nullptr;     // no question: only the built-in key
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -91,7 +95,12 @@ private:
     void fillEntries(const QList<struct SafeListRow>& rows);
     int selectedRow() const;
     void openEditor(qint64 id);
+    // The entry dialog, made when missing.
+    SafeEntryEditor* entryEditor();
     void regainFront();
+    // Sets the question over parent; true when it changed.
+    bool setQuestionOver(QWidget* parent);
+    void updateQuestionNote();
     // Takes the key of the answer just given; entries still in the text
     // cipher are sealed with it now.
     void useKey(std::shared_ptr<SealKey> key, QWidget* parent);

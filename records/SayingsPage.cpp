@@ -1,5 +1,6 @@
 #include "records/SayingsPage.h"
 
+#include "core/SelectionWork.h"
 #include "core/ReadInTurns.h"
 #include "core/MainWindowCommands.h"
 #include "core/DataModule.h"
@@ -14,6 +15,7 @@
 #include "records/SayingsStore.h"
 #include "records/SayingsTreeModel.h"
 
+#include <QHash>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFontDialog>
@@ -591,14 +593,21 @@ void SayingsPage::deleteSelectedRows(bool fromToolbar)
     const QString q = fromToolbar ? QStringLiteral("确定删除选择的 %1项 数据以及与之有关的所有数据吗？").arg(rows.size())
                                   : QStringLiteral("确定删除选择的数据以及与之有关的所有数据吗？");
     if (!MsgBox::ask(this, q)) return;
-    QList<qint64> keys;
-    for (const QModelIndex& r : rows) keys << r.data(SayingsListModel::KeyRole).toLongLong();
-    for (qint64 k : std::as_const(keys)) {
-        for (const auto& c : group->children) {
-            if (c->key != k) continue;
-            deleteTreeNode(c.get(), false);
-            break;
-        }
+    QHash<qint64, SayingsNode*> children;
+    for (const auto& c : group->children) children.insert(c->key, c.get());
+    QList<SayingsNode*> nodes;
+    for (const QModelIndex& r : rows)
+        if (SayingsNode* n = children.value(r.data(SayingsListModel::KeyRole).toLongLong()); n && !n->root) nodes << n;
+    // One transaction, under a progress with 取消 for many; the tree
+    // follows once it is done.
+    const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(nodes.size()), [this, &nodes](int i) {
+        QList<qint64> keys;
+        collectSayingsKeys(nodes[i], keys);
+        return store_->deleteRows(nodes[i]->kind, keys);
+    });
+    if (done == SelectionWorkResult::Done) {
+        Modified = false;
+        for (SayingsNode* n : std::as_const(nodes)) treeModel_->removeNode(n);
     }
     fillList(group);
 }

@@ -129,3 +129,11 @@ create index if not exists ix_tasklinkplace_placename on tasklinkplace (placenam
 create index if not exists ix_mytask_gzhj on mytask (gzhj) where gzhj<>'';
 create index if not exists ix_mytask_sytime on mytask (sytime) where sytime<>'';
 create index if not exists ix_mytask_xqjl on mytask (xqjl) where xqjl<>'';
+-- A delete of many records finds each one's rows below it and its links
+-- by these (a memo's sub-memos and labels, a contact's goal links), not by
+-- a walk of the whole table per record.
+create index if not exists ix_newnote_parent on newnote (nodeparentkey);
+create index if not exists ix_newnoteplaces_id on newnoteplaces (id);
+create index if not exists ix_taruser_uid on taruser (uid);
+create index if not exists ix_mz_mrmy_keyid on mz_mrmy (keyid);
+create index if not exists ix_quillmarchinfo_keyid on quillmarchinfo (keyid);

@@ -156,11 +156,15 @@ create table mz_mrmy (keyid integer, nodetitle text, nodelevel integer, nodepare
 create table quillmarchinfo (keyid integer, nodetitle text, nodelevel integer, nodeparentkey integer,
   nodetype varchar(1), nodeindex integer, createdate text, updatedate text, msgfiles blob, imgfiles blob);
 
--- What the last sync pass saw of each record it exchanged with the item
--- store (the vdir folder): a row's UID and file, both sides' times, and
--- what the row held of the values the pass compares it by (rowheld).
+-- What the last sync pass saw of each record it exchanged with a
+-- collection of the item store (the vdir folder), per collection (folder:
+-- the mark the collection keeps; '' for the UIDs the iCalendar export gave
+-- out): a row's UID and file, both sides' times, what the row held of the
+-- values the pass compares it by (rowheld) and the values both sides held
+-- when they last agreed (agreed).
 create table syncstate (kind varchar(20), recid integer, uid varchar(255), filename varchar(255), itemtime text,
-  filestamp varchar(60), rowtime text, rowheld text, unique (kind, recid));
+  filestamp varchar(60), rowtime text, rowheld text, folder varchar(255) not null default '', agreed text,
+  unique (kind, folder, recid));
 
 -- Seed rows.
 

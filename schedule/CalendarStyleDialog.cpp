@@ -2,6 +2,7 @@
 
 #include "core/FileRoutines.h"
 #include "core/DataModule.h"
+#include "core/DialogWork.h"
 #include "platform/MsgBox.h"
 #include "schedule/CalendarTypeStore.h"
 
@@ -78,6 +79,17 @@ CalendarStyleDialog::CalendarStyleDialog(QWidget* parent) : QDialog(parent)
     cancelButton->setObjectName(QStringLiteral("BitBtn2"));
     connect(okButton, &QPushButton::clicked, this, &CalendarStyleDialog::save);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // A name typed takes part in every way out: stored as 确定 stores it
+    // where it can be, else asked about or kept for the next start.
+    work_
+        = new DialogWork(this, QStringLiteral("calendarstyle"), QStringLiteral("日历样式"), [this] { return save(); });
+    work_->setSavable([this] {
+        const QString name = nameEdit->text().trimmed();
+        bool ok = false;
+        const int id = styleId_.trimmed().toInt(&ok);
+        return !name.isEmpty()
+            && CalendarTypeStore(Db()).checkName(name, ok && id > 0 ? id : 0) != CalendarTypeStore::NameCheck::Taken;
+    });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("名称："), nameEdit);
@@ -127,14 +139,19 @@ void CalendarStyleDialog::showEvent(QShowEvent* event)
     iconChanged_ = false;
     bool ok = false;
     const int id = styleId_.trimmed().toInt(&ok);
-    if (!ok || id <= 0) return;
-    if (const std::optional<CalendarTypeRow> t = CalendarTypeStore(Db()).find(id)) {
-        nameEdit->setText(t->name);
-        setColor(t->color);
-        iconPath_ = CalendarTypeStore::ownIconPath(t->iconFile);
-        if (!iconPath_.isEmpty() && QFileInfo(iconPath_).isFile()) showPicture(iconPath_);
-        else iconLabel->clear();
+    if (ok && id > 0) {
+        if (const std::optional<CalendarTypeRow> t = CalendarTypeStore(Db()).find(id)) {
+            nameEdit->setText(t->name);
+            setColor(t->color);
+            iconPath_ = CalendarTypeStore::ownIconPath(t->iconFile);
+            if (!iconPath_.isEmpty() && QFileInfo(iconPath_).isFile())
+                showPicture(iconPath_);
+            else
+                iconLabel->clear();
+        }
     }
+    // The type as loaded is where typing starts from.
+    work_->markClean();
 }
 
 bool CalendarStyleDialog::eventFilter(QObject* watched, QEvent* event)
@@ -174,13 +191,13 @@ void CalendarStyleDialog::pickPicture()
     iconChanged_ = true;
 }
 
-void CalendarStyleDialog::save()
+bool CalendarStyleDialog::save()
 {
     const QString name = nameEdit->text().trimmed();
     if (name.isEmpty()) {
         MsgBox::warn(this, QStringLiteral("请输入日历名称！"));
         nameEdit->setFocus();
-        return;
+        return false;
     }
     bool ok = false;
     const int id = styleId_.trimmed().toInt(&ok);
@@ -192,7 +209,7 @@ void CalendarStyleDialog::save()
                                  : QStringLiteral("新建日历名称“") + name + QStringLiteral("已经存在,请重新输入！");
         MsgBox::warn(this, text);
         nameEdit->setFocus();
-        return;
+        return false;
     }
 
     bool saved = false;
@@ -220,7 +237,8 @@ void CalendarStyleDialog::save()
     Q_EMIT saveAttempted();
     if (!saved) {
         MsgBox::warn(this, QStringLiteral("保存失败！"));
-        return;
+        return false;
     }
     accept();
+    return true;
 }

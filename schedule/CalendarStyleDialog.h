@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class DialogWork;
 
 class CalendarStyleDialog : public QDialog {
     Q_OBJECT
@@ -27,8 +28,8 @@ public:
 
     void pickColor();    // a click on the colour box
     void pickPicture();  // a click on the picture
-    // 确定: checks and stores the type; closes on success.
-    void save();
+    // 确定: checks and stores the type; closes on success (true).
+    bool save();
 
     QLineEdit* nameEdit;       // 名称
     QLineEdit* colorEdit;      // 颜色 (its background is the colour)
@@ -51,6 +52,7 @@ protected:
 private:
     void showPicture(const QString& path);
 
+    DialogWork* work_;
     QString styleId_;
     QString iconPath_;
     bool iconChanged_ = false;

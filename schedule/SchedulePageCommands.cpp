@@ -6,6 +6,7 @@
 #include "schedule/SchedulePageParts.h"
 
 #include "contacts/Contacts.h"
+#include "core/SelectionWork.h"
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
@@ -693,18 +694,23 @@ void SchedulePage::tableDelete()
     }
     if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
     ScheduleCommandStore store(Db());
+    // A row listed under two headings is deleted once.
     QSet<qint64> gone;
-    ++ownWrites_;
-    for (const ScheduleEntry& r : rows) {
-        if (gone.contains(r.Id)) continue; // a row listed under two headings
-        if (!store.deleteOccurrence(r.Id, r.GroupId)) {
-            --ownWrites_;
-            reviewPanel()->removeRows(gone);
-            return reportFailure(QStringLiteral("删除失败"), store.error());
+    QVector<ScheduleEntry> each;
+    for (const ScheduleEntry& r : rows)
+        if (!gone.contains(r.Id)) {
+            gone.insert(r.Id);
+            each.append(r);
         }
-        gone.insert(r.Id);
-    }
+    // One transaction and one batch of notices, under a progress with 取消
+    // for many.
+    ++ownWrites_;
+    const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(each.size()), [&store, &each](int i) {
+        return store.deleteOccurrence(each[i].Id, each[i].GroupId);
+    });
     --ownWrites_;
+    if (done == SelectionWorkResult::Failed) return reportFailure(QStringLiteral("删除失败"), store.error());
+    if (done != SelectionWorkResult::Done) return;
     reviewPanel()->removeRows(gone);
     scheduleReload();
 }

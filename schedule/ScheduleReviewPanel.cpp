@@ -79,17 +79,19 @@ ScheduleReviewPanel::ScheduleReviewPanel(PlannerImageList* images, QWidget* pare
 {
     setObjectName(QStringLiteral("gridPanel"));
     buildUi();
-    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64, ChangeKind) {
-        if (ownWrite_ || !lastCriteria_ || refreshPending_) return;
-        if (kind != RecordKind::ScheduleOccurrence && kind != RecordKind::ScheduleItem &&
-            kind != RecordKind::CalendarType && kind != RecordKind::Label && kind != RecordKind::Contact)
-            return;
-        refreshPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            refreshPending_ = false;
-            refreshFound();
-        });
-    });
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
+            [this](RecordKind kind, qint64 id, ChangeKind) {
+                if (ownWrite_ || !lastCriteria_ || refreshPending_) return;
+                if (kind == RecordKind::Label && ChangeNotices::labelsOf(id) != RecordKind::ScheduleItem) return;
+                if (kind != RecordKind::ScheduleOccurrence && kind != RecordKind::ScheduleItem
+                    && kind != RecordKind::CalendarType && kind != RecordKind::Label && kind != RecordKind::Contact)
+                    return;
+                refreshPending_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    refreshPending_ = false;
+                    refreshFound();
+                });
+            });
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
         saveNotes();
         lastCriteria_.reset();

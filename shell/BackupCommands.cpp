@@ -5,6 +5,7 @@
 #include "core/Backup.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
+#include "core/SaveFailureCause.h"
 #include "core/DataModule.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -87,7 +88,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     if (!copied) {
         if (work.cancelled()) return false;
         qWarning().noquote() << "manual backup failed:" << why;
-        MsgBox::warn(parent, QStringLiteral("备份失败!"));
+        MsgBox::warn(parent, BackupFailedText(WriteFailureCause(why, target)));
         return false;
     }
     const QFileInfo made(target);
@@ -117,6 +118,7 @@ bool CompactAccountCommand(QWidget* parent)
     if (result == AccountRebuild::Result::Busy)
         MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样：账户文件正被占用。请稍后再试。"));
     else
-        MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
+        MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样（%1）。请检查磁盘空间后再试。")
+                                 .arg(FileWriteFailureCause(Account().CurrentDbFile)));
     return false;
 }

@@ -1,4 +1,5 @@
 #include "shell/DocumentsPasswordDialog.h"
+#include "core/TypedFields.h"
 
 #include "core/InstallSettings.h"
 
@@ -19,6 +20,9 @@ DocumentsPasswordDialog::DocumentsPasswordDialog(QWidget* parent) : QDialog(pare
     newPasswordEdit->setEchoMode(QLineEdit::Password);
     confirmEdit = new QLineEdit(this);
     confirmEdit->setObjectName(QStringLiteral("Edit2"));
+    // A password to set, used at once: never kept.
+    TypedFields::markUsedAtOnce(newPasswordEdit);
+    TypedFields::markUsedAtOnce(confirmEdit);
     confirmEdit->setEchoMode(QLineEdit::Password);
     auto* grid = new QGridLayout;
     auto* l1 = new QLabel(QStringLiteral("新密码："), this);

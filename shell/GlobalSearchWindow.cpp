@@ -1,4 +1,5 @@
 #include "shell/GlobalSearchWindow.h"
+#include "core/TypedFields.h"
 
 #include "core/ChangeNotices.h"
 
@@ -62,6 +63,7 @@ GlobalSearchWindow::GlobalSearchWindow(QWidget* parent) : QWidget(parent, Qt::Wi
     auto* keywordLabel = new QLabel(QStringLiteral("关键字"), this);
     searchEdit = new QLineEdit(this);
     searchEdit->setObjectName(QStringLiteral("Edit1"));
+    TypedFields::markUsedAtOnce(searchEdit);
     keywordLabel->setBuddy(searchEdit);
     searchButton = new QPushButton(QStringLiteral("搜索"), this);
     searchButton->setObjectName(QStringLiteral("Button1"));

@@ -2,6 +2,7 @@
 
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
+#include "core/AccountFollowResume.h"
 #include "core/DocumentsFollowResume.h"
 #include "core/BackgroundBackup.h"
 #include "core/InstanceGuard.h"
@@ -14,6 +15,7 @@
 #include "core/SettingsEvents.h"
 #include "core/SharedServices.h"
 #include "core/UnsavedDrafts.h"
+#include "core/WindowTexts.h"
 #include "documents/Documents.h"
 #include "exchange/VcardImportDialog.h"
 #include "exchange/CsvImportWizard.h"
@@ -312,6 +314,7 @@ void installFollowResumes()
 {
     PendingFollow::setResume(PendingFollow::kSafe, SafeFollowResume());
     PendingFollow::setResume(PendingFollow::kDocuments, DocumentsFollowResume());
+    PendingFollow::setResume(PendingFollow::kAccount, AccountFollowResume());
 }
 
 // The kinds of editor, each with the way a new one opens: kept text goes
@@ -335,6 +338,14 @@ void installEditorKinds()
 
     UnsavedDrafts::setOpener(EditorKinds::safeEntry(), &Records::OpenSafeEntryDraft);
     UnsavedDrafts::setOpener(EditorKinds::document(), &Documents::OpenDocumentDraft);
+    // Windows of which the program has one (or one on something of its own)
+    // take their drafts back themselves; the sweeps over the windows cover them.
+    UnsavedDrafts::setOpener(EditorKinds::templateManager(), &Documents::OpenTemplateDraft);
+    UnsavedDrafts::setOpener(EditorKinds::processing(), &Gtd::OpenProcessingDraft);
+    UnsavedDrafts::setOpener(EditorKinds::stopwatch(), &Tasks::OpenStopwatchDraft);
+    // Every window's typed text is watched, so the ways out settle the
+    // windows that hold some whether or not they registered.
+    WindowTexts::watch();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include "documents/WebViewWindow.h"
+#include "core/WindowTexts.h"
 #include "core/AccountState.h"
 #include "core/BackgroundBackup.h"
 #include "core/ChangeNotices.h"
@@ -103,6 +105,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("墨舟"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    // The documents page's preview is a web view: the window is made for
+    // one from the start, so it never has to be made anew when one joins.
+    Documents::PrepareWindowForWebViews(this);
+    // The pages that hold records take part in the ways out themselves; the
+    // window's own fields look things up.
+    WindowTexts::leaveToParts(this);
     formCreate();
 }
 

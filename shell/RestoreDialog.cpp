@@ -6,6 +6,7 @@
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
 #include "gtd/Gtd.h"
+#include "platform/AppDir.h"
 #include "platform/ChosenRow.h"
 #include "platform/MsgBox.h"
 #include "shell/BackupCommands.h"
@@ -18,6 +19,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardItemModel>
 #include <algorithm>
 #include <QVBoxLayout>
@@ -51,6 +53,8 @@ QString markOf(const QFileInfo& fi)
 
 const QString kOpenAlready = QStringLiteral("该帐户数据已经打开!");
 const QString kNotAnAccount = QStringLiteral("无法打开该帐户!");
+// The full path of an entry's copy.
+constexpr int kPathRole = Qt::UserRole + 1;
 
 // The program's account hooks during a restore, except that the collector
 // comes back only when one was shown before: a restore reopens the same
@@ -145,6 +149,16 @@ void RestoreDialog::fillList()
     QHash<QString, Owner> owners;
     for (const QFileInfo& fi : std::as_const(files))
         owners.insert(fi.absoluteFilePath(), ownerOf(fi.fileName(), markOf(fi), accountMark));
+    // The copies of this account that 备份数据库 made where it proposes them.
+    QSet<QString> manual;
+    for (const QFileInfo& fi : QDir(AppDir()).entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name)) {
+        if (fi.suffix() != QLatin1String("lmz") || AccountService::samePath(fi.absoluteFilePath(), Account().CurrentDbFile))
+            continue;
+        if (ownerOf(fi.fileName(), markOf(fi), accountMark) != Owner::Mine) continue;
+        files << fi;
+        owners.insert(fi.absoluteFilePath(), Owner::Mine);
+        manual.insert(fi.absoluteFilePath());
+    }
     auto mine = [&owners](const QFileInfo& fi) { return owners.value(fi.absoluteFilePath()) == Owner::Mine; };
     std::stable_sort(files.begin(), files.end(), [&mine](const QFileInfo& a, const QFileInfo& b) {
         if (mine(a) != mine(b)) return mine(a);
@@ -160,8 +174,10 @@ void RestoreDialog::fillList()
             text += other.isEmpty() ? QStringLiteral("    （不是当前账户的备份）")
                                     : QStringLiteral("    （账户“%1”）").arg(QFileInfo(other).completeBaseName());
         }
+        if (manual.contains(fi.absoluteFilePath())) text += QStringLiteral("    （备份数据库所作，在数据文件夹中）");
         auto* item = new QStandardItem(text);
         item->setData(fi.completeBaseName(), Qt::UserRole);
+        item->setData(fi.absoluteFilePath(), kPathRole);
         item->setEditable(false);
         model_->appendRow(item);
     }
@@ -203,7 +219,7 @@ void RestoreDialog::btnRestoreClick()
 {
     const QModelIndex current = backupList->currentIndex();
     if (!current.isValid() || !backupList->selectionModel()->isSelected(current)) return;
-    const QString path = Backup::defaultBackupDir() + current.data(Qt::UserRole).toString() + QStringLiteral(".lmz");
+    const QString path = current.data(kPathRole).toString();
     if (AccountService::samePath(path, Account().CurrentDbFile)) {
         MsgBox::warn(this, kOpenAlready);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The restore dialog "恢复账户数据": the copies in the default backup folder,
-// 恢复 for the selected one, 恢复其它备份 for any file, 取消.
+// and those of the open account that 备份数据库 made where it proposes them
+// (the data folder), 恢复 for the selected one, 恢复其它备份 for any file, 取消.
 #include "core/AccountKey.h"
 
 #include <QDialog>

@@ -8,9 +8,11 @@
 #include "core/DocPassword.h"
 #include "core/FollowCopies.h"
 #include "core/PendingFollow.h"
+#include "core/SaveFailureCause.h"
 #include "core/SealKey.h"
 #include "core/InstallSettings.h"
 #include "core/DataModule.h"
+#include "core/DialogWork.h"
 #include "schedule/Schedule.h"
 #include "platform/AppDir.h"
 #include "platform/Autostart.h"
@@ -30,6 +32,8 @@
 #include "core/NewPasswordDialog.h"
 
 #include <QButtonGroup>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -220,6 +224,13 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
     });
     connect(btApply, &QPushButton::clicked, this, [this] { applySettings(); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A value typed and not yet stored takes part in every way out: stored as
+    // 确定 stores it, asked about, or kept for the next start.
+    new DialogWork(this, QStringLiteral("settings"), QStringLiteral("设置"), [this] {
+        if (!applySettings()) return false;
+        accept();
+        return true;
+    });
 
     auto* body = new QHBoxLayout;
     body->addWidget(pageTree);
@@ -316,7 +327,9 @@ QWidget* SettingsDialog::buildGeneralPage()
     edSubjectLength = new QLineEdit(page);
     edSubjectLength->setObjectName(QStringLiteral("edSubjectLength"));
     edSubjectLength->setMaximumWidth(60);
-
+    // A number of characters: only digits are typed.
+    edSubjectLength->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), edSubjectLength));
 
     auto* layout = new QVBoxLayout(page);
     for (QCheckBox* c : {cbAutoStart, cbAutoStartMinimized, cbRemindAfterPassword, cbShowCollector, cbShowStatusInfo,
@@ -988,7 +1001,7 @@ void SettingsDialog::changeDocPassword()
     }
     std::shared_ptr<const SealKey> replaced;
     if (!ChangeDocPassword(password, &replaced)) {
-        MsgBox::warn(this, QStringLiteral("密码保存失败！"));
+        MsgBox::warn(this, PasswordSaveFailedText(SaveFailureCause()));
         return;
     }
     // The account's copies seal their protected documents with it too.

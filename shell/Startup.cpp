@@ -11,6 +11,7 @@
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
+#include "platform/StallLog.h"
 #include "platform/IniFile.h"
 #include "platform/InstallJournal.h"
 #include "platform/MsgBox.h"
@@ -94,6 +95,7 @@ int RunQuillmarch(int argc, char** argv)
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();
+    StallLog::startFromEnvironment();
     if (!sandboxOff.isEmpty()) qInfo().noquote() << WebSandbox::logLine(sandboxOff);
     // An update cut off while it put files in place is finished (or taken
     // back) before anything of the program is used.
@@ -107,6 +109,7 @@ int RunQuillmarch(int argc, char** argv)
             installNote.clear();
         }
     }
+    if (TerminateRequested()) return 0;
     // Working folders that copies which ended abnormally left behind.
     SweepWorkingFolders();
     // Settings an earlier version wrote readable by others become the user's alone.
@@ -120,7 +123,7 @@ int RunQuillmarch(int argc, char** argv)
     }
     InstanceGuard guard;
     int guardExit = 0;
-    if (!several && !PassInstanceGuard(guard, guardExit)) return guardExit;
+    if (!several && !PassInstanceGuard(guard, guardExit)) return TerminateRequested() ? 0 : guardExit;
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 

@@ -3,6 +3,7 @@
 #include "shell/MainWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 
 namespace {
 int g_terminateFds[2] = {-1, -1};
+bool g_terminateRequested = false;
 
 void onTerminateSignal(int)
 {
@@ -18,6 +20,8 @@ void onTerminateSignal(int)
 }
 } // namespace
 
+bool TerminateRequested() { return g_terminateRequested; }
+
 void InstallTerminateHandler(QObject* owner)
 {
     if (g_terminateFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_terminateFds) != 0) return;
@@ -25,8 +29,15 @@ void InstallTerminateHandler(QObject* owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char c;
         (void)!::read(g_terminateFds[1], &c, 1);
-        if (MainWindow* m = MainWindow::instance()) m->endSession();
-        else QApplication::quit();
+        if (MainWindow* m = MainWindow::instance()) {
+            m->endSession();
+            return;
+        }
+        // A box of the start waits: it closes, and the start ends after it.
+        g_terminateRequested = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+        QCoreApplication::exit(0);
     });
     struct sigaction sa {};
     sa.sa_handler = onTerminateSignal;

@@ -3,6 +3,12 @@
 #include "tasks/Tasks.h"
 
 #include "core/AccountState.h"
+#include "core/DataModule.h"
+#include "core/EditorKinds.h"
+#include "core/SaveFailure.h"
+#include "core/TypedFields.h"
+#include "core/UnsavedDrafts.h"
+#include "platform/MsgBox.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
@@ -16,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +33,23 @@ QPointer<StopwatchWindow> g_stopwatch;
 qint64 stopwatchMs(const QDateTime& from, const QDateTime& to) { return qAbs(from.msecsTo(to)); }
 
 QString twoDigitTimePart(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+// A kept timing's start, end and state, under keys no field has.
+const QString& stopwatchDraftStartKey()
+{
+    static const QString k = QStringLiteral("startMoment");
+    return k;
+}
+const QString& stopwatchDraftEndKey()
+{
+    static const QString k = QStringLiteral("endMoment");
+    return k;
+}
+const QString& stopwatchDraftRunningKey()
+{
+    static const QString k = QStringLiteral("running");
+    return k;
+}
 } // namespace
 
 StopwatchWindow* StopwatchWindow::shared() { return g_stopwatch; }
@@ -213,4 +237,129 @@ void StopwatchWindow::saveAsSchedule()
     NewScheduleItemWith(presets);
 }
 
+void StopwatchWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    EditorRegistry::add(this);
+}
+
+bool StopwatchWindow::running() const
+{
+    return StartMoment.isValid() && startPauseButton->text() == QStringLiteral("暂停");
+}
+
+QDateTime StopwatchWindow::endMoment() const
+{
+    const QTime end = QTime::fromString(endTimeEdit->text().trimmed(), QStringLiteral("HH:mm:ss"));
+    if (running() || !end.isValid() || !StartMoment.isValid()) return Clock::now();
+    QDateTime moment(StartMoment.date(), end);
+    // 结束 after midnight.
+    if (moment < StartMoment) moment = moment.addDays(1);
+    return moment;
+}
+
+bool StopwatchWindow::isModified() const
+{
+    const QString subject = subjectEdit->text().trimmed();
+    if (subject.isEmpty() && !StartMoment.isValid()) return false;
+    return subject != settledSubject_ || StartMoment != settledStart_;
+}
+
+bool StopwatchWindow::savableAsItStands() const
+{
+    return StartMoment.isValid() && !subjectEdit->text().trimmed().isEmpty();
+}
+
+bool StopwatchWindow::saveRecord()
+{
+    if (!Account().AccountOpen) return false;
+    const QString subject = subjectEdit->text().trimmed();
+    if (!StartMoment.isValid() || subject.isEmpty()) {
+        MsgBox::warn(this,
+                     subject.isEmpty() ? QStringLiteral("请输入主题！")
+                                       : QStringLiteral("计时还没有开始，不能存为日程。"));
+        subjectEdit->setFocus();
+        return false;
+    }
+    ScheduleSeriesValues values;
+    values.subject = subject;
+    values.start = StartMoment;
+    values.end = std::max(endMoment(), StartMoment);
+    values.changed = Clock::now();
+    QString error;
+    if (SaveScheduleSeries(Db(), 0, 0, values, nullptr, &error) <= 0) {
+        MsgBox::warn(
+            this, SaveFailureMessage(error.isEmpty() ? Db().lastError() : error, QStringLiteral("计时未能存为日程")));
+        return false;
+    }
+    RefreshScheduleViews();
+    settledSubject_ = subject;
+    settledStart_ = StartMoment;
+    return true;
+}
+
+QString StopwatchWindow::editorCaption() const
+{
+    const QString subject = subjectEdit->text().trimmed();
+    return subject.isEmpty() ? windowTitle() : subject;
+}
+
+QString StopwatchWindow::editorKind() const { return EditorKinds::stopwatch(); }
+
+QString StopwatchWindow::saveQuestion() const
+{
+    return QStringLiteral("是否将计时存为日程：") + editorCaption() + QStringLiteral("?");
+}
+
+bool StopwatchWindow::keepDraft()
+{
+    QVariantMap fields = TypedFields::collect(this);
+    if (StartMoment.isValid()) {
+        fields.insert(stopwatchDraftStartKey(), StartMoment.toString(Qt::ISODate));
+        if (!running()) fields.insert(stopwatchDraftEndKey(), endMoment().toString(Qt::ISODate));
+        fields.insert(stopwatchDraftRunningKey(), running());
+    }
+    return UnsavedDrafts::keep(editorKind(), editorCaption(), fields, TypedFields::secretKeys(this));
+}
+
+void StopwatchWindow::takeDraft(const QVariantMap& fields)
+{
+    RecordEditor::takeDraft(fields);
+    const QDateTime start = QDateTime::fromString(fields.value(stopwatchDraftStartKey()).toString(), Qt::ISODate);
+    if (!start.isValid()) return;
+    // The kept timing as it was: going on from its start, or ended.
+    resetButtonClicked();
+    StartMoment = start;
+    startTimeEdit->setText(StartMoment.toString(QStringLiteral("HH:mm:ss")));
+    if (fields.value(stopwatchDraftRunningKey()).toBool()) {
+        setDisplayColours(Qt::green, Qt::yellow);
+        startPauseButton->setText(QStringLiteral("暂停"));
+        displayTimer->start();
+        updateDisplay();
+        return;
+    }
+    const QDateTime end = QDateTime::fromString(fields.value(stopwatchDraftEndKey()).toString(), Qt::ISODate);
+    if (end.isValid()) {
+        endTimeEdit->setText(end.toString(QStringLiteral("HH:mm:ss")));
+        display->setText(hmsh(stopwatchMs(StartMoment, end)));
+    }
+}
+
+void StopwatchWindow::discardWork()
+{
+    settledSubject_ = subjectEdit->text().trimmed();
+    settledStart_ = StartMoment;
+}
+
 void Tasks::ShowStopwatch() { StopwatchWindow::showShared(); }
+
+bool Tasks::OpenStopwatchDraft(QWidget*, const UnsavedDraft& draft, const std::function<void()>& taken)
+{
+    QVariantMap fields;
+    if (!UnsavedDrafts::fieldsOf(draft, nullptr, fields)) return false;
+    StopwatchWindow* w = StopwatchWindow::showShared();
+    if (w->isModified()) return false;
+    w->takeDraft(fields);
+    taken();
+    return true;
+}

@@ -435,11 +435,10 @@ void TaskListPages::deleteRows(QAbstractItemView* list, bool firstOnly)
     if (ids.isEmpty()) return;
     if (firstOnly) ids.resize(1);
     if (!MsgBox::ask(view_, QStringLiteral("确定删除选择的任务数据以及与之有关的所有数据吗？"))) return;
-    for (int id : std::as_const(ids)) {
-        // A row whose task is not in the tree (or already went with a
-        // deleted parent) stays where it is.
-        if (view_->findTaskNode(id)) view_->deleteTaskNode(id);
-    }
+    // A row whose task is not in the tree stays where it is; the rest go
+    // as one work.
+    ids.removeIf([this](int id) { return !view_->findTaskNode(id); });
+    view_->deleteTaskNodes(ids);
     if (list->selectionModel()) list->selectionModel()->clearSelection();
     todo_->rebuild();
 }

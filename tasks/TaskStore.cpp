@@ -623,16 +623,23 @@ bool TaskStore::deleteTasks(const QVector<int>& ids)
             if (!deleteOne(id, freedCopies)) return false;
             ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Deleted);
         }
+        // The copies freed go once the delete sticks (a larger work around
+        // it may still be cancelled).
+        const QString folder = Account().AttachDir;
+        if (!folder.isEmpty() && !freedCopies.isEmpty())
+            db_.runAfterCommit([db = &db_, folder, freedCopies] {
+                for (const QString& name : freedCopies) {
+                    SqlQuery q(db);
+                    const bool stillNamed
+                        = RunSql(q,
+                                 QStringLiteral(
+                                     "select id from doc where filesize='0' and substr(filename, -length(?))=?"),
+                                 {name, name})
+                        && !q.eof();
+                    if (!stillNamed) QFile::remove(QDir::cleanPath(folder + QLatin1Char('/') + name));
+                }
+            });
         if (!t.commit()) return false;
-    }
-    const QString folder = Account().AttachDir;
-    if (folder.isEmpty()) return true;
-    for (const QString& name : std::as_const(freedCopies)) {
-        SqlQuery q(&db_);
-        const bool stillNamed = RunSql(q,
-            QStringLiteral("select id from doc where filesize='0' and substr(filename, -length(?))=?"), {name, name}) &&
-            !q.eof();
-        if (!stillNamed) QFile::remove(QDir::cleanPath(folder + QLatin1Char('/') + name));
     }
     return true;
 }

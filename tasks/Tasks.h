@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+struct UnsavedDraft;
+
 class Database;
 class ModuleView;
 class QAbstractItemView;
@@ -66,6 +68,10 @@ void ToggleShowCompletedTasks();
 void PressNewSubtask();
 // 工具 › 计时器: the stopwatch window, created when there is none.
 void ShowStopwatch();
+// A kept timing (EditorKinds::stopwatch()) back in the stopwatch, its clock
+// going on from the kept start; one that holds a timing of its own does not
+// take it. True when it took it (taken() follows at once).
+bool OpenStopwatchDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken);
 // Switches the tracking of subtasks by the check boxes ([TASK] autocheck).
 void SetAutoCheckSubtasks(bool on);
 

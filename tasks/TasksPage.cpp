@@ -5,6 +5,7 @@
 #include "tasks/TaskScheduleCommand.h"
 
 #include "core/ChangeNotices.h"
+#include "core/SelectionWork.h"
 #include "core/DataModule.h"
 #include "core/ReadInTurns.h"
 #include "core/WorkerRelease.h"
@@ -1011,22 +1012,36 @@ void TasksPage::deleteSelected()
     const QVector<int> selected = selectedIds();
     if (selected.isEmpty()) return;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择的任务数据以及与之有关的所有数据吗？"))) return;
+    deleteTaskNodes(selected);
+}
+
+bool TasksPage::deleteTaskNodes(const QVector<int>& selected)
+{
     const TaskForest& forest = model_->forest();
     // A selected task under another selected task goes with it.
     const QSet<int> chosen(selected.cbegin(), selected.cend());
     QVector<int> tops, ids;
+    QVector<QVector<int>> trees;
     for (int id : selected) {
+        if (!forest.contains(id)) continue;
         bool under = false;
         for (int p = forest.parentOf(id); p != TaskForest::RootId && !under; p = forest.parentOf(p)) under = chosen.contains(p);
         if (under) continue;
+        QVector<int> tree{id};
+        tree += forest.descendants(id);
         tops.append(id);
-        ids.append(id);
-        ids += forest.descendants(id);
+        ids += tree;
+        trees.append(std::move(tree));
     }
+    if (tops.isEmpty()) return false;
     const OwnWriteScope own(this);
-    if (!Store().deleteTasks(ids)) return;
+    const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(trees.size()),
+                                                      [this, &trees](int i) { return Store().deleteTasks(trees[i]); });
+    if (done == SelectionWorkResult::Failed) MsgBox::warn(this, QStringLiteral("删除失败！"));
+    if (done != SelectionWorkResult::Done) return false;
     for (int id : std::as_const(tops)) model_->removeTask(id);
     for (int id : std::as_const(ids)) Q_EMIT taskRemoved(id);
+    return true;
 }
 
 void TasksPage::copyInternalLinks()

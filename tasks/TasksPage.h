@@ -67,6 +67,10 @@ public:
     void removeTaskFromLists(int id);
     // Deletes the task with its subtasks and all their rows, and its node.
     bool deleteTaskNode(int id);
+    // Deletes the tasks (each with its subtasks) as one work: one
+    // transaction, one batch of notices, a progress with 取消 for many; the
+    // tree follows once it is done. False when nothing was deleted.
+    bool deleteTaskNodes(const QVector<int>& ids);
     void showTaskInTree(int id);
     void setAutoCheckSubtasks(bool on);
     bool autoCheckSubtasks() const { return autoCheck_; }

@@ -78,18 +78,34 @@ bool UpdatePaths::isWithin(const QString& path, const QString& folder)
            path.startsWith(folder + QLatin1Char('/'), Qt::CaseInsensitive);
 }
 
-QString UpdatePaths::targetFor(const QString& deskFile) const
+QString UpdatePaths::targetFor(const QString& deskFile) const { return check(deskFile, nullptr); }
+
+QString UpdatePaths::refusal(const QString& deskFile) const
 {
+    QString why;
+    return check(deskFile, &why).isEmpty() ? why : QString();
+}
+
+QString UpdatePaths::check(const QString& deskFile, QString* why) const
+{
+    const auto refuse = [why](const QString& text) {
+        if (why) *why = text;
+        return QString();
+    };
     const QStringList segments = relativeSegments(deskFile);
-    if (segments.isEmpty()) return {};
+    if (segments.isEmpty())
+        return refuse(QStringLiteral("“%1”不是程序文件夹中的相对路径（绝对路径、盘符、“..”或空的路径），不能放入。").arg(deskFile));
     // The staging folder, and one an unfinished run left aside.
-    if (segments.first().startsWith(QLatin1String(".update"), Qt::CaseInsensitive)) return {};
+    if (segments.first().startsWith(QLatin1String(".update"), Qt::CaseInsensitive))
+        return refuse(QStringLiteral("“%1”在升级程序自己的暂存文件夹中，不能放入。").arg(deskFile));
     const QString target = programFolder_ + segments.join(QLatin1Char('/'));
     const QString real = resolved(target);
     // Inside the program folder (links included), and not the folder itself.
-    if (!real.startsWith(resolvedFolder_ + QLatin1Char('/'))) return {};
+    if (!real.startsWith(resolvedFolder_ + QLatin1Char('/')))
+        return refuse(QStringLiteral("“%1”会落在程序文件夹之外（%2），不能放入。").arg(deskFile, QDir::toNativeSeparators(real)));
     for (const QString& p : protected_)
-        if (isWithin(real, p)) return {};
+        if (isWithin(real, p))
+            return refuse(QStringLiteral("“%1”是用户的数据或设置（%2），升级不改动它。").arg(deskFile, QDir::toNativeSeparators(p)));
     return target;
 }
 

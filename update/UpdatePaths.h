@@ -26,6 +26,11 @@ public:
     static QStringList relativeSegments(const QString& path);
     // The absolute path a DeskFile is installed to; empty when it is refused.
     QString targetFor(const QString& deskFile) const;
+    // Why a DeskFile is refused, in the words of the update's log (empty when
+    // it is not): not a relative path inside the program folder, the
+    // updater's own folder, a way out of the program folder, or the user's
+    // data (named).
+    QString refusal(const QString& deskFile) const;
 
     // Whether files may be fetched from under this root.
     static bool isAcceptedRoot(const QUrl& root);
@@ -40,6 +45,8 @@ private:
     // A path with its existing part resolved through links.
     static QString resolved(const QString& absolutePath);
     static bool isWithin(const QString& path, const QString& folder);
+    // targetFor, with why a refused one is refused.
+    QString check(const QString& deskFile, QString* why) const;
 
     QString programFolder_;
     QString resolvedFolder_;

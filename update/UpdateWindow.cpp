@@ -419,7 +419,15 @@ void UpdateWindow::startEntry(int index)
         twice = twice || done.target.compare(target, Qt::CaseInsensitive) == 0;
     if (target.isEmpty() || !url.isValid() || entry.size < 0 || entry.sha256.isEmpty() || twice) {
         qWarning().noquote() << "update: entry" << index + 1 << "of the update list is refused";
-        failEntry(index);
+        // The log names why, so the list can be mended.
+        QString why = paths_.refusal(entry.deskFile);
+        if (why.isEmpty() && !url.isValid())
+            why = QStringLiteral("“%1”的下载地址“%2”不在升级地址之下，不能下载。").arg(entry.deskFile, entry.fileName);
+        if (why.isEmpty() && entry.size < 0) why = QStringLiteral("“%1”的大小无效，不能下载。").arg(entry.deskFile);
+        if (why.isEmpty() && entry.sha256.isEmpty())
+            why = QStringLiteral("“%1”没有校验值，下载后无法确认文件完整，不能放入。").arg(entry.deskFile);
+        if (why.isEmpty() && twice) why = QStringLiteral("“%1”在更新列表中出现了不止一次。").arg(entry.deskFile);
+        failEntry(index, why);
         return;
     }
     stagedPath_ = staging_.stagedFile(index);

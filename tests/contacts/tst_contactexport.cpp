@@ -102,6 +102,12 @@ class TestContactExport : public QObject, protected ContactsPageProgram {
         return lines;
     }
 
+    // The end of an export: the file and its records.
+    static QString exportDone(const QString& file, int records)
+    {
+        return QStringLiteral("导出完成！\n共导出 %1 条记录到文件：%2").arg(records).arg(file);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -157,7 +163,8 @@ private Q_SLOTS:
 
         boxes_->clear();
         menuAction(listPopup(), QStringLiteral("导出当前窗口人脉"))->trigger();
-        QCOMPARE(boxes_->texts(), QStringList({"文件已经存在，确认覆盖吗？", "导出完成！"}));
+        // The end names the file and its records.
+        QCOMPARE(boxes_->texts(), QStringList({"文件已经存在，确认覆盖吗？", exportDone(base + QStringLiteral(".csv"), 2)}));
         const QByteArray bytes = readAll(base + QStringLiteral(".csv"));
         // Code page 936, each field quoted and followed by a comma, CR LF;
         // a quote and a comma stay inside one field, a line break inside
@@ -174,7 +181,7 @@ private Q_SLOTS:
             return outFolder() + QStringLiteral("sel.CSV");
         };
         menuAction(listPopup(), QStringLiteral("导出当前选择人脉"))->trigger();
-        QCOMPARE(boxes_->texts(), QStringList({"导出完成！"}));
+        QCOMPARE(boxes_->texts(), QStringList({exportDone(outFolder() + QStringLiteral("sel.CSV"), 1)}));
         const QStringList lines = csvLines(readAll(outFolder() + QStringLiteral("sel.CSV")));
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[1].startsWith(QStringLiteral("\"甲\",")));
@@ -217,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
-        QCOMPARE(boxes_->texts(), QStringList({"导出完成！"}));
+        QCOMPARE(boxes_->texts(), QStringList({exportDone(file, 300)}));
         QCOMPARE(csvLines(readAll(file)).size(), 301);
 
         QVERIFY(QFile::remove(file));
@@ -261,8 +268,8 @@ private Q_SLOTS:
         QVERIFY(exportGroup && exportGroup->isEnabled());
         QVERIFY(!menuAction(menu, QStringLiteral("导出名片"))->isEnabled());
         exportGroup->trigger();
-        QCOMPARE(boxes_->texts(), QStringList({"导出完成！"}));
         const QStringList lines = csvLines(readAll(file));
+        QCOMPARE(boxes_->texts(), QStringList({exportDone(file, int(lines.size()) - 1)}));
         const auto& fields = Settings().UserFieldCaptions;
         QCOMPARE(lines.size(), 3);
         QString header;

@@ -86,6 +86,9 @@ private Q_SLOTS:
         QTest::newRow("Latin then Chinese") << "A王" << "A" << "王";
         QTest::newRow("one Chinese") << "李" << "" << "";
         QTest::newRow("two Latin") << "Al" << "" << "";
+        QTest::newRow("a two-character family name") << "欧阳修" << "欧阳" << "修";
+        QTest::newRow("a two-character family name, two given") << "司马相如" << "司马" << "相如";
+        QTest::newRow("a two-character family name alone") << "诸葛" << "诸" << "葛";
     }
     void nameSplit()
     {

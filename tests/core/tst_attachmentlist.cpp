@@ -433,7 +433,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(AppDir() + "out/copy.txt"));
         dialogs.saveAs = "/proc/no/such/place/x.txt";
         list.saveSelectedAs();
-        QCOMPARE(boxes.last(), QStringLiteral("存储失败!"));
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("存储失败!")), qPrintable(boxes.last()));
     }
 
     void menuFollowsTheSelection()

@@ -96,6 +96,73 @@ private Q_SLOTS:
         disconnect(onEnd);
     }
 
+    // What the stores announce while a gathering lives goes as one batch per
+    // kind (the kinds in the order they first came, a change said twice
+    // once) after the outermost commit; a rollback, or a gathering never
+    // sent, drops all of it; one inside another gives its own to the outer.
+    void gatheredNoticesGoAsOneBatchPerKind_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QStringList>("seen");
+        const QStringList batches{"t5b", "t6b", "t5b", "end task", "c9b", "end contact"};
+        QTest::newRow("committed") << "commit" << batches;
+        QTest::newRow("rolled back") << "rollback" << QStringList();
+        QTest::newRow("never sent") << "unsent" << QStringList();
+        QTest::newRow("inside another") << "nested" << batches;
+    }
+    void gatheredNoticesGoAsOneBatchPerKind()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QStringList, seen);
+        TestAccount account;
+        QStringList heard;
+        QObject listener;
+        connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, &listener,
+                [&heard](RecordKind kind, qint64 id, ChangeKind) {
+                    heard << QStringLiteral("%1%2%3")
+                                 .arg(kind == RecordKind::Task ? "t" : "c")
+                                 .arg(id)
+                                 .arg(ChangeNotices::inBatch() ? "b" : "");
+                });
+        connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, &listener,
+                [&heard](RecordKind kind) { heard << (kind == RecordKind::Task ? "end task" : "end contact"); });
+        Database& db = account.data()->dbConnection;
+        const auto announceSome = [] {
+            ChangeNotices::announce(RecordKind::Task, 5, ChangeKind::Updated);
+            ChangeNotices::announce(RecordKind::Contact, 9, ChangeKind::Deleted);
+            ChangeNotices::announce(RecordKind::Task, 6, ChangeKind::Inserted);
+            ChangeNotices::announce(RecordKind::Task, 5, ChangeKind::Updated); // said again
+            ChangeNotices::announce(RecordKind::Task, 5, ChangeKind::Deleted);
+        };
+        {
+            Transaction t(db);
+            if (ending == QLatin1String("nested")) {
+                ChangeNotices::Gathering outer;
+                {
+                    ChangeNotices::Gathering inner;
+                    announceSome();
+                    inner.send();
+                }
+                QVERIFY(heard.isEmpty());
+                outer.send();
+            } else {
+                ChangeNotices::Gathering notices;
+                announceSome();
+                if (ending != QLatin1String("unsent")) notices.send();
+            }
+            QVERIFY(heard.isEmpty());
+            if (ending == QLatin1String("rollback"))
+                t.rollback();
+            else
+                QVERIFY(t.commit());
+        }
+        QCOMPARE(heard, seen);
+        // Once it is gone, a notice goes alone again.
+        heard.clear();
+        ChangeNotices::announce(RecordKind::Task, 7, ChangeKind::Updated);
+        QCOMPARE(heard, QStringList{"t7"});
+    }
+
     void switchingAccountsAnnouncesClosingBeforeTheMove()
     {
         TestAccount first(QStringLiteral("first"));

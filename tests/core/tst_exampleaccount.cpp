@@ -229,7 +229,11 @@ private Q_SLOTS:
             if (a->text() == QStringLiteral("导出当前窗口数据")) exportData = a;
         QVERIFY(exportData && exportData->isVisible() && exportData->isEnabled());
         exportData->trigger();
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！")});
+        // The end names the file and its records.
+        QCOMPARE(boxes_->texts().size(), 1);
+        QVERIFY2(boxes_->texts().first().startsWith(QStringLiteral("导出完成！\n共导出 ")) &&
+                     boxes_->texts().first().endsWith(QStringLiteral("条记录到文件：") + path),
+                 qPrintable(boxes_->texts().first()));
 
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -83,6 +83,25 @@ private Q_SLOTS:
         QDir().rmdir(InstanceGuard::lockFilePath());
     }
 
+    // SIGTERM (the session's end) while the start's box says the lock file
+    // cannot be made: the box closes and the program ends, as it does
+    // anywhere else, with no SIGKILL needed.
+    void signalEndsTheStartAtItsBox()
+    {
+        const QString home = TestHome::reset();
+        QVERIFY(QDir().mkpath(InstanceGuard::lockFilePath()));
+        QProcess* p = start(this, home);
+        QVERIFY(p->waitForStarted());
+        // The box shows once the log says why.
+        QTRY_VERIFY_WITH_TIMEOUT(fileBytes(home + "debug.log").contains("instance guard: cannot make"), 60000);
+        QTest::qWait(300);
+        QCOMPARE(p->state(), QProcess::Running);
+        p->terminate();
+        QVERIFY(p->waitForFinished(15000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QDir().rmdir(InstanceGuard::lockFilePath());
+    }
+
     // A full disk: the lock file is made but its owner cannot be written
     // into it. Not another copy either; no empty lock file is left behind.
     void fullDiskIsNotAnotherCopy()

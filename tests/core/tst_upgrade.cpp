@@ -191,7 +191,8 @@ private Q_SLOTS:
     }
 
     // An account of the last version gains the dates its series leave out
-    // and what its sync state held of a row; its rows stay as they were.
+    // and what its sync state held of a row, per collection; its rows stay
+    // as they were.
     void seriesAndSyncStateGainTheirColumns()
     {
         Database db;
@@ -215,6 +216,12 @@ private Q_SLOTS:
                  QStringLiteral("周会2"));
         QCOMPARE(db.scalar("select uid from syncstate where recid=7 and rowheld is null").toString(),
                  QStringLiteral("u7"));
+        // The entries kept before collections were told apart stay, under
+        // none yet; a row has one entry per collection.
+        QCOMPARE(db.scalar("select uid||filename from syncstate where recid=7 and folder='' and agreed is null").toString(),
+                 QStringLiteral("u7u7.ics"));
+        QVERIFY(db.exec("insert into syncstate (kind,recid,uid,filename,folder) values ('event',7,'u7','u7.ics','m1')"));
+        QVERIFY(!db.exec("insert into syncstate (kind,recid,uid,filename,folder) values ('event',7,'x','x.ics','m1')"));
         QVERIFY(AccountIsUpToDate(db, "520"));
     }
 

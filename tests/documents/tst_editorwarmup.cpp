@@ -1,5 +1,6 @@
-// The editors' web engine in the real program: it is started once the main
-// window has painted and the user has left it alone, never before; an
+// The editors' warm-up in the real program: it runs once the main window
+// has painted and the user has left it alone, never before, and it starts
+// no web engine (the engine starts with the first page that needs it); an
 // article editor or the template manager shows at once, its page loading
 // inside, while the program goes on taking input.
 #include "documents/EditorProgram.h"
@@ -8,7 +9,17 @@
 #include "documents/TemplateManagerWindow.h"
 #include "shell/Install.h"
 
+#include <QWebEngineView>
+
 namespace {
+
+QList<QWebEngineView*> findWebViews()
+{
+    QList<QWebEngineView*> views;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* v = qobject_cast<QWebEngineView*>(w)) views << v;
+    return views;
+}
 
 QWidget* warmupPage()
 {
@@ -44,10 +55,10 @@ private Q_SLOTS:
             QTest::qWait(150);
             QVERIFY(!warmupPage());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(warmupPage() || Documents::EditorsWarm(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(Documents::EditorsWarm(), 60000);
-        // Its page goes once loaded; it never showed.
-        QTRY_VERIFY(!warmupPage());
+        QTRY_VERIFY_WITH_TIMEOUT(Documents::EditorsWarm(), 5000);
+        // No web view was made, shown or not.
+        QVERIFY(!warmupPage());
+        QVERIFY(findWebViews().isEmpty());
     }
 
     void windowsShowAtOnceWithTheirPageLoadingInside()

@@ -22,6 +22,9 @@ public:
     bool stored = false;
     int saves = 0;
     QString id; // the UID
+    // Its moments kept as instants and read in the machine's zone of the
+    // moment, as a file's TZID or UTC times are (else kept as set).
+    bool instants = false;
 
     QString uid() const override { return id; }
 
@@ -31,7 +34,11 @@ public:
         if (name == QLatin1String("Subject") && kind == StoreItemKind::Note)
             return values.value(QStringLiteral("Body")).toString().section(QLatin1Char('\n'), 0, 0);
         const auto it = values.constFind(name);
-        if (it != values.constEnd()) return *it;
+        if (it != values.constEnd()) {
+            if (instants && it->typeId() == QMetaType::QDateTime && it->toDateTime().timeSpec() == Qt::UTC)
+                return it->toDateTime().toLocalTime();
+            return *it;
+        }
         // Missing dates read as the store's no-date, other values as empty.
         static const QSet<QString> dates{"Birthday",  "Anniversary", "StartDate", "DueDate", "ReminderTime",
                                          "Start",     "End",         "LastModificationTime", "CreationTime"};
@@ -41,14 +48,24 @@ public:
     bool setProperty(const QString& name, const QVariant& value) override
     {
         if (failing.contains(name)) return false;
-        values.insert(name, value);
+        values.insert(name, held(name, value));
         return true;
+    }
+    // A value as the item keeps it: an instant for a moment of one
+    // (instants), the no-date and days aside.
+    QVariant held(const QString& name, const QVariant& value) const
+    {
+        static const QSet<QString> moments{"Start", "End", "StartDate", "DueDate", "ReminderTime",
+                                           "LastModificationTime", "CreationTime"};
+        if (!instants || value.typeId() != QMetaType::QDateTime || !moments.contains(name)) return value;
+        const QDateTime t = value.toDateTime();
+        return t.isValid() && !IsStoreNoDate(t) ? QVariant(t.toUTC()) : value;
     }
     bool save() override
     {
-        values.insert(QStringLiteral("LastModificationTime"), Clock::now());
+        values.insert(QStringLiteral("LastModificationTime"), held(QStringLiteral("LastModificationTime"), Clock::now()));
         if (!values.contains(QStringLiteral("CreationTime")))
-            values.insert(QStringLiteral("CreationTime"), Clock::now());
+            values.insert(QStringLiteral("CreationTime"), held(QStringLiteral("CreationTime"), Clock::now()));
         ++saves;
         if (!stored && owner) {
             owner->append(std::static_pointer_cast<MemoryItem>(shared_from_this()));
@@ -65,6 +82,8 @@ public:
     StoreItemKind kind;
     QVector<std::shared_ptr<MemoryItem>> items;
     int overstate = 0; // added to the count
+    bool instants = false; // its items keep moments as instants (MemoryItem::instants)
+    QString mark;      // its identity (empty: one memory for every folder)
     std::function<void()> onAdd;   // called on every add
 
     explicit MemoryFolder(StoreItemKind k) : kind(k) {}
@@ -75,7 +94,8 @@ public:
         item->self = item;
         item->id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
         item->kind = kind;
-        item->values = values;
+        item->instants = instants;
+        for (auto it = values.begin(); it != values.end(); ++it) item->values.insert(it.key(), item->held(it.key(), it.value()));
         item->owner = &items;
         if (stored) {
             item->stored = true;
@@ -107,6 +127,7 @@ public:
             if (i->id == name) return true;
         return false;
     }
+    QString identity() override { return mark; }
 };
 
 class MemoryItemStore : public ItemStore {
@@ -140,6 +161,7 @@ private:
         StoreItemPtr item(int index) override { return f_.item(index); }
         StoreItemPtr add(const QString& uid) override { return f_.add(uid); }
         bool holds(const QString& name) override { return f_.holds(name); }
+        QString identity() override { return f_.identity(); }
 
     private:
         MemoryFolder& f_;

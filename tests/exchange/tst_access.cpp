@@ -209,7 +209,8 @@ private Q_SLOTS:
         f.close();
         // A folder that cannot be written: 导出失败！ and no file.
         exportAs(QStringLiteral("exportTasksDatabase"), path("missing/tasks.db"));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败！"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败！")) && boxes_->last().contains(QStringLiteral("文件不可写")),
+                 qPrintable(boxes_->last()));
         QVERIFY(!QFileInfo::exists(path("missing/tasks.db")));
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
@@ -342,9 +343,11 @@ private Q_SLOTS:
             w->fileEdit->setText(target);
             w->nextButton->click();
             QCOMPARE(w->step(), 1);
+            QVERIFY(!w->backButton->isVisible());
         });
         QCOMPARE(boxes_->last(), message);
-        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Question);
+        // An error, said as one.
+        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Critical);
     }
 
     // The task mode leaves the tree's own columns out; a table of nothing

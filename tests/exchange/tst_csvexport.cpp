@@ -81,7 +81,8 @@ private Q_SLOTS:
         QVERIFY(command);
         command->trigger();
         QCOMPARE(askedTitle_, QStringLiteral("导出..."));
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！")});
+        // The end names the file and its records.
+        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！\n共导出 4 条记录到文件：") + file + QStringLiteral(".csv")});
         const QByteArray bytes = readAll(file + QStringLiteral(".csv"));
         const QByteArray first = Gbk::encode(QStringLiteral(
             "\"主题\",\"行动备注\",\"总结\",\"目标\",\"任务成果\",\"量化标准\",\"可利用资源\",\"需采取行动\",\"级别\","
@@ -124,7 +125,7 @@ private Q_SLOTS:
         const QString file = outFolder() + QStringLiteral("schedule.csv");
         answerSave(file);
         QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("日程")));
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！")});
+        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！\n共导出 1 条记录到文件：") + file});
         const QList<CsvReader::Record> r = CsvReader::numberedRecords(Gbk::decode(readAll(file)));
         QCOMPARE(r.size(), 2);
         QCOMPARE(r[0].fields.mid(0, 14), (QStringList{"主题", "开始日期", "开始时间", "结束日期", "结束时间", "提醒开关", "提醒日期",
@@ -159,7 +160,7 @@ private Q_SLOTS:
         const QString file = outFolder() + QStringLiteral("contacts.csv");
         answerSave(file);
         QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！")});
+        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！\n共导出 2 条记录到文件：") + file});
         const QList<CsvReader::Record> r = CsvReader::numberedRecords(Gbk::decode(readAll(file)));
         const auto& fields = Settings().UserFieldCaptions;
         QCOMPARE(fields.size(), 105);
@@ -199,7 +200,8 @@ private Q_SLOTS:
         // An empty table: the caption line only.
         boxes_->clear();
         QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("日程")));
-        QCOMPARE(boxes_->texts(), (QStringList{QStringLiteral("文件已经存在，确认覆盖吗？"), QStringLiteral("导出完成！")}));
+        QCOMPARE(boxes_->texts(), (QStringList{QStringLiteral("文件已经存在，确认覆盖吗？"),
+                                               QStringLiteral("导出完成！\n共导出 0 条记录到文件：") + file}));
         QCOMPARE(fileLines(readAll(file)).size(), 1);
         QVERIFY(fileLines(readAll(file)).first().startsWith(QStringLiteral("\"主题\",\"开始日期\",\"开始时间\",")));
 
@@ -217,7 +219,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(dir + QStringLiteral("no-such-folder"), "a file, not a folder"));
         boxes_->clear();
         QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
-        QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出失败!")});
+        QCOMPARE(boxes_->count(), 1);
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
 
         // Cancelled dialog: no file, no message.
         answerSave(QString());

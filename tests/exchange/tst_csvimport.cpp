@@ -175,7 +175,10 @@ private Q_SLOTS:
             d->fileEdit->setText(file + QStringLiteral(".none"));
             click(d->nextButton);
             QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
+            // An error, said as one; 上一步 shows only where it acts.
+            QCOMPARE(boxes_->requests().last().icon, QMessageBox::Critical);
             QCOMPARE(d->step(), 1);
+            QVERIFY(!d->backButton->isVisible());
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
             QCOMPARE(d->step(), 2);
             QCOMPARE(pageTitle(d), QStringLiteral("第 2 步：字段映射"));
@@ -435,12 +438,12 @@ private Q_SLOTS:
                                       QStringLiteral("写报告,2026-03-10,0.35,-1,2099-03-09,下午 2:30"),
                                       QStringLiteral("开会,2026/3/11 9:00,1,0,,"),
                                       QStringLiteral("无期限,,0.5,0,,")});
-        QCOMPARE(importFile(QStringLiteral("任务"), file),
-                 QStringLiteral("共导入 2 条任务记录，跳过 1 条\n第 4 行：没有结束日期"));
+        // A task without its due is an ordinary task.
+        QCOMPARE(importFile(QStringLiteral("任务"), file), QStringLiteral("共导入 3 条任务记录"));
         // Twice: nothing more.
         QCOMPARE(importFile(QStringLiteral("任务"), file),
-                 QStringLiteral("共导入 0 条任务记录，跳过 3 条\n第 2 行：重复项目\n第 3 行：重复项目\n第 4 行：没有结束日期"));
-        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 2);
+                 QStringLiteral("共导入 0 条任务记录，跳过 3 条\n第 2 行：重复项目\n第 3 行：重复项目\n第 4 行：重复项目"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 3);
         SqlCursor c(Db(), QStringLiteral("select * from mytask where rctitle=?"), {QStringLiteral("写报告")});
         QVERIFY(c.next());
         QCOMPARE(c.integer(c.column(QLatin1StringView("progress"))), 35);
@@ -455,9 +458,9 @@ private Q_SLOTS:
                        {QStringLiteral("写报告")}),
                  1);
         QCOMPARE(count(QStringLiteral("select progress from mytask where rctitle=?"), {QStringLiteral("开会")}), 100);
-        // 允许创建重复项目 takes every row, the one without an end date too.
+        // 允许创建重复项目 takes every row again.
         QCOMPARE(importFile(QStringLiteral("任务"), file, DuplicateRule::Allow), QStringLiteral("共导入 3 条任务记录"));
-        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 5);
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 6);
     }
 
     void sharesImportExactly()
@@ -477,12 +480,16 @@ private Q_SLOTS:
         const QString noEnd = csvFile(QStringLiteral("s.csv"), {QStringLiteral("主题,开始日期,开始时间,提醒开关,提醒日期,提醒时间"),
                                                                  QStringLiteral("晨会,2026-03-05,00:00:00,-1,2020-01-01,08:00"),
                                                                  QStringLiteral("晚会,2026-03-06,19:00,0,,")});
+        // Without an end an item ends at its start, under every option; the
+        // second time they are the same items.
+        QCOMPARE(importFile(QStringLiteral("日程"), noEnd), QStringLiteral("共导入 2 条日程记录"));
         QCOMPARE(importFile(QStringLiteral("日程"), noEnd),
-                 QStringLiteral("共导入 0 条日程记录，跳过 2 条\n第 2 行：没有结束日期\n第 3 行：没有结束日期"));
+                 QStringLiteral("共导入 0 条日程记录，跳过 2 条\n第 2 行：重复项目\n第 3 行：重复项目"));
         QCOMPARE(importFile(QStringLiteral("日程"), noEnd, DuplicateRule::Allow), QStringLiteral("共导入 2 条日程记录"));
         SqlCursor c(Db(), QStringLiteral("select * from rctable where rctitle=?"), {QStringLiteral("晨会")});
         QVERIFY(c.next());
         QCOMPARE(c.moment(c.column(QLatin1StringView("startdate"))), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+        QCOMPARE(c.moment(c.column(QLatin1StringView("enddate"))), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
         QCOMPARE(c.integer(c.column(QLatin1StringView("isalarm"))), 1);
         // A reminder long past is marked shown, so it does not burst out.
         QCOMPARE(c.integer(c.column(QLatin1StringView("gqwtx"))), 1);
@@ -506,11 +513,13 @@ private Q_SLOTS:
                                       QStringLiteral("\"引号,2026-01-01,2026-01-05"),
                                       QStringLiteral("好二,2026-01-01,2026-01-09")},
                                      true);
+        // A date that cannot be read leaves its row out: it is never written
+        // without it.
         QCOMPARE(importFile(QStringLiteral("任务"), file),
-                 QStringLiteral("共导入 3 条任务记录，跳过 3 条\n第 3 行：主题为空\n第 4 行：重复项目\n"
-                                "第 5 行：“2026-02-30”无法识别为日期，未导入此项\n第 6 行：引号没有配对"));
-        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 3);
-        QCOMPARE(count(QStringLiteral("select count(*) from mytask where rctitle=? and startdtime is null"), {QStringLiteral("坏日")}), 1);
+                 QStringLiteral("共导入 2 条任务记录，跳过 4 条\n第 3 行：主题为空\n第 4 行：重复项目\n"
+                                "第 5 行：开始日期“2026-02-30”无法识别\n第 6 行：引号没有配对"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask where rctitle=?"), {QStringLiteral("坏日")}), 0);
     }
 
     // A file whose writer quoted with "'" (Python's csv, quotechar="'"): a
@@ -844,6 +853,11 @@ private Q_SLOTS:
             "from k where i<3000) select '任务' || i, '2026-01-01 00:00:00', 0, 0 from k");
         const QString newTask = QStringLiteral(
             "insert into mytask (rctitle,enddtime,parentid,nodelevel) values ('季度盘点','2026-01-01 09:00:00',0,0)");
+        // Tasks without a due day, looked up by subject and start day.
+        const QString undatedTasks = QStringLiteral(
+            "insert into mytask (rctitle,parentid,nodelevel) with recursive k(i) as (select 1 union all select i+1 "
+            "from k where i<3000) select '任务' || i, 0, 0 from k");
+        const QString newUndatedTask = QStringLiteral("insert into mytask (rctitle,parentid,nodelevel) values ('季度盘点',0,0)");
         const QStringList taskFile{QStringLiteral("主题,结束日期"), QStringLiteral("任务1,2026-1-1"),
                                    QStringLiteral("任务3000,2026-1-1"), QStringLiteral("季度盘点,2026-1-1")};
         const QStringList subjectFile{QStringLiteral("主题"), QStringLiteral("任务1"), QStringLiteral("任务3000"),
@@ -861,7 +875,8 @@ private Q_SLOTS:
                                                   "kzfield2) values ('新朋友',2,0,1,0,'2')");
         const QStringList contactFile{QStringLiteral("姓名,移动电话"), QStringLiteral("张1,139"), QStringLiteral("张300,139"),
                                       QStringLiteral("新朋友,139")};
-        const QString taskKeys = QStringLiteral("select id,rctitle,"), subjects = QStringLiteral("select id,rctitle from mytask"),
+        const QString taskKeys = QStringLiteral("select id,rctitle,"),
+                      subjects = QStringLiteral("select id,rctitle,case when startdtime"),
                       itemKeys = QStringLiteral("select id,rctitle,"), names = QStringLiteral("select keyid,uname from userinfo");
         const QString twoLeftOut = QStringLiteral("，跳过 2 条\n第 2 行：重复项目\n第 3 行：重复项目");
         const QString threeLeftOut = QStringLiteral("，跳过 3 条\n第 2 行：重复项目\n第 3 行：重复项目\n第 4 行：重复项目");
@@ -871,8 +886,8 @@ private Q_SLOTS:
             QStringList file;
         };
         for (const Kind& k : {Kind{"tasks by due", QStringLiteral("任务"), tasks, newTask, taskKeys, QStringLiteral("任务"), taskFile},
-                              Kind{"tasks by subject", QStringLiteral("任务"), tasks, newTask, subjects, QStringLiteral("任务"),
-                                   subjectFile},
+                              Kind{"undated tasks", QStringLiteral("任务"), undatedTasks, newUndatedTask, subjects,
+                                   QStringLiteral("任务"), subjectFile},
                               Kind{"schedule", QStringLiteral("日程"), schedule, newItem, itemKeys, QStringLiteral("日程"),
                                    scheduleFile},
                               Kind{"contacts", QStringLiteral("人脉"), contacts, newContact, names, QStringLiteral("人脉"),
@@ -960,20 +975,25 @@ private Q_SLOTS:
         QCOMPARE(nameReads, 1);
     }
 
-    // A row too short to reach the due column is looked up by its subject
-    // alone, among the rows that exist and those the import wrote before it,
-    // the row that existed first.
-    void aRowShortOfItsDueIsLookedUpBySubject()
+    // A row without its due (empty, or too short to reach the due column)
+    // is an undated task: looked up by its subject and start day among the
+    // undated tasks that exist and those the import wrote before it, never
+    // among the dated ones.
+    void aRowWithoutItsDueIsAnUndatedTask()
     {
         startProgram(QStringLiteral("shortrow"));
-        QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,enddtime,parentid,nodelevel) values "
-                                         "('周报','2026-03-05 00:00:00',0,0),('月报 ','2026-03-06 00:00:00',0,0)")));
-        const QString file = csvFile(QStringLiteral("short.csv"), {QStringLiteral("主题,结束日期"), QStringLiteral("周报,2026-3-1"),
-                                                                   QStringLiteral("新报,2026-3-1"), QStringLiteral("周报"),
-                                                                   QStringLiteral("新报"), QStringLiteral("月报")});
+        QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,startdtime,enddtime,parentid,nodelevel) values "
+                                         "('周报',null,'2026-03-05 00:00:00',0,0),('月报 ',null,null,0,0),"
+                                         "('季报','2026-03-01 00:00:00',null,0,0)")));
+        const QString file = csvFile(QStringLiteral("short.csv"),
+                                     {QStringLiteral("主题,开始日期,结束日期"), QStringLiteral("周报,,2026-3-5"), QStringLiteral("周报"),
+                                      QStringLiteral("月报"), QStringLiteral("季报,2026-3-1"), QStringLiteral("季报,2026-3-2"),
+                                      QStringLiteral("新报,,"), QStringLiteral("新报")});
         QCOMPARE(importFile(QStringLiteral("任务"), file),
-                 QStringLiteral("共导入 2 条任务记录，跳过 3 条\n第 4 行：重复项目\n第 5 行：重复项目\n第 6 行：重复项目"));
-        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 4);
+                 QStringLiteral("共导入 3 条任务记录，跳过 4 条\n第 2 行：重复项目\n第 4 行：重复项目\n第 5 行：重复项目\n"
+                                "第 8 行：重复项目"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 6);
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask where rctitle='周报' and enddtime is null")), 1);
     }
 
     // A stored name or subject is the same key as the file's without the
@@ -1165,9 +1185,11 @@ private Q_SLOTS:
                                              "'2026-03-01 00:00:00','2026-03-09 00:00:00',1,'2099-03-08 07:45:00','进行中',0,0)")));
             QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,progress,isalarm,parentid,nodelevel) values ('他说\"好\",然后',29,0,0,0)")));
         } else if (table == QLatin1String("rctable")) {
+            // 轻重缓急 holds a text that names no level (高 would be read as
+            // the first level, as other programs' priorities are).
             QVERIFY(Db().exec(QStringLiteral("insert into rctable (rctitle,startdate,enddate,isalarm,alarmdate,rwjindw,qvtext2,qvtext4,"
                                              "qvtext5,isqtsj,qvtext3) values ('晨会','2026-03-05 00:00:00','2026-03-05 01:30:00',1,"
-                                             "'2099-03-04 23:50:00',40,'高','一\r\n二','总结',0,'会议')")));
+                                             "'2099-03-04 23:50:00',40,'较高','一\r\n二','总结',0,'会议')")));
             QVERIFY(Db().exec(QStringLiteral("insert into rctable (rctitle,startdate,enddate,isalarm,rwjindw,isqtsj) values "
                                              "('全天','2026-03-06 00:00:00','2026-03-06 23:59:00',0,0,1)")));
         } else {
@@ -1195,7 +1217,8 @@ private Q_SLOTS:
         const QString file = outFolder() + QStringLiteral("out.csv");
         ExportFileDialogs::save = [file](QWidget*, const QString&, const QStringList&, int*, bool) { return file; };
         QVERIFY(runCsv(QStringLiteral("导出"), kind));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        // The end names the file and its records.
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 2 条记录到文件：") + file);
         QVERIFY(Db().exec(QStringLiteral("delete from ") + table));
         QVERIFY(Db().exec(QStringLiteral("delete from rwtable")));
         QCOMPARE(importFile(kind, file, DuplicateRule::Allow), QStringLiteral("共导入 2 条%1记录").arg(kind));

@@ -1,7 +1,8 @@
 // How imported CSV files are read: fields and records as RFC 4180 has them,
-// the heading, line numbers and a quote left open, UTF-8 and code page 936
-// files, and the values (moments, times, yes/no, numbers, shares) in fixed
-// forms.
+// separated by commas, semicolons or tabs, the heading, line numbers and a
+// quote left open, UTF-16, UTF-8 and code page 936 files, and the values
+// (moments in the order of the file's dates, times, yes/no, priorities,
+// numbers, shares).
 #include "support/TestMain.h"
 
 #include "core/CsvReader.h"
@@ -10,6 +11,7 @@
 #include "platform/TempDir.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTest>
 
 class TestCsvReader : public QObject {
@@ -95,6 +97,12 @@ private Q_SLOTS:
         QTest::newRow("重要紧急") << "重要紧急" << 0;
         QTest::newRow("不重要紧急") << "不重要紧急" << 2;
         QTest::newRow("不重要不紧急") << "不重要不紧急" << 3;
+        QTest::newRow("High") << "High" << 0;
+        QTest::newRow("高") << "高" << 0;
+        QTest::newRow("Normal") << "normal" << 1;
+        QTest::newRow("普通") << "普通" << 1;
+        QTest::newRow("Low") << "LOW" << 3;
+        QTest::newRow("低") << "低" << 3;
         QTest::newRow("a number is no caption") << "1" << -1;
         QTest::newRow("other text") << "很急" << -1;
     }
@@ -159,6 +167,8 @@ private Q_SLOTS:
         QTest::newRow("blanks and a trailing comma") << "姓名, 电话,\r\n张三,1\r\n" << QStringList{"姓名", "电话"} << 1;
         QTest::newRow("empty first line") << "\r\n姓名\r\n张三\r\n" << QStringList{} << 2;
         QTest::newRow("heading only") << "主题" << QStringList{"主题"} << 0;
+        QTest::newRow("words keep their blanks") << " Birth Day ,Birthday,E-mail  2 Address\r\n1,2,3\r\n"
+                                                 << QStringList{"Birth Day", "Birthday", "E-mail  2 Address"} << 1;
     }
     void heading()
     {
@@ -170,6 +180,37 @@ private Q_SLOTS:
         QCOMPARE(int(t.rows.size()), rows);
     }
 
+    // The separator is what the heading holds most of outside quotes, a
+    // comma where none wins; blanks and tabs around a field are skipped
+    // unless they separate.
+    void separators_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("heading");
+        QTest::addColumn<QStringList>("row");
+        QTest::newRow("semicolons") << "姓名;电话;\r\n\"张;三\";1 2;\r\n" << QStringList{"姓名", "电话"}
+                                    << QStringList{"张;三", "1 2", ""};
+        QTest::newRow("tabs") << "First Name\tLast Name\r\nJohn\t\"Smith\tJr\"\r\n" << QStringList{"First Name", "Last Name"}
+                              << QStringList{"John", "Smith\tJr"};
+        QTest::newRow("an empty field between tabs") << "a\tb\tc\r\n1\t\t3\r\n" << QStringList{"a", "b", "c"}
+                                                      << QStringList{"1", "", "3"};
+        QTest::newRow("semicolons inside a quoted heading") << "\"a;b;c\",d\r\n1;2,3\r\n" << QStringList{"a;b;c", "d"}
+                                                           << QStringList{"1;2", "3"};
+        QTest::newRow("a tie goes to commas") << "a;b,c\r\n1;2,3\r\n" << QStringList{"a;b", "c"} << QStringList{"1;2", "3"};
+        QTest::newRow("a tab before a quote in a comma file") << "a,b\r\n\t\"x\",y\r\n" << QStringList{"a", "b"}
+                                                             << QStringList{"x", "y"};
+    }
+    void separators()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, heading);
+        QFETCH(QStringList, row);
+        const CsvReader::Table t = CsvReader::table(text);
+        QCOMPARE(t.heading, heading);
+        QCOMPARE(t.rows.size(), 1);
+        QCOMPARE(t.rows[0].fields, row);
+    }
+
     void encodings_data()
     {
         const QString text = QStringLiteral("姓名,备注\r\n张三,\"他说\"\"好\"\"\"\r\n");
@@ -177,6 +218,14 @@ private Q_SLOTS:
         QTest::newRow("code page 936") << Gbk::encode(text);
         QTest::newRow("UTF-8") << text.toUtf8();
         QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom),
+            be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("UTF-16 with its mark") << QByteArray(le.encode(text));
+        QTest::newRow("UTF-16 big-endian with its mark") << QByteArray(be.encode(text));
+        // A character whose unit holds the byte of LF (U+4E0A, 上) or CR.
+        QTest::newRow("UTF-16 with LF and CR inside characters")
+            << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)
+                              .encode(QString(text).replace(QStringLiteral("好"), QStringLiteral("上\u0D0A"))));
     }
     void encodings()
     {
@@ -190,7 +239,18 @@ private Q_SLOTS:
         QVERIFY(t);
         QCOMPARE(t->heading, (QStringList{"姓名", "备注"}));
         QCOMPARE(t->rows.size(), 1);
-        QCOMPARE(t->rows[0].fields, (QStringList{"张三", "他说\"好\""}));
+        const QString said = QTest::currentDataTag() == QByteArray("UTF-16 with LF and CR inside characters")
+                                 ? QStringLiteral("他说\"上\u0D0A\"")
+                                 : QStringLiteral("他说\"好\"");
+        QCOMPARE(t->rows[0].fields, (QStringList{"张三", said}));
+        QCOMPARE(t->rows[0].line, 2);
+        // The heading read from the first lines alone, and the lines the
+        // progress counts, are those of the whole text.
+        QCOMPARE(CsvReader::readHeading(path), std::optional<QStringList>(t->heading));
+        QCOMPARE(CsvReader::lineCount(bytes), 2);
+        bool stepped = false;
+        QCOMPARE(CsvReader::decode(bytes, [&stepped] { return stepped = true; }), std::optional<QString>(CsvReader::decode(bytes)));
+        QVERIFY(stepped);
         QVERIFY(!CsvReader::readFile(path + ".missing"));
     }
 
@@ -218,7 +278,7 @@ private Q_SLOTS:
                                            << QStringList{"姓\r\n名", "电话"};
         QTest::newRow("quoted heading past the first lines")
             << Gbk::encode(QStringLiteral("\"备注") + QStringLiteral("很长的说明\r\n").repeated(20000) + QStringLiteral("\",电话\r\n") + rows)
-            << QStringList{QStringLiteral("备注") + QStringLiteral("很长的说明\r\n").repeated(20000), "电话"};
+            << QStringList{(QStringLiteral("备注") + QStringLiteral("很长的说明\r\n").repeated(20000)).trimmed(), "电话"};
         QTest::newRow("empty first line") << Gbk::encode(QStringLiteral("\r\n姓名\r\n") + rows) << QStringList{};
         QTest::newRow("heading only, no line break") << Gbk::encode(QStringLiteral("主题")) << QStringList{"主题"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
@@ -258,7 +318,7 @@ private Q_SLOTS:
         QTest::newRow("impossible day") << "2026-02-30" << QDateTime();
         QTest::newRow("impossible hour") << "2026-03-05 25:00" << QDateTime();
         QTest::newRow("PM beyond 12") << "2026-03-05 13:00 PM" << QDateTime();
-        QTest::newRow("day first") << "05/03/2026" << QDateTime();
+        QTest::newRow("year last, where no file said so") << "05/03/2026" << QDateTime();
         QTest::newRow("junk") << "昨天" << QDateTime();
     }
     void moments()
@@ -266,6 +326,58 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QDateTime, moment);
         QCOMPARE(CsvValues::dateTime(text), moment);
+    }
+
+    // Dates with the year last, as the order of the file's dates reads them;
+    // the forms with the year first read the same in every order.
+    void yearLastDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("order"); // CsvDateOrder
+        QTest::addColumn<QDateTime>("moment");
+        const int month = int(CsvDateOrder::MonthFirst), day = int(CsvDateOrder::DayFirst);
+        QTest::newRow("en-US") << "12/21/2026 2:00:00 PM" << month << QDateTime(QDate(2026, 12, 21), QTime(14, 0));
+        QTest::newRow("en-US midnight") << "3/4/1980 12:00:00 AM" << month << QDateTime(QDate(1980, 3, 4), QTime(0, 0));
+        QTest::newRow("en-US noon") << "3/4/1980 12:05 PM" << month << QDateTime(QDate(1980, 3, 4), QTime(12, 5));
+        QTest::newRow("day first") << "21/12/2026" << day << QDateTime(QDate(2026, 12, 21), QTime(0, 0));
+        QTest::newRow("day first, dots") << "04.03.1985 18:30" << day << QDateTime(QDate(1985, 3, 4), QTime(18, 30));
+        QTest::newRow("two-digit year") << "3/4/49" << month << QDateTime(QDate(2049, 3, 4), QTime(0, 0));
+        QTest::newRow("two-digit year of the last century") << "3/4/50" << month << QDateTime(QDate(1950, 3, 4), QTime(0, 0));
+        QTest::newRow("month first, no such month") << "21/12/2026" << month << QDateTime();
+        QTest::newRow("separators mixed") << "3/4-2026" << month << QDateTime();
+        QTest::newRow("no date") << "0/0/00" << month << QDateTime();
+        QTest::newRow("year first in any order") << "2026/3/4 14:00:00" << day << QDateTime(QDate(2026, 3, 4), QTime(14, 0));
+        QTest::newRow("chinese in any order") << "2026年3月4日" << month << QDateTime(QDate(2026, 3, 4), QTime(0, 0));
+    }
+    void yearLastDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, order);
+        QFETCH(QDateTime, moment);
+        QCOMPARE(CsvValues::dateTime(text, CsvDateOrder(order)), moment);
+    }
+
+    // The order of a file's dates is decided by all of them.
+    void dateOrderOfAFile_data()
+    {
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<int>("order");
+        QTest::newRow("none beyond 12: month first") << QStringList{"3/4/2026", "12/1/2026", "0/0/00"} << int(CsvDateOrder::MonthFirst);
+        QTest::newRow("a second part beyond 12") << QStringList{"3/4/2026", "12/21/2026"} << int(CsvDateOrder::MonthFirst);
+        QTest::newRow("a first part beyond 12") << QStringList{"3/4/2026", "21/12/2026"} << int(CsvDateOrder::DayFirst);
+        QTest::newRow("both: the file holds no one order")
+            << QStringList{"21/12/2026", "12/21/2026"} << int(CsvDateOrder::MonthFirst);
+        QTest::newRow("year first only") << QStringList{"2026-21-12", "2026/3/4"} << int(CsvDateOrder::MonthFirst);
+    }
+    void dateOrderOfAFile()
+    {
+        QFETCH(QStringList, dates);
+        QFETCH(int, order);
+        CsvValues::DateOrderFinder finder;
+        for (const QString& d : dates) finder.see(d);
+        QCOMPARE(int(finder.order()), order);
+        QVERIFY(CsvValues::isNoDate(QStringLiteral(" 0/0/00 ")));
+        QVERIFY(!CsvValues::isNoDate(QStringLiteral("1/1/00")));
     }
 
     void simpleValues()
@@ -279,6 +391,8 @@ private Q_SLOTS:
         QCOMPARE(CsvValues::yesNo("-1"), std::optional<bool>(true));
         QCOMPARE(CsvValues::yesNo("0"), std::optional<bool>(false));
         QCOMPARE(CsvValues::yesNo("也许"), std::nullopt);
+        for (const char* yes : {"True", "Yes", "ON", "是", "真", "开"}) QCOMPARE(CsvValues::yesNo(QString::fromUtf8(yes)), std::optional<bool>(true));
+        for (const char* no : {"False", "no", "Off", "否", "假", "关"}) QCOMPARE(CsvValues::yesNo(QString::fromUtf8(no)), std::optional<bool>(false));
         QCOMPARE(CsvValues::number("1.5"), std::optional<double>(1.5));
         QCOMPARE(CsvValues::number("1,5"), std::nullopt);
         QCOMPARE(CsvValues::integer("-12"), std::optional<qint64>(-12));

@@ -75,6 +75,7 @@ QByteArrayList foreignLinesOf(const QString& column)
         {QStringLiteral("ufz"), {"NOTE"}},
         {QStringLiteral("umtel"), {"TEL"}},
         {QStringLiteral("uwkaddress"), {"ORG"}},
+        {QStringLiteral("ubm2"), {"ORG"}},
         // A changed address loses the label that stated the old one.
         {QStringLiteral("ujtdz"), {"ADR", "LABEL"}},
         {QStringLiteral("rctitle"), {"SUMMARY"}},
@@ -145,7 +146,8 @@ for path in sys.argv[1:]:
     try:
         results.append(read(path))
     except Exception as e:
-        results.append({"refused": repr(e)})
+        # Why, not where (a file's bytes change with the edit).
+        results.append({"refused": type(e).__name__ + ": " + e.reason if isinstance(e, UnicodeError) else repr(e)})
 print(json.dumps(results, ensure_ascii=False))
 )PY";
 
@@ -375,16 +377,32 @@ private Q_SLOTS:
               "ujtdz=解放路2号 南京 中国"},
              "ufz=新的备注");
         card("foreign/every-field.vcf",
-             {"uname=卫五", "uwkaddress=墨舟公司;研发部", "uzw=工程师", "uhtml=http://example.cn/wei", "upo=卫太太", "unc=小五",
+             {"uname=卫五", "uwkaddress=墨舟公司", "ubm2=研发部", "uzw=工程师", "uhtml=http://example.cn/wei", "upo=卫太太", "unc=小五",
               "uwtlp=010-1111", "uhtlp=010-2222", "umtel=13900000009", "uwcz=010-3333", "uemail=wei@example.cn",
               "text1=wei@example.org", "text2=科技路5号 西安 中国", "ufz=每个字段都有"},
-             "uwkaddress=墨舟科技;产品部");
+             "uwkaddress=墨舟科技");
+        // ORG's organisation is 单位 (a comma in it kept) and its unit 部门.
+        card("foreign/org-unit.vcf", {"uname=严七", "uwkaddress=公司, 有限", "ubm2=部门", "umtel=13100000021"}, "ubm2=研发部");
+        // A card without a name is named by its organisation, else 无姓名;
+        // neither gives 姓 and 名.
+        card("foreign/no-name-org.vcf", {"uname=某某有限公司", "text30=", "text44=", "uwtlp=01000000022"},
+             "umtel=13100000029");
+        card("foreign/no-name-tel.vcf", {"uname=无姓名", "text30=", "text44=", "umtel=13100000023", "ufz=只有电话"},
+             "ufz=只有电话和备注");
+        // A Gregorian birthday as the contact editor keeps it.
+        card("foreign/bday-solar.vcf", {"uname=孔阳", "glrq=1990-05-06 00:00", "udtfmt=阳历", "uhsr=1990-05-06"},
+             "umtel=13100000030");
+        // A note whose UTF-8 lost a byte: the note is left out, the rest of
+        // the card read as UTF-8.
+        card("foreign/bad-bytes.vcf", {"uname=田七", "text30=田", "text44=七", "ufz=", "umtel=13100000027"},
+             "umtel=13100000032");
         card("foreign/cut-no-end.vcf", {"uname=孙八", "umtel=13300000004"}, "umtel=13300000009");
         card("foreign/agent-21.vcf", {"uname=周九", "uzw=经理", "uwtlp="}, "ufz=代理人另有名片");
         card("foreign/birthdays.vcf", {"uname=吴十", "udtfmt=阴历", "uhsr=1940-08-15", "glrq="}, "ufz=生日没有年份");
         // Birthdays no contact can hold: named by every path, the rest taken.
         card("foreign/khard-bday-712.vcf", {"uname=唐明", "umtel=13100000015", "glrq="}, "umtel=13100000016");
         card("foreign/bday-yearless.vcf", {"uname=钱年", "umtel=13100000014", "glrq="}, "ufz=生日没有年份");
+        card("foreign/bday-apple.vcf", {"uname=苹果", "umtel=13100000024", "glrq="}, "ufz=生日没有年份");
         // Cards each begun inside the one before, none with a name or a
         // value: no path takes a contact from them.
         row("foreign/nested-cards.vcf", "contacts", kDecember, "Asia/Shanghai", {}, {}, ForeignPath::Named,
@@ -428,6 +446,16 @@ private Q_SLOTS:
              {"rctitle=倒着的会", "startdate=2026-12-21 09:00", "enddate=2026-12-21 09:00"}, "rctitle=倒着的会改");
         item("foreign/event-two-events.ics", "calendar", kDecember, "Asia/Shanghai",
              {"rctitle=第一个会", "startdate=2026-12-21 09:00", "enddate=2026-12-21 10:00"}, "rctitle=第一个会改");
+        // The pop-up is the reminder, not the e-mail alarm before it; a NUL
+        // in a subject is left out; a to-do that starts after it is due is
+        // taken as written.
+        item("foreign/event-email-alarm.ics", "calendar", kDecember, "Asia/Shanghai",
+             {"rctitle=发邮件的会", "startdate=2026-12-21 14:00", "isalarm=1", "alarmdate=2026-12-21 13:45"},
+             "qvtext4=两个提醒改");
+        item("foreign/event-nul-summary.ics", "calendar", kDecember, "Asia/Shanghai",
+             {"rctitle=空字符", "startdate=2026-12-21 09:00"}, "qvtext4=说明");
+        item("foreign/todo-start-after-due.ics", "tasks", kDecember, "Asia/Shanghai",
+             {"rctitle=倒着的任务", "startdtime=2026-12-24 00:00", "enddtime=2026-12-22 00:00"}, "remarck=说明");
 
         // Events of March and April 2027. Zones only the file's VTIMEZONE
         // defines, read on a machine in New York (in Shanghai, a zone read
@@ -618,7 +646,7 @@ private Q_SLOTS:
             const QByteArray edited = touched.first();
             if (!edited.isEmpty()) {
                 const QString shown = seen.value(QString::fromLatin1(edited)).toString();
-                QVERIFY2(edited == "TEL" ? shown.contains(value) : shown == value, qPrintable(read));
+                QVERIFY2(edited == "TEL" || edited == "ORG" ? shown.contains(value) : shown == value, qPrintable(read));
             }
             // The name and the address as the account holds them.
             for (const auto& [line, column] : {std::pair{"FN", "uname"}, std::pair{"ADR", "ujtdz"}}) {

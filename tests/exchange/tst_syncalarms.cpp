@@ -196,7 +196,10 @@ private Q_SLOTS:
         QVERIFY(syncCalendar(1).ok());
         const QByteArray lead = VdirClients::read(VdirClients::root() + "calendar/lead20.ics");
         QVERIFY2(lead.contains("TRIGGER:-PT20M\r\n") && !lead.contains("PT80M"), lead.constData());
-        QVERIFY2(lead.contains("X-QUILLMARCH-SOUND:Bell.wav\r\n"), lead.constData());
+        // The sound is the same by its name: its line stays as the other
+        // program wrote it.
+        QVERIFY2(lead.contains("X-QUILLMARCH-SOUND:/home/other/") && !lead.contains("X-QUILLMARCH-SOUND:Bell.wav"),
+                 lead.constData());
         QVERIFY2(VdirClients::read(VdirClients::root() + "calendar/leadday.ics").contains("TRIGGER:-P1D\r\n") ||
                      VdirClients::read(VdirClients::root() + "calendar/leadday.ics").contains("TRIGGER:-PT1440M\r\n"),
                  VdirClients::read(VdirClients::root() + "calendar/leadday.ics").constData());
@@ -344,9 +347,9 @@ private Q_SLOTS:
     }
 
     // Renamed in the program, then re-timed in khal 1.5 s later (khal keeps
-    // LAST-MODIFIED as it was): khal's edit is the later one by its file's
-    // time, and both sides end with it.
-    void laterKhalEditWinsOverTheProgramsEdit()
+    // LAST-MODIFIED as it was): each edit is of another field, and both
+    // sides end with both.
+    void renameInTheProgramAndRetimeInKhalBothKept()
     {
         account_ = std::make_unique<TestAccount>(QStringLiteral("conflict"));
         emptySchedule();
@@ -376,12 +379,12 @@ private Q_SLOTS:
         QVERIFY(syncCalendar(3).ok());
         QCOMPARE(Db().scalar("select count(*) from rctable").toInt(), 1);
         const auto r = alarmRow("select * from rctable");
-        QCOMPARE(r.value("rctitle"), "看牙");
+        QCOMPARE(r.value("rctitle"), "看牙医");
         QCOMPARE(DbTime::fromDb(r.value("startdate")), QDateTime(day(2), QTime(16, 0)));
         QCOMPARE(DbTime::fromDb(r.value("enddate")), QDateTime(day(2), QTime(17, 30)));
         QCOMPARE(VdirClients::files("calendar").size(), 1);
         const QString out = VdirClients::run("khal", {"-c", khal, "list", d2, "1d"}, &err);
-        QVERIFY2(out.contains(QStringLiteral("16:00-17:30 看牙")) && !out.contains(QStringLiteral("看牙医")),
+        QVERIFY2(out.contains(QStringLiteral("16:00-17:30 看牙医")) && out.count(QStringLiteral("看牙")) == 1,
                  qPrintable(out + err));
         // Settled: the next run writes nothing.
         const QByteArray settled = VdirClients::read(path);

@@ -79,6 +79,11 @@ const QHash<QString, MergeSample>& mergeSampleTable()
             return QVariant(RruleReader::recurrenceValue(r));
         };
         QHash<QString, MergeSample> t;
+        // A task's day is part of its key: two values of one day.
+        t.insert("tasks/开始日期", {{{"StartDate", mergeAt("2008-04-25 09:00:00")}},
+                                   {{"StartDate", mergeAt("2008-04-25 10:30:00")}}});
+        t.insert("tasks/截止日期", {{{"DueDate", mergeAt("2008-04-25 17:00:00")}},
+                                   {{"DueDate", mergeAt("2008-04-25 18:00:00")}}});
         t.insert("contacts/姓", {{{"LastName", "张"}}, {{"LastName", "章"}}});
         t.insert("contacts/名", {{{"FirstName", "三"}}, {{"FirstName", "叁"}}});
         t.insert("contacts/生日", {{{"Birthday", mergeAt("1980-02-03 00:00:00")}}, {{"LunarBirthday", "1980-01-17"}}});

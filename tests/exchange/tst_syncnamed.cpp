@@ -305,7 +305,7 @@ private Q_SLOTS:
                  qPrintable(said));
         const QString line = boxes_->requests().last().lines.value(1);
         QVERIFY2(line.startsWith(QStringLiteral("  contacts/")) && line.contains(QStringLiteral(".vcf：未能写入："))
-                     && line.contains(QString::fromLocal8Bit(std::strerror(EROFS))),
+                     && line.endsWith(QStringLiteral("：未能写入：磁盘是只读的")),
                  qPrintable(said));
         QCOMPARE(boxes_->requests().last().lines.value(0), QStringLiteral("详细说明："));
     }

@@ -273,8 +273,9 @@ private Q_SLOTS:
 
     // A contact renamed in the account keeps the family name its card or
     // its row already has while the new name starts with it (the editor
-    // leaves the row's old parts as they were); parts of the row that make
-    // the new name are the card's.
+    // leaves the row's old parts as they were: parts that made the old
+    // name, or none, follow the name); parts of the row that make the new
+    // name are the card's.
     void renamedContactKeepsItsFamilyName_data()
     {
         QTest::addColumn<QString>("oldName");
@@ -299,15 +300,14 @@ private Q_SLOTS:
         QFETCH(QString, rowGiven);
         QFETCH(QString, last);
         QFETCH(QString, first);
-        const qint64 id = addContactRow(oldName, "2008-04-10 00:00:00");
+        const qint64 id = addContactRow(oldName, "2008-04-10 00:00:00", {{"text30", rowSurname}, {"text44", rowGiven}});
         MemoryItemStore store;
         SyncPasses passes(Db(), store);
         QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(store.contacts.items.size(), 1);
         const auto& item = store.contacts.items.first();
         item->values["LastName"] = cardSurname;
-        QVERIFY(Db().exec("update userinfo set uname=?,text30=?,text44=?,updatetime='2008-04-15 00:00:00' where keyid=?",
-                          {newName, rowSurname, rowGiven, id}));
+        QVERIFY(Db().exec("update userinfo set uname=?,updatetime='2008-04-15 00:00:00' where keyid=?", {newName, id}));
         QVERIFY(passes.syncContacts(1).ok());
         QCOMPARE(item->text("Subject"), newName);
         QCOMPARE(item->text("LastName"), last);
@@ -334,7 +334,8 @@ private Q_SLOTS:
     }
 
     // A Gregorian birthday sent to a card that also has a lunar one takes
-    // its place: the card would be read back by the lunar one.
+    // its place (the card would be read back by the lunar one); a lunar
+    // birthday the card gains later is the card's edit and comes in.
     void solarBirthdayReplacesTheCardsLunarOne()
     {
         const qint64 id = addContactRow("寿星", "2008-04-10 00:00:00",
@@ -349,13 +350,21 @@ private Q_SLOTS:
         QCOMPARE(r.differences, QStringList{"寿星：生日两边不同，已取较新的一方"});
         QVERIFY(item->text("LunarBirthday").isEmpty());
         QCOMPARE(item->moment("Birthday"), at("1980-06-16 00:00:00"));
-        // The card has both again; the row, changed, goes out whole.
+        // The card gains a lunar birthday, the row a mobile: each goes to
+        // the other side, field by field (the row's unchanged birthday
+        // does not go out over the card's new one).
         item->values["LunarBirthday"] = "1980-05-04";
+        item->values["LastModificationTime"] = at("2008-04-21 00:00:00");
         QVERIFY(Db().exec("update userinfo set umtel='1',updatetime='2008-04-15 00:00:00' where keyid=?", {id}));
-        QVERIFY(passes.syncContacts(1).ok());
+        r = passes.syncContacts(3);
+        QVERIFY(r.ok());
+        QVERIFY(r.overwritten.isEmpty());
         QCOMPARE(item->text("MobileTelephoneNumber"), "1");
-        QVERIFY(item->text("LunarBirthday").isEmpty());
-        QCOMPARE(item->moment("Birthday"), at("1980-06-16 00:00:00"));
+        QCOMPARE(item->text("LunarBirthday"), "1980-05-04");
+        const auto c = row("select udtfmt,uhsr,umtel from userinfo where keyid=?", {id});
+        QCOMPARE(c.value("udtfmt"), "阴历");
+        QCOMPARE(c.value("uhsr"), "1980-05-04");
+        QCOMPARE(c.value("umtel"), "1");
     }
 
     void wrongKindEndsTheContactsPass()
@@ -832,6 +841,83 @@ private Q_SLOTS:
         store.contacts.items.clear();
         QCOMPARE(passes.syncContacts(3).leftDeleted, 0);
         QCOMPARE(count("select count(*) from syncstate"), 0);
+    }
+
+    // A value cleared on one side is cleared on the other; an anniversary
+    // text that is no date is none of the sync's and stays in the row
+    // while the card's other values come in.
+    void clearedValuesGoAcrossAndOthersStay()
+    {
+        const qint64 id = addContactRow("甲", "2008-04-10 00:00:00",
+                                        {{"umtel", "1"}, {"ujhjnr", "春天"}, {"glrq", "1980-06-16 00:00:00"},
+                                         {"udtfmt", "阳历"}, {"uhsr", "1980-06-16"}});
+        MemoryItemStore store;
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.syncContacts(3).ok());
+        QCOMPARE(store.contacts.items.size(), 1);
+        const auto item = store.contacts.items.first();
+        item->values["MobileTelephoneNumber"] = "2";
+        item->values["Birthday"] = StoreNoDate();
+        item->values["LastModificationTime"] = at("2008-04-21 00:00:00");
+        QVERIFY(passes.syncContacts(3).ok());
+        const auto r = row("select umtel,ujhjnr,glrq,udtfmt from userinfo where keyid=?", {id});
+        QCOMPARE(r.value("umtel"), "2");
+        QCOMPARE(r.value("ujhjnr"), "春天");
+        QCOMPARE(r.value("glrq"), "");
+        QCOMPARE(r.value("udtfmt"), "");
+        // And back: the row clears its mobile.
+        QVERIFY(Db().exec("update userinfo set umtel='',updatetime='2008-04-22 00:00:00' where keyid=?", {id}));
+        QVERIFY(passes.syncContacts(3).ok());
+        QCOMPARE(item->text("MobileTelephoneNumber"), "");
+    }
+
+    // The memory belongs to the folder: pairs an earlier version kept for
+    // every folder are claimed by the folder that holds their items (no
+    // record sent or taken twice); another folder, never synced, is a first
+    // pass that fills it under the same UIDs, and an item there under a
+    // UID the row has is that row's, whatever its name.
+    void memoryBelongsToTheFolder()
+    {
+        addContactRow("甲", "2008-04-10 00:00:00", {{"umtel", "1"}});
+        addContactRow("乙", "2008-04-10 00:00:00", {{"umtel", "2"}});
+        MemoryItemStore first;
+        SyncPasses passes(Db(), first);
+        QVERIFY(passes.syncContacts(3).ok());
+        QCOMPARE(count("select count(*) from syncstate where folder='' and ifnull(filename,'')<>''"), 2);
+        first.contacts.mark = QStringLiteral("first");
+        SyncResult r = passes.syncContacts(3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written + r.sent, 0);
+        QCOMPARE(count("select count(*) from syncstate where folder='first' and ifnull(filename,'')<>''"), 2);
+
+        MemoryItemStore second;
+        second.contacts.mark = QStringLiteral("second");
+        // A card of 乙 under its UID, renamed there.
+        const QString uidOfB = Db().scalar("select uid from syncstate where folder='first' and recid="
+                                           "(select keyid from userinfo where uname='乙')").toString();
+        second.contacts.make({{"Subject", "乙二"}, {"LastModificationTime", at("2008-04-15 00:00:00")}}, true, uidOfB);
+        SyncPasses other(Db(), second);
+        r = other.syncContacts(1);
+        QVERIFY(r.ok());
+        // 甲 goes out; the card of 乙 keeps its newer name and takes the
+        // mobile it lacked.
+        QCOMPARE(r.sent, 2);
+        QCOMPARE(r.differences, QStringList{"乙：姓名两边不同，已取较新的一方"});
+        QCOMPARE(second.contacts.items.size(), 2);
+        QCOMPARE(second.contacts.items.first()->text("Subject"), QStringLiteral("乙二"));
+        QCOMPARE(second.contacts.items.first()->text("MobileTelephoneNumber"), QStringLiteral("2"));
+        QStringList uids;
+        for (const auto& i : first.contacts.items) uids << i->uid();
+        for (const auto& i : second.contacts.items) QVERIFY2(uids.contains(i->uid()), qPrintable(i->text("Subject")));
+        r = other.syncContacts(3);
+        QVERIFY(r.ok());
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
+        QCOMPARE(count("select count(*) from userinfo where uname='乙二' and umtel='2'"), 1);
+        // The first folder meets the rename as the account's change.
+        r = passes.syncContacts(3);
+        QVERIFY(r.ok());
+        QVERIFY(first.contacts.find("Subject", "乙二"));
+        QCOMPARE(first.contacts.items.size(), 2);
     }
 
     // Contacts of one name are as many items as rows, each with its own

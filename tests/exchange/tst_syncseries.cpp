@@ -16,6 +16,8 @@
 #include "support/Widgets.h"
 
 #include "core/RepeatRulePage.h"
+#include "gtd/TodayStore.h"
+#include "schedule/ScheduleCommandStore.h"
 #include "core/DataModule.h"
 #include "exchange/ICalWriter.h"
 #include "exchange/SyncPasses.h"
@@ -190,9 +192,9 @@ private Q_SLOTS:
 
     // A weekly series in Shanghai's zone, ended by a date, moved an hour
     // in the schedule editor on a machine in New York: it goes out in its
-    // own zone with its end in UTC where the rule counts the same days
-    // there, else in the machine's zone; dateutil gives the program's dates
-    // either way.
+    // own zone with its end in UTC, its rule in the zone's weekdays where
+    // they are a day after the machine's; dateutil gives the program's
+    // dates either way.
     void zonedSeriesMovedInTheEditor_data()
     {
         QTest::addColumn<QString>("start");     // in Shanghai
@@ -204,7 +206,7 @@ private Q_SLOTS:
                                            << QByteArray("Asia/Shanghai:20270405T210000");
         QTest::newRow("the day before here") << "2027-04-05T09:00"
                                              << "2027-04-04 21:00\n2027-04-11 21:00\n2027-04-18 21:00\n" << QTime(22, 0)
-                                             << QByteArray("America/New_York:20270404T220000");
+                                             << QByteArray("Asia/Shanghai:20270405T100000");
     }
     void zonedSeriesMovedInTheEditor()
     {
@@ -251,6 +253,14 @@ private Q_SLOTS:
         QCOMPARE(dateutilDates(path, &err), rowDates(series));
         const QString listed = khalList(QDate(2027, 4, 3), 20, &err);
         QVERIFY2(listed.count(moved.toString("HH:mm") + QLatin1Char('-')) == 3, qPrintable(listed + err));
+        // An account that never saw it takes the same series from the file.
+        const QString dates = rowDates(series);
+        TestAccount other(QStringLiteral("zoned2"));
+        emptySchedule();
+        const SyncResult r = sync(2);
+        QVERIFY(r.ok());
+        QCOMPARE(r.skipped, 0);
+        QCOMPARE(rowDates(onlySeries()), dates);
     }
 
     // khal's weekly series with its third Monday left out (EXDATE) comes
@@ -336,6 +346,85 @@ private Q_SLOTS:
                      && !listed.contains(QStringLiteral("2027-03-15")),
                  qPrintable(listed + err));
         QCOMPARE(dateutilDates(path, &err), rowDates(series));
+        const SyncResult again = sync(3);
+        QVERIFY(again.ok());
+        QCOMPARE(again.written + again.sent, 0);
+    }
+
+    // One occurrence of khal's weekly series moved or deleted on its own in
+    // the program: the one pass that sends the moved occurrence as an item
+    // of its own sends the series without its date, so khal lists the
+    // meeting once on each of its days, and dateutil agrees.
+    void occurrenceChangedAloneLeavesTheSeries_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("listed"); // khal's days of the meeting, "MM-dd HH:mm" each
+        QTest::newRow("moved in the editor") << "editor"
+                                             << "03-01 09:00,03-09 14:00,03-15 09:00,03-22 09:00,03-29 09:00";
+        QTest::newRow("dragged in the planner") << "planner"
+                                                << "03-01 09:00,03-09 14:00,03-15 09:00,03-22 09:00,03-29 09:00";
+        QTest::newRow("deleted in the planner") << "planner delete" << "03-01 09:00,03-15 09:00,03-22 09:00,03-29 09:00";
+        QTest::newRow("deleted on the today page") << "today delete" << "03-01 09:00,03-15 09:00,03-22 09:00,03-29 09:00";
+    }
+    void occurrenceChangedAloneLeavesTheSeries()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, listed);
+        FixedClock clock(kNow);
+        QVERIFY(openProgram(QStringLiteral("alone"), false));
+        emptySchedule();
+        QString err;
+        const QString khal = VdirClients::khalConfig();
+        QVERIFY2(!VdirClients::run("khal",
+                                   {"-c", khal, "new", "-a", "qm", "-r", "weekly", "-u", "2027-03-30", "2027-03-01",
+                                    "09:00", "10:00", "周会"},
+                                   &err)
+                      .isNull(),
+                 qPrintable(err));
+        const QString path = VdirClients::files("calendar").first();
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从outlook同步到墨舟")));
+        const qint64 series = onlySeries();
+        QVERIFY(series > 0);
+        QCOMPARE(Db().scalar("select count(*) from rctable where groupid=?", {series}).toInt(), 5);
+        QVERIFY(sync(3).ok());
+
+        clock.advance(3600);
+        const qint64 second
+            = Db().scalar("select id from rctable where groupid=? and substr(startdate,1,10)='2027-03-08'", {series})
+                  .toLongLong();
+        QVERIFY(second > 0);
+        const QDateTime moved(QDate(2027, 3, 9), QTime(14, 0));
+        if (how == QLatin1String("editor")) {
+            OpenScheduleOccurrenceAlone(second);
+            ScheduleItemEditor* e = ScheduleItemEditor::sharedEditor(false);
+            QVERIFY(e);
+            QTRY_VERIFY(e->isVisible());
+            e->startdate->setDate(moved.date());
+            e->enddate->setDate(moved.date());
+            e->starttime->setTime(moved.time());
+            e->endtime->setTime(moved.time().addSecs(3600));
+            QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
+            QTRY_VERIFY(!ScheduleItemEditor::sharedEditor(false));
+        } else if (how == QLatin1String("planner")) {
+            QVERIFY(ScheduleCommandStore(Db()).saveMovedItem(second, series, true, std::nullopt, moved, moved.addSecs(3600)));
+        } else if (how == QLatin1String("planner delete")) {
+            QVERIFY(ScheduleCommandStore(Db()).deleteOccurrence(second, series));
+        } else {
+            QVERIFY(TodayStore(Db()).deleteOccurrence(second, series));
+        }
+
+        const SyncResult r = sync(1);
+        QVERIFY(r.ok());
+        QStringList days;
+        for (const QString& line : khalList(QDate(2027, 3, 1), 35, &err).split(QLatin1Char('\n'))) {
+            static const QRegularExpression day(QStringLiteral("^\\S+, (\\d{4})-(\\d\\d-\\d\\d)$"));
+            static const QRegularExpression meeting(QStringLiteral("^(\\d\\d:\\d\\d)-\\d\\d:\\d\\d 周会"));
+            if (const auto d = day.match(line); d.hasMatch()) days << d.captured(2);
+            else if (const auto m = meeting.match(line); m.hasMatch() && !days.isEmpty()) days.last() += QLatin1Char(' ') + m.captured(1);
+        }
+        days.removeIf([](const QString& d) { return !d.contains(QLatin1Char(' ')); });
+        QVERIFY2(days.join(QLatin1Char(',')) == listed, qPrintable(days.join(QLatin1Char(',')) + QLatin1Char('\n') + err));
+        QVERIFY(!dateutilDates(path, &err).contains(QStringLiteral("2027-03-08")));
         const SyncResult again = sync(3);
         QVERIFY(again.ok());
         QCOMPARE(again.written + again.sent, 0);

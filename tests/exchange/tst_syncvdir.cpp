@@ -244,9 +244,12 @@ private Q_SLOTS:
             const QString uid = QFileInfo(path).completeBaseName();
             QVERIFY2(readFile(path).contains("UID:" + uid.toUtf8() + "\r\n"), qPrintable(path));
         }
-        for (const char* c : {"contacts", "tasks", "calendar", "notes"})
-            QCOMPARE(QDir(storeRoot() + QLatin1String(c)).entryList(QDir::Files | QDir::Hidden).size(),
-                     filesOf(QLatin1String(c)).size());
+        // Beside the items, each collection holds only its mark.
+        for (const char* c : {"contacts", "tasks", "calendar", "notes"}) {
+            QStringList others = QDir(storeRoot() + QLatin1String(c)).entryList(QDir::Files | QDir::Hidden);
+            QCOMPARE(others.size(), filesOf(QLatin1String(c)).size() + 1);
+            QVERIFY(others.contains(QStringLiteral(".quillmarch-sync")));
+        }
         QString err;
         const QString read = pythonReading(&err);
         QVERIFY2(!read.isNull(), qPrintable(err));

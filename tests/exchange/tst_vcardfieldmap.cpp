@@ -52,7 +52,26 @@ private Q_SLOTS:
                                              << QStringList{"upo=乙"} << QStringList{};
         QTest::newRow("2.1 values as other programs escape them")
             << QByteArray("2.1") << QByteArrayList{"NOTE:a\\nb\\, c\\\\d C:\\Users", "ORG:公司;部门"}
-            << QStringList{"ufz=a\nb, c\\d C:\\Users", "uwkaddress=公司;部门"} << QStringList{};
+            << QStringList{"ufz=a\nb, c\\d C:\\Users", "uwkaddress=公司", "ubm2=部门"} << QStringList{};
+        QTest::newRow("an organisation with a comma and two units")
+            << QByteArray("3.0") << QByteArrayList{"ORG:公司\\, 有限;部门;科室"}
+            << QStringList{"uwkaddress=公司, 有限", "ubm2=部门;科室"} << QStringList{};
+        // Damage: a value no code page reads is none, a NUL byte is left out.
+        QTest::newRow("a byte cut out of a UTF-8 line")
+            << QByteArray("3.0") << QByteArrayList{"NOTE:\xE7\xAC\x94\xE8\xAE", "TITLE:经理"}
+            << QStringList{"ufz=", "uzw=经理"}
+            << QStringList{"第 4 行：备注的值有无法识别的字节（不是 UTF-8 文本），未导入"};
+        QTest::newRow("a 4.0 card is UTF-8 throughout")
+            << QByteArray("4.0") << QByteArrayList{"NOTE:\xB1\xCA\xBC\xC7", "TITLE:\xE7\xBB\x8F\xE7\x90\x86"}
+            << QStringList{"ufz=", "uzw=经理"}
+            << QStringList{"第 4 行：备注的值有无法识别的字节（不是 UTF-8 文本），未导入"};
+        QTest::newRow("a 2.1 line its charset cannot read")
+            << QByteArray("2.1") << QByteArrayList{"NOTE;CHARSET=GBK:\x81\x20\xB1\xCA", "TITLE:经理"}
+            << QStringList{"ufz=", "uzw=经理"}
+            << QStringList{"第 4 行：备注的值有无法识别的字节（既不是 UTF-8 也不是 GBK 文本），未导入"};
+        QTest::newRow("a NUL byte in a value")
+            << QByteArray("3.0") << QByteArrayList{QByteArray("NICKNAME:\xE5\xB0\x8F\0\xE7\x94\xB2", 16)}
+            << QStringList{"unc=小甲"} << QStringList{"第 4 行：昵称“小甲”中有空字符（NUL），已去掉"};
         QTest::newRow("2.1 quoted-printable in code page 936")
             << QByteArray("2.1") << QByteArrayList{"NOTE;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:=C4=AB=D6=DB=3D1"}
             << QStringList{"ufz=墨舟=1"} << QStringList{};

@@ -4,6 +4,8 @@
 // in a collector that becomes a task.
 #include "support/FileSizeLimit.h"
 #include "support/PdfPages.h"
+#include "support/ProgressWatch.h"
+#include "support/StatementTrace.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -14,6 +16,8 @@
 
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
+#include "core/ChangeNotices.h"
+#include "core/LongWork.h"
 #include "core/SharedServices.h"
 #include "core/LinkTextEdit.h"
 #include "gtd/Gtd.h"
@@ -39,6 +43,7 @@
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -399,6 +404,115 @@ private Q_SLOTS:
             QCOMPARE(p->focusedRecord()->KeyId, qint64(3));
             QCOMPARE(p->notetext->toPlainText(), QString("三"));
         }
+    }
+
+    // Ctrl+A, all but one item kept, Delete, 是 over more items than long
+    // work shows its progress for at once: the items go in one transaction
+    // with one batch of notices (the list refreshed once, the label counts
+    // moved by what went, nothing counted again over every item or link),
+    // under a progress with 取消; 取消 leaves every item and the list as
+    // they were.
+    void deletingManyIsOneWorkUnderItsProgress_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("是") << false;
+        QTest::newRow("取消") << true;
+    }
+    void deletingManyIsOneWorkUnderItsProgress()
+    {
+        QFETCH(bool, cancel);
+        const int n = LongWork::kLongRows + 7;
+        addLabel("甲", 1);
+        addLabel("乙", 2);
+        {
+            Transaction t(Db());
+            for (int i = 1; i <= n; ++i) {
+                addItem(i, QStringLiteral("条目%1").arg(i), "2", at(5, 1 + i % 20, 9));
+                link(i, i % 3 ? "甲" : "乙");
+            }
+            addItem(n + 1, "留下", "2", at(5, 22, 10));
+            link(n + 1, "乙");
+            QVERIFY(t.commit());
+        }
+        InBasketPage* p = openPage();
+        QVERIFY(p);
+        QTRY_VERIFY(!p->loading());
+        const QStringList rowsBefore = shownRows();
+        const auto labelCaptions = [p] {
+            QStringList captions;
+            for (QAction* a : p->labelMenu->actions()) captions << a->text();
+            return captions;
+        };
+        const int yi = n / 3;
+        const QStringList labelsBefore{"全部", QStringLiteral("甲(%1)").arg(n - yi),
+                                       QStringLiteral("乙(%1)").arg(yi + 1)};
+        QCOMPARE(labelCaptions(), labelsBefore);
+
+        p->vtNote->setFocus();
+        QTest::keyClick(p->vtNote, Qt::Key_A, Qt::ControlModifier);
+        clickKey(n + 1, Qt::ControlModifier); // kept
+        int alone = 0, batches = 0;
+        QObject counter;
+        connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, &counter, [&](RecordKind kind) {
+            if (kind == RecordKind::InBasket && !ChangeNotices::inBatch()) ++alone;
+        });
+        connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, &counter, [&](RecordKind kind) {
+            if (kind == RecordKind::InBasket) ++batches;
+        });
+        ProgressWatch watch(60000); // only a dialog shown from the start
+        watch.restart(cancel);
+        boxes_->queue(QMessageBox::Yes);
+        const QStringList run = StatementsRunBy([p] { QTest::keyClick(p->vtNote, Qt::Key_Delete); });
+
+        QCOMPARE(boxes_->texts(), QStringList{"确定删除选择的信息吗？"});
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(watch.labels, QStringList{"正在删除..."});
+        QCOMPARE(run.filter(QRegularExpression("^begin ")).size(), 1);
+        QCOMPARE(run.filter(QRegularExpression("^(commit|rollback)$")), QStringList{cancel ? "rollback" : "commit"});
+        QCOMPARE(alone, 0);
+        QCOMPARE(batches, cancel ? 0 : 1);
+        // Nothing read every item or link again.
+        for (const QString& s : run) {
+            if (s.contains("notelinkplace")) QVERIFY2(s.contains("noteid="), qPrintable(s));
+            if (s.contains("from usernote")) QVERIFY2(s.contains("keyid="), qPrintable(s));
+        }
+        if (cancel) {
+            QCOMPARE(count("select count(*) from usernote"), n + 1);
+            QCOMPARE(count("select count(*) from notelinkplace"), n + 1);
+            QCOMPARE(shownRows(), rowsBefore);
+            QCOMPARE(labelCaptions(), labelsBefore);
+        } else {
+            QCOMPARE(count("select count(*) from usernote"), 1);
+            QCOMPARE(count("select count(*) from notelinkplace"), 1);
+            QCOMPARE(model()->itemsInTreeOrder().size(), 1);
+            QCOMPARE(model()->itemsInTreeOrder().first().KeyId, qint64(n + 1));
+            QCOMPARE(labelCaptions(), QStringList({"全部", "乙(1)"}));
+        }
+    }
+
+    // The label counts move by the notices of in-basket items and of the
+    // in-basket's own labels alone: a change of another kind's labels (a
+    // contact deleted) reads nothing here.
+    void anotherKindsNoticesReadNothing()
+    {
+        addLabel("甲");
+        addItem(1, "一", "2", at(5, 22, 9));
+        link(1, "甲");
+        InBasketPage* p = openPage();
+        QVERIFY(p);
+        QVERIFY(menuAction(p->labelMenu, "甲(1)"));
+        for (const RecordKind kind :
+             {RecordKind::Contact, RecordKind::Task, RecordKind::Memo, RecordKind::AccountBook}) {
+            QStringList run = StatementsRunBy([kind] {
+                ChangeNotices::announceLabels(kind);
+                ChangeNotices::announce(kind, 1, ChangeKind::Updated);
+            });
+            run = run.filter(QRegularExpression("usernote|noteplaces|notelinkplace"));
+            QVERIFY2(run.isEmpty(), qPrintable(run.join('\n')));
+        }
+        QVERIFY(menuAction(p->labelMenu, "甲(1)"));
     }
 
     void trashDeletesTheFocusedItem_data() { deleteAsksAndKeepsTheHeader_data(); }

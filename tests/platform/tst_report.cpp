@@ -4,6 +4,7 @@
 #include "support/PdfPages.h"
 #include "support/TestMain.h"
 
+#include "platform/PreviewBounds.h"
 #include "platform/Report.h"
 
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPointer>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -639,6 +643,52 @@ private Q_SLOTS:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
         QCOMPARE(clicks, 1);
         dialog->close();
+        delete parent;
+    }
+
+    // The preview draws every page its view shows at once: a report of more
+    // pages than a stop of the window allows offers no view of all its
+    // pages and zooms out no further than about a screenful of pages; a
+    // short one offers both as the preview does.
+    void aLongPreviewShowsABoundedNumberOfPages_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("bounded");
+        QTest::newRow("a few pages") << 100 << false;
+        QTest::newRow("many pages") << 9000 << true;
+    }
+    void aLongPreviewShowsABoundedNumberOfPages()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, bounded);
+        auto* parent = new QWidget;
+        parent->resize(300, 200);
+        parent->show();
+        Report r;
+        setMarkedTable(r, plainTableParts(rows));
+        QPointer<QPrintPreviewDialog> dialog = r.preview(parent);
+        QVERIFY(dialog);
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        QVERIFY(widget);
+        QTRY_VERIFY(widget->pageCount() > 0);
+        QCOMPARE(widget->pageCount() > kPreviewOverviewPages, bounded);
+        auto* overview = dialog->findChild<QAction*>(QStringLiteral("overviewModeAction"));
+        QVERIFY(overview);
+        QCOMPARE(overview->isEnabled(), !bounded);
+        overview->trigger();
+        QCOMPARE(widget->viewMode() == QPrintPreviewWidget::AllPagesView, !bounded);
+        if (!bounded) widget->setViewMode(QPrintPreviewWidget::SinglePageView);
+        // The zoom typed in its box.
+        auto* zoom = dialog->findChild<QComboBox*>();
+        QVERIFY(zoom && zoom->lineEdit());
+        zoom->lineEdit()->selectAll();
+        QTest::keyClicks(zoom->lineEdit(), QStringLiteral("2%"));
+        QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+        QCOMPARE(widget->zoomFactor() >= kPreviewLeastZoom, bounded);
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        // Its pages freed to the last before the next test counts them.
+        QTRY_COMPARE(qApp->findChildren<QObject*>("reportPagesRelease", Qt::FindDirectChildrenOnly).size(), 0);
         delete parent;
     }
 

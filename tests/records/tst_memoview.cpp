@@ -1,6 +1,8 @@
 // The memo view through the main window's 备忘录 button: the group tree,
 // groups, deletion, moves and drops, search, the calendar, links, printing,
 // the embedded editor, and a memo's way from the view to its reminder.
+#include "core/ChangeNotices.h"
+#include "support/StatementTrace.h"
 #include "MemoProgram.h"
 #include "support/FixedClock.h"
 #include "support/PdfPages.h"
@@ -25,6 +27,7 @@
 #include "shell/SearchResultModel.h"
 #include "shell/GlobalSearchWindow.h"
 
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QClipboard>
@@ -248,6 +251,59 @@ private Q_SLOTS:
         QCOMPARE(p.number("select count(*) from newnote where keyid in (1,3)"), 0);
         QCOMPARE(p.number("select count(*) from newnoteplaces where id=0 and placesname='工作'"), 1);
         QCOMPARE(v->treeModel()->findByKey(3), -1);
+    }
+
+    // The list's rows chosen (Ctrl+A) and deleted with 是: one transaction,
+    // one batch of notices, every memo, its sub-memos, labels and
+    // attachments found by a key inside it (no walk of the memos or their
+    // labels per memo); the tree and the list follow once.
+    void deletingManyListRowsIsOneWork()
+    {
+        MemoProgram p;
+        addRow(1, "组", 1, 0, 1, 0);
+        addRow(2, "子", 2, 1, 2, 0);
+        for (int i = 0; i < 40; ++i) {
+            addRow(10 + i, QStringLiteral("备忘%1").arg(i), 2, 0, 1, 1 + i);
+            p.exec("insert into newnoteplaces (id,placesname,indexnum) values (?,'工作',0)", {10 + i});
+        }
+        addRow(60, "留下", 2, 0, 1, 99);
+        MemosPage* v = p.openView();
+        v->setViewStyle(3);
+        clickNode(v, 0);
+        QCOMPARE(v->listModel()->rowCount(), 42);
+        v->memoList->setFocus();
+        QTest::keyClick(v->memoList, Qt::Key_A, Qt::ControlModifier);
+        const QModelIndex kept = v->listModel()->index(v->listModel()->rowOfKey(60), 0);
+        v->memoList->selectionModel()->select(kept, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        int alone = 0, batches = 0;
+        QObject counter;
+        connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, &counter, [&](RecordKind kind) {
+            if (kind == RecordKind::Memo && !ChangeNotices::inBatch()) ++alone;
+        });
+        connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, &counter, [&](RecordKind kind) {
+            if (kind == RecordKind::Memo) ++batches;
+        });
+        p.boxes->queue(QMessageBox::Yes);
+        const QStringList run = StatementsRunBy([v] { action(v, "deleteAction"); });
+        QCOMPARE(p.boxes->last(), QString("确定删除选择的 41项 数据以及与之有关的所有数据吗？"));
+        QCOMPARE(run.filter(QRegularExpression("^begin ")).size(), 1);
+        QCOMPARE(run.filter(QRegularExpression("^commit$")).size(), 1);
+        QCOMPARE(alone, 0);
+        QCOMPARE(batches, 1);
+        // The work itself, from its begin to its commit.
+        const qsizetype from = run.indexOf(run.filter(QRegularExpression("^begin ")).value(0));
+        const qsizetype to = run.indexOf(QStringLiteral("commit"));
+        QVERIFY(from >= 0 && to > from);
+        for (const QString& s : run.mid(from, to - from)) {
+            if (!s.startsWith("select") && !s.startsWith("delete") && !s.startsWith("update")) continue;
+            const QString plan = QueryPlanOf(s).join(" | ");
+            QVERIFY2(!plan.contains(QRegularExpression("SCAN TABLE (newnote|newnoteplaces|doc)\\b")),
+                     qPrintable(s + " : " + plan));
+        }
+        QCOMPARE(p.number("select count(*) from newnote"), 1);
+        QCOMPARE(p.number("select count(*) from newnoteplaces where id>0"), 0);
+        QCOMPARE(listTitles(v), QStringList({"留下"}));
+        QCOMPARE(childTitles(v, 0), QStringList({"留下"}));
     }
 
     void dropsAskAndSurviveAReload()

@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -111,7 +112,8 @@ private Q_SLOTS:
         QVERIFY(w);
         answer_ = dir_.filePath(QStringLiteral("a"));
         QVERIFY(menu(w, QStringLiteral("导出全部数据")));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        // The end names the file and its records.
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 2 条记录到文件：") + answer_ + ".csv");
         QFile raw(answer_ + ".csv");
         QVERIFY(raw.open(QIODevice::ReadOnly));
         const QByteArray bytes = raw.readAll();
@@ -125,12 +127,13 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在，确认覆盖吗？"));
         QVERIFY(fileText(answer_ + ".csv").contains(QStringLiteral("工资")));
         QVERIFY(menu(w, QStringLiteral("导出当前窗口数据")));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出完成！\n")) && boxes_->last().endsWith(answer_ + ".csv"),
+                 qPrintable(boxes_->last()));
         QVERIFY(!fileText(answer_ + ".csv").contains(QStringLiteral("工资")));
         // A file that cannot be written says so.
         answer_ = dir_.filePath(QStringLiteral("missing/b.csv"));
         QVERIFY(menu(w, QStringLiteral("导出选中数据")));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 
     // The file is made under a window-modal progress dialog with 取消 (shown
@@ -147,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 2 条记录到文件：") + answer_ + ".csv");
         QVERIFY(fileText(answer_ + ".csv").contains(QStringLiteral("\"工资\",\"2024-03-05\"")));
 
         watch.restart(true);
@@ -177,7 +180,10 @@ private Q_SLOTS:
             d->fileEdit->setText(dir_.filePath(QStringLiteral("none.csv")));
             d->nextButton->click();
             QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
+            // An error, said as one; no 上一步 on the first page.
+            QCOMPARE(boxes_->requests().last().icon, QMessageBox::Critical);
             QCOMPARE(d->step(), 1);
+            QVERIFY(!d->backButton->isVisible());
             d->fileEdit->setText(answer_);
             d->nextButton->click();
             QCOMPARE(d->step(), 2);
@@ -193,7 +199,7 @@ private Q_SLOTS:
             QCOMPARE(d->step(), 4);
             written = d->written();
             done = d->writtenLabel->text();
-            backDisabled = !d->backButton->isEnabled();
+            backDisabled = !d->backButton->isEnabled() && !d->backButton->isVisible();
             d->nextButton->click();
             QCOMPARE(d->step(), 5);
             QCOMPARE(d->nextButton->text(), QStringLiteral("完成"));
@@ -240,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(w);
         answer_ = dir_.filePath(QStringLiteral("all.csv"));
         QVERIFY(menu(w, QStringLiteral("导出全部数据")));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 4 条记录到文件：") + answer_);
         const QString text = fileText(answer_);
         QVERIFY2(text.contains(QStringLiteral("\"工资\",\"2024-03-01\",\"退回\",\"-50\",\"\"")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("\"-3.25\"")), qPrintable(text));
@@ -267,7 +273,7 @@ private Q_SLOTS:
         const QString path = dir_.filePath(QStringLiteral("mixed.csv"));
         writeText(path, QStringLiteral("收支项目,日期,说明,金额,家庭成员\r\n"
                                        "饮食,2026-12-01,好的,22.5,\r\n"          // line 2
-                                       "饮食,31/12/2026,坏日期,22.5,\r\n"        // 3
+                                       "饮食,2026-02-30,坏日期,22.5,\r\n"        // 3
                                        "饮食,2026-12-02,无穷,inf,\r\n"           // 4
                                        "饮食,2026-12-03,非数,nan,\r\n"           // 5
                                        "饮食,2026-12-04,太大,1e400,\r\n"         // 6
@@ -281,13 +287,46 @@ private Q_SLOTS:
         const ImportSeen seen = importThroughTheWizard(w, path);
         QVERIFY(seen.reached);
         QCOMPARE(seen.summary, QStringLiteral("共导入 3 条收支记录，跳过 6 条"));
-        QCOMPARE(seen.lines, (QStringList{"第 3 行：日期“31/12/2026”无法识别", "第 4 行：“inf”不是有效的金额",
+        QCOMPARE(seen.lines, (QStringList{"第 3 行：日期“2026-02-30”无法识别", "第 4 行：“inf”不是有效的金额",
                                           "第 5 行：“nan”不是有效的金额", "第 6 行：“1e400”不是有效的金额",
                                           "第 7 行：收支项目“无此项目”没有映射", "第 8 行：引号没有配对"}));
         QVERIFY(seen.doneShown);
         QCOMPARE(cell("select count(*) from moneylist").toInt(), 3);
         QCOMPARE(cell("select srje from moneylist where remark=?", {QStringLiteral("跨\r\n两行")}).toDouble(), 3.46);
         QCOMPARE(cell("select count(*) from moneylist where remark='最后' and srje=4").toInt(), 1);
+    }
+
+    // The book reads CSV files as the other imports do: separated by
+    // semicolons or tabs, in UTF-16 with its mark, dates in the order the
+    // file writes them (day first here: one first part exceeds 12).
+    void importReadsTheFilesOtherImportsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("收支项目;日期;说明;金额;家庭成员\r\n"
+                                            "饮食;31/12/2026;\"午饭;晚饭\";22.5;\r\n"
+                                            "饮食;04/03/2026;早饭;3;妈妈\r\n");
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("semicolons, UTF-16") << QByteArray(utf16.encode(text));
+        QTest::newRow("tabs, code page 936") << Gbk::encode(QString(text).replace(QLatin1Char(';'), QLatin1Char('\t')).replace(
+            QStringLiteral("午饭\t晚饭"), QStringLiteral("午饭;晚饭")));
+    }
+    void importReadsTheFilesOtherImportsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = dir_.filePath(QStringLiteral("other.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        AccountBookMainWindow* w = openBook();
+        QVERIFY(w);
+        const ImportSeen seen = importThroughTheWizard(w, path);
+        QVERIFY(seen.reached);
+        QCOMPARE(seen.summary, QStringLiteral("共导入 2 条收支记录"));
+        QCOMPARE(cell("select group_concat(date(szrq) || '|' || remark || '|' || zcje || '|' || coalesce(jtcy,''), ',') "
+                      "from (select * from moneylist order by id)")
+                     .toString(),
+                 QStringLiteral("2026-12-31|午饭;晚饭|22.5|,2026-03-04|早饭|3.0|妈妈"));
     }
 
     // A file Python's csv wrote quoting with "'": a 说明 holding a comma

@@ -3,11 +3,14 @@
 // someone without the answer: the stored columns against the public keys,
 // another program opening them with the answer, a new answer, a failure and
 // a kill halfway through the re-seal, older rows sealed at the first open,
-// the waits after wrong answers and the clipboard that forgets a password.
+// the waits after wrong answers and the clipboard that forgets a password;
+// while no question is set, the window and the entry dialog say so and offer
+// to set it.
 #include "MemoProgram.h"
 #include "support/FixedClock.h"
 #include "support/HangWatch.h"
 #include "support/SealCheck.h"
+#include "support/SecretFinder.h"
 #include "support/TestHome.h"
 #include "support/WhenShown.h"
 
@@ -686,6 +689,60 @@ private Q_SLOTS:
         });
         toolbar(w, QStringLiteral("修改"));
         QVERIFY(editor.fired());
+    }
+
+    // Without a question the safe says, where passwords are typed, that only
+    // the program's built-in key seals them: a line above the lists and one
+    // in the entry dialog, each with 设置问答. The first new entry sets the
+    // question from its own dialog and is sealed with the answer; the lines
+    // go once a question is set.
+    void withoutAQuestionTheSafeSaysWhatSealsIt()
+    {
+        start();
+        SafeWindow* w = openSafe();
+        QVERIFY(w);
+        auto* note = w->findChild<QWidget*>(QStringLiteral("questionNote"));
+        QVERIFY(note && note->isVisible());
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("questionNoteText"))->text().contains(QStringLiteral("程序自带的密钥")));
+        QVERIFY(w->findChild<QPushButton*>(QStringLiteral("questionNoteButton"))->isVisible());
+
+        const SafeItem e = item(7, QStringLiteral("首条记录的密码 Pw7!"));
+        bool offered = false, goneAfter = false;
+        WhenShown<SafeEntryEditor> editor([&](SafeEntryEditor* d) {
+            offered = d->plainNote->isVisible() && d->questionButton->isVisible() &&
+                      d->plainNote->text().contains(QStringLiteral("程序自带的密钥"));
+            d->titleEdit->setText(e.title);
+            d->userBox->setEditText(e.user);
+            d->passwordEdit->setText(e.password);
+            d->confirmEdit->setText(e.password);
+            d->secondPasswordEdit->setText(e.second);
+            d->urlEdit->setText(e.url);
+            d->remarkEdit->setPlainText(e.remark);
+            d->labelsEdit->setText(e.labels);
+            WhenShown<SafeQuestionDialog> setting(
+                [](SafeQuestionDialog* s) {
+                    s->questionEdit->setText(QStringLiteral("第一只猫叫什么？"));
+                    s->answerEdit->setText(QStringLiteral("花花"));
+                    QTest::mouseClick(s->okButton, Qt::LeftButton);
+                    if (s->isVisible()) s->reject();
+                },
+                d);
+            QTest::mouseClick(d->questionButton, Qt::LeftButton);
+            goneAfter = !d->plainNote->isVisible() && !d->questionButton->isVisible();
+            QTest::mouseClick(d->saveButton, Qt::LeftButton);
+            if (d->isVisible()) d->reject();
+        });
+        toolbar(w, QStringLiteral("新建"));
+        QVERIFY(editor.fired());
+        QVERIFY(offered);
+        QVERIFY(goneAfter);
+        QVERIFY(!note->isVisible());
+        // The entry, typed before the question was set, is sealed with the answer.
+        QCOMPARE(openedWith(QStringLiteral("花花")), QList<QStringList>{plainRow(e)});
+        QVERIFY(!SafeStore(Db()).hasUnsealed());
+        const SecretFinder::Reading outsider(TestHome::path());
+        for (const QString& secret : {e.password, e.second, e.title})
+            QVERIFY2(outsider.find(secret).isEmpty(), qPrintable(secret + ": " + outsider.find(secret).join('|')));
     }
 
     // The setting dialog says what the answer does: a forgotten one cannot

@@ -2,14 +2,16 @@
 // The new secrets of an account whose copies follow them (PendingFollow's
 // kinds), each made as a user makes it in the real main window, with the
 // answer to the question a later open asks to finish its follow, and a test
-// of whether a copy has followed it. HomeProgram is the program as a start
-// makes it on the data folder in use.
+// of whether a copy has followed it, how a copy opens and what a user typed
+// that no outsider may read once the copies followed. HomeProgram is the
+// program as a start makes it on the data folder in use.
 #include "records/BankEntries.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/WhenShown.h"
 #include "support/Widgets.h"
 
 #include "core/AccountService.h"
+#include "core/NewPasswordDialog.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/DataModule.h"
@@ -28,6 +30,7 @@
 
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -40,6 +43,7 @@ inline const QString kQuestion = QStringLiteral("我的猫叫什么？");
 inline const QString kAnswer = QStringLiteral("Mimi 猫");
 inline const QString kDocPassword = QStringLiteral("文档密码丙");
 inline const QByteArray kPage = "<html><body><p>藏宝图 treasure map</p></body></html>";
+inline const QString kAccountPassword = QStringLiteral("账户密码丁 pw4");
 
 // What the secrets protect: two entries of the safe (no question yet) and a
 // page protected under the installation's documents password.
@@ -61,7 +65,25 @@ struct Change {
     std::function<std::shared_ptr<void>()> answerAtOpen;
     // Whether the copy open in copy has followed the secret of account.
     std::function<bool(Database& copy, Database& account)> followed;
+    // Opens a copy of the account at path, with the secret where the change
+    // keyed it; empty: with the installation's key.
+    std::function<bool(const QString& path, Database& db)> open;
+    // Whether the user may keep copies left as they are (else they are named
+    // at every open until they follow or are gone).
+    bool keepable = true;
+    // How many copies of the account the change itself keeps in the backup
+    // folder while it runs (the account as it was, until the new one is proved).
+    int keptCopies = 0;
+    // What the user typed or stored that no file of the home gives back to
+    // an outsider once every copy followed.
+    QStringList secrets;
 };
+
+// Opens the copy at path as change keyed it.
+inline bool openCopy(const Change& change, const QString& path, Database& db)
+{
+    return change.open ? change.open(path, db) : db.open(path, DbPassword(), Database::Mode::ReadOnly);
+}
 
 inline QHash<QString, Change> all()
 {
@@ -90,7 +112,11 @@ inline QHash<QString, Change> all()
          [](Database& copy, Database& account) {
              const QString q = QStringLiteral("select boxtext2 from usermsg limit 1");
              return copy.scalar(q).toString() == account.scalar(q).toString() && !SafeStore(copy).hasUnsealed();
-         }});
+         },
+         {},
+         true,
+         0,
+         bankSecrets(bankEntry(1)) + bankSecrets(bankEntry(2)) + QStringList{kAnswer}});
     // 工具 › 选项 › 日记资料: the account's first documents password.
     changes.insert(PendingFollow::kDocuments,
                    {[](MainWindow& main) {
@@ -122,7 +148,39 @@ inline QHash<QString, Change> all()
                         const QString q = QStringLiteral("select docdefpsd from usermsg limit 1");
                         return copy.scalar(q).toString() == account.scalar(q).toString() &&
                                copy.scalar(QStringLiteral("select filemsg from dydoc where id=1")).toByteArray() != kPage;
-                    }});
+                    },
+                    {},
+                    true,
+                    0,
+                    {QStringLiteral("藏宝图 treasure map"), kDocPassword}});
+    // 文件 › 密码保护: the account's first password, which keys the account
+    // and every copy of it.
+    changes.insert(PendingFollow::kAccount,
+                   {[](MainWindow& main) {
+                        WhenShown<NewPasswordDialog> setting([](NewPasswordDialog* d) {
+                            d->passwordEdit->setText(kAccountPassword);
+                            d->confirmEdit->setText(kAccountPassword);
+                            QVERIFY(TestWidgets::clickButton(d, QStringLiteral("确定")));
+                        });
+                        QVERIFY(TestWidgets::triggerAction(main.fileMenu(), QStringLiteral("密码保护")));
+                        QVERIFY(setting.fired());
+                    },
+                    [] {
+                        return std::static_pointer_cast<void>(
+                            std::make_shared<WhenShown<PasswordPromptDialog>>([](PasswordPromptDialog* d) {
+                                d->passwordEdit->setText(kAccountPassword);
+                                d->accept();
+                            }));
+                    },
+                    [](Database& copy, Database&) { return copy.key() == kAccountPassword.toUtf8(); },
+                    [](const QString& path, Database& db) {
+                        return db.open(path, kAccountPassword.toUtf8(), Database::Mode::ReadOnly) ||
+                               db.open(path, DbPassword(), Database::Mode::ReadOnly);
+                    },
+                    false,
+                    1,
+                    bankSecrets(bankEntry(1)) + bankSecrets(bankEntry(2)) +
+                        QStringList{QStringLiteral("藏宝图 treasure map"), kAccountPassword}});
     return changes;
 }
 

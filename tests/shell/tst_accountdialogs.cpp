@@ -159,6 +159,7 @@ private Q_SLOTS:
 
     void enterTwiceInTheConfirmationStores()
     {
+        MsgBoxAnswerer boxes;
         TestAccount acc("enter");
         NewPasswordDialog dlg;
         dlg.show();
@@ -178,8 +179,9 @@ private Q_SLOTS:
         QVERIFY(!AccountService::checkStoredPassword("s p", storedPassword()));
     }
 
-    // A password the account cannot store (a full disk) is said, and the
-    // dialog stays open with what was typed, for another try or 取消.
+    // A password the account cannot store (a full disk) is said with its
+    // cause, and the dialog stays open with what was typed, for another try
+    // or 取消; the try that stores it says so.
     void failedPasswordSaveKeepsTheDialogOpen()
     {
         MsgBoxAnswerer boxes;
@@ -198,7 +200,11 @@ private Q_SLOTS:
             d->okButton->click();
         });
         ProtectWithPassword(nullptr);
-        QCOMPARE(boxes.texts(), QStringList{"密码保存失败！"});
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("密码保存失败！")) &&
+                     boxes.texts().first().contains(QStringLiteral("磁盘已满")),
+                 qPrintable(boxes.texts().first()));
+        QCOMPARE(boxes.last(), QStringLiteral("密码保护设置完成！"));
         QVERIFY(stayed);
         QVERIFY(typedKept);
         QVERIFY(AccountService::checkStoredPassword("pw", storedPassword()));
@@ -256,6 +262,8 @@ private Q_SLOTS:
         });
         ProtectWithPassword(nullptr);
         QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        // Each ends by saying it is done.
+        QCOMPARE(boxes.last(), QStringLiteral("密码保护设置完成！"));
         // Removing it with a wrong password changes nothing.
         onNextDialog<PasswordPromptDialog>([](PasswordPromptDialog* d) {
             d->passwordEdit->setText("nope");
@@ -269,6 +277,7 @@ private Q_SLOTS:
             d->accept();
         });
         RemovePasswordProtection(nullptr);
+        QCOMPARE(boxes.last(), QStringLiteral("已取消密码保护！"));
         QCOMPARE(storedPassword(), QStringLiteral(" "));
         QVERIFY(Account().AccountPasswordDigest.isEmpty());
         const int prompts = acc.ui.passwordPrompts;

@@ -27,8 +27,10 @@
 #include "core/NewPasswordDialog.h"
 #include "core/PasswordDigest.h"
 #include "core/PasswordPromptDialog.h"
+#include "core/LinkTextEdit.h"
 #include "core/SaveFailure.h"
 #include "core/SharedServices.h"
+#include "gtd/InBasketPage.h"
 #include "gtd/InBasketStore.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -40,6 +42,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTreeView>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -128,6 +133,7 @@ struct Command {
     QString current; // the password asked first (empty: none is asked)
     QString next; // the password typed into the set-password dialog (empty: none shows)
     QString title; // the progress dialog's first line
+    QString done; // what it says once done (empty: nothing)
 };
 
 bool run(MainWindow& w, const Command& c, bool* passwordDialogStayed = nullptr)
@@ -158,13 +164,15 @@ bool run(MainWindow& w, const Command& c, bool* passwordDialogStayed = nullptr)
 Command commandNamed(const QString& name)
 {
     if (name == QLatin1String("compact"))
-        return {QStringLiteral("压缩数据"), {}, {}, QStringLiteral("正在压缩数据...")};
+        return {QStringLiteral("压缩数据"), {}, {}, QStringLiteral("正在压缩数据..."), {}};
     if (name == QLatin1String("protect"))
-        return {QStringLiteral("密码保护"), {}, QStringLiteral("新密码"), QStringLiteral("正在加密账户数据...")};
+        return {QStringLiteral("密码保护"), {}, QStringLiteral("新密码"), QStringLiteral("正在加密账户数据..."),
+                QStringLiteral("密码保护设置完成！")};
     if (name == QLatin1String("change"))
         return {QStringLiteral("密码保护"), QStringLiteral("旧密码"), QStringLiteral("新密码"),
-                QStringLiteral("正在加密账户数据...")};
-    return {QStringLiteral("取消密码保护"), QStringLiteral("旧密码"), {}, QStringLiteral("正在取消密码保护...")};
+                QStringLiteral("正在加密账户数据..."), QStringLiteral("密码保护设置完成！")};
+    return {QStringLiteral("取消密码保护"), QStringLiteral("旧密码"), {}, QStringLiteral("正在取消密码保护..."),
+            QStringLiteral("已取消密码保护！")};
 }
 
 // The backup folder on a file system of its own (a tmpfs), where no file of
@@ -359,7 +367,8 @@ private Q_SLOTS:
             bool stayed = true;
             QVERIFY(run(program.main(), c, &stayed));
             QVERIFY(!stayed);
-            QVERIFY(boxes.texts().isEmpty());
+            // Nothing is said but that it is done.
+            QCOMPARE(boxes.texts(), c.done.isEmpty() ? QStringList() : QStringList{c.done});
             QCOMPARE(watch.cancelText, QStringLiteral("取消"));
             QStringList steps;
             for (const Step s : {Step::Write, Step::Check, Step::Keep, Step::PutInPlace, Step::Follow})
@@ -440,6 +449,81 @@ private Q_SLOTS:
         QVERIFY(InBasketStore(Db()).save(item).ok);
     }
 
+    // A save the user makes in a window while the account is written anew
+    // is refused in a message the user may leave open: the rebuild's steps
+    // go on meanwhile (its new file is written, checked and put in place)
+    // and it ends with the message still open; the edit stays in its
+    // window and is saved once the account takes saves again.
+    void aRefusedSaveSaysSoWithoutHoldingTheRebuild_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("压缩数据") << "compact";
+        QTest::newRow("密码保护") << "protect";
+    }
+    void aRefusedSaveSaysSoWithoutHoldingTheRebuild()
+    {
+        QFETCH(QString, command);
+        Program program{QString()};
+        fillAndThin();
+        InBasketItemSave item;
+        item.text = QStringLiteral("压缩前记下的");
+        const qint64 key = InBasketStore(Db()).save(item).key;
+        QVERIFY(key > 0);
+        MainWindow& w = program.main();
+        w.show();
+        w.showView(ViewKind::InBasket);
+        auto* page = qobject_cast<InBasketPage*>(w.view(ViewKind::InBasket));
+        QVERIFY(page);
+        QTRY_VERIFY(!page->loading());
+        page->vtNote->setCurrentIndex(page->findItemNode(key));
+        page->notetext->setPlainText(QStringLiteral("压缩时改的"));
+        QVERIFY(page->isModified());
+
+        const Command c = commandNamed(command);
+        // No answerer: the message is a real box, open until the user
+        // closes it (the password dialogs are answered by the command's
+        // watchers).
+        QPointer<QMessageBox> box;
+        bool tried = false, closedByTheTest = false;
+        QTimer save;
+        save.setInterval(0);
+        connect(&save, &QTimer::timeout, [&] {
+            auto* d = TestWidgets::topLevel<QProgressDialog>();
+            if (tried || !d || !d->isVisible() || d->labelText() != stepLabel(c, Step::Check)) return;
+            tried = true;
+            page->saveAction->trigger();
+            box = TestWidgets::topLevel<QMessageBox>();
+        });
+        // Were the rebuild held by the message, only this would end it.
+        QTimer::singleShot(20000, [&] {
+            if (auto* b = TestWidgets::topLevel<QMessageBox>()) {
+                closedByTheTest = true;
+                b->close();
+            }
+        });
+        ProgressWatch watch;
+        save.start();
+        QVERIFY(run(w, c));
+        save.stop();
+        QVERIFY(tried);
+        QVERIFY(!closedByTheTest);
+        QVERIFY(box && box->isVisible());
+        // Said as a busy account.
+        QVERIFY2(box->text().startsWith(QStringLiteral("保存失败！"))
+                     && box->text().contains(QStringLiteral("账户正忙")),
+                 qPrintable(box->text()));
+        QCOMPARE(watch.labels.last(),
+                 stepLabel(c, command == QLatin1String("compact") ? Step::PutInPlace : Step::Follow));
+        QVERIFY(!AccountRebuild::running());
+        QVERIFY(!QFileInfo::exists(program.path() + QStringLiteral(".part")));
+        QCOMPARE(Db().key(), command == QLatin1String("compact") ? DbPassword() : AccountKey::forPassword(c.next));
+        box->close();
+        QCOMPARE(page->notetext->toPlainText(), QStringLiteral("压缩时改的"));
+        QVERIFY(page->saveDetail());
+        QCOMPARE(Db().scalar("select nodetitle from usernote where keyid=?", {key}).toString(),
+                 QStringLiteral("压缩时改的"));
+    }
+
     // 密码保护 while the automatic backup copies the account in the
     // background: the copy under way is dropped, none starts while the
     // account is written anew, and no copy under the old key is left or
@@ -477,7 +561,7 @@ private Q_SLOTS:
         QVERIFY(ticked);
         QVERIFY(!startedMeanwhile);
         QTRY_VERIFY(!background->isRunning());
-        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(boxes.texts(), QStringList{c.done});
         QCOMPARE(Db().key(), AccountKey::forPassword(c.next));
 
         // Nothing under the old key: not on the disk, not in the list.

@@ -268,6 +268,32 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(Backup::defaultBackupDir() + "1213221530_restore_work.lmz"));
     }
 
+    // A copy 备份数据库 made where it proposes it (the data folder) is
+    // offered by 恢复数据库 beside the backup folder's, and restores.
+    void restoreOffersTheCopyTheBackupCommandMade()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addName("in the manual copy");
+        BackupFileDialogs::save = [](QWidget*, const QString&, const QString&, const QString& proposed) { return proposed; };
+        BackupAccountCommand(nullptr);
+        QVERIFY(isAccountCopy(AppDir() + "20241213work.lmz"));
+        QVERIFY(Backup::autoBackupTick());
+        addName("after the copy");
+
+        boxes.clear();
+        runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
+            QCOMPARE(dlg->entries(), (QStringList{"1213221530_work", "20241213work"}));
+            QVERIFY2(dlg->shownTexts().last().contains(QStringLiteral("备份数据库所作")), qPrintable(dlg->shownTexts().last()));
+            dlg->selectEntry("20241213work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        QCOMPARE(boxes.last(), QStringLiteral("数据恢复完成！"));
+        QCOMPARE(names(Db(), "in the manual copy"), 1);
+        QCOMPARE(names(Db(), "after the copy"), 0);
+    }
+
     // Long work keeps the window painting from its start, before its dialog
     // shows.
     void longWorkPaintsBeforeItsDialog()
@@ -387,10 +413,14 @@ private Q_SLOTS:
         runRestoreDialog(acc.ui, [&](RestoreDialog* dlg) {
             const QStringList entries = dlg->entries();
             const QStringList texts = dlg->shownTexts();
-            QCOMPARE(entries.value(0), QStringLiteral("1217101010_bak"));
-            QVERIFY2(!texts.value(0).contains(QStringLiteral("账户")), qPrintable(texts.value(0)));
-            QCOMPARE(entries.value(1), QStringLiteral("1217101010_work"));
-            QVERIFY2(texts.value(1).contains(QStringLiteral("不是当前账户的备份")), qPrintable(texts.value(1)));
+            // This account's copies first (the backup command's own in the
+            // data folder among them), then the other account's.
+            QCOMPARE(entries.size(), 3);
+            const qsizetype bak = entries.indexOf(QStringLiteral("1217101010_bak"));
+            QVERIFY2(bak >= 0 && bak < 2 && entries.indexOf(QStringLiteral("20261217bak")) < 2, qPrintable(entries.join('|')));
+            QVERIFY2(!texts.value(bak).contains(QStringLiteral("账户")), qPrintable(texts.value(bak)));
+            QCOMPARE(entries.value(2), QStringLiteral("1217101010_work"));
+            QVERIFY2(texts.value(2).contains(QStringLiteral("不是当前账户的备份")), qPrintable(texts.value(2)));
             boxes.queue(QMessageBox::No);
             dlg->selectEntry("1217101010_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));

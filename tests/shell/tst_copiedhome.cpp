@@ -174,7 +174,7 @@ private Q_SLOTS:
                     QVERIFY2(!text.contains(QStringLiteral("未能随之更新")), qPrintable(text));
                 QCOMPARE(PendingFollow::marked(Db()), QStringList());
                 Database db;
-                QVERIFY(db.open(users, DbPassword(), Database::Mode::ReadOnly));
+                QVERIFY(SecretChanges::openCopy(changes[action], users, db));
                 QVERIFY2(changes[action].followed(db, Db()), qPrintable(users));
             }
         }

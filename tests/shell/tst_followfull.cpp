@@ -1,17 +1,22 @@
 // A follow that a full disk stops: the backup folder is a small file system
-// of its own (a tmpfs that holds the automatic backup but not a second copy
-// beside it), the user's copy data/x.dat lies on the roomy disk. Each new
-// secret whose copies follow it (every kind the program knows) is made in
-// the real main window: x.dat follows, the backup cannot, and is named in a
-// question. Answered 否 (or by no one), the follow stays pending: nothing
-// half-written is left, and the next open, with room again, asks for the
-// secret and finishes it; answered 是, the user keeps that copy as it is and
-// nothing is pending. What a failed change of a copy leaves (a part of a
-// part and its journal) is swept at the next open; a file of the user's that
-// merely ends so stays.
+// of its own (a tmpfs that holds the automatic backup, and what the change
+// itself keeps there while it runs, but not a second copy beside it), the
+// user's copy data/x.dat lies on the roomy disk. Each new secret whose
+// copies follow it (every kind the program knows) is made in the real main
+// window: x.dat follows, the backup cannot, and is named. Answered 否 (or by
+// no one, or where the copies cannot be kept as they are: the account
+// password), the follow stays pending: nothing half-written is left, a
+// start while the disk is still full names the backup again, and the next
+// open with room finishes it (asking for the secret where the account does
+// not hold it); then no file of the home gives back what the user typed to
+// an outsider with the installation's keys. Answered 是, the user keeps
+// that copy as it is and nothing is pending. What a failed change of a copy
+// leaves (a part of a part and its journal) is swept at the next open; a
+// file of the user's that merely ends so stays.
 #include "shell/SecretChanges.h"
 #include "support/FixedClock.h"
 #include "support/OwnMounts.h"
+#include "support/SecretFinder.h"
 #include "support/TestHome.h"
 #include "support/TestMain.h"
 
@@ -45,7 +50,6 @@ bool mountSmall(const QString& folder, qint64 bytes, bool again)
     return ::mount("tmpfs", at.constData(), "tmpfs", again ? MS_REMOUNT : 0, size.constData()) == 0;
 }
 
-bool opensAs(const QString& path, Database& db) { return db.open(path, DbPassword(), Database::Mode::ReadOnly); }
 
 } // namespace
 
@@ -62,9 +66,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("kept"); // the user keeps the copy left as it is
+        const QHash<QString, SecretChanges::Change> changes = SecretChanges::all();
         for (const QString& kind : PendingFollow::kinds()) {
             QTest::newRow(qPrintable(kind + ", tried again")) << kind << false;
-            QTest::newRow(qPrintable(kind + ", kept as it is")) << kind << true;
+            if (changes.value(kind).keepable) QTest::newRow(qPrintable(kind + ", kept as it is")) << kind << true;
         }
     }
     void followStoppedByAFullDiskStaysPending()
@@ -94,7 +99,7 @@ private Q_SLOTS:
             QVERIFY(SecretChanges::fill(Db()));
             QVERIFY(QDir().mkpath(backups));
             const qint64 size = QFileInfo(account).size();
-            QVERIFY(mountSmall(backups, size + size / 2, false));
+            QVERIFY(mountSmall(backups, size * (1 + change.keptCopies) + size / 2, false));
             QVERIFY(Backup::autoBackupTick());
             backup = backups + kMoment.toString(QStringLiteral("MMddHHmmss")) + QStringLiteral("_满.lmz");
             QVERIFY(QFileInfo::exists(backup));
@@ -105,7 +110,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             // The copy on the roomy disk followed; the backup is named.
             Database copy;
-            QVERIFY(opensAs(users, copy));
+            QVERIFY(SecretChanges::openCopy(change, users, copy));
             QVERIFY(change.followed(copy, Db()));
             QStringList named;
             for (const QString& text : p.boxes.texts())
@@ -117,9 +122,10 @@ private Q_SLOTS:
             // Nothing half-written is left beside either copy.
             QCOMPARE(partsUnder(AppDir()), QStringList());
             Database left;
-            QVERIFY(opensAs(backup, left));
+            QVERIFY(SecretChanges::openCopy(change, backup, left));
             QVERIFY(!change.followed(left, Db()));
         }
+        const qint64 size = QFileInfo(account).size();
 
         // What a failed change of a copy leaves, and a file of the user's.
         const QString leftover = users + QStringLiteral(".part.part-journal");
@@ -128,8 +134,20 @@ private Q_SLOTS:
             QFile file(f);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("left behind") > 0);
         }
+        if (!kept) {
+            // A start while the disk is still full: the backup is named again
+            // and stays pending.
+            QVERIFY(mountSmall(backups, size + size / 2, true));
+            HomeProgram p;
+            p.boxes.setFallback(QMessageBox::No);
+            const std::shared_ptr<void> answering = change.answerAtOpen();
+            QVERIFY(p.start());
+            QVERIFY2(p.boxes.last().contains(QDir::toNativeSeparators(backup)), qPrintable(p.boxes.texts().join('|')));
+            QCOMPARE(PendingFollow::marked(Db()), QStringList{kind});
+            QCOMPARE(partsUnder(AppDir()), QStringList{usersOwn});
+        }
         // Room again.
-        QVERIFY(mountSmall(backups, 4 * QFileInfo(account).size(), true));
+        QVERIFY(mountSmall(backups, 4 * size, true));
         {
             HomeProgram p;
             const std::shared_ptr<void> answering = change.answerAtOpen();
@@ -137,7 +155,7 @@ private Q_SLOTS:
             QCOMPARE(partsUnder(AppDir()), QStringList{usersOwn});
             QCOMPARE(PendingFollow::marked(Db()), QStringList());
             Database copy;
-            QVERIFY(opensAs(backup, copy));
+            QVERIFY(SecretChanges::openCopy(change, backup, copy));
             if (kept) {
                 // Kept by the user's word: nothing asked, the copy as it was.
                 QCOMPARE(p.boxes.count(), 0);
@@ -148,6 +166,13 @@ private Q_SLOTS:
                 QVERIFY2(p.boxes.last().contains(QDir::toNativeSeparators(backup)), qPrintable(p.boxes.last()));
                 QVERIFY(change.followed(copy, Db()));
             }
+        }
+        if (!kept) {
+            // Every copy followed: nothing typed is read back with the
+            // installation's keys anywhere in the home.
+            const SecretFinder::Reading outsider(AppDir());
+            for (const QString& secret : change.secrets)
+                QVERIFY2(outsider.find(secret).isEmpty(), qPrintable(secret + ": " + outsider.find(secret).join('|')));
         }
         QVERIFY(::umount2(QFile::encodeName(backups).constData(), 0) == 0);
     }

@@ -149,7 +149,8 @@ private Q_SLOTS:
         {
             FileSizeLimit full;
             QVERIFY(!BackupAccountTo(&w, AppDir() + "手动备份.lmz"));
-            QCOMPARE(boxes.last(), QStringLiteral("备份失败!"));
+            QVERIFY2(boxes.last().startsWith(QStringLiteral("备份失败!")) && boxes.last().contains(QStringLiteral("磁盘已满")),
+                     qPrintable(boxes.last()));
             QVERIFY(!CompactAccountCommand(&w));
             QVERIFY(boxes.last().startsWith(QStringLiteral("压缩数据失败")));
         }

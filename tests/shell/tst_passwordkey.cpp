@@ -130,6 +130,9 @@ private Q_SLOTS:
             });
             QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("密码保护")));
             QCOMPARE(setPassword.count(), 1);
+            // It ends saying so.
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("密码保护设置完成！")});
+            boxes.clear();
             endProgram();
         }
         QVERIFY(!Db().isOpen());
@@ -406,7 +409,9 @@ private Q_SLOTS:
         });
         NewPasswordDialog::run(nullptr);
         QCOMPARE(setPassword.count(), 1);
-        QCOMPARE(boxes.texts(), QStringList{"密码保存失败！"});
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("密码保存失败！")) && boxes.last().contains(QStringLiteral("账户正忙")),
+                 qPrintable(boxes.last()));
         QVERIFY(stayedOpen);
         reader.release(reading);
         reader.close();

@@ -226,7 +226,7 @@ private Q_SLOTS:
             return dir_.filePath("no/such/folder/chart");
         };
         choose(charts()->menu(), "另存为图片");
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 
     void copyPutsTheShownChartOnTheClipboard()

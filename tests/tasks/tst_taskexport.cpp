@@ -570,7 +570,7 @@ private Q_SLOTS:
         // A file that cannot be written is reported.
         answerSave(dir.filePath("missing/list"), TaskListExport::Html);
         triggerTreeSaveAs();
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 
     // ------------------------------------------------------------ 导出当前窗口数据
@@ -606,7 +606,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         answerSave(dir.filePath("data"));
         QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        // The end names the file and its records.
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 3 条记录到文件：") + dir.filePath("data.csv"));
         const QByteArray bytes = readFile(dir.filePath("data.csv"));
         QVERIFY(!bytes.isEmpty());
         QCOMPARE(Gbk::encode(Gbk::decode(bytes)), bytes);
@@ -639,13 +640,14 @@ private Q_SLOTS:
         groupReviewBy("状态");
         boxes_->clear();
         QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
-        QCOMPARE(boxes_->texts(), (QStringList{"文件已经存在，确认覆盖吗？", "导出完成！"}));
+        QCOMPARE(boxes_->texts(),
+                 (QStringList{"文件已经存在，确认覆盖吗？", QStringLiteral("导出完成！\n共导出 0 条记录到文件：") + dir.filePath("data.csv")}));
         QCOMPARE(Gbk::decode(readFile(dir.filePath("data.csv"))), lines[0] + "\r\n");
 
         // A write that fails says so.
         answerSave(dir.filePath("none/data"));
         QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 
     void currentDataExportOfAnEmptyListDoesNothing()
@@ -675,7 +677,7 @@ private Q_SLOTS:
         ProgressWatch watch;
         answerSave(dir.filePath("data"));
         QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
-        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！\n共导出 40 条记录到文件：") + dir.filePath("data.csv"));
         QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
@@ -957,7 +959,7 @@ private Q_SLOTS:
         QCOMPARE(xml.mid(value + cell.size(), 6), QStringLiteral("</w:t>"));
         // A file that cannot be written is reported by the command.
         QCOMPARE(TaskWordExport::run(nullptr, id, dir.filePath("no/such/a")), TaskWordExport::Result::Failed);
-        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
     }
 };
 

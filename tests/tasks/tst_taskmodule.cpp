@@ -882,7 +882,11 @@ private Q_SLOTS:
         } else {
             answerSave(dir.filePath("data"));
             QVERIFY(choose(menuOf(), "导出当前窗口数据"));
-            QCOMPARE(boxes_->texts(), QStringList{"导出完成！"});
+            // The end names the file and its records.
+            QCOMPARE(boxes_->count(), 1);
+            QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出完成！\n共导出 ")) &&
+                         boxes_->last().endsWith(QStringLiteral("条记录到文件：") + dir.filePath("data.csv")),
+                     qPrintable(boxes_->last()));
         }
         for (const char* f : {"list.html", "list.csv", "data.csv"}) QVERIFY2(QFile::exists(dir.filePath(f)), f);
 
@@ -989,7 +993,8 @@ sys.stdout.write('\n'.join(out))
             answerSave(target);
             view()->reviewPage()->saveChartAsPicture();
         }
-        QCOMPARE(boxes_->texts(), QStringList{"导出失败!"});
+        QCOMPARE(boxes_->count(), 1);
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
         QCOMPARE(boxes_->requests().last().icon, QMessageBox::Warning);
     }
 
@@ -1168,7 +1173,8 @@ sys.stdout.write('\n'.join(out))
             answerSave(dir.filePath("stopped/list"), format);
             QVERIFY(saveAs());
         }
-        QCOMPARE(boxes_->texts(), QStringList{"导出失败!"});
+        QCOMPARE(boxes_->count(), 1);
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("导出失败!")), qPrintable(boxes_->last()));
         QCOMPARE(readFile(dir.filePath("stopped/" + file)), QByteArray("old export"));
         QCOMPARE(QDir(dir.filePath("stopped")).entryList(QDir::Files | QDir::Hidden), QStringList{file});
 

@@ -323,17 +323,31 @@ private Q_SLOTS:
         QVERIFY2(log.contains("更新" + logged + " 失败......"), qPrintable(log.join('|')));
         QCOMPARE(log.last(), QStringLiteral("更新失败......"));
         QVERIFY(!log.contains("升级完成......"));
-        // A file that differs from the list says how.
+        // Every refused entry says why, right after it is named: a file that
+        // differs from the list says how, a refused place says which rule.
+        const qsizetype at = log.indexOf("更新" + logged + " 失败......");
+        const QString said = log.value(at + 1);
+        QVERIFY2(!said.isEmpty() && said != QStringLiteral("更新失败......") && said.contains("“" + logged + "”"),
+                 qPrintable(log.join('|')));
         const QHash<QString, QString> reasons{
             {"wrong Sha256", "“x”与升级列表不符：SHA-256 校验值不同。"},
             {"Size too big", "“x”与升级列表不符：大小应为 8 字节，下载所得为 7 字节。"},
             {"Size too small", "“x”与升级列表不符：大小应为 6 字节，下载所得为 7 字节。"},
-            {"404 for the file", "无法下载“x”："}};
+            {"404 for the file", "无法下载“x”："},
+            {"parent folder", "“../x”不是程序文件夹中的相对路径"},
+            {"absolute", "“/etc/x”不是程序文件夹中的相对路径"},
+            {"drive", "“C:\\x”不是程序文件夹中的相对路径"},
+            {"account", "“data/a.lmz”是用户的数据或设置"},
+            {"account over one", "“data/我的账户.lmz”是用户的数据或设置"},
+            {"settings", "“config.ini”是用户的数据或设置"},
+            {"backup folder", "“bak/0101_我的账户.lmz”是用户的数据或设置"},
+            {"lock file", "“quillmarch.lock”是用户的数据或设置"},
+            {"staging folder", "“.update/old/0”在升级程序自己的暂存文件夹中"},
+            {"no Sha256", "“x”没有校验值"},
+            {"another host", "“x”的下载地址“//host2/x”不在升级地址之下"},
+            {"twice the same target", "“a.bin”在更新列表中出现了不止一次"}};
         const QString reason = reasons.value(QString::fromLatin1(QTest::currentDataTag()));
-        if (!reason.isEmpty()) {
-            const qsizetype at = log.indexOf("更新" + logged + " 失败......");
-            QVERIFY2(log.value(at + 1).startsWith(reason), qPrintable(log.join('|')));
-        }
+        if (!reason.isEmpty()) QVERIFY2(said.startsWith(reason), qPrintable(log.join('|')));
         QCOMPARE(copy.quits, 0);
         QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
         const auto after = snapshot(AppDir());

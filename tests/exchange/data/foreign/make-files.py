@@ -361,6 +361,88 @@ second.add("summary", "第二个会")
 cal.add_component(second)
 save("event-two-events.ics", cal.to_ical())
 
+# Cards whose values the import and the sync take alike: an organisation
+# with a comma in its name and a unit; no name but an organisation; no name
+# at all; Apple's birthday without a year (the year it omits said in a
+# parameter); a Gregorian birthday.
+c = card("3.0", "org-unit-1")
+c.add("fn").value = "严七"
+c.add("n").value = vobject.vcard.Name(family="严", given="七")
+c.add("org").value = ["公司, 有限", "部门"]
+tel(c, "13100000021", "CELL")
+c.add("rev").value = "20200101T000000Z"
+save("org-unit.vcf", c.serialize())
+c = card("3.0", "no-name-org-1")
+c.add("fn").value = "-"
+c.add("org").value = ["某某有限公司"]
+tel(c, "01000000022", "WORK")
+save("no-name-org.vcf", re.sub(r"FN:-\r\n", "", c.serialize()))
+c = card("3.0", "no-name-tel-1")
+c.add("fn").value = "-"
+c.add("note").value = "只有电话"
+tel(c, "13100000023", "CELL")
+save("no-name-tel.vcf", re.sub(r"FN:-\r\n", "", c.serialize()))
+c = card("3.0", "bday-apple-1")
+c.add("fn").value = "苹果"
+c.add("n").value = vobject.vcard.Name(family="苹", given="果")
+b = c.add("bday")
+b.value = "1604-03-04"
+b.params["X-APPLE-OMIT-YEAR"] = ["1604"]
+tel(c, "13100000024", "CELL")
+save("bday-apple.vcf", c.serialize())
+c = card("3.0", "bday-solar-1")
+c.add("fn").value = "孔阳"
+c.add("n").value = vobject.vcard.Name(family="孔", given="阳")
+c.add("bday").value = "1990-05-06"
+tel(c, "13100000025", "CELL")
+save("bday-solar.vcf", c.serialize())
+
+# Damage inside a card another program wrote: a NUL byte in the name, and
+# a note whose UTF-8 lost a byte of a character.
+c = card("3.0", "nul-name-1")
+c.add("fn").value = "张@三"
+c.add("n").value = vobject.vcard.Name(family="张", given="三")
+tel(c, "13100000026", "CELL")
+save("nul-name.vcf", c.serialize().encode("utf-8").replace(b"@", b"\x00"))
+c = card("3.0", "bad-bytes-1")
+c.add("fn").value = "田七"
+c.add("n").value = vobject.vcard.Name(family="田", given="七")
+c.add("note").value = "笔记本"
+tel(c, "13100000027", "CELL")
+save("bad-bytes.vcf", c.serialize().encode("utf-8").replace("记".encode("utf-8"), "记".encode("utf-8")[:2]))
+
+# An event whose first alarm sends an e-mail half an hour before and whose
+# second shows a pop-up 15 minutes before; a task whose start lies after
+# its due date; an event with a NUL byte in its summary.
+cal = calendar()
+ev = icalendar.Event()
+ev.add("uid", "event-email-alarm-1")
+ev.add("summary", "发邮件的会")
+ev.add("description", "两个提醒")
+ev.add("dtstart", datetime.datetime(2026, 12, 21, 14, 0))
+ev.add("dtend", datetime.datetime(2026, 12, 21, 15, 0))
+for action, minutes in (("EMAIL", 30), ("DISPLAY", 15)):
+    al = icalendar.Alarm()
+    al.add("action", action)
+    al.add("summary", "提醒")
+    al.add("description", "发邮件的会")
+    if action == "EMAIL":
+        al.add("attendee", "mailto:me@example.com")
+    al.add("trigger", datetime.timedelta(minutes=-minutes))
+    ev.add_component(al)
+cal.add_component(ev)
+save("event-email-alarm.ics", cal.to_ical())
+cal = calendar()
+td = icalendar.Todo()
+td.add("uid", "todo-start-after-due-1")
+td.add("summary", "倒着的任务")
+td.add("dtstart", datetime.date(2026, 12, 24))
+td.add("due", datetime.date(2026, 12, 22))
+cal.add_component(td)
+save("todo-start-after-due.ics", cal.to_ical())
+cal, ev = bad_event("event-nul-summary", "空@字符", nine, nine + datetime.timedelta(hours=1))
+save("event-nul-summary.ics", cal.to_ical().replace("空@字符".encode("utf-8"), "空\x00字符".encode("utf-8")))
+
 # A birthday without a year (RFC 6350's --MMDD), and 10 000 cards each
 # begun inside the one before (a writer that never ended them).
 c = card("4.0", "yearless-1")
