@@ -108,7 +108,7 @@ protected:
             QString clickAt;
             bool clicked = false;
             QStringList after;
-        } watch{clickAt};
+        } watch{clickAt, false, {}};
         sqlite3* h = Db().handle();
         auto trace = [](unsigned, void* ctx, void* p, void*) -> int {
             auto* w = static_cast<Watch*>(ctx);
