@@ -27,6 +27,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/TitledQuestion.h"
+#include "platform/StatementWatch.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
 
@@ -269,6 +270,7 @@ void DocumentsPage::firstLoad()
         readTreesInTurns();
         return;
     }
+    const ReadBound bound(ReadInTurns::kCountedFirst);
     DocViewReader::TreesRead read(Db());
     showFirstRead(read);
 }

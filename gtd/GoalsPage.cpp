@@ -22,6 +22,7 @@
 #include "core/ProgramSettings.h"
 #include "core/MainWindowCommands.h"
 #include "core/SaveFailureCause.h"
+#include "platform/StatementWatch.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>
@@ -359,8 +360,12 @@ void GoalsPage::firstLoad()
     // A large goal tree is read over turns of the event loop, the page
     // shown meanwhile.
     const qint64 goals = Db().isOpen() ? GoalStore::TreeRead::count(Db()) : 0;
-    if (ReadInTurns::takesTurns(goals)) readGoalsInTurns(goals);
-    else loadGoals();
+    if (ReadInTurns::takesTurns(goals)) {
+        readGoalsInTurns(goals);
+    } else {
+        const ReadBound bound(ReadInTurns::kCountedFirst);
+        loadGoals();
+    }
 }
 
 bool GoalsPage::loading() const { return goalRead_->running(); }

@@ -183,10 +183,12 @@ private Q_SLOTS:
         for (const QString& sql : run)
             if (const QString table = walkedTable(sql); !table.isEmpty()) walked << table + QStringLiteral(": ") + sql;
         walked.removeDuplicates();
-        if (RecordKind(kind) == RecordKind::Document)
+        // (A notice of the documents' labels counts each label's documents
+        // through the index of the links' label names: no walk.)
+        if (RecordKind(kind) == RecordKind::Document && !labels)
             QEXPECT_FAIL("",
                          "the documents page reads its trees and its label counts again on any notice of a "
-                         "document or its labels; still to be answered by what changed",
+                         "document; still to be answered by what changed",
                          Continue);
         QVERIFY2(walked.isEmpty(), qPrintable(walked.join(QStringLiteral("\n"))));
         w.releaseModuleViews();
