@@ -8,6 +8,7 @@
 #include "core/TypedTimeEdit.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowPlacement.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -86,10 +86,16 @@ RecordEditorWindow::~RecordEditorWindow()
 
 // ---------------------------------------------------------------- building
 
-void RecordEditorWindow::placeWindow(int width, int height)
+void RecordEditorWindow::placeWindow(int width, int height) { PlaceOnScreen(this, QSize(width, height)); }
+
+QWidget* RecordEditorWindow::scrollingPages(QTabWidget* pages)
 {
-    resize(width, height);
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    auto* frame = new QScrollArea(this);
+    frame->setObjectName(QStringLiteral("pagesFrame"));
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setWidgetResizable(true);
+    frame->setWidget(pages);
+    return frame;
 }
 
 void RecordEditorWindow::addToolbar(QVBoxLayout* top, const std::function<void()>& ownCommands)

@@ -161,8 +161,13 @@ protected:
     virtual bool contactChosen() const = 0;
 
     // ---- Building the window ------------------------------------------------------
-    // The window's size, centred on the screen.
+    // The window's size, made smaller where the screen's free area cannot
+    // hold it, centred on the main window's screen.
     void placeWindow(int width, int height);
+    // The editor's pages in a frame that scrolls them once the window is
+    // smaller than the pages want (a small screen), so the window can always
+    // be made small enough to fit; at the pages' own size nothing scrolls.
+    QWidget* scrollingPages(QTabWidget* pages);
     // The tool bar on top; ownCommands adds the editor's own commands between
     // 标记完成 and 删除. 删除 is the editor's to connect.
     void addToolbar(QVBoxLayout* top, const std::function<void()>& ownCommands = {});

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 QPointer<QWidget>& placementAnchor()
@@ -139,6 +141,24 @@ private:
     QPointer<QWidget> window_;
 };
 
+// Centres window over owner, kept on owner's screen's free area.
+void centreOver(QWidget* window, QWidget* owner)
+{
+    if (!owner || !owner->isVisible() || owner->isMinimized()) {
+        CentreOnMainWindow(window);
+        return;
+    }
+    const QSize size = window->frameGeometry().size();
+    const QRect area = owner->frameGeometry();
+    QPoint topLeft(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+    if (QScreen* s = owner->screen()) {
+        const QRect avail = s->availableGeometry();
+        topLeft.setX(qBound(avail.left(), topLeft.x(), qMax(avail.left(), avail.right() + 1 - size.width())));
+        topLeft.setY(qBound(avail.top(), topLeft.y(), qMax(avail.top(), avail.bottom() + 1 - size.height())));
+    }
+    window->move(topLeft);
+}
+
 bool keptOnScreen(const QWidget* w)
 {
     if (!w->isWindow() || w->isMaximized() || w->isFullScreen() || w->isMinimized()) return false;
@@ -146,19 +166,51 @@ bool keptOnScreen(const QWidget* w)
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool || type == Qt::Sheet;
 }
 
+// The window system frames a window some time after it is mapped, and only
+// then is the frame known: for its first two seconds on the screen, each
+// time the window moves or grows (as the frame comes) it is brought inside
+// the free area with its frame.
+class FrameSettler : public QObject {
+public:
+    explicit FrameSettler(QWidget* window) : QObject(window), window_(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(100, this, [this] { settle(); });
+        QTimer::singleShot(2000, this, [this] { deleteLater(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            QTimer::singleShot(0, this, [this] { settle(); });
+        return false;
+    }
+
+private:
+    void settle()
+    {
+        if (!window_ || !window_->isVisible() || !keptOnScreen(window_)) return;
+        if (QScreen* s = window_->screen()) fitInto(window_, window_->size(), s->availableGeometry(), false);
+    }
+    QPointer<QWidget> window_;
+};
+
 void keepOnScreen(QWidget* window)
 {
     if (!keptOnScreen(window)) return;
-    // A window of its own that nothing placed would be put wherever the
-    // window manager likes, partly off the screen at times.
-    if (!window->testAttribute(Qt::WA_Moved) && !window->parentWidget()) CentreOnMainWindow(window);
+    // A window that nothing placed would be put wherever the window manager
+    // likes, partly off the screen at times: one of its own goes over the
+    // main window, one with an owner over that (a dialog is put there by the
+    // toolkit already).
+    const bool unplaced = !window->testAttribute(Qt::WA_Moved);
+    if (unplaced && !window->parentWidget()) CentreOnMainWindow(window);
+    else if (unplaced && !qobject_cast<QDialog*>(window)) centreOver(window, window->parentWidget()->window());
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen) fitInto(window, window->size(), screen->availableGeometry(), false);
-    // The window system frames the window after it is mapped.
-    QTimer::singleShot(100, window, [w = QPointer<QWidget>(window)] {
-        if (!w || !w->isVisible() || !keptOnScreen(w)) return;
-        if (QScreen* s = w->screen()) fitInto(w, w->size(), s->availableGeometry(), false);
-    });
+    // The place is told to the window system even where it did not change:
+    // without it the window manager places the window as it likes.
+    if (QWindow* handle = window->windowHandle(); unplaced && handle && !handle->isVisible())
+        handle->setFramePosition(window->pos());
+    new FrameSettler(window);
 }
 
 } // namespace

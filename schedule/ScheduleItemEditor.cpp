@@ -142,7 +142,7 @@ void ScheduleItemEditor::buildUi()
     isxhalarm = repeatPage->isrepeat;
     isxhalarm->setObjectName(QStringLiteral("isxhalarm"));
     pageTabs->addTab(repeatPage, QStringLiteral("重复周期"));
-    top->addWidget(pageTabs, 1);
+    top->addWidget(scrollingPages(pageTabs), 1);
 }
 
 QWidget* ScheduleItemEditor::buildItemPage()

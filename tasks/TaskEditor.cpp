@@ -116,7 +116,7 @@ void TaskEditor::buildUi()
     pages->addTab(repeatPage, QStringLiteral("重复提醒"));
     // The analysis page is carried, not offered.
     pages->setTabVisible(1, false);
-    top->addWidget(pages, 1);
+    top->addWidget(scrollingPages(pages), 1);
 
     auto* bottom = new QHBoxLayout;
     createdLabel = new QLabel(QStringLiteral("创建时间："), this);

@@ -1,9 +1,10 @@
-// Every window the program opens lies whole on the screen's free area, on
-// a screen of 1400 × 900 as a small laptop has, under a real window manager
+// Every window the program opens lies whole on the screen's free area, its
+// smallest size included, on a screen of 1400 × 900 as a small laptop has
+// and on one of 1024 × 600 as a netbook has, under a real window manager
 // (an X server and openbox of its own, which place a window the program
 // leaves unplaced wherever they like): the editor of every kind of record
 // the link registry opens, and the window of every command of the menu bar
-// and the tray. Each row names the editor or command. In every one of
+// and the tray. Each row names the screen and the editor or command. In every one of
 // them a list that marks a row as its current one (as it takes the focus)
 // has that row chosen too, so the buttons act on the row that looks chosen.
 #include "shell/Install.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <csignal>
+#include <cstring>
 #include <xcb/xcb.h>
 #include <functional>
 #include <memory>
@@ -57,6 +59,53 @@ OwnDesktop& desktop()
     return d;
 }
 const bool kDesktopStarted = [] { return desktop().failure.isEmpty(); }();
+
+// The screens every window is tried on: a small free area within the X
+// server's screen (the program starts on it), and the X server's own.
+const QList<QSize>& screens()
+{
+    static const QList<QSize> sizes{QSize(1024, 600), QSize(1400, 900)};
+    return sizes;
+}
+QString screenName(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); }
+
+// Makes the screen's free area size, from its top-left corner, as a panel
+// along the right and the bottom edge does on a desktop: a dock window the
+// window manager keeps every other window clear of (it says so in the
+// desktop's work area, which the toolkit reads as the screen's free area).
+bool useScreen(const QSize& size)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto atom = [c](const char* name) {
+        xcb_atom_t a = XCB_ATOM_NONE;
+        if (xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(strlen(name)), name), nullptr)) {
+            a = r->atom;
+            free(r);
+        }
+        return a;
+    };
+    static xcb_window_t dock = 0;
+    if (!dock) {
+        dock = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, dock, root->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    }
+    const quint32 width = root->width_in_pixels, height = root->height_in_pixels;
+    const quint32 right = width - quint32(size.width()), bottom = height - quint32(size.height());
+    // left, right, top, bottom, then where along its edge each one lies
+    const quint32 strut[12] = {0, right, 0, bottom, 0, 0, 0, height - 1, 0, 0, 0, width - 1};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+    xcb_map_window(c, dock);
+    xcb_flush(c);
+    return QTest::qWaitFor(
+        [size] { return QGuiApplication::primaryScreen()->availableGeometry() == QRect(QPoint(), size); }, 5000);
+}
 
 // Where the window and its frame really are, as the X server has them (the
 // window manager's frame around the window's place on the screen); the
@@ -178,6 +227,18 @@ private:
             return window && window->screen() && window->screen()->availableGeometry().contains(frameOnScreen(window));
         };
         if (window) checkLists(window);
+        if (window && window->screen()) {
+            // The smallest the user can make it, its frame around it.
+            const QRect frame = frameOnScreen(window), inner(window->mapToGlobal(QPoint()), window->size());
+            const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint()) +
+                                   QSize(frame.width() - inner.width(), frame.height() - inner.height());
+            const QSize room = window->screen()->availableGeometry().size();
+            if (smallest.width() > room.width() || smallest.height() > room.height())
+                outside << QStringLiteral("%1 '%2' cannot be made smaller than %3×%4")
+                               .arg(name, w->windowTitle())
+                               .arg(smallest.width())
+                               .arg(smallest.height());
+        }
         if (window && !placedByTheProgram(window))
             outside << QStringLiteral("%1 '%2': its place is left to the window manager").arg(name, w->windowTitle());
         if (QTest::qWaitFor(inside, 2000) || !window) return;
@@ -270,7 +331,8 @@ private Q_SLOTS:
         InstallModules();
         main_ = std::make_unique<MainWindow>();
         account_ = std::make_unique<TestAccount>(QStringLiteral("fit"));
-        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1400, 900));
+        // The program starts on the smallest screen.
+        QVERIFY2(useScreen(screens().first()), "the screen's free area did not change");
         qint64 series = 0;
         records_.insert(QStringLiteral("task"), addTask(QStringLiteral("任务"), kNow, kNow.addDays(1)));
         records_.insert(QStringLiteral("schedule"),
@@ -300,20 +362,44 @@ private Q_SLOTS:
         clock_.reset();
     }
 
+    // The main window lies on the screen it started on (the smallest), and
+    // can be made small enough for every screen.
+    void mainWindowFits_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize& screen : screens()) QTest::newRow(qPrintable(screenName(screen))) << screen;
+    }
     void mainWindowFits()
     {
-        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(main_->frameGeometry()));
+        QFETCH(QSize, screen);
+        if (screen == screens().first()) {
+            QWidget* window = main_.get();
+            const bool inside = QTest::qWaitFor(
+                [window] { return window->screen()->availableGeometry().contains(frameOnScreen(window)); }, 2000);
+            const QRect frame = frameOnScreen(window);
+            QVERIFY2(inside, qPrintable(QStringLiteral("at %1,%2 %3×%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        }
+        QVERIFY2(useScreen(screen), "the screen's free area did not change");
+        const QSize frame = main_->frameGeometry().size() - main_->size();
+        const QSize smallest = main_->minimumSize().expandedTo(main_->minimumSizeHint()) + frame;
+        QVERIFY2(smallest.width() <= screen.width() && smallest.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1×%2").arg(smallest.width()).arg(smallest.height())));
     }
 
     // The editor of every kind the link registry opens.
     void editorsTheRegistryOpens_data()
     {
+        QTest::addColumn<QSize>("screen");
         QTest::addColumn<QString>("kind");
-        for (const QString& kind : SharedServices::instance()->linkKinds()) QTest::newRow(qPrintable(kind)) << kind;
+        for (const QSize& screen : screens())
+            for (const QString& kind : SharedServices::instance()->linkKinds())
+                QTest::addRow("%s %s", qPrintable(screenName(screen)), qPrintable(kind)) << screen << kind;
     }
     void editorsTheRegistryOpens()
     {
+        QFETCH(QSize, screen);
         QFETCH(QString, kind);
+        QVERIFY2(useScreen(screen), "the screen's free area did not change");
         QVERIFY2(records_.contains(kind), "the test has no record of this kind");
         ShownWindows windows;
         windows.run([&] { SharedServices::instance()->openInternalLink(InternalLink::token(kind, records_.value(kind))); });
@@ -325,12 +411,17 @@ private Q_SLOTS:
     // The window of every command of the menu bar and the tray.
     void everyCommandsWindow_data()
     {
+        QTest::addColumn<QSize>("screen");
         QTest::addColumn<QString>("path");
-        for (const auto& c : commands()) QTest::newRow(qPrintable(c.first)) << c.first;
+        for (const QSize& screen : screens())
+            for (const auto& c : commands())
+                QTest::addRow("%s %s", qPrintable(screenName(screen)), qPrintable(c.first)) << screen << c.first;
     }
     void everyCommandsWindow()
     {
+        QFETCH(QSize, screen);
         QFETCH(QString, path);
+        QVERIFY2(useScreen(screen), "the screen's free area did not change");
         QPointer<QAction> command;
         for (const auto& c : commands())
             if (c.first == path) command = c.second;
