@@ -101,7 +101,7 @@ void ContactsPage::treeNodeChosen(const QModelIndex& index, bool byClick)
     const ContactTreeNode* n = treeModel_->nodeOf(index);
     if (!n) return;
     if (!n->isGroup) {
-        Q_EMIT contactDetailRequested(n->record.Id);
+        Q_EMIT contactDetailRequested(n->record.id);
         return;
     }
     // A click right after the selection moved there lists the same rows.
@@ -196,7 +196,7 @@ void ContactsPage::onListCurrentChanged(const QModelIndex& current)
         return;
     }
     const ContactListRow& r = listModel_->rowAt(current.row());
-    if (!r.isGroup) Q_EMIT contactDetailRequested(r.record.Id);
+    if (!r.isGroup) Q_EMIT contactDetailRequested(r.record.id);
 }
 
 void ContactsPage::openListItem(const QModelIndex& index)
@@ -484,7 +484,7 @@ void ContactsPage::mailFromTree()
 {
     const ContactTreeNode* n = selectedNode();
     if (!n) return;
-    mailTo(n->record.Email, n->text);
+    mailTo(n->record.email, n->text);
 }
 
 void ContactsPage::mailFromList()
@@ -495,7 +495,7 @@ void ContactsPage::mailFromList()
                                                                                                    : rows.value(0, -1);
     if (row < 0) return;
     const ContactListRow& r = listModel_->rowAt(row);
-    mailTo(r.record.Email, r.caption);
+    mailTo(r.record.email, r.caption);
 }
 
 void ContactsPage::copyLinks(const QVector<QPair<QString, qint64>>& items, bool single)

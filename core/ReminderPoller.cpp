@@ -89,8 +89,8 @@ ReminderEntry rowEntry(const SqlQuery& q, const QString& titleColumn, const QStr
     e.caption = q.str(titleColumn);
     e.timeText = timeText;
     e.image = image;
-    e.record.Id = q.str(idColumn);
-    e.record.Kind = kind;
+    e.record.id = q.str(idColumn);
+    e.record.kind = kind;
     e.sound = q.str(QStringLiteral("soundfile"));
     return e;
 }
@@ -239,8 +239,8 @@ int ReminderPoller::pollReminders()
         return [dueColumn](const SqlQuery& q) {
             ReminderEntry e = rowEntry(q, QStringLiteral("rctitle"), q.str(dueColumn), 1, QStringLiteral("id"),
                                        ItemRecordSchedule);
-            e.record.GroupId = q.str(QStringLiteral("groupid"));
-            e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
+            e.record.groupId = q.str(QStringLiteral("groupid"));
+            e.record.progress = q.toInt(QStringLiteral("rwjindw"));
             return e;
         };
     };
@@ -448,8 +448,8 @@ int ReminderPoller::checkBirthdays()
         e.caption = name + (notice > 0 ? QStringLiteral("-%1天后").arg(notice) : QStringLiteral("-今日")) + what;
         e.timeText = timeText;
         e.image = 1;
-        e.record.Id = q.str(QStringLiteral("keyid"));
-        e.record.Kind = ItemRecordContact;
+        e.record.id = q.str(QStringLiteral("keyid"));
+        e.record.kind = ItemRecordContact;
         e.sound = sound;
         kind.append({q.toInt64(QStringLiteral("keyid")), order, std::move(e)});
     };

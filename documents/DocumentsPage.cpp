@@ -103,7 +103,7 @@ DocumentsPage::DocumentsPage(QWidget* parent) : ModuleView(parent)
             return false;
         }
         n->setCaption(text.trimmed());
-        const int row = listModel_->rowOfId(n->rec.Id);
+        const int row = listModel_->rowOfId(n->rec.id);
         if (row >= 0) listModel_->setCaption(row, n->caption());
         return true;
     };
@@ -111,14 +111,14 @@ DocumentsPage::DocumentsPage(QWidget* parent) : ModuleView(parent)
         DocListItem* item = listModel_->itemAt(row);
         if (!item || !item->hasRecord) return false;
         ++quiet_;
-        const bool ok = DocumentStore(Db()).rename(item->rec.Id.toLongLong(), text);
+        const bool ok = DocumentStore(Db()).rename(item->rec.id.toLongLong(), text);
         --quiet_;
         if (!ok) {
             failed();
             return false;
         }
         item->caption = text.trimmed();
-        if (DocNode* n = refModel_->findById(item->rec.Id)) refModel_->setCaption(n, item->caption);
+        if (DocNode* n = refModel_->findById(item->rec.id)) refModel_->setCaption(n, item->caption);
         return true;
     };
 

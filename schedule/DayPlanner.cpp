@@ -296,14 +296,14 @@ void DayPlanner::rebuildDisplay()
     for (auto& list : columnLists_) {
         list->endUpdate();
         for (int i = 0; i < list->count(); ++i) {
-            minEndSlot_ = qMin(minEndSlot_, list->get(i)->EndSlot);
-            maxStartSlot_ = qMax(maxStartSlot_, list->get(i)->StartSlot);
+            minEndSlot_ = qMin(minEndSlot_, list->get(i)->endSlot);
+            maxStartSlot_ = qMax(maxStartSlot_, list->get(i)->startSlot);
         }
     }
     int lines = 1;
     for (auto& list : allDayLists_) {
         list->endUpdate();
-        for (int i = 0; i < list->count(); ++i) lines = qMax(lines, list->get(i)->ColumnCount);
+        for (int i = 0; i < list->count(); ++i) lines = qMax(lines, list->get(i)->columnCount);
     }
     setAllDayLines(lines);
     invalidateSelectionArea();
@@ -337,12 +337,12 @@ QRect DayPlanner::bandItemRect(PlannerDisplayItem* d, int group, int firstDay, i
     using PP = PlannerPaint;
     extendsBefore = false;
     extendsAfter = false;
-    if (d->EndSlot < firstDay || d->StartSlot > lastDay) return PP::box(-1, -1, -1, -1);
-    extendsBefore = d->StartSlot < firstDay;
-    extendsAfter = d->EndSlot > lastDay;
-    const PlannerColumn* a = columns()[columnOf(qMax(d->StartSlot, firstDay), group)];
-    const PlannerColumn* b = columns()[columnOf(qMin(d->EndSlot, lastDay), group)];
-    const int top = allDayRect().top() + (LineHeight + 6) * d->Column + 2;
+    if (d->endSlot < firstDay || d->startSlot > lastDay) return PP::box(-1, -1, -1, -1);
+    extendsBefore = d->startSlot < firstDay;
+    extendsAfter = d->endSlot > lastDay;
+    const PlannerColumn* a = columns()[columnOf(qMax(d->startSlot, firstDay), group)];
+    const PlannerColumn* b = columns()[columnOf(qMin(d->endSlot, lastDay), group)];
+    const int top = allDayRect().top() + (LineHeight + 6) * d->column + 2;
     const int bottom = top + LineHeight + 4;
     if (rightToLeft()) {
         const int right = a->Right - (extendsBefore ? 0 : 2);
@@ -371,23 +371,23 @@ void DayPlanner::getDisplayItemRect(PlannerDisplayItem* d, int col, int row, boo
     if (row < 0) return;
     const PlannerColumn* c = columns()[col];
     const int w = c->Right - c->Left - 2;
-    const int laneW = d->ColumnCount > 0 ? w / d->ColumnCount : w;
-    const int span = d->Column < d->ColumnEnd ? d->ColumnEnd - d->Column : 1;
+    const int laneW = d->columnCount > 0 ? w / d->columnCount : w;
+    const int span = d->column < d->columnEnd ? d->columnEnd - d->column : 1;
     int left, right;
     if (rightToLeft()) {
-        right = c->Right - laneW * d->Column;
+        right = c->Right - laneW * d->column;
         left = right - laneW * span + 3;
     } else {
-        left = c->Left + laneW * d->Column;
+        left = c->Left + laneW * d->column;
         right = left + laneW * span - 3;
     }
-    const int first = qMax(d->StartSlot, 0);
-    const int last = qMin(d->EndSlot, rowCount() - 1);
+    const int first = qMax(d->startSlot, 0);
+    const int last = qMin(d->endSlot, rowCount() - 1);
     const int rh = rowHeight(0);
     const int top = rh * (first - topRow()) + bodyRect().top();
     const int bottom = rh * (last - topRow() + 1) + bodyRect().top() - 1;
-    extendsBefore = d->StartSlot < 0;
-    extendsAfter = d->EndSlot > rowCount() - 1;
+    extendsBefore = d->startSlot < 0;
+    extendsAfter = d->endSlot > rowCount() - 1;
     rect = PP::box(left, top, right, bottom);
 }
 
@@ -400,12 +400,12 @@ PlannerItem* DayPlanner::getItemAt(int x, int y)
         PlannerLayout* list = columnItems(c.Col);
         for (int i = 0; list && i < list->count(); ++i) {
             PlannerDisplayItem* d = list->get(i);
-            if (!d->Item || !d->Item->visible()) continue;
-            if (d->StartSlot > c.Row || c.Row > d->EndSlot) continue;
+            if (!d->item || !d->item->visible()) continue;
+            if (d->startSlot > c.Row || c.Row > d->endSlot) continue;
             bool before = false, after = false;
             QRect r;
             getDisplayItemRect(d, c.Col, c.Row, before, after, r);
-            if (x >= r.left() && x < PP::rightOf(r)) return d->Item;
+            if (x >= r.left() && x < PP::rightOf(r)) return d->item;
         }
         return nullptr;
     }
@@ -415,12 +415,12 @@ PlannerItem* DayPlanner::getItemAt(int x, int y)
     const bool rtl = rightToLeft();
     for (int i = 0; list && i < list->count(); ++i) {
         PlannerDisplayItem* d = list->get(i);
-        if (!d->Item || !d->Item->visible()) continue;
-        if (d->StartSlot > day || day > d->EndSlot) continue;
+        if (!d->item || !d->item->visible()) continue;
+        if (d->startSlot > day || day > d->endSlot) continue;
         int left = col->Left;
         int right = col->Right;
-        const int startIndent = d->StartSlot == day ? 2 : 0;
-        const int endIndent = d->EndSlot == day ? 3 : 0;
+        const int startIndent = d->startSlot == day ? 2 : 0;
+        const int endIndent = d->endSlot == day ? 3 : 0;
         if (rtl) {
             right -= startIndent;
             left += endIndent;
@@ -428,8 +428,8 @@ PlannerItem* DayPlanner::getItemAt(int x, int y)
             left += startIndent;
             right -= endIndent;
         }
-        const int top = allDayRect().top() + (LineHeight + 6) * d->Column + 2;
-        if (PP::box(left, top, right, top + LineHeight + 4).contains(x, y)) return d->Item;
+        const int top = allDayRect().top() + (LineHeight + 6) * d->column + 2;
+        if (PP::box(left, top, right, top + LineHeight + 4).contains(x, y)) return d->item;
     }
     return nullptr;
 }
@@ -706,7 +706,7 @@ void DayPlanner::paintBody(QPainter& p, const QRect& rect)
         PlannerLayout* list = columnItems(col);
         for (int i = 0; list && i < list->count(); ++i) {
             PlannerDisplayItem* d = list->get(i);
-            if (!d->Item || !d->Item->visible()) continue;
+            if (!d->item || !d->item->visible()) continue;
             bool before = false, after = false;
             QRect r;
             getDisplayItemRect(d, col, 0, before, after, r);
@@ -719,7 +719,7 @@ void DayPlanner::paintBody(QPainter& p, const QRect& rect)
 void DayPlanner::paintTimedItem(QPainter& p, PlannerDisplayItem* d, int col, const QRect& clip)
 {
     using PP = PlannerPaint;
-    PlannerItem* item = d->Item;
+    PlannerItem* item = d->item;
     bool before = false, after = false;
     QRect r;
     getDisplayItemRect(d, col, 0, before, after, r);
@@ -736,8 +736,8 @@ void DayPlanner::paintTimedItem(QPainter& p, PlannerDisplayItem* d, int col, con
                            : PP::box(r.left() + 6, r.top(), PP::rightOf(r), PP::bottomOf(r));
     PP::framedFill(p, strip, gray, Qt::white);
     QRect busy = strip;
-    if (!before) busy.setTop(busy.top() + int(rh * d->StartFraction));
-    if (!after) busy.setBottom(busy.bottom() - int((1.0 - d->EndFraction) * rh));
+    if (!before) busy.setTop(busy.top() + int(rh * d->startFraction));
+    if (!after) busy.setBottom(busy.bottom() - int((1.0 - d->endFraction) * rh));
     if (busy.height() > 0) {
         PP::statusStripFill(p, busy, item->busyStatus());
         PP::drawFrame(p, busy, gray);
@@ -787,7 +787,7 @@ void DayPlanner::paintAllDay(QPainter& p, const QRect& rect)
             const int lastDay = byDate ? run : dayCount_ - 1;
             for (int i = 0; list && i < list->count(); ++i) {
                 PlannerDisplayItem* d = list->get(i);
-                if (!d->Item || !d->Item->visible()) continue;
+                if (!d->item || !d->item->visible()) continue;
                 bool before = false, after = false;
                 const QRect r = bandItemRect(d, g, firstDay, lastDay, before, after);
                 if (r.width() <= 0 || PP::bottomOf(r) > PP::bottomOf(rect) || !r.intersects(shown)) continue;
@@ -801,7 +801,7 @@ void DayPlanner::paintBandItem(QPainter& p, PlannerDisplayItem* d, const QRect& 
                                   const QRect& clip)
 {
     using PP = PlannerPaint;
-    PlannerItem* item = d->Item;
+    PlannerItem* item = d->item;
     const bool selected = isSelected(item);
     const bool hot = item == hotItem();
     if (doDrawItem(item, p, clip, hot, selected, after, before, r)) return;

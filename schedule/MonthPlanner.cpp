@@ -288,14 +288,14 @@ void MonthPlanner::getDisplayItemRect(PlannerDisplayItem* d, int col, int row, b
     extendsAfter = false;
     rect = PP::box(-1, -1, -1, -1);
     if (!d || !isValidCell(col, row) || row < 0) return;
-    const int top = rowTop(row) + bodyRect().top() + LineHeight + (LineHeight + 4) * d->Column;
+    const int top = rowTop(row) + bodyRect().top() + LineHeight + (LineHeight + 4) * d->column;
     const int bottom = top + LineHeight + 2;
     const int shift = grouping() && groupBy() == grResource ? 7 * (col / 7) : 0;
-    const int f = qMax(d->StartSlot, 0) + shift;
-    const int e = qMin(d->EndSlot, 6) + shift;
+    const int f = qMax(d->startSlot, 0) + shift;
+    const int e = qMin(d->endSlot, 6) + shift;
     if (f - shift > 6 || e - shift < 0) return;
-    extendsBefore = d->StartSlot < 0;
-    extendsAfter = d->EndSlot > 6;
+    extendsBefore = d->startSlot < 0;
+    extendsAfter = d->endSlot > 6;
     const PlannerColumn* first = columns()[f];
     const PlannerColumn* last = columns()[e];
     if (rightToLeft()) {
@@ -318,11 +318,11 @@ PlannerItem* MonthPlanner::getItemAt(int x, int y)
     PlannerLayout* list = weekItems(listOfCell(c.Col, c.Row));
     for (int i = 0; list && i < list->count(); ++i) {
         PlannerDisplayItem* d = list->get(i);
-        if (!d->Item || !d->Item->visible()) continue;
+        if (!d->item || !d->item->visible()) continue;
         bool before = false, after = false;
         QRect r;
         getDisplayItemRect(d, c.Col, c.Row, before, after, r);
-        if (r.contains(x, y)) return d->Item;
+        if (r.contains(x, y)) return d->item;
     }
     return nullptr;
 }
@@ -563,10 +563,10 @@ void MonthPlanner::paintBody(QPainter& p, const QRect& rect)
             std::array<SpanMark, 81> spans{};
             for (int i = 0; list && i < list->count(); ++i) {
                 PlannerDisplayItem* item = list->get(i);
-                if (!item->Item || !item->Item->visible()) continue;
-                if (firstBarBottom + (LineHeight + 4) * item->Column >= barsEnd) {
+                if (!item->item || !item->item->visible()) continue;
+                if (firstBarBottom + (LineHeight + 4) * item->column >= barsEnd) {
                     // Below the cell: only its mark.
-                    const int key = (qBound(-1, item->StartSlot, 7) + 1) * 9 + qBound(-1, item->EndSlot, 7) + 1;
+                    const int key = (qBound(-1, item->startSlot, 7) + 1) * 9 + qBound(-1, item->endSlot, 7) + 1;
                     SpanMark& span = spans[size_t(key)];
                     if (!span.known) {
                         bool before = false, after = false;
@@ -574,7 +574,7 @@ void MonthPlanner::paintBody(QPainter& p, const QRect& rect)
                         getDisplayItemRect(item, col0, row, before, after, bar);
                         span.known = true;
                         span.shown = bar.width() > 0;
-                        span.startCol = qMin(qMax(item->StartSlot, 0), 6);
+                        span.startCol = qMin(qMax(item->startSlot, 0), 6);
                         span.mark = rtl ? PP::box(PP::rightOf(bar) - 20, top, PP::rightOf(bar) + 5, bottom)
                                         : PP::box(bar.left(), top, PP::rightOf(bar), bottom);
                         span.markRect = PP::moreMarkRect(span.mark, rtl);
@@ -597,7 +597,7 @@ void MonthPlanner::paintBody(QPainter& p, const QRect& rect)
                 if (barFits(bar, row)) {
                     paintBar(p, item, bar, before, after, rect, barText);
                 } else {
-                    const int startCol = qMin(qMax(item->StartSlot, 0), 6);
+                    const int startCol = qMin(qMax(item->startSlot, 0), 6);
                     const int flag = row * ncols + col0 + startCol;
                     const QRect mark = rtl ? PP::box(PP::rightOf(bar) - 20, top, PP::rightOf(bar) + 5, bottom)
                                            : PP::box(bar.left(), top, PP::rightOf(bar), bottom);
@@ -621,11 +621,11 @@ void MonthPlanner::paintBar(QPainter& p, PlannerDisplayItem* d, const QRect& bar
                                const QRect& clip, const BarText& barText)
 {
     using PP = PlannerPaint;
-    PlannerItem* item = d->Item;
+    PlannerItem* item = d->item;
     const bool selected = isSelected(item);
     const bool hot = item == hotItem();
     if (doDrawItem(item, p, clip, hot, selected, after, before, bar)) return;
-    const bool spansDays = qMin(d->EndSlot, 6) > qMax(d->StartSlot, 0);
+    const bool spansDays = qMin(d->endSlot, 6) > qMax(d->startSlot, 0);
     const bool filled = selected || item->allDay() || spansDays || item->color().isValid();
     if (filled) {
         const QColor fill = selected ? PP::system(palette(), PP::Highlight)

@@ -212,7 +212,7 @@ int ReminderPopup::snoozeMinutes() const
 void ReminderPopup::updateButtons()
 {
     const int row = selectedRow();
-    const int kind = row >= 0 ? model_->entry(row).record.Kind : 0;
+    const int kind = row >= 0 ? model_->entry(row).record.kind : 0;
     openButton_->setEnabled(row >= 0 && bool(ReminderOpenerFor(kind)));
     doneButton_->setEnabled(kind == ItemRecordTask || kind == ItemRecordSchedule);
     clearButton_->setEnabled(row >= 0);
@@ -224,7 +224,7 @@ void ReminderPopup::openSelectedEntry()
     const int row = selectedRow();
     if (row < 0) return;
     const ItemRecord& r = model_->entry(row).record;
-    if (ReminderOpener open = ReminderOpenerFor(r.Kind)) open(r.Id);
+    if (ReminderOpener open = ReminderOpenerFor(r.kind)) open(r.id);
 }
 
 void ReminderPopup::doneButtonClicked()
@@ -233,15 +233,15 @@ void ReminderPopup::doneButtonClicked()
     if (row < 0) return;
     ItemRecord& r = model_->record(row);
     bool numeric = false;
-    const qint64 id = r.Id.trimmed().toLongLong(&numeric);
-    if (r.Kind == ItemRecordTask) {
-        r.Progress = 100;
+    const qint64 id = r.id.trimmed().toLongLong(&numeric);
+    if (r.kind == ItemRecordTask) {
+        r.progress = 100;
         if (numeric) {
             ReminderPopupStore::markTaskDone(Db(), id);
             if (OnReminderTaskDone()) OnReminderTaskDone()(id);
         }
-    } else if (r.Kind == ItemRecordSchedule) {
-        r.Progress = 100;
+    } else if (r.kind == ItemRecordSchedule) {
+        r.progress = 100;
         if (numeric) {
             ReminderPopupStore::markOccurrenceDone(Db(), id);
             if (OnReminderOccurrenceDone()) OnReminderOccurrenceDone()(id);

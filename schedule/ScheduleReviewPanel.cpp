@@ -105,13 +105,13 @@ ScheduleReviewPanel::ScheduleReviewPanel(PlannerImageList* images, QWidget* pare
 void ScheduleReviewPanel::refreshFound()
 {
     if (!lastCriteria_ || !Db().isOpen()) return;
-    const qint32 focused = focusedRow().Id;
+    const qint32 focused = focusedRow().id;
     saveNotes();
     if (!readFound(*lastCriteria_)) return;
     rebuild();
     if (focused <= 0) return;
     for (const QModelIndex& i : model_->allIndexes())
-        if (model_->info(i).Id == focused) {
+        if (model_->info(i).id == focused) {
             tableVirtualStringTree->setCurrentIndex(i);
             break;
         }
@@ -384,7 +384,7 @@ void ScheduleReviewPanel::removeRows(const QSet<qint64>& occurrenceIds)
 {
     const qsizetype before = found_.size();
     found_.erase(std::remove_if(found_.begin(), found_.end(),
-                                [&](const ScheduleEntry& r) { return occurrenceIds.contains(r.Id); }),
+                                [&](const ScheduleEntry& r) { return occurrenceIds.contains(r.id); }),
                  found_.end());
     if (found_.size() != before) rebuild();
 }
@@ -409,9 +409,9 @@ void ScheduleReviewPanel::applyFilter()
     for (const QModelIndex& i : model_->allIndexes()) {
         const ScheduleEntry r = model_->info(i);
         bool hidden = false;
-        if (r.Id >= 0) {
-            if (filter_ == HideDone) hidden = r.Progress == 100;
-            else if (filter_ == OnlyDone) hidden = r.Progress != 100;
+        if (r.id >= 0) {
+            if (filter_ == HideDone) hidden = r.progress == 100;
+            else if (filter_ == OnlyDone) hidden = r.progress != 100;
         }
         tableVirtualStringTree->setRowHidden(i.row(), i.parent(), hidden);
     }
@@ -428,7 +428,7 @@ void ScheduleReviewPanel::rebuildCharts()
         int shown = 0;
         for (int j = 0; j < children; ++j)
             if (!tableVirtualStringTree->isRowHidden(j, top)) ++shown;
-        if (shown > 0) counts.append({model_->info(top).Title, shown});
+        if (shown > 0) counts.append({model_->info(top).title, shown});
     }
     charts_->rebuild(counts);
 }
@@ -447,12 +447,12 @@ QVector<ScheduleEntry> ScheduleReviewPanel::printRows() const
         if (tableVirtualStringTree->isRowHidden(i, QModelIndex())) continue;
         const QModelIndex top = model_->index(i, 0);
         ScheduleEntry r = model_->info(top);
-        r.Level = 0;
+        r.level = 0;
         out << r;
         for (int j = 0; j < model_->rowCount(top); ++j) {
             if (tableVirtualStringTree->isRowHidden(j, top)) continue;
             ScheduleEntry c = model_->info(model_->index(j, 0, top));
-            c.Level = 1;
+            c.level = 1;
             out << c;
         }
     }
@@ -464,7 +464,7 @@ QVector<ScheduleEntry> ScheduleReviewPanel::selectedRows() const
     QVector<ScheduleEntry> out;
     for (const QModelIndex& i : tableVirtualStringTree->selectionModel()->selectedRows()) {
         const ScheduleEntry r = model_->info(i);
-        if (r.Id > 0) out << r;
+        if (r.id > 0) out << r;
     }
     return out;
 }
@@ -520,16 +520,16 @@ void ScheduleReviewPanel::exportSelected()
 void ScheduleReviewPanel::openFocused()
 {
     const ScheduleEntry r = focusedRow();
-    if (r.Id <= 0) return;
+    if (r.id <= 0) return;
     saveNotes();
-    if (r.InSeries) {
+    if (r.inSeries) {
         const auto answer = MsgBox::askYesNoCancel(
             this, QStringLiteral("打开定期循环日程吗？\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程"));
-        if (answer == QMessageBox::Yes) OpenScheduleItem(r.GroupId, r.Id);
-        else if (answer == QMessageBox::No) OpenScheduleOccurrenceAlone(r.Id);
+        if (answer == QMessageBox::Yes) OpenScheduleItem(r.groupId, r.id);
+        else if (answer == QMessageBox::No) OpenScheduleOccurrenceAlone(r.id);
         return;
     }
-    OpenScheduleItem(r.GroupId, r.Id);
+    OpenScheduleItem(r.groupId, r.id);
 }
 
 // ---- details
@@ -554,20 +554,20 @@ void ScheduleReviewPanel::showDetails(const QModelIndex& index)
     if (!index.isValid()) return;
     saveNotes();
     const ScheduleEntry r = model_->info(index);
-    if (r.Id < 0) {
+    if (r.id < 0) {
         // A heading shows nothing; the tab captions stay as they were.
         clearDetails();
         return;
     }
     QScopedValueRollback guard(loadingDetails_, true);
     clearDetails();
-    QString remark = r.Text, summary;
-    if (Db().isOpen()) ScheduleReviewStore(Db()).readNotes(r.Id, remark, summary);
+    QString remark = r.text, summary;
+    if (Db().isOpen()) ScheduleReviewStore(Db()).readNotes(r.id, remark, summary);
     notesEdit_->setPlainText(remark);
     summaryEdit_->setPlainText(summary);
-    CurrentDetailId = QString::number(r.Id);
-    detailSeries_ = r.GroupId;
-    detailTitle_ = r.Title;
+    CurrentDetailId = QString::number(r.id);
+    detailSeries_ = r.groupId;
+    detailTitle_ = r.title;
     notesDirty_ = false;
     showContacts();
     fileListView->load(int(detailSeries_), 2);

@@ -293,7 +293,7 @@ private Q_SLOTS:
 
         list.addAttachments(); // Yes
         QCOMPARE(list.count(), 1);
-        QCOMPARE(list.docs().first().FilePath, AppDir() + "two/same.txt");
+        QCOMPARE(list.docs().first().filePath, AppDir() + "two/same.txt");
         QCOMPARE(docRows(4, OwnerTask), 1); // the old row waits for the save
         list.applyChanges(4, OwnerTask);
         QCOMPARE(docRows(4, OwnerTask), 1);
@@ -352,7 +352,7 @@ private Q_SLOTS:
         AttachmentList target;
         QTest::keyClick(target.view(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(target.count(), 1);
-        QCOMPARE(target.docs().first().FilePath, file);
+        QCOMPARE(target.docs().first().filePath, file);
 
         // Any program's file URLs paste the same way.
         auto* other = new QMimeData;

@@ -148,26 +148,26 @@ private Q_SLOTS:
         else makeFile(source, "content");
 
         Attachment d = NewAttachment(source, kind, sub);
-        QCOMPARE(d.Caption, folder ? QStringLiteral("dir") : QStringLiteral("a.txt"));
-        QCOMPARE(d.AddedTime, kMoment);
+        QCOMPARE(d.caption, folder ? QStringLiteral("dir") : QStringLiteral("a.txt"));
+        QCOMPARE(d.addedTime, kMoment);
         QVERIFY(AttachmentStore::store(d, 42, OwnerTask));
         QVERIFY(d.isStored());
-        const Row r = rowOf(d.DocId);
+        const Row r = rowOf(d.docId);
         QCOMPARE(r.filesize, filesize);
         QCOMPARE(r.filename, filename == "$" ? source : filename);
         QCOMPARE(!r.blob.isEmpty(), hasBlob);
         if (hasBlob) QCOMPARE(r.blob, QByteArray("content"));
         if (!copied.isEmpty()) QVERIFY(QFileInfo::exists(Account().AttachDir + copied));
         QVERIFY(QFileInfo::exists(source));
-        QCOMPARE(Db().scalar("select filedatetime from doc where id=?", {d.DocId}).toString(),
+        QCOMPARE(Db().scalar("select filedatetime from doc where id=?", {d.docId}).toString(),
                  QStringLiteral("2024-12-13 22:15:30"));
 
         // Read back as a list would show it.
         const QList<Attachment> loaded = AttachmentStore::load(42, OwnerTask);
         QCOMPARE(loaded.size(), 1);
-        QCOMPARE(loaded[0].DocId, d.DocId);
-        QCOMPARE(loaded[0].AttachKind, filesize.toInt());
-        QCOMPARE(loaded[0].Caption, d.Caption);
+        QCOMPARE(loaded[0].docId, d.docId);
+        QCOMPARE(loaded[0].attachKind, filesize.toInt());
+        QCOMPARE(loaded[0].caption, d.caption);
         QCOMPARE(AttachmentStore::fileOf(loaded[0]), AttachmentStore::fileOf(d));
     }
 
@@ -187,7 +187,7 @@ private Q_SLOTS:
         Attachment d = NewAttachment(inPlace, AttachCopy);
         QVERIFY(AttachmentStore::store(d, 1, OwnerTask));
         QCOMPARE(bytesOf(inPlace), QByteArray("keep me"));
-        QCOMPARE(rowOf(d.DocId).filename, QStringLiteral("here.txt"));
+        QCOMPARE(rowOf(d.docId).filename, QStringLiteral("here.txt"));
     }
 
     // Copies of the user's files are the user's alone; a copy that cannot be
@@ -228,17 +228,17 @@ private Q_SLOTS:
         insertRow(8, OwnerMemo, "/tmp/other", "-1");
         const QList<Attachment> docs = AttachmentStore::load(7, OwnerMemo);
         QCOMPARE(docs.size(), 4);
-        QCOMPARE(docs[0].Caption, QStringLiteral("report.doc"));
-        QCOMPARE(docs[0].FilePath, Account().AttachDir + "report.doc");
-        QCOMPARE(docs[1].Caption, QStringLiteral("copy.txt"));
+        QCOMPARE(docs[0].caption, QStringLiteral("report.doc"));
+        QCOMPARE(docs[0].filePath, Account().AttachDir + "report.doc");
+        QCOMPARE(docs[1].caption, QStringLiteral("copy.txt"));
         QCOMPARE(AttachmentStore::fileOf(docs[1]), Account().AttachDir + "sub/deeper/copy.txt");
-        QCOMPARE(docs[2].Caption, QStringLiteral("linked folder"));
-        QCOMPARE(docs[2].FilePath, QStringLiteral("/home/u/linked folder"));
-        QCOMPARE(docs[3].AttachKind, 0); // a filesize that is no number
+        QCOMPARE(docs[2].caption, QStringLiteral("linked folder"));
+        QCOMPARE(docs[2].filePath, QStringLiteral("/home/u/linked folder"));
+        QCOMPARE(docs[3].attachKind, 0); // a filesize that is no number
         for (const Attachment& d : docs) {
-            QCOMPARE(d.OwnerId, 7);
-            QCOMPARE(d.OwnerKind, int(OwnerMemo));
-            QCOMPARE(d.AddedTime, kMoment);
+            QCOMPARE(d.ownerId, 7);
+            QCOMPARE(d.ownerKind, int(OwnerMemo));
+            QCOMPARE(d.addedTime, kMoment);
         }
     }
 
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(pathB), QByteArray("second"));
         QCOMPARE(opened.urls.size(), 2);
         QCOMPARE(opened.urls[0].toLocalFile(), pathA);
-        QVERIFY(docs[0].BlobChanged);
+        QVERIFY(docs[0].blobChanged);
 
         // Edited in its private copy; opening again keeps the edit.
         makeFile(pathA, "first, edited");
@@ -337,9 +337,9 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(pathA), QByteArray("first, edited"));
 
         AttachmentStore::storeAll(docs, 1, OwnerTask);
-        QVERIFY(!docs[0].BlobChanged);
-        QCOMPARE(rowOf(docs[0].DocId).blob, QByteArray("first, edited"));
-        QCOMPARE(rowOf(docs[1].DocId).blob, QByteArray("second"));
+        QVERIFY(!docs[0].blobChanged);
+        QCOMPARE(rowOf(docs[0].docId).blob, QByteArray("first, edited"));
+        QCOMPARE(rowOf(docs[1].docId).blob, QByteArray("second"));
         QCOMPARE(AttachmentStore::load(1, OwnerTask).size(), 2);
 
         // A copy saved elsewhere holds the stored bytes.

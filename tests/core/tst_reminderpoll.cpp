@@ -141,8 +141,8 @@ private Q_SLOTS:
         QCOMPARE(e.caption, QStringLiteral("交报告"));
         QCOMPARE(e.timeText, due);
         QCOMPARE(e.image, 0);
-        QCOMPARE(e.record.Id, QStringLiteral("7"));
-        QCOMPARE(e.record.Kind, int(ItemRecordTask));
+        QCOMPARE(e.record.id, QStringLiteral("7"));
+        QCOMPARE(e.record.kind, int(ItemRecordTask));
         QCOMPARE(e.sound, QStringLiteral("ring.wav"));
         QCOMPARE(value("select gqwtx from rwtable where id=?", {id}).toInt(), 1);
         clock.advance(15);
@@ -196,10 +196,10 @@ private Q_SLOTS:
         const ReminderEntry& e = sink.list.first();
         QCOMPARE(e.timeText, shown);
         QCOMPARE(e.image, 1);
-        QCOMPARE(e.record.Id, QString::number(id));
-        QCOMPARE(e.record.GroupId, QStringLiteral("42"));
-        QCOMPARE(e.record.Progress, 30);
-        QCOMPARE(e.record.Kind, int(ItemRecordSchedule));
+        QCOMPARE(e.record.id, QString::number(id));
+        QCOMPARE(e.record.groupId, QStringLiteral("42"));
+        QCOMPARE(e.record.progress, 30);
+        QCOMPARE(e.record.kind, int(ItemRecordSchedule));
         clock.advance(60);
         QCOMPARE(poller.pollReminders(), 0);
     }
@@ -239,8 +239,8 @@ private Q_SLOTS:
         ReminderPoller poller([&] { return &sink; });
         QCOMPARE(poller.pollReminders(), 1);
         QCOMPARE(captions(sink), QStringList{"约饭"});
-        QCOMPARE(sink.list.first().record.Id, QStringLiteral("6"));
-        QCOMPARE(sink.list.first().record.Kind, int(ItemRecordContact));
+        QCOMPARE(sink.list.first().record.id, QStringLiteral("6"));
+        QCOMPARE(sink.list.first().record.kind, int(ItemRecordContact));
         QCOMPARE(sink.list.first().image, 2);
         QCOMPARE(sink.sound, QStringLiteral("/snd/contact.wav"));
         // The passed one stays unfired and never comes back.
@@ -265,8 +265,8 @@ private Q_SLOTS:
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
         QCOMPARE(poller.pollReminders(), 1);
-        QCOMPARE(sink.list.first().record.Id, QStringLiteral("11"));
-        QCOMPARE(sink.list.first().record.Kind, int(ItemRecordInBasket));
+        QCOMPARE(sink.list.first().record.id, QStringLiteral("11"));
+        QCOMPARE(sink.list.first().record.kind, int(ItemRecordInBasket));
         QCOMPARE(sink.list.first().image, 4);
         QCOMPARE(poller.pollReminders(), 0);
     }
@@ -359,8 +359,8 @@ private Q_SLOTS:
         QCOMPARE(poller.LastMemoPollMinute, QStringLiteral("2024-05-06 08:30"));
         QCOMPARE(sink.caption, QString::number(sink.list.size()) + " 个提醒");
         if (fires) {
-            QCOMPARE(sink.list.first().record.Id, QString::number(id));
-            QCOMPARE(sink.list.first().record.Kind, int(ItemRecordMemo));
+            QCOMPARE(sink.list.first().record.id, QString::number(id));
+            QCOMPARE(sink.list.first().record.kind, int(ItemRecordMemo));
             QCOMPARE(sink.list.first().image, 3);
             QCOMPARE(sink.list.first().timeText, due);
             QCOMPARE(value("select gqwtx from newnote where keyid=?", {id}).toInt(), 1);
@@ -579,7 +579,7 @@ private Q_SLOTS:
         QCOMPARE(sink.list[6].timeText, lunar(Day.addDays(3)));
         for (int i = 1; i < sink.list.size(); ++i) {
             QCOMPARE(sink.list[i].image, 1);
-            QCOMPARE(sink.list[i].record.Kind, int(ItemRecordContact));
+            QCOMPARE(sink.list[i].record.kind, int(ItemRecordContact));
         }
         QCOMPARE(sink.sound, QStringLiteral("/snd/birthday.wav"));
         QCOMPARE(sink.plays, 1);

@@ -207,7 +207,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     QList<qint64> selectedIds() const
     {
         QList<qint64> ids;
-        for (int r : view_->selectedRows()) ids << view_->listModel()->item(r).rec.Id.toLongLong();
+        for (int r : view_->selectedRows()) ids << view_->listModel()->item(r).rec.id.toLongLong();
         return ids;
     }
     // A real drag arriving: entering the view, moving over it, dropping.
@@ -591,7 +591,7 @@ private slots:
         // The week column of the second row: 2 to 8 March.
         QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->topHeight() + cal->rowHeight() + 2));
         QList<qint64> ids;
-        for (int r = 0; r < view_->listModel()->count(); ++r) ids << view_->listModel()->item(r).rec.Id.toLongLong();
+        for (int r = 0; r < view_->listModel()->count(); ++r) ids << view_->listModel()->item(r).rec.id.toLongLong();
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<qint64>{1, 2}));
         // 25 February in the first row: the calendar turns to February and marks it.

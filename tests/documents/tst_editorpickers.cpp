@@ -252,7 +252,7 @@ private Q_SLOTS:
         QTest::mouseClick(view->labelTree->viewport(), Qt::LeftButton, {},
                           view->labelTree->visualRect(view->labelModel()->index(0, 0)).center());
         QCOMPARE(view->listModel()->count(), 1);
-        QCOMPARE(view->listModel()->item(0).rec.Id.toLongLong(), id);
+        QCOMPARE(view->listModel()->item(0).rec.id.toLongLong(), id);
 
         menuAction(main_->operationMenu(), QStringLiteral("综合搜索"))->trigger();
         GlobalSearchWindow* search = GlobalSearchWindow::shared();

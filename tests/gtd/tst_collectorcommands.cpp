@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
         QCOMPARE(pop->model()->entry(0).caption, QString("给房东打电话"));
-        QCOMPARE(pop->model()->entry(0).record.Kind, 5);
+        QCOMPARE(pop->model()->entry(0).record.kind, 5);
         clock.advance(15);
         acc.data()->alarmTimerTimer();
         QCOMPARE(pop->model()->rowCount(), 1);

@@ -475,7 +475,7 @@ private Q_SLOTS:
             QCOMPARE(w.planner.dragOffset(), PlanTime::MsPerDay);
             PlannerDisplayItem* preview = w.planner.columnItems(1)->find(item);
             QVERIFY(preview);
-            QCOMPARE(preview->Offset, PlanTime::MsPerDay);
+            QCOMPARE(preview->offset, PlanTime::MsPerDay);
             QVERIFY(!w.planner.columnItems(0)->find(item));
             QCOMPARE(item->startTime(), at(mon, 9, 0));
             // No hint during a drag.

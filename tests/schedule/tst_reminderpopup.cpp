@@ -59,8 +59,8 @@ ReminderEntry entry(int kind, const QString& id, const QString& caption = QStrin
     ReminderEntry e;
     e.caption = caption;
     e.timeText = QStringLiteral("2024-05-06 08:00:00");
-    e.record.Kind = kind;
-    e.record.Id = id;
+    e.record.kind = kind;
+    e.record.id = id;
     e.sound = sound;
     return e;
 }
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(value("select rwjindw from rwtable where rctitle='other'").toInt(), 20);
         QCOMPARE(value("select progress from mytask where rctitle='别的'").toInt(), 20);
         QCOMPARE(refreshed, task);
-        QCOMPARE(w->model()->entry(0).record.Progress, 100);
+        QCOMPARE(w->model()->entry(0).record.progress, 100);
         QVERIFY(w->model()->data(w->model()->index(0, 0), Qt::FontRole).value<QFont>().strikeOut());
         QCOMPARE(w->model()->rowCount(), 1);
     }
@@ -296,7 +296,7 @@ private Q_SLOTS:
         OnReminderOccurrenceDone() = [&](qint64 id) { refreshed = id; };
         ReminderPopup* w = ReminderPopupWindow();
         ReminderEntry e = entry(ItemRecordSchedule, QString::number(first));
-        e.record.GroupId = QString::number(series);
+        e.record.groupId = QString::number(series);
         w->addReminder(e, true);
         w->selectRow(0);
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(value("select rwjindw from rctable where rctitle='二'").toInt(), 0);
         QCOMPARE(value("select progress from rcmytask").toInt(), 0);
         QCOMPARE(refreshed, first);
-        QCOMPARE(w->model()->entry(0).record.Progress, 100);
+        QCOMPARE(w->model()->entry(0).record.progress, 100);
     }
 
     // The account closes (another opens, a restore replaces it): the
@@ -351,7 +351,7 @@ private Q_SLOTS:
         w->selectRow(0);
         QVERIFY(!button(w, "标记完成")->isEnabled());
         w->doneButtonClicked();
-        QCOMPARE(w->model()->entry(0).record.Progress, 0);
+        QCOMPARE(w->model()->entry(0).record.progress, 0);
         QCOMPARE(value("select count(*) from rwtable where rwjindw=100").toInt(), 0);
         QCOMPARE(value("select count(*) from rctable where rwjindw=100").toInt(), 0);
         QCOMPARE(value("select progress from mytask").toInt(), 0);

@@ -367,7 +367,7 @@ private slots:
         QList<qint64> nodes;
         const QDateTime moment(day, QTime::fromString(minute, QStringLiteral("HH:mm")));
         for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTree(moment, Account().CalendarStyles))
-            if (e.info.Kind == QStringLiteral("日程")) nodes << e.info.Id;
+            if (e.info.kind == QStringLiteral("日程")) nodes << e.info.id;
         QCOMPARE(nodes, old);
     }
 
@@ -531,7 +531,7 @@ private slots:
         // The day tree of a day of the window: the same contacts.
         for (const QDate& d : {first, last, first.addDays(20)}) {
             QStringList tree;
-            for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTreeContacts(d)) tree << e.info.Title;
+            for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTreeContacts(d)) tree << e.info.title;
             tree.sort();
             const QString md = d.toString(QStringLiteral("MM-dd")), l = lunarKey(d);
             QStringList day = {QStringLiteral("生%1-阳历生日").arg(md), QStringLiteral("婚%1-阳历纪念日").arg(md),

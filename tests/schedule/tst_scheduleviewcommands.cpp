@@ -221,7 +221,7 @@ private Q_SLOTS:
         MonthPlanner* m = v->monthPlanner();
         PlannerItem* item = nullptr;
         for (PlannerItem* it : itemsNamed(v, "晨跑"))
-            if (it->data().value<ScheduleEntry>().Id == first) item = it;
+            if (it->data().value<ScheduleEntry>().id == first) item = it;
         QVERIFY(item);
         clickItem(m, item);
         p.boxes.queue(QMessageBox::StandardButton(answer));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         // Moving one occurrence a day on rewrites only its row and takes it out of the series.
         PlannerItem* weekly = nullptr;
         for (PlannerItem* it : itemsNamed(v, "周会"))
-            if (it->data().value<ScheduleEntry>().Id == occ) weekly = it;
+            if (it->data().value<ScheduleEntry>().id == occ) weekly = it;
         QVERIFY(weekly);
         const QPoint from = pointOf(d, weekly);
         QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
@@ -464,7 +464,7 @@ private Q_SLOTS:
         DayPlanner* d = weekView(v);
         auto itemOf = [&] {
             for (int i = 0; i < v->plannerSource()->count(); ++i)
-                if (v->plannerSource()->getItem(i)->data().value<ScheduleEntry>().Id == id) return v->plannerSource()->getItem(i);
+                if (v->plannerSource()->getItem(i)->data().value<ScheduleEntry>().id == id) return v->plannerSource()->getItem(i);
             return static_cast<PlannerItem*>(nullptr);
         };
         PlannerItem* item = itemOf();
@@ -690,7 +690,7 @@ private Q_SLOTS:
         for (PlannerItem* it : itemsNamed(v, "例会")) QCOMPARE(it->progress(), 100);
         // 未完成 answered 否: 50 on that occurrence, which leaves its series.
         clickItem(m, itemsNamed(v, "例会").first());
-        const qint64 picked = v->currentPlanner()->getSelected(0)->data().value<ScheduleEntry>().Id;
+        const qint64 picked = v->currentPlanner()->getSelected(0)->data().value<ScheduleEntry>().id;
         p.boxes.queue(QMessageBox::No);
         QVERIFY(menuCommand(v, "未完成"));
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {picked}).toInt(), 50);
@@ -811,14 +811,14 @@ private Q_SLOTS:
         clickItem(d, itemsNamed(v, "丙").first(), Qt::ControlModifier);
         PlannerItem* first = nullptr;
         for (PlannerItem* it : itemsNamed(v, "甲"))
-            if (it->data().value<ScheduleEntry>().Id == a) first = it;
+            if (it->data().value<ScheduleEntry>().id == a) first = it;
         clickItem(d, first, Qt::ControlModifier);
         QCOMPARE(d->selectedCount(), 3);
         QVERIFY(menuCommand(v, "复制内部链接地址"));
         QString expected;
         for (int i = 0; i < 3; ++i) {
             PlannerItem* it = d->getSelected(i);
-            expected += "\r\n{日程}" + it->caption() + " " + InternalLink::token("Schedule", it->data().value<ScheduleEntry>().Id);
+            expected += "\r\n{日程}" + it->caption() + " " + InternalLink::token("Schedule", it->data().value<ScheduleEntry>().id);
         }
         expected += "\r\n ";
         QCOMPARE(QApplication::clipboard()->text(), expected);
@@ -890,7 +890,7 @@ private Q_SLOTS:
         auto node = [&](const QString& title) {
             QStandardItem* root = v->dayTreeModel()->item(0);
             for (int i = 0; i < root->rowCount(); ++i)
-                if (root->child(i)->data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().Title == title) return root->child(i)->index();
+                if (root->child(i)->data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().title == title) return root->child(i)->index();
             return QModelIndex();
         };
         // A birthday node offers only 通过邮件发送.
@@ -910,7 +910,7 @@ private Q_SLOTS:
         TestWidgets::triggerAction(v->treeMenu(), "已完成");
         QCOMPARE(count("select count(*) from rctable where groupid=? and rwjindw=100", {two}), 1);
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {two1}).toInt(), 100);
-        QCOMPARE(node("双").data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().Progress, 100); // the node's record too
+        QCOMPARE(node("双").data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().progress, 100); // the node's record too
         QVERIFY(scalar("select progress from rcmytask where id=?", {two}).toInt() != 100);
         // On a single-occurrence series: the series row too; 未完成 stores 50.
         tree->setCurrentIndex(node("单"));

@@ -935,7 +935,7 @@ private Q_SLOTS:
         QCOMPARE(text(c, "rctitle"), QString("下级任务"));
         QCOMPARE(TaskTreeModel::idOf(view_->tree()->currentIndex()), c);
         QVERIFY(view_->tree()->isExpanded(view_->model()->indexOf(p)));
-        QCOMPARE(view_->model()->forest().task(c)->Subject, QString("下级任务"));
+        QCOMPARE(view_->model()->forest().task(c)->subject, QString("下级任务"));
     }
 
     void programCloseSavesThroughRegistry()
