@@ -889,7 +889,7 @@ void ContactEditor::renameCaption(int number)
         ini.writeString(QStringLiteral("USERLABLE"), label->objectName(), text);
     }
     const QString column = QStringLiteral("field%1").arg(number);
-    for (auto& p : Settings().UserFieldCaptions)
+    for (auto& p : Settings().userFieldCaptions)
         if (p.first == column) p.second = text;
 }
 

@@ -467,7 +467,7 @@ void ContactsPage::buildColumns()
 void ContactsPage::applyLook()
 {
     QPalette pal = contactList_->palette();
-    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    pal.setColor(QPalette::AlternateBase, Settings().listBgColor);
     contactList_->setPalette(pal);
 }
 

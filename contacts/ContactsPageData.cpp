@@ -442,7 +442,7 @@ bool ContactsPage::eventFilter(QObject* watched, QEvent* event)
 
 void ContactsPage::chooseColumns()
 {
-    const auto& fields = Settings().UserFieldCaptions;
+    const auto& fields = Settings().userFieldCaptions;
     auto offered = [](const QString& column) {
         return column != QLatin1String("text30") && column != QLatin1String("text44");
     };

@@ -158,7 +158,7 @@ Attachment NewAttachment(const QString& sourcePath, int kind, const QString& tar
 
 QString AttachmentStore::attachmentFolder()
 {
-    QString d = slashes(Account().AttachDir);
+    QString d = slashes(Account().attachDir);
     if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     return d;
 }

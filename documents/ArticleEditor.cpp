@@ -164,7 +164,7 @@ void ArticleEditor::buildWindow()
     titleRow->addWidget(new QLabel(QStringLiteral("   主题："), this));
     dytitle = new QLineEdit(this);
     dytitle->setObjectName(QStringLiteral("dytitle"));
-    dytitle->setPlaceholderText(Settings().SubjectHint);
+    dytitle->setPlaceholderText(Settings().subjectHint);
     titleRow->addWidget(dytitle, 2);
     labelButton = new QPushButton(QStringLiteral("标签"), this);
     labelButton->setObjectName(QStringLiteral("Button1"));
@@ -676,7 +676,7 @@ bool ArticleEditor::saveDocument(int mode)
     s.reservedId = reserved;
     s.docMode = DocMode;
     s.created = QDateTime(dateEdit->date(), QTime(timeEdit->time().hour(), timeEdit->time().minute()));
-    s.title = DocumentPage::DocumentTitle(dytitle->text(), bodyText, DocMode, dateEdit->date(), Settings().SubjectLength);
+    s.title = DocumentPage::DocumentTitle(dytitle->text(), bodyText, DocMode, dateEdit->date(), Settings().subjectLength);
     s.page = DocumentPage::EncodePage(html);
     s.pictures = bundle;
     s.protect = encryptAction->isChecked();

@@ -56,7 +56,7 @@ ArticleEditor* newEditor(int docMode, const QString& startFile)
 
 QWidget* newByMode(int docMode)
 {
-    if (!Account().AccountOpen) return nullptr;
+    if (!Account().accountOpen) return nullptr;
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
     const QString suffix = docMode == 0 ? QStringLiteral("1") : QStringLiteral("2");
@@ -81,7 +81,7 @@ namespace Documents {
 
 bool MayOpen(QWidget* parent, qint64 id)
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     const std::optional<QString> marker = DocumentStore(Db()).markerOf(id);
     if (!marker) return false;
     if (marker->isEmpty()) return true;
@@ -109,7 +109,7 @@ ModuleView* CreateDocumentView(QWidget* parent) { return new DocumentsPage(paren
 
 bool OpenCheckedDocumentEditor(qint64 id)
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     if (ArticleEditor* open = ArticleEditor::findEditor(id)) {
         showEditor(open);
         return true;
@@ -131,7 +131,7 @@ bool OpenDocumentEditor(qint64 id, QWidget* parent)
 
 bool OpenDocumentDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken)
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     std::shared_ptr<const SealKey> key;
     if (draft.sealed()) {
         if (!EnsureDocumentsKey(parent)) return false;
@@ -153,13 +153,13 @@ QWidget* NewDiaryEntry() { return newByMode(1); }
 
 QWidget* NewDocumentFrom(int docMode, const QString& startFile)
 {
-    if (!Account().AccountOpen) return nullptr;
+    if (!Account().accountOpen) return nullptr;
     return newEditor(docMode, startFile);
 }
 
 QWidget* NewFromTemplate(QWidget* parent)
 {
-    if (!Account().AccountOpen) return nullptr;
+    if (!Account().accountOpen) return nullptr;
     return TemplateWizard::run(parent, 0);
 }
 
@@ -178,7 +178,7 @@ bool OpenTemplateDraft(QWidget*, const UnsavedDraft& draft, const std::function<
 
 QWidget* NewDocumentWith(const NewDocumentPresets& p)
 {
-    if (!Account().AccountOpen) return nullptr;
+    if (!Account().accountOpen) return nullptr;
     auto* e = new ArticleEditor;
     e->DocMode = p.docMode;
     e->StartFile = p.startPage;

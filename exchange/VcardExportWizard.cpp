@@ -266,7 +266,7 @@ void VcardExportWizard::nextButtonClicked()
         if (page == Page1) {
             if (!folderReady()) return;
             fieldList->clear();
-            for (const auto& f : Settings().UserFieldCaptions) {
+            for (const auto& f : Settings().userFieldCaptions) {
                 auto* item = new QListWidgetItem(f.second, fieldList);
                 item->setCheckState(Qt::Checked);
             }

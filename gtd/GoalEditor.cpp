@@ -698,7 +698,7 @@ void GoalEditor::addListRow(QStandardItemModel* model, const GoalLinkRow& row)
             return f;
         }();
         first->setFont(struck);
-        first->setForeground(Settings().DoneFontColor);
+        first->setForeground(Settings().doneFontColor);
     }
     model->appendRow({first, new QStandardItem(row.date1), new QStandardItem(row.date2)});
 }
@@ -1257,7 +1257,7 @@ void GoalEditor::openLinkedRow()
     QFont f;
     f.setStrikeOut(first->data(ProgressRole).toInt() == 100);
     first->setFont(f);
-    if (f.strikeOut()) first->setForeground(Settings().DoneFontColor);
+    if (f.strikeOut()) first->setForeground(Settings().doneFontColor);
     else first->setData(QVariant(), Qt::ForegroundRole);
 }
 

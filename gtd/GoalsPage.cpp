@@ -104,7 +104,7 @@ GoalsPage::GoalsPage(QWidget* parent) : ModuleView(parent)
     setWindowTitle(QStringLiteral("目标"));
     goalPageRef() = this;
     model = new GoalTreeModel(this);
-    model->setDoneColor(Settings().DoneFontColor);
+    model->setDoneColor(Settings().doneFontColor);
     connect(model, &GoalTreeModel::checkRequested, this, &GoalsPage::onCheckRequested);
 
     auto* layout = new QVBoxLayout(this);
@@ -215,7 +215,7 @@ void GoalsPage::buildTree()
     tree->setRootIsDecorated(true);
     tree->setAlternatingRowColors(true);
     QPalette pal = tree->palette();
-    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    pal.setColor(QPalette::AlternateBase, Settings().listBgColor);
     tree->setPalette(pal);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every row is one line of the same font.
@@ -713,7 +713,7 @@ void GoalsPage::appendRelated(qint64 id, const QString& kind, const QString& cap
             return f;
         }();
         title->setFont(struck);
-        title->setForeground(Settings().DoneFontColor);
+        title->setForeground(Settings().doneFontColor);
     }
     relatedModel->appendRow({kindItem, title});
 }

@@ -101,7 +101,7 @@ protected:
             option->palette.setColor(QPalette::Text, QColor(31, 58, 135));
             return;
         }
-        if (index.row() % 2 == 1) option->backgroundBrush = Settings().ListBgColor;
+        if (index.row() % 2 == 1) option->backgroundBrush = Settings().listBgColor;
         if (index.column() == 0) {
             option->features |= QStyleOptionViewItem::HasDecoration;
             option->icon = icon_;
@@ -424,9 +424,9 @@ void InBasketPage::applyRowLook()
 {
     const ProgramSettings& s = Settings();
     QFont f = vtNote->font();
-    if (s.RowFontSize > 0) f.setPointSize(s.RowFontSize);
+    if (s.rowFontSize > 0) f.setPointSize(s.rowFontSize);
     vtNote->setFont(f);
-    if (auto* d = dynamic_cast<InBasketRowDelegate*>(vtNote->itemDelegate())) d->rowHeight = std::max(16, s.RowHeight);
+    if (auto* d = dynamic_cast<InBasketRowDelegate*>(vtNote->itemDelegate())) d->rowHeight = std::max(16, s.rowHeight);
 }
 
 void InBasketPage::applyTextFont(const QString& name, int size)

@@ -66,7 +66,7 @@ QVariant TodayListModel::data(const QModelIndex& index, int role) const
         }
         return QVariant();
     case Qt::ForegroundRole:
-        if (TodayStore::isFinished(tag_, *r)) return Settings().DoneFontColor;
+        if (TodayStore::isFinished(tag_, *r)) return Settings().doneFontColor;
         return QVariant();
     default: return QVariant();
     }

@@ -62,7 +62,7 @@ protected:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if ((option.rect.top() / std::max(1, rowHeight)) % 2 == 1)
-            painter->fillRect(option.rect, Settings().ListBgColor);
+            painter->fillRect(option.rect, Settings().listBgColor);
         CellTextDelegate::paint(painter, option, index);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -288,10 +288,10 @@ QTreeView* TodayPage::buildList(TodayListModel* model, const QString& name)
     v->header()->setStretchLastSection(true);
     v->header()->setSectionsMovable(false);
     auto* d = new TodayRowDelegate(v);
-    d->rowHeight = std::max(16, Settings().RowHeight);
+    d->rowHeight = std::max(16, Settings().rowHeight);
     v->setItemDelegate(d);
     QFont f = v->font();
-    if (Settings().RowFontSize > 0) f.setPointSize(Settings().RowFontSize);
+    if (Settings().rowFontSize > 0) f.setPointSize(Settings().rowFontSize);
     v->setFont(f);
     v->installEventFilter(this);
     connect(v, &QTreeView::doubleClicked, this, [this, v] { openRow(v, true); });
@@ -512,7 +512,7 @@ const TodayRow* TodayPage::currentRecord(QAbstractItemView* view) const
     return m->record(i);
 }
 
-int TodayPage::rowHeight() const { return std::max(16, Settings().RowHeight); }
+int TodayPage::rowHeight() const { return std::max(16, Settings().rowHeight); }
 
 void TodayPage::applyHidden(TodayListTag tag)
 {

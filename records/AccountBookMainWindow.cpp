@@ -92,7 +92,7 @@ QStandardItem* SheetCell(const QString& text, int row, const QColor& colour = QC
     auto* i = new QStandardItem(text);
     i->setToolTip(text);
     if (colour.isValid()) i->setForeground(colour);
-    if (row % 2 == 1) i->setBackground(Settings().ListBgColor);
+    if (row % 2 == 1) i->setBackground(Settings().listBgColor);
     return i;
 }
 
@@ -732,7 +732,7 @@ void AccountBookMainWindow::setPassword()
     Database& db = Db();
     if (BookPasswordIsSet(db)) {
         QString entry;
-        if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), entry, QString(),
+        if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + FileNameOf(Account().currentDbFile), entry, QString(),
                                QStringLiteral("请输入墨舟记帐本密码:")))
             return;
         if (!VerifyBookPassword(db, entry)) {

@@ -120,7 +120,7 @@ void MemoEditor::buildUi()
     int row = 0;
     subjectEdit = new QLineEdit(this);
     subjectEdit->setObjectName(QStringLiteral("Edit1"));
-    subjectEdit->setPlaceholderText(Settings().SubjectHint);
+    subjectEdit->setPlaceholderText(Settings().subjectHint);
     g->addWidget(new QLabel(embedded_ ? QStringLiteral("主题：") : QStringLiteral("主题"), this), row, 0);
     g->addWidget(subjectEdit, row++, 1);
 

@@ -92,7 +92,7 @@ QVariant MoneyCompositionModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::BackgroundRole:
-        if (shown % 2 == 1) return Settings().ListBgColor;
+        if (shown % 2 == 1) return Settings().listBgColor;
         return {};
     }
     return {};

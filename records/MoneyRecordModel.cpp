@@ -57,7 +57,7 @@ QVariant MoneyRecordModel::data(const QModelIndex& index, int role) const
         if (index.column() == MoneyBook::IncomeCol) return QColor(Qt::darkGreen);
         if (index.column() == MoneyBook::ExpenseCol) return QColor(Qt::red);
     }
-    if (role == Qt::BackgroundRole && index.row() % 2 == 1) return Settings().ListBgColor;
+    if (role == Qt::BackgroundRole && index.row() % 2 == 1) return Settings().listBgColor;
     if (role == Qt::UserRole) return r->id;
     return {};
 }

@@ -216,7 +216,7 @@ void SafeQuestionDialog::confirm()
 
 QString SafeQuestionDialog::groupCaption()
 {
-    return QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName();
+    return QStringLiteral("当前打开账户:") + QFileInfo(Account().currentDbFile).fileName();
 }
 
 bool SafeQuestionDialog::askQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<SealKey>* key)
@@ -254,12 +254,12 @@ bool SafeQuestionDialog::setQuestion(QWidget* parent, SafeStore& store, std::sha
     dlg.enableCheck->setChecked(true);
     dlg.answerNote->show();
     dlg.QuestionInForce = inForce;
-    dlg.accountNote->setVisible(Account().AccountPasswordDigest.isEmpty());
+    dlg.accountNote->setVisible(Account().accountPasswordDigest.isEmpty());
     if (dlg.exec() != QDialog::Accepted) return false;
     const bool on = dlg.enableCheck->isChecked();
     // Without the answer the entries keep the account's password where the
     // account has one, else only the program's own cipher.
-    const QString keptBy = Account().AccountPasswordDigest.isEmpty()
+    const QString keptBy = Account().accountPasswordDigest.isEmpty()
                                ? QStringLiteral("只用程序自带的密钥加密，拿到账户文件的人可以读出")
                                : QStringLiteral("只受账户密码保护");
     if (!on && inForce &&

@@ -414,7 +414,7 @@ void SchedulePage::buildMenus()
 
 void SchedulePage::loadImages()
 {
-    FillScheduleImages(*images_, Account().CalendarStyles);
+    FillScheduleImages(*images_, Account().calendarStyles);
 }
 
 void SchedulePage::readSettings()

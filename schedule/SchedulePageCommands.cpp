@@ -435,7 +435,7 @@ void SchedulePage::pasteItem()
         return;
     }
     ScheduleLoader loader(Db());
-    PlannerEntry entry = loader.occurrence(id, Account().CalendarStyles, images_->count());
+    PlannerEntry entry = loader.occurrence(id, Account().calendarStyles, images_->count());
     if (!entry.hasRecord) return;
     entry.recordStart = s.toDateTime();
     entry.recordEnd = e.toDateTime();

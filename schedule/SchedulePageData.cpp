@@ -158,11 +158,11 @@ SchedulePage::LoadedWindowMark SchedulePage::currentWindowMark() const
     LoadedWindowMark m;
     m.rows = Db().changeMark();
     m.first = ScheduleLoader::windowStart(MymonthCalendar->firstDayOfMonth(), MymonthCalendar->startWeek());
-    m.holidays = Settings().ShowHolidays;
-    m.contactDates = Settings().ShowContactDates;
+    m.holidays = Settings().showHolidays;
+    m.contactDates = Settings().showContactDates;
     m.hideDone = hideDoneAction_->isChecked();
     m.imageCount = images_->count();
-    for (const CalendarType& t : Account().CalendarStyles)
+    for (const CalendarType& t : Account().calendarStyles)
         m.types.append({t.id, t.color.isValid() ? t.color.rgba() : QRgb(0)});
     return m;
 }
@@ -207,7 +207,7 @@ void SchedulePage::refreshSchedule(bool force)
     // A large window on the page's first open is read over turns of the
     // event loop, the page shown meanwhile (empty, under its sign).
     if (firstLoading_ && data && data->isConnected() && !reload_ &&
-        ReadInTurns::takesTurns(ScheduleLoader(Db()).windowRowCount(first, first.addDays(41), Settings().ShowContactDates))) {
+        ReadInTurns::takesTurns(ScheduleLoader(Db()).windowRowCount(first, first.addDays(41), Settings().showContactDates))) {
         {
             SaveDetach detach(saveDetached_);
             beginWindow(M);
@@ -228,19 +228,19 @@ void SchedulePage::refreshSchedule(bool force)
         const QDateTime day = selectedDayMoment();
         auto loadedDay = day.date().isValid()
                              ? std::make_unique<LoadedDay>(LoadedDay{DayTreePick(day), Db().changeMark(),
-                                                                     calendarTypeIds(Account().CalendarStyles)})
+                                                                     calendarTypeIds(Account().calendarStyles)})
                              : nullptr;
         // Each row becomes its item as it is read: no list of entries.
         loader.eachOccurrence(
-            first, first.addDays(41), Account().CalendarStyles, images_->count(),
+            first, first.addDays(41), Account().calendarStyles, images_->count(),
             [this](PlannerEntry& e) {
                 addEntry(e);
                 MymonthCalendar->markDay(false, e.planStart.date());
             },
             loadedDay ? &loadedDay->pick : nullptr);
         if (loadedDay && loadedDay->pick.complete()) loadedDay_ = std::move(loadedDay);
-        if (Settings().ShowHolidays) addHolidays();
-        if (Settings().ShowContactDates) addContactDates();
+        if (Settings().showHolidays) addHolidays();
+        if (Settings().showContactDates) addContactDates();
     }
     PlannerSource->endBulkAdd();
     if (data && data->isConnected()) loadedMark_ = std::make_unique<LoadedWindowMark>(currentWindowMark());
@@ -283,7 +283,7 @@ void SchedulePage::refreshDayTree()
     root->setEditable(false);
     dayModel_->appendRow(root);
     ScheduleLoader loader(Db());
-    const QVector<CalendarType>& styles = Account().CalendarStyles;
+    const QVector<CalendarType>& styles = Account().calendarStyles;
     // The nodes join the tree in one insertion.
     QVector<DayTreeEntry> entries = loader.dayTreeContacts(D.date());
     // The day of the window just loaded, its rows unchanged since: its

@@ -65,11 +65,11 @@ void SchedulePage::startReload()
     // The selected day's tree is picked on the way, as a load does.
     const QDateTime day = selectedDayMoment();
     QVector<int> types;
-    for (const CalendarType& t : Account().CalendarStyles) types.append(t.id);
+    for (const CalendarType& t : Account().calendarStyles) types.append(t.id);
     if (day.date().isValid())
         job.loadedDay = std::make_unique<LoadedDay>(LoadedDay{DayTreePick(day), job.mark.rows, types});
     job.occurrences = std::make_unique<ScheduleLoader::OccurrenceRead>(
-        Db(), job.first, job.first.addDays(41), Account().CalendarStyles, images_->count(),
+        Db(), job.first, job.first.addDays(41), Account().calendarStyles, images_->count(),
         [&job](PlannerEntry& e) { job.entries.append(std::move(e)); }, job.loadedDay ? &job.loadedDay->pick : nullptr);
     setCursor(Qt::BusyCursor);
     QTimer::singleShot(0, this, &SchedulePage::continueReload);

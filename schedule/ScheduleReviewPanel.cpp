@@ -175,7 +175,7 @@ void ScheduleReviewPanel::buildUi()
         [this](int image) {
             return images_ && image >= 0 && image < images_->count() ? QIcon(images_->pixmap(image)) : QIcon();
         });
-    model_->setDoneColor(Settings().DoneFontColor);
+    model_->setDoneColor(Settings().doneFontColor);
     tableVirtualStringTree->setModel(model_);
     tableVirtualStringTree->setUniformRowHeights(true);
     tableVirtualStringTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -184,7 +184,7 @@ void ScheduleReviewPanel::buildUi()
     tableVirtualStringTree->setAllColumnsShowFocus(true);
     tableVirtualStringTree->setAlternatingRowColors(true);
     QPalette pal = tableVirtualStringTree->palette();
-    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    pal.setColor(QPalette::AlternateBase, Settings().listBgColor);
     tableVirtualStringTree->setPalette(pal);
     tableVirtualStringTree->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = tableVirtualStringTree->header();

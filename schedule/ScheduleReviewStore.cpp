@@ -133,7 +133,7 @@ bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleE
     };
 
     SqlCursor q(db_, sql, params);
-    const QVector<CalendarType>& styles = Account().CalendarStyles;
+    const QVector<CalendarType>& styles = Account().calendarStyles;
     const QString keyword = c.keyword.trimmed();
     QVector<ScheduleEntry> found;
     for (int read = 0;; ++read) {

@@ -90,7 +90,7 @@ QString containsPattern(const QString& keyword)
 
 QString typeName(int styleId)
 {
-    for (const CalendarType& s : Account().CalendarStyles)
+    for (const CalendarType& s : Account().calendarStyles)
         if (s.id == styleId) return s.name;
     return QString();
 }

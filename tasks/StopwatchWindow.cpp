@@ -222,7 +222,7 @@ void StopwatchWindow::deleteButtonClicked()
 
 void StopwatchWindow::saveAsSchedule()
 {
-    if (!Account().AccountOpen) return;
+    if (!Account().accountOpen) return;
     ScheduleEditorPresets presets;
     presets.subject = subjectEdit->text();
     const QDate today = Clock::today();
@@ -272,7 +272,7 @@ bool StopwatchWindow::savableAsItStands() const
 
 bool StopwatchWindow::saveRecord()
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     const QString subject = subjectEdit->text().trimmed();
     if (!StartMoment.isValid() || subject.isEmpty()) {
         MsgBox::warn(this,

@@ -625,7 +625,7 @@ bool TaskStore::deleteTasks(const QVector<int>& ids)
         }
         // The copies freed go once the delete sticks (a larger work around
         // it may still be cancelled).
-        const QString folder = Account().AttachDir;
+        const QString folder = Account().attachDir;
         if (!folder.isEmpty() && !freedCopies.isEmpty())
             db_.runAfterCommit([db = &db_, folder, freedCopies] {
                 for (const QString& name : freedCopies) {

@@ -38,7 +38,7 @@ void ownDocPassword(const QString& password)
 {
     const QString digest = MakePasswordDigest(password);
     QVERIFY(Db().exec(QStringLiteral("update usermsg set docdefpsd=?"), {digest}));
-    Account().DocPassword = digest;
+    Account().docPassword = digest;
     QVERIFY(!DocumentsKey());
 }
 

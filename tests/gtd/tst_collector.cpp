@@ -100,7 +100,7 @@ private Q_SLOTS:
         services_ = std::make_unique<SharedServices>();
         account_ = std::make_unique<TestAccount>("collect");
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        Settings().SubjectLength = 10;
+        Settings().subjectLength = 10;
         cursor_ = QPoint(600, 600);
         CollectorDocker::setCursorSource([this] { return std::optional<QPoint>(cursor_); });
         CollectorDocker::setScreenSource([](const QRect&) { return std::optional<QRect>(kScreen); });
@@ -637,7 +637,7 @@ private Q_SLOTS:
     {
         InstallModules();
         MainWindow main;
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         CollectorWindow* w = open();
         const QList<QPair<QString, ViewKind>> views{
             {"墨舟今日", ViewKind::Today}, {"工作篮", ViewKind::InBasket},   {"日程表", ViewKind::Schedule},
@@ -662,8 +662,8 @@ private Q_SLOTS:
         main.show(); // the start view opens at the first showing
         main.releaseModuleViews();
         main.hide();
-        Account().AccountPasswordDigest = MakePasswordDigest("secret");
-        Account().WindowLocked = true;
+        Account().accountPasswordDigest = MakePasswordDigest("secret");
+        Account().windowLocked = true;
         CollectorWindow* w = open();
         // Wrong password: the message, the main window stays hidden.
         QTimer::singleShot(0, [] {
@@ -685,8 +685,8 @@ private Q_SLOTS:
         menuEntry(w->viewMenu, "任务")->trigger();
         QVERIFY(main.isVisible());
         QVERIFY(!main.view(ViewKind::Task));
-        Account().AccountPasswordDigest.clear();
-        Account().WindowLocked = false;
+        Account().accountPasswordDigest.clear();
+        Account().windowLocked = false;
     }
 
     // ---- the account -------------------------------------------------------------------

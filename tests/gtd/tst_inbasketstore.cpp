@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     void handedAttachmentsReachTheirFiles()
     {
-        const QString attach = Account().AttachDir;
+        const QString attach = Account().attachDir;
         QTemporaryDir outside;
         const QString linked = writeFile(outside.path() + "/link.txt", "LINK");
         writeFile(attach + "old.txt", "OLD");

@@ -83,7 +83,7 @@ private Q_SLOTS:
     void init()
     {
         startProgram(kNow, "wizard", QSize(1000, 700));
-        Settings().SubjectLength = 20;
+        Settings().subjectLength = 20;
     }
     void cleanup()
     {

@@ -338,7 +338,7 @@ private Q_SLOTS:
             int height = 20;
             void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
             {
-                if ((option.rect.top() / height) % 2 == 1) painter->fillRect(option.rect, Settings().ListBgColor);
+                if ((option.rect.top() / height) % 2 == 1) painter->fillRect(option.rect, Settings().listBgColor);
                 QStyledItemDelegate::paint(painter, option, index);
             }
             QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -346,7 +346,7 @@ private Q_SLOTS:
                 return {QStyledItemDelegate::sizeHint(option, index).width(), height};
             }
         } style;
-        style.height = std::max(16, Settings().RowHeight);
+        style.height = std::max(16, Settings().rowHeight);
         p->inBasketList->setCurrentIndex(p->inBasketList->model()->index(1, 0));
         for (QTreeView* list : {p->scheduleList, p->taskList, p->inBasketList}) {
             QVERIFY(list->model()->rowCount() > 1);

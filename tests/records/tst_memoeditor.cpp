@@ -193,7 +193,7 @@ private Q_SLOTS:
     // that cannot write keeps the window open with the text.
     void closingSavesWithoutASubjectAndKeepsWhatCannotBeWritten()
     {
-        Settings().SubjectLength = 10;
+        Settings().subjectLength = 10;
         MemoProgram p;
         MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e);
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
     void anotherAccountSavesAndClosesTheWindows()
     {
-        Settings().SubjectLength = 10;
+        Settings().subjectLength = 10;
         MemoProgram p;
         MemoEditor* e = p.newMemoFromMenu();
         e->notetext->setPlainText("换帐户之前的话");

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from daystyle where id=3"), 0);
         QCOMPARE(d->model->rowCount(), n - 1);
         // The program's types follow at once.
-        for (const CalendarType& s : Account().CalendarStyles) QVERIFY(s.id != 3);
+        for (const CalendarType& s : Account().calendarStyles) QVERIFY(s.id != 3);
     }
 
     void moving()

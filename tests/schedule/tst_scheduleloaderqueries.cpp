@@ -303,7 +303,7 @@ private slots:
         QVERIFY(old.contains(inside));
 
         QList<qint64> entries;
-        for (const PlannerEntry& e : ScheduleLoader(Db()).occurrences(kFirst, kLast, Account().CalendarStyles, 64))
+        for (const PlannerEntry& e : ScheduleLoader(Db()).occurrences(kFirst, kLast, Account().calendarStyles, 64))
             entries << e.id;
         QCOMPARE(entries.contains(id), shown);
         QList<qint64> expected = old;
@@ -366,7 +366,7 @@ private slots:
 
         QList<qint64> nodes;
         const QDateTime moment(day, QTime::fromString(minute, QStringLiteral("HH:mm")));
-        for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTree(moment, Account().CalendarStyles))
+        for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTree(moment, Account().calendarStyles))
             if (e.info.kind == QStringLiteral("日程")) nodes << e.info.id;
         QCOMPARE(nodes, old);
     }
@@ -408,7 +408,7 @@ private slots:
         QVERIFY(RunSql(q, "insert into rctable (rctitle,startdate,enddate,isqtsj,activelevel,rwjindw) values ('会',?,?,?,0,0)",
                        {start, end, allDay ? 1 : 0}));
         const QVector<DayTreeEntry> nodes =
-            ScheduleLoader(Db()).dayTree(QDateTime(QDate(2024, 5, 20), QTime(0, 0)), Account().CalendarStyles);
+            ScheduleLoader(Db()).dayTree(QDateTime(QDate(2024, 5, 20), QTime(0, 0)), Account().calendarStyles);
         QCOMPARE(nodes.size(), 1);
         QCOMPARE(nodes[0].caption, caption);
         QCOMPARE(ScheduleLoader::timePart(nodes[0].info), time);

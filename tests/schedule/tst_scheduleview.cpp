@@ -95,7 +95,7 @@ QStringList readTreeNodes(const QDateTime& moment)
 {
     ScheduleLoader loader(Db());
     QList<QPair<QString, ScheduleEntry>> nodes;
-    for (const DayTreeEntry& e : loader.dayTree(moment, Account().CalendarStyles)) nodes.append({e.caption, e.info});
+    for (const DayTreeEntry& e : loader.dayTree(moment, Account().calendarStyles)) nodes.append({e.caption, e.info});
     return treeNodes(nodes);
 }
 
@@ -653,10 +653,10 @@ private Q_SLOTS:
         QCOMPARE(itemsNamed(v, "闰日生-阳历生日").size(), 1);
         QCOMPARE(itemsNamed(v, "闰日生-阳历生日").first()->startTime().date(), QDate(2025, 2, 28));
         // The settings' show2 off: no contact dates.
-        Settings().ShowContactDates = false;
+        Settings().showContactDates = false;
         v->refreshSchedule(true);
         QVERIFY(itemsNamed(v, "闰日生-阳历生日").isEmpty());
-        Settings().ShowContactDates = true;
+        Settings().showContactDates = true;
     }
 
     // The first open of a window that holds many rows (by its count, so the
@@ -803,7 +803,7 @@ private Q_SLOTS:
         const QDate d = now.date();
         auto at = [](const QDate& day, const QString& time) { return day.toString("yyyy-MM-dd") + time; };
         const QString minute = now.toString(" HH:mm"), before = now.addSecs(-60).toString(" HH:mm");
-        const int type = Account().CalendarStyles.isEmpty() ? 7 : Account().CalendarStyles.first().id;
+        const int type = Account().calendarStyles.isEmpty() ? 7 : Account().calendarStyles.first().id;
         addStoredOccurrence("跨多日", at(d.addDays(-2), " 10:00:00"), at(d.addDays(2), " 09:00:00"));
         addStoredOccurrence("跨整个窗口", at(d.addDays(-60), " 10:00:00"), at(d.addDays(60), " 09:00:00"));
         addStoredOccurrence("到次日", at(d, " 22:00:00"), at(d.addDays(1), " 02:00:00"));

@@ -274,7 +274,7 @@ private Q_SLOTS:
         for (const char* sql : {"drop trigger tr_userinfo_initial_new", "drop trigger tr_userinfo_initial_renamed",
                                 "drop table userinitial", "drop table userinitialpending"})
             QVERIFY(Db().exec(QString::fromLatin1(sql)));
-        UpgradeAccount(Db(), Account().StoredDataVersion);
+        UpgradeAccount(Db(), Account().storedDataVersion);
         QCOMPARE(Db().scalar("select count(*) from userinitialpending").toInt(), 2);
         const qint64 wei = addContact("魏七"); // the triggers are back
         ContactsPage* p = contacts();

@@ -304,7 +304,7 @@ private Q_SLOTS:
                                           {"sytime", "1小时"}, {"xqjl", "高"}});
         label(id, " 工作 ");
         label(id, "家");
-        const CalendarType style = Account().CalendarStyles.value(1);
+        const CalendarType style = Account().calendarStyles.value(1);
         QVERIFY(!style.name.isEmpty());
         exec("update mytask set styletype=? where id=?", {style.id, id});
         delegateTo(id, addContact(EncryptHex("张三"), ""));

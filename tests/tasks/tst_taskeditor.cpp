@@ -183,8 +183,8 @@ private Q_SLOTS:
     void loadAndSaveKeepsEveryField()
     {
         FixedClock clock(kNow);
-        QVERIFY(!Account().CalendarStyles.isEmpty());
-        const int style = Account().CalendarStyles.last().id;
+        QVERIFY(!Account().calendarStyles.isEmpty());
+        const int style = Account().calendarStyles.last().id;
         const int id = add("  周报  ", 0, 0, 50,
                            {{"title", "写好周报"}, {"tagid", 7}, {"tagpath", "工作/汇报"}, {"styletype", style},
                             {"startdtime", "2024-05-01 00:00:00"}, {"enddtime", "2024-05-31 00:00:00"},

@@ -614,8 +614,8 @@ private Q_SLOTS:
         QCOMPARE(delegatedList()->palette().color(QPalette::AlternateBase), chosen);
         QCOMPARE(view()->tree()->palette().color(QPalette::AlternateBase), chosen);
         QCOMPARE(reviewList()->palette().color(QPalette::AlternateBase), chosen);
-        QCOMPARE(todoList()->listModel()->look().doneFontColor, Settings().DoneFontColor);
-        QCOMPARE(delegatedList()->listModel()->look().doneFontColor, Settings().DoneFontColor);
+        QCOMPARE(todoList()->listModel()->look().doneFontColor, Settings().doneFontColor);
+        QCOMPARE(delegatedList()->listModel()->look().doneFontColor, Settings().doneFontColor);
     }
 
     // 选项 › 确定 brings the installation's row height and font size to every
@@ -642,8 +642,8 @@ private Q_SLOTS:
             ini.writeInteger("SYS", "ROWFS", 15);
             QVERIFY(ini.save());
         }
-        Settings().RowHeight = 34;
-        Settings().RowFontSize = 15;
+        Settings().rowHeight = 34;
+        Settings().rowFontSize = 15;
         // 工具 › 选项, 确定.
         QTimer::singleShot(0, this, [] {
             if (auto* dlg = TestWidgets::topLevel<SettingsDialog>()) dlg->btOk->click();

@@ -716,9 +716,9 @@ private Q_SLOTS:
         const int child = add("子", parent);
         const int grandchild = add("孙", child);
         const int other = add("别的");
-        Account().AttachDir = TestHome::path() + "attach/";
-        QDir().mkpath(Account().AttachDir);
-        QFile copy(Account().AttachDir + "old.doc");
+        Account().attachDir = TestHome::path() + "attach/";
+        QDir().mkpath(Account().attachDir);
+        QFile copy(Account().attachDir + "old.doc");
         QVERIFY(copy.open(QIODevice::WriteOnly));
         copy.close();
         for (int id : {parent, child, grandchild, other}) {
@@ -746,7 +746,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from useraction where linkid=? and flag=1", {other}), 1);
         QCOMPARE(count("select count(*) from doc where dbid=? and dbtype=1", {other}), 1);
         QCOMPARE(count("select count(*) from rwtable where groupid=?", {other}), 1);
-        QVERIFY(!QFile::exists(Account().AttachDir + "old.doc"));
+        QVERIFY(!QFile::exists(Account().attachDir + "old.doc"));
     }
 
     void storedParentLoopIsDeletedOnce()
