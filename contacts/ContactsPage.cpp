@@ -86,9 +86,9 @@ ContactsPage::ContactsPage(QWidget* parent) : ModuleView(parent)
     setObjectName(QStringLiteral("fuserfrm"));
     setWindowTitle(QStringLiteral("人脉"));
     layout_ = ContactViewLayout::read();
-    SearchScope = layout_.searchScope;
-    ListColumns = layout_.columns;
-    ListColumnWidths = layout_.widths;
+    searchScope_ = layout_.searchScope;
+    listColumns_ = layout_.columns;
+    listColumnWidths_ = layout_.widths;
     treeModel_ = new ContactTreeModel(this);
     listModel_ = new ContactListModel(this);
     treeModel_->renameHandler = [this](ContactTreeNode* n, const QString& text) { return renameNode(n, text); };
@@ -455,13 +455,13 @@ void ContactsPage::buildMenus()
 void ContactsPage::buildColumns()
 {
     QStringList captions;
-    for (const QString& c : std::as_const(ListColumns)) captions << ContactViewLayout::captionOf(c);
-    listModel_->setColumns(ListColumns, captions);
+    for (const QString& c : std::as_const(listColumns_)) captions << ContactViewLayout::captionOf(c);
+    listModel_->setColumns(listColumns_, captions);
     listedGroup_ = -1;
     QHeaderView* header = contactList_->header();
-    for (int i = 0; i < ListColumns.size(); ++i)
-        header->resizeSection(i, ContactViewLayout::widthAt(ListColumnWidths, i));
-    header->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    for (int i = 0; i < listColumns_.size(); ++i)
+        header->resizeSection(i, ContactViewLayout::widthAt(listColumnWidths_, i));
+    header->setSortIndicator(sortColumn_, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void ContactsPage::applyLook()
@@ -501,7 +501,7 @@ void ContactsPage::perSwitch()
 void ContactsPage::saveLayout()
 {
     QList<int> widths;
-    for (int i = 0; i < ListColumns.size(); ++i) widths << contactList_->header()->sectionSize(i);
+    for (int i = 0; i < listColumns_.size(); ++i) widths << contactList_->header()->sectionSize(i);
     ContactViewLayout::writeClosingLayout(listPaneHeight(), viewStyle_, widths);
 }
 

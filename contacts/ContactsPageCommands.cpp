@@ -172,7 +172,7 @@ bool ContactsPage::renameNode(ContactTreeNode* node, const QString& text)
     }
     treeModel_->setNodeText(node, name);
     const int row = listModel_->rowOf(node->keyid);
-    if (row >= 0 && ListColumns.value(0).compare(QLatin1String("uname"), Qt::CaseInsensitive) == 0)
+    if (row >= 0 && listColumns_.value(0).compare(QLatin1String("uname"), Qt::CaseInsensitive) == 0)
         listModel_->setCaption(row, name);
     return true;
 }

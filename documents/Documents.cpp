@@ -47,8 +47,8 @@ void showEditor(ArticleEditor* e)
 ArticleEditor* newEditor(int docMode, const QString& startFile)
 {
     auto* e = new ArticleEditor;
-    e->DocMode = docMode;
-    e->StartFile = startFile;
+    e->docMode = docMode;
+    e->startFile = startFile;
     e->openDocument(QStringLiteral("-1"), false);
     showEditor(e);
     return e;
@@ -180,14 +180,14 @@ QWidget* NewDocumentWith(const NewDocumentPresets& p)
 {
     if (!Account().accountOpen) return nullptr;
     auto* e = new ArticleEditor;
-    e->DocMode = p.docMode;
-    e->StartFile = p.startPage;
+    e->docMode = p.docMode;
+    e->startFile = p.startPage;
     e->openDocument(QStringLiteral("-1"), false);
-    e->GtdItemKey = p.inBasketItemKey;
-    e->GtdAfterSave = p.afterSave;
-    e->GoalEditorReport = p.onSaved;
+    e->gtdItemKey = p.inBasketItemKey;
+    e->gtdAfterSave = p.afterSave;
+    e->goalEditorReport = p.onSaved;
     if (p.goalId != 0) {
-        e->GoalId = p.goalId;
+        e->goalId = p.goalId;
         e->goalEdit->setText(p.goalText);
     }
     if (!p.labels.trimmed().isEmpty()) e->labelsBox->setEditText(p.labels);

@@ -94,11 +94,11 @@ public:
     void takeDraft(const QVariantMap& fields) override;
     void discardWork() override;
 
-    QString CurrentFile;
-    QPersistentModelIndex CurrentNode;
-    QPersistentModelIndex SelectedNode; // the tree's selected node
-    QString PendingThumbnail;
-    bool SourceChanged = false;
+    QString currentFile;
+    QPersistentModelIndex currentNode;
+    QPersistentModelIndex selectedNode; // the tree's selected node
+    QString pendingThumbnail;
+    bool sourceChanged = false;
 
     // Controls
     TemplateTreeModel* model = nullptr;
@@ -123,7 +123,7 @@ public:
     QPushButton* newDocumentTemplateButton = nullptr;
     QPushButton* newDiaryTemplateButton = nullptr;
     QPushButton* saveSettingsButton = nullptr;
-    HtmlCommandSet* Commands = nullptr;
+    HtmlCommandSet* commands = nullptr;
     QToolBar* formatBar = nullptr;
     QToolBar* editBar = nullptr;
     QTabWidget* pageTabs = nullptr;

@@ -696,8 +696,8 @@ void CollectorWindow::followDocking()
 void CollectorWindow::showNextQuotes()
 {
     if (quotePanel->isHidden()) return;
-    updateQuoteLine(sayingLabel, QStringLiteral("mz_mrmy"), LastSayingId);
-    updateQuoteLine(tipLabel, QStringLiteral("quillmarchinfo"), LastTipId);
+    updateQuoteLine(sayingLabel, QStringLiteral("mz_mrmy"), lastSayingId);
+    updateQuoteLine(tipLabel, QStringLiteral("quillmarchinfo"), lastTipId);
 }
 
 void CollectorWindow::updateQuoteLine(QLabel* line, const QString& table, qint64& last)

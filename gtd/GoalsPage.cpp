@@ -165,7 +165,7 @@ GoalsPage::GoalsPage(QWidget* parent) : ModuleView(parent)
             [this](RecordKind kind, qint64 id, ChangeKind change) { onRecordChanged(int(kind), id, int(change)); });
     // The rows of a batch (an import, a sync pass) read the related list once, at its end.
     connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, this, [this] {
-        if (std::exchange(relatedBehind_, false) && CurrentGoalId > 0) loadRelated();
+        if (std::exchange(relatedBehind_, false) && currentGoalId > 0) loadRelated();
     });
 }
 
@@ -538,7 +538,7 @@ void GoalsPage::refreshGoalNode(qint64 id, bool isNew)
     const std::optional<GoalNode> tag = GoalStore(Db()).loadTag(id);
     if (!tag) {
         model->removeGoal(id);
-        if (CurrentGoalId == id) showSidePanels();
+        if (currentGoalId == id) showSidePanels();
         return;
     }
     const bool listed = model->contains(id);
@@ -558,7 +558,7 @@ void GoalsPage::refreshGoalNode(qint64 id, bool isNew)
         if (i.parent().isValid()) tree->expand(i.parent());
     }
     applyCompletedFilter();
-    if (CurrentGoalId == id || !listed) showSidePanels();
+    if (currentGoalId == id || !listed) showSidePanels();
 }
 
 void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
@@ -572,7 +572,7 @@ void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
     case RecordKind::Goal:
         if (ChangeKind(change) == ChangeKind::Deleted) {
             model->removeGoal(id);
-            if (CurrentGoalId == id) showSidePanels();
+            if (currentGoalId == id) showSidePanels();
         } else {
             refreshGoalNode(id, ChangeKind(change) == ChangeKind::Inserted);
         }
@@ -582,7 +582,7 @@ void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
     case RecordKind::Contact:
     case RecordKind::Memo:
     case RecordKind::Document:
-        if (CurrentGoalId <= 0) break;
+        if (currentGoalId <= 0) break;
         if (ChangeNotices::inBatch()) relatedBehind_ = true;
         else loadRelated();
         break;
@@ -594,18 +594,18 @@ void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
 
 bool GoalsPage::saveSidePanels()
 {
-    if (!sideChanged_ || CurrentGoalId <= 0) return true;
+    if (!sideChanged_ || currentGoalId <= 0) return true;
     if (savingSide_) return false;
     GoalStore store(Db());
     // Cleared first: the notice of this save shows the goal again.
     sideChanged_ = false;
     // The goal was deleted elsewhere: nothing to write back.
-    if (!store.exists(CurrentGoalId)) return true;
+    if (!store.exists(currentGoalId)) return true;
     QScopedValueRollback<bool> guard(savingSide_, true);
     const std::optional<QString> analysisText =
         analysisCut_ ? std::nullopt : std::optional<QString>(analysis->toPlainText());
     const std::optional<QString> summaryText = summaryCut_ ? std::nullopt : std::optional<QString>(summary->toPlainText());
-    if (!store.saveAnalysis(CurrentGoalId, analysisText, summaryText)) {
+    if (!store.saveAnalysis(currentGoalId, analysisText, summaryText)) {
         // The texts stay beside the goal until a save succeeds; said once
         // for the same texts, however often the focus or the row moves.
         sideChanged_ = true;
@@ -623,8 +623,8 @@ void GoalsPage::showSidePanels()
     if (!saveSidePanels()) {
         // The tree goes back to the goal whose texts are unsaved once the
         // click that moved it is done.
-        QTimer::singleShot(0, this, [this, id = CurrentGoalId] {
-            if (CurrentGoalId != id || focusedGoalId() == id) return;
+        QTimer::singleShot(0, this, [this, id = currentGoalId] {
+            if (currentGoalId != id || focusedGoalId() == id) return;
             const QModelIndex i = model->indexOf(id);
             if (!i.isValid()) return;
             QScopedValueRollback<bool> guard(loading_, true);
@@ -638,7 +638,7 @@ void GoalsPage::showSidePanels()
     clearRelated();
     picture->setPixmap(goalDefaultPicture(picture->size()));
     picture->setToolTip(QString());
-    CurrentGoalId = 0;
+    currentGoalId = 0;
     sideChanged_ = false;
     const qint64 id = focusedGoalId();
     if (id <= 0) return;
@@ -646,7 +646,7 @@ void GoalsPage::showSidePanels()
     // do: a long paste in the goal editor never slows the page down.
     const std::optional<GoalStore::SidePanel> r = GoalStore(Db()).sidePanel(id, kGoalPanelChars + 1);
     if (!r) return;
-    CurrentGoalId = id;
+    currentGoalId = id;
     showSideText(analysis, r->taglh, r->taglhCut, analysisCut_);
     showSideText(summary, r->tagzj, r->tagzjCut, summaryCut_);
     if (!r->imgtype.isEmpty()) {
@@ -674,10 +674,10 @@ void GoalsPage::clearRelated()
 void GoalsPage::loadRelated()
 {
     clearRelated();
-    if (CurrentGoalId <= 0) return;
+    if (currentGoalId <= 0) return;
     using Part = GoalLinkRead::Part;
     auto read = std::make_unique<GoalLinkRead>(
-        Db(), CurrentGoalId, QVector<Part>{Part::Tasks, Part::Schedules, Part::Contacts, Part::Documents, Part::Memos});
+        Db(), currentGoalId, QVector<Part>{Part::Tasks, Part::Schedules, Part::Contacts, Part::Documents, Part::Memos});
     read->onLink = [this](const GoalLinkRow& r) {
         QString kind;
         switch (r.link.kind) {

@@ -299,12 +299,12 @@ void MonthPlanner::getDisplayItemRect(PlannerDisplayItem* d, int col, int row, b
     const PlannerColumn* first = columns()[f];
     const PlannerColumn* last = columns()[e];
     if (rightToLeft()) {
-        const int right = first->Right - (extendsBefore ? 0 : 3);
-        const int left = last->Left + 1 + (extendsAfter ? 0 : 3);
+        const int right = first->right - (extendsBefore ? 0 : 3);
+        const int left = last->left + 1 + (extendsAfter ? 0 : 3);
         rect = PP::box(left, top, right, bottom);
     } else {
-        const int left = first->Left + (extendsBefore ? 0 : 3);
-        const int right = last->Right - 1 - (extendsAfter ? 0 : 3);
+        const int left = first->left + (extendsBefore ? 0 : 3);
+        const int right = last->right - 1 - (extendsAfter ? 0 : 3);
         rect = PP::box(left, top, right, bottom);
     }
 }
@@ -312,16 +312,16 @@ void MonthPlanner::getDisplayItemRect(PlannerDisplayItem* d, int col, int row, b
 PlannerItem* MonthPlanner::getItemAt(int x, int y)
 {
     const PlannerCell c = getCellAt(x, y);
-    if (!isValidCell(c.Col, c.Row) || c.Row < 0) return nullptr;
+    if (!isValidCell(c.col, c.row) || c.row < 0) return nullptr;
     // The "more" mark lies on top of the bars: a click there is the mark's.
-    if (moreMarkRect(c.Col, c.Row).contains(x, y)) return nullptr;
-    PlannerLayout* list = weekItems(listOfCell(c.Col, c.Row));
+    if (moreMarkRect(c.col, c.row).contains(x, y)) return nullptr;
+    PlannerLayout* list = weekItems(listOfCell(c.col, c.row));
     for (int i = 0; list && i < list->count(); ++i) {
         PlannerDisplayItem* d = list->get(i);
         if (!d->item || !d->item->visible()) continue;
         bool before = false, after = false;
         QRect r;
-        getDisplayItemRect(d, c.Col, c.Row, before, after, r);
+        getDisplayItemRect(d, c.col, c.row, before, after, r);
         if (r.contains(x, y)) return d->item;
     }
     return nullptr;
@@ -331,11 +331,11 @@ int MonthPlanner::getHitZone(PlannerItem* item, const QPoint& point)
 {
     using PP = PlannerPaint;
     const PlannerCell c = getCellAt(point.x(), point.y());
-    if (!item || !isValidCell(c.Col, c.Row) || c.Row < 0) return 0;
+    if (!item || !isValidCell(c.col, c.row) || c.row < 0) return 0;
     bool before = false, after = false;
     QRect r;
-    getItemRect(item, c.Col, c.Row, before, after, r);
-    if (!barFits(r, c.Row) || !r.contains(point)) return 0;
+    getItemRect(item, c.col, c.row, before, after, r);
+    if (!barFits(r, c.row) || !r.contains(point)) return 0;
     const bool rtl = rightToLeft();
     const int ave = aveCharWidth();
     if (sameDateTimed(item)) {
@@ -383,7 +383,7 @@ QRect MonthPlanner::getEditRect(PlannerItem* item, int col, int row)
 void MonthPlanner::doNewItem(PlannerItem* item)
 {
     if (resources().count() > 0) {
-        if (const PlannerResource* r = getCellResource(selection().Left, selection().Top))
+        if (const PlannerResource* r = getCellResource(selection().left, selection().top))
             item->setResource(r->name());
     }
     if (filter() & flAllDay) item->setAllDay(true);
@@ -412,8 +412,8 @@ void MonthPlanner::paintHeader(QPainter& p, const QRect& rect)
         for (int g = 0; g < groups && 7 * g + 6 < ncols; ++g) {
             const PlannerColumn* a = columns()[7 * g];
             const PlannerColumn* b = columns()[7 * g + 6];
-            int left = qMin(a->Left, b->Left);
-            int right = qMax(a->Right, b->Right);
+            int left = qMin(a->left, b->left);
+            int right = qMax(a->right, b->right);
             if (rtl) left -= 1;
             else right += 1;
             const QRect box = PP::box(left, rect.top(), right, rect.top() + LineHeight + 6);
@@ -424,7 +424,7 @@ void MonthPlanner::paintHeader(QPainter& p, const QRect& rect)
     const int lineTop = PP::bottomOf(rect) - (LineHeight + 6);
     for (int i = 0; i < ncols; ++i) {
         const PlannerColumn* c = columns()[i];
-        p.drawText(PP::box(c->Left, lineTop + 2, c->Right, PP::bottomOf(rect) - 2),
+        p.drawText(PP::box(c->left, lineTop + 2, c->right, PP::bottomOf(rect) - 2),
                    Qt::AlignCenter | Qt::TextSingleLine, headerDayName(i));
     }
 }
@@ -489,7 +489,7 @@ void MonthPlanner::paintBody(QPainter& p, const QRect& rect)
         const int bottom = top + rowHeight(row);
         for (int col = 0; col < ncols; ++col) {
             const PlannerColumn* c = columns()[col];
-            const QRect cell = PP::box(c->Left, top, c->Right, bottom);
+            const QRect cell = PP::box(c->left, top, c->right, bottom);
             const QDate d = cellDate(col, row);
             const int index = (row % 6) * 7 + col % 7;
             int number;

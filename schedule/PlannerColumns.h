@@ -21,8 +21,8 @@ public:
     void setBackColor(const QColor& value);
 
     // Pixel bounds written by the layout.
-    int Left = 0;
-    int Right = 0;
+    int left = 0;
+    int right = 0;
 
 private:
     friend class PlannerColumns;

@@ -130,7 +130,7 @@ void ReminderPopup::dropAccountEntries()
     snoozeTimer.stop();
     player_.stop();
     model_->clear();
-    SoundPath.clear();
+    soundPath.clear();
     setReminderCaption(QStringLiteral("0 个提醒"));
     hide();
 }
@@ -140,7 +140,7 @@ ReminderPopup::~ReminderPopup() { snoozeTimer.stop(); }
 void ReminderPopup::addReminder(const ReminderEntry& entry, bool atTop)
 {
     model_->add(entry, atTop);
-    if (!entry.sound.isEmpty()) SoundPath = entry.sound;
+    if (!entry.sound.isEmpty()) soundPath = entry.sound;
 }
 
 int ReminderPopup::reminderCount() const { return model_->rowCount(); }
@@ -163,9 +163,9 @@ void ReminderPopup::playReminderSound()
     // A path that no longer names a file is looked up by its name in the
     // program's sound folder (a sound chosen by name, or moved with the
     // program).
-    const QString file = ReminderAction::resolvePath(SoundPath);
+    const QString file = ReminderAction::resolvePath(soundPath);
     if (file.isEmpty()) return;
-    SoundPath = file;
+    soundPath = file;
     if (ReminderAction::isSoundFile(file)) {
         player_.play(file);
         return;
@@ -269,16 +269,16 @@ void ReminderPopup::snoozeButtonClicked()
 {
     hide();
     player_.stop();
-    SnoozeSeconds = snoozeMinutes() * 60;
-    SnoozeTicks = 0;
+    snoozeSeconds = snoozeMinutes() * 60;
+    snoozeTicks = 0;
     snoozeTimer.start();
 }
 
 void ReminderPopup::snoozeTick()
 {
-    ++SnoozeTicks;
-    if (SnoozeTicks < SnoozeSeconds) return;
-    SnoozeTicks = 0;
+    ++snoozeTicks;
+    if (snoozeTicks < snoozeSeconds) return;
+    snoozeTicks = 0;
     snoozeTimer.stop();
     playReminderSound();
     showReminders();

@@ -94,7 +94,7 @@ SchedulePage::SchedulePage(QWidget* parent) : ModuleView(parent), m_(new MenuEnt
 
     // Any change of the items after a load (an edit, a deletion, a type
     // icon, hidden items) leaves them no longer a copy of the stored rows.
-    connect(PlannerSource, &PlannerItemSource::onChange, this, [this] { loadedMark_.reset(); });
+    connect(plannerSource_, &PlannerItemSource::onChange, this, [this] { loadedMark_.reset(); });
     connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
         if (SchedulePage::instance() != this) return;
         try {
@@ -147,8 +147,8 @@ SchedulePage::~SchedulePage()
 {
     loadedMark_.reset();
     // The source goes first, with its items, while the planners still exist.
-    delete PlannerSource;
-    PlannerSource = nullptr;
+    delete plannerSource_;
+    plannerSource_ = nullptr;
     delete m_;
 }
 
@@ -267,18 +267,18 @@ void SchedulePage::buildUi()
     // Planners on one source.
     client_ = new QStackedWidget(splitter_);
     readSign_ = new ViewBusySign(client_, QStringLiteral("正在读取日程..."));
-    PlannerSource = new ScheduleItemSource(this);
-    PlannerSource->setObjectName(QStringLiteral("PlannerSource"));
+    plannerSource_ = new ScheduleItemSource(this);
+    plannerSource_->setObjectName(QStringLiteral("PlannerSource"));
     images_ = new PlannerImageList(QSize(16, 16), this);
     loadImages();
-    PlannerSource->setImages(images_);
+    plannerSource_->setImages(images_);
     dayPlanner_ = new DayPlanner(client_);
     dayPlanner_->setObjectName(QStringLiteral("QMDayPlanner1"));
     monthPlanner_ = new MonthPlanner(client_);
     monthPlanner_->setObjectName(QStringLiteral("QMMonthPlanner1"));
     for (BasePlanner* p : {static_cast<BasePlanner*>(dayPlanner_), static_cast<BasePlanner*>(monthPlanner_)}) {
         p->setFont(QFont(QStringLiteral("宋体"), 9));
-        p->setSource(PlannerSource);
+        p->setSource(plannerSource_);
         p->setCopyOnDrop(true);
         p->setEditTextProvider([](const PlannerItem* item) {
             return hasRecord(item) && item->kind() == QStringLiteral("日程") ? wholeScheduleTitle(infoOf(item)) : item->caption();
@@ -292,7 +292,7 @@ void SchedulePage::buildUi()
     splitter_->setStretchFactor(1, 1);
     currentPlanner_ = monthPlanner_;
 
-    connect(PlannerSource, &PlannerItemSource::onItemSave, this, [this](PlannerItem* item) { plannerSourceItemSave(item); });
+    connect(plannerSource_, &PlannerItemSource::onItemSave, this, [this](PlannerItem* item) { plannerSourceItemSave(item); });
     connect(MymonthCalendar, &MiniMonthCalendar::onDateChange, this,
             [this](const QDate&, int changeType) { mymonthCalendarDateChange(changeType); });
     connect(MymonthCalendar, &MiniMonthCalendar::onClick, this, [this] { mymonthCalendarClick(); });
@@ -609,7 +609,7 @@ void SchedulePage::dayviewClick()
 {
     PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
-    PlannerSource->saveAll();
+    plannerSource_->saveAll();
     refreshScheduleIfChanged();
     setViewButtons(View::Day);
     dayPlanner_->setViewMode(vmDays);
@@ -631,7 +631,7 @@ void SchedulePage::weekviewClick()
     dayPlanner_->setViewMode(vmWeek);
     dayPlanner_->setFirstDayOfWeek(MymonthCalendar->startWeek());
     dayPlanner_->setDate(sel);
-    PlannerSource->setReadOnly(false);
+    plannerSource_->setReadOnly(false);
     focusCurrent();
 }
 
@@ -649,7 +649,7 @@ void SchedulePage::timetablebutClick()
 {
     PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
-    PlannerSource->saveAll();
+    plannerSource_->saveAll();
     const QDate sel = MymonthCalendar->getSelectedDate();
     dayPlanner_->setDate(sel);
     setViewButtons(View::Timetable);
@@ -670,7 +670,7 @@ void SchedulePage::mymonthCalendarDateChange(int changeType)
         dayPlanner_->setViewMode(vmWeek);
         dayPlanner_->setFirstDayOfWeek(MymonthCalendar->startWeek());
         dayPlanner_->setDate(sel);
-        PlannerSource->setReadOnly(false);
+        plannerSource_->setReadOnly(false);
         focusCurrent();
     } else if (changeType == 1 && view_ != View::Day) {
         endInplaceEdits();
@@ -773,10 +773,10 @@ void SchedulePage::plannerMouseDown(BasePlanner* planner, Qt::MouseButton button
 {
     mousePressed_ = true;
     const PlannerCell cell = planner->getCellAt(pos.x(), pos.y());
-    pressedCol_ = cell.Col;
-    pressedRow_ = cell.Row;
+    pressedCol_ = cell.col;
+    pressedRow_ = cell.row;
     if (planner != monthPlanner_ || button != Qt::LeftButton) return;
-    const int c = cell.Col, r = cell.Row;
+    const int c = cell.col, r = cell.row;
     if (c < 0 || r < 0 || !monthPlanner_->cellHasMore(c, r)) return;
     if (!monthPlanner_->moreMarkRect(c, r).contains(pos)) return;
     // The "more" mark: that day alone in the day planner.
@@ -798,7 +798,7 @@ void SchedulePage::plannerMouseUp(BasePlanner* planner, Qt::MouseButton, const Q
     mousePressed_ = false;
     if (planner->selectedCount() > 0) return;
     const PlannerCell cell = planner->getCellAt(pos.x(), pos.y());
-    if (pressedCol_ >= 0 && (cell.Col != pressedCol_ || cell.Row != pressedRow_)) newtaskActExecute();
+    if (pressedCol_ >= 0 && (cell.col != pressedCol_ || cell.row != pressedRow_)) newtaskActExecute();
     PlanTime s, e;
     if (planner->getSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->getSelectedDate()) {
         dayTime_ = QTime(); // a day picked in a planner carries no time

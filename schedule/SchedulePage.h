@@ -129,7 +129,7 @@ public:
     BasePlanner* currentPlanner() const { return currentPlanner_; }
     DayPlanner* dayPlanner() const { return dayPlanner_; }
     MonthPlanner* monthPlanner() const { return monthPlanner_; }
-    ScheduleItemSource* plannerSource() const { return PlannerSource; }
+    ScheduleItemSource* plannerSource() const { return plannerSource_; }
     MiniMonthCalendar* calendar() const { return MymonthCalendar; }
     QTreeView* dayTree() const { return dayTree_; }
     QStandardItemModel* dayTreeModel() const { return dayModel_; }
@@ -259,7 +259,7 @@ private:
     QStackedWidget* client_ = nullptr;
     DayPlanner* dayPlanner_ = nullptr;
     MonthPlanner* monthPlanner_ = nullptr;
-    ScheduleItemSource* PlannerSource = nullptr;
+    ScheduleItemSource* plannerSource_ = nullptr;
     PlannerImageList* images_ = nullptr;
     BasePlanner* currentPlanner_ = nullptr;
     QMenu* seldatePopupMenu = nullptr;

@@ -110,8 +110,8 @@ void SchedulePage::reportFailure(const QString& what, const QString& why)
 void SchedulePage::removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon)
 {
     SaveDetach detach(saveDetached_);
-    for (int i = PlannerSource->count() - 1; i >= 0; --i) {
-        PlannerItem* it = PlannerSource->getItem(i);
+    for (int i = plannerSource_->count() - 1; i >= 0; --i) {
+        PlannerItem* it = plannerSource_->getItem(i);
         if (it->kind() != kind || !hasRecord(it) || infoOf(it).groupId != groupId) continue;
         if (onlyIcon == 11 && !isContactReminder(it)) continue;
         it->destroy();
@@ -351,8 +351,8 @@ void SchedulePage::setProgress(int progress)
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     if (scope == ScheduleCommandStore::ProgressScope::Series) {
-        for (int i = 0; i < PlannerSource->count(); ++i) {
-            PlannerItem* it = PlannerSource->getItem(i);
+        for (int i = 0; i < plannerSource_->count(); ++i) {
+            PlannerItem* it = plannerSource_->getItem(i);
             if (it->kind() == QStringLiteral("日程") && hasRecord(it) && infoOf(it).groupId == info.groupId) {
                 it->setProgress(progress);
                 if (progress == 100 && hideDoneAction_->isChecked()) it->setVisible(false);
@@ -518,8 +518,8 @@ bool SchedulePage::deleteScheduleItem(PlannerItem* selected)
 void SchedulePage::toggleHideDone()
 {
     const bool hide = hideDoneAction_->isChecked();
-    for (int i = 0; i < PlannerSource->count(); ++i) {
-        PlannerItem* it = PlannerSource->getItem(i);
+    for (int i = 0; i < plannerSource_->count(); ++i) {
+        PlannerItem* it = plannerSource_->getItem(i);
         if (it->progress() == 100) it->setVisible(!hide);
     }
     dayPlanner_->viewport()->update();

@@ -142,7 +142,7 @@ void SchedulePage::scheduleReload()
 PlannerItem* SchedulePage::addEntry(const PlannerEntry& e)
 {
     const bool hide = e.progress == 100 && hideDoneAction_->isChecked();
-    return PlannerSource->addItem(QString(), e.caption, e.planStart, e.planEnd,
+    return plannerSource_->addItem(QString(), e.caption, e.planStart, e.planEnd,
                                   e.allDay, e.marked, e.color, e.status, [&e, hide](PlannerItem* item) {
                                       item->setKind(e.kindText());
                                       if (e.hasRecord) item->setRecord(e.record());
@@ -191,9 +191,9 @@ void SchedulePage::beginWindow(const QDate& month)
     loadedMark_.reset();
     loadedDay_.reset();
     MymonthCalendar->markDay(true, QDate());
-    PlannerSource->clear();
+    plannerSource_->clear();
     unsavedItems_.clear();
-    PlannerSource->beginBulkAdd();
+    plannerSource_->beginBulkAdd();
 }
 
 void SchedulePage::refreshSchedule(bool force)
@@ -211,7 +211,7 @@ void SchedulePage::refreshSchedule(bool force)
         {
             SaveDetach detach(saveDetached_);
             beginWindow(M);
-            PlannerSource->endBulkAdd();
+            plannerSource_->endBulkAdd();
         }
         startReload();
         readSign_->showOver(0);
@@ -242,7 +242,7 @@ void SchedulePage::refreshSchedule(bool force)
         if (Settings().showHolidays) addHolidays();
         if (Settings().showContactDates) addContactDates();
     }
-    PlannerSource->endBulkAdd();
+    plannerSource_->endBulkAdd();
     if (data && data->isConnected()) loadedMark_ = std::make_unique<LoadedWindowMark>(currentWindowMark());
     Q_EMIT scheduleLoaded();
 }
@@ -341,11 +341,11 @@ std::optional<Report> SchedulePage::scheduleReport(LongWork* work) const
             },
             schedulePicture, made));
     }
-    sized(PlannerSource->count());
+    sized(plannerSource_->count());
     QVector<SchedulePrintItem> items;
-    for (int i = 0; i < PlannerSource->count(); ++i) {
+    for (int i = 0; i < plannerSource_->count(); ++i) {
         if (!gathered(i)) return std::nullopt;
-        const PlannerItem* it = PlannerSource->getItem(i);
+        const PlannerItem* it = plannerSource_->getItem(i);
         if (!it->visible()) continue;
         SchedulePrintItem p;
         p.caption = it->caption();

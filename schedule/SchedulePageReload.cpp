@@ -128,7 +128,7 @@ void SchedulePage::finishReload()
             addEntry(e);
             if (i < job->occurrenceCount) MymonthCalendar->markDay(false, e.planStart.date());
         }
-        PlannerSource->endBulkAdd();
+        plannerSource_->endBulkAdd();
     }
     if (job->loadedDay && job->loadedDay->pick.complete()) loadedDay_ = std::move(job->loadedDay);
     loadedMark_ = std::make_unique<LoadedWindowMark>(job->mark);

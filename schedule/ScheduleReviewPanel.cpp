@@ -260,7 +260,7 @@ void ScheduleReviewPanel::buildUi()
         if (i.isValid()) Contacts::OpenContactEditor(i.data(ReviewContactKeyRole).toLongLong());
     });
     connect(contactMenu_, &QMenu::aboutToShow, this, [this, add, remove, open] {
-        const bool shown = !CurrentDetailId.isEmpty();
+        const bool shown = !currentDetailId_.isEmpty();
         const bool chosen = shown && contactList_->selectionModel()->hasSelection();
         add->setEnabled(shown && Tasks::HasContactPicker());
         remove->setEnabled(chosen);
@@ -543,7 +543,7 @@ void ScheduleReviewPanel::clearDetails()
     fileListView->clearAutoApply();
     fileListView->clear();
     fileListView->setDropEnabled(false);
-    CurrentDetailId.clear();
+    currentDetailId_.clear();
     detailSeries_ = 0;
     detailTitle_.clear();
     notesDirty_ = false;
@@ -565,7 +565,7 @@ void ScheduleReviewPanel::showDetails(const QModelIndex& index)
     if (Db().isOpen()) ScheduleReviewStore(Db()).readNotes(r.id, remark, summary);
     notesEdit_->setPlainText(remark);
     summaryEdit_->setPlainText(summary);
-    CurrentDetailId = QString::number(r.id);
+    currentDetailId_ = QString::number(r.id);
     detailSeries_ = r.groupId;
     detailTitle_ = r.title;
     notesDirty_ = false;
@@ -597,17 +597,17 @@ void ScheduleReviewPanel::updateTabCaptions(bool contactsAdded)
 
 void ScheduleReviewPanel::saveNotes()
 {
-    if (CurrentDetailId.isEmpty() || !notesDirty_ || !Db().isOpen()) return;
+    if (currentDetailId_.isEmpty() || !notesDirty_ || !Db().isOpen()) return;
     notesDirty_ = false;
     QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
-    if (!store.saveNotes(CurrentDetailId.toLongLong(), notesEdit_->toPlainText(), summaryEdit_->toPlainText()))
+    if (!store.saveNotes(currentDetailId_.toLongLong(), notesEdit_->toPlainText(), summaryEdit_->toPlainText()))
         MsgBox::warn(this, SaveFailureMessage(store.lastError()));
 }
 
 void ScheduleReviewPanel::addContacts()
 {
-    if (CurrentDetailId.isEmpty() || detailSeries_ <= 0 || !Tasks::HasContactPicker()) return;
+    if (currentDetailId_.isEmpty() || detailSeries_ <= 0 || !Tasks::HasContactPicker()) return;
     QVector<Tasks::PickedContact> chosen;
     for (int i = 0; i < contacts_->rowCount(); ++i) {
         const QStandardItem* item = contacts_->item(i);
@@ -628,7 +628,7 @@ void ScheduleReviewPanel::addContacts()
 
 void ScheduleReviewPanel::removeSelectedContacts()
 {
-    if (CurrentDetailId.isEmpty() || detailSeries_ <= 0) return;
+    if (currentDetailId_.isEmpty() || detailSeries_ <= 0) return;
     const QModelIndexList chosen = contactList_->selectionModel()->selectedIndexes();
     QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());

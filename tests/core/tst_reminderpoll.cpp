@@ -303,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(poller.pollMemos(), 0);
         QCOMPARE(asked, 0);
         QVERIFY(sink.caption.isEmpty());
-        QVERIFY(poller.LastMemoPollMinute.isEmpty());
+        QVERIFY(poller.lastMemoPollMinute.isEmpty());
         // Through the data module's timers too.
         ReminderPoller installed([&] { ++asked; return &sink; });
         InstallReminderPoller(*acc.data(), installed);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
         QCOMPARE(poller.pollMemos(), fires ? 1 : 0);
-        QCOMPARE(poller.LastMemoPollMinute, QStringLiteral("2024-05-06 08:30"));
+        QCOMPARE(poller.lastMemoPollMinute, QStringLiteral("2024-05-06 08:30"));
         QCOMPARE(sink.caption, QString::number(sink.list.size()) + " 个提醒");
         if (fires) {
             QCOMPARE(sink.list.first().record.id, QString::number(id));
@@ -566,8 +566,8 @@ private Q_SLOTS:
         sink.addReminder(entry("已有"), true);
         sink.caption = "1 个提醒";
         ReminderPoller poller([&] { return &sink; });
-        poller.ContactSound = [] { return QStringLiteral("/snd/birthday.wav"); };
-        poller.LunarMonthDay = lunar;
+        poller.contactSound = [] { return QStringLiteral("/snd/birthday.wav"); };
+        poller.lunarMonthDay = lunar;
         QCOMPARE(poller.checkBirthdays(), 7);
         QCOMPARE(captions(sink), (QStringList{"已有", "王五-今日阳历生日", "赵六-3天后阳历生日", "李四-今日阴历生日",
                                               "吴九-今日阴历纪念日", "孙七-2天后阳历纪念日", "张三-3天后阴历生日",
@@ -585,7 +585,7 @@ private Q_SLOTS:
         QCOMPARE(sink.plays, 1);
         QCOMPARE(sink.shows, 1);
         QCOMPARE(sink.caption, QStringLiteral("1 个提醒")); // not the check's business
-        QCOMPARE(poller.LastBirthdayCheckDay, today);
+        QCOMPARE(poller.lastBirthdayCheckDay, today);
         QCOMPARE(value("select count(*) from userinfo where kzfield2 is null").toInt(), 0);
 
         // Later the same day, also after switching account: nothing.
@@ -597,7 +597,7 @@ private Q_SLOTS:
         // The next lunar day lists the account open then.
         clock.advance(24 * 3600);
         QCOMPARE(poller.checkBirthdays(), 0);
-        QCOMPARE(poller.LastBirthdayCheckDay, lunar(Day.addDays(1)));
+        QCOMPARE(poller.lastBirthdayCheckDay, lunar(Day.addDays(1)));
         contact("明天", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-08 00:00:00"}});
         clock.advance(24 * 3600);
         QCOMPARE(poller.checkBirthdays(), 1);
@@ -613,13 +613,13 @@ private Q_SLOTS:
         int asked = 0;
         FakeSink sink;
         ReminderPoller poller([&] { ++asked; return &sink; }, [&] { return &closed; });
-        poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
+        poller.lunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
         QCOMPARE(poller.checkBirthdays(), 0);
         QCOMPARE(asked, 0);
-        QVERIFY(poller.LastBirthdayCheckDay.isEmpty());
+        QVERIFY(poller.lastBirthdayCheckDay.isEmpty());
         // Nothing to list: the pop-up is not needed.
         ReminderPoller open([&] { ++asked; return &sink; });
-        open.LunarMonthDay = [](const QDate& d) { return d.addDays(-1).toString("MM-dd"); };
+        open.lunarMonthDay = [](const QDate& d) { return d.addDays(-1).toString("MM-dd"); };
         exec("delete from userinfo");
         QCOMPARE(open.checkBirthdays(), 0);
         QCOMPARE(asked, 0);
@@ -737,7 +737,7 @@ private Q_SLOTS:
 
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        poller.LunarMonthDay = [](const QDate& d) { return d.addDays(-38).toString("MM-dd"); };
+        poller.lunarMonthDay = [](const QDate& d) { return d.addDays(-38).toString("MM-dd"); };
         QCOMPARE(poller.checkBirthdays(), int(expected.size()));
         QCOMPARE(captions(sink), expected);
     }
@@ -755,7 +755,7 @@ private Q_SLOTS:
                           n % 3 ? Day.addDays(n).toString("yyyy-MM-dd") : Day.addDays(n).toString("MM-dd")}));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
+        poller.lunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
         int listed = 0;
         const QStringList run = StatementsRunBy([&] { listed = poller.checkBirthdays(); });
         QVERIFY(listed > 0);

@@ -813,11 +813,11 @@ private slots:
         QStringList expected{"own.png"};
         if (agree) expected << "beside.png";
         expected.sort();
-        const QMap<QString, QByteArray> stored = storedPictures(e->DocId);
+        const QMap<QString, QByteArray> stored = storedPictures(e->docId);
         QStringList names = stored.keys();
         names.sort();
         QCOMPARE(names, expected);
-        const QByteArray filemsg = Db().scalar("select filemsg from dydoc where id=?", {e->DocId}).toByteArray();
+        const QByteArray filemsg = Db().scalar("select filemsg from dydoc where id=?", {e->docId}).toByteArray();
         QVERIFY(!filemsg.contains("passwd"));
         QVERIFY(!filemsg.contains("etc/group"));
         QVERIFY(filemsg.contains("template.files\\own.png"));
@@ -872,7 +872,7 @@ private slots:
         // Saved: the picture is packed with the page.
         e->dytitle->setText(QStringLiteral("来信"));
         QVERIFY(e->saveDocument(0));
-        QVERIFY(!Db().scalar(QStringLiteral("select imgfiles from dydoc where id=?"), {e->DocId}).toByteArray().isEmpty());
+        QVERIFY(!Db().scalar(QStringLiteral("select imgfiles from dydoc where id=?"), {e->docId}).toByteArray().isEmpty());
     }
 
     // 帮助 in the references tree's menu and the list's menu: each topic
@@ -940,10 +940,10 @@ private slots:
         ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->htmlEdit->waitLoaded());
         e->dytitle->setText(QStringLiteral("晴"));
-        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));
+        e->htmlEdit->commander->execCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
         e->saveAction->trigger();
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QVERIFY(id > 0);
         QTRY_VERIFY(diary(id));
         // The preview's first web view makes Qt destroy and create the main

@@ -580,17 +580,17 @@ private Q_SLOTS:
             exec("insert into mz_mrmy (keyid,nodetitle,nodetype) values (?,?,'2')", {k, EncryptHex(QString("名言%1").arg(k))});
         CollectorWindow* w = open();
         QVERIFY(!w->quotePanel->isHidden());
-        QCOMPARE(w->LastSayingId, qint64(1));
+        QCOMPARE(w->lastSayingId, qint64(1));
         QCOMPARE(w->sayingLabel->text(), QString("名言1"));
-        QVERIFY(w->LastTipId > 0); // the template's tips
+        QVERIFY(w->lastTipId > 0); // the template's tips
         QVERIFY(!w->tipLabel->text().isEmpty());
         CollectorWindow::quoteRandom() = [](int n) { return n - 1; };
         w->showNextQuotes();
-        QCOMPARE(w->LastSayingId, qint64(2));
+        QCOMPARE(w->lastSayingId, qint64(2));
         w->showNextQuotes();
-        QCOMPARE(w->LastSayingId, qint64(3));
+        QCOMPARE(w->lastSayingId, qint64(3));
         w->showNextQuotes();
-        QCOMPARE(w->LastSayingId, qint64(2));
+        QCOMPARE(w->lastSayingId, qint64(2));
     }
 
     void hiddenInformationBarReadsNoQuote()
@@ -601,8 +601,8 @@ private Q_SLOTS:
         CollectorWindow* w = open();
         QVERIFY(w->quotePanel->isHidden());
         w->showNextQuotes();
-        QCOMPARE(w->LastSayingId, qint64(0));
-        QCOMPARE(w->LastTipId, qint64(0));
+        QCOMPARE(w->lastSayingId, qint64(0));
+        QCOMPARE(w->lastTipId, qint64(0));
         QVERIFY(w->sayingLabel->text().isEmpty());
     }
 

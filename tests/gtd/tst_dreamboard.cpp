@@ -91,7 +91,7 @@ private Q_SLOTS:
         DreamBoardPanel::setRandomPick(nullptr);
         Shell::setHandler(nullptr);
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         panel_.reset();
@@ -566,7 +566,7 @@ private Q_SLOTS:
         // 打开 and a double-click in the list raise the one editor of the goal.
         b->openCurrentGoal();
         QCOMPARE(GoalEditor::openEditors().size(), 1);
-        QCOMPARE(GoalEditor::openEditors().first()->CurrentGoalId, qint64(12));
+        QCOMPARE(GoalEditor::openEditors().first()->currentGoalId, qint64(12));
         QVERIFY(GoalEditor::openEditors().first()->isVisible());
         QTreeView* list = qobject_cast<QTreeView*>(b->goalList());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,

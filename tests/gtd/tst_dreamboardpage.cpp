@@ -101,7 +101,7 @@ private Q_SLOTS:
         DreamBoardPanel::setRandomPick(nullptr);
         Shell::setHandler(nullptr);
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         stopProgram();

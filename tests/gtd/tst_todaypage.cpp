@@ -164,7 +164,7 @@ private Q_SLOTS:
         Gtd::CloseCollectors();
         DreamBoardPanel::setRandomPick(nullptr);
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         stopProgram();
@@ -832,7 +832,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString(" {目标}写一本书 \\\\Quillmarch:Goal_12 "));
         QVERIFY(popup(TodayListTag::Goal, 0, "打开"));
         QCOMPARE(GoalEditor::openEditors().size(), 1);
-        QCOMPARE(GoalEditor::openEditors().first()->CurrentGoalId, qint64(12));
+        QCOMPARE(GoalEditor::openEditors().first()->currentGoalId, qint64(12));
         // 刷新 on the board reloads the board, not the lists.
         GoalRows::addDreamGoal(14, "跑马拉松");
         QSignalSpy resets(p->model(TodayListTag::Task), &QAbstractItemModel::modelReset);

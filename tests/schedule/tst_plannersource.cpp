@@ -66,9 +66,9 @@ struct CountingLink {
     bool destroyed = false;
     CountingLink()
     {
-        link.SourceChanged = [this] { ++changes; };
-        link.ItemFreed = [this](PlannerItem* item) { freed << item; };
-        link.SourceDestroyed = [this] { destroyed = true; };
+        link.sourceChanged = [this] { ++changes; };
+        link.itemFreed = [this](PlannerItem* item) { freed << item; };
+        link.sourceDestroyed = [this] { destroyed = true; };
     }
 };
 
@@ -365,7 +365,7 @@ private Q_SLOTS:
             connect(&source, &PlannerItemSource::onItemDelete, [&deletes] { ++deletes; });
         }
         QVERIFY(planner.destroyed);
-        QVERIFY(!planner.link.Source);
+        QVERIFY(!planner.link.source);
         QVERIFY(item.isNull());
         QCOMPARE(deletes, 0);
     }
@@ -719,7 +719,7 @@ private Q_SLOTS:
         for (const auto& r : asked) source.requestItems(march(r.first), march(r.second));
         QCOMPARE(got, fired);
         DayRanges list;
-        for (const PlannerFillRequest& r : source.requests()) list.append({r.StartTime.date().day(), r.EndTime.date().day()});
+        for (const PlannerFillRequest& r : source.requests()) list.append({r.startTime.date().day(), r.endTime.date().day()});
         QCOMPARE(list, recorded);
         source.clear(); // requests outlive a clear
         QCOMPARE(source.requests().size(), recorded.size());

@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
         QVERIFY(w->snoozeTimer.isActive());
         QCOMPARE(w->snoozeTimer.interval(), 1000);
-        QCOMPARE(w->SnoozeSeconds, seconds);
+        QCOMPARE(w->snoozeSeconds, seconds);
         QCOMPARE(played, QStringList{QString()}); // the sound was stopped
         for (int i = 1; i < seconds; ++i) w->snoozeTick();
         QVERIFY(!w->isVisible());
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(w->model()->rowCount(), 0);
         QVERIFY(!w->snoozeTimer.isActive());
         QVERIFY(!w->isVisible());
-        QVERIFY(w->SoundPath.isEmpty());
+        QVERIFY(w->soundPath.isEmpty());
         QCOMPARE(w->windowTitle(), QStringLiteral("0 个提醒"));
     }
 
@@ -444,23 +444,23 @@ private Q_SLOTS:
         const QString text = touch(TestHome::path() + "notes.txt");
         ReminderPopup* w = ReminderPopupWindow();
 
-        w->SoundPath = "/gone/folder/A.WAV"; // moved: found by name, capitals count as sound
+        w->soundPath = "/gone/folder/A.WAV"; // moved: found by name, capitals count as sound
         w->playReminderSound();
         QCOMPARE(played, QStringList{folder + "A.WAV"});
-        QCOMPARE(w->SoundPath, folder + "A.WAV");
+        QCOMPARE(w->soundPath, folder + "A.WAV");
 
         played.clear();
-        w->SoundPath = "C:\\old\\missing.wav"; // nowhere
+        w->soundPath = "C:\\old\\missing.wav"; // nowhere
         w->playReminderSound();
-        w->SoundPath = QString();
+        w->soundPath = QString();
         w->playReminderSound();
-        w->SoundPath = AppDir();
+        w->soundPath = AppDir();
         w->playReminderSound();
         QVERIFY(played.isEmpty());
 
         // A program or document named by the data is neither run nor opened.
         for (const QString& p : {program, text}) {
-            w->SoundPath = p;
+            w->soundPath = p;
             w->playReminderSound();
             QTest::qWait(20);
         }
@@ -472,7 +472,7 @@ private Q_SLOTS:
         QVERIFY(ReminderAction::isAllowedProgram(program));
         QVERIFY(!ReminderAction::isAllowedProgram(text));
         boxes.queue(QMessageBox::No);
-        w->SoundPath = program;
+        w->soundPath = program;
         w->playReminderSound();
         QTRY_COMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().contains(program));

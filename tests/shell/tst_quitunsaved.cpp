@@ -352,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(!SharedServices::quitRequested());
         QVERIFY(memo->isVisible());
         QCOMPARE(memo->subjectEdit->text(), QStringLiteral("满盘"));
-        memo->Modified = false;
+        memo->modified = false;
     }
 
     // Settings that cannot be written on the way out (config.ini on the full
