@@ -162,7 +162,7 @@ public:
     QLineEdit* findBox() const { return findEdittext; }
     QLabel* countLabel() const { return countLabel_; }
     QToolButton* letterButton(const QString& caption) const;
-    QMenu* treePopup() const { return DRPopupMenu; }
+    QMenu* treePopup() const { return treeMenu_; }
     QMenu* listPopup() const { return listviewPopMenu; }
     QMenu* viewMenu() const { return viewMenu_; }
     QMenu* headerPopup() const { return setcPopupMenu; }
@@ -313,7 +313,7 @@ private:
     QPointer<QWidget> detailPane_;
     ContactDetailPane* contactDetail_ = nullptr;
 
-    QMenu* DRPopupMenu = nullptr;
+    QMenu* treeMenu_ = nullptr;
     QMenu* listviewPopMenu = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* setcPopupMenu = nullptr;

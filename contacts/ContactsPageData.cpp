@@ -548,7 +548,7 @@ void ContactsPage::popupTreeMenu(const QPoint& globalPos)
     importOutlook_->setVisible(bool(Contacts::GetOutlookContactImporter()));
     importMenu_->menuAction()->setVisible(importCsv_->isVisible() || importVCard_->isVisible() || importOutlook_->isVisible());
     autoExpandAction_->setChecked(autoExpand_);
-    DRPopupMenu->popup(globalPos);
+    treeMenu_->popup(globalPos);
 }
 
 void ContactsPage::popupListMenu(const QPoint& globalPos)

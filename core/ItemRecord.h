@@ -43,10 +43,7 @@ struct ItemRecord {
     int tag = 0;
     int progress = 0;      // 100 = done (the pop-up draws such entries struck out)
     QString groupId;       // the schedule item a fired occurrence belongs to
-    bool Protected = false;
+    bool isProtected = false;
     QString protectText;   // protection marker of a protected document
-    QString Text1;
-    QString Text2;
-    QString Text3;
     qint64 rootMark = 0;   // 1 on the root of a contact group tree
 };

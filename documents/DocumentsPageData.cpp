@@ -72,7 +72,7 @@ void fillRecordOf(const DocViewRow& r, ItemRecord& q)
 {
     q.id = QString::number(r.id);
     q.nodeType = r.group ? QStringLiteral("1") : QStringLiteral("2");
-    q.Protected = r.flag;
+    q.isProtected = r.flag;
     if (!r.group) q.protectText = r.marker;
     q.level = r.level;
     q.kind = r.docMode;

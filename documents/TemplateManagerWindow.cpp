@@ -319,10 +319,10 @@ void TemplateManagerWindow::buildSettingsPanel()
         v->addWidget(label);
         QButtonGroup* buttons = first == 1 ? referenceModes : diaryModes;
         for (int i = first; i < first + 3; ++i) {
-            RadioButton[i] = new QRadioButton(QString::fromUtf8(captions[i]), settingsPanel);
-            RadioButton[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i));
-            buttons->addButton(RadioButton[i], i - first + 1);
-            v->addWidget(RadioButton[i]);
+            creationModeButtons[i] = new QRadioButton(QString::fromUtf8(captions[i]), settingsPanel);
+            creationModeButtons[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i));
+            buttons->addButton(creationModeButtons[i], i - first + 1);
+            v->addWidget(creationModeButtons[i]);
         }
         auto* row = new QHBoxLayout;
         edit = new QLineEdit(settingsPanel);
@@ -349,7 +349,7 @@ void TemplateManagerWindow::buildSettingsPanel()
     row->addWidget(saveSettingsButton);
     v->addLayout(row);
     v->addStretch(1);
-    RadioButton[1]->setChecked(true);
+    creationModeButtons[1]->setChecked(true);
 }
 
 QStandardItem* TemplateManagerWindow::rootItem() const { return model->item(0); }
@@ -402,8 +402,8 @@ void TemplateManagerWindow::loadSettings()
     newDiaryTemplateEdit->setText(ini.readString(section, QStringLiteral("NewModeFileName2")));
     const int m1 = ini.readInteger(section, QStringLiteral("NewMode1"), 2);
     const int m2 = ini.readInteger(section, QStringLiteral("NewMode2"), 2);
-    if (m1 >= 1 && m1 <= 3) RadioButton[m1]->setChecked(true);
-    if (m2 >= 1 && m2 <= 3) RadioButton[m2 + 3]->setChecked(true);
+    if (m1 >= 1 && m1 <= 3) creationModeButtons[m1]->setChecked(true);
+    if (m2 >= 1 && m2 <= 3) creationModeButtons[m2 + 3]->setChecked(true);
 }
 
 // ---------------------------------------------------------------- paths

@@ -115,7 +115,7 @@ public:
     QStackedWidget* rightPanel = nullptr;
     QWidget* editPanel = nullptr;     // editing area
     QWidget* settingsPanel = nullptr; // default settings
-    QRadioButton* RadioButton[7] = {};
+    QRadioButton* creationModeButtons[7] = {};
     QButtonGroup* referenceModes = nullptr;
     QButtonGroup* diaryModes = nullptr;
     QLineEdit* newDocumentTemplateEdit = nullptr;

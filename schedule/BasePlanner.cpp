@@ -37,8 +37,8 @@ BasePlanner::BasePlanner(QWidget* parent)
         source_ = nullptr;
         sourceChanged();
     };
-    resources_.OnChange = [this] { updateColumns(); };
-    columns_.OnChange = [this] {
+    resources_.changeHook = [this] { updateColumns(); };
+    columns_.changeHook = [this] {
         updateLayout();
         viewport()->update();
     };
@@ -438,10 +438,10 @@ bool BasePlanner::canEdit() const { return source_ && source_->canEdit() && !rea
 bool BasePlanner::doDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
                                 bool selected, bool extendsAfter, bool extendsBefore, const QRect& itemRect)
 {
-    if (!OnDrawItem) return false;
+    if (!drawItemHook) return false;
     bool drawn = true;
     p.save();
-    OnDrawItem(this, item, p, itemRect, extendsBefore, extendsAfter, selected, highlighted, clipRect, drawn);
+    drawItemHook(this, item, p, itemRect, extendsBefore, extendsAfter, selected, highlighted, clipRect, drawn);
     p.restore();
     return drawn;
 }

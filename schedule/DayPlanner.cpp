@@ -193,8 +193,8 @@ void DayPlanner::updateColumns()
     allDayLists_.resize(size_t(groups));
 
     const qint64 slot = qint64(slotMinutes()) * PlanTime::MsPerMinute;
-    const auto onColumnChange = columns().OnChange;
-    columns().OnChange = nullptr; // one relayout below instead of one per column
+    const auto onColumnChange = columns().changeHook;
+    columns().changeHook = nullptr; // one relayout below instead of one per column
     for (int col = 0; col < ncols; ++col) {
         PlannerLayout* list = columnLists_[size_t(col)].get();
         list->beginUpdate();
@@ -211,7 +211,7 @@ void DayPlanner::updateColumns()
             c->setHeader(QString());
         }
     }
-    columns().OnChange = onColumnChange;
+    columns().changeHook = onColumnChange;
     for (auto& list : allDayLists_) {
         list->beginUpdate();
         list->setOrigin(PlanTime::fromDate(date_));

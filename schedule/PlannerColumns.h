@@ -47,7 +47,7 @@ public:
     void setCount(int count);
 
     // Called after a property of a column changed (relayout and repaint).
-    std::function<void()> OnChange;
+    std::function<void()> changeHook;
 
 private:
     friend class PlannerColumn;

@@ -130,7 +130,7 @@ public:
     DayPlanner* dayPlanner() const { return dayPlanner_; }
     MonthPlanner* monthPlanner() const { return monthPlanner_; }
     ScheduleItemSource* plannerSource() const { return plannerSource_; }
-    MiniMonthCalendar* calendar() const { return MymonthCalendar; }
+    MiniMonthCalendar* calendar() const { return monthCalendar_; }
     QTreeView* dayTree() const { return dayTree_; }
     QStandardItemModel* dayTreeModel() const { return dayModel_; }
     // Whether the last fill of the day tree took its occurrences from the
@@ -253,7 +253,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QWidget* rcrwpanel = nullptr;
     QLabel* dateLabel = nullptr;
-    MiniMonthCalendar* MymonthCalendar = nullptr;
+    MiniMonthCalendar* monthCalendar_ = nullptr;
     QTreeView* dayTree_ = nullptr;
     QStandardItemModel* dayModel_ = nullptr;
     QStackedWidget* client_ = nullptr;

@@ -195,7 +195,7 @@ void SchedulePage::plannerSourceItemSave(PlannerItem* item)
         SaveDetach detach(saveDetached_);
         item->setKind(QStringLiteral("日程"));
         item->setRecord(info);
-        MymonthCalendar->markDay(false, start.date());
+        monthCalendar_->markDay(false, start.date());
         refreshDayTree();
         return;
     }
@@ -444,7 +444,7 @@ void SchedulePage::pasteItem()
     entry.inSeries = false;
     SaveDetach detach(saveDetached_);
     addEntry(entry);
-    MymonthCalendar->markDay(false, entry.recordStart.date());
+    monthCalendar_->markDay(false, entry.recordStart.date());
     refreshDayTree();
 }
 

@@ -157,7 +157,7 @@ SchedulePage::LoadedWindowMark SchedulePage::currentWindowMark() const
 {
     LoadedWindowMark m;
     m.rows = Db().changeMark();
-    m.first = ScheduleLoader::windowStart(MymonthCalendar->firstDayOfMonth(), MymonthCalendar->startWeek());
+    m.first = ScheduleLoader::windowStart(monthCalendar_->firstDayOfMonth(), monthCalendar_->startWeek());
     m.holidays = Settings().showHolidays;
     m.contactDates = Settings().showContactDates;
     m.hideDone = hideDoneAction_->isChecked();
@@ -170,7 +170,7 @@ SchedulePage::LoadedWindowMark SchedulePage::currentWindowMark() const
 void SchedulePage::refreshScheduleIfChanged()
 {
     // The shown month is being read over turns: its items come when it is.
-    if (reload_ && loadedMonth_ == MymonthCalendar->firstDayOfMonth()) {
+    if (reload_ && loadedMonth_ == monthCalendar_->firstDayOfMonth()) {
         endInplaceEdits();
         return;
     }
@@ -178,7 +178,7 @@ void SchedulePage::refreshScheduleIfChanged()
     // Items whose write failed hold edits the account does not: those go
     // back to the stored rows, as a full load does.
     if (loadedMark_ && unsavedItems_.isEmpty() && data && data->isConnected() &&
-        loadedMonth_ == MymonthCalendar->firstDayOfMonth() && *loadedMark_ == currentWindowMark()) {
+        loadedMonth_ == monthCalendar_->firstDayOfMonth() && *loadedMark_ == currentWindowMark()) {
         endInplaceEdits();
         return;
     }
@@ -190,7 +190,7 @@ void SchedulePage::beginWindow(const QDate& month)
     loadedMonth_ = month;
     loadedMark_.reset();
     loadedDay_.reset();
-    MymonthCalendar->markDay(true, QDate());
+    monthCalendar_->markDay(true, QDate());
     plannerSource_->clear();
     unsavedItems_.clear();
     plannerSource_->beginBulkAdd();
@@ -199,11 +199,11 @@ void SchedulePage::beginWindow(const QDate& month)
 void SchedulePage::refreshSchedule(bool force)
 {
     endInplaceEdits();
-    const QDate M = MymonthCalendar->firstDayOfMonth();
+    const QDate M = monthCalendar_->firstDayOfMonth();
     if (!force && loadedMonth_.isValid() && loadedMonth_.toString(QStringLiteral("yyyyMM")) == M.toString(QStringLiteral("yyyyMM")))
         return;
     DataModule* data = DataModule::instance();
-    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
+    const QDate first = ScheduleLoader::windowStart(M, monthCalendar_->startWeek());
     // A large window on the page's first open is read over turns of the
     // event loop, the page shown meanwhile (empty, under its sign).
     if (firstLoading_ && data && data->isConnected() && !reload_ &&
@@ -235,7 +235,7 @@ void SchedulePage::refreshSchedule(bool force)
             first, first.addDays(41), Account().calendarStyles, images_->count(),
             [this](PlannerEntry& e) {
                 addEntry(e);
-                MymonthCalendar->markDay(false, e.planStart.date());
+                monthCalendar_->markDay(false, e.planStart.date());
             },
             loadedDay ? &loadedDay->pick : nullptr);
         if (loadedDay && loadedDay->pick.complete()) loadedDay_ = std::move(loadedDay);
@@ -249,8 +249,8 @@ void SchedulePage::refreshSchedule(bool force)
 
 void SchedulePage::addHolidays()
 {
-    const QDate M = MymonthCalendar->firstDayOfMonth();
-    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
+    const QDate M = monthCalendar_->firstDayOfMonth();
+    const QDate first = ScheduleLoader::windowStart(M, monthCalendar_->startWeek());
     for (const PlannerEntry& e : ScheduleLoader::holidays(M, first)) addEntry(e);
 }
 
@@ -258,15 +258,15 @@ void SchedulePage::addContactDates()
 {
     DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return;
-    const QDate M = MymonthCalendar->firstDayOfMonth();
-    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
+    const QDate M = monthCalendar_->firstDayOfMonth();
+    const QDate first = ScheduleLoader::windowStart(M, monthCalendar_->startWeek());
     ScheduleLoader loader(Db());
     for (const PlannerEntry& e : loader.contactDates(first, first.addDays(41))) addEntry(e);
 }
 
 QDateTime SchedulePage::selectedDayMoment() const
 {
-    return QDateTime(MymonthCalendar->getSelectedDate(), dayTime_.isValid() ? QTime(dayTime_.hour(), dayTime_.minute()) : QTime(0, 0));
+    return QDateTime(monthCalendar_->getSelectedDate(), dayTime_.isValid() ? QTime(dayTime_.hour(), dayTime_.minute()) : QTime(0, 0));
 }
 
 void SchedulePage::refreshDayTree()

@@ -59,8 +59,8 @@ void SchedulePage::startReload()
     }
     reload_.reset(new WindowReload);
     WindowReload& job = *reload_;
-    job.month = MymonthCalendar->firstDayOfMonth();
-    job.first = ScheduleLoader::windowStart(job.month, MymonthCalendar->startWeek());
+    job.month = monthCalendar_->firstDayOfMonth();
+    job.first = ScheduleLoader::windowStart(job.month, monthCalendar_->startWeek());
     job.mark = currentWindowMark();
     // The selected day's tree is picked on the way, as a load does.
     const QDateTime day = selectedDayMoment();
@@ -114,7 +114,7 @@ void SchedulePage::finishReload()
     unsetCursor();
     // Rows written or settings changed while the window was read: what was
     // read may be behind them, so it is read again before it is shown.
-    if (job->stale || !(currentWindowMark() == job->mark) || MymonthCalendar->firstDayOfMonth() != job->month) {
+    if (job->stale || !(currentWindowMark() == job->mark) || monthCalendar_->firstDayOfMonth() != job->month) {
         startReload();
         return;
     }
@@ -126,7 +126,7 @@ void SchedulePage::finishReload()
         for (qsizetype i = 0; i < job->entries.size(); ++i) {
             const PlannerEntry& e = job->entries[i];
             addEntry(e);
-            if (i < job->occurrenceCount) MymonthCalendar->markDay(false, e.planStart.date());
+            if (i < job->occurrenceCount) monthCalendar_->markDay(false, e.planStart.date());
         }
         plannerSource_->endBulkAdd();
     }

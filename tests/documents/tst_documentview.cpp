@@ -189,7 +189,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     bool treeMenu(qint64 id, const char* name)
     {
         clickRef(id);
-        QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(id)), view_->DRPopupMenu);
+        QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(id)), view_->referenceMenu);
         return m && choose(m, name);
     }
     QModelIndex listIndex(qint64 id) const
@@ -290,7 +290,7 @@ private slots:
         view_->referenceTree->setCurrentIndex(view_->referenceModel()->indexOf(ref(3)));
         QCOMPARE(pw.asked, 3);
         QCOMPARE(boxes_->last(), QStringLiteral("密码不正确！"));
-        QVERIFY(!rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(3)), view_->DRPopupMenu));
+        QVERIFY(!rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(3)), view_->referenceMenu));
     }
 
     void multipleSelectionAsksOnce()
@@ -720,9 +720,9 @@ private slots:
         QVERIFY(openView());
         // On a group the export is not in the menu; the command says so.
         clickRef(1);
-        QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(1)), view_->DRPopupMenu));
-        QVERIFY(!item(view_->DRPopupMenu, "exportHtml")->parent() || !view_->DRPopupMenu->isHidden());
-        view_->DRPopupMenu->hide();
+        QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(1)), view_->referenceMenu));
+        QVERIFY(!item(view_->referenceMenu, "exportHtml")->parent() || !view_->referenceMenu->isHidden());
+        view_->referenceMenu->hide();
         view_->exportHtml();
         QCOMPARE(boxes_->last(), QStringLiteral("请选择一篇资料！"));
         QVERIFY(treeMenu(2, "exportHtml"));
@@ -746,9 +746,9 @@ private slots:
         // Word import only with a converter; its page becomes the start page.
         DocConverter::setFakeForTests({});
         if (!DocConverter::available()) {
-            QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu));
-            QVERIFY(!item(view_->DRPopupMenu, "importWord")->isVisible());
-            view_->DRPopupMenu->hide();
+            QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->referenceMenu));
+            QVERIFY(!item(view_->referenceMenu, "importWord")->isVisible());
+            view_->referenceMenu->hide();
         }
         DocConverter::setFakeForTests([](const QString&, const QString& outDir, QString*) {
             QFile h(outDir + QStringLiteral("/w.html"));
@@ -893,7 +893,7 @@ private slots:
         };
         for (int t = 0; t < topics.size(); ++t) {
             clickRef(2);
-            QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu);
+            QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->referenceMenu);
             QVERIFY(m);
             QMenu* help = helpOf(m);
             QVERIFY(help);

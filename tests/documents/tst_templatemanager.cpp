@@ -440,10 +440,10 @@ private Q_SLOTS:
         toolbar(QStringLiteral("默认设置"));
         QCOMPARE(m_->rightPanel->currentWidget(), m_->settingsPanel);
         // As stored (1: blank, for both).
-        QVERIFY(m_->RadioButton[1]->isChecked());
-        QVERIFY(m_->RadioButton[4]->isChecked());
-        m_->RadioButton[3]->click();
-        m_->RadioButton[5]->click();
+        QVERIFY(m_->creationModeButtons[1]->isChecked());
+        QVERIFY(m_->creationModeButtons[4]->isChecked());
+        m_->creationModeButtons[3]->click();
+        m_->creationModeButtons[5]->click();
         WhenShown<TemplatePickerDialog> pick([this](TemplatePickerDialog* p) {
             const QModelIndex b = m_->nodeOf({QStringLiteral("张三"), QStringLiteral("b")});
             const bool expanded = p->templateTree->isExpanded(b.parent());
@@ -481,8 +481,8 @@ private Q_SLOTS:
             ini.writeInteger(QStringLiteral("DForm"), QStringLiteral("NewMode2"), 9);
         }
         QVERIFY(openManager());
-        QVERIFY(m_->RadioButton[1]->isChecked());
-        for (int i = 4; i <= 6; ++i) QVERIFY(!m_->RadioButton[i]->isChecked());
+        QVERIFY(m_->creationModeButtons[1]->isChecked());
+        for (int i = 4; i <= 6; ++i) QVERIFY(!m_->creationModeButtons[i]->isChecked());
         toolbar(QStringLiteral("默认设置"));
         QTest::mouseClick(m_->saveSettingsButton, Qt::LeftButton);
         IniFile ini(ConfigIniPath());

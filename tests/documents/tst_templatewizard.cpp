@@ -193,7 +193,7 @@ private Q_SLOTS:
 
         newDocumentsStartBlank();
         for (const auto& [menu, caption] : {std::pair{view_->listviewPopMenu, QStringLiteral("模板新资料")},
-                                            std::pair{view_->DRPopupMenu, QStringLiteral("模板新文章")}}) {
+                                            std::pair{view_->referenceMenu, QStringLiteral("模板新文章")}}) {
             QAction* a = TestWidgets::findByText<QAction>(menu, caption);
             QVERIFY(a && a->isVisible());
             bool shown = false;

@@ -334,7 +334,7 @@ private Q_SLOTS:
         const QPoint strip(r.left() + 2, r.center().y());
         QList<PlannerItem*> asked;
         bool drawIt = true;
-        grid.planner.OnDrawItem = [&](BasePlanner*, PlannerItem* it, QPainter& p, const QRect& itemRect, bool, bool,
+        grid.planner.drawItemHook = [&](BasePlanner*, PlannerItem* it, QPainter& p, const QRect& itemRect, bool, bool,
                                       bool, bool, const QRect&, bool& drawn) {
             asked << it;
             p.fillRect(itemRect, Qt::green);
@@ -352,11 +352,11 @@ private Q_SLOTS:
         DayGrid grid(20, 400);
         addTimed(grid.source, "meeting", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         grid.planner.setTopRow(16);
-        grid.planner.OnDrawItem = [](BasePlanner*, PlannerItem*, QPainter&, const QRect&, bool, bool, bool, bool,
+        grid.planner.drawItemHook = [](BasePlanner*, PlannerItem*, QPainter&, const QRect&, bool, bool, bool, bool,
                                      const QRect&, bool&) { throw PlannerError("Value must be 0 or larger"); };
         QTest::ignoreMessage(QtWarningMsg, "planner: Value must be 0 or larger");
         grid.grab();
-        grid.planner.OnDrawItem = nullptr;
+        grid.planner.drawItemHook = nullptr;
         QVERIFY(!grid.grab().isNull()); // the control goes on working
     }
 
