@@ -186,7 +186,9 @@ int AccountKey::finishInterruptedChange(const QString& accountPath)
     const QByteArray key = data && data->isConnected() ? data->dbConnection.key() : QByteArray();
     if (!key.isEmpty() && key != DbPassword()) {
         const QStringList failed = Backup::protectCopies(accountPath, key, {}, open);
-        if (!failed.isEmpty()) qWarning() << "account open: earlier copies could not be protected:" << failed.size();
+        // Every earlier copy followed: nothing of the change is pending.
+        if (failed.isEmpty()) PendingFollow::clear(PendingFollow::kAccount);
+        else qWarning() << "account open: earlier copies could not be protected:" << failed.size();
     }
     for (const QString& copy : std::as_const(open)) {
         if (QFile::remove(copy)) ++removed;

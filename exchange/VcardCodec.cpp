@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 
 #include <QByteArrayList>
+#include <algorithm>
 #include <cctype>
 #include <QStringDecoder>
 #include <QStringList>
@@ -652,7 +653,22 @@ QByteArray VcardCodec::write21(const VcardContact& c)
     else if (const QString lunar = vcardLunarBirthday(c.lunarBirthday); !lunar.isEmpty())
         out += "X-ALTBDAY;CALSCALE=chinese:" + QString(lunar).remove(QLatin1Char('-')).toLatin1() + "\r\n";
     out += vcard21Line("NICKNAME", c.unc);
-    out += vcard21Line("ORG", c.uwkaddress, true);
+    if (c.ubm2.isEmpty()) {
+        out += vcard21Line("ORG", c.uwkaddress, true);
+    } else {
+        // The organisation, then its units, each a part of ORG (a ";" or a
+        // line break in a part written quoted-printable, the ";" escaped).
+        QStringList parts = QStringList{c.uwkaddress} + c.ubm2.split(QLatin1Char(';'));
+        const bool whole = std::none_of(parts.cbegin(), parts.cend(),
+                                        [](const QString& p) { return p.contains(QLatin1Char(';')) || hasLineBreak(p); });
+        if (whole) {
+            out += "ORG:" + Gbk::encode(parts.join(QLatin1Char(';'))) + "\r\n";
+        } else {
+            for (QString& p : parts) p.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+            out += "ORG;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:" +
+                   vcardQuotedPrintable(Gbk::encode(parts.join(QLatin1Char(';')))) + "\r\n";
+        }
+    }
     out += vcard21Line("TITLE", c.uzw);
     out += vcard21Line("TEL;WORK;VOICE", c.uwtlp);
     out += vcard21Line("TEL;HOME;VOICE", c.uhtlp);
@@ -681,7 +697,11 @@ QByteArray VcardCodec::write30(const VcardContact& c, const QString& uid, const 
         if (!value.isEmpty()) lines << head + ICalWriter::escapedText(value);
     };
     add(QStringLiteral("NICKNAME:"), c.unc);
-    add(QStringLiteral("ORG:"), c.uwkaddress);
+    if (!c.uwkaddress.isEmpty() || !c.ubm2.isEmpty()) {
+        QStringList parts{ICalWriter::escapedText(c.uwkaddress)};
+        for (const QString& unit : c.ubm2.split(QLatin1Char(';'), Qt::SkipEmptyParts)) parts << ICalWriter::escapedText(unit);
+        lines << QStringLiteral("ORG:") + parts.join(QLatin1Char(';'));
+    }
     add(QStringLiteral("TITLE:"), c.uzw);
     add(QStringLiteral("TEL;TYPE=WORK,VOICE:"), c.uwtlp);
     add(QStringLiteral("TEL;TYPE=HOME,VOICE:"), c.uhtlp);

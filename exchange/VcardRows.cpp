@@ -22,6 +22,7 @@ bool VcardRows::read(Database& db, const QString& where, const QVariantList& par
     Field fields[] = {
         {"uname", &VcardContact::uname, -1},       {"uxb", &VcardContact::uxb, -1},
         {"unc", &VcardContact::unc, -1},           {"uwkaddress", &VcardContact::uwkaddress, -1},
+        {"ubm2", &VcardContact::ubm2, -1},
         {"uzw", &VcardContact::uzw, -1},           {"uwtlp", &VcardContact::uwtlp, -1},
         {"uhtlp", &VcardContact::uhtlp, -1},       {"umtel", &VcardContact::umtel, -1},
         {"uwcz", &VcardContact::uwcz, -1},         {"uhtml", &VcardContact::uhtml, -1},

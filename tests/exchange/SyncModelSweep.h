@@ -176,6 +176,7 @@ inline QHash<QString, RowWriter> rowWriters()
     QHash<QString, RowWriter> w;
     const QList<QPair<const char*, const char*>> contactColumns{
         {"姓名", "uname"},     {"姓", "text30"},       {"名", "text44"},        {"单位", "uwkaddress"},
+        {"部门", "ubm2"},
         {"电子邮件", "uemail"}, {"电子邮件2", "text1"}, {"网页", "uhtml"},       {"职务", "uzw"},
         {"配偶姓名", "upo"},    {"昵称", "unc"},        {"家庭地址", "ujtdz"},   {"住宅电话", "uhtlp"},
         {"办公电话", "uwtlp"},  {"单位传真", "uwcz"},   {"单位地址", "text2"},   {"手机号码", "umtel"},

@@ -154,13 +154,18 @@ private Q_SLOTS:
         tom.uname = QStringLiteral("Tom");
         tom.uxb = QStringLiteral("女");
         tom.ufz = QStringLiteral("a; b 50% = c");
-        for (const VcardContact& c : {full, tom}) {
+        // An organisation and its units (部门).
+        VcardContact yan = wangXiaoming();
+        yan.uname = QStringLiteral("严七");
+        yan.ubm2 = QStringLiteral("研发部;一组");
+        for (const VcardContact& c : {full, tom, yan}) {
             for (const bool v30 : {false, true}) {
                 const QString path = dir.filePath(c.uname + (v30 ? "-30.vcf" : "-21.vcf"));
                 QFile f(path);
                 QVERIFY(f.open(QIODevice::WriteOnly));
-                f.write(v30 ? VcardCodec::write30(c, QStringLiteral("uid-1"), QStringLiteral("20240101T000000Z"))
-                            : VcardCodec::write21(c));
+                const QByteArray bytes = v30 ? VcardCodec::write30(c, QStringLiteral("uid-1"), QStringLiteral("20240101T000000Z"))
+                                             : VcardCodec::write21(c);
+                f.write(bytes);
                 f.close();
                 const QJsonObject o = vobjectRead(path, v30 ? QStringLiteral("utf-8") : QStringLiteral("gbk"));
                 QVERIFY2(!o.isEmpty(), qPrintable(path));
@@ -168,8 +173,14 @@ private Q_SLOTS:
                 // 3.0 escapes a line break as "\n", which reads back as LF.
                 QCOMPARE(o["note"].toString(), v30 ? QString(c.ufz).replace("\r\n", "\n") : c.ufz);
                 if (!c.uwkaddress.isEmpty()) {
-                    QCOMPARE(o["org"].toArray().at(0).toString(), c.uwkaddress);
-                    QCOMPARE(o["org"].toArray().size(), 1);
+                    QStringList org;
+                    for (const QJsonValue& part : o["org"].toArray()) org << part.toString();
+                    QCOMPARE(org, QStringList{c.uwkaddress} + (c.ubm2.isEmpty() ? QStringList() : c.ubm2.split(';')));
+                    // Read back as it was written.
+                    VcardContact back;
+                    QVERIFY(VcardCodec::read(bytes, back));
+                    QCOMPARE(back.uwkaddress, c.uwkaddress);
+                    QCOMPARE(back.ubm2, c.ubm2);
                 }
                 QCOMPARE(o["x_wab_gender"].toString(), c.uxb == "女" ? QStringLiteral("1") : QStringLiteral("2"));
                 const QPair<QString, QString> n = VcardCodec::splitName(c.uname);

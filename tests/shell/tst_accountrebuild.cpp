@@ -501,12 +501,29 @@ private Q_SLOTS:
                 b->close();
             }
         });
+        // The end's own message (密码保护 says it is done) is the user's to
+        // close; the refused save's stays open.
+        bool doneSaid = false;
+        QTimer answerDone;
+        answerDone.setInterval(20);
+        connect(&answerDone, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* b = qobject_cast<QMessageBox*>(top);
+                if (b && b->isVisible() && !c.done.isEmpty() && b->text() == c.done) {
+                    doneSaid = true;
+                    b->accept();
+                }
+            }
+        });
         ProgressWatch watch;
         save.start();
+        answerDone.start();
         QVERIFY(run(w, c));
         save.stop();
+        answerDone.stop();
         QVERIFY(tried);
         QVERIFY(!closedByTheTest);
+        QCOMPARE(doneSaid, !c.done.isEmpty());
         QVERIFY(box && box->isVisible());
         // Said as a busy account.
         QVERIFY2(box->text().startsWith(QStringLiteral("保存失败！"))

@@ -690,7 +690,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("removed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("right password") << QStringLiteral("secret") << false << true << QString();
+        QTest::newRow("right password") << QStringLiteral("secret") << false << true
+                                        << QStringLiteral("已取消密码保护！");
         QTest::newRow("wrong password") << QStringLiteral("guess") << false << false
                                         << QStringLiteral("密码错误,不能取消保护!");
         QTest::newRow("cancel") << QStringLiteral("secret") << true << false << QString();
@@ -744,7 +745,8 @@ private Q_SLOTS:
         second.cbAccountPassword->click();
         QVERIFY(cancel.fired());
         QVERIFY(!second.cbAccountPassword->isChecked());
-        QCOMPARE(boxes.count(), 0);
+        // Only the password that was set is said to be set.
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("密码保护设置完成！")});
     }
 
     // ---------------------------------------------------------------- 日记资料

@@ -171,9 +171,12 @@ inline bool runUpdate(updater::UpdateWindow& w, MsgBoxAnswerer& boxes, int timeo
 }
 
 // The marks of the stand-in program's starts, waiting for the first one.
-inline QByteArray startsOf(const QString& folder, int waitMs = 5000)
+inline QByteArray startsOf(const QString& folder, int waitMs = 30000)
 {
-    (void)QTest::qWaitFor([&] { return QFile::exists(folder + "started.txt"); }, waitMs);
+    // The started program writes its line some time after it starts, later
+    // still on a busy machine: wait for a whole line.
+    (void)QTest::qWaitFor([&] { return QFile::exists(folder + "started.txt") && readFile(folder + "started.txt").endsWith('\n'); },
+                          waitMs);
     return QFile::exists(folder + "started.txt") ? readFile(folder + "started.txt") : QByteArray();
 }
 
