@@ -134,12 +134,14 @@ bool ContactActionStore::raiseLastContact(qint64 contactKey, const QDateTime& mo
 
 QStringList ContactActionStore::labelChoices() const
 {
+    // The types are few and the records many: each distinct type is one
+    // step along the types' index from the one before, in the index's order.
     QStringList out;
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select typestr from useraction group by typestr"))) return out;
-    for (; !q.eof(); q.next()) {
-        const QString t = q.str(QStringLiteral("typestr"));
+    QVariant type = db_.scalar(QStringLiteral("select typestr from useraction where typestr is not null order by typestr limit 1"));
+    while (!type.isNull()) {
+        const QString t = type.toString();
         if (!t.trimmed().isEmpty()) out << t;
+        type = db_.scalar(QStringLiteral("select typestr from useraction where typestr>? order by typestr limit 1"), {type});
     }
     return out;
 }

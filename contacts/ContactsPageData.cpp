@@ -31,6 +31,7 @@
 #include "platform/Shell.h"
 #include "core/ProgramSettings.h"
 #include "core/MainWindowCommands.h"
+#include "platform/StatementWatch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +72,12 @@ void ContactsPage::loadGroupTree()
     QSignalBlocker block(groupTree_->selectionModel());
     // A large tree: the root stands while the rows are read in slices.
     const bool sliced = treeReadTakesLong();
-    treeModel_->resetTree(sliced ? ContactTreeReader::makeRoot() : ContactTreeReader(Db()).load());
+    if (sliced) {
+        treeModel_->resetTree(ContactTreeReader::makeRoot());
+    } else {
+        const ReadBound bound("read at once: counted first, fewer than ContactsPage::treeRowsReadInSlices rows");
+        treeModel_->resetTree(ContactTreeReader(Db()).load());
+    }
     // Nothing is selected after a load, also when the tree takes the focus.
     groupTree_->setCurrentIndex(QModelIndex());
     groupTree_->expand(treeModel_->indexOf(treeModel_->root()));
@@ -315,6 +321,7 @@ void ContactsPage::showListRead(std::unique_ptr<ContactListRead> read, const std
     // read over turns of the event loop: the list empties at once under
     // its sign, and its rows come in one piece once read.
     if (!ReadInTurns::takesTurns(Db().rowidSpan(QLatin1StringView("userinfo")))) {
+        const ReadBound bound(ReadInTurns::kCountedFirst);
         if (read->readAll()) place(read->takeRows());
         return;
     }

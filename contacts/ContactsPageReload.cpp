@@ -9,6 +9,7 @@
 #include "contacts/ContactTreeReader.h"
 #include "core/DataModule.h"
 #include "platform/Database.h"
+#include "platform/StatementWatch.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -110,6 +111,7 @@ void ContactsPage::continueReload()
     if (!reload_) return;
     QElapsedTimer clock;
     clock.start();
+    const ReadBound bound("a turn of the contacts page's read over turns");
     while (clock.elapsed() < kReloadMsPerTurn) {
         if (reload_->step(kReloadRowsPerStep)) {
             finishReload();

@@ -1,6 +1,7 @@
 #include "core/LongWork.h"
 
 #include "platform/MessagesBesideWork.h"
+#include "platform/StatementWatch.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -13,9 +14,15 @@ LongWork::LongWork(QWidget* parent, const QString& label, int total, bool cancel
 {
     started_.start();
     lastEvents_.start();
+    // Its reads go in steps with the event loop turning between them.
+    ReadBound::enter("long work the user asked for, its progress with 取消 and the event loop turning between its steps");
 }
 
-LongWork::~LongWork() { delete dialog_; }
+LongWork::~LongWork()
+{
+    ReadBound::leave();
+    delete dialog_;
+}
 
 void LongWork::setTotal(int total)
 {

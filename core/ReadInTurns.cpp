@@ -2,6 +2,7 @@
 
 #include "core/ChangeNotices.h"
 #include "core/ViewBusySign.h"
+#include "platform/StatementWatch.h"
 
 #include <QElapsedTimer>
 #include <QListView>
@@ -88,6 +89,7 @@ void ReadInTurns::turn()
     QElapsedTimer clock;
     clock.start();
     turnEnds_ = false;
+    const ReadBound bound("a turn of a read over turns reads for a tenth of a second");
     while (!read_ && !turnEnds_ && clock.elapsed() < kReadMsPerTurn) read_ = step_(kReadRowsPerStep);
     const int generation = generation_;
     QTimer::singleShot(0, this, [this, generation] {

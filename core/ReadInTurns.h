@@ -30,6 +30,9 @@ public:
     static int rowsReadInTurns;
     // Whether count rows are read over turns.
     static bool takesTurns(qint64 count) { return count >= rowsReadInTurns; }
+    // Why a read at once is bounded: its rows were counted first, and are
+    // fewer than rowsReadInTurns (a ReadBound's reason, platform/StatementWatch.h).
+    static constexpr const char* kCountedFirst = "read at once: counted first, fewer than ReadInTurns::rowsReadInTurns rows";
 
     // Reads for page (its cursor shows the read).
     explicit ReadInTurns(QWidget* page);

@@ -75,7 +75,7 @@ QString BackupFailedText(const QString& cause)
     return QStringLiteral("备份失败!\n备份文件未能写入（%1），账户保持原样。").arg(cause);
 }
 
-QString SaveFailureCause()
+QString SaveFailureCauseText()
 {
     const Database& db = Db();
     const QString error = db.lastError();
@@ -105,6 +105,6 @@ QString SaveFailedText(SaveSite site, const QString& subject)
     const SaveSiteWords& w = kSaveSites[size_t(site)];
     QString what = QString::fromUtf8(w.what);
     if (what.contains(QLatin1String("%1"))) what = what.arg(subject);
-    return QStringLiteral("保存失败！") + what + QStringLiteral("未能写入账户（") + SaveFailureCause() +
+    return QStringLiteral("保存失败！") + what + QStringLiteral("未能写入账户（") + SaveFailureCauseText() +
            QStringLiteral("），") + QString::fromUtf8(w.kept) + QStringLiteral("。");
 }

@@ -9,10 +9,10 @@
 // Every window that stores what the user typed into the account says a
 // failed save with SaveFailedText: one message of one form for all,
 // "保存失败！<what>未能写入账户（<cause>），<where the text stays>。", its
-// cause always from SaveFailureCause().
+// cause always from SaveFailureCauseText().
 #include <QString>
 
-QString SaveFailureCause();
+QString SaveFailureCauseText();
 // The same for a file the program writes (config.ini, an export): "磁盘已满",
 // "文件不可写", or both named.
 QString FileWriteFailureCause(const QString& path);
@@ -49,7 +49,7 @@ enum class SaveSite {
 
 // What the site's message calls it ("收集器", "备忘录" ...).
 QString SaveSiteName(SaveSite site);
-// The message of a failed save at site, its cause from SaveFailureCause();
+// The message of a failed save at site, its cause from SaveFailureCauseText();
 // subject names the record where the site's words name one (the editor's
 // caption for SettledEditor).
 QString SaveFailedText(SaveSite site, const QString& subject = QString());

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/SqlCursor.h"
+#include "platform/StatementWatch.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -72,6 +73,8 @@ bool ValueListRead::readSome(qint64 budgetMs)
 {
     SqlCursor* c = s_->cursor.get();
     if (!c) return true;
+    // A slice over turns, or a table counted first and found small.
+    const ReadBound bound("values read in slices of 30 ms over turns, or at once below ValueListRead::rowsReadInSlices rows");
     const int columns = int(s_->wanted.columns.size());
     QElapsedTimer clock;
     clock.start();

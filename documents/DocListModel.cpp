@@ -32,6 +32,18 @@ void DocListModel::removeItem(int row)
     endRemoveRows();
 }
 
+void DocListModel::putItem(int row, DocListItem item)
+{
+    if (row >= 0 && row < count()) {
+        items_[size_t(row)] = std::move(item);
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return;
+    }
+    beginInsertRows({}, count(), count());
+    items_.push_back(std::move(item));
+    endInsertRows();
+}
+
 void DocListModel::setCaption(int row, const QString& caption)
 {
     if (row < 0 || row >= count()) return;

@@ -36,6 +36,8 @@ public:
     DocListItem* itemAt(int row) { return row >= 0 && row < int(items_.size()) ? &items_[size_t(row)] : nullptr; }
     int count() const { return int(items_.size()); }
     void removeItem(int row);
+    // An item put in place of the one at row, or added last (row -1).
+    void putItem(int row, DocListItem item);
     void setCaption(int row, const QString& caption);
     // The row of the last item whose record id is id; -1 for none.
     int rowOfId(const QString& id) const;

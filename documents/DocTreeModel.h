@@ -25,6 +25,7 @@ struct DocNode {
     LocalMoment created;
     LocalMoment updated;
     int docMode = 0;
+    qint64 order = 0;     // indexnum: the place among its siblings of the same type
     DocNode* parent = nullptr;
     std::vector<std::unique_ptr<DocNode>> children;
 

@@ -108,6 +108,7 @@ bool DocViewReader::TreesRead::step(int rows)
         const bool reference = s.c.integerOr(s.at.mode, 0) == 0 && s.c.isInteger(s.at.mode);
         DocViewRow& r = (reference ? s.references : s.diary).emplace_back();
         readDocViewRow(s.c, s.at, !reference, r);
+        r.order = s.c.integerOr(s.cIndex, 0);
         if (reference) s.referenceOrder.add(s.c, {s.at.level, s.at.type, s.cIndex, s.at.updated});
         else s.diaryOrder.add(s.c, {s.at.created});
     }
@@ -183,16 +184,21 @@ QVector<DocViewRow> DocViewReader::month(const QDate& day) const
                 {day.toString(QStringLiteral("yyyy-MM"))});
 }
 
+// A day and a week are looked up by their months in the index of creation
+// months, then by their days.
 QVector<DocViewRow> DocViewReader::day(const QDate& day) const
 {
-    return rows(QStringLiteral("where nodetype='2' and substr(createdate,1,10)=?"),
-                {day.toString(QStringLiteral("yyyy-MM-dd"))});
+    return rows(QStringLiteral("where nodetype='2' and substr(createdate,1,7)=? and substr(createdate,1,10)=?"),
+                {day.toString(QStringLiteral("yyyy-MM")), day.toString(QStringLiteral("yyyy-MM-dd"))});
 }
 
 QVector<DocViewRow> DocViewReader::week(const QDate& first) const
 {
-    return rows(QStringLiteral("where nodetype='2' and substr(createdate,1,10)>=? and substr(createdate,1,10)<=?"),
-                {first.toString(QStringLiteral("yyyy-MM-dd")), first.addDays(6).toString(QStringLiteral("yyyy-MM-dd"))});
+    const QDate last = first.addDays(6);
+    return rows(QStringLiteral("where nodetype='2' and substr(createdate,1,7) in (?,?) and substr(createdate,1,10)>=? "
+                               "and substr(createdate,1,10)<=?"),
+                {first.toString(QStringLiteral("yyyy-MM")), last.toString(QStringLiteral("yyyy-MM")),
+                 first.toString(QStringLiteral("yyyy-MM-dd")), last.toString(QStringLiteral("yyyy-MM-dd"))});
 }
 
 QVector<DocViewRow> DocViewReader::labelled(const QString& label) const
@@ -230,4 +236,46 @@ int DocViewReader::docModeOf(qint64 id) const
 {
     SqlCursor c(db_, QStringLiteral("select docmode from dydoc where id=?"), {id});
     return c.next() ? int(c.integerOr(0, 0)) : -1;
+}
+
+QVector<DocLabelCount> DocViewReader::labelOrder() const
+{
+    QVector<DocLabelCount> out;
+    SqlCursor c(db_, QStringLiteral("select placesname,indexnum from docplaces"));
+    while (c.next()) {
+        const QString name = c.textOr(0);
+        if (name.trimmed().isEmpty()) continue;
+        out.append({name, c.integerOr(1, 0), 0});
+    }
+    return out;
+}
+
+QVector<std::pair<qint64, QString>> DocViewReader::labelLinks() const
+{
+    QVector<std::pair<qint64, QString>> out;
+    SqlCursor c(db_, QStringLiteral("select l.docid,l.placename from doclinkplace l join dydoc a on a.id=l.docid"));
+    while (c.next()) out.append({c.integerOr(0, 0), c.textOr(1)});
+    return out;
+}
+
+QStringList DocViewReader::labelsOf(qint64 id) const
+{
+    QStringList out;
+    SqlCursor c(db_, QStringLiteral("select placename from doclinkplace where docid=?"), {id});
+    while (c.next()) out << c.textOr(0);
+    return out;
+}
+
+std::optional<DocViewRow> DocViewReader::one(qint64 id) const
+{
+    SqlCursor c(db_,
+                QStringLiteral("select bhdoc,bhpsd,id,nodelevel,title,parentid,createdate,updatedate,nodetype,docmode,"
+                               "indexnum from dydoc where id=?"),
+                {id});
+    const DocViewColumns at(c);
+    if (!c.next()) return std::nullopt;
+    DocViewRow r;
+    readDocViewRow(c, at, true, r);
+    r.order = c.integerOr(c.column(QLatin1StringView("indexnum")), 0);
+    return r;
 }

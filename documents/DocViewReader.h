@@ -9,9 +9,12 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class Database;
 
@@ -27,6 +30,7 @@ struct DocViewRow {
     bool flag = false;    // bhdoc
     QString marker;       // bhpsd trimmed: not empty for a protected record
     int docMode = 0;
+    qint64 order = 0;     // indexnum, where the statement reads it (the trees and one())
 };
 
 Q_DECLARE_TYPEINFO(DocViewRow, Q_RELOCATABLE_TYPE);
@@ -87,6 +91,14 @@ public:
     QSet<QDate> markedDays(const QDate& day) const;
     // Every label with the number of existing documents linked to it.
     QVector<DocLabelCount> labels() const;
+    // The labels in the order they are stored (their counts 0), and every
+    // link of an existing document: document, label.
+    QVector<DocLabelCount> labelOrder() const;
+    QVector<std::pair<qint64, QString>> labelLinks() const;
+    // One document's labels, a name per link; none when it is gone.
+    QStringList labelsOf(qint64 id) const;
+    // One row by its key (indexnum read too); empty when it is gone.
+    std::optional<DocViewRow> one(qint64 id) const;
     // docmode of a row; -1 without one.
     int docModeOf(qint64 id) const;
 

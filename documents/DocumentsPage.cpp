@@ -130,8 +130,8 @@ DocumentsPage::DocumentsPage(QWidget* parent) : ModuleView(parent)
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this](RecordKind kind, qint64 id, ChangeKind change) {
                 if (kind == RecordKind::Document) onRecordChanged(id, int(change));
-                else if (kind == RecordKind::Label && ChangeNotices::labelsOf(id) == RecordKind::Document && loaded_)
-                    refreshTagList();
+                else if (kind == RecordKind::Label && ChangeNotices::labelsOf(id) == RecordKind::Document)
+                    onLabelsChanged(change == ChangeKind::Inserted);
             });
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
             [this](const SysSettings& now, const SysSettings&) { applyWeekStart(now.weekStart); });

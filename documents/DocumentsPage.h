@@ -8,6 +8,7 @@
 #include "core/ModuleView.h"
 #include "core/ItemRecord.h"
 #include "documents/DocDropView.h"
+#include "documents/DocLabelCounts.h"
 #include "documents/DocViewReader.h"
 
 #include <QDate>
@@ -192,7 +193,24 @@ private:
     bool deleteIds(const QList<qint64>& ids);
     void removeDeletedNodes(const QList<qint64>& ids);
     void onRecordChanged(qint64 id, int change);
+    // The labels of documents changed (added: inserted).
+    void onLabelsChanged(bool inserted);
     void refreshFromNotices();
+    // One document changed elsewhere, put in place from its row read by
+    // its key: its node in the trees, its row of the list, its labels'
+    // counts and its day's mark; nothing else is read.
+    void applyDocumentChange(qint64 id, bool deleted);
+    void placeReference(DocViewRow& row);
+    void placeDiaryEntry(DocViewRow& row);
+    // A diary month (and its year) left without entries leaves the tree.
+    void dropEmptyDiaryMonth(DocNode* month);
+    // The list after a document changed: a list of a tree's node is made
+    // again from the tree, a calendar's or a label's list takes or loses
+    // the document's row (row: the document now, none when it went).
+    void relistDocument(qint64 id, const DocViewRow* row, const QStringList& labels, bool wasListed);
+    void relist();
+    // The label tree from the counts kept.
+    void showTagList();
     void showTreeMenu(const QPoint& pos);
     void showListMenu(const QPoint& pos);
     void showDiaryMenu(const QPoint& pos);
@@ -219,6 +237,10 @@ private:
     bool refreshQueued_ = false;
     QList<qint64> noticedInserted_;
     QList<qint64> noticedUpdated_;
+    // The documents noticed since the last refresh (or while the trees are
+    // read), and whether each went.
+    QList<std::pair<qint64, bool>> noticed_;
+    DocLabelCounts labelCounts_;
     QString labelShown_;
     // What the list shows: 0 a group's children, 1 a diary node, 2 calendar, 3 a label.
     int listSource_ = 0;

@@ -107,9 +107,10 @@ void DocumentsPage::removeDeletedNodes(const QList<qint64>& ids)
         if (DocNode* n = diaryModel_->findById(key)) diaryModel_->removeNode(n);
         for (int row = listModel_->rowOfId(key); row >= 0; row = listModel_->rowOfId(key)) listModel_->removeItem(row);
         if (preview->currentId() == key) preview->forget();
+        labelCounts_.documentLinked(id, {});
     }
     markDocumentDays();
-    refreshTagList();
+    showTagList();
 }
 
 void DocumentsPage::deleteTreeNode()

@@ -27,6 +27,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/TitledQuestion.h"
+#include "platform/StatementWatch.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
 
@@ -89,6 +90,7 @@ std::unique_ptr<DocNode> nodeOf(DocViewRow& r, int image)
     n->created = r.created;
     n->updated = r.updated;
     n->docMode = r.docMode;
+    n->order = r.order;
     return n;
 }
 
@@ -266,6 +268,7 @@ void DocumentsPage::firstLoad()
         readTreesInTurns();
         return;
     }
+    const ReadBound bound(ReadInTurns::kCountedFirst);
     DocViewReader::TreesRead read(Db());
     showFirstRead(read);
 }
@@ -304,8 +307,9 @@ void DocumentsPage::readTreesInTurns()
                           refModel_->reset(std::move(build->referenceTop));
                           diaryModel_->reset(std::move(build->diaryTop));
                           showTreesRead();
-                          // Documents saved meanwhile: the page reads them again.
-                          if (treesRead_->changedMeanwhile()) reload();
+                          // Documents saved meanwhile: each is put in place
+                          // from its row (the read may have seen it or not).
+                          if (!noticed_.isEmpty()) refreshFromNotices();
                       });
 }
 
@@ -408,12 +412,21 @@ void DocumentsPage::reload()
     DocNode* sel = refId == QLatin1String("0") ? refModel_->top() : refModel_->findById(refId);
     if (sel) referenceTree->setCurrentIndex(refModel_->indexOf(sel));
     --selectionGuard_;
+    relist();
+    markDocumentDays();
+    refreshTagList();
+}
+
+void DocumentsPage::relist()
+{
     // The list shows what it showed, read again.
     switch (listSource_) {
-    case 0:
+    case 0: {
+        DocNode* sel = selectedReference();
         if (sel && sel->isGroup()) setListFromGroup(sel);
         else listModel_->clear();
         break;
+    }
     case 1:
         showDiaryNode(selectedDiaryNode() && !selectedDiaryNode()->hasRecord ? selectedDiaryNode() : diaryModel_->top());
         break;
@@ -429,8 +442,6 @@ void DocumentsPage::reload()
         onLabelChosen();
         break;
     }
-    markDocumentDays();
-    refreshTagList();
 }
 
 // ---- Lists -----------------------------------------------------------------------
@@ -558,9 +569,16 @@ void DocumentsPage::markDays(const QSet<QDate>& days)
 
 void DocumentsPage::refreshTagList()
 {
+    const DocViewReader reader(Db());
+    labelCounts_.recount(reader.labelOrder(), reader.labelLinks());
+    showTagList();
+}
+
+void DocumentsPage::showTagList()
+{
     IniFile ini(ConfigIniPath());
     const bool byCount = ini.readBool(QStringLiteral("DForm"), QStringLiteral("ISAllPX"), true);
-    QVector<DocLabelCount> labels = DocViewReader(Db()).labels();
+    QVector<DocLabelCount> labels = labelCounts_.labels();
     std::stable_sort(labels.begin(), labels.end(), [byCount](const DocLabelCount& a, const DocLabelCount& b) {
         return byCount ? a.count > b.count : a.order > b.order;
     });
@@ -812,13 +830,12 @@ void DocumentsPage::showSearch() { MainWindowCommands::showSearchWindow(); }
 
 void DocumentsPage::onRecordChanged(qint64 id, int change)
 {
-    // The trees are being read: the page reads again once they are in place.
-    if (treesRead_->running()) {
-        treesRead_->noteChange();
-        return;
-    }
-    if (quiet_ || !loaded_) return;
-    // The rows of a batch are taken in the one reload; none is shown alone.
+    if (quiet_ || (!loaded_ && !treesRead_->running())) return;
+    noticed_.append({id, change == int(ChangeKind::Deleted)});
+    // The trees are being read: the documents noticed are put in place
+    // once they are.
+    if (treesRead_->running()) return;
+    // The rows of a batch are taken together; none is shown alone.
     const bool alone = !ChangeNotices::inBatch();
     if (alone && change == int(ChangeKind::Inserted)) noticedInserted_ << id;
     else if (alone && change == int(ChangeKind::Updated) && ArticleEditor::findEditor(id)) noticedUpdated_ << id;
@@ -827,15 +844,31 @@ void DocumentsPage::onRecordChanged(qint64 id, int change)
     QTimer::singleShot(0, this, &DocumentsPage::refreshFromNotices);
 }
 
+void DocumentsPage::onLabelsChanged(bool inserted)
+{
+    if (!loaded_ || treesRead_->running()) return;
+    const DocViewReader reader(Db());
+    // A label added has no links but those its document's own notice
+    // brings; a label renamed, merged or deleted moves every link of it,
+    // so the links are counted again (once per such command).
+    if (inserted) labelCounts_.setOrder(reader.labelOrder());
+    else labelCounts_.recount(reader.labelOrder(), reader.labelLinks());
+    showTagList();
+}
+
 void DocumentsPage::refreshFromNotices()
 {
     refreshQueued_ = false;
     const QList<qint64> saved = noticedInserted_ + noticedUpdated_;
     noticedInserted_.clear();
     noticedUpdated_.clear();
-    const QString shown = preview->currentId();
-    reload();
-    if (!shown.isEmpty() && !DocumentStore(Db()).exists(shown.toLongLong())) preview->forget();
+    const QList<std::pair<qint64, bool>> noticed = std::exchange(noticed_, {});
+    if (!loaded_ || !Db().isOpen()) return;
+    ++selectionGuard_;
+    for (const auto& [id, deleted] : noticed) applyDocumentChange(id, deleted);
+    --selectionGuard_;
+    markDocumentDays();
+    showTagList();
     if (saved.isEmpty()) return;
     // The document an editor saved last is shown where it now stands.
     const qint64 id = saved.last();
@@ -857,5 +890,175 @@ void DocumentsPage::refreshFromNotices()
         referenceNodeChanged(r->parent);
         --selectionGuard_;
         previewDocument(id);
+    }
+}
+
+void DocumentsPage::applyDocumentChange(qint64 id, bool deleted)
+{
+    const DocViewReader reader(Db());
+    std::optional<DocViewRow> row = deleted ? std::nullopt : reader.one(id);
+    const QStringList labels = row ? reader.labelsOf(id) : QStringList();
+    const QString key = QString::number(id);
+    const bool wasListed = listModel_->rowOfId(key) >= 0;
+    labelCounts_.documentLinked(id, labels);
+    const bool reference = row && row->docMode == 0;
+    const bool diary = row && row->docMode >= 1 && row->docMode <= 3;
+    if (!reference)
+        if (DocNode* n = refModel_->findById(key)) refModel_->removeNode(n);
+    if (!diary)
+        if (DocNode* n = diaryModel_->findById(key)) {
+            DocNode* month = n->parent;
+            diaryModel_->removeNode(n);
+            dropEmptyDiaryMonth(month);
+        }
+    // What the list shows is decided on the row before its node moves
+    // (placing it hands its title over).
+    const std::optional<DocViewRow> shown = row;
+    if (reference) placeReference(*row);
+    if (diary) placeDiaryEntry(*row);
+    relistDocument(id, shown ? &*shown : nullptr, labels, wasListed);
+    if (!row && preview->currentId() == key) preview->forget();
+}
+
+namespace {
+
+// A moment's order from its fields (no time zone asked).
+std::pair<qint64, int> momentKey(const LocalMoment& m)
+{
+    return {m.day().toJulianDay(), m.timeOfDay().isValid() ? m.timeOfDay().msecsSinceStartOfDay() : -1};
+}
+
+// The order of the references below one group: groups first, then by
+// indexnum, then by updatedate (the trees' read order).
+bool referenceBefore(const DocViewRow& r, const DocNode* n)
+{
+    if (r.group != n->isGroup()) return r.group;
+    if (r.order != n->order) return r.order < n->order;
+    return momentKey(r.updated) < momentKey(n->updated);
+}
+
+} // namespace
+
+void DocumentsPage::placeReference(DocViewRow& row)
+{
+    const QString key = QString::number(row.id);
+    DocNode* parent = refModel_->top();
+    if (!parent) return;
+    DocNode* n = refModel_->findById(key);
+    if (row.level > 1)
+        if (DocNode* p = refModel_->findById(QString::number(row.parentId));
+            p && p->depth() == row.level - 1 && !(n && n->contains(p)))
+            parent = p;
+    int pos = 0;
+    for (const auto& c : parent->children) {
+        if (c.get() != n && referenceBefore(row, c.get())) break;
+        ++pos;
+    }
+    const int image = row.group ? 1 : (row.marker.isEmpty() ? 2 : 3);
+    if (!n) {
+        refModel_->insertChild(parent, pos, nodeOf(row, image));
+        return;
+    }
+    n->order = row.order;
+    refModel_->moveNode(n, parent, pos);
+    auto fresh = nodeOf(row, image);
+    n->rec = fresh->rec;
+    n->created = fresh->created;
+    n->updated = fresh->updated;
+    n->docMode = fresh->docMode;
+    refModel_->setCaption(n, fresh->caption());
+    refModel_->setImage(n, image);
+}
+
+void DocumentsPage::placeDiaryEntry(DocViewRow& row)
+{
+    const QString key = QString::number(row.id);
+    DocNode* n = diaryModel_->findById(key);
+    DocNode* old = n ? n->parent : nullptr;
+    DocNode* month = getDiaryMonthNode(row.created.day());
+    if (!month) return;
+    const int image = row.marker.isEmpty() ? 7 : 8;
+    auto fresh = nodeOf(row, image);
+    // Among the month's entries by the day their captions start with, then
+    // by their creation.
+    const int day = diaryEntryDay(fresh->caption());
+    int pos = 0;
+    for (const auto& c : month->children) {
+        if (c.get() != n) {
+            const int d = diaryEntryDay(c->caption());
+            if (d > day || (d == day && momentKey(fresh->created) < momentKey(c->created))) break;
+        }
+        ++pos;
+    }
+    if (!n) {
+        diaryModel_->insertChild(month, pos, std::move(fresh));
+        return;
+    }
+    diaryModel_->moveNode(n, month, pos);
+    n->rec = fresh->rec;
+    n->created = fresh->created;
+    n->updated = fresh->updated;
+    n->docMode = fresh->docMode;
+    n->order = fresh->order;
+    diaryModel_->setCaption(n, fresh->caption());
+    diaryModel_->setImage(n, image);
+    if (old != month) dropEmptyDiaryMonth(old);
+}
+
+void DocumentsPage::dropEmptyDiaryMonth(DocNode* month)
+{
+    if (!month || month->hasRecord || !month->children.empty() || !month->parent || month->depth() != 2) return;
+    DocNode* year = month->parent;
+    diaryModel_->removeNode(month);
+    if (year->children.empty()) diaryModel_->removeNode(year);
+}
+
+void DocumentsPage::relistDocument(qint64 id, const DocViewRow* row, const QStringList& labels, bool wasListed)
+{
+    const QString key = QString::number(id);
+    switch (listSource_) {
+    case 0: {
+        // A group's children, made again from the tree.
+        DocNode* sel = selectedReference();
+        DocNode* n = refModel_->findById(key);
+        if (wasListed || (sel && n && n->parent == sel)) relist();
+        return;
+    }
+    case 1: {
+        DocNode* sel = selectedDiaryNode();
+        if (!sel || sel->hasRecord) sel = diaryModel_->top();
+        DocNode* n = diaryModel_->findById(key);
+        if (wasListed || (sel && n && sel->contains(n))) relist();
+        return;
+    }
+    default: break;
+    }
+    bool belongs = row && !row->group;
+    if (belongs && listSource_ == 2) {
+        const QDate d = row->created.day(), sel = calendar->getSelectedDate();
+        if (calendarKind_ == 0) belongs = d.year() == sel.year() && d.month() == sel.month();
+        else if (calendarKind_ == 1) belongs = d == sel;
+        else belongs = d >= sel && d <= sel.addDays(6);
+    } else if (belongs) {
+        belongs = false;
+        for (const QString& l : labels) belongs = belongs || l.trimmed() == labelShown_;
+    }
+    int at = listModel_->rowOfId(key);
+    if (!belongs) {
+        for (; at >= 0; at = listModel_->rowOfId(key)) listModel_->removeItem(at);
+        if (listSource_ == 2) calendarResults_ = listModel_->count() > 0;
+        return;
+    }
+    DocListItem i;
+    i.caption = row->title;
+    i.image = imageOfListRow(*row);
+    i.hasRecord = true;
+    fillRecordOf(*row, i.rec);
+    i.createdText = DocListModel::timeText(row->created);
+    i.modifiedText = DocListModel::timeText(row->updated);
+    listModel_->putItem(at, std::move(i));
+    if (listSource_ == 2) {
+        calendarResults_ = true;
+        listModel_->sortItems();
     }
 }

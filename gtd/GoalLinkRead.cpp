@@ -30,6 +30,18 @@ QString goalLinkSql(GoalLinkRead::Part part)
     return {};
 }
 
+// The statement of a part for one record, by its key: its rows where it
+// is linked to the goal (values: the record, the goal).
+QString goalLinkOfRecordSql(GoalLinkRead::Part part)
+{
+    QString sql = goalLinkSql(part);
+    const QString key = part == GoalLinkRead::Part::Contacts ? QStringLiteral("uid")
+                        : part == GoalLinkRead::Part::Memos  ? QStringLiteral("keyid")
+                                                             : QStringLiteral("id");
+    sql.replace(QStringLiteral(" where tagid=?"), QStringLiteral(" where %1=? and tagid=?").arg(key));
+    return sql;
+}
+
 // A stored moment as the lists show it: its first chars characters
 // ("yyyy-MM-dd" or "yyyy-MM-dd HH:mm") from its fields; the zero date of
 // older data and anything before it show nothing.
@@ -50,8 +62,8 @@ QString goalShownMoment(const SqlCursor& c, int column, qsizetype chars)
 
 } // namespace
 
-GoalLinkRead::GoalLinkRead(Database& db, qint64 goalId, QVector<Part> parts)
-    : db_(db), goalId_(goalId), parts_(std::move(parts))
+GoalLinkRead::GoalLinkRead(Database& db, qint64 goalId, QVector<Part> parts, qint64 recordId)
+    : db_(db), goalId_(goalId), recordId_(recordId), parts_(std::move(parts))
 {
 }
 
@@ -61,7 +73,10 @@ bool GoalLinkRead::step(int rows)
 {
     for (int n = 0; n < rows;) {
         if (at_ >= parts_.size()) return true;
-        if (!cursor_) cursor_ = std::make_unique<SqlCursor>(db_, goalLinkSql(parts_[at_]), QVariantList{goalId_});
+        if (!cursor_)
+            cursor_ = recordId_ > 0 ? std::make_unique<SqlCursor>(db_, goalLinkOfRecordSql(parts_[at_]),
+                                                                  QVariantList{recordId_, goalId_})
+                                    : std::make_unique<SqlCursor>(db_, goalLinkSql(parts_[at_]), QVariantList{goalId_});
         if (!cursor_->next()) {
             failed_ = failed_ || cursor_->failed();
             cursor_.reset();

@@ -19,7 +19,9 @@ class SqlCursor;
 class GoalLinkRead {
 public:
     enum class Part { Tasks, Schedules, Contacts, Documents, Memos, Money };
-    GoalLinkRead(Database& db, qint64 goalId, QVector<Part> parts);
+    // recordId > 0: only that record's rows (by its key), where it is
+    // linked to the goal.
+    GoalLinkRead(Database& db, qint64 goalId, QVector<Part> parts, qint64 recordId = 0);
     ~GoalLinkRead();
     GoalLinkRead(const GoalLinkRead&) = delete;
     GoalLinkRead& operator=(const GoalLinkRead&) = delete;
@@ -43,6 +45,7 @@ private:
 
     Database& db_;
     qint64 goalId_;
+    qint64 recordId_;
     QVector<Part> parts_;
     int at_ = 0;
     std::unique_ptr<SqlCursor> cursor_;

@@ -22,6 +22,7 @@
 #include "core/ProgramSettings.h"
 #include "core/MainWindowCommands.h"
 #include "core/SaveFailureCause.h"
+#include "platform/StatementWatch.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>
@@ -163,9 +164,10 @@ GoalsPage::GoalsPage(QWidget* parent) : ModuleView(parent)
 
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this](RecordKind kind, qint64 id, ChangeKind change) { onRecordChanged(int(kind), id, int(change)); });
-    // The rows of a batch (an import, a sync pass) read the related list once, at its end.
+    // The rows of a batch (an import, a sync pass, a delete of many) are put
+    // in place together at its end.
     connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, this, [this] {
-        if (std::exchange(relatedBehind_, false) && currentGoalId > 0) loadRelated();
+        if (!relatedRead_->running()) applyRelatedNotices();
     });
 }
 
@@ -359,8 +361,12 @@ void GoalsPage::firstLoad()
     // A large goal tree is read over turns of the event loop, the page
     // shown meanwhile.
     const qint64 goals = Db().isOpen() ? GoalStore::TreeRead::count(Db()) : 0;
-    if (ReadInTurns::takesTurns(goals)) readGoalsInTurns(goals);
-    else loadGoals();
+    if (ReadInTurns::takesTurns(goals)) {
+        readGoalsInTurns(goals);
+    } else {
+        const ReadBound bound(ReadInTurns::kCountedFirst);
+        loadGoals();
+    }
 }
 
 bool GoalsPage::loading() const { return goalRead_->running(); }
@@ -545,6 +551,14 @@ void GoalsPage::refreshGoalNode(qint64 id, bool isNew)
     if (listed) {
         GoalNode t = *tag;
         model->setTag(t);
+        applyCompletedFilter();
+        // The chosen goal saved: its texts, picture and contacts again;
+        // its linked records come with their own notices.
+        if (currentGoalId == id) {
+            if (focusedGoalId() == id) refreshCurrentGoal();
+            else showSidePanels();
+        }
+        return;
     } else {
         const QModelIndex i = model->appendGoal(*tag);
         // The new node's place is stored: last of its parent's children.
@@ -558,7 +572,8 @@ void GoalsPage::refreshGoalNode(qint64 id, bool isNew)
         if (i.parent().isValid()) tree->expand(i.parent());
     }
     applyCompletedFilter();
-    if (currentGoalId == id || !listed) showSidePanels();
+    // A new goal shows beside the tree when it took the focus.
+    if (focusedGoalId() != currentGoalId) showSidePanels();
 }
 
 void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
@@ -581,11 +596,7 @@ void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
     case RecordKind::ScheduleItem:
     case RecordKind::Contact:
     case RecordKind::Memo:
-    case RecordKind::Document:
-        if (currentGoalId <= 0) break;
-        if (ChangeNotices::inBatch()) relatedBehind_ = true;
-        else loadRelated();
-        break;
+    case RecordKind::Document: onRelatedNotice(RecordKind(kind), id, ChangeKind(change)); break;
     default: break;
     }
 }
@@ -666,6 +677,7 @@ void GoalsPage::showSideText(LinkTextEdit* box, const QString& text, bool goesOn
 
 void GoalsPage::clearRelated()
 {
+    relatedNoticed_.clear();
     relatedRead_->cancel();
     relatedReading_.reset();
     relatedModel->removeRows(0, relatedModel->rowCount());
@@ -695,10 +707,76 @@ void GoalsPage::loadRelated()
     // event loop, its rows shown as they come.
     if (read->step(ReadInTurns::rowsReadInTurns / 5)) return;
     relatedReading_ = std::move(read);
-    relatedRead_->start([this](int rows) { return relatedReading_->step(rows); }, [this] { relatedReading_.reset(); });
+    relatedRead_->start([this](int rows) { return relatedReading_->step(rows); },
+                        [this] {
+                            relatedReading_.reset();
+                            applyRelatedNotices();
+                        });
 }
 
 void GoalsPage::appendRelated(qint64 id, const QString& kind, const QString& caption, bool done)
+{
+    relatedModel->appendRow(relatedRow(id, kind, caption, done));
+}
+
+namespace {
+
+// The parts of the related list in the order they are read; each part's
+// rows by their record's key (the contacts as linked).
+int relatedPartOf(const QString& kind)
+{
+    if (kind == QStringLiteral("任务")) return 0;
+    if (kind == QStringLiteral("日程")) return 1;
+    if (kind == QStringLiteral("关联人")) return 2;
+    if (kind == QStringLiteral("资料") || kind == QStringLiteral("日记")) return 3;
+    return 4;
+}
+
+int relatedPartOf(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Task: return 0;
+    case RecordKind::ScheduleItem: return 1;
+    case RecordKind::Contact: return 2;
+    case RecordKind::Document: return 3;
+    default: return 4;
+    }
+}
+
+GoalLinkRead::Part linkPartOf(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Task: return GoalLinkRead::Part::Tasks;
+    case RecordKind::ScheduleItem: return GoalLinkRead::Part::Schedules;
+    case RecordKind::Contact: return GoalLinkRead::Part::Contacts;
+    case RecordKind::Document: return GoalLinkRead::Part::Documents;
+    default: return GoalLinkRead::Part::Memos;
+    }
+}
+
+// More records noticed together than this read the list anew (over turns
+// where it is long) rather than each by its key.
+constexpr int kRelatedNoticesEach = 200;
+
+} // namespace
+
+std::pair<int, int> GoalsPage::relatedPartRows(int part) const
+{
+    // The parts follow each other: the first row of a part and of the next
+    // found by halving.
+    const auto firstOf = [this](int p) {
+        int lo = 0, hi = relatedModel->rowCount();
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (relatedPartOf(relatedModel->item(mid, 0)->data(Qt::UserRole + 2).toString()) < p) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    };
+    return {firstOf(part), firstOf(part + 1)};
+}
+
+QList<QStandardItem*> GoalsPage::relatedRow(qint64 id, const QString& kind, const QString& caption, bool done) const
 {
     auto* kindItem = new QStandardItem(goalRelatedIcon(kind), QString());
     kindItem->setData(id, Qt::UserRole + 1);
@@ -715,7 +793,115 @@ void GoalsPage::appendRelated(qint64 id, const QString& kind, const QString& cap
         title->setFont(struck);
         title->setForeground(Settings().doneFontColor);
     }
-    relatedModel->appendRow({kindItem, title});
+    return {kindItem, title};
+}
+
+void GoalsPage::onRelatedNotice(RecordKind kind, qint64 id, ChangeKind change)
+{
+    if (currentGoalId <= 0) return;
+    // A batch is taken at its end; while the list is read over turns, once
+    // it is read (the read may have seen the change or not).
+    if (ChangeNotices::inBatch() || relatedRead_->running()) {
+        relatedNoticed_.append({kind, id, change});
+        return;
+    }
+    putRelatedRecord(kind, id, change);
+}
+
+void GoalsPage::applyRelatedNotices()
+{
+    const QVector<RelatedNotice> noticed = std::exchange(relatedNoticed_, {});
+    if (noticed.isEmpty() || currentGoalId <= 0) return;
+    if (noticed.size() > kRelatedNoticesEach) {
+        loadRelated();
+        return;
+    }
+    for (const RelatedNotice& n : noticed) {
+        if (n.kind == RecordKind::Goal) relistRelatedContacts();
+        else putRelatedRecord(n.kind, n.id, n.change);
+    }
+}
+
+void GoalsPage::putRelatedRecord(RecordKind kind, qint64 id, ChangeKind change)
+{
+    const int part = relatedPartOf(kind);
+    const auto [first, end] = relatedPartRows(part);
+    // The record's rows now: none when it went or left the goal.
+    QVector<QList<QStandardItem*>> rows;
+    if (change != ChangeKind::Deleted && Db().isOpen()) {
+        GoalLinkRead read(Db(), currentGoalId, {linkPartOf(kind)}, id);
+        read.onLink = [&](const GoalLinkRow& r) {
+            const QString text = r.link.kind == GoalLinkTask       ? QStringLiteral("任务")
+                                 : r.link.kind == GoalLinkSchedule ? QStringLiteral("日程")
+                                 : r.link.kind == GoalLinkReference ? QStringLiteral("资料")
+                                 : r.link.kind == GoalLinkDiary     ? QStringLiteral("日记")
+                                                                    : QStringLiteral("备忘录");
+            const bool done =
+                r.link.progress == 100 && (r.link.kind == GoalLinkTask || r.link.kind == GoalLinkSchedule);
+            rows.append(relatedRow(r.link.recordId, text, r.caption, done));
+        };
+        read.onContact = [&](const GoalLink& c) {
+            rows.append(relatedRow(c.recordId, QStringLiteral("关联人"), c.text, false));
+        };
+        read.readAll();
+    }
+    // The rows of the record shown: by its key within its part (the
+    // contacts as linked, few).
+    int at = first, count = 0;
+    if (part == 2) {
+        while (at < end && relatedModel->item(at, 0)->data(Qt::UserRole + 1).toLongLong() != id) ++at;
+        while (at + count < end && relatedModel->item(at + count, 0)->data(Qt::UserRole + 1).toLongLong() == id) ++count;
+    } else {
+        int lo = first, hi = end;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (relatedModel->item(mid, 0)->data(Qt::UserRole + 1).toLongLong() < id) lo = mid + 1;
+            else hi = mid;
+        }
+        at = lo;
+        while (at + count < end && relatedModel->item(at + count, 0)->data(Qt::UserRole + 1).toLongLong() == id) ++count;
+    }
+    // Rows kept are brought up to date in place; the others come or go.
+    int i = 0;
+    for (; i < count && i < rows.size(); ++i) {
+        const QList<QStandardItem*>& fresh = rows[i];
+        for (int column = 0; column < fresh.size(); ++column) relatedModel->setItem(at + i, column, fresh[column]);
+    }
+    if (i < count) relatedModel->removeRows(at + i, count - i);
+    for (; i < rows.size(); ++i) relatedModel->insertRow(at + i, rows[i]);
+}
+
+void GoalsPage::relistRelatedContacts()
+{
+    const auto [first, end] = relatedPartRows(2);
+    if (end > first) relatedModel->removeRows(first, end - first);
+    GoalLinkRead read(Db(), currentGoalId, {GoalLinkRead::Part::Contacts});
+    int at = first;
+    read.onContact = [&](const GoalLink& c) {
+        relatedModel->insertRow(at++, relatedRow(c.recordId, QStringLiteral("关联人"), c.text, false));
+    };
+    read.readAll();
+}
+
+void GoalsPage::refreshCurrentGoal()
+{
+    if (!saveSidePanels()) return;
+    const std::optional<GoalStore::SidePanel> r = GoalStore(Db()).sidePanel(currentGoalId, kGoalPanelChars + 1);
+    if (!r) {
+        showSidePanels();
+        return;
+    }
+    const QSignalBlocker b1(analysis), b2(summary);
+    showSideText(analysis, r->taglh, r->taglhCut, analysisCut_);
+    showSideText(summary, r->tagzj, r->tagzjCut, summaryCut_);
+    sideChanged_ = false;
+    QPixmap shown = goalDefaultPicture(picture->size());
+    if (!r->imgtype.isEmpty())
+        if (const QImage img = QImage::fromData(r->tagimg); !img.isNull())
+            shown = QPixmap::fromImage(GoalScaledPicture(img, picture->size()));
+    picture->setPixmap(shown);
+    if (relatedRead_->running()) relatedNoticed_.append({RecordKind::Goal, currentGoalId, ChangeKind::Updated});
+    else relistRelatedContacts();
 }
 
 bool GoalsPage::readingRelated() const { return relatedRead_->running(); }

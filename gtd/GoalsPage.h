@@ -8,6 +8,7 @@
 // the notice hub: goals saved, completed or deleted anywhere are re-read
 // here, and the related items follow the records linked to the goal.
 #include "gtd/GoalNode.h"
+#include "core/ChangeNotices.h"
 #include "core/ModuleView.h"
 
 #include <QModelIndex>
@@ -23,6 +24,7 @@ class QMenu;
 class QPrintPreviewDialog;
 class QPushButton;
 class QSplitter;
+class QStandardItem;
 class QStandardItemModel;
 class QToolBar;
 class QToolButton;
@@ -158,7 +160,27 @@ private:
     bool rowsHidden_ = false; // some row may be hidden by the completed filter
     bool loading_ = false;
     ReadInTurns* goalRead_ = nullptr;
-    bool relatedBehind_ = false; // a batch of notices changed related items
+    // The records noticed while a batch goes out or the related list is
+    // read over turns: put in place once it ends (a kind of Goal: the
+    // goal's contacts), or the list read anew when they are many.
+    struct RelatedNotice {
+        RecordKind kind;
+        qint64 id;
+        ChangeKind change;
+    };
+    QVector<RelatedNotice> relatedNoticed_;
+    void onRelatedNotice(RecordKind kind, qint64 id, ChangeKind change);
+    void applyRelatedNotices();
+    // One record of the related list changed: its rows by its key, put in
+    // place, changed or taken out; the rest of the list is not read.
+    void putRelatedRecord(RecordKind kind, qint64 id, ChangeKind change);
+    // The goal's contacts read again (its editor writes them with the goal).
+    void relistRelatedContacts();
+    // The current goal changed: its texts and picture, and its contacts.
+    void refreshCurrentGoal();
+    // Where the rows of a part of the related list are: [first, end).
+    std::pair<int, int> relatedPartRows(int part) const;
+    QList<QStandardItem*> relatedRow(qint64 id, const QString& kind, const QString& caption, bool done) const;
     // The related list's read of a goal with many links, over turns.
     ReadInTurns* relatedRead_ = nullptr;
     std::unique_ptr<GoalLinkRead> relatedReading_;

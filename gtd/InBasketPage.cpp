@@ -27,6 +27,7 @@
 #include "core/SettingsEvents.h"
 #include "core/MainWindowCommands.h"
 #include "core/SaveFailureCause.h"
+#include "platform/StatementWatch.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -455,6 +456,7 @@ void InBasketPage::showList(const InBasketListFilter& filter, bool withLabels)
         readInTurns(filter, withLabels, span);
         return;
     }
+    const ReadBound bound(ReadInTurns::kCountedFirst);
     QVector<InBasketRow> rows = InBasketListReader(Db()).matching(filter);
     if (withLabels) {
         const InBasketListReader reader(Db());

@@ -334,8 +334,14 @@ bool Database::exec(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* stmt = prepare(sql, params);
     if (!stmt) return false;
+    // SQLCipher's export copies with the trace function cleared but its
+    // events still asked for, and calls the cleared function: a watched
+    // connection is not watched while it exports.
+    const bool exports = sql.contains(QLatin1String("sqlcipher_export"), Qt::CaseInsensitive);
+    if (exports) StatementWatch::unwatch(db_);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+    if (exports) StatementWatch::watch(db_);
     bool ok = rc == SQLITE_DONE;
     if (!ok) lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
     release(stmt);

@@ -15,6 +15,7 @@ std::mutex g_watchersMutex;
 std::vector<StatementWatch::Watcher*> g_watchers;
 thread_local int t_insideWatcher = 0;
 thread_local const char* t_bound = nullptr;
+thread_local int t_bounds = 0;
 // When each statement running on this thread started (its first step).
 thread_local QHash<sqlite3_stmt*, qint64>* t_started = nullptr;
 
@@ -74,6 +75,11 @@ void StatementWatch::watch(sqlite3* connection)
     sqlite3_trace_v2(connection, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, onTrace, connection);
 }
 
+void StatementWatch::unwatch(sqlite3* connection)
+{
+    if (g_enabled && connection) sqlite3_trace_v2(connection, 0, nullptr, nullptr);
+}
+
 void StatementWatch::add(Watcher* watcher)
 {
     std::lock_guard<std::mutex> lock(g_watchersMutex);
@@ -88,8 +94,35 @@ void StatementWatch::remove(Watcher* watcher)
 
 bool StatementWatch::insideWatcher() { return t_insideWatcher > 0; }
 
-ReadBound::ReadBound(const char* why) : previous_(t_bound) { t_bound = why; }
+ReadBound::ReadBound(const char* why) : previous_(t_bound)
+{
+    t_bound = why;
+    ++t_bounds;
+}
 
-ReadBound::~ReadBound() { t_bound = previous_; }
+ReadBound::~ReadBound()
+{
+    // Bounds may end out of order (a long work's ends with its owner).
+    if (--t_bounds <= 0) {
+        t_bounds = 0;
+        t_bound = nullptr;
+    } else if (previous_) {
+        t_bound = previous_;
+    }
+}
 
 const char* ReadBound::current() { return t_bound; }
+
+void ReadBound::enter(const char* why)
+{
+    t_bound = why;
+    ++t_bounds;
+}
+
+void ReadBound::leave()
+{
+    if (--t_bounds <= 0) {
+        t_bounds = 0;
+        t_bound = nullptr;
+    }
+}

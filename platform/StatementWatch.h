@@ -30,6 +30,9 @@ void enable();
 bool enabled();
 // Called by Database for each connection it opens: watched when enabled.
 void watch(sqlite3* connection);
+// Not watched for a while (SQLCipher's export, which calls the trace it
+// cleared when one is set); watch() again after.
+void unwatch(sqlite3* connection);
 // Watchers hear of statements from add() until remove(). Both from the
 // user-interface thread, while no statement runs.
 void add(Watcher* watcher);
@@ -48,6 +51,10 @@ public:
     ReadBound& operator=(const ReadBound&) = delete;
     // The innermost bound in force on the calling thread; null when none.
     static const char* current();
+    // The same for work whose bound lives as long as an object of its own
+    // (a long work's steps): enter when it starts, leave when it ends.
+    static void enter(const char* why);
+    static void leave();
 
 private:
     const char* previous_;

@@ -19,6 +19,7 @@
 #include "platform/Report.h"
 #include "platform/Shell.h"
 #include "platform/SqlCursor.h"
+#include "platform/StatementWatch.h"
 #include "records/MemoListModel.h"
 #include "records/MemoStore.h"
 #include "records/MemoTreeModel.h"
@@ -47,6 +48,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <limits>
+#include <optional>
 
 namespace {
 QPointer<MemosPage> g_memoView;
@@ -376,8 +378,12 @@ void MemosPage::firstLoad()
 {
     // A large tree is read over turns of the event loop, the page shown
     // meanwhile.
-    if (Db().isOpen() && ReadInTurns::takesTurns(MemoTreeModel::countRows(Db()))) readTreeInTurns();
-    else loadMemoModule();
+    if (Db().isOpen() && ReadInTurns::takesTurns(MemoTreeModel::countRows(Db()))) {
+        readTreeInTurns();
+    } else {
+        const ReadBound bound(ReadInTurns::kCountedFirst);
+        loadMemoModule();
+    }
 }
 
 bool MemosPage::loading() const { return treeRead_->running() || listRead_->running(); }
@@ -973,6 +979,9 @@ void MemosPage::fillList(const QString& sql, const QVariantList& params, bool by
                          });
         return;
     }
+    // The whole table was counted above; a group's or a search's read has its own bound.
+    std::optional<ReadBound> bound;
+    if (wholeTable) bound.emplace(ReadInTurns::kCountedFirst);
     read->step(std::numeric_limits<int>::max());
     put();
 }

@@ -15,6 +15,7 @@
 #include "records/SafeStore.h"
 #include "records/SafeEntryEditor.h"
 #include "core/UnsavedDrafts.h"
+#include "platform/StatementWatch.h"
 #include "records/SafeLabelDialog.h"
 #include "records/SafeQuestionDialog.h"
 
@@ -405,8 +406,12 @@ void SafeWindow::labelChanged()
     const QString label = i.siblingAtColumn(0).data().toString();
     // A label of many entries (its count beside it) is read over turns of
     // the event loop, the window shown meanwhile.
-    if (ReadInTurns::takesTurns(i.siblingAtColumn(1).data().toString().toLongLong())) readEntriesInTurns(label);
-    else fillEntries(store_->entriesOf(label));
+    if (ReadInTurns::takesTurns(i.siblingAtColumn(1).data().toString().toLongLong())) {
+        readEntriesInTurns(label);
+    } else {
+        const ReadBound bound(ReadInTurns::kCountedFirst);
+        fillEntries(store_->entriesOf(label));
+    }
 }
 
 void SafeWindow::showAllEntries()

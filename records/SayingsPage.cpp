@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
+#include "platform/StatementWatch.h"
 #include "records/SayingsListModel.h"
 #include "records/SayingsStore.h"
 #include "records/SayingsTreeModel.h"
@@ -278,8 +279,12 @@ void SayingsPage::firstLoad()
 {
     // Many sayings and articles are read over turns of the event loop, the
     // page shown meanwhile.
-    if (Db().isOpen() && ReadInTurns::takesTurns(SayingsStore::TreeRead::count(Db()))) readTreesInTurns();
-    else formCreate();
+    if (Db().isOpen() && ReadInTurns::takesTurns(SayingsStore::TreeRead::count(Db()))) {
+        readTreesInTurns();
+    } else {
+        const ReadBound bound(ReadInTurns::kCountedFirst);
+        formCreate();
+    }
 }
 
 bool SayingsPage::loading() const { return treesRead_->running(); }

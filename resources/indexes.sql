@@ -137,3 +137,31 @@ create index if not exists ix_newnoteplaces_id on newnoteplaces (id);
 create index if not exists ix_taruser_uid on taruser (uid);
 create index if not exists ix_mz_mrmy_keyid on mz_mrmy (keyid);
 create index if not exists ix_quillmarchinfo_keyid on quillmarchinfo (keyid);
+-- A label is renamed, merged and removed across every record that carries
+-- it (LabelStore: "where placename=? collate nocase"), and a label's
+-- records are found by it ("where placename=?"): both served by the label's
+-- name, without case and as written. The account book's members likewise.
+create index if not exists ix_tasklinkplace_place on tasklinkplace (placename);
+create index if not exists ix_tasklinkplace_placenocase on tasklinkplace (placename collate nocase);
+create index if not exists ix_rctasklinkplace_place on rctasklinkplace (placename);
+create index if not exists ix_rctasklinkplace_placenocase on rctasklinkplace (placename collate nocase);
+create index if not exists ix_notelinkplace_place on notelinkplace (placename);
+create index if not exists ix_notelinkplace_placenocase on notelinkplace (placename collate nocase);
+create index if not exists ix_doclinkplace_place on doclinkplace (placename);
+create index if not exists ix_doclinkplace_placenocase on doclinkplace (placename collate nocase);
+create index if not exists ix_userlinkplace_place on userlinkplace (placename);
+create index if not exists ix_userlinkplace_placenocase on userlinkplace (placename collate nocase);
+create index if not exists ix_psdboxplace_place on psdboxplace (placename);
+create index if not exists ix_psdboxplace_placenocase on psdboxplace (placename collate nocase);
+create index if not exists ix_moneylist_membernocase on moneylist (jtcy collate nocase);
+-- The diary's entries of a day or a run of days (the documents' calendar).
+create index if not exists ix_dydoc_createday on dydoc (substr(createdate,1,10)) where nodetype='2';
+-- An attachment stored already is found by its size first.
+create index if not exists ix_doc_filesize on doc (filesize);
+-- The types of the contacts' records: listed one step along this index
+-- per type, and a type renamed or removed across the records that carry it.
+create index if not exists ix_useraction_typestr on useraction (typestr);
+-- A saying's or an article's children found by their parent (a move, a
+-- delete, the levels below a moved one).
+create index if not exists ix_mz_mrmy_parent on mz_mrmy (nodeparentkey);
+create index if not exists ix_quillmarchinfo_parent on quillmarchinfo (nodeparentkey);

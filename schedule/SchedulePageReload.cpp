@@ -13,6 +13,7 @@
 #include "schedule/ScheduleLoader.h"
 #include "schedule/MiniMonthCalendar.h"
 #include "schedule/PlannerImageList.h"
+#include "platform/StatementWatch.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -94,6 +95,7 @@ void SchedulePage::continueReload()
     if (!job.occurrencesRead) {
         QElapsedTimer clock;
         clock.start();
+        const ReadBound bound("a turn of the schedule page's reload over turns");
         while (!job.occurrencesRead && clock.elapsed() < kScheduleReloadMsPerTurn)
             job.occurrencesRead = job.occurrences->step(kScheduleReloadRowsPerStep);
         if (job.occurrencesRead) {

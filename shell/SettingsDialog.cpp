@@ -990,7 +990,7 @@ void SettingsDialog::changeDocPassword()
     }
     std::shared_ptr<const SealKey> replaced;
     if (!ChangeDocPassword(password, &replaced)) {
-        MsgBox::warn(this, PasswordSaveFailedText(SaveFailureCause()));
+        MsgBox::warn(this, PasswordSaveFailedText(SaveFailureCauseText()));
         return;
     }
     // The account's copies seal their protected documents with it too.

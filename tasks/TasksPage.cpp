@@ -16,6 +16,7 @@
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
 #include "core/SettingsEvents.h"
+#include "platform/StatementWatch.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/SubjectColumnFit.h"
 #include "tasks/TaskHelpMenu.h"
@@ -454,8 +455,12 @@ void TasksPage::firstLoad()
 {
     // A large account's tasks are read over turns of the event loop, the
     // page shown meanwhile.
-    if (Db().isOpen() && ReadInTurns::takesTurns(Db().rowidSpan(QLatin1StringView("mytask")))) readTasksInTurns();
-    else loadTasks();
+    if (Db().isOpen() && ReadInTurns::takesTurns(Db().rowidSpan(QLatin1StringView("mytask")))) {
+        readTasksInTurns();
+    } else {
+        const ReadBound bound(ReadInTurns::kCountedFirst);
+        loadTasks();
+    }
 }
 
 bool TasksPage::loading() const { return firstRead_->running() || reloading(); }
@@ -776,6 +781,7 @@ void TasksPage::continueReload()
     } else {
         QElapsedTimer clock;
         clock.start();
+        const ReadBound bound("a turn of the task page's reload over turns");
         while (!job.read && clock.elapsed() < kTaskReloadMsPerTurn) job.read = job.step(kTaskReloadRowsPerStep);
     }
     QTimer::singleShot(0, this, &TasksPage::continueReload);

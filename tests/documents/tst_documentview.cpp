@@ -8,6 +8,7 @@
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
+#include "support/StatementTrace.h"
 #include "DocViewRows.h"
 #include "documents/StoredPictures.h"
 
@@ -23,6 +24,8 @@
 #include "documents/EditCommandSender.h"
 #include "documents/HtmlEditControl.h"
 #include "documents/DocumentsPage.h"
+#include "documents/DocumentStore.h"
+#include "documents/DocumentTreeStore.h"
 #include "documents/ArticleEditor.h"
 #include "platform/AppDir.h"
 #include "platform/DocConverter.h"
@@ -111,6 +114,33 @@ QStringList childCaptions(const DocNode* n)
         for (const auto& c : n->children) out << c->caption();
     return out;
 }
+
+// A tree as shown: a line per node (indented by its depth) with its
+// caption, image and record.
+QStringList treeLines(const DocNode* n, int depth = 0)
+{
+    QStringList out;
+    if (!n) return out;
+    out << QString(depth * 2, QLatin1Char(' ')) + n->caption() + QLatin1Char('/') + QString::number(n->image) +
+               QLatin1Char('/') + n->rec.Id + QLatin1Char('/') + n->rec.NodeType + QLatin1Char('/') +
+               n->rec.ProtectText;
+    for (const auto& c : n->children) out += treeLines(c.get(), depth + 1);
+    return out;
+}
+
+// The changes another window makes to the documents (each through the
+// stores, which announce them).
+enum class ElsewhereChange {
+    NewReferenceInGroup,
+    RenameReference,
+    MoveToOtherGroup,
+    DeleteGroup,
+    NewDiaryEntry,
+    DiaryEntryToOtherMonth,
+    DeleteLastEntryOfAMonth,
+    LabelsOfADocument,
+    Protect,
+};
 
 } // namespace
 
@@ -928,6 +958,159 @@ private slots:
         Shell::setHandler({});
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/diary-help"))});
         QVERIFY(!HelpWindow::shared());
+    }
+
+    // What the page shows: both trees, the list (its rows sorted where
+    // sorted: a calendar's or a label's list, whose rows of equal times
+    // keep the order read), the labels with their counts and the month's
+    // marks.
+    QStringList pageShown(bool sorted) const
+    {
+        QStringList out = treeLines(view_->referenceModel()->top()) + treeLines(view_->diaryModel()->top());
+        QStringList list;
+        for (int r = 0; r < view_->listModel()->count(); ++r) {
+            const DocListItem& i = view_->listModel()->item(r);
+            list << i.caption + QLatin1Char('/') + i.rec.Id + QLatin1Char('/') + QString::number(i.image) +
+                        QLatin1Char('/') + i.modifiedText;
+        }
+        if (sorted) list.sort();
+        out << QStringLiteral("list:") + list.join(QLatin1Char('|'));
+        QStandardItemModel* labels = view_->labelModel();
+        for (int r = 0; r < labels->rowCount(); ++r)
+            out << QStringLiteral("label:") + labels->item(r, 0)->text() + QLatin1Char('=') + labels->item(r, 1)->text();
+        for (int d = 1; d <= 31; ++d)
+            if (view_->calendar->isMarked(QDate(2026, 3, d))) out << QStringLiteral("marked:%1").arg(d);
+        return out;
+    }
+
+    // A document saved, moved, renamed, deleted or labelled in another
+    // window is put in place from its own row: the page shows what a fresh
+    // read of the account shows, with the list kept on what it showed
+    // (a group, the calendar's month, a label), and the trees are not read
+    // again.
+    void changesMadeElsewhereArePutInPlace_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("listed"); // 0 group 资料组, 2 the calendar's month, 3 the label 甲
+        const std::pair<const char*, ElsewhereChange> changes[] = {
+            {"new reference in a group", ElsewhereChange::NewReferenceInGroup},
+            {"reference renamed", ElsewhereChange::RenameReference},
+            {"reference moved to another group", ElsewhereChange::MoveToOtherGroup},
+            {"group deleted with its documents", ElsewhereChange::DeleteGroup},
+            {"new diary entry", ElsewhereChange::NewDiaryEntry},
+            {"diary entry to another month", ElsewhereChange::DiaryEntryToOtherMonth},
+            {"last entry of a month deleted", ElsewhereChange::DeleteLastEntryOfAMonth},
+            {"labels of a document", ElsewhereChange::LabelsOfADocument},
+            {"protection set", ElsewhereChange::Protect},
+        };
+        for (const auto& [name, change] : changes)
+            for (const auto& [list, source] : {std::pair{"group", 0}, std::pair{"month", 2}, std::pair{"label", 3}})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 listed").arg(QLatin1String(name), QLatin1String(list))))
+                    << int(change) << source;
+    }
+    void changesMadeElsewhereArePutInPlace()
+    {
+        QFETCH(int, change);
+        QFETCH(int, listed);
+        start([] {
+            QVERIFY(put({.id = 10, .title = QStringLiteral("资料组"), .group = true, .index = 1}));
+            QVERIFY(put({.id = 11, .title = QStringLiteral("另一组"), .group = true, .index = 2}));
+            QVERIFY(put({.id = 1, .title = QStringLiteral("第一篇"), .parent = 10, .level = 2, .index = 1,
+                         .created = QStringLiteral("2026-03-05 08:00:00")}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("第二篇"), .parent = 10, .level = 2, .index = 2,
+                         .created = QStringLiteral("2026-03-06 08:00:00")}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("顶层"), .index = 3}));
+            QVERIFY(put({.id = 20, .title = QStringLiteral("12-晴"), .mode = 1, .created = QStringLiteral("2026-03-12 08:00:00")}));
+            QVERIFY(put({.id = 21, .title = QStringLiteral("05-雨"), .mode = 1, .created = QStringLiteral("2026-02-05 08:00:00")}));
+            QVERIFY(Db().exec(QStringLiteral("insert into docplaces (placesname,indexnum) values ('甲',1),('乙',2)")));
+            QVERIFY(Db().exec(QStringLiteral("insert into doclinkplace (docid,placename) values (1,'甲'),(20,'甲'),(2,'乙')")));
+        });
+        QVERIFY(openView());
+        view_->referenceTree->expandAll();
+        if (listed == 0) {
+            clickRef(10);
+        } else if (listed == 3) {
+            view_->treeTabs->setCurrentIndex(2);
+            QStandardItemModel* labels = view_->labelModel();
+            for (int r = 0; r < labels->rowCount(); ++r)
+                if (labels->item(r, 0)->text() == QStringLiteral("甲")) clickIn(view_->labelTree, labels->index(r, 0));
+        }
+        QVERIFY(view_->listModel()->count() > 0);
+
+        auto saveOf = [](qint64 id) {
+            const std::optional<DocumentRecord> r = DocumentStore(Db()).load(id);
+            DocumentSave s;
+            if (!r) return s;
+            s.id = id;
+            s.docMode = r->docMode;
+            s.title = r->title;
+            s.created = r->created;
+            s.page = r->page;
+            s.labels = r->labels;
+            return s;
+        };
+        const QStringList run = StatementsRunBy([&] {
+            switch (ElsewhereChange(change)) {
+            case ElsewhereChange::NewReferenceInGroup: {
+                DocumentSave s;
+                s.title = QStringLiteral("新资料");
+                s.created = QDateTime(QDate(2026, 3, 14), QTime(9, 0));
+                s.parentId = 10;
+                s.nodeLevel = 2;
+                s.labels = QStringLiteral("甲 ");
+                QVERIFY(DocumentStore(Db()).save(s) > 0);
+                break;
+            }
+            case ElsewhereChange::RenameReference: QVERIFY(DocumentStore(Db()).rename(1, QStringLiteral("改名"))); break;
+            case ElsewhereChange::MoveToOtherGroup: QVERIFY(DocumentTreeStore(Db()).moveTo(1, 11, 2, 1)); break;
+            case ElsewhereChange::DeleteGroup: QVERIFY(DocumentStore(Db()).deleteRecord(10)); break;
+            case ElsewhereChange::NewDiaryEntry: {
+                DocumentSave s;
+                s.docMode = 1;
+                s.title = QStringLiteral("08-阴");
+                s.created = QDateTime(QDate(2026, 3, 8), QTime(7, 0));
+                s.labels = QStringLiteral("甲 ");
+                QVERIFY(DocumentStore(Db()).save(s) > 0);
+                break;
+            }
+            case ElsewhereChange::DiaryEntryToOtherMonth: {
+                DocumentSave s = saveOf(20);
+                s.created = QDateTime(QDate(2026, 1, 20), QTime(8, 0));
+                QVERIFY(DocumentStore(Db()).save(s) == 20);
+                break;
+            }
+            case ElsewhereChange::DeleteLastEntryOfAMonth: QVERIFY(DocumentStore(Db()).deleteRecord(21)); break;
+            case ElsewhereChange::LabelsOfADocument: {
+                DocumentSave s = saveOf(2);
+                s.labels = QStringLiteral("甲 丙 ");
+                QVERIFY(DocumentStore(Db()).save(s) == 2);
+                break;
+            }
+            case ElsewhereChange::Protect: QVERIFY(DocumentStore(Db()).setProtection(1, true)); break;
+            }
+            for (int i = 0; i < 10; ++i) QTest::qWait(5);
+        });
+        // The trees' read did not run again.
+        for (const QString& sql : run) QVERIFY2(!sql.contains(QLatin1String("docmode=0 or docmode=1")), qPrintable(sql));
+        const QStringList noticed = pageShown(listed != 0);
+        // What a fresh read of the account shows, on the same list (a new
+        // entry saved shows its month, chosen again after the read).
+        QStringList diaryPath;
+        if (view_->treeTabs->currentIndex() == 1)
+            for (const DocNode* n = view_->selectedDiaryNode(); n && n->parent; n = n->parent) diaryPath.prepend(n->caption());
+        view_->reload();
+        if (!diaryPath.isEmpty()) {
+            DocNode* n = view_->diaryModel()->top();
+            for (const QString& caption : std::as_const(diaryPath))
+                for (const auto& c : n->children)
+                    if (c->caption() == caption) {
+                        n = c.get();
+                        break;
+                    }
+            QCOMPARE(n->caption(), diaryPath.last());
+            clickIn(view_->diaryTree, view_->diaryModel()->indexOf(n));
+        }
+        QCOMPARE(noticed, pageShown(listed != 0));
     }
 
     void newDiaryEntryEndToEnd()

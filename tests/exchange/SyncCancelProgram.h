@@ -4,6 +4,7 @@
 // 取消 clicked on the sync window where a given step runs.
 #include "SyncMainWindow.h"
 #include "VdirClients.h"
+#include "support/StatementTrace.h"
 #include "support/TestHome.h"
 
 #include "core/DataModule.h"
@@ -108,26 +109,26 @@ protected:
             QString clickAt;
             bool clicked = false;
             QStringList after;
-        } watch{clickAt};
-        sqlite3* h = Db().handle();
-        auto trace = [](unsigned, void* ctx, void* p, void*) -> int {
-            auto* w = static_cast<Watch*>(ctx);
-            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
-            const QString text = sql ? QString::fromUtf8(sql) : QString();
-            sqlite3_free(sql);
-            if (w->clicked) {
-                w->after << text;
-            } else if (text.contains(w->clickAt)) {
-                if (SyncWindow* window = runningWindow()) {
-                    w->clicked = true;
-                    QTest::mouseClick(window->cancelButton, Qt::LeftButton);
+        } watch{clickAt, false, {}};
+        bool ran = false;
+        {
+            sqlite3* const account = Db().handle();
+            StatementListener listener([&watch, account](sqlite3* connection, sqlite3_stmt* statement) {
+                if (connection != account) return;
+                char* sql = sqlite3_expanded_sql(statement);
+                const QString text = sql ? QString::fromUtf8(sql) : QString();
+                sqlite3_free(sql);
+                if (watch.clicked) {
+                    watch.after << text;
+                } else if (text.contains(watch.clickAt)) {
+                    if (SyncWindow* window = runningWindow()) {
+                        watch.clicked = true;
+                        QTest::mouseClick(window->cancelButton, Qt::LeftButton);
+                    }
                 }
-            }
-            return 0;
-        };
-        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, trace, &watch);
-        const bool ran = runSync(kind, direction);
-        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+            });
+            ran = runSync(kind, direction);
+        }
         if (!ran || !watch.clicked) return {QStringLiteral("not clicked")};
         return watch.after;
     }

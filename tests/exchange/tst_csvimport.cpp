@@ -821,16 +821,16 @@ private Q_SLOTS:
         for (int i = 1; i <= 800; ++i) lines << QStringLiteral("任务%1,2026-1-1").arg(i);
         const QString file = csvFile(QStringLiteral("many.csv"), lines);
         int reads = 0;
-        sqlite3_trace_v2(
-            Db().handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* counter, void* stmt, void*) {
-                const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).toLower();
-                if (sql.startsWith(QLatin1String("select")) && sql.contains(QLatin1String("from mytask"))) ++*static_cast<int*>(counter);
-                return 0;
-            },
-            &reads);
-        const QString result = importFile(QStringLiteral("任务"), file);
-        sqlite3_trace_v2(Db().handle(), 0, nullptr, nullptr);
+        QString result;
+        {
+            sqlite3* const account = Db().handle();
+            StatementListener listener([&reads, account](sqlite3* connection, sqlite3_stmt* stmt) {
+                if (connection != account) return;
+                const QString sql = QString::fromUtf8(sqlite3_sql(stmt)).toLower();
+                if (sql.startsWith(QLatin1String("select")) && sql.contains(QLatin1String("from mytask"))) ++reads;
+            });
+            result = importFile(QStringLiteral("任务"), file);
+        }
         QVERIFY2(result.startsWith(QStringLiteral("共导入 400 条任务记录，跳过 400 条")), qPrintable(result));
         QVERIFY2(reads < 20, qPrintable(QStringLiteral("%1 reads of the tasks").arg(reads)));
     }

@@ -6,6 +6,7 @@
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
+#include "support/StatementTrace.h"
 #include "support/TestMain.h"
 #include "support/FileSizeLimit.h"
 #include "support/StyleLook.h"
@@ -13,7 +14,9 @@
 #include "GoalRows.h"
 #include "GtdPageProgram.h"
 
+#include "core/ChangeNotices.h"
 #include "core/SharedServices.h"
+#include "core/TextCipher.h"
 #include "gtd/GoalPrint.h"
 #include "gtd/GoalTreeModel.h"
 #include "gtd/Gtd.h"
@@ -73,6 +76,31 @@ void whenDialogShows(std::function<void(T*)> action)
         if (++*tries < 200) QTimer::singleShot(10, *poll);
     };
     QTimer::singleShot(0, *poll);
+}
+// The tables of the records a goal's related list shows: the table, its
+// key, its title column, the notice's kind (fixed texts of the tests).
+struct LinkedTable {
+    const char* table;
+    const char* key;
+    const char* title;
+    RecordKind kind;
+    bool enciphered;
+};
+const LinkedTable kLinkedTables[] = {
+    {"mytask", "id", "rctitle", RecordKind::Task, false},
+    {"rcmytask", "id", "rctitle", RecordKind::ScheduleItem, false},
+    {"dydoc", "id", "title", RecordKind::Document, true},
+    {"newnote", "keyid", "nodetitle", RecordKind::Memo, false},
+};
+
+enum class LinkedChange { Renamed, Completed, Linked, Unlinked, Deleted, DeletedTogether, Inserted, OfAnotherGoal };
+
+bool putLinked(const LinkedTable& t, qint64 id, const QString& title, qint64 goal)
+{
+    // The names are fixed texts of the test.
+    const QString sql = QStringLiteral("insert into %1 (%2,%3,tagid) values (?,?,?)")
+                            .arg(QLatin1String(t.table), QLatin1String(t.key), QLatin1String(t.title));
+    return GtdRows::exec(sql, {id, t.enciphered ? EncryptHex(title) : title, goal});
 }
 } // namespace
 
@@ -638,6 +666,149 @@ private Q_SLOTS:
         QCOMPARE(text, goalText);
         // The completed goal is not listed; its open sub-goal is, at the top.
         QCOMPARE(topLevel, QStringList({"A", "未完成的子目标"}));
+    }
+
+    // The related list as shown: kind, record, caption and whether struck.
+    QStringList relatedShown() const
+    {
+        QStringList out;
+        QStandardItemModel* m = page()->relatedModel;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->item(r, 0)->data(Qt::UserRole + 2).toString() + QLatin1Char('/') +
+                       m->item(r, 0)->data(Qt::UserRole + 1).toString() + QLatin1Char('/') + m->item(r, 1)->text() +
+                       (m->item(r, 1)->font().strikeOut() ? QStringLiteral("/done") : QString());
+        return out;
+    }
+
+    // The chosen goal's related list answers a notice of one record by that
+    // record's own rows, read by its key: the list shows what choosing the
+    // goal again reads, and the rows read do not grow with the goal's
+    // links; a record of another goal leaves it as it is.
+    void relatedListFollowsEachRecordByItsKey_data()
+    {
+        QTest::addColumn<int>("table");
+        QTest::addColumn<int>("change");
+        const std::pair<const char*, LinkedChange> changes[] = {
+            {"renamed", LinkedChange::Renamed},   {"completed", LinkedChange::Completed},
+            {"linked", LinkedChange::Linked},     {"unlinked", LinkedChange::Unlinked},
+            {"deleted", LinkedChange::Deleted},   {"deleted with others", LinkedChange::DeletedTogether},
+            {"inserted", LinkedChange::Inserted},
+            {"of another goal", LinkedChange::OfAnotherGoal},
+        };
+        for (int t = 0; t < int(std::size(kLinkedTables)); ++t)
+            for (const auto& [name, change] : changes) {
+                const bool progress = kLinkedTables[t].kind == RecordKind::Task ||
+                                      kLinkedTables[t].kind == RecordKind::ScheduleItem;
+                if (change == LinkedChange::Completed && !progress) continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kLinkedTables[t].table),
+                                                                     QLatin1String(name))))
+                    << t << int(change);
+            }
+    }
+    void relatedListFollowsEachRecordByItsKey()
+    {
+        QFETCH(int, table);
+        QFETCH(int, change);
+        const LinkedTable& t = kLinkedTables[table];
+        addGoal(1, 0, "A", 0, 0);
+        addGoal(2, 0, "B", 1, 0);
+        // Every kind linked to A many times over (16 left out, 31 of B).
+        constexpr int kLinks = 31;
+        for (const LinkedTable& each : kLinkedTables)
+            for (int id = 1; id <= kLinks; ++id)
+                QVERIFY(putLinked(each, id, QStringLiteral("%1 %2").arg(QLatin1String(each.table)).arg(id),
+                                  id == 16 ? 0 : id == kLinks ? 2 : 1));
+        for (int uid = 1; uid <= 3; ++uid)
+            QVERIFY(exec("insert into taruser (uid,uname,tagid) values (?,?,1)", {uid, QStringLiteral("联系人%1").arg(uid)}));
+        QVERIFY(openPage());
+        clickGoal(1);
+        QCOMPARE(page()->CurrentGoalId, 1);
+        QTRY_VERIFY(!page()->readingRelated());
+        QCOMPARE(page()->relatedModel->rowCount(), 4 * (kLinks - 2) + 3);
+
+        // The names are fixed texts of the test.
+        const QString key = QLatin1String(t.key), tableName = QLatin1String(t.table);
+        const int rows = RowsReadBy([&] {
+            switch (LinkedChange(change)) {
+            case LinkedChange::Renamed:
+            case LinkedChange::OfAnotherGoal: {
+                const qint64 id = LinkedChange(change) == LinkedChange::Renamed ? 5 : kLinks;
+                QVERIFY(exec(QStringLiteral("update %1 set %2=? where %3=?").arg(tableName, QLatin1String(t.title), key),
+                             {t.enciphered ? EncryptHex(QStringLiteral("改名")) : QStringLiteral("改名"), id}));
+                ChangeNotices::announce(t.kind, id, ChangeKind::Updated);
+                break;
+            }
+            case LinkedChange::Completed:
+                QVERIFY(exec(QStringLiteral("update %1 set progress=100 where %2=5").arg(tableName, key)));
+                ChangeNotices::announce(t.kind, 5, ChangeKind::Updated);
+                break;
+            case LinkedChange::Linked:
+                QVERIFY(exec(QStringLiteral("update %1 set tagid=1 where %2=16").arg(tableName, key)));
+                ChangeNotices::announce(t.kind, 16, ChangeKind::Updated);
+                break;
+            case LinkedChange::Unlinked:
+                QVERIFY(exec(QStringLiteral("update %1 set tagid=0 where %2=5").arg(tableName, key)));
+                ChangeNotices::announce(t.kind, 5, ChangeKind::Updated);
+                break;
+            case LinkedChange::Deleted:
+                QVERIFY(exec(QStringLiteral("delete from %1 where %2=5").arg(tableName, key)));
+                ChangeNotices::announce(t.kind, 5, ChangeKind::Deleted);
+                break;
+            case LinkedChange::DeletedTogether:
+                // One piece of work: one batch of notices.
+                QVERIFY(exec(QStringLiteral("delete from %1 where %2 in (1,5,30)").arg(tableName, key)));
+                ChangeNotices::announceBatch(
+                    t.kind, {{1, ChangeKind::Deleted}, {5, ChangeKind::Deleted}, {30, ChangeKind::Deleted}});
+                break;
+            case LinkedChange::Inserted:
+                QVERIFY(putLinked(t, 40, QStringLiteral("新的"), 1));
+                ChangeNotices::announce(t.kind, 40, ChangeKind::Inserted);
+                break;
+            }
+            QApplication::processEvents();
+        });
+        QVERIFY2(rows <= 2, qPrintable(QString::number(rows)));
+        const QStringList noticed = relatedShown();
+        if (LinkedChange(change) == LinkedChange::OfAnotherGoal) QCOMPARE(noticed.size(), 4 * (kLinks - 2) + 3);
+        // Choosing the goal again reads its list anew: the same.
+        clickGoal(2);
+        clickGoal(1);
+        QTRY_VERIFY(!page()->readingRelated());
+        QCOMPARE(noticed, relatedShown());
+    }
+
+    // A notice of the chosen goal itself (its editor saved it) reads its
+    // texts and its contacts again, not every record linked to it; a
+    // notice of a kind the list does not show reads nothing of it.
+    void goalNoticeReadsItsTextsAndContacts()
+    {
+        addGoal(1, 0, "A", 0, 0);
+        for (int id = 1; id <= 40; ++id) addTask(id, QStringLiteral("任务%1").arg(id), 1);
+        QVERIFY(exec("insert into taruser (uid,uname,tagid) values (7,'联系人',1)"));
+        QVERIFY(openPage());
+        clickGoal(1);
+        QTRY_VERIFY(!page()->readingRelated());
+        QCOMPARE(page()->relatedModel->rowCount(), 41);
+        QVERIFY(exec("update target set taglh='量化' where id=1"));
+        QVERIFY(exec("update taruser set uname='改名的联系人' where uid=7"));
+        int rows = RowsReadBy([] {
+            ChangeNotices::announce(RecordKind::Goal, 1, ChangeKind::Updated);
+            QApplication::processEvents();
+        });
+        QVERIFY2(rows <= 4, qPrintable(QString::number(rows)));
+        QCOMPARE(page()->analysis->toPlainText(), QString("量化"));
+        QCOMPARE(page()->relatedModel->rowCount(), 41);
+        QCOMPARE(page()->relatedModel->item(40, 1)->text(), QString("改名的联系人"));
+        const QStringList before = relatedShown();
+        for (RecordKind other : {RecordKind::InBasket, RecordKind::AccountBook, RecordKind::PasswordEntry,
+                                 RecordKind::ContactReminder, RecordKind::ScheduleOccurrence}) {
+            rows = RowsReadBy([other] {
+                ChangeNotices::announce(other, 1, ChangeKind::Updated);
+                QApplication::processEvents();
+            });
+            QCOMPARE(rows, 0);
+        }
+        QCOMPARE(relatedShown(), before);
     }
 
     // ---- end to end

@@ -80,6 +80,9 @@ const DeliberateWalk kDeliberateWalks[] = {
     // delete moves every link of a label): its label counts are made again
     // from the links alone, once per such command of the label dialog.
     {"select noteid,placename from notelinkplace", "the in-basket's links, when its labels themselves change"},
+    // The same for the documents' labels: their counts made again from the
+    // links of the existing documents, once per such command.
+    {"select l.docid,l.placename from doclinkplace l join dydoc", "the documents' links, when their labels themselves change"},
 };
 
 // Whether a statement walks a table of records: its plan scans one whole
@@ -183,11 +186,6 @@ private Q_SLOTS:
         for (const QString& sql : run)
             if (const QString table = walkedTable(sql); !table.isEmpty()) walked << table + QStringLiteral(": ") + sql;
         walked.removeDuplicates();
-        if (RecordKind(kind) == RecordKind::Document)
-            QEXPECT_FAIL("",
-                         "the documents page reads its trees and its label counts again on any notice of a "
-                         "document or its labels; still to be answered by what changed",
-                         Continue);
         QVERIFY2(walked.isEmpty(), qPrintable(walked.join(QStringLiteral("\n"))));
         w.releaseModuleViews();
     }

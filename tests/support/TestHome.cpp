@@ -1,6 +1,7 @@
 #include "support/TestHome.h"
 
 #include "support/FakeKeyring.h"
+#include "support/GuiReadCheck.h"
 
 #include "platform/AppDir.h"
 #include "platform/PinnedLocalZone.h"
@@ -22,6 +23,8 @@ QString g_home;
 void TestHome::prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every statement the window runs is looked at before any connection opens.
+    GuiReadCheck::start();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The zone as the program's start leaves it.
     PinnedLocalZone::pin();
