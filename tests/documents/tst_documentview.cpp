@@ -122,8 +122,8 @@ QStringList treeLines(const DocNode* n, int depth = 0)
     QStringList out;
     if (!n) return out;
     out << QString(depth * 2, QLatin1Char(' ')) + n->caption() + QLatin1Char('/') + QString::number(n->image) +
-               QLatin1Char('/') + n->rec.Id + QLatin1Char('/') + n->rec.NodeType + QLatin1Char('/') +
-               n->rec.ProtectText;
+               QLatin1Char('/') + n->rec.id + QLatin1Char('/') + n->rec.nodeType + QLatin1Char('/') +
+               n->rec.protectText;
     for (const auto& c : n->children) out += treeLines(c.get(), depth + 1);
     return out;
 }
@@ -970,7 +970,7 @@ private slots:
         QStringList list;
         for (int r = 0; r < view_->listModel()->count(); ++r) {
             const DocListItem& i = view_->listModel()->item(r);
-            list << i.caption + QLatin1Char('/') + i.rec.Id + QLatin1Char('/') + QString::number(i.image) +
+            list << i.caption + QLatin1Char('/') + i.rec.id + QLatin1Char('/') + QString::number(i.image) +
                         QLatin1Char('/') + i.modifiedText;
         }
         if (sorted) list.sort();

@@ -722,7 +722,7 @@ private Q_SLOTS:
             QVERIFY(exec("insert into taruser (uid,uname,tagid) values (?,?,1)", {uid, QStringLiteral("联系人%1").arg(uid)}));
         QVERIFY(openPage());
         clickGoal(1);
-        QCOMPARE(page()->CurrentGoalId, 1);
+        QCOMPARE(page()->currentGoalId, 1);
         QTRY_VERIFY(!page()->readingRelated());
         QCOMPARE(page()->relatedModel->rowCount(), 4 * (kLinks - 2) + 3);
 
