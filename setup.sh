@@ -60,9 +60,13 @@ fi
 # The test command also builds the benchmarks and runs each once at a small
 # size (bench/run-all --quick), so a bench that no longer runs is seen; its
 # figures mean nothing there.
+# The test command (CI's) also fails on any warning in the project's own
+# code; building to run the program does not.
 bench=OFF
-[ "$what" = test ] && bench=ON
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_UNITY_BUILD=ON -DQM_BUILD_BENCH=$bench
+werror=OFF
+[ "$what" = test ] && bench=ON && werror=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_UNITY_BUILD=ON -DQM_BUILD_BENCH=$bench \
+  -DQM_WARNINGS_AS_ERRORS=$werror
 cmake --build build -j "$jobs"
 
 case "$what" in

@@ -21,7 +21,8 @@ ContactLetterBar::ContactLetterBar(QWidget* parent) : QWidget(parent)
     };
     all_ = add(QStringLiteral("全部"));
     for (char c = 'A'; c <= 'Z'; ++c) letters_ << add(QString(QLatin1Char(c)));
-    setFixedHeight(all_->sizeHint().height());
+    rowHeight_ = all_->sizeHint().height();
+    setFixedHeight(rowHeight_);
     placeButtons();
 }
 
@@ -56,14 +57,22 @@ void ContactLetterBar::placeButtons()
     // letters may get; what is left after 全部 is shared among them.
     int narrowest = 0;
     for (QToolButton* b : letters_) narrowest = qMax(narrowest, b->fontMetrics().horizontalAdvance(b->text()) + 6);
+    narrowest = qMin(narrowest, kLetterWidth);
     const int count = int(letters_.size());
-    const int shared = count > 0 ? (width() - kAllWidth) / count : kLetterWidth;
-    const int letterWidth = qBound(qMin(narrowest, kLetterWidth), shared, kLetterWidth);
-    const int h = height();
+    const int room = width() - kAllWidth;
+    // One row where the letters fit at their narrowest, else two (A to M,
+    // N to Z): never more, so a bar squeezed for a moment as its window is
+    // laid out never asks the page for more than a second row.
+    const int rows = count > 0 && room > 0 && count * narrowest > room ? 2 : 1;
+    // The bar is never narrower than two rows of the narrowest letters
+    // need, so the main window's smallest size still shows every letter.
+    const int twoRows = kAllWidth + (count + 1) / 2 * narrowest;
+    if (minimumWidth() != twoRows) setMinimumWidth(twoRows);
+    const int perRow = count > 0 ? (count + rows - 1) / rows : 1;
+    const int letterWidth = qBound(narrowest, room / qMax(1, perRow), kLetterWidth);
+    if (height() != rows * rowHeight_) setFixedHeight(rows * rowHeight_);
+    const int h = rowHeight_;
     all_->setGeometry(0, 0, kAllWidth, h);
-    int x = kAllWidth;
-    for (QToolButton* b : letters_) {
-        b->setGeometry(x, 0, letterWidth, h);
-        x += letterWidth;
-    }
+    for (int i = 0; i < count; ++i)
+        letters_[i]->setGeometry(kAllWidth + (i % perRow) * letterWidth, (i / perRow) * h, letterWidth, h);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The contacts page's letter bar: 全部 and the letters A to Z in one row.
 // The row fits the width the page gives it: the letters narrow down to what
-// their text needs before any of them is cut off at the right, and the bar
-// asks the page for no width of its own, so the group tree keeps its width.
+// their text needs, and where even that is too wide for one row they go on
+// in a second row below (A to M, N to Z), so no letter is cut off at the
+// main window's smallest size; the bar asks the page for no more width
+// than those two rows need, so the group tree keeps its width.
 #include <QList>
 #include <QWidget>
 
@@ -26,6 +28,7 @@ protected:
 
 private:
     void placeButtons();
+    int rowHeight_ = 0;
     QToolButton* all_ = nullptr;
     QList<QToolButton*> letters_;
 };

@@ -40,7 +40,9 @@ int ContactListReader::iconForSex(const QString& sex)
     return ContactIconOther;
 }
 
-namespace {
+// Named, not anonymous: ContactListFill::State, a class
+// the header declares, holds these types.
+namespace ContactListDetail {
 
 // Makes the list rows of one statement: the positions of the record's
 // columns and of the list's columns are looked up once, for every row.
@@ -122,7 +124,8 @@ private:
     std::vector<Cell> cells_;
 };
 
-} // namespace
+} // namespace ContactListDetail
+using namespace ContactListDetail;
 
 ContactListRow ContactListReader::makeRow(ContactCellRuleSet set, const ContactRowReader& row, const QStringList& columns)
 {

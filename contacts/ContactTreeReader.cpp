@@ -38,7 +38,9 @@ int ContactTreeReader::iconForSex(const QString& sex)
     return ContactIconOther;
 }
 
-namespace {
+// Named, not anonymous: ContactTreeLoad::State, a class
+// the header declares, holds these types.
+namespace ContactTreeDetail {
 
 // The positions of the tree's columns in a row, found once per statement.
 struct ContactTreeColumns {
@@ -87,7 +89,8 @@ void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& 
     n.icon = n.isGroup ? ContactIconGroup : ContactTreeReader::iconForSex(rec.sex);
 }
 
-} // namespace
+} // namespace ContactTreeDetail
+using namespace ContactTreeDetail;
 
 ContactTreeNode ContactTreeReader::makeNode(const ContactRowReader& row)
 {
@@ -105,7 +108,7 @@ void ContactTreeReader::sortGroupsFirst(ContactTreeNode& node)
     for (auto& c : node.children) sortGroupsFirst(*c);
 }
 
-namespace {
+namespace ContactTreeDetail {
 
 // A group that takes members while the tree is read: whether a contact is
 // among them, and whether a group came after one (only then do its members
@@ -132,7 +135,8 @@ void putGroupsFirst(ContactTreeNode& node)
     node.renumberChildren();
 }
 
-} // namespace
+} // namespace ContactTreeDetail
+using namespace ContactTreeDetail;
 
 // The state of one read of the tree, kept between its slices.
 struct ContactTreeLoad::State {

@@ -82,7 +82,16 @@ const QVector<HotKeyEntry>& HotKeyTable::entries()
 
 QStringList HotKeyTable::groups()
 {
-    return {QStringLiteral("全局"), QStringLiteral("模块间切换"), QStringLiteral("日程表"), QStringLiteral("任务")};
+    QStringList out;
+    for (const HotKeyEntry& e : entries())
+        if (!out.contains(e.group)) out << e.group;
+    return out;
+}
+
+QString HotKeyTable::shownText(const QString& text)
+{
+    const QKeySequence key = parse(text);
+    return key.isEmpty() ? text.trimmed() : key.toString(QKeySequence::PortableText);
 }
 
 bool HotKeyTable::offered(const HotKeyEntry& entry)

@@ -46,7 +46,11 @@ struct HotKeyEntry {
     QString name;       // the caption: the command's menu item (the global keys: their own names)
     QString key;        // [HotKey] key
     QString defaultText;
-    QString group;      // 全局, 模块间切换, 日程表, 任务
+    // The group 选项 › 快捷键 lists the row under. 全局 (the first row's) is
+    // the program-wide group: its keys act in every window of the program;
+    // 模块间切换 holds the views' keys; a page's own keys have the page's
+    // caption as their group. A new group is listed where its first row is.
+    QString group;
     // The module the command belongs to: a view, a tool, or neither (the
     // main window's own commands, always offered). A ShowView row's view
     // is the view it shows.
@@ -62,7 +66,8 @@ class HotKeyTable {
 public:
     // The rows in their fixed order.
     static const QVector<HotKeyEntry>& entries();
-    // The groups in the order the settings dialog shows them.
+    // The groups in the order the settings dialog shows them: the order
+    // of their first rows in the table.
     static QStringList groups();
     // Whether the program has the command: its module is built (the one
     // availability test, ModuleRegistry). The settings dialog lists only
@@ -84,6 +89,9 @@ public:
 
     // A key text as the settings store it ("Ctrl+Shift+N", "f9", "Alt+F9").
     static QKeySequence parse(const QString& text);
+    // A stored key text in the one form every list shows ("f9" as "F9",
+    // "ctrl+shift+n" as "Ctrl+Shift+N"); a text that names no key as it is.
+    static QString shownText(const QString& text);
     // The modifiers and the key a text names; false when the text is shorter
     // than two characters or names no key.
     static bool parseGlobal(const QString& text, Qt::KeyboardModifiers& modifiers, Qt::Key& key);

@@ -25,6 +25,7 @@ enum class ViewCommand {
     GoToday,      // 到今天
     PrintPreview, // 打印预览
     Print,        // 打印 (without preview)
+    Count         // the number of commands, none itself
 };
 
 class ModuleView : public QWidget {

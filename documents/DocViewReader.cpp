@@ -19,7 +19,9 @@ QVector<DocViewRow> DocViewReader::rows(const QString& sql, const QVariantList& 
     return out;
 }
 
-namespace {
+// Named, not anonymous: DocViewReader::TreesRead::State, a class
+// the header declares, holds these types.
+namespace DocViewReaderDetail {
 
 // The columns of a row, looked up once per statement.
 struct DocViewColumns {
@@ -50,7 +52,8 @@ void readDocViewRow(const SqlCursor& c, const DocViewColumns& at, bool decipherT
     r.docMode = int(c.integerOr(at.mode, 0));
 }
 
-} // namespace
+} // namespace DocViewReaderDetail
+using namespace DocViewReaderDetail;
 
 void DocViewReader::read(const QString& sql, const QVariantList& params, const std::function<void(DocViewRow&)>& row,
                          bool decipherTitles) const

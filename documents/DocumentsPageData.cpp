@@ -37,7 +37,9 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
-namespace {
+// Named, not anonymous: DocumentsPage::TreesBuild, a class
+// the header declares, holds these types.
+namespace DocumentsPageDetail {
 
 QString diaryMonthCaption(int month) { return ChineseMonthName(month); }
 
@@ -217,7 +219,8 @@ private:
     int monthKey_ = -1;
 };
 
-} // namespace
+} // namespace DocumentsPageDetail
+using namespace DocumentsPageDetail;
 
 // Both trees read and built over turns of the event loop: the rows read,
 // then the references and the diary built a step of rows at a time, then

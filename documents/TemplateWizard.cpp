@@ -2,6 +2,7 @@
 
 #include "documents/Documents.h"
 #include "documents/TemplateThumbDelegate.h"
+#include "platform/ChosenRow.h"
 #include "platform/MsgBox.h"
 
 #include <QAction>
@@ -67,8 +68,10 @@ TemplateWizard::TemplateWizard(QWidget* parent) : QDialog(parent)
         templateList->setUpdatesEnabled(true);
     });
     connect(templateList, &QListView::clicked, this, &TemplateWizard::chooseItem);
-    // A selection made with the keys chooses too; a current item without a
-    // selection (as focus gives one) does not.
+    // A selection made with the keys chooses too; the current item focus
+    // gives is chosen with it, so the template that looks chosen is the one
+    // 使用选中模板 uses.
+    ChooseCurrentRow(templateList);
     connect(templateList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = templateList->selectionModel()->selectedIndexes();
         chooseItem(rows.isEmpty() ? QModelIndex() : rows.first());

@@ -17,7 +17,9 @@
 #include <QHash>
 #include <algorithm>
 
-namespace {
+// Named, not anonymous: CsvImport::State and CsvImport::MappedRow,
+// classes the header declares, hold these types.
+namespace CsvImportDetail {
 
 enum class ImportColumnType { Integer, Real, Text };
 
@@ -97,7 +99,8 @@ struct ImportStatement {
     QString sql;
 };
 
-} // namespace
+} // namespace CsvImportDetail
+using namespace CsvImportDetail;
 
 // What the import keeps from its start to its commit.
 struct CsvImport::State {

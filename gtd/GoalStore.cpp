@@ -17,7 +17,9 @@
 #include <limits>
 #include <vector>
 
-namespace {
+// Named, not anonymous: GoalStore::TreeRead::State, a class
+// the header declares, holds these types.
+namespace GoalStoreDetail {
 
 // A stored moment; the zero date of older data counts as none.
 QDateTime goalMoment(const SqlQuery& q, const QString& column)
@@ -102,7 +104,8 @@ private:
     SqlRepeatedText states_, kinds_, levels_;
 };
 
-} // namespace
+} // namespace GoalStoreDetail
+using namespace GoalStoreDetail;
 
 GoalStore::GoalStore(Database& db) : db_(db) {}
 
@@ -132,7 +135,7 @@ const QStringList& GoalStore::sortTexts()
     return s;
 }
 
-namespace {
+namespace GoalStoreDetail {
 
 // A depth or position: NULL (first) or an integer.
 struct GoalTreeKey {
@@ -154,7 +157,8 @@ struct GoalTreePlace {
     }
 };
 
-} // namespace
+} // namespace GoalStoreDetail
+using namespace GoalStoreDetail;
 
 // The rows are read as stored and put in tree order once read: sorting a
 // few integers per goal costs far less than the database's sorting of

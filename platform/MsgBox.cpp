@@ -40,7 +40,7 @@ QWidget* boxOwner(QWidget* parent, bool onTop) { return onTop ? nullptr : parent
 void placeOver(QWidget* box, QWidget* parent)
 {
     if (!parent || box->parentWidget()) return;
-    box->adjustSize();
+    if (!box->testAttribute(Qt::WA_Resized)) box->adjustSize(); // a box that sized itself keeps its size
     const QRect over = parent->window()->frameGeometry();
     QRect r(QPoint(0, 0), box->sizeHint().expandedTo(box->size()));
     r.moveCenter(over.center());

@@ -65,7 +65,9 @@ ResultBox::ResultBox(QWidget* parent, const QString& summary, const QStringList&
     int height = sizeHint().height();
     if (!lines.isEmpty()) height += result_->listHeightFor(kResultRowsShown) - result_->listView()->sizeHint().height();
     resize(width, std::clamp(height, 0, free.height() - 40));
-    ResultList::keepOnScreen(this);
+    // Not moved here: the box opens over the window that asked (a dialog
+    // is centred on its parent only while nothing moved it), then is kept
+    // on the screen as it shows.
 }
 
 void ResultBox::showEvent(QShowEvent* event)

@@ -19,7 +19,7 @@ thread_local int t_bounds = 0;
 // When each statement running on this thread started (its first step).
 thread_local QHash<sqlite3_stmt*, qint64>* t_started = nullptr;
 
-qint64 nowNs()
+qint64 statementClockNs()
 {
     static QElapsedTimer clock = [] {
         QElapsedTimer c;
@@ -45,7 +45,7 @@ int onTrace(unsigned event, void* context, void* p, void*)
         const char* sql = sqlite3_sql(statement);
         if (!sql || (sql[0] == '-' && sql[1] == '-')) return 0;
         if (!t_started) t_started = new QHash<sqlite3_stmt*, qint64>;
-        t_started->insert(statement, nowNs());
+        t_started->insert(statement, statementClockNs());
         ++t_insideWatcher;
         for (StatementWatch::Watcher* w : watchers()) w->started(connection, statement);
         --t_insideWatcher;
@@ -54,7 +54,7 @@ int onTrace(unsigned event, void* context, void* p, void*)
         if (!t_started) return 0;
         const auto it = t_started->find(statement);
         if (it == t_started->end()) return 0;
-        const qint64 ran = nowNs() - it.value();
+        const qint64 ran = statementClockNs() - it.value();
         t_started->erase(it);
         ++t_insideWatcher;
         for (StatementWatch::Watcher* w : watchers()) w->ended(connection, statement, ran);

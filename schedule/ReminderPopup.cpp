@@ -3,6 +3,7 @@
 #include "core/ChangeNotices.h"
 #include "core/DataModule.h"
 #include "platform/AppDir.h"
+#include "platform/ChosenRow.h"
 #include "platform/IniFile.h"
 #include "platform/VclColor.h"
 #include "platform/WindowPlacement.h"
@@ -60,6 +61,7 @@ ReminderPopup::ReminderPopup(QWidget* parent) : QWidget(parent, Qt::Window)
     entryList->setItemsExpandable(false);
     entryList->setSelectionBehavior(QAbstractItemView::SelectRows);
     entryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ChooseCurrentRow(entryList);
     entryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     entryList->setIconSize(QSize(16, 16));
     entryList->header()->setStretchLastSection(false);

@@ -11,7 +11,9 @@
 #include <limits>
 #include <optional>
 
-namespace {
+// Named, not anonymous: ScheduleLoader::OccurrenceRead::State, a class
+// the header declares, holds these types.
+namespace ScheduleLoaderDetail {
 
 QString loaderMonthDay(const QDate& d) { return d.toString(QStringLiteral("MM-dd")); }
 
@@ -289,7 +291,8 @@ bool loaderAsciiPrefix(QByteArrayView text, qsizetype n, QByteArrayView& prefix)
     return true;
 }
 
-} // namespace
+} // namespace ScheduleLoaderDetail
+using namespace ScheduleLoaderDetail;
 
 DayTreePick::DayTreePick(const QDateTime& day) : day_(day)
 {

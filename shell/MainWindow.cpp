@@ -278,15 +278,11 @@ QAction* MainWindow::buildFileMenu()
     fileMenu_->removeAction(refresh); // no menu shows it; its key works (hidden menu below)
     protect_ = fileMenu_->addAction(QStringLiteral("密码保护"), this, [this] { ProtectWithPassword(this); });
     unprotect_ = fileMenu_->addAction(QStringLiteral("取消密码保护"), this, [this] { RemovePasswordProtection(this); });
-    printPreview_ = new QAction(QStringLiteral("打印预览"), this);
+    printPreview_ = addViewCommand(nullptr, QStringLiteral("打印预览"), ViewCommand::PrintPreview);
     printPreview_->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    printPreview_->setEnabled(false);
-    connect(printPreview_, &QAction::triggered, this, [this] { runViewCommand(ViewCommand::PrintPreview); });
     // 打印: the shown view's report straight to a printer; offered where the
     // shown view prints.
-    print_ = fileMenu_->addAction(QStringLiteral("打印"), this, [this] { runViewCommand(ViewCommand::Print); });
-    print_->setObjectName(QStringLiteral("printCommand"));
-    print_->setEnabled(false);
+    addViewCommand(fileMenu_, QStringLiteral("打印"), ViewCommand::Print)->setObjectName(QStringLiteral("printCommand"));
 
     fileMenu_->addSeparator();
     QAction* quit = fileMenu_->addAction(QStringLiteral("退出"), this, &MainWindow::quitProgram);
@@ -329,16 +325,13 @@ void MainWindow::buildOperationMenu()
     newMemo->setObjectName(QStringLiteral("newMemo"));
     newMemo->setVisible(ModuleRegistry::has(ViewKind::Memo));
     operationMenu_->addSeparator();
-    QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
-    selectAll->setObjectName(QStringLiteral("selectAll"));
-    operationMenu_->addAction(QStringLiteral("反向选择"), this, [this] { runViewCommand(ViewCommand::InvertSelection); });
-    delete_ = operationMenu_->addAction(QStringLiteral("删除"), this, [this] { runViewCommand(ViewCommand::Delete); });
+    addViewCommand(operationMenu_, QStringLiteral("全选"), ViewCommand::SelectAll)->setObjectName(QStringLiteral("selectAll"));
+    addViewCommand(operationMenu_, QStringLiteral("反向选择"), ViewCommand::InvertSelection);
+    addViewCommand(operationMenu_, QStringLiteral("删除"), ViewCommand::Delete);
     operationMenu_->addAction(QStringLiteral("综合搜索"), this, [] {
         if (Account().accountOpen) GlobalSearchWindow::showShared();
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    toToday_ = operationMenu_->addAction(QStringLiteral("到今天"), this, [this] { runViewCommand(ViewCommand::GoToday); });
-    toToday_->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
-    toToday_->setEnabled(false);
+    addViewCommand(operationMenu_, QStringLiteral("到今天"), ViewCommand::GoToday)->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
 }
 
 // 视图: one item per start view, in the order of their numbers, shown while
@@ -350,6 +343,24 @@ void MainWindow::buildViewMenu()
         a->setVisible(ModuleRegistry::has(kind));
         viewActions_[kind] = a;
     }
+}
+
+QAction* MainWindow::addViewCommand(QMenu* menu, const QString& caption, ViewCommand command)
+{
+    auto* a = new QAction(caption, this);
+    a->setEnabled(false); // until a view that supports it shows
+    connect(a, &QAction::triggered, this, [this, command] { runViewCommand(command); });
+    if (menu) menu->addAction(a);
+    viewCommands_.push_back({command, a});
+    return a;
+}
+
+QList<QAction*> MainWindow::viewCommandActions(ViewCommand command) const
+{
+    QList<QAction*> out;
+    for (const auto& [c, a] : viewCommands_)
+        if (c == command) out << a;
+    return out;
 }
 
 QAction* MainWindow::addKeyedCommand(QMenu* menu, HotKeyCommand command, std::function<void()> run)
@@ -424,8 +435,7 @@ void MainWindow::buildShortcutMenu(QAction* refresh)
                          Key{"Ctrl+Alt+Up", ViewCommand::MoveUp}, Key{"Ctrl+Alt+Down", ViewCommand::MoveDown},
                          Key{"Ctrl+N", ViewCommand::NewItem}, Key{"Ins", ViewCommand::NewItem},
                          Key{"Ctrl+G", ViewCommand::NewGroup}}) {
-        QAction* a = shortcutMenu_->addAction(QString(), this, [this, c = k.cmd] { runViewCommand(c); });
-        a->setShortcut(QKeySequence(QLatin1String(k.seq)));
+        addViewCommand(shortcutMenu_, QString(), k.cmd)->setShortcut(QKeySequence(QLatin1String(k.seq)));
     }
 
     globalMenu_ = shortcutMenu_->addMenu(QStringLiteral("全局"));
@@ -893,14 +903,16 @@ ModuleView* MainWindow::visibleView() const
     return nullptr;
 }
 
-// The menu commands that act on the shown view are offered as it answers
-// supports().
+// Every command that acts on the shown view is offered as it answers
+// supports(); 删除 is not even shown where the view deletes nothing.
 void MainWindow::updateViewCommands(const ModuleView& v)
 {
-    printPreview_->setEnabled(v.supports(ViewCommand::PrintPreview));
-    print_->setEnabled(v.supports(ViewCommand::Print));
-    toToday_->setEnabled(v.supports(ViewCommand::GoToday));
-    delete_->setVisible(v.supports(ViewCommand::Delete));
+    for (const auto& [command, a] : viewCommands_) {
+        const bool supported = v.supports(command);
+        // Shown first: a hidden action stays disabled whatever it is told.
+        if (command == ViewCommand::Delete) a->setVisible(supported);
+        a->setEnabled(supported);
+    }
 }
 
 bool MainWindow::showView(ViewKind kind)

@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class GlobalHotKeys;
 class StatusTicker;
@@ -131,6 +133,9 @@ public:
     QMenu* icoPopupMenu() const { return icoPopupMenu_; }
     QMenu* trayLoginMenu() const { return trayLoginMenu_; }
     QAction* printPreviewAction() const { return printPreview_; }
+    // The menu items and keys that run a command of the shown view (made
+    // with addViewCommand): enabled while the shown view supports() it.
+    QList<QAction*> viewCommandActions(ViewCommand command) const;
     StatusTicker* ticker() const { return ticker_; }
     UpdateCheck* updateCheck() const { return updateCheck_; }
 
@@ -189,6 +194,10 @@ private:
     // A menu item whose caption and key come from the hot-key table.
     QAction* addKeyedCommand(QMenu* menu, HotKeyCommand command, std::function<void()> run);
     std::map<HotKeyCommand, QAction*> keyedCommands_;
+    // A menu item (or, in the hidden shortcut menu, a key) that runs a
+    // command of the shown view; a null menu adds it to none.
+    QAction* addViewCommand(QMenu* menu, const QString& caption, ViewCommand command);
+    std::vector<std::pair<ViewCommand, QAction*>> viewCommands_;
     std::array<QToolButton*, 8> navButtons_{};
     QScrollArea* navScroll_ = nullptr;
     QWidget* navBar_ = nullptr;
@@ -234,8 +243,6 @@ private:
     QMenu* trayLoginMenu_ = nullptr;
     QAction* loginAction_ = nullptr;
     QAction* printPreview_ = nullptr;
-    QAction* print_ = nullptr; // 打印
-    QAction* toToday_ = nullptr;
     QAction* accountBook_ = nullptr;   // 工具 › 墨舟记帐本
     QAction* safeAction_ = nullptr;    // 工具 › 密码箱
     QAction* sayingsAction_ = nullptr; // 工具 › 墨舟资讯
@@ -243,7 +250,6 @@ private:
     void updateStatusButtons(bool open);
     QToolButton* sayingsButton_ = nullptr; // status line 墨舟资讯
     QToolButton* accountBookButton_ = nullptr; // the status line's 墨舟记账本, shown while an account is open
-    QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
     QAction* trayNewContact_ = nullptr; // the tray's 新建人脉
     QAction* protect_ = nullptr;

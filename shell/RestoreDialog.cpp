@@ -7,6 +7,7 @@
 #include "core/LongWork.h"
 #include "gtd/Gtd.h"
 #include "platform/AppDir.h"
+#include "platform/ChosenRow.h"
 #include "platform/MsgBox.h"
 #include "shell/BackupCommands.h"
 
@@ -100,6 +101,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     backupList->setModel(model_);
     backupList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     backupList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ChooseCurrentRow(backupList);
     caption->setBuddy(backupList);
     auto* restore = new QPushButton(QStringLiteral("恢复"), this);
     auto* other = new QPushButton(QStringLiteral("恢复其它备份"), this);

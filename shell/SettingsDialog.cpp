@@ -783,7 +783,7 @@ void SettingsDialog::loadValues()
             QStandardItem* item = group->child(r);
             const QString name = item->text().section(kSeparator, 0, 0);
             for (const auto& hk : s.hotKeys)
-                if (hk.first == name) item->setText(name + kSeparator + hk.second);
+                if (hk.first == name) item->setText(name + kSeparator + HotKeyTable::shownText(hk.second));
         }
     }
 
@@ -857,12 +857,23 @@ SysSettings SettingsDialog::collect() const
     s.autoBackup = cbAutoBackup->isChecked();
 
     s.hotKeys.clear();
+    const QStringList stored = HotKeyTable::storedTexts();
     for (int g = 0; g < hotKeyModel_->rowCount(); ++g) {
         QStandardItem* group = hotKeyModel_->item(g);
         for (int r = 0; r < group->rowCount(); ++r) {
             const QString text = group->child(r)->text();
             const int at = text.indexOf(kSeparator);
-            s.hotKeys.append({text.left(at), at < 0 ? QString() : text.mid(at + kSeparator.size())});
+            const QString name = text.left(at);
+            QString key = at < 0 ? QString() : text.mid(at + kSeparator.size());
+            // The list shows every key in one form; a key as stored (or as
+            // its default) is kept as it was written.
+            if (const HotKeyEntry* e = HotKeyTable::find(name); e && !key.isEmpty())
+                for (const QString& kept : {stored.value(int(e - HotKeyTable::entries().data())), e->defaultText})
+                    if (HotKeyTable::parse(kept) == HotKeyTable::parse(key)) {
+                        key = kept;
+                        break;
+                    }
+            s.hotKeys.append({name, key});
         }
     }
 
@@ -1129,7 +1140,8 @@ void SettingsDialog::restoreDefaultHotKeys()
         for (int r = 0; r < group->rowCount(); ++r) {
             QStandardItem* item = group->child(r);
             const QString name = item->text().section(kSeparator, 0, 0);
-            if (const HotKeyEntry* e = HotKeyTable::find(name)) item->setText(name + kSeparator + e->defaultText);
+            if (const HotKeyEntry* e = HotKeyTable::find(name))
+                item->setText(name + kSeparator + HotKeyTable::shownText(e->defaultText));
         }
     }
 }

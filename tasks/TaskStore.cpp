@@ -24,7 +24,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
+// Named, not anonymous: TaskLoad::State, a class
+// the header declares, holds these types.
+namespace TaskStoreDetail {
 
 // The columns both the full load and the refresh read. remarck is only
 // tested for text, so the flag is computed by the database instead of
@@ -448,7 +450,8 @@ bool exec(Database& db, const QString& sql, const QVariantList& params)
     return RunSql(q, sql, params);
 }
 
-} // namespace
+} // namespace TaskStoreDetail
+using namespace TaskStoreDetail;
 
 TaskStore::TaskStore(Database& db) : db_(db) {}
 

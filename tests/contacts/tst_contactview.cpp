@@ -506,21 +506,36 @@ private Q_SLOTS:
         QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
     }
 
-    // At the main window's default size (nothing stored) the bar shows 全部
-    // and every letter whole, the count beside them; a narrow list pane
-    // narrows the letters before it cuts any.
-    void letterBarFitsTheDefaultWindow()
+    // At the main window's default size (nothing stored) and at its
+    // smallest the bar shows 全部 and every letter whole, none under the
+    // count beside them, each taking its click; a narrow list pane narrows
+    // the letters before it cuts any.
+    void letterBarFitsTheWindow_data()
     {
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("default size") << false;
+        QTest::newRow("smallest size") << true;
+    }
+    void letterBarFitsTheWindow()
+    {
+        QFETCH(bool, smallest);
         startProgram();
         main_->resize(QSize(Settings().formWidth, Settings().formHeight));
         QCOMPARE(main_->size(), QSize(900, 660)); // the size a first start has
         for (int i = 0; i < 3; ++i) addContact(QStringLiteral("Zhao%1").arg(i));
         ContactsPage* p = openPage();
         QVERIFY(p);
+        if (smallest) {
+            main_->resize(main_->minimumSizeHint().expandedTo(main_->minimumSize()));
+            QTRY_COMPARE(main_->size(), main_->minimumSizeHint().expandedTo(main_->minimumSize()));
+        }
         auto* bar = p->findChild<QWidget*>(QStringLiteral("ToolBar7"));
         QVERIFY(bar);
+        // The page laid out again for the bar's rows.
+        QTRY_COMPARE(bar->parentWidget()->height(), bar->height() + 2);
         auto* countLabel = p->findChild<QLabel*>(QStringLiteral("Panel9"));
         QVERIFY(countLabel && countLabel->isVisible());
+        const QRect countAt(countLabel->mapTo(p, QPoint(0, 0)), countLabel->size());
         QStringList captions{QStringLiteral("全部")};
         for (char c = 'A'; c <= 'Z'; ++c) captions << QString(QLatin1Char(c));
         for (const QString& caption : captions) {
@@ -529,6 +544,9 @@ private Q_SLOTS:
             const QRect at(b->mapTo(bar, QPoint(0, 0)), b->size());
             QVERIFY2(bar->rect().contains(at), qPrintable(caption + " is cut off"));
             QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(caption), qPrintable(caption + " is too narrow"));
+            QVERIFY2(!countAt.intersects(QRect(b->mapTo(p, QPoint(0, 0)), b->size())),
+                     qPrintable(caption + " lies under the count"));
+            QVERIFY2(p->childAt(b->mapTo(p, b->rect().center())) == b, qPrintable(caption + " takes no click"));
         }
         // Z, the last, works where it shows.
         QToolButton* z = p->letterButton(QStringLiteral("Z"));

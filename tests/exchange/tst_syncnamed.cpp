@@ -25,10 +25,12 @@
 #include "platform/ResultList.h"
 #include "platform/SqlCursor.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -103,6 +105,30 @@ bool onScreen(QWidget* window, QWidget* part, QString* why)
     return why->isEmpty();
 }
 
+// Whether the box opened over the window that asked for it (its middle
+// inside that window: the vCard import's dialog while it shows, else the
+// main window the sync ran from), not in a corner of the screen.
+bool overItsWindow(QWidget* box, QString* why)
+{
+    QWidget* asker = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (qobject_cast<VcardImportDialog*>(w) || (!asker && qobject_cast<QMainWindow*>(w))))
+            asker = w;
+    if (!asker) *why = QStringLiteral("no window that asked shows");
+    else if (!asker->frameGeometry().contains(box->frameGeometry().center()))
+        *why = QStringLiteral("box %1 not over its window %2")
+                   .arg(QDebug::toString(box->frameGeometry()), QDebug::toString(asker->frameGeometry()));
+    return why->isEmpty();
+}
+
+// The main window in the screen's lower right, away from the top-left
+// corner, where a box put in the corner would still lie over it.
+void awayFromTheCorner(QWidget* main)
+{
+    const QRect free = main->screen()->availableGeometry();
+    main->move(free.right() - main->frameGeometry().width() - 40, free.bottom() - main->frameGeometry().height() - 40);
+}
+
 } // namespace
 
 class TestSyncNamed : public QObject, protected SyncMainWindow {
@@ -113,7 +139,7 @@ class TestSyncNamed : public QObject, protected SyncMainWindow {
     struct Shown {
         QString summary;
         QStringList lines;
-        QString placement; // empty when the box and its button lie on the screen
+        QString placement; // empty when the box and its button lie on the screen, over the window that asked
         int scrollRange = 0;
     };
     static std::unique_ptr<WhenShown<ResultBox>> watchResult(Shown& shown)
@@ -123,7 +149,7 @@ class TestSyncNamed : public QObject, protected SyncMainWindow {
             shown.summary = box->result()->summaryLabel()->text();
             shown.lines = box->result()->lines();
             if (!exposed) shown.placement = QStringLiteral("the box was never shown");
-            else onScreen(box, box->okButton(), &shown.placement);
+            else if (onScreen(box, box->okButton(), &shown.placement)) overItsWindow(box, &shown.placement);
             shown.scrollRange = box->result()->listView()->verticalScrollBar()->maximum();
             QTest::mouseClick(box->okButton(), Qt::LeftButton);
         });
@@ -160,6 +186,7 @@ private Q_SLOTS:
             QVERIFY(VdirClients::write(path, before.value(path)));
         }
         // The box itself, as the user sees it.
+        awayFromTheCorner(main_.get());
         boxes_.reset();
         Shown shown;
         {
@@ -234,6 +261,7 @@ private Q_SLOTS:
         QVERIFY(Db().exec(QStringLiteral("delete from userinfo where nodetype=2")));
         const QString path = AppDir() + QStringLiteral("cards.vcf");
         QVERIFY(VdirClients::write(path, bytes));
+        awayFromTheCorner(main_.get());
         boxes_.reset();
         Shown shown;
         {

@@ -46,6 +46,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <optional>
 
 using namespace GtdRows;
 
@@ -639,20 +640,21 @@ private Q_SLOTS:
         MainWindow main;
         QVERIFY(Account().accountOpen);
         CollectorWindow* w = open();
-        const QList<QPair<QString, ViewKind>> views{
-            {"墨舟今日", ViewKind::Today}, {"工作篮", ViewKind::InBasket},   {"日程表", ViewKind::Schedule},
-            {"任务", ViewKind::Task},      {"人脉", ViewKind::Contact},   {"日记资料", ViewKind::Document},
-            {"备忘录", ViewKind::Memo}};
-        for (const auto& v : views) {
-            QAction* a = menuEntry(w->viewMenu, v.first);
-            QVERIFY2(a, qPrintable(v.first));
-            QCOMPARE(a->isVisible(), ModuleRegistry::has(v.second));
+        // Every item of the menu names a view of the registry by its
+        // caption, is offered while that view's module is built and shows
+        // that view in the main window.
+        QVERIFY(!w->viewMenu->actions().isEmpty());
+        for (QAction* a : w->viewMenu->actions()) {
+            std::optional<ViewKind> kind;
+            for (int k = 0; k < int(ViewKind::Count); ++k)
+                if (ModuleRegistry::caption(ViewKind(k)) == a->text()) kind = ViewKind(k);
+            QVERIFY2(kind, qPrintable(a->text()));
+            QCOMPARE(a->isVisible(), ModuleRegistry::has(*kind));
+            if (!a->isVisible()) continue;
+            a->trigger();
+            QVERIFY(main.isVisible());
+            QVERIFY2(main.visibleView() && main.visibleView() == main.view(*kind), qPrintable(a->text()));
         }
-        QAction* tasks = menuEntry(w->viewMenu, "任务");
-        QVERIFY(tasks->isVisible());
-        tasks->trigger();
-        QVERIFY(main.isVisible());
-        QVERIFY(main.visibleView() && main.visibleView() == main.view(ViewKind::Task));
     }
 
     void lockedMainWindowAsksAndNeverSwitches()

@@ -31,7 +31,7 @@ struct MemoProgram {
         account = std::make_unique<TestAccount>(name);
         main->resize(1200, 800);
         main->show();
-        QTest::qWaitForWindowExposed(main.get());
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     }
     ~MemoProgram()
     {

@@ -459,7 +459,7 @@ private Q_SLOTS:
         const QString pdf = TestHome::path() + "memos.pdf";
         QVERIFY(v->memoReport(false).savePdf(pdf));
         const QString text = PdfPages::text(pdf);
-        for (const QString& s : {"主题", "创建日期", "喝水提醒", "运动", "周报"}) QVERIFY2(text.contains(s), qPrintable(s));
+        for (const QString s : {"主题", "创建日期", "喝水提醒", "运动", "周报"}) QVERIFY2(text.contains(s), qPrintable(s));
     }
 
     // A press on the date shows the year's twelve months; an item shows the

@@ -88,7 +88,7 @@ public:
         InstallModules();
         main->resize(1100, 760);
         main->show();
-        QTest::qWaitForWindowExposed(main.get());
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     }
     ~Program()
     {

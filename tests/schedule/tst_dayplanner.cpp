@@ -41,7 +41,7 @@ struct DayGrid {
         planner.setDate(kNow.date());
         planner.resize(width, 22 + 30 + rows * 22);
         planner.show();
-        QTest::qWaitForWindowExposed(&planner);
+        QVERIFY(QTest::qWaitForWindowExposed(&planner));
     }
     QImage grab() { return planner.viewport()->grab().toImage(); }
     QRect rectOf(PlannerItem* item, int col, int row)

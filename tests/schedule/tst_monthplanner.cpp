@@ -28,7 +28,7 @@ struct MonthGrid {
         planner.setSource(&source);
         planner.resize(700, 22 + 600);
         planner.show();
-        QTest::qWaitForWindowExposed(&planner);
+        QVERIFY(QTest::qWaitForWindowExposed(&planner));
     }
     PlannerItem* allDay(const QString& caption, PlanTime start, PlanTime end)
     {

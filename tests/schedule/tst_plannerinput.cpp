@@ -59,7 +59,7 @@ struct DayWindow {
         planner.setDate(kNow.date());
         planner.resize(mode == vmOneDay ? 400 : 900, 22 + 30 + 20 * 22);
         planner.show();
-        QTest::qWaitForWindowExposed(&planner);
+        QVERIFY(QTest::qWaitForWindowExposed(&planner));
         QApplication::setActiveWindow(&planner);
         planner.setFocus();
         planner.setTopRow(16);

@@ -378,7 +378,11 @@ private Q_SLOTS:
         QCOMPARE(ReminderPopupWindow(false), w);
 
         w->showReminders();
-        QVERIFY(!button(w, "清除")->isEnabled());
+        // 清除 acts exactly where a row looks chosen: the current row, if
+        // any, is the chosen one.
+        const QModelIndex current = w->entryList->currentIndex();
+        QCOMPARE(button(w, "清除")->isEnabled(), current.isValid());
+        QVERIFY(!current.isValid() || w->entryList->selectionModel()->isSelected(current));
         w->selectRow(0); // "b"
         QVERIFY(TestWidgets::clickButton(w, "清除"));
         QCOMPARE(w->model()->rowCount(), 2);
@@ -430,6 +434,25 @@ private Q_SLOTS:
         w->openSelectedEntry();
         QCOMPARE(opened, (QStringList{"task 7", "inbasket 8"}));
         QCOMPARE(w->model()->rowCount(), 3); // opened entries stay
+    }
+
+    // A list of one reminder, shown: the row the list marks as it takes the
+    // focus is the chosen one, so 打开项目 and 清除 act on it at once.
+    void oneRowActsAtOnce()
+    {
+        QStringList opened;
+        SetReminderOpener(ItemRecordTask, [&](const QString& id) { opened << id; });
+        ReminderPopup* w = ReminderPopupWindow();
+        w->addReminder(entry(ItemRecordTask, "7"), true);
+        w->showReminders();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(w->entryList->hasFocus());
+        QPushButton* open = button(w, "打开项目");
+        QVERIFY(open->isEnabled());
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(opened, QStringList{"7"});
+        QTest::mouseClick(button(w, "清除"), Qt::LeftButton);
+        QCOMPARE(w->model()->rowCount(), 0);
     }
 
     // The sound: a path that names no file is looked up by name in

@@ -319,7 +319,7 @@ private Q_SLOTS:
         QTest::mouseClick(v->toolbar()->widgetForAction(week), Qt::LeftButton);
         QCOMPARE(v->currentView(), SchedulePage::View::Week);
         QCOMPARE(before.isNull(), reloaded);
-        for (const QString& title : {"例会", "晨会", "复盘", "后加", "别处"})
+        for (const QString title : {"例会", "晨会", "复盘", "后加", "别处"})
             QCOMPARE(itemsNamed(v, title).size(), shown.contains(title) ? 1 : 0);
         // The day and month planners chosen next show the same rows.
         QTest::mouseClick(v->toolbar()->widgetForAction(v->toolbar()->findChild<QAction*>("dayview")), Qt::LeftButton);

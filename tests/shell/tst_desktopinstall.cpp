@@ -49,8 +49,8 @@ QMap<QString, QString> desktopEntry(const QString& path)
     return keys;
 }
 
-// The arguments of an Exec value: double-quoted arguments with \" \` \$ \\
-// escaped inside, separated by blanks.
+// The arguments of an Exec value: double-quoted arguments with \", \`, \$
+// and \\ escaped inside, separated by blanks.
 QStringList execArguments(const QString& exec)
 {
     QStringList out;

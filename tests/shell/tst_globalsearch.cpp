@@ -535,9 +535,8 @@ private Q_SLOTS:
 
     void offersTheKindsOfBuiltModules()
     {
-        for (ViewKind k : {ViewKind::Today, ViewKind::InBasket, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
-                           ViewKind::Memo, ViewKind::Sayings, ViewKind::Goal})
-            ModuleRegistry::setFactory(k, nullptr);
+        for (ViewKind k : ModuleRegistry::views())
+            if (k != ViewKind::Task) ModuleRegistry::setFactory(k, nullptr);
         addTask("鲸 one", {}, {}, {}, 0, "鲸");
         {
             GlobalSearchWindow w;

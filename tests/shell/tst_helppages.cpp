@@ -81,8 +81,7 @@ private Q_SLOTS:
     void everyHelpItemOpensItsOwnPage()
     {
         QStringList topics;
-        for (ViewKind kind : {ViewKind::Today, ViewKind::InBasket, ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
-                              ViewKind::Contact, ViewKind::Document}) {
+        for (ViewKind kind : ModuleRegistry::views()) {
             QVERIFY(main_->showView(kind));
             for (QMenu* menu : helpMenusOf(main_->view(kind))) {
                 for (QAction* a : menu->actions()) {

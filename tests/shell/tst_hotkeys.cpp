@@ -115,8 +115,11 @@ private Q_SLOTS:
         const QString text = HotKeyTable::storedText(e);
         QVERIFY(!text.isEmpty());
         {
+            // Listed in the one form every key has there ("f9" as "F9").
+            const QString shown = HotKeyTable::shownText(text);
+            QCOMPARE(shown, HotKeyTable::parse(text).toString(QKeySequence::PortableText));
             SettingsDialog dlg;
-            QVERIFY2(dlg.hotKeyNodeTexts().contains(e.name + QStringLiteral("：") + text), qPrintable(text));
+            QVERIFY2(dlg.hotKeyNodeTexts().contains(e.name + QStringLiteral("：") + shown), qPrintable(text));
         }
         QAction* command = w.keyedAction(e);
         QVERIFY2(command, "no menu or tray item runs it");

@@ -50,22 +50,16 @@ class TestInstall : public QObject {
         QTest::addColumn<HookCheck>("isSet");
         auto row = [](const QString& name, HookCheck check) { QTest::newRow(qPrintable(name)) << check; };
 
-        // Every view has its factory, every tool its runner.
-        const QStringList views{"Today", "Inbox", "Goal", "Schedule", "Task", "Contact", "Document", "Memo", "Info"};
-        QCOMPARE(views.size(), int(ViewKind::Count));
+        // Every view has its factory, every tool its runner, every kind of
+        // search hit its opener: each kind the program declares, a row named
+        // by the view's caption or the kind's number.
         for (int k = 0; k < int(ViewKind::Count); ++k)
-            row("view " + views[k], [k] { return ModuleRegistry::has(ViewKind(k)); });
-        const QStringList tools{"stopwatch", "collector", "article editor"};
-        QCOMPARE(tools.size(), int(ModuleTool::Count));
+            row(QStringLiteral("view %1 %2").arg(k).arg(ModuleRegistry::caption(ViewKind(k))),
+                [k] { return ModuleRegistry::has(ViewKind(k)); });
         for (int t = 0; t < int(ModuleTool::Count); ++t)
-            row("tool " + tools[t], [t] { return ModuleRegistry::hasTool(ModuleTool(t)); });
-
-        // Every kind of search hit opens.
-        const QStringList targets{"Task", "ScheduleOccurrence", "ScheduleItem", "Contact", "Inbox",
-                                  "Memo", "Goal", "Saying", "Recommended", "Document"};
-        QCOMPARE(targets.size(), int(SearchTarget::Count));
+            row(QStringLiteral("tool %1").arg(t), [t] { return ModuleRegistry::hasTool(ModuleTool(t)); });
         for (int t = 0; t < int(SearchTarget::Count); ++t)
-            row("search " + targets[t], [t] { return bool(GlobalSearch::opener(SearchTarget(t))); });
+            row(QStringLiteral("search %1").arg(t), [t] { return bool(GlobalSearch::opener(SearchTarget(t))); });
         row("quote line opener", [] { return bool(Gtd::QuoteOpener()); });
 
         // Reminder pop-up: 打开项目 of kinds 1 task, 2 schedule, 3 contact,

@@ -129,8 +129,7 @@ private Q_SLOTS:
         w.resize(1000, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        for (ViewKind kind : {ViewKind::Today, ViewKind::InBasket, ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
-                              ViewKind::Contact}) {
+        for (ViewKind kind : ModuleRegistry::views()) {
             QVERIFY(w.showView(kind));
             QCoreApplication::processEvents();
         }

@@ -690,12 +690,19 @@ private Q_SLOTS:
         QVERIFY(main_->showView(k));
         ModuleView* v = main_->visibleView();
         QVERIFY(v && v == main_->view(k));
-        QMenu* op = barMenu(QStringLiteral("操作"));
-        QMenu* file = barMenu(QStringLiteral("文件"));
-        QCOMPARE(main_->printPreviewAction()->isEnabled(), v->supports(ViewCommand::PrintPreview));
-        QCOMPARE(menuItem(file, QStringLiteral("打印"))->isEnabled(), v->supports(ViewCommand::Print));
-        QCOMPARE(menuItem(op, QStringLiteral("到今天"))->isEnabled(), v->supports(ViewCommand::GoToday));
-        QCOMPARE(menuItem(op, QStringLiteral("删除"))->isVisible(), v->supports(ViewCommand::Delete));
+        // Every command of the table has its menu item or key, each enabled
+        // exactly where the shown view supports it (删除 not even shown).
+        for (int c = 0; c < int(ViewCommand::Count); ++c) {
+            const ViewCommand command = ViewCommand(c);
+            const QList<QAction*> actions = main_->viewCommandActions(command);
+            QVERIFY2(!actions.isEmpty(), qPrintable(QStringLiteral("command %1 has no item or key").arg(c)));
+            for (QAction* a : actions) {
+                const QString what = QStringLiteral("command %1 (%2 %3)").arg(c).arg(a->text(), a->shortcut().toString());
+                QVERIFY2(a->isEnabled() == v->supports(command), qPrintable(what));
+                if (command == ViewCommand::Delete) QVERIFY2(a->isVisible() == v->supports(command), qPrintable(what));
+            }
+        }
+        QCOMPARE(menuItem(barMenu(QStringLiteral("文件")), QStringLiteral("打印"))->isEnabled(), v->supports(ViewCommand::Print));
         if (!added) return;
         reach(keyPath(QKeySequence("Ctrl+P")));
         reach(keyPath(QKeySequence("Ctrl+T")));

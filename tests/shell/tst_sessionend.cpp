@@ -259,7 +259,7 @@ private Q_SLOTS:
             TestWidgets::typeText(d->titleEdit, QStringLiteral("网上银行"));
             TestWidgets::typeText(d->passwordEdit, QStringLiteral("secret-1"));
             terminate();
-            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+            QVERIFY(QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000));
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
@@ -315,7 +315,7 @@ private Q_SLOTS:
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
             TestWidgets::typeText(d->titleEdit, QStringLiteral("邮箱"));
             terminate();
-            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+            QVERIFY(QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000));
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
@@ -353,7 +353,7 @@ private Q_SLOTS:
             if (shown) QTest::mouseClick(d->showPasswordButton, Qt::LeftButton);
             QCOMPARE(d->passwordEdit->echoMode() == QLineEdit::Normal, shown);
             terminate();
-            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+            QVERIFY(QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000));
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
@@ -397,7 +397,7 @@ private Q_SLOTS:
             TestWidgets::typeText(d->passwordEdit, QStringLiteral("pw-mail-3"));
             QTest::mouseClick(d->showPasswordButton, Qt::LeftButton);
             terminate();
-            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+            QVERIFY(QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000));
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
@@ -464,7 +464,7 @@ private Q_SLOTS:
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
             TestWidgets::typeText(d->titleEdit, QStringLiteral("论坛"));
             terminate();
-            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+            QVERIFY(QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000));
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));
@@ -476,7 +476,7 @@ private Q_SLOTS:
             QTRY_COMPARE(d->titleEdit->text(), QStringLiteral("论坛"));
             keptWhileShown = accountCount(QStringLiteral("select count(*) from unsaveddraft"));
             terminate();
-            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+            QVERIFY(QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000));
         });
         start(true);
         QTRY_VERIFY_WITH_TIMEOUT(reopened.fired(), 10000);
@@ -503,7 +503,7 @@ private Q_SLOTS:
         WhenShown<SafeEntryEditor> typing([&](SafeEntryEditor* d) {
             TestWidgets::typeText(d->titleEdit, QStringLiteral("论坛"));
             terminate();
-            QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000);
+            QVERIFY(QTest::qWaitFor([] { return SharedServices::quitRequested(); }, 10000));
         });
         QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
                                            QStringLiteral("新建")));

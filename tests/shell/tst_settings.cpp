@@ -178,9 +178,8 @@ private Q_SLOTS:
     // what is stored for it stays as it is.
     void onlyBuiltModulesAreOffered()
     {
-        for (ViewKind k : {ViewKind::Today, ViewKind::InBasket, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
-                           ViewKind::Memo, ViewKind::Sayings, ViewKind::Goal})
-            ModuleRegistry::setFactory(k, nullptr);
+        for (ViewKind k : ModuleRegistry::views())
+            if (k != ViewKind::Task) ModuleRegistry::setFactory(k, nullptr);
         ModuleRegistry::setTool(ModuleTool::Stopwatch, nullptr);
         ModuleRegistry::setTool(ModuleTool::Collector, nullptr);
         ModuleRegistry::setTool(ModuleTool::ArticleEditor, nullptr);
@@ -219,7 +218,7 @@ private Q_SLOTS:
         SettingsDialog dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("日程表")));
         QCOMPARE(dlg.currentPageName(), QStringLiteral("日程表"));
-        QCOMPARE(dlg.cbStartView->count(), 8);
+        QCOMPARE(dlg.cbStartView->count(), ModuleRegistry::startViews().size());
         QCOMPARE(dlg.cbStartView->currentText(), QStringLiteral("任务"));
         QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("新建日程：Ctrl+Alt+R")));
         QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("计时器：Alt+F9")));

@@ -173,18 +173,14 @@ public:
                                                  {int(ViewKind::Goal), "toolbar03"},   {int(ViewKind::Schedule), "toolbar04"},
                                                  {int(ViewKind::Task), "toolbar05"},   {int(ViewKind::Contact), "toolbar06"},
                                                  {int(ViewKind::Document), "toolbar07"}, {int(ViewKind::Memo), "toolbar08"}};
-        static const QHash<int, QString> viewItems{{int(ViewKind::Today), "墨舟今日"}, {int(ViewKind::InBasket), "工作篮"},
-                                                   {int(ViewKind::Goal), "目标"},      {int(ViewKind::Schedule), "日程表"},
-                                                   {int(ViewKind::Task), "任务"},      {int(ViewKind::Contact), "人脉"},
-                                                   {int(ViewKind::Document), "日记资料"}, {int(ViewKind::Memo), "备忘录"}};
         QToolButton* b = buttons.contains(int(kind)) ? main->findNavButton(buttons[int(kind)]) : nullptr;
         if (b && !b->isHidden()) {
             b->click();
             settle();
-        } else if (kind == ViewKind::Sayings) {
-            run(QStringLiteral("工具"), QStringLiteral("墨舟资讯"));
         } else {
-            run(QStringLiteral("视图"), viewItems[int(kind)]);
+            // A start view has its 视图 item, any other page its 工具 item.
+            run(ModuleRegistry::startNumberOf(kind) < 0 ? QStringLiteral("工具") : QStringLiteral("视图"),
+                ModuleRegistry::caption(kind));
         }
         ModuleView* v = main->visibleView();
         return v && v == main->view(kind) ? v : nullptr;
@@ -220,8 +216,6 @@ public:
     }
 };
 
-const ViewKind kPages[] = {ViewKind::Today, ViewKind::InBasket,    ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
-                           ViewKind::Contact, ViewKind::Document, ViewKind::Memo, ViewKind::Sayings};
 
 // The value as the data file holds it, with the home put back.
 QByteArray withHome(QByteArray bytes) { return bytes.replace(kHomeMark, QFile::encodeName(TestHome::path())); }
@@ -289,7 +283,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 8; ++i)
             if (QToolButton* b = program_->main->findNavButton(QStringLiteral("toolbar0%1").arg(i)); b && b->isChecked())
                 startButton_ = b->text();
-        for (ViewKind k : kPages) {
+        for (ViewKind k : ModuleRegistry::views()) {
             ModuleView* v = program_->showPage(k);
             QVERIFY2(v, qPrintable(QString::number(int(k))));
             pages_[k] = v;
@@ -434,7 +428,7 @@ private Q_SLOTS:
             settle();
             navigationChanged(main);
             QVERIFY(p.confirmSettings(&StoredConfigWriter::settingsChanged));
-            for (ViewKind k : kPages) {
+            for (ViewKind k : ModuleRegistry::views()) {
                 ModuleView* v = p.showPage(k);
                 QVERIFY2(v, qPrintable(QString::number(int(k))));
                 if (k == ViewKind::Contact) contactColumnsChosen(v);

@@ -43,7 +43,7 @@ private Q_SLOTS:
             const QPointer<QWidget> window = e->editorWindow();
             const int before = int(s.asked.size());
             pressCloseBox(*s.main);
-            QTest::qWaitFor([&] { return s.asked.size() > before || SharedServices::quitRequested(); }, 5000);
+            (void)QTest::qWaitFor([&] { return s.asked.size() > before || SharedServices::quitRequested(); }, 5000);
             QTest::qWait(50);
             stayed = !SharedServices::quitRequested() && s.main->isVisible();
             // The window may be gone with the editor (it closed with the program).

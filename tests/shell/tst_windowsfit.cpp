@@ -3,7 +3,9 @@
 // (an X server and openbox of its own, which place a window the program
 // leaves unplaced wherever they like): the editor of every kind of record
 // the link registry opens, and the window of every command of the menu bar
-// and the tray. Each row names the editor or command.
+// and the tray. Each row names the editor or command. In every one of
+// them a list that marks a row as its current one (as it takes the focus)
+// has that row chosen too, so the buttons act on the row that looks chosen.
 #include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -12,11 +14,13 @@
 #include "support/TestMain.h"
 #include "../gtd/TodayRows.h"
 
+#include "core/Backup.h"
 #include "core/InternalLink.h"
 #include "core/SharedServices.h"
 #include "core/TextCipher.h"
 #include "shell/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QDir>
@@ -115,6 +119,7 @@ bool isOwnWindow(QWidget* w)
 class ShownWindows : public QObject {
 public:
     QStringList outside; // "Class 'title' at x,y w×h"
+    QStringList unchosen; // "Class 'title': list L shows row R as chosen"
     QStringList seen;
 
     void run(const std::function<void()>& work)
@@ -167,11 +172,12 @@ private:
         seen << name;
         QPointer<QWidget> window(w);
         // Mapped, framed, and the program's own correction after the frame done.
-        QTest::qWaitFor([window] { return !window || (window->windowHandle() && window->windowHandle()->isExposed()); }, 3000);
+        (void)QTest::qWaitFor([window] { return !window || (window->windowHandle() && window->windowHandle()->isExposed()); }, 3000);
         QTest::qWait(300);
         auto inside = [window] {
             return window && window->screen() && window->screen()->availableGeometry().contains(frameOnScreen(window));
         };
+        if (window) checkLists(window);
         if (window && !placedByTheProgram(window))
             outside << QStringLiteral("%1 '%2': its place is left to the window manager").arg(name, w->windowTitle());
         if (QTest::qWaitFor(inside, 2000) || !window) return;
@@ -184,6 +190,20 @@ private:
                            .arg(frame.y())
                            .arg(frame.width())
                            .arg(frame.height());
+    }
+    // A list with the focus draws its current row as if chosen: that row
+    // must be chosen, or its window's buttons act on nothing.
+    void checkLists(QWidget* w)
+    {
+        for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>()) {
+            if (!v->isVisible() || !v->hasFocus() || !v->selectionModel()) continue;
+            if (v->selectionMode() == QAbstractItemView::NoSelection) continue;
+            const QModelIndex current = v->currentIndex();
+            if (current.isValid() && !v->selectionModel()->isSelected(current))
+                unchosen << QStringLiteral("%1 '%2': list %3 shows row %4 as chosen, none is")
+                                .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle(), v->objectName())
+                                .arg(current.row());
+        }
     }
     QList<QPointer<QWidget>> shown_;
 };
@@ -264,6 +284,9 @@ private Q_SLOTS:
         insert("dydoc", {{"id", 305}, {"title", EncryptHex(QStringLiteral("资料"))}, {"nodetype", "2"}});
         records_.insert(QStringLiteral("references"), 305);
         records_.insert(QStringLiteral("diary"), 305);
+        // One copy in the backup folder: 恢复数据库 lists one row.
+        QVERIFY(QDir().mkpath(Backup::defaultBackupDir()));
+        QVERIFY(QFile::copy(account_->path(), Backup::defaultBackupDir() + QStringLiteral("fit_20261214.lmz")));
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
     }
@@ -296,6 +319,7 @@ private Q_SLOTS:
         windows.run([&] { SharedServices::instance()->openInternalLink(InternalLink::token(kind, records_.value(kind))); });
         QVERIFY2(!windows.seen.isEmpty(), "nothing opened");
         QVERIFY2(windows.outside.isEmpty(), qPrintable(windows.outside.join(QStringLiteral("; "))));
+        QVERIFY2(windows.unchosen.isEmpty(), qPrintable(windows.unchosen.join(QStringLiteral("; "))));
     }
 
     // The window of every command of the menu bar and the tray.
@@ -317,6 +341,7 @@ private Q_SLOTS:
             if (command && command->isEnabled()) command->trigger();
         });
         QVERIFY2(windows.outside.isEmpty(), qPrintable(windows.outside.join(QStringLiteral("; "))));
+        QVERIFY2(windows.unchosen.isEmpty(), qPrintable(windows.unchosen.join(QStringLiteral("; "))));
     }
 };
 
