@@ -112,11 +112,11 @@ public:
         InstallDefaultSounds();
         main_ = std::make_unique<MainWindow>();
         ExampleAccount::installIfNoAccount(Clock::today());
-        const QString last = Account().CurrentDbFile;
+        const QString last = Account().currentDbFile;
         if (last.isEmpty() || !QFileInfo::exists(last)) qFatal("bench: the home names no account (%s)", qPrintable(last));
         if (!AccountService::openAccountAtStart(last, *this)) qFatal("bench: the account did not open at start");
         main_->showMain();
-        if (Settings().MainFormState == QLatin1String("Maximized"))
+        if (Settings().mainFormState == QLatin1String("Maximized"))
             main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
     }
 

@@ -401,7 +401,7 @@ inline bool tidyUp(MainWindow& main, const QList<QWidget*>& before, QToolButton*
         }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    if (!Account().AccountOpen || !main.isVisible()) return false;
+    if (!Account().accountOpen || !main.isVisible()) return false;
     if (page && !page->isChecked()) {
         if (!page->isVisible()) return false;
         page->click();

@@ -146,7 +146,7 @@ private:
     // the samples begin 20 s after the start.
     const int startOverMs = qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1000 : 20000;
     bench::settle(int(std::max<qint64>(1000, startOverMs - sinceStart.elapsed())));
-    const QString account = Account().CurrentDbFile;
+    const QString account = Account().currentDbFile;
     const double raw = rawCopyMs(account, account + QStringLiteral(".raw"));
     // The same save with no copy running: the median of three.
     std::vector<double> idleSaves;

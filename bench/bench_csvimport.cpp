@@ -313,7 +313,7 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
     MsgBox::setAnswerer([](const MsgBoxRequest& r) {
         return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });
-    const QString file = QFileInfo(Account().CurrentDbFile).absolutePath() + QStringLiteral("/import.csv");
+    const QString file = QFileInfo(Account().currentDbFile).absolutePath() + QStringLiteral("/import.csv");
     const QList<QVariantList> rows = MakeImportFile(k->kind, count, file);
     switch (k->kind) {
     case ImportKind::Tasks: main.showView(ViewKind::Task); break;

@@ -106,7 +106,7 @@ QAction* fileCommand(MainWindow& main, const QString& text)
     program.finishStart();
     if (what == "first") bench::endSample({{QStringLiteral("first"), 1}});
     bench::settle(1000);
-    const QString account = Account().CurrentDbFile;
+    const QString account = Account().currentDbFile;
     const double raw = rawCopyMs(account, account + QStringLiteral(".raw"));
     bench::settle(300);
     MainWindow& main = program.main();
@@ -122,7 +122,7 @@ QAction* fileCommand(MainWindow& main, const QString& text)
     } else if (what == "remove") {
         // The password first, untimed.
         bench::watchWait([&] { fileCommand(main, QStringLiteral("密码保护"))->trigger(); });
-        if (Account().AccountPasswordDigest.isEmpty()) qFatal("bench_rebuild: the untimed 密码保护 stored no password");
+        if (Account().accountPasswordDigest.isEmpty()) qFatal("bench_rebuild: the untimed 密码保护 stored no password");
         bench::settle(300);
         command = QStringLiteral("取消密码保护");
         title = QStringLiteral("正在取消密码保护...");

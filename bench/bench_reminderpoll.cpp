@@ -205,7 +205,7 @@ int main(int argc, char** argv)
                        [&] { poller.pollReminders(); }, [&] { rawReminderTick(h); }, bench::repetitions(15));
         bench::compare(QStringLiteral("interval-memo poll, %1 memos").arg(rows),
                        [&] {
-                           poller.LastMemoPollMinute.clear(); // a new minute every pass
+                           poller.lastMemoPollMinute.clear(); // a new minute every pass
                            poller.pollMemos();
                        },
                        [&] { rawMemoTick(h); }, bench::repetitions(15));

@@ -54,7 +54,7 @@ void FillSchedule(int count)
     const QDate today = Clock::today();
     const QDate weekStart = today.addDays(1 - today.dayOfWeek());
     QVector<int> styles;
-    for (const CalendarType& s : Account().CalendarStyles) styles << s.id;
+    for (const CalendarType& s : Account().calendarStyles) styles << s.id;
     Database& db = Db();
     Transaction t(db);
     SqlQuery q(&db);
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
         std::printf("-- %d items in the week of today, %d rows in the shown window\n", count, rows);
         auto raw = [h, &w] { volatile int n = bench::readScheduleWindow(h, {w.first, w.last}); (void)n; };
 
-        const QVector<CalendarType> styles = Account().CalendarStyles;
+        const QVector<CalendarType> styles = Account().calendarStyles;
         bench::compare(QStringLiteral("loader: window occurrences, %1").arg(count),
                        [&] {
                            volatile auto n = ScheduleLoader(Db()).occurrences(w.first, w.last, styles, 64).size();

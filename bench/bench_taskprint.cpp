@@ -34,19 +34,19 @@ QVector<TaskRow> makeRows(int count, bool pasted = false)
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         TaskRow t;
-        t.Id = i + 1;
-        t.TreeLevel = i % 4;
-        t.Subject = QStringLiteral("任务 %1 整理材料与会议纪要").arg(i);
-        if (pasted && i % 5 == 2) t.Subject += i % 2 ? QStringLiteral("\r\n第二行") : QStringLiteral("\t附注");
-        t.DueText = QDate(2024, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd"));
-        t.Progress = i % 5 == 0 ? 100 : (i * 7) % 100;
-        t.Importance = i % 5 - 1;
-        t.DelegateCount = i % 10 == 0;
-        t.HasReminder = i % 3 == 0;
-        t.HasAttachment = i % 4 == 0;
-        t.Repeats = i % 6 == 0;
-        t.HasNotes = i % 2 == 0;
-        t.SixPointRank = i % 8 - 1;
+        t.id = i + 1;
+        t.treeLevel = i % 4;
+        t.subject = QStringLiteral("任务 %1 整理材料与会议纪要").arg(i);
+        if (pasted && i % 5 == 2) t.subject += i % 2 ? QStringLiteral("\r\n第二行") : QStringLiteral("\t附注");
+        t.dueText = QDate(2024, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd"));
+        t.progress = i % 5 == 0 ? 100 : (i * 7) % 100;
+        t.importance = i % 5 - 1;
+        t.delegateCount = i % 10 == 0;
+        t.hasReminder = i % 3 == 0;
+        t.hasAttachment = i % 4 == 0;
+        t.repeats = i % 6 == 0;
+        t.hasNotes = i % 2 == 0;
+        t.sixPointRank = i % 8 - 1;
         rows.append(t);
     }
     return rows;

@@ -684,7 +684,7 @@ bool tidyInside(QWidget* held, const QList<QWidget*>& before)
         }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    return held && held->isVisible() && Account().AccountOpen;
+    return held && held->isVisible() && Account().accountOpen;
 }
 
 // Runs the acts found from index from on, each timed and printed (found

@@ -181,7 +181,7 @@ void ContactCategoryPane::buildSearchPage()
             fieldBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             fieldBox_->setMinimumContentsLength(4);
             fieldBox_->addItem(QStringLiteral("指定字段"));
-            for (const auto& f : Settings().UserFieldCaptions) fieldBox_->addItem(f.second, f.first);
+            for (const auto& f : Settings().userFieldCaptions) fieldBox_->addItem(f.second, f.first);
             fieldBox_->setCurrentIndex(0);
             g->addWidget(r, row, 0);
             g->addWidget(fieldBox_, row++, 1);

@@ -106,7 +106,7 @@ ContactDetailPane::ContactDetailPane(QWidget* parent) : QTabWidget(parent)
 
     records_ = new ContactRecordsPage(this);
     records_->setStoresAtOnce(true);
-    records_->contactKey = [this] { return CurrentContactId.toLongLong(); };
+    records_->contactKey = [this] { return currentContactId_.toLongLong(); };
     connect(records_, &ContactRecordsPage::countChanged, this, &ContactDetailPane::writeCaptions);
     records_->popupMenu()->addSeparator();
     records_->popupMenu()->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewRecords);
@@ -114,7 +114,7 @@ ContactDetailPane::ContactDetailPane(QWidget* parent) : QTabWidget(parent)
 
     links_ = new ContactLinksPage(this);
     links_->setStoresAtOnce(true);
-    links_->contactKey = [this] { return CurrentContactId.toLongLong(); };
+    links_->contactKey = [this] { return currentContactId_.toLongLong(); };
     connect(links_, &ContactLinksPage::countChanged, this, &ContactDetailPane::writeCaptions);
     // The links tab prints the contact records too.
     links_->popupMenu()->addSeparator();
@@ -162,13 +162,13 @@ void ContactDetailPane::buildGrid()
     detailMenu_->addAction(QStringLiteral("复制此项内容"), this, &ContactDetailPane::copyGridSelection);
     editAction_ = detailMenu_->addAction(QStringLiteral("编辑此人脉"), this, &ContactDetailPane::editContact);
     QAction* exportContact = detailMenu_->addAction(QStringLiteral("导出此人脉"), this, [this] {
-        if (!CurrentContactId.isEmpty()) Q_EMIT exportContactRequested(CurrentContactId);
+        if (!currentContactId_.isEmpty()) Q_EMIT exportContactRequested(currentContactId_);
     });
     detailMenu_->addSeparator();
     detailMenu_->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewDetails);
     connect(detailGrid_, &QWidget::customContextMenuRequested, this, [this, exportContact](const QPoint& pos) {
         editAction_->setVisible(Contacts::HasContactEditor());
-        exportContact->setEnabled(!CurrentContactId.isEmpty());
+        exportContact->setEnabled(!currentContactId_.isEmpty());
         detailMenu_->popup(detailGrid_->viewport()->mapToGlobal(pos));
     });
     addTab(detailGrid_, QString());
@@ -199,9 +199,9 @@ void ContactDetailPane::buildCircle()
     connect(circleList_, &QWidget::customContextMenuRequested, this, [this, choose, open, remove](const QPoint& pos) {
         const QModelIndex i = circleList_->currentIndex();
         const bool any = i.isValid() && circleList_->selectionModel()->isSelected(i);
-        choose->setEnabled(!CurrentContactId.isEmpty());
+        choose->setEnabled(!currentContactId_.isEmpty());
         open->setVisible(Contacts::HasContactEditor());
-        remove->setEnabled(any && !CurrentContactId.isEmpty());
+        remove->setEnabled(any && !currentContactId_.isEmpty());
         circleMenu_->popup(circleList_->viewport()->mapToGlobal(pos));
     });
     addTab(circleList_, QString());
@@ -227,7 +227,7 @@ void ContactDetailPane::buildPhotos()
     QAction* saveAs = photoMenu_->addAction(QStringLiteral("另存为..."), this, &ContactDetailPane::savePhotoAs);
     connect(userpiclistview, &QWidget::customContextMenuRequested, this, [this, add, del, open, saveAs](const QPoint& pos) {
         const bool any = userpiclistview->currentItem() && userpiclistview->currentItem()->isSelected();
-        add->setEnabled(!CurrentContactId.isEmpty());
+        add->setEnabled(!currentContactId_.isEmpty());
         del->setEnabled(any);
         open->setEnabled(any);
         saveAs->setEnabled(any);
@@ -241,7 +241,7 @@ void ContactDetailPane::buildPhotos()
 
 void ContactDetailPane::showContactDetail(const QString& keyid)
 {
-    CurrentContactId.clear();
+    currentContactId_.clear();
     detailGrid_->clearContents();
     detailGrid_->setRowCount(1);
     links_->clear();
@@ -266,7 +266,7 @@ void ContactDetailPane::showContactDetail(const QString& keyid)
         writeCaptions();
         return;
     }
-    CurrentContactId = QString::number(d->keyid);
+    currentContactId_ = QString::number(d->keyid);
     const QVector<QStringList> rows = ContactDetailReader::gridRows(d->fields);
     detailGrid_->setRowCount(std::max<int>(1, int(rows.size())));
     for (int r = 0; r < rows.size(); ++r)
@@ -331,9 +331,9 @@ void ContactDetailPane::fitGridColumns()
 // photos the first time it shows them; another tab only counts them.
 void ContactDetailPane::currentPageChanged(int index)
 {
-    if (!CurrentContactId.isEmpty() && !photosLoaded_) {
+    if (!currentContactId_.isEmpty() && !photosLoaded_) {
         if (index == Photos) loadPhotos();
-        else photoCount_ = ContactDetailReader(Db()).photoCount(CurrentContactId.toLongLong());
+        else photoCount_ = ContactDetailReader(Db()).photoCount(currentContactId_.toLongLong());
     }
     writeCaptions();
 }
@@ -342,9 +342,9 @@ void ContactDetailPane::loadPhotos()
 {
     userpiclistview->clear();
     photosLoaded_ = true;
-    if (CurrentContactId.isEmpty()) return;
+    if (currentContactId_.isEmpty()) return;
     // Stored pictures are drawn from memory; opening one writes a copy.
-    for (const ContactPhoto& p : ContactPhotoStore(Db()).load(CurrentContactId.toLongLong(), QString()))
+    for (const ContactPhoto& p : ContactPhotoStore(Db()).load(currentContactId_.toLongLong(), QString()))
         addPhotoThumbnail(p.path, p.id, p.kind, p.bytes);
     writeCaptions();
 }
@@ -405,7 +405,7 @@ void ContactDetailPane::copyGridSelection()
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
-void ContactDetailPane::editContact() { Contacts::OpenContactEditor(CurrentContactId.toLongLong()); }
+void ContactDetailPane::editContact() { Contacts::OpenContactEditor(currentContactId_.toLongLong()); }
 
 void ContactDetailPane::openCircleMember()
 {
@@ -461,7 +461,7 @@ bool ContactDetailPane::addPhotoFile(const QString& path, int kind)
     // in front: they are read before the new one joins them).
     if (!photosLoaded_) loadPhotos();
     ContactPhoto added;
-    if (!ContactPhotoStore(Db()).addNow(CurrentContactId.toLongLong(), path, kind, &added)) {
+    if (!ContactPhotoStore(Db()).addNow(currentContactId_.toLongLong(), path, kind, &added)) {
         MsgBox::warn(this, QStringLiteral("保存失败！"));
         return true;
     }
@@ -473,13 +473,13 @@ bool ContactDetailPane::addPhotoFile(const QString& path, int kind)
 
 void ContactDetailPane::addPhoto()
 {
-    if (CurrentContactId.isEmpty()) return;
+    if (currentContactId_.isEmpty()) return;
     ContactPhotoCommands::addPicked(this, [this](const QString& path, int kind) { return addPhotoFile(path, kind); });
 }
 
 void ContactDetailPane::addPhotoFiles(const QStringList& files)
 {
-    if (CurrentContactId.isEmpty()) return;
+    if (currentContactId_.isEmpty()) return;
     ContactPhotoCommands::addDropped(this, files, [this](const QString& path, int kind) { return addPhotoFile(path, kind); });
 }
 
@@ -504,7 +504,7 @@ void ContactDetailPane::deletePhoto()
 
 void ContactDetailPane::chooseCircle()
 {
-    if (CurrentContactId.isEmpty()) return;
+    if (currentContactId_.isEmpty()) return;
     QVector<PickerContact> contacts;
     for (const ContactCircleMember& m : circleMembers()) {
         bool ok = false;
@@ -513,7 +513,7 @@ void ContactDetailPane::chooseCircle()
     }
     if (!Contacts::ChooseContacts(window(), contacts)) return;
     circleModel_->clear();
-    const qint64 own = CurrentContactId.trimmed().toLongLong();
+    const qint64 own = currentContactId_.trimmed().toLongLong();
     // The contact itself never joins its own circle.
     for (const PickerContact& c : std::as_const(contacts))
         if (c.keyid != own) addCircleMember({QString::number(c.keyid), c.name, c.image});
@@ -522,7 +522,7 @@ void ContactDetailPane::chooseCircle()
 
 void ContactDetailPane::removeCircleMember()
 {
-    if (CurrentContactId.isEmpty()) return;
+    if (currentContactId_.isEmpty()) return;
     const QModelIndex i = circleList_->currentIndex();
     if (!i.isValid() || !circleList_->selectionModel()->isSelected(i)) return;
     circleModel_->removeRow(i.row());
@@ -531,7 +531,7 @@ void ContactDetailPane::removeCircleMember()
 
 void ContactDetailPane::storeCircle()
 {
-    const qint64 key = CurrentContactId.toLongLong();
+    const qint64 key = currentContactId_.toLongLong();
     bool stored = false;
     {
         QScopedValueRollback<bool> own(ownCircleChange_, true);
@@ -568,7 +568,7 @@ bool ContactDetailPane::eventFilter(QObject* watched, QEvent* event)
     if (userpiclistview && watched == userpiclistview->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* e = static_cast<QDropEvent*>(event);
-            if (e->mimeData()->hasUrls() && !CurrentContactId.isEmpty()) {
+            if (e->mimeData()->hasUrls() && !currentContactId_.isEmpty()) {
                 e->acceptProposedAction();
                 return true;
             }
@@ -590,15 +590,15 @@ bool ContactDetailPane::eventFilter(QObject* watched, QEvent* event)
 
 void ContactDetailPane::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
 {
-    if (CurrentContactId.isEmpty()) return;
-    if (kind == RecordKind::Contact && id == CurrentContactId.toLongLong()) {
+    if (currentContactId_.isEmpty()) return;
+    if (kind == RecordKind::Contact && id == currentContactId_.toLongLong()) {
         // The circle tab's own change: it shows what it stored.
         if (ownCircleChange_) return;
         // Read again once the change is complete (the editor's save, a
         // delete); the tab in front stays.
-        const QString key = change == ChangeKind::Deleted ? QString() : CurrentContactId;
+        const QString key = change == ChangeKind::Deleted ? QString() : currentContactId_;
         QTimer::singleShot(0, this, [this, key] {
-            if (key.isEmpty() || key == CurrentContactId) showContactDetail(key);
+            if (key.isEmpty() || key == currentContactId_) showContactDetail(key);
         });
         return;
     }
@@ -608,7 +608,7 @@ void ContactDetailPane::onRecordChanged(RecordKind kind, qint64 id, ChangeKind c
         linksReloadQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             linksReloadQueued_ = false;
-            if (!CurrentContactId.isEmpty()) links_->load(CurrentContactId.toLongLong());
+            if (!currentContactId_.isEmpty()) links_->load(currentContactId_.toLongLong());
             writeCaptions();
         });
     }
@@ -639,7 +639,7 @@ Report ContactDetailPane::detailsReport() const
             row << (item ? item->text() : QString());
         }
         // The grid's empty row of no contact prints nothing.
-        if (CurrentContactId.isEmpty()) continue;
+        if (currentContactId_.isEmpty()) continue;
         rows << row;
     }
     return ContactPrint::detailsReport(rows, QFontInfo(detailGrid_->font()).pixelSize());

@@ -38,7 +38,7 @@ public:
     // number or a contact that is gone show no contact and no counts.
     void showContactDetail(const QString& keyid);
     // The key of the contact shown; empty when none.
-    const QString& currentContactId() const { return CurrentContactId; }
+    const QString& currentContactId() const { return currentContactId_; }
 
     // Ctrl+C and 复制此项内容: the selected cells on the clipboard.
     void copyGridSelection();
@@ -106,7 +106,7 @@ private:
     QString photoFile(const QListWidgetItem* item);
     void fitAttachmentColumns();
 
-    QString CurrentContactId;
+    QString currentContactId_;
     int photoCount_ = 0;
     bool photosLoaded_ = false;
     bool countsShown_ = false;

@@ -63,7 +63,7 @@ std::optional<ContactDetail> ContactDetailReader::read(const QString& keyid) con
     ContactDetail d;
     d.keyid = row.keyid();
     d.circleText = row.text(QStringLiteral("linkuser"));
-    for (const auto& [column, caption] : Settings().UserFieldCaptions) {
+    for (const auto& [column, caption] : Settings().userFieldCaptions) {
         const QString c = column.toLower();
         if (c == QLatin1String("text30") || c == QLatin1String("text44")) continue;
         if (!row.has(c) || row.text(c).trimmed().isEmpty()) continue;

@@ -209,11 +209,11 @@ void ContactEditor::buildUi()
     pageTabs->setObjectName(QStringLiteral("PageControl1"));
     basicPage = buildFieldPage(int(ContactFieldPage::Basic));
     pageTabs->addTab(basicPage, ContactFieldLayout::pageCaption(ContactFieldPage::Basic));
-    Veskar66 = new QTabWidget;
-    Veskar66->setObjectName(QStringLiteral("Veskar66"));
+    fieldSetTabs = new QTabWidget;
+    fieldSetTabs->setObjectName(QStringLiteral("Veskar66"));
     for (ContactFieldPage p : {ContactFieldPage::Personal, ContactFieldPage::Family, ContactFieldPage::Customer})
-        Veskar66->addTab(buildFieldPage(int(p)), ContactFieldLayout::pageCaption(p));
-    pageTabs->addTab(Veskar66, QStringLiteral("Veskar66"));
+        fieldSetTabs->addTab(buildFieldPage(int(p)), ContactFieldLayout::pageCaption(p));
+    pageTabs->addTab(fieldSetTabs, QStringLiteral("Veskar66"));
 
     recordsPage = new ContactRecordsPage;
     recordsPage->contactKey = [this] { return curKey_; };
@@ -669,7 +669,7 @@ void ContactEditor::applyRow(const ContactRow& row)
 void ContactEditor::clearFieldPages()
 {
     QScopedValueRollback guard(loading_, true);
-    for (QWidget* page : {static_cast<QWidget*>(basicPage), static_cast<QWidget*>(Veskar66)}) ClearControls(page);
+    for (QWidget* page : {static_cast<QWidget*>(basicPage), static_cast<QWidget*>(fieldSetTabs)}) ClearControls(page);
     labelsEdit->clear();
     birthday_ = ContactDate{};
     anniversary_ = ContactDate{};
@@ -889,7 +889,7 @@ void ContactEditor::renameCaption(int number)
         ini.writeString(QStringLiteral("USERLABLE"), label->objectName(), text);
     }
     const QString column = QStringLiteral("field%1").arg(number);
-    for (auto& p : Settings().UserFieldCaptions)
+    for (auto& p : Settings().userFieldCaptions)
         if (p.first == column) p.second = text;
 }
 

@@ -124,7 +124,7 @@ public:
     QAction* actDelete;         // 删除
     QAction* actClose;          // 关闭 (Esc)
     QTabWidget* pageTabs;       // the editor's pages
-    QTabWidget* Veskar66;       // 个人详情, 家庭教育, 客户关系
+    QTabWidget* fieldSetTabs;       // 个人详情, 家庭教育, 客户关系
     QWidget* basicPage;         // 基本信息
     ContactStarsBox* ulevel;
     QLineEdit* labelsEdit;      // the labels text

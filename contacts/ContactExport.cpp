@@ -37,7 +37,7 @@ std::optional<QByteArray> ContactExport::groupCsv(qint64 groupKey, const std::fu
                          QStringLiteral(" from userinfo where nodeparentkey=? and nodetype=2 order by nodetype,kzfield1"),
                 {groupKey});
     if (c.failed()) return std::nullopt;
-    const QVector<QPair<QString, QString>>& fields = Settings().UserFieldCaptions;
+    const QVector<QPair<QString, QString>>& fields = Settings().userFieldCaptions;
     QString head;
     for (const auto& f : fields) head += CsvField::quoted(f.second) + QLatin1Char(',');
     CsvBytes s;

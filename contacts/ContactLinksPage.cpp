@@ -55,11 +55,11 @@ public:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.row() % 2 == 1) option->backgroundBrush = Settings().ListBgColor;
+        if (index.row() % 2 == 1) option->backgroundBrush = Settings().listBgColor;
         const ContactRecordRow r = index.sibling(index.row(), 0).data(LinkRole).value<ContactRecordRow>();
         if (r.progress >= 100) {
             option->font.setStrikeOut(true);
-            option->palette.setColor(QPalette::Text, Settings().DoneFontColor);
+            option->palette.setColor(QPalette::Text, Settings().doneFontColor);
         }
     }
 };

@@ -121,7 +121,7 @@ void ContactListModel::sortRows(int column, bool descending)
 QByteArray ContactListModel::sortKey(const ContactListRow& r, int column)
 {
     if (column == 0) return contactSortKey(r.caption);
-    if (column == 3) return contactSortKey(r.record.ImportanceText);
+    if (column == 3) return contactSortKey(r.record.importanceText);
     return contactSortKey(r.cells.value(column - 1));
 }
 
@@ -190,7 +190,7 @@ void ContactListModel::setCaption(int row, const QString& caption)
 {
     if (row < 0 || row >= rows_.size()) return;
     rows_[row].caption = caption;
-    rows_[row].record.Name = caption;
+    rows_[row].record.name = caption;
     Q_EMIT dataChanged(index(row, 0), index(row, 0));
 }
 

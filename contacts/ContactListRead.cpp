@@ -85,7 +85,7 @@ bool ContactListRead::step(int rows)
         QVector<ContactListRow> rowsRead = fill_->takeRows();
         for (qsizetype i = 0; i < rowsRead.size(); ++i) {
             markedKeys_.insert(rowsRead[i].keyid);
-            if (!ContactInitials::lettersOf(rowsRead[i].record.Name).contains(letter_)) continue;
+            if (!ContactInitials::lettersOf(rowsRead[i].record.name).contains(letter_)) continue;
             marked_.append(std::move(rowsRead[i]));
             markedSortKeys_.append(keys.value(i));
         }

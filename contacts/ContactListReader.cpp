@@ -80,37 +80,37 @@ public:
         const ContactRowReader& row = row_;
         r.keyid = row.keyid();
         ItemRecord& rec = r.record;
-        rec.Kind = ItemRecordContactList;
-        rec.Id = ContactRowReader::keyText(r.keyid);
+        rec.kind = ItemRecordContactList;
+        rec.id = ContactRowReader::keyText(r.keyid);
         r.isGroup = row.isGroup();
-        rec.NodeType = r.isGroup ? QStringLiteral("1") : QStringLiteral("2");
-        rec.Name = row.plainAt(uname_);
-        rec.Mobile = row.plainAt(umtel_);
-        rec.OfficePhone = row.plainAt(uwtlp_);
-        rec.HomePhone = row.plainAt(uhtlp_);
-        rec.WorkUnit = row.plainAt(uwkaddress_);
-        rec.Department = row.plainAt(ubm2_);
-        rec.Position = row.plainAt(uzw_);
-        rec.WebPage = row.plainAt(uhtml_);
+        rec.nodeType = r.isGroup ? QStringLiteral("1") : QStringLiteral("2");
+        rec.name = row.plainAt(uname_);
+        rec.mobile = row.plainAt(umtel_);
+        rec.officePhone = row.plainAt(uwtlp_);
+        rec.homePhone = row.plainAt(uhtlp_);
+        rec.workUnit = row.plainAt(uwkaddress_);
+        rec.department = row.plainAt(ubm2_);
+        rec.position = row.plainAt(uzw_);
+        rec.webPage = row.plainAt(uhtml_);
         if (r.isGroup) {
             // Only the fills list groups; a group shows its name alone.
-            r.caption = rec.Name;
+            r.caption = rec.name;
             r.icon = ContactIconGroup;
             for (size_t i = 0; i < cells_.size(); ++i) r.cells << QString();
             return;
         }
-        rec.Sex = row.plainAt(uxb_).trimmed();
-        rec.ImportanceText = row.plainAt(ulevel_);
-        rec.Importance = rec.ImportanceText.trimmed().toInt();
-        rec.Email = row.plainAt(uemail_);
-        if (rec.Email.trimmed().isEmpty()) rec.Email = row.plainAt(text1_);
-        if (caption_ < 0) r.caption = rec.Name;
-        else if (caption_ == uname_) r.caption = rec.Name; // the usual first column, read once
+        rec.sex = row.plainAt(uxb_).trimmed();
+        rec.importanceText = row.plainAt(ulevel_);
+        rec.importance = rec.importanceText.trimmed().toInt();
+        rec.email = row.plainAt(uemail_);
+        if (rec.email.trimmed().isEmpty()) rec.email = row.plainAt(text1_);
+        if (caption_ < 0) r.caption = rec.name;
+        else if (caption_ == uname_) r.caption = rec.name; // the usual first column, read once
         else r.caption = row.plainAt(caption_);
         r.cells.reserve(qsizetype(cells_.size()));
         for (const Cell& cell : cells_)
             r.cells << (cell.position < 0 ? QString() : ContactCellRules::cellAt(set_, cell.lower, cell.position, row));
-        r.icon = ContactListReader::iconForSex(rec.Sex);
+        r.icon = ContactListReader::iconForSex(rec.sex);
     }
 
 private:

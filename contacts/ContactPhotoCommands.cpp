@@ -52,7 +52,7 @@ bool ContactPhotoCommands::chooseKind(QWidget* parent, int& kind)
 
 bool ContactPhotoCommands::mayReplaceInPhotoFolder(QWidget* parent, const QString& name)
 {
-    const QString question = QStringLiteral("目录：") + Account().PhotoDir + QStringLiteral("，已经存在文件“") + name +
+    const QString question = QStringLiteral("目录：") + Account().photoDir + QStringLiteral("，已经存在文件“") + name +
                              QStringLiteral("”，覆盖该文件吗？");
     return MsgBox::ask(parent, question);
 }

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString ContactPhotoStore::photoFolderPath(const QString& fileName) { return Account().PhotoDir + fileName; }
+QString ContactPhotoStore::photoFolderPath(const QString& fileName) { return Account().photoDir + fileName; }
 
 bool ContactPhotoStore::photoFolderHas(const QString& fileName)
 {
@@ -150,7 +150,7 @@ bool ContactPhotoStore::addNow(qint64 contactKey, const QString& source, int kin
     if (kind == PhotoCopy) {
         const QString target = photoFolderPath(FileNameOf(source));
         if (QFileInfo(target).absoluteFilePath() != QFileInfo(source).absoluteFilePath()) {
-            if (!SafeWrite::makeFolder(Account().PhotoDir) || !SafeWrite::copyFile(source, target)) return false;
+            if (!SafeWrite::makeFolder(Account().photoDir) || !SafeWrite::copyFile(source, target)) return false;
         }
         p.path = target;
     } else if (kind == PhotoStored) {

@@ -89,7 +89,7 @@ std::unique_ptr<ContactTreeNode> ContactPickerStore::loadGroupTree() const
             const int level = row.value(QStringLiteral("nodelevel")).toInt();
             ContactTreeNode* parent = parentOf(row.value(QStringLiteral("nodeparentkey")).toLongLong(), level).first;
             ContactTreeNode node = ContactTreeReader::makeNode(row);
-            if (!row.isLegacy() && node.record.Email.isEmpty()) node.record.Email = row.text(QStringLiteral("text1"));
+            if (!row.isLegacy() && node.record.email.isEmpty()) node.record.email = row.text(QStringLiteral("text1"));
             add(parent, std::move(node));
         }
     }

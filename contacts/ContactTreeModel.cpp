@@ -182,7 +182,7 @@ void ContactTreeModel::setNodeText(ContactTreeNode* node, const QString& text)
 {
     if (!node) return;
     node->text = text;
-    node->record.Name = text;
+    node->record.name = text;
     const QModelIndex i = indexOf(node);
     Q_EMIT dataChanged(i, i);
 }
@@ -198,7 +198,7 @@ QVariant ContactTreeModel::data(const QModelIndex& index, int role) const
     case KeyRole: return n->keyid;
     case IsGroupRole: return n->isGroup;
     case IsRootRole: return n->isRoot();
-    case EmailRole: return n->record.Email;
+    case EmailRole: return n->record.email;
     default: return {};
     }
 }

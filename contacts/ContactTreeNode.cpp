@@ -148,8 +148,8 @@ void fetchNodeAhead(const ContactTreeNode* node)
 void fetchTextsAhead(const ContactTreeNode* node)
 {
     const ItemRecord& r = node->record;
-    for (const QString* text : {&node->text, &r.Id, &r.Name, &r.Mobile, &r.OfficePhone, &r.HomePhone, &r.WorkUnit,
-                                &r.Email, &r.Sex, &r.ImportanceText})
+    for (const QString* text : {&node->text, &r.id, &r.name, &r.mobile, &r.officePhone, &r.homePhone, &r.workUnit,
+                                &r.email, &r.sex, &r.importanceText})
         if (const void* d = const_cast<QString*>(text)->data_ptr().d_ptr()) __builtin_prefetch(d, 1);
 }
 

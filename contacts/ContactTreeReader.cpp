@@ -23,11 +23,11 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::makeRoot()
     auto root = std::make_unique<ContactTreeNode>();
     root->text = QStringLiteral("分组");
     root->icon = ContactIconRoot;
-    root->record.Kind = ItemRecordContactList;
-    root->record.Id = QStringLiteral("0");
-    root->record.NodeType = QStringLiteral("1");
-    root->record.Name = root->text;
-    root->record.RootMark = 1;
+    root->record.kind = ItemRecordContactList;
+    root->record.id = QStringLiteral("0");
+    root->record.nodeType = QStringLiteral("1");
+    root->record.name = root->text;
+    root->record.rootMark = 1;
     return root;
 }
 
@@ -72,21 +72,21 @@ void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& 
     n.nodeIndex = int(row.integerAt(at.nodeindex));
     n.storedParent = row.integerAt(at.nodeparentkey);
     ItemRecord& rec = n.record;
-    rec.Kind = ItemRecordContactList;
-    rec.Id = ContactRowReader::keyText(n.keyid);
-    rec.NodeType = n.isGroup ? QStringLiteral("1") : QStringLiteral("2");
-    rec.Name = row.plainAt(at.uname);
-    rec.Mobile = row.plainAt(at.umtel);
-    rec.OfficePhone = row.plainAt(at.uwtlp);
-    rec.HomePhone = row.plainAt(at.uhtlp);
-    rec.WorkUnit = row.plainAt(at.uwkaddress, seen.unit, seen.oldUnit);
-    rec.ImportanceText = row.plainAt(at.ulevel, seen.importance, seen.oldImportance);
-    rec.Importance = QStringView(rec.ImportanceText).trimmed().toInt();
-    rec.Email = row.plainAt(at.uemail);
+    rec.kind = ItemRecordContactList;
+    rec.id = ContactRowReader::keyText(n.keyid);
+    rec.nodeType = n.isGroup ? QStringLiteral("1") : QStringLiteral("2");
+    rec.name = row.plainAt(at.uname);
+    rec.mobile = row.plainAt(at.umtel);
+    rec.officePhone = row.plainAt(at.uwtlp);
+    rec.homePhone = row.plainAt(at.uhtlp);
+    rec.workUnit = row.plainAt(at.uwkaddress, seen.unit, seen.oldUnit);
+    rec.importanceText = row.plainAt(at.ulevel, seen.importance, seen.oldImportance);
+    rec.importance = QStringView(rec.importanceText).trimmed().toInt();
+    rec.email = row.plainAt(at.uemail);
     // The sex as stored (or deciphered), without blanks.
-    rec.Sex = row.plainAt(at.uxb, seen.sex, seen.oldSex).trimmed();
-    n.text = rec.Name;
-    n.icon = n.isGroup ? ContactIconGroup : ContactTreeReader::iconForSex(rec.Sex);
+    rec.sex = row.plainAt(at.uxb, seen.sex, seen.oldSex).trimmed();
+    n.text = rec.name;
+    n.icon = n.isGroup ? ContactIconGroup : ContactTreeReader::iconForSex(rec.sex);
 }
 
 } // namespace ContactTreeDetail

@@ -86,9 +86,9 @@ ContactsPage::ContactsPage(QWidget* parent) : ModuleView(parent)
     setObjectName(QStringLiteral("fuserfrm"));
     setWindowTitle(QStringLiteral("人脉"));
     layout_ = ContactViewLayout::read();
-    SearchScope = layout_.searchScope;
-    ListColumns = layout_.columns;
-    ListColumnWidths = layout_.widths;
+    searchScope_ = layout_.searchScope;
+    listColumns_ = layout_.columns;
+    listColumnWidths_ = layout_.widths;
     treeModel_ = new ContactTreeModel(this);
     listModel_ = new ContactListModel(this);
     treeModel_->renameHandler = [this](ContactTreeNode* n, const QString& text) { return renameNode(n, text); };
@@ -356,17 +356,17 @@ void ContactsPage::buildMenus()
     };
     const QString chooseCaption = QStringLiteral("定制“详细信息”列表头");
 
-    DRPopupMenu = new QMenu(this);
-    DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
-    treeNewContact_ = DRPopupMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
-    DRPopupMenu->addAction(QStringLiteral("新组"), this, &ContactsPage::newGroup);
-    DRPopupMenu->addAction(QStringLiteral("给此人发邮件"), this, &ContactsPage::mailFromTree);
-    treeExportVCard_ = DRPopupMenu->addAction(QStringLiteral("导出名片"), this, &ContactsPage::exportTreeVCard);
-    DRPopupMenu->addSeparator();
-    treeMoves_ << DRPopupMenu->addAction(QStringLiteral("移入"), this, &ContactsPage::moveIn)
-               << DRPopupMenu->addAction(QStringLiteral("移出"), this, &ContactsPage::moveOut)
-               << DRPopupMenu->addAction(QStringLiteral("上移"), this, &ContactsPage::moveUp)
-               << DRPopupMenu->addAction(QStringLiteral("下移"), this, &ContactsPage::moveDown);
+    treeMenu_ = new QMenu(this);
+    treeMenu_->setObjectName(QStringLiteral("DRPopupMenu"));
+    treeNewContact_ = treeMenu_->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
+    treeMenu_->addAction(QStringLiteral("新组"), this, &ContactsPage::newGroup);
+    treeMenu_->addAction(QStringLiteral("给此人发邮件"), this, &ContactsPage::mailFromTree);
+    treeExportVCard_ = treeMenu_->addAction(QStringLiteral("导出名片"), this, &ContactsPage::exportTreeVCard);
+    treeMenu_->addSeparator();
+    treeMoves_ << treeMenu_->addAction(QStringLiteral("移入"), this, &ContactsPage::moveIn)
+               << treeMenu_->addAction(QStringLiteral("移出"), this, &ContactsPage::moveOut)
+               << treeMenu_->addAction(QStringLiteral("上移"), this, &ContactsPage::moveUp)
+               << treeMenu_->addAction(QStringLiteral("下移"), this, &ContactsPage::moveDown);
     const QKeySequence moveKeys[] = {QKeySequence(QStringLiteral("Ctrl+Alt+Right")), QKeySequence(QStringLiteral("Ctrl+Alt+Left")),
                                      QKeySequence(QStringLiteral("Ctrl+Alt+Up")), QKeySequence(QStringLiteral("Ctrl+Alt+Down"))};
     for (int i = 0; i < 4; ++i) {
@@ -374,23 +374,23 @@ void ContactsPage::buildMenus()
         treeMoves_[i]->setShortcut(moveKeys[i]);
         treeMoves_[i]->setShortcutContext(Qt::WidgetShortcut);
     }
-    DRPopupMenu->addSeparator();
-    treeDelete_ = DRPopupMenu->addAction(QStringLiteral("删除"), this, &ContactsPage::deleteInTree);
-    QAction* rename = DRPopupMenu->addAction(QStringLiteral("重命名"), this, [this] {
+    treeMenu_->addSeparator();
+    treeDelete_ = treeMenu_->addAction(QStringLiteral("删除"), this, &ContactsPage::deleteInTree);
+    QAction* rename = treeMenu_->addAction(QStringLiteral("重命名"), this, [this] {
         const QModelIndex i = groupTree_->currentIndex();
         if (i.isValid()) groupTree_->edit(i);
     });
     rename->setShortcut(QKeySequence(Qt::Key_F2));
     rename->setShortcutContext(Qt::WidgetShortcut);
-    DRPopupMenu->addAction(QStringLiteral("复制内部链接地址"), this, &ContactsPage::copyLinkFromTree);
-    DRPopupMenu->addSeparator();
-    DRPopupMenu->addAction(QStringLiteral("全部展开"), groupTree_, &QTreeView::expandAll);
-    DRPopupMenu->addAction(QStringLiteral("全部折叠"), groupTree_, &QTreeView::collapseAll);
-    autoExpandAction_ = DRPopupMenu->addAction(QStringLiteral("自动展开"), this, [this](bool on) { setAutoExpand(on); });
+    treeMenu_->addAction(QStringLiteral("复制内部链接地址"), this, &ContactsPage::copyLinkFromTree);
+    treeMenu_->addSeparator();
+    treeMenu_->addAction(QStringLiteral("全部展开"), groupTree_, &QTreeView::expandAll);
+    treeMenu_->addAction(QStringLiteral("全部折叠"), groupTree_, &QTreeView::collapseAll);
+    autoExpandAction_ = treeMenu_->addAction(QStringLiteral("自动展开"), this, [this](bool on) { setAutoExpand(on); });
     autoExpandAction_->setCheckable(true);
     autoExpandAction_->setChecked(autoExpand_);
-    DRPopupMenu->addSeparator();
-    importMenu_ = DRPopupMenu->addMenu(QStringLiteral("导入人脉到此组"));
+    treeMenu_->addSeparator();
+    importMenu_ = treeMenu_->addMenu(QStringLiteral("导入人脉到此组"));
     importMenu_->setObjectName(QStringLiteral("importMenu"));
     auto runImporter = [this](const Contacts::ContactGroupImporter& importer) {
         if (!importer) return;
@@ -403,9 +403,9 @@ void ContactsPage::buildMenus()
                                           [runImporter] { runImporter(Contacts::GetContactVCardImporter()); });
     importOutlook_ = importMenu_->addAction(QStringLiteral("OutLook联系人"), this,
                                             [runImporter] { runImporter(Contacts::GetOutlookContactImporter()); });
-    treeExportGroup_ = DRPopupMenu->addAction(QStringLiteral("导出此组人脉"), this, &ContactsPage::exportGroupCsv);
-    DRPopupMenu->addSeparator();
-    helpMenu(DRPopupMenu);
+    treeExportGroup_ = treeMenu_->addAction(QStringLiteral("导出此组人脉"), this, &ContactsPage::exportGroupCsv);
+    treeMenu_->addSeparator();
+    helpMenu(treeMenu_);
 
     listviewPopMenu = new QMenu(this);
     listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
@@ -455,19 +455,19 @@ void ContactsPage::buildMenus()
 void ContactsPage::buildColumns()
 {
     QStringList captions;
-    for (const QString& c : std::as_const(ListColumns)) captions << ContactViewLayout::captionOf(c);
-    listModel_->setColumns(ListColumns, captions);
+    for (const QString& c : std::as_const(listColumns_)) captions << ContactViewLayout::captionOf(c);
+    listModel_->setColumns(listColumns_, captions);
     listedGroup_ = -1;
     QHeaderView* header = contactList_->header();
-    for (int i = 0; i < ListColumns.size(); ++i)
-        header->resizeSection(i, ContactViewLayout::widthAt(ListColumnWidths, i));
-    header->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    for (int i = 0; i < listColumns_.size(); ++i)
+        header->resizeSection(i, ContactViewLayout::widthAt(listColumnWidths_, i));
+    header->setSortIndicator(sortColumn_, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void ContactsPage::applyLook()
 {
     QPalette pal = contactList_->palette();
-    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    pal.setColor(QPalette::AlternateBase, Settings().listBgColor);
     contactList_->setPalette(pal);
 }
 
@@ -501,7 +501,7 @@ void ContactsPage::perSwitch()
 void ContactsPage::saveLayout()
 {
     QList<int> widths;
-    for (int i = 0; i < ListColumns.size(); ++i) widths << contactList_->header()->sectionSize(i);
+    for (int i = 0; i < listColumns_.size(); ++i) widths << contactList_->header()->sectionSize(i);
     ContactViewLayout::writeClosingLayout(listPaneHeight(), viewStyle_, widths);
 }
 

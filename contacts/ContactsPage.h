@@ -84,7 +84,7 @@ public:
     void findButtonClicked();
     // One search of a scope (the find menu's items).
     void runSearchScope(ContactSearchScope scope);
-    ContactSearchScope searchScope() const { return ContactFieldSets::scopeOf(SearchScope); }
+    ContactSearchScope searchScope() const { return ContactFieldSets::scopeOf(searchScope_); }
 
     // ---- commands
     void sortByColumn(int column);          // a click on a column header
@@ -162,18 +162,18 @@ public:
     QLineEdit* findBox() const { return findEdittext; }
     QLabel* countLabel() const { return countLabel_; }
     QToolButton* letterButton(const QString& caption) const;
-    QMenu* treePopup() const { return DRPopupMenu; }
+    QMenu* treePopup() const { return treeMenu_; }
     QMenu* listPopup() const { return listviewPopMenu; }
     QMenu* viewMenu() const { return viewMenu_; }
     QMenu* headerPopup() const { return setcPopupMenu; }
     QMenu* findMenu() const { return findPopupMenu; }
-    const QStringList& listColumns() const { return ListColumns; }
-    const QStringList& listColumnWidths() const { return ListColumnWidths; }
+    const QStringList& listColumns() const { return listColumns_; }
+    const QStringList& listColumnWidths() const { return listColumnWidths_; }
     int viewStyle() const { return viewStyle_; }
     int leftPaneWidth() const;
     int listPaneHeight() const;
-    int sortColumn() const { return SortColumn; }
-    bool sortDescending() const { return SortDescending; }
+    int sortColumn() const { return sortColumn_; }
+    bool sortDescending() const { return sortDescending_; }
     // The selected list rows in list order.
     QVector<int> selectedListRows() const;
     void popupTreeMenu(const QPoint& globalPos);
@@ -259,11 +259,11 @@ private:
     void copyLinks(const QVector<QPair<QString, qint64>>& items, bool single);
 
     // Window state.
-    QString SearchScope;
-    int SortColumn = 0;
-    bool SortDescending = false;
-    QStringList ListColumns;
-    QStringList ListColumnWidths;
+    QString searchScope_;
+    int sortColumn_ = 0;
+    bool sortDescending_ = false;
+    QStringList listColumns_;
+    QStringList listColumnWidths_;
     ContactViewLayout layout_;
     int viewStyle_ = ContactViewLayout::Report;
 
@@ -313,7 +313,7 @@ private:
     QPointer<QWidget> detailPane_;
     ContactDetailPane* contactDetail_ = nullptr;
 
-    QMenu* DRPopupMenu = nullptr;
+    QMenu* treeMenu_ = nullptr;
     QMenu* listviewPopMenu = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* setcPopupMenu = nullptr;

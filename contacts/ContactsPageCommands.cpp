@@ -144,10 +144,10 @@ void ContactsPage::newGroup()
     node.storedParent = parent->keyid;
     node.text = ContactTreeStore::newGroupName();
     node.icon = ContactIconGroup;
-    node.record.Kind = ItemRecordContactList;
-    node.record.Id = QString::number(*key);
-    node.record.NodeType = QStringLiteral("1");
-    node.record.Name = node.text;
+    node.record.kind = ItemRecordContactList;
+    node.record.id = QString::number(*key);
+    node.record.nodeType = QStringLiteral("1");
+    node.record.name = node.text;
     ContactTreeNode* added = treeModel_->insertNode(parent, 0, std::move(node));
     numberChildren(parent);
     if (listedGroup_ == parent->keyid) refreshListedGroup();
@@ -172,7 +172,7 @@ bool ContactsPage::renameNode(ContactTreeNode* node, const QString& text)
     }
     treeModel_->setNodeText(node, name);
     const int row = listModel_->rowOf(node->keyid);
-    if (row >= 0 && ListColumns.value(0).compare(QLatin1String("uname"), Qt::CaseInsensitive) == 0)
+    if (row >= 0 && listColumns_.value(0).compare(QLatin1String("uname"), Qt::CaseInsensitive) == 0)
         listModel_->setCaption(row, name);
     return true;
 }

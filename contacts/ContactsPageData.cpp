@@ -66,9 +66,9 @@ void ContactsPage::loadGroupTree()
 {
     cancelReload();
     endTreeBusySign();
-    SortColumn = 0;
-    SortDescending = false;
-    contactList_->header()->setSortIndicator(SortColumn, Qt::AscendingOrder);
+    sortColumn_ = 0;
+    sortDescending_ = false;
+    contactList_->header()->setSortIndicator(sortColumn_, Qt::AscendingOrder);
     QSignalBlocker block(groupTree_->selectionModel());
     // A large tree: the root stands while the rows are read in slices.
     const bool sliced = treeReadTakesLong();
@@ -107,7 +107,7 @@ void ContactsPage::treeNodeChosen(const QModelIndex& index, bool byClick)
     const ContactTreeNode* n = treeModel_->nodeOf(index);
     if (!n) return;
     if (!n->isGroup) {
-        Q_EMIT contactDetailRequested(n->record.Id);
+        Q_EMIT contactDetailRequested(n->record.id);
         return;
     }
     // A click right after the selection moved there lists the same rows.
@@ -158,17 +158,17 @@ void ContactsPage::cancelListRead()
 bool ContactsPage::fillContactList(const QString& sql, const QVariantList& params)
 {
     QVector<ContactListRow> rows;
-    if (!ContactListReader(Db()).fill(sql, params, ListColumns, rows)) return false;
+    if (!ContactListReader(Db()).fill(sql, params, listColumns_, rows)) return false;
     listedGroup_ = -1;
     setRows(std::move(rows));
-    listModel_->sortRows(SortColumn, SortDescending);
+    listModel_->sortRows(sortColumn_, sortDescending_);
     writeCount(listModel_->contactCount());
     return true;
 }
 
 void ContactsPage::refreshContactRow(qint64 keyid)
 {
-    std::optional<ContactListRow> row = ContactListReader(Db()).readRow(keyid, ListColumns);
+    std::optional<ContactListRow> row = ContactListReader(Db()).readRow(keyid, listColumns_);
     if (!row) return;
     const int at = listModel_->rowOf(keyid);
     if (at >= 0) listModel_->replaceRow(at, std::move(*row));
@@ -202,7 +202,7 @@ void ContactsPage::onListCurrentChanged(const QModelIndex& current)
         return;
     }
     const ContactListRow& r = listModel_->rowAt(current.row());
-    if (!r.isGroup) Q_EMIT contactDetailRequested(r.record.Id);
+    if (!r.isGroup) Q_EMIT contactDetailRequested(r.record.id);
 }
 
 void ContactsPage::openListItem(const QModelIndex& index)
@@ -227,10 +227,10 @@ void ContactsPage::openListItem(const QModelIndex& index)
 
 void ContactsPage::sortByColumn(int column)
 {
-    SortColumn = column;
-    SortDescending = !SortDescending;
-    contactList_->header()->setSortIndicator(column, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    listModel_->sortRows(SortColumn, SortDescending);
+    sortColumn_ = column;
+    sortDescending_ = !sortDescending_;
+    contactList_->header()->setSortIndicator(column, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+    listModel_->sortRows(sortColumn_, sortDescending_);
 }
 
 void ContactsPage::selectAll()
@@ -291,7 +291,7 @@ void ContactsPage::letterClicked(QToolButton* button)
     const QString caption = button->text().trimmed();
     if (caption.contains(QStringLiteral("全部"))) {
         const QPointer<QToolButton> all(button);
-        showListRead(ContactListRead::all(Db(), ListColumns, SortColumn, SortDescending), [this, all] {
+        showListRead(ContactListRead::all(Db(), listColumns_, sortColumn_, sortDescending_), [this, all] {
             if (all) all->setText(QStringLiteral("全部(") + QString::number(listModel_->rowCount()) + QLatin1Char(')'));
         });
     } else {
@@ -301,19 +301,19 @@ void ContactsPage::letterClicked(QToolButton* button)
 
 void ContactsPage::filterByInitial(const QString& letter)
 {
-    showListRead(ContactListRead::letter(Db(), letter, ListColumns), {});
+    showListRead(ContactListRead::letter(Db(), letter, listColumns_), {});
 }
 
 void ContactsPage::showListRead(std::unique_ptr<ContactListRead> read, const std::function<void()>& then)
 {
     if (!Db().isOpen()) return;
-    const int sortColumn = SortColumn;
-    const bool descending = SortDescending;
+    const int sortColumn = sortColumn_;
+    const bool descending = sortDescending_;
     auto place = [this, then, sortColumn, descending](QVector<ContactListRow> rows) {
         listedGroup_ = -1;
         setRows(std::move(rows));
         // Another order chosen while the rows were read.
-        if (sortColumn != SortColumn || descending != SortDescending) listModel_->sortRows(SortColumn, SortDescending);
+        if (sortColumn != sortColumn_ || descending != sortDescending_) listModel_->sortRows(sortColumn_, sortDescending_);
         if (then) then();
         writeCount(listModel_->rowCount());
     };
@@ -350,7 +350,7 @@ void ContactsPage::searchAllFields(const QString& text)
     QVector<ContactListRow> rows;
     bool stopped = false;
     ContactSearch(Db()).searchAllFields(
-        text, ListColumns, rows,
+        text, listColumns_, rows,
         [&work](int done, int total) {
             work.setTotal(total);
             return work.step(done);
@@ -382,7 +382,7 @@ void ContactsPage::runSearchScope(ContactSearchScope scope)
     case ContactSearchScope::Family:
     case ContactSearchScope::Customer: {
         QVector<ContactListRow> rows;
-        ContactSearch(Db()).searchFieldSet(scope, t, ListColumns, rows);
+        ContactSearch(Db()).searchFieldSet(scope, t, listColumns_, rows);
         listedGroup_ = -1;
         setRows(std::move(rows));
         return;
@@ -449,18 +449,18 @@ bool ContactsPage::eventFilter(QObject* watched, QEvent* event)
 
 void ContactsPage::chooseColumns()
 {
-    const auto& fields = Settings().UserFieldCaptions;
+    const auto& fields = Settings().userFieldCaptions;
     auto offered = [](const QString& column) {
         return column != QLatin1String("text30") && column != QLatin1String("text44");
     };
     QVector<Contacts::FieldChoice> entries;
-    for (const QString& c : std::as_const(ListColumns)) {
+    for (const QString& c : std::as_const(listColumns_)) {
         if (!offered(c)) continue;
         for (const auto& f : fields)
             if (f.first.compare(c, Qt::CaseInsensitive) == 0) entries.append({f.second + QLatin1Char('=') + f.first, true});
     }
     for (const auto& f : fields) {
-        if (!offered(f.first) || ListColumns.contains(f.first, Qt::CaseInsensitive)) continue;
+        if (!offered(f.first) || listColumns_.contains(f.first, Qt::CaseInsensitive)) continue;
         entries.append({f.second + QLatin1Char('=') + f.first, false});
     }
     if (!Contacts::ChooseFields(this, QStringLiteral("定制“详细信息”列表头"), entries)) return;
@@ -469,7 +469,7 @@ void ContactsPage::chooseColumns()
         if (e.checked) chosen << Contacts::FieldChoiceKey(e).toLower();
     if (chosen.isEmpty()) chosen = ContactViewLayout::defaultColumns();
     ContactViewLayout::writeColumns(chosen);
-    ListColumns = chosen;
+    listColumns_ = chosen;
     buildColumns();
     // The list is read again for the tree's selected node.
     if (groupTree_->currentIndex().isValid()) treeNodeChosen(groupTree_->currentIndex(), false);
@@ -491,7 +491,7 @@ void ContactsPage::mailFromTree()
 {
     const ContactTreeNode* n = selectedNode();
     if (!n) return;
-    mailTo(n->record.Email, n->text);
+    mailTo(n->record.email, n->text);
 }
 
 void ContactsPage::mailFromList()
@@ -502,7 +502,7 @@ void ContactsPage::mailFromList()
                                                                                                    : rows.value(0, -1);
     if (row < 0) return;
     const ContactListRow& r = listModel_->rowAt(row);
-    mailTo(r.record.Email, r.caption);
+    mailTo(r.record.email, r.caption);
 }
 
 void ContactsPage::copyLinks(const QVector<QPair<QString, qint64>>& items, bool single)
@@ -555,7 +555,7 @@ void ContactsPage::popupTreeMenu(const QPoint& globalPos)
     importOutlook_->setVisible(bool(Contacts::GetOutlookContactImporter()));
     importMenu_->menuAction()->setVisible(importCsv_->isVisible() || importVCard_->isVisible() || importOutlook_->isVisible());
     autoExpandAction_->setChecked(autoExpand_);
-    DRPopupMenu->popup(globalPos);
+    treeMenu_->popup(globalPos);
 }
 
 void ContactsPage::popupListMenu(const QPoint& globalPos)

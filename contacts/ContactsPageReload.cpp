@@ -79,12 +79,12 @@ void ContactsPage::reloadKeepingPlace()
     if (!Db().isOpen()) return;
     reload_.reset(new PageReload(Db()));
     reload_->group = listedGroup_;
-    reload_->sortColumn = SortColumn;
-    reload_->sortDescending = SortDescending;
-    reload_->columns = ListColumns;
+    reload_->sortColumn = sortColumn_;
+    reload_->sortDescending = sortDescending_;
+    reload_->columns = listColumns_;
     if (listedGroup_ >= 0)
         reload_->list = std::make_unique<ContactListFill>(Db(), ContactListReader::groupMembersUnorderedSql(),
-                                                          QVariantList{listedGroup_}, ListColumns);
+                                                          QVariantList{listedGroup_}, listColumns_);
     setCursor(Qt::BusyCursor);
     QTimer::singleShot(0, this, &ContactsPage::continueReload);
 }
@@ -170,13 +170,13 @@ void ContactsPage::finishReload()
     }
     // The group's members as read, unless the user listed something else
     // or chose other columns meanwhile (that list was read just then).
-    const bool listSame = job->group >= 0 && job->group == listedGroup_ && job->columns == ListColumns;
+    const bool listSame = job->group >= 0 && job->group == listedGroup_ && job->columns == listColumns_;
     const bool listRead = listSame && job->list && !job->list->failed();
     if (listRead) {
         setRows(std::move(job->sorted));
         // Another order chosen meanwhile.
-        if (job->sortColumn != SortColumn || job->sortDescending != SortDescending)
-            listModel_->sortRows(SortColumn, SortDescending);
+        if (job->sortColumn != sortColumn_ || job->sortDescending != sortDescending_)
+            listModel_->sortRows(sortColumn_, sortDescending_);
         writeCount(listModel_->contactCount());
         // The chosen contacts and the first row shown come back.
         QItemSelection selection;
@@ -197,7 +197,7 @@ void ContactsPage::finishReload()
         const ContactListReader reader(Db());
         for (int r = 0; r < listModel_->rowCount(); ++r) {
             const qint64 keyid = listModel_->rowAt(r).keyid;
-            std::optional<ContactListRow> row = reader.readRow(keyid, ListColumns);
+            std::optional<ContactListRow> row = reader.readRow(keyid, listColumns_);
             if (row) listModel_->replaceRow(r, std::move(*row));
             else gone << keyid;
         }

@@ -39,7 +39,7 @@ PendingFollow::Resume AccountFollowResume()
             keyed.needed = [](Database& copy) { return copy.key() == DbPassword(); };
             open = Backup::copiesNeeding(keyed, [&work] { return work.step(0); });
             if (!open.isEmpty())
-                left = Backup::protectCopies(Account().CurrentDbFile, key, [&work] { work.step(0); });
+                left = Backup::protectCopies(Account().currentDbFile, key, [&work] { work.step(0); });
             work.finish();
         }
         if (!left.isEmpty()) {

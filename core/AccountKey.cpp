@@ -89,7 +89,7 @@ bool AccountKey::change(const QString& newPassword, QString* error, const Accoun
         if (written) reachStage(Stage::CopyKept);
         written = written && t.commit();
         if (!written) return fail(QStringLiteral("the password could not be stored"));
-        Account().AccountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
+        Account().accountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
         return true;
     }
 
@@ -132,7 +132,7 @@ bool AccountKey::change(const QString& newPassword, QString* error, const Accoun
         if (result == AccountRebuild::Result::Cancelled) return fail(QStringLiteral("stopped by the user"));
         return fail(QStringLiteral("the file could not be re-keyed: ") + why);
     }
-    Account().AccountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
+    Account().accountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
     reachStage(Stage::KeyProven);
     // The new key is proven. The earlier copies are protected first and
     // the kept copy goes last: while it is there, the next open knows

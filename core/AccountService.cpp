@@ -90,15 +90,15 @@ void AccountService::setAccountFolders(const QString& path)
     AccountState& acc = Account();
     const QString file = fileNameOf(path);
     const QString n = file.left(file.size() - 4);
-    acc.AttachDir = AppDir() + QStringLiteral("data/墨舟附件文件夹/");
-    acc.AttachDirCaption = n + QStringLiteral("的附件");
-    acc.PhotoDir = AppDir() + QStringLiteral("data/墨舟附件文件夹/");
+    acc.attachDir = AppDir() + QStringLiteral("data/墨舟附件文件夹/");
+    acc.attachDirCaption = n + QStringLiteral("的附件");
+    acc.photoDir = AppDir() + QStringLiteral("data/墨舟附件文件夹/");
     if (file.size() > 4) {
-        acc.AttachDir = AppDir() + QStringLiteral("data/") + n + QStringLiteral("的附件/");
-        acc.PhotoDir = AppDir() + QStringLiteral("data/") + n + QStringLiteral("的照片/");
+        acc.attachDir = AppDir() + QStringLiteral("data/") + n + QStringLiteral("的附件/");
+        acc.photoDir = AppDir() + QStringLiteral("data/") + n + QStringLiteral("的照片/");
     }
-    SafeWrite::makeFolder(acc.AttachDir);
-    SafeWrite::makeFolder(acc.PhotoDir);
+    SafeWrite::makeFolder(acc.attachDir);
+    SafeWrite::makeFolder(acc.photoDir);
 }
 
 void AccountService::removeEmptyAccountFolders(const QString& path)
@@ -135,7 +135,7 @@ bool AccountService::connectAndUpgrade(const QString& path, AccountUi& ui, Datab
     Q_EMIT data->connectionChanged();
     ui.accountConnected();
     setAccountFolders(path);
-    UpgradeAccount(data->dbConnection, Account().StoredDataVersion);
+    UpgradeAccount(data->dbConnection, Account().storedDataVersion);
     return true;
 }
 
@@ -178,7 +178,7 @@ void dropDamagedAccount(const QString& path, AccountUi& ui)
 {
     DataModule* data = DataModule::instance();
     AccountState& acc = Account();
-    if (!data || !acc.AccountOpen || !AccountService::samePath(acc.CurrentDbFile, path)) return;
+    if (!data || !acc.accountOpen || !AccountService::samePath(acc.currentDbFile, path)) return;
     qWarning() << "account file fails its quick check";
     // Unsaved work goes the way every other way out goes: saved, or kept in
     // its window while the user has not given it up (the account then stays
@@ -192,8 +192,8 @@ void dropDamagedAccount(const QString& path, AccountUi& ui)
     ui.freeModuleViews();
     data->alarmTimer.stop();
     data->dbConnection.close();
-    acc.AccountOpen = false;
-    acc.CurrentDbFile.clear();
+    acc.accountOpen = false;
+    acc.currentDbFile.clear();
     ui.setStartCaption();
     // The window's commands follow the connection, which is gone now.
     ui.accountConnected();
@@ -343,22 +343,22 @@ bool AccountService::openChecked(const QString& path, bool silent, AccountUi& ui
 
     AccountState& acc = Account();
     const AccountState previous = acc;
-    acc.StoredDataVersion = row.field1;
-    acc.SafePasswordDigest = row.field2;
-    acc.AccountPasswordDigest = hasPassword && !IsNoPassword(row.password) ? row.password.trimmed() : QString();
-    acc.DocNeedsPassword = row.hasOpendocform && row.opendocform;
-    acc.DocPassword = row.hasDocdefpsd && !row.docdefpsd.isEmpty() ? row.docdefpsd : DefaultDocPassword();
+    acc.storedDataVersion = row.field1;
+    acc.safePasswordDigest = row.field2;
+    acc.accountPasswordDigest = hasPassword && !IsNoPassword(row.password) ? row.password.trimmed() : QString();
+    acc.docNeedsPassword = row.hasOpendocform && row.opendocform;
+    acc.docPassword = row.hasDocdefpsd && !row.docdefpsd.isEmpty() ? row.docdefpsd : DefaultDocPassword();
     if (!connectAndUpgrade(path, ui, &temp)) {
         // Nothing of the new account sticks.
         const bool stillOpen = DataModule::instance() && DataModule::instance()->isConnected() &&
-                               samePath(DataModule::instance()->dbConnection.path(), previous.CurrentDbFile);
+                               samePath(DataModule::instance()->dbConnection.path(), previous.currentDbFile);
         acc = previous;
-        acc.AccountOpen = stillOpen && previous.AccountOpen;
+        acc.accountOpen = stillOpen && previous.accountOpen;
         return false;
     }
-    acc.AccountOpen = true;
-    acc.CurrentDbFile = path;
-    acc.WindowLocked = lockWindow;
+    acc.accountOpen = true;
+    acc.currentDbFile = path;
+    acc.windowLocked = lockWindow;
     {
         IniFile ini(ConfigIniPath());
         HomePath::write(ini, QStringLiteral("SYS"), QStringLiteral("dbfile"), path);
@@ -367,11 +367,11 @@ bool AccountService::openChecked(const QString& path, bool silent, AccountUi& ui
     // account: an older enciphered text, or (for a keyed file, whose key is
     // what proves the password) a value that does not match its key.
     const bool refreshDigest =
-        !entered.isEmpty() && (keyed ? !VerifyPassword(entered, acc.AccountPasswordDigest)
-                                     : !IsPasswordDigest(acc.AccountPasswordDigest));
+        !entered.isEmpty() && (keyed ? !VerifyPassword(entered, acc.accountPasswordDigest)
+                                     : !IsPasswordDigest(acc.accountPasswordDigest));
     if (refreshDigest) {
         const QString digest = MakePasswordDigest(entered);
-        if (!digest.isEmpty() && storeAccountPasswordValue(digest)) acc.AccountPasswordDigest = digest;
+        if (!digest.isEmpty() && storeAccountPasswordValue(digest)) acc.accountPasswordDigest = digest;
     }
     if (keyed && !silent) RememberedPassword::remember(path, keyPassword);
     if (!silent) {
@@ -397,7 +397,7 @@ bool AccountService::openChecked(const QString& path, bool silent, AccountUi& ui
         PendingFollow::finishAtOpen(parent);
     } else if (DataModule* data = DataModule::instance(); data && !PendingFollow::marked(data->dbConnection).isEmpty()) {
         ui.whenShownOpen([path, parent] {
-            if (Account().AccountOpen && samePath(Account().CurrentDbFile, path)) PendingFollow::finishAtOpen(parent);
+            if (Account().accountOpen && samePath(Account().currentDbFile, path)) PendingFollow::finishAtOpen(parent);
         });
     }
     if (checkBesideFirstPaint) {
@@ -412,7 +412,7 @@ bool AccountService::openChecked(const QString& path, bool silent, AccountUi& ui
 bool AccountService::loadCalendarStyles()
 {
     AccountState& acc = Account();
-    acc.CalendarStyles.clear();
+    acc.calendarStyles.clear();
     SqlQuery q(&Db());
     if (!RunSql(q, QStringLiteral("select * from daystyle order by id"))) return false;
     const QString styleDir = AppDir() + QStringLiteral("res/style/");
@@ -438,7 +438,7 @@ bool AccountService::loadCalendarStyles()
             QImage image = reader.read();
             if (!image.isNull()) s.icon = QIcon(QPixmap::fromImage(image));
         }
-        acc.CalendarStyles.append(s);
+        acc.calendarStyles.append(s);
     }
     return true;
 }
@@ -517,14 +517,14 @@ bool AccountService::storeAccountPasswordValueIn(Database& db, const QString& va
 bool AccountService::setAccountPassword(const QString& password, const AccountRebuild::Progress& progress, QString* why)
 {
     if (password.isEmpty() || !AccountKey::change(password, why, progress)) return false;
-    RememberedPassword::follow(Account().CurrentDbFile, password);
+    RememberedPassword::follow(Account().currentDbFile, password);
     return true;
 }
 
 bool AccountService::removeAccountPassword(const AccountRebuild::Progress& progress, QString* why)
 {
     if (!AccountKey::change(QString(), why, progress)) return false;
-    RememberedPassword::forget(Account().CurrentDbFile);
+    RememberedPassword::forget(Account().currentDbFile);
     return true;
 }
 
@@ -532,6 +532,6 @@ bool AccountService::setSafePassword(const QString& password)
 {
     const QString digest = MakePasswordDigest(password);
     if (digest.isEmpty() || !writeUsermsgColumn(Db(), QStringLiteral("field2"), digest)) return false;
-    Account().SafePasswordDigest = digest;
+    Account().safePasswordDigest = digest;
     return true;
 }

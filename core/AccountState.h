@@ -23,21 +23,21 @@ struct CalendarType {
 constexpr int StyleImageBase = 12;
 
 struct AccountState {
-    bool AccountOpen = false;
-    QString CurrentDbFile;
+    bool accountOpen = false;
+    QString currentDbFile;
     // Salted digest of the account password; empty when it has none.
-    QString AccountPasswordDigest;
+    QString accountPasswordDigest;
     // Salted digest of the password safe's password; empty when it has none.
-    QString SafePasswordDigest;
-    QString StoredDataVersion;
-    bool DocNeedsPassword = false;
-    QString DocPassword;
-    QString AttachDir;
-    QString AttachDirCaption;
-    QString PhotoDir;
-    QVector<CalendarType> CalendarStyles;
+    QString safePasswordDigest;
+    QString storedDataVersion;
+    bool docNeedsPassword = false;
+    QString docPassword;
+    QString attachDir;
+    QString attachDirCaption;
+    QString photoDir;
+    QVector<CalendarType> calendarStyles;
     // The main window asks for the account password before it shows.
-    bool WindowLocked = false;
+    bool windowLocked = false;
 };
 
 // The program-wide values of the open account.

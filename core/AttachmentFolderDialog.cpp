@@ -63,7 +63,7 @@ AttachmentFolderDialog::AttachmentFolderDialog(QWidget* parent) : QDialog(parent
     const QString dir = AttachmentStore::attachmentFolder();
     ForceFolderOf(WithBackslash(dir));
     const QIcon folderIcon = QFileIconProvider().icon(QFileIconProvider::Folder);
-    root_ = new QStandardItem(folderIcon, Account().AttachDirCaption);
+    root_ = new QStandardItem(folderIcon, Account().attachDirCaption);
     root_->setEditable(false);
     root_->setData(dir, Qt::UserRole);
     model_->appendRow(root_);

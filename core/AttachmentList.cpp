@@ -140,8 +140,8 @@ bool AttachmentList::applyChanges(int ownerId, int ownerKind)
     QStringList failed;
     for (int row = 0; row < model_->rowCount(); ++row) {
         Attachment& doc = model_->docForEdit(row);
-        const bool pending = !doc.isStored() || doc.BlobChanged;
-        if (!AttachmentStore::store(doc, ownerId, ownerKind) && pending) failed << lastPathPart(doc.FilePath);
+        const bool pending = !doc.isStored() || doc.blobChanged;
+        if (!AttachmentStore::store(doc, ownerId, ownerKind) && pending) failed << lastPathPart(doc.filePath);
         model_->docChanged(row);
     }
     if (failed.isEmpty()) return true;
@@ -184,7 +184,7 @@ bool AttachmentList::hasUnappliedChanges() const
     if (!removedIds_.isEmpty()) return true;
     for (int row = 0; row < model_->rowCount(); ++row) {
         const Attachment& d = model_->doc(row);
-        if (!d.isStored() || d.BlobChanged) return true;
+        if (!d.isStored() || d.blobChanged) return true;
     }
     return false;
 }
@@ -222,12 +222,12 @@ void AttachmentList::updateMenu()
 {
     const int row = selectedRow();
     const bool selected = row >= 0;
-    const bool inDatabase = selected && AttachKindText(model_->doc(row).AttachKind) == QStringLiteral("数据库附件");
+    const bool inDatabase = selected && AttachKindText(model_->doc(row).attachKind) == QStringLiteral("数据库附件");
     actAdd_->setEnabled(true);
     actPaste_->setEnabled(true);
     actDelete_->setEnabled(selected);
     actOpen_->setEnabled(selected);
-    actSaveAs_->setEnabled(selected && model_->doc(row).Caption.contains(QLatin1Char('.')));
+    actSaveAs_->setEnabled(selected && model_->doc(row).caption.contains(QLatin1Char('.')));
     actTarget_->setEnabled(selected && !inDatabase);
     actCopy_->setEnabled(selected && !inDatabase);
 }
@@ -274,22 +274,22 @@ void AttachmentList::addFiles(const QStringList& files, Source source)
         }
         Attachment doc = NewAttachment(file, kind, sub);
         if (kind == AttachCopy) {
-            const QString target = attachDir + doc.TargetFolder + name;
+            const QString target = attachDir + doc.targetFolder + name;
             if (source == Source::Drop) {
                 if (QFileInfo::exists(target) &&
                     !MsgBox::ask(dialogParent(), QStringLiteral("“%1”该文件已存在,是否更新？").arg(target)))
                     continue;
             } else if (QFileInfo(target).isFile() &&
                        !MsgBox::ask(dialogParent(), QStringLiteral("目录：%1%2,已经存在文件“%3”,覆盖该文件吗？")
-                                                        .arg(attachDir, doc.TargetFolder, name))) {
+                                                        .arg(attachDir, doc.targetFolder, name))) {
                 break;
             }
             // Files picked in the open dialog for the folder's root are
             // copied at once; every other copy is made when the list is stored.
-            const bool atOnce = (source == Source::Menu || source == Source::AddButton) && doc.TargetFolder.isEmpty() &&
+            const bool atOnce = (source == Source::Menu || source == Source::AddButton) && doc.targetFolder.isEmpty() &&
                                 fi.isFile();
             if (atOnce && QFileInfo(target).absoluteFilePath() != fi.absoluteFilePath()) {
-                if (SafeWrite::makeFolder(attachDir) && SafeWrite::copyFile(file, target)) doc.FilePath = target;
+                if (SafeWrite::makeFolder(attachDir) && SafeWrite::copyFile(file, target)) doc.filePath = target;
             }
         }
         appendDoc(doc);
@@ -321,12 +321,12 @@ void AttachmentList::removeRow(int row)
     const Attachment& d = model_->doc(row);
     if (d.isStored()) {
         if (autoApply_) {
-            if (!AttachmentStore::remove(d.DocId)) {
+            if (!AttachmentStore::remove(d.docId)) {
                 MsgBox::warn(dialogParent(), QStringLiteral("删除失败!"));
                 return;
             }
         } else {
-            removedIds_ << d.DocId;
+            removedIds_ << d.docId;
         }
     }
     model_->removeDoc(row);
@@ -341,7 +341,7 @@ void AttachmentList::copyAttachmentToClipboard()
     const int row = selectedRow();
     if (row < 0) return;
     const Attachment& d = model_->doc(row);
-    if (d.isStored() && d.AttachKind == AttachStored) return;
+    if (d.isStored() && d.attachKind == AttachStored) return;
     const QString path = AttachmentStore::fileOf(d);
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     auto* mime = new QMimeData;
@@ -380,11 +380,11 @@ void AttachmentList::saveSelectedAs()
     const int row = selectedRow();
     if (row < 0) return;
     const Attachment d = model_->doc(row);
-    QString proposed = FileNameOf(d.FilePath);
-    if (proposed.isEmpty()) proposed = d.Caption;
+    QString proposed = FileNameOf(d.filePath);
+    if (proposed.isEmpty()) proposed = d.caption;
     QString dest = dialogs().saveFile ? dialogs().saveFile(dialogParent(), proposed) : QString();
     if (dest.isEmpty()) return;
-    const QString ext = QFileInfo(d.Caption).suffix();
+    const QString ext = QFileInfo(d.caption).suffix();
     if (QFileInfo(dest).suffix().isEmpty() && !ext.isEmpty()) dest += QLatin1Char('.') + ext;
     if (!AttachmentStore::saveCopy(d, dest))
         MsgBox::warn(dialogParent(), QStringLiteral("存储失败!\n文件未能写入（%1）。").arg(FileWriteFailureCause(dest)));

@@ -23,9 +23,9 @@ QVariant AttachmentModel::data(const QModelIndex& index, int role) const
     const Attachment& d = docs_[index.row()];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
-        case 0: return role == Qt::ToolTipRole ? AttachmentStore::fileOf(d) : d.Caption;
-        case 1: return AttachKindText(d.AttachKind);
-        case 2: return d.AddedTime.isValid() ? d.AddedTime.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+        case 0: return role == Qt::ToolTipRole ? AttachmentStore::fileOf(d) : d.caption;
+        case 1: return AttachKindText(d.attachKind);
+        case 2: return d.addedTime.isValid() ? d.addedTime.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
         }
     }
     if (role == Qt::DecorationRole && index.column() == 0) return icons_[index.row()];
@@ -54,10 +54,10 @@ QIcon AttachmentModel::iconFor(const Attachment& doc) const
 {
     const QString path = AttachmentStore::fileOf(doc);
     const QFileInfo fi(path);
-    if (doc.AttachKind == AttachFolder || fi.isDir()) return iconProvider().icon(QFileIconProvider::Folder);
+    if (doc.attachKind == AttachFolder || fi.isDir()) return iconProvider().icon(QFileIconProvider::Folder);
     if (fi.exists()) return iconProvider().icon(fi);
     // Stored bytes or a missing file: the icon of its kind of file, by name.
-    QIcon byName = iconProvider().icon(QFileInfo(doc.Caption));
+    QIcon byName = iconProvider().icon(QFileInfo(doc.caption));
     return byName.isNull() ? iconProvider().icon(QFileIconProvider::File) : byName;
 }
 
@@ -102,6 +102,6 @@ void AttachmentModel::clear() { setDocs({}); }
 int AttachmentModel::rowOfCaption(const QString& name) const
 {
     for (int i = 0; i < docs_.size(); ++i)
-        if (docs_[i].Caption == name) return i;
+        if (docs_[i].caption == name) return i;
     return -1;
 }

@@ -145,20 +145,20 @@ QString AttachKindText(int kind)
 Attachment NewAttachment(const QString& sourcePath, int kind, const QString& targetFolder)
 {
     Attachment d;
-    d.FilePath = withoutTrailingSlash(slashes(sourcePath));
-    d.AttachKind = kind;
-    if (QFileInfo(d.FilePath).isDir() && kind != AttachCopy) d.AttachKind = AttachFolder;
-    if (d.AttachKind == AttachCopy) {
-        d.TargetFolder = cleanSubFolder(targetFolder);
+    d.filePath = withoutTrailingSlash(slashes(sourcePath));
+    d.attachKind = kind;
+    if (QFileInfo(d.filePath).isDir() && kind != AttachCopy) d.attachKind = AttachFolder;
+    if (d.attachKind == AttachCopy) {
+        d.targetFolder = cleanSubFolder(targetFolder);
     }
-    d.AddedTime = Clock::now();
-    d.Caption = lastComponent(d.FilePath);
+    d.addedTime = Clock::now();
+    d.caption = lastComponent(d.filePath);
     return d;
 }
 
 QString AttachmentStore::attachmentFolder()
 {
-    QString d = slashes(Account().AttachDir);
+    QString d = slashes(Account().attachDir);
     if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     return d;
 }
@@ -176,15 +176,15 @@ QList<Attachment> AttachmentStore::load(int ownerId, int ownerKind)
     const QString attachDir = attachmentFolder();
     for (; !q.eof(); q.next()) {
         Attachment d;
-        d.DocId = q.toInt(QStringLiteral("id"));
-        d.OwnerId = q.toInt(QStringLiteral("dbid"));
-        d.OwnerKind = q.toInt(QStringLiteral("dbtype"));
-        d.AttachKind = kindOf(q.str(QStringLiteral("filesize")));
-        d.AddedTime = q.dateTime(QStringLiteral("filedatetime"));
+        d.docId = q.toInt(QStringLiteral("id"));
+        d.ownerId = q.toInt(QStringLiteral("dbid"));
+        d.ownerKind = q.toInt(QStringLiteral("dbtype"));
+        d.attachKind = kindOf(q.str(QStringLiteral("filesize")));
+        d.addedTime = q.dateTime(QStringLiteral("filedatetime"));
         const QString name = slashes(q.str(QStringLiteral("filename")));
-        const QString shown = withoutTrailingSlash(d.AttachKind == AttachCopy ? attachDir + name : name);
-        d.Caption = lastComponent(shown);
-        d.FilePath = d.AttachKind == AttachOldCopy ? attachDir + FileNameOf(name) : withoutTrailingSlash(name);
+        const QString shown = withoutTrailingSlash(d.attachKind == AttachCopy ? attachDir + name : name);
+        d.caption = lastComponent(shown);
+        d.filePath = d.attachKind == AttachOldCopy ? attachDir + FileNameOf(name) : withoutTrailingSlash(name);
         out << d;
     }
     return out;
@@ -196,24 +196,24 @@ bool AttachmentStore::store(Attachment& doc, int ownerId, int ownerKind)
     if (!db.isOpen()) return false;
 
     if (doc.isStored()) {
-        if (!doc.BlobChanged || !QFileInfo(doc.FilePath).isFile()) return true;
+        if (!doc.blobChanged || !QFileInfo(doc.filePath).isFile()) return true;
         QByteArray bytes;
-        if (!readBytes(doc.FilePath, bytes)) return false;
+        if (!readBytes(doc.filePath, bytes)) return false;
         SqlQuery q(&db);
-        if (!RunSql(q, QStringLiteral("update doc set fileblob=? where id=?"), {bytes, doc.DocId})) return false;
-        ChangeNotices::announce(RecordKind::Attachment, doc.DocId, ChangeKind::Updated);
-        doc.BlobChanged = false;
+        if (!RunSql(q, QStringLiteral("update doc set fileblob=? where id=?"), {bytes, doc.docId})) return false;
+        ChangeNotices::announce(RecordKind::Attachment, doc.docId, ChangeKind::Updated);
+        doc.blobChanged = false;
         return true;
     }
 
-    const QFileInfo source(doc.FilePath);
+    const QFileInfo source(doc.filePath);
     if (!source.exists()) return false;
-    int kind = doc.AttachKind;
+    int kind = doc.attachKind;
     if (source.isDir() && kind != AttachCopy) kind = AttachFolder;
-    QString filename = doc.FilePath;
+    QString filename = doc.filePath;
     QVariant blob;
     if (kind == AttachCopy) {
-        const QString sub = cleanSubFolder(doc.TargetFolder);
+        const QString sub = cleanSubFolder(doc.targetFolder);
         const QString folder = attachmentFolder() + sub;
         if (attachmentFolder().isEmpty() || !SafeWrite::makeFolder(folder)) return false;
         const QString name = source.fileName();
@@ -226,7 +226,7 @@ bool AttachmentStore::store(Attachment& doc, int ownerId, int ownerKind)
         filename = sub + name;
     } else if (kind == AttachStored) {
         QByteArray bytes;
-        if (!readBytes(doc.FilePath, bytes)) return false;
+        if (!readBytes(doc.filePath, bytes)) return false;
         blob = bytes;
     }
 
@@ -234,17 +234,17 @@ bool AttachmentStore::store(Attachment& doc, int ownerId, int ownerKind)
     if (!RunSql(q,
                 QStringLiteral("insert into doc (dbid, dbtype, filename, filedatetime, filesize, fileblob) "
                                "values (?, ?, ?, ?, ?, ?)"),
-                {ownerId, ownerKind, filename, doc.AddedTime, QString::number(kind), blob}))
+                {ownerId, ownerKind, filename, doc.addedTime, QString::number(kind), blob}))
         return false;
-    doc.DocId = int(db.lastInsertId());
-    ChangeNotices::announce(RecordKind::Attachment, doc.DocId, ChangeKind::Inserted);
-    doc.OwnerId = ownerId;
-    doc.OwnerKind = ownerKind;
-    doc.AttachKind = kind;
-    doc.BlobChanged = false;
-    doc.TargetFolder.clear();
+    doc.docId = int(db.lastInsertId());
+    ChangeNotices::announce(RecordKind::Attachment, doc.docId, ChangeKind::Inserted);
+    doc.ownerId = ownerId;
+    doc.ownerKind = ownerKind;
+    doc.attachKind = kind;
+    doc.blobChanged = false;
+    doc.targetFolder.clear();
     // From now on the item reads as a loaded one.
-    if (kind == AttachCopy) doc.FilePath = filename;
+    if (kind == AttachCopy) doc.filePath = filename;
     return true;
 }
 
@@ -252,9 +252,9 @@ QStringList AttachmentStore::storeAll(QList<Attachment>& docs, int ownerId, int 
 {
     QStringList failed;
     for (Attachment& d : docs) {
-        const bool pending = !d.isStored() || d.BlobChanged;
+        const bool pending = !d.isStored() || d.blobChanged;
         if (store(d, ownerId, ownerKind) || !pending) continue;
-        QString name = d.FilePath;
+        QString name = d.filePath;
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         failed << name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     }
@@ -303,17 +303,17 @@ bool AttachmentStore::deleteRecordAttachments(int ownerId, int ownerKind)
 
 QString AttachmentStore::fileOf(const Attachment& doc)
 {
-    if (doc.isStored() && doc.AttachKind == AttachCopy) return withoutTrailingSlash(attachmentFolder() + doc.FilePath);
-    return doc.FilePath;
+    if (doc.isStored() && doc.attachKind == AttachCopy) return withoutTrailingSlash(attachmentFolder() + doc.filePath);
+    return doc.filePath;
 }
 
 QString AttachmentStore::extract(Attachment& doc)
 {
-    if (!doc.isStored() || doc.AttachKind != AttachStored) return QString();
+    if (!doc.isStored() || doc.attachKind != AttachStored) return QString();
     // Opened before: the private copy may hold edits not stored yet.
-    if (doc.BlobChanged && QFileInfo(doc.FilePath).isFile() && doc.FilePath.startsWith(TempDir())) return doc.FilePath;
+    if (doc.blobChanged && QFileInfo(doc.filePath).isFile() && doc.filePath.startsWith(TempDir())) return doc.filePath;
     SqlQuery q(&Db());
-    if (!RunSql(q, QStringLiteral("select filename, fileblob from doc where id=?"), {doc.DocId}) || q.eof())
+    if (!RunSql(q, QStringLiteral("select filename, fileblob from doc where id=?"), {doc.docId}) || q.eof())
         return QString();
     // Every extraction gets a folder of its own: two stored files of one
     // name never share a path.
@@ -325,14 +325,14 @@ QString AttachmentStore::extract(Attachment& doc)
         dir.remove();
         return QString();
     }
-    doc.FilePath = path;
-    doc.BlobChanged = true;
+    doc.filePath = path;
+    doc.blobChanged = true;
     return path;
 }
 
 AttachmentStore::OpenResult AttachmentStore::open(Attachment& doc, QString* path)
 {
-    if (doc.isStored() && doc.AttachKind == AttachStored) {
+    if (doc.isStored() && doc.attachKind == AttachStored) {
         const QString file = extract(doc);
         if (file.isEmpty()) return OpenResult::Failed;
         if (path) *path = file;
@@ -347,10 +347,10 @@ AttachmentStore::OpenResult AttachmentStore::open(Attachment& doc, QString* path
 bool AttachmentStore::saveCopy(const Attachment& doc, const QString& dest)
 {
     if (dest.trimmed().isEmpty()) return false;
-    if (doc.isStored() && doc.AttachKind == AttachStored &&
-        !(doc.BlobChanged && QFileInfo(doc.FilePath).isFile())) {
+    if (doc.isStored() && doc.attachKind == AttachStored &&
+        !(doc.blobChanged && QFileInfo(doc.filePath).isFile())) {
         SqlQuery q(&Db());
-        if (!RunSql(q, QStringLiteral("select fileblob from doc where id=?"), {doc.DocId}) || q.eof()) return false;
+        if (!RunSql(q, QStringLiteral("select fileblob from doc where id=?"), {doc.docId}) || q.eof()) return false;
         return writeBytes(dest, q.blob(QStringLiteral("fileblob")));
     }
     const QString source = fileOf(doc);
@@ -365,7 +365,7 @@ QString AttachmentStore::containingFolder(const Attachment& doc)
     const QString file = fileOf(doc);
     const QFileInfo fi(file);
     // A copy shows the folder that holds it, even when the copy is a folder.
-    if (doc.AttachKind == AttachCopy) return fi.exists() ? fi.absolutePath() : QString();
+    if (doc.attachKind == AttachCopy) return fi.exists() ? fi.absolutePath() : QString();
     if (fi.isDir()) return fi.absoluteFilePath();
     if (fi.isFile()) return fi.absolutePath();
     return QString();

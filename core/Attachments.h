@@ -39,20 +39,20 @@ enum AttachKindValue : int {
 
 // One attachment of a list.
 struct Attachment {
-    int DocId = -1;        // doc.id; -1 = not stored yet
-    int OwnerId = 0;
-    int OwnerKind = 0;
-    int AttachKind = AttachLink;
+    int docId = -1;        // doc.id; -1 = not stored yet
+    int ownerId = 0;
+    int ownerKind = 0;
+    int attachKind = AttachLink;
     // New item: the source path. Stored item: doc.filename (kind 0: rebased
     // on AttachDir; kind 3: below AttachDir; kind 1 once opened: the
     // extracted private copy).
-    QString FilePath;
-    QString TargetFolder;  // new kind-3 item: sub-folder of AttachDir ("a/b/"), else empty
-    QDateTime AddedTime;
-    bool BlobChanged = false;  // an opened kind-1 item: its bytes are read back on the next store
-    QString Caption;           // the file or folder name shown in the list
+    QString filePath;
+    QString targetFolder;  // new kind-3 item: sub-folder of AttachDir ("a/b/"), else empty
+    QDateTime addedTime;
+    bool blobChanged = false;  // an opened kind-1 item: its bytes are read back on the next store
+    QString caption;           // the file or folder name shown in the list
 
-    bool isStored() const { return DocId >= 0; }
+    bool isStored() const { return docId >= 0; }
 };
 
 // "附件链接", "拷贝附件", "数据库附件", "文件夹" (kind 0 and 3 both "拷贝附件").

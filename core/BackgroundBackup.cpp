@@ -97,7 +97,7 @@ void BackgroundBackup::accountChanged() { abandon(); }
 
 void BackgroundBackup::checkOverdue()
 {
-    const QString current = Account().CurrentDbFile;
+    const QString current = Account().currentDbFile;
     if (current.isEmpty()) return;
     // An account counts its time without a backup from its first tick (a
     // minute after it opened at the latest).
@@ -263,7 +263,7 @@ bool BackgroundBackup::stillSameAccount() const
 {
     const BackgroundCopyJob& job = *job_;
     return data_.isConnected() && data_.dbConnection.path() == job.plan.live &&
-           Account().CurrentDbFile == job.plan.account && data_.dbConnection.key() == job.key;
+           Account().currentDbFile == job.plan.account && data_.dbConnection.key() == job.key;
 }
 
 void BackgroundBackup::workerDone(const std::shared_ptr<BackgroundCopyJob>& job)

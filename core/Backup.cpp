@@ -535,7 +535,7 @@ void Backup::resetAutoBackupTime()
 std::optional<Backup::AutoBackupPlan> Backup::beginAutoBackup()
 {
     const QString live = liveFile();
-    const QString current = Account().CurrentDbFile;
+    const QString current = Account().currentDbFile;
     if (live.isEmpty() || current.isEmpty() || !QFileInfo::exists(current)) return std::nullopt;
 
     const BackupSettings s = BackupSettings::read();
@@ -1198,7 +1198,7 @@ Backup::RestoreResult Backup::restoreFrom(const QString& path, AccountUi& ui, co
 {
     const QString live = liveFile();
     if (live.isEmpty()) return RestoreResult::NoAccount;
-    if (AccountService::samePath(path, live) || AccountService::samePath(path, Account().CurrentDbFile))
+    if (AccountService::samePath(path, live) || AccountService::samePath(path, Account().currentDbFile))
         return RestoreResult::SameFile;
     // Until the current account has been kept nothing has changed: the
     // restore may stop there.
@@ -1249,7 +1249,7 @@ Backup::RestoreResult Backup::restoreFrom(const QString& path, AccountUi& ui, co
         if (fileChanged && !putInPlace(kept)) qWarning() << "restore: the kept copy could not be put back";
         Account() = before;
         if (!reconnect(live, liveKey)) {
-            Account().AccountOpen = false;
+            Account().accountOpen = false;
             qWarning() << "restore: the original account does not open again";
             return;
         }

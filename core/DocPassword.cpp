@@ -126,14 +126,14 @@ void replacePlainDocPassword(const QString& password)
                            QStringLiteral("insert into usermsg (docdefpsd, field1) values (?, ?)"), digest) ||
         !t.commit())
         return;
-    Account().DocPassword = digest;
+    Account().docPassword = digest;
 }
 
 } // namespace
 
 bool VerifyDocPassword(const QString& input)
 {
-    const QString stored = Account().DocPassword;
+    const QString stored = Account().docPassword;
     if (IsPasswordDigest(stored)) {
         if (!VerifyPassword(input, stored)) return false;
         holdDocumentsKey(input, stored);
@@ -145,14 +145,14 @@ bool VerifyDocPassword(const QString& input)
     if (input != stored) return false;
     if (stored != DefaultDocPassword()) {
         replacePlainDocPassword(input);
-        if (IsPasswordDigest(Account().DocPassword)) holdDocumentsKey(input, Account().DocPassword);
+        if (IsPasswordDigest(Account().docPassword)) holdDocumentsKey(input, Account().docPassword);
     }
     return true;
 }
 
 QString DocProtectionMarker()
 {
-    const QString stored = Account().DocPassword;
+    const QString stored = Account().docPassword;
     if (IsPasswordDigest(stored)) return stored;
     // Never the plain text: a digest of the password in force.
     return MakePasswordDigest(stored.isEmpty() ? DefaultDocPassword() : stored);
@@ -188,7 +188,7 @@ bool ChangeDocPassword(const QString& password, std::shared_ptr<const SealKey>* 
     // A password of the account's own seals: the copies are to follow it.
     if (!isDefault && !PendingFollow::mark(db, PendingFollow::kDocuments)) return false;
     if (!t.commit()) return false;
-    Account().DocPassword = isDefault ? DefaultDocPassword() : digest;
+    Account().docPassword = isDefault ? DefaultDocPassword() : digest;
     HeldDocumentsKey& held = heldDocumentsKey();
     if (held.key) {
         if (replaced) *replaced = held.key;
@@ -211,12 +211,12 @@ bool StoreDocNeedsPassword(bool on)
     return t.commit();
 }
 
-bool DocumentsSealed() { return IsPasswordDigest(Account().DocPassword); }
+bool DocumentsSealed() { return IsPasswordDigest(Account().docPassword); }
 
 std::shared_ptr<const SealKey> DocumentsKey()
 {
     const HeldDocumentsKey& held = heldDocumentsKey();
-    if (!held.key || !held.key->isValid() || held.digest != Account().DocPassword) return nullptr;
+    if (!held.key || !held.key->isValid() || held.digest != Account().docPassword) return nullptr;
     return held.key;
 }
 
@@ -268,7 +268,7 @@ bool sealCopyValue(QByteArray& bytes, const char* column, const SealKey* key, co
 Backup::CopyChange DocumentsCopyChange(std::shared_ptr<const SealKey> previous)
 {
     Backup::CopyChange change;
-    const QString digest = Account().DocPassword;
+    const QString digest = Account().docPassword;
     const std::shared_ptr<const SealKey> key = DocumentsKey();
     QSet<qint64> protectedHere;
     // Without the key the copies that lack the change are still found (a

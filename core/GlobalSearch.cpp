@@ -252,7 +252,7 @@ bool GlobalSearch::documentPasswordMatches(const QString& entry)
 {
     // The one check of the documents password (it also holds the key that
     // opens a sealed page).
-    return !Account().DocPassword.isEmpty() && VerifyDocPassword(entry);
+    return !Account().docPassword.isEmpty() && VerifyDocPassword(entry);
 }
 
 // ---- the search ---------------------------------------------------------------

@@ -18,35 +18,32 @@ enum ItemRecordKind : int {
 };
 
 struct ItemRecord {
-    QString Id;            // key of the record the item stands for, as text
-    int ListIndex = 0;     // position among the tree parent's children
-    QDateTime Created;
-    QDateTime Updated;
-    QString NodeType;      // "1" group or folder, "2" item
-    int Kind = 0;          // kind of record (ItemRecordKind in the reminder pop-up)
-    QString Name;
-    QString Mobile;
-    int Importance = 0;
-    QString OfficePhone;
-    QString HomePhone;
-    QString WorkUnit;
-    QString Department;
-    QString Position;
-    QString Email;
-    int Level = 0;
-    bool MoveMark = false; // transient: set while a drag moves the node
-    QString Sex;
-    QString WebPage;
-    int Flags = 0;
-    QString ImportanceText;
-    QString Title;
-    int Tag = 0;
-    int Progress = 0;      // 100 = done (the pop-up draws such entries struck out)
-    QString GroupId;       // the schedule item a fired occurrence belongs to
-    bool Protected = false;
-    QString ProtectText;   // protection marker of a protected document
-    QString Text1;
-    QString Text2;
-    QString Text3;
-    qint64 RootMark = 0;   // 1 on the root of a contact group tree
+    QString id;            // key of the record the item stands for, as text
+    int listIndex = 0;     // position among the tree parent's children
+    QDateTime created;
+    QDateTime updated;
+    QString nodeType;      // "1" group or folder, "2" item
+    int kind = 0;          // kind of record (ItemRecordKind in the reminder pop-up)
+    QString name;
+    QString mobile;
+    int importance = 0;
+    QString officePhone;
+    QString homePhone;
+    QString workUnit;
+    QString department;
+    QString position;
+    QString email;
+    int level = 0;
+    bool moveMark = false; // transient: set while a drag moves the node
+    QString sex;
+    QString webPage;
+    int flags = 0;
+    QString importanceText;
+    QString title;
+    int tag = 0;
+    int progress = 0;      // 100 = done (the pop-up draws such entries struck out)
+    QString groupId;       // the schedule item a fired occurrence belongs to
+    bool isProtected = false;
+    QString protectText;   // protection marker of a protected document
+    qint64 rootMark = 0;   // 1 on the root of a contact group tree
 };

@@ -28,7 +28,7 @@ NewPasswordDialog::NewPasswordDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmsetnewpwd"));
     setWindowTitle(QStringLiteral("输入密码"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    accountGroup = new QGroupBox(QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), this);
+    accountGroup = new QGroupBox(QStringLiteral("当前打开账户:") + QFileInfo(Account().currentDbFile).fileName(), this);
     passwordEdit = new QLineEdit(accountGroup);
     passwordEdit->setObjectName(QStringLiteral("Edit1"));
     passwordEdit->setEchoMode(QLineEdit::Password);
@@ -107,7 +107,7 @@ void NewPasswordDialog::store()
         // then its earlier copies: a large account shows its progress, with
         // 取消 until the new file takes the account's place.
         LongWork work(this, QStringLiteral("正在加密账户数据..."), 0, true);
-        work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
+        work.showNowIfLongFile(QFileInfo(Account().currentDbFile).size());
         ok = AccountService::setAccountPassword(passwordEdit->text(),
                                                 AccountRebuild::shownIn(work, QStringLiteral("正在加密账户数据...")), &why);
         work.finish();
@@ -119,7 +119,7 @@ void NewPasswordDialog::store()
     }
     if (!ok) {
         // Nothing was stored: say so, and why, and let the user try again or cancel.
-        MsgBox::warn(this, PasswordSaveFailedText(WriteFailureCause(why, Account().CurrentDbFile)));
+        MsgBox::warn(this, PasswordSaveFailedText(WriteFailureCause(why, Account().currentDbFile)));
         return;
     }
     if (mode_ == PasswordDialogMode::Account) {

@@ -14,13 +14,13 @@
 namespace {
 QString currentAccountCaption()
 {
-    return QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName();
+    return QStringLiteral("当前打开账户:") + QFileInfo(Account().currentDbFile).fileName();
 }
 } // namespace
 
 bool VerifyAccountPassword(const QString& input)
 {
-    return AccountService::checkStoredPassword(input, Account().AccountPasswordDigest);
+    return AccountService::checkStoredPassword(input, Account().accountPasswordDigest);
 }
 
 bool AskAccountPassword(QWidget* parent)
@@ -36,8 +36,8 @@ bool AskAccountPassword(QWidget* parent)
 
 void ProtectWithPassword(QWidget* parent)
 {
-    if (!Account().AccountOpen) return;
-    if (Account().AccountPasswordDigest.isEmpty()) {
+    if (!Account().accountOpen) return;
+    if (Account().accountPasswordDigest.isEmpty()) {
         NewPasswordDialog::run(parent);
         return;
     }
@@ -46,7 +46,7 @@ void ProtectWithPassword(QWidget* parent)
 
 void RemovePasswordProtection(QWidget* parent)
 {
-    if (!Account().AccountOpen || Account().AccountPasswordDigest.isEmpty()) return;
+    if (!Account().accountOpen || Account().accountPasswordDigest.isEmpty()) return;
     if (!AskAccountPassword(parent)) return;
     DropAccountPassword(parent);
 }
@@ -55,11 +55,11 @@ bool DropAccountPassword(QWidget* parent)
 {
     const QString title = QStringLiteral("正在取消密码保护...");
     LongWork work(parent, title, 0, true);
-    work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
+    work.showNowIfLongFile(QFileInfo(Account().currentDbFile).size());
     QString why;
     const bool removed = AccountService::removeAccountPassword(AccountRebuild::shownIn(work, title), &why);
     work.finish();
     if (removed) MsgBox::info(parent, QStringLiteral("已取消密码保护！"));
-    else if (!work.cancelled()) MsgBox::warn(parent, PasswordSaveFailedText(WriteFailureCause(why, Account().CurrentDbFile)));
+    else if (!work.cancelled()) MsgBox::warn(parent, PasswordSaveFailedText(WriteFailureCause(why, Account().currentDbFile)));
     return removed;
 }

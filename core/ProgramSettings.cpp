@@ -50,7 +50,7 @@ QString ProgramSettings::subjectHintFor(int length)
 
 QString ProgramSettings::userFieldCaption(const QString& column) const
 {
-    for (const auto& p : UserFieldCaptions)
+    for (const auto& p : userFieldCaptions)
         if (p.first.compare(column, Qt::CaseInsensitive) == 0) return p.second;
     return {};
 }
@@ -60,57 +60,57 @@ void ProgramSettings::load()
     // Paths an earlier version wrote, once, before any is read.
     HomePath::upgradeSettings();
     *this = ProgramSettings();
-    UserFieldCaptions.clear();
+    userFieldCaptions.clear();
     for (const QString& pair : QString::fromUtf8(kUserFields).split(QLatin1Char(','))) {
         const int eq = pair.indexOf(QLatin1Char('='));
-        UserFieldCaptions.append({pair.left(eq), pair.mid(eq + 1)});
+        userFieldCaptions.append({pair.left(eq), pair.mid(eq + 1)});
     }
-    BackupDir = AppDir() + QStringLiteral("data/backup/");
-    NavOrder = defaultNavOrder();
+    backupDir = AppDir() + QStringLiteral("data/backup/");
+    navOrder = defaultNavOrder();
 
     IniFile ini(ConfigIniPath());
     const QString sys = QStringLiteral("SYS");
-    RowHeight = ini.readInteger(sys, QStringLiteral("ROWH"), 20);
-    RowFontSize = ini.readInteger(sys, QStringLiteral("ROWFS"), 9);
+    rowHeight = ini.readInteger(sys, QStringLiteral("ROWH"), 20);
+    rowFontSize = ini.readInteger(sys, QStringLiteral("ROWFS"), 9);
     for (int i = 0; i < 8; ++i)
-        NavVisible[i] = ini.readBool(QStringLiteral("FormMain"), QStringLiteral("ToolBar0%1").arg(i + 1), true);
-    NavOrder = ini.readString(QStringLiteral("FormMain"), QStringLiteral("ToolBarPos"), NavOrder);
-    TodoDoneFontColor = readColor(ini, QStringLiteral("TASK"), QStringLiteral("TodoEndFontColor"), TodoDoneFontColor);
-    DoneFontColor = readColor(ini, QStringLiteral("TASK"), QStringLiteral("EndFontColor"), DoneFontColor);
-    MainFormState = ini.readString(QStringLiteral("FormMain"), QStringLiteral("FormMainState"), QStringLiteral("Normal"));
-    SysPsdOff = ini.readBool(sys, QStringLiteral("SysPsdOff"), false);
-    FormHeight = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainHieght"), 660);
-    FormWidth = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainWidth"), 900);
-    FormTop = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainTop"), 70);
-    FormLeft = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainLeft"), 70);
-    ShowStatusInfo = ini.readBool(sys, QStringLiteral("ShowStatusInfo"), true);
-    CurrentDbFile = HomePath::fromStored(ini.readString(sys, QStringLiteral("dbfile")));
-    BackupDir = Backup::backupFolderFor(ini.readString(sys, QStringLiteral("BakPath")));
-    ListBgColor = readColor(ini, sys, QStringLiteral("ListbgColor"), ListBgColor);
-    NavBarColor = readColor(ini, sys, QStringLiteral("LeftBarColor"), NavBarColor);
-    SubjectLength = qBound(10, ini.readInteger(sys, QStringLiteral("XFontSzie"), 2), 100);
-    SubjectHint = subjectHintFor(SubjectLength);
-    OpenPsd = ini.readBool(sys, QStringLiteral("OpenPsd"), false);
-    ShowModeIndex = ini.readInteger(sys, QStringLiteral("ShowModeIndex"), 0);
-    BackupMinutes = ini.readInteger(sys, QStringLiteral("BakTime"), 30);
-    BackupKeepCount = ini.readInteger(sys, QStringLiteral("BakCount"), 3);
-    AutoBackupOn = ini.readBool(sys, QStringLiteral("AUTOBak"), true);
-    ShowTopCollector = ini.readBool(sys, QStringLiteral("showTopfrm"), true);
-    ExitOnClose = ini.readBool(sys, QStringLiteral("ExitSoft"), true);
-    ShowHolidays = ini.readBool(sys, QStringLiteral("show1"), true);
-    ShowContactDates = ini.readBool(sys, QStringLiteral("show2"), true);
-    WinViewIndex = ini.readInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"), 0);
-    StartView = ModuleRegistry::startViewOfNumber(WinViewIndex);
-    ReminderSoundFile = HomePath::fromStored(ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename"),
+        navVisible[i] = ini.readBool(QStringLiteral("FormMain"), QStringLiteral("ToolBar0%1").arg(i + 1), true);
+    navOrder = ini.readString(QStringLiteral("FormMain"), QStringLiteral("ToolBarPos"), navOrder);
+    todoDoneFontColor = readColor(ini, QStringLiteral("TASK"), QStringLiteral("TodoEndFontColor"), todoDoneFontColor);
+    doneFontColor = readColor(ini, QStringLiteral("TASK"), QStringLiteral("EndFontColor"), doneFontColor);
+    mainFormState = ini.readString(QStringLiteral("FormMain"), QStringLiteral("FormMainState"), QStringLiteral("Normal"));
+    sysPsdOff = ini.readBool(sys, QStringLiteral("SysPsdOff"), false);
+    formHeight = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainHieght"), 660);
+    formWidth = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainWidth"), 900);
+    formTop = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainTop"), 70);
+    formLeft = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainLeft"), 70);
+    showStatusInfo = ini.readBool(sys, QStringLiteral("ShowStatusInfo"), true);
+    currentDbFile = HomePath::fromStored(ini.readString(sys, QStringLiteral("dbfile")));
+    backupDir = Backup::backupFolderFor(ini.readString(sys, QStringLiteral("BakPath")));
+    listBgColor = readColor(ini, sys, QStringLiteral("ListbgColor"), listBgColor);
+    navBarColor = readColor(ini, sys, QStringLiteral("LeftBarColor"), navBarColor);
+    subjectLength = qBound(10, ini.readInteger(sys, QStringLiteral("XFontSzie"), 2), 100);
+    subjectHint = subjectHintFor(subjectLength);
+    openPsd = ini.readBool(sys, QStringLiteral("OpenPsd"), false);
+    showModeIndex = ini.readInteger(sys, QStringLiteral("ShowModeIndex"), 0);
+    backupMinutes = ini.readInteger(sys, QStringLiteral("BakTime"), 30);
+    backupKeepCount = ini.readInteger(sys, QStringLiteral("BakCount"), 3);
+    autoBackupOn = ini.readBool(sys, QStringLiteral("AUTOBak"), true);
+    showTopCollector = ini.readBool(sys, QStringLiteral("showTopfrm"), true);
+    exitOnClose = ini.readBool(sys, QStringLiteral("ExitSoft"), true);
+    showHolidays = ini.readBool(sys, QStringLiteral("show1"), true);
+    showContactDates = ini.readBool(sys, QStringLiteral("show2"), true);
+    winViewIndex = ini.readInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"), 0);
+    startView = ModuleRegistry::startViewOfNumber(winViewIndex);
+    reminderSoundFile = HomePath::fromStored(ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename"),
                                                          QStringLiteral("res/sound/DefaultAlarm.wav")));
     for (int n = 1; n <= 17; ++n) {
         QString caption = ini.readString(QStringLiteral("USERLABLE"), QStringLiteral("mylab%1").arg(n),
                                          QStringLiteral("自定义%1").arg(n));
         caption.remove(QLatin1Char(' '));
         const QString column = QStringLiteral("field%1").arg(n);
-        for (auto& p : UserFieldCaptions)
+        for (auto& p : userFieldCaptions)
             if (p.first == column) p.second = caption;
     }
-    MinimizeToTray = ini.readBool(sys, QStringLiteral("mintoico"), true);
-    Loaded = true;
+    minimizeToTray = ini.readBool(sys, QStringLiteral("mintoico"), true);
+    loaded = true;
 }

@@ -89,8 +89,8 @@ ReminderEntry rowEntry(const SqlQuery& q, const QString& titleColumn, const QStr
     e.caption = q.str(titleColumn);
     e.timeText = timeText;
     e.image = image;
-    e.record.Id = q.str(idColumn);
-    e.record.Kind = kind;
+    e.record.id = q.str(idColumn);
+    e.record.kind = kind;
     e.sound = q.str(QStringLiteral("soundfile"));
     return e;
 }
@@ -130,7 +130,7 @@ QString ContactReminderSound()
 }
 
 ReminderPoller::ReminderPoller(std::function<ReminderSink*()> sink, std::function<Database*()> db)
-    : ContactSound(&ContactReminderSound), sink_(std::move(sink)), db_(std::move(db))
+    : contactSound(&ContactReminderSound), sink_(std::move(sink)), db_(std::move(db))
 {
 }
 
@@ -239,8 +239,8 @@ int ReminderPoller::pollReminders()
         return [dueColumn](const SqlQuery& q) {
             ReminderEntry e = rowEntry(q, QStringLiteral("rctitle"), q.str(dueColumn), 1, QStringLiteral("id"),
                                        ItemRecordSchedule);
-            e.record.GroupId = q.str(QStringLiteral("groupid"));
-            e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
+            e.record.groupId = q.str(QStringLiteral("groupid"));
+            e.record.progress = q.toInt(QStringLiteral("rwjindw"));
             return e;
         };
     };
@@ -259,19 +259,19 @@ int ReminderPoller::pollReminders()
 
     // Contact reminders fire only during their own minute, with the sound
     // of contact reminders.
-    QString contactSound;
+    QString contactSoundFile;
     bool contactSoundRead = false;
     fire(*db,
          {QStringLiteral("usertable"), QStringLiteral("id"), QStringLiteral("alarmtime"), ContactSql,
           {thisMinute, nextMinute},
           [&](const SqlQuery& q) {
               if (!contactSoundRead) {
-                  contactSound = ContactSound ? ContactSound() : QString();
+                  contactSoundFile = contactSound ? contactSound() : QString();
                   contactSoundRead = true;
               }
               ReminderEntry e = rowEntry(q, QStringLiteral("title"), q.str(QStringLiteral("alarmtime")), 2,
                                          QStringLiteral("groupid"), ItemRecordContact);
-              e.sound = contactSound;
+              e.sound = contactSoundFile;
               return e;
           }},
          fired);
@@ -301,8 +301,8 @@ int ReminderPoller::pollMemos()
 
     const QDateTime now = Clock::now();
     const QString thisMinute = minuteStamp(now);
-    if (thisMinute == LastMemoPollMinute) return 0;
-    LastMemoPollMinute = thisMinute;
+    if (thisMinute == lastMemoPollMinute) return 0;
+    lastMemoPollMinute = thisMinute;
     busy_ = true;
     const QString nextMinute = minuteStamp(now.addSecs(60));
     const QString timeOfDay = now.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
@@ -417,19 +417,19 @@ QString BirthdayPlaceholders(qsizetype n)
 
 int ReminderPoller::checkBirthdays()
 {
-    if (busy_ || !LunarMonthDay) return 0;
+    if (busy_ || !lunarMonthDay) return 0;
     Database* db = connection();
     if (!db) return 0;
     const QDate today = Clock::today();
-    const QString lunarToday = LunarMonthDay(today);
-    if (lunarToday == LastBirthdayCheckDay) return 0;
-    LastBirthdayCheckDay = lunarToday;
+    const QString lunarToday = lunarMonthDay(today);
+    if (lunarToday == lastBirthdayCheckDay) return 0;
+    lastBirthdayCheckDay = lunarToday;
     busy_ = true;
 
     const QString solar = QStringLiteral("阳历");
     const QString lunar = QStringLiteral("阴历");
     const QString both = QStringLiteral("阳历阴历");
-    const QString sound = ContactSound ? ContactSound() : QString();
+    const QString sound = contactSound ? contactSound() : QString();
     // Each kind of date is listed in the order of the contacts' keys (a
     // contact's lunar birthday before its lunar anniversary); every lookup
     // goes through an index on the notice and the stored month and day, so
@@ -448,8 +448,8 @@ int ReminderPoller::checkBirthdays()
         e.caption = name + (notice > 0 ? QStringLiteral("-%1天后").arg(notice) : QStringLiteral("-今日")) + what;
         e.timeText = timeText;
         e.image = 1;
-        e.record.Id = q.str(QStringLiteral("keyid"));
-        e.record.Kind = ItemRecordContact;
+        e.record.id = q.str(QStringLiteral("keyid"));
+        e.record.kind = ItemRecordContact;
         e.sound = sound;
         kind.append({q.toInt64(QStringLiteral("keyid")), order, std::move(e)});
     };
@@ -514,7 +514,7 @@ int ReminderPoller::checkBirthdays()
     // Lunar birthdays and anniversaries a number of days ahead.
     for (const int n : birthdayNotices) {
         if (n <= 0) continue;
-        const QString key = LunarMonthDay(today.addDays(n));
+        const QString key = lunarMonthDay(today.addDays(n));
         if (key.trimmed().isEmpty()) continue;
         if (RunSql(q, QStringLiteral("select keyid,uname,srmd,kzfield2 from userinfo where +srtxsj=? and srmd=? "
                                      "and (udtfmt=? or udtfmt=?)"),
@@ -523,7 +523,7 @@ int ReminderPoller::checkBirthdays()
     }
     for (const int n : anniversaryNotices) {
         if (n <= 0) continue;
-        const QString key = LunarMonthDay(today.addDays(n));
+        const QString key = lunarMonthDay(today.addDays(n));
         if (RunSql(q, QStringLiteral("select keyid,uname,jnrmd,kzfield2 from userinfo where +jnrtxsj=? and jnrmd=? "
                                      "and (jnrfmt=? or jnrfmt=?)"),
                    {n, key, lunar, both}))

@@ -78,18 +78,18 @@ public:
     static QStringList statementTexts();
 
     // The minute text "yyyy-MM-dd HH:mm" that the memo poll handled last.
-    QString LastMemoPollMinute;
+    QString lastMemoPollMinute;
 
     // The lunar month and day "MM-DD" that the contact-date check handled last.
-    QString LastBirthdayCheckDay;
+    QString lastBirthdayCheckDay;
 
     // The lunar month and day of a date as "MM-DD" (two digits each);
     // replaceable.
-    std::function<QString(const QDate&)> LunarMonthDay;
+    std::function<QString(const QDate&)> lunarMonthDay;
 
     // The sound of contact reminders (ReminderSoundFile): [USERSET] vidfilename,
     // or the program's DefaultAlarm.wav. Replaceable.
-    std::function<QString()> ContactSound;
+    std::function<QString()> contactSound;
 
 private:
     struct Step;

@@ -155,7 +155,7 @@ bool SharedServices::removePhotoFileIfUnused(const QString& storedFileName)
                                                     .replace(QLatin1Char('_'), QLatin1String("!_"))}) &&
         !q.eof())
         return true;
-    const QString path = Account().PhotoDir + name;
+    const QString path = Account().photoDir + name;
     return !QFileInfo::exists(path) || QFile::remove(path);
 }
 
@@ -199,7 +199,7 @@ void SharedServices::shutdown()
         ChangeNotices::announceAccountClosing();
         d->dbConnection.close();
     }
-    Account().AccountOpen = false;
+    Account().accountOpen = false;
     if (tray_) tray_->hide();
     // Modal dialogs still open end with the program: their typed text was
     // settled above with every other window's.

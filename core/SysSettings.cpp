@@ -77,13 +77,13 @@ SysSettings SysSettings::read()
     s.listBgColor = ini.readString(SYS, QStringLiteral("ListbgColor"), s.listBgColor);
     s.navBarColor = ini.readString(SYS, QStringLiteral("LeftBarColor"), s.navBarColor);
     s.autoStartMinimized = ini.readBool(SYS, QStringLiteral("AutStMin"), true);
-    s.subjectLengthText = QString::number(p.SubjectLength);
+    s.subjectLengthText = QString::number(p.subjectLength);
 
-    const QString current = p.BackupDir.trimmed();
+    const QString current = p.backupDir.trimmed();
     s.backupFolder = current.isEmpty() || AccountService::samePath(current, Backup::defaultBackupDir()) ? QString() : current;
     s.backupMinutes = ini.readInteger(SYS, QStringLiteral("BakTime"), 30);
     s.backupKeepCount = ini.readInteger(SYS, QStringLiteral("BakCount"), 5);
-    s.autoBackup = p.AutoBackupOn;
+    s.autoBackup = p.autoBackupOn;
 
     s.todayPage = ini.readInteger(SYS, QStringLiteral("TABPAGEINDEX"), 1);
     s.todayDayCount = qBound(0, ini.readInteger(USERSET, QStringLiteral("daycount"), 0), 6);
@@ -96,8 +96,8 @@ SysSettings SysSettings::read()
     s.memoFontSize = ini.readInteger(OTHER, QStringLiteral("Szie4"), s.memoFontSize);
 
     s.showChinaDate = ini.readBool(SYS, QStringLiteral("ShowCh"), true);
-    s.showContactDates = p.ShowContactDates;
-    s.showHolidays = p.ShowHolidays;
+    s.showContactDates = p.showContactDates;
+    s.showHolidays = p.showHolidays;
     s.scheduleView = ini.readInteger(SYS, QStringLiteral("ViewType"), 2);
     s.scheduleBgColor = ini.readString(TASK, QStringLiteral("bgColor"), s.scheduleBgColor);
     s.scheduleMyBgColor = ini.readString(TASK, QStringLiteral("MybgColor"), s.scheduleMyBgColor);
@@ -118,10 +118,10 @@ SysSettings SysSettings::read()
     s.autoCheckSubtasks = ini.readBool(TASK, QStringLiteral("autocheck"), true);
     s.printWithoutStrikeOut = ini.readBool(TASK, QStringLiteral("printStyle"), false);
 
-    s.alarmSound = p.ReminderSoundFile;
+    s.alarmSound = p.reminderSoundFile;
     s.contactQuery = ini.readString(USERSET, QStringLiteral("qvname"), s.contactQuery);
 
-    s.docNeedsPassword = Account().DocNeedsPassword;
+    s.docNeedsPassword = Account().docNeedsPassword;
 
     const QStringList keyTexts = HotKeyTable::storedTexts();
     for (int i = 0; i < HotKeyTable::entries().size(); ++i)
@@ -166,7 +166,7 @@ bool SysSettings::write() const
     // written: both stick or neither.
     std::optional<Transaction> t;
     Database& db = Db();
-    if (Account().AccountOpen && db.isOpen()) {
+    if (Account().accountOpen && db.isOpen()) {
         t.emplace(db);
         if (!t->isActive() || !StoreDocNeedsPassword(docNeedsPassword)) return false;
     }
@@ -238,33 +238,33 @@ bool SysSettings::write() const
 void SysSettings::apply(const SysSettings& before) const
 {
     ProgramSettings& p = Settings();
-    p.ExitOnClose = exitOnClose;
-    p.ListBgColor = VclColor::decode(listBgColor, p.ListBgColor);
-    p.NavBarColor = VclColor::decode(navBarColor, p.NavBarColor);
-    p.SubjectLength = subjectLength();
-    p.SubjectHint = ProgramSettings::subjectHintFor(p.SubjectLength);
-    p.BackupDir = resolvedBackupFolder();
-    SafeWrite::makeFolder(p.BackupDir);
-    p.BackupMinutes = backupMinutes;
-    p.BackupKeepCount = backupKeepCount;
-    p.AutoBackupOn = autoBackup;
-    p.DoneFontColor = VclColor::decode(doneFontColor, p.DoneFontColor);
-    p.TodoDoneFontColor = VclColor::decode(todoDoneFontColor, p.TodoDoneFontColor);
-    p.ShowHolidays = showHolidays;
-    p.ShowContactDates = showContactDates;
+    p.exitOnClose = exitOnClose;
+    p.listBgColor = VclColor::decode(listBgColor, p.listBgColor);
+    p.navBarColor = VclColor::decode(navBarColor, p.navBarColor);
+    p.subjectLength = subjectLength();
+    p.subjectHint = ProgramSettings::subjectHintFor(p.subjectLength);
+    p.backupDir = resolvedBackupFolder();
+    SafeWrite::makeFolder(p.backupDir);
+    p.backupMinutes = backupMinutes;
+    p.backupKeepCount = backupKeepCount;
+    p.autoBackupOn = autoBackup;
+    p.doneFontColor = VclColor::decode(doneFontColor, p.doneFontColor);
+    p.todoDoneFontColor = VclColor::decode(todoDoneFontColor, p.todoDoneFontColor);
+    p.showHolidays = showHolidays;
+    p.showContactDates = showContactDates;
     const QString sound = alarmSound.trimmed();
-    if (!sound.isEmpty() && QFileInfo(sound).isFile()) p.ReminderSoundFile = sound;
-    p.SysPsdOff = remindAfterPassword;
+    if (!sound.isEmpty() && QFileInfo(sound).isFile()) p.reminderSoundFile = sound;
+    p.sysPsdOff = remindAfterPassword;
     // Reminders wait for the password now: the password kept for the
     // auto-start goes.
     if (remindAfterPassword && !before.remindAfterPassword) RememberedPassword::forget();
-    p.ShowTopCollector = showCollectorAtStart;
-    p.ShowModeIndex = taskPage;
-    p.WinViewIndex = startView;
-    p.StartView = ModuleRegistry::startViewOfNumber(startView);
-    p.MinimizeToTray = minimizeToTray;
-    p.ShowStatusInfo = showStatusInfo;
-    if (Account().AccountOpen) Account().DocNeedsPassword = docNeedsPassword;
+    p.showTopCollector = showCollectorAtStart;
+    p.showModeIndex = taskPage;
+    p.winViewIndex = startView;
+    p.startView = ModuleRegistry::startViewOfNumber(startView);
+    p.minimizeToTray = minimizeToTray;
+    p.showStatusInfo = showStatusInfo;
+    if (Account().accountOpen) Account().docNeedsPassword = docNeedsPassword;
 
     if (DataModule* d = DataModule::instance()) d->setAutoBackup(autoBackup);
     // The windows apply the rest when told (the main window its colours, the

@@ -132,13 +132,13 @@ ArticleEditor::~ArticleEditor()
     if (SharedServices* f = SharedServices::instance()) f->unregisterEditor(objectName());
     QDir(folder_).removeRecursively();
     // Its page is locked again in the documents view.
-    if (Stored && DocId > 0) DocPreviewPane::editorClosed(DocId);
+    if (stored && docId > 0) DocPreviewPane::editorClosed(docId);
 }
 
 ArticleEditor* ArticleEditor::findEditor(qint64 docId)
 {
     for (const QPointer<ArticleEditor>& e : std::as_const(htmlEditors()))
-        if (e && e->Stored && e->DocId == docId) return e;
+        if (e && e->stored && e->docId == docId) return e;
     return nullptr;
 }
 
@@ -164,7 +164,7 @@ void ArticleEditor::buildWindow()
     titleRow->addWidget(new QLabel(QStringLiteral("   主题："), this));
     dytitle = new QLineEdit(this);
     dytitle->setObjectName(QStringLiteral("dytitle"));
-    dytitle->setPlaceholderText(Settings().SubjectHint);
+    dytitle->setPlaceholderText(Settings().subjectHint);
     titleRow->addWidget(dytitle, 2);
     labelButton = new QPushButton(QStringLiteral("标签"), this);
     labelButton->setObjectName(QStringLiteral("Button1"));
@@ -199,17 +199,17 @@ void ArticleEditor::buildWindow()
     htmlEdit = new HtmlEditControl(editPage, true);
     htmlEdit->setObjectName(QStringLiteral("HtmlEdit1"));
     ev->addWidget(htmlEdit, 1);
-    Commands = new HtmlCommandSet(this, htmlEdit, [this] { setModified(true); }, folder_);
-    formatBar = Commands->formatBar;
-    editBar = Commands->editBar;
-    ev->addWidget(Commands->findBar);
+    commands = new HtmlCommandSet(this, htmlEdit, [this] { setModified(true); }, folder_);
+    formatBar = commands->formatBar;
+    editBar = commands->editBar;
+    ev->addWidget(commands->findBar);
     v->insertWidget(1, formatBar);
     v->insertWidget(2, editBar);
     connect(htmlEdit, &HtmlEditControl::edited, this, [this] { setModified(true); });
     connect(htmlEdit, &HtmlEditControl::loaded, this, [this](bool ok) {
         // The page is in the view: a protected one leaves the working folder.
         dropProtectedPage();
-        if (ok && FromTemplate) fixTemplatePaths();
+        if (ok && fromTemplate) fixTemplatePaths();
     });
     pageTabs->addTab(editPage, QStringLiteral("编辑"));
     auto* previewPage = new QWidget;
@@ -222,7 +222,7 @@ void ArticleEditor::buildWindow()
     pageTabs->addTab(sourceEdit, QStringLiteral("源码"));
     connect(sourceEdit, &QPlainTextEdit::textChanged, this, [this] {
         if (pageTabs->currentIndex() != 2 || sourceEdit->property("filling").toBool()) return;
-        SourceChanged = true;
+        sourceChanged = true;
         setModified(true);
     });
     connect(pageTabs, &QTabWidget::currentChanged, this, &ArticleEditor::showTab);
@@ -259,7 +259,7 @@ void ArticleEditor::buildWindow()
 
     editorMenu = new QMenu(this);
     editorMenu->setObjectName(QStringLiteral("TBPopupMenu1"));
-    Commands->fillPopupMenu(editorMenu);
+    commands->fillPopupMenu(editorMenu);
     htmlEdit->setPopupMenu(editorMenu);
 
     // Save keys shared by the record editors; Esc closes.
@@ -306,7 +306,7 @@ void ArticleEditor::updateName()
     SharedServices* f = SharedServices::instance();
     if (f) f->unregisterEditor(objectName());
     const QString old = workingFile();
-    const QString name = DocId > 0 && Stored ? QStringLiteral("htmledit%1").arg(DocId) : name_;
+    const QString name = docId > 0 && stored ? QStringLiteral("htmledit%1").arg(docId) : name_;
     if (name != objectName()) {
         setObjectName(name);
         if (QFileInfo::exists(old)) QFile::rename(old, workingFile());
@@ -378,17 +378,17 @@ void ArticleEditor::showAttachments(bool on) { fileListView->setVisible(on); }
 
 void ArticleEditor::openDocument(const QString& id, bool existing)
 {
-    NewParentId = 0;
-    NewNodeLevel = 0;
+    newParentId = 0;
+    newNodeLevel = 0;
     moveOnSave_ = false;
     ++openSerial_;
     // A new reference goes into the group chosen in the documents view.
-    if (!existing && DocMode == 0) Documents::Hooks::targetFolder(NewParentId, NewNodeLevel);
+    if (!existing && docMode == 0) Documents::Hooks::targetFolder(newParentId, newNodeLevel);
     resetWorkingFolder();
-    setWindowTitle(DocumentPage::NewDocumentCaption(DocMode, Clock::today()));
+    setWindowTitle(DocumentPage::NewDocumentCaption(docMode, Clock::today()));
     dytitle->clear();
-    DocId = -1;
-    Stored = false;
+    docId = -1;
+    stored = false;
     sealedPage_ = false;
     fileListView->clear();
     showAttachments(false);
@@ -402,11 +402,11 @@ void ArticleEditor::openDocument(const QString& id, bool existing)
             dateEdit->setDate(r->created.date());
             timeEdit->setTime(r->created.time());
             modifiedLabel->setText(QStringLiteral("最后修改时间：") + stampText(r->updated));
-            DocId = r->id;
-            DocMode = r->docMode;
-            GoalId = r->goalId;
+            docId = r->id;
+            docMode = r->docMode;
+            goalId = r->goalId;
             goalEdit->setText(r->goalPath);
-            Stored = true;
+            stored = true;
             dytitle->setText(r->title);
             setWindowTitle(r->title);
             encryptAction->setChecked(!r->marker.isEmpty());
@@ -422,16 +422,16 @@ void ArticleEditor::openDocument(const QString& id, bool existing)
                 }
                 QFile::remove(bundlePath);
             }
-            fileListView->load(int(DocId), OwnerDocument);
+            fileListView->load(int(docId), OwnerDocument);
         }
     }
     updateName();
-    FromTemplate = false;
-    if (!Stored && !StartFile.isEmpty() && QFileInfo::exists(StartFile)) {
-        QFile s(StartFile);
+    fromTemplate = false;
+    if (!stored && !startFile.isEmpty() && QFileInfo::exists(startFile)) {
+        QFile s(startFile);
         if (s.open(QIODevice::ReadOnly)) {
             page = s.readAll();
-            FromTemplate = true;
+            fromTemplate = true;
         }
     }
     if (page.isEmpty()) page = DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings());
@@ -446,12 +446,12 @@ void ArticleEditor::openDocument(const QString& id, bool existing)
     labelsBox->blockSignals(false);
     // The window shows at once; its page loads inside it.
     htmlEdit->loadFromFile(workingFile());
-    const bool diary = DocMode >= 1 && DocMode <= 3;
+    const bool diary = docMode >= 1 && docMode <= 3;
     saveToAction->setVisible(!diary);
     saveAndNewAction->setVisible(!diary);
     showAttachments(fileListView->count() > 0);
     if (pageTabs->currentIndex() != 0) pageTabs->setCurrentIndex(0);
-    SourceChanged = false;
+    sourceChanged = false;
     setModified(false);
 }
 
@@ -459,16 +459,16 @@ void ArticleEditor::openDocument(const QString& id, bool existing)
 // where they are, so the first save copies them in.
 void ArticleEditor::fixTemplatePaths()
 {
-    FromTemplate = false;
-    const QString base = QFileInfo(StartFile).absolutePath() + QLatin1Char('/');
-    StartFile.clear();
+    fromTemplate = false;
+    const QString base = QFileInfo(startFile).absolutePath() + QLatin1Char('/');
+    startFile.clear();
     bool ok = false;
     const QVariant v = htmlEdit->evaluate(QString::fromLatin1(kGatherScript), &ok);
     if (!ok) return;
     DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(QJsonDocument::fromJson(v.toString().toUtf8()).object());
     // Pictures, backgrounds and style pictures alike: those of the page's
     // folder come along; those elsewhere only when the user agrees, asked once.
-    BroughtInPictures pictures(base, Commands->pictureAdmission);
+    BroughtInPictures pictures(base, commands->pictureAdmission);
     const auto note = [&pictures](const QString& ref, QString& same) {
         pictures.note(ref);
         same = ref;
@@ -494,7 +494,7 @@ bool ArticleEditor::decideOutsidePictures(const DocumentPage::PageRefs& refs, co
         same = ref;
         const QString file = pictures.sourceOf(ref);
         if (file.isEmpty() || pictures.isOwn(file) || undecided.contains(file) ||
-            Commands->pictureAdmission.verdict(file) != PictureAdmission::Verdict::Undecided)
+            commands->pictureAdmission.verdict(file) != PictureAdmission::Verdict::Undecided)
             return true;
         if (QFileInfo(file).isFile() && PagePictures::isPicture(file)) undecided << file;
         return true;
@@ -505,8 +505,8 @@ bool ArticleEditor::decideOutsidePictures(const DocumentPage::PageRefs& refs, co
     const bool take = HtmlCommandSet::askToTakeOthers(
         this, QStringLiteral("资料中有 %1 个图片来自资料以外的文件夹（例如粘贴进来的内容）："), undecided);
     for (const QString& f : std::as_const(undecided)) {
-        if (take) Commands->pictureAdmission.admit(f);
-        else Commands->pictureAdmission.refuse(f);
+        if (take) commands->pictureAdmission.admit(f);
+        else commands->pictureAdmission.refuse(f);
     }
     return true;
 }
@@ -522,19 +522,19 @@ bool ArticleEditor::applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs)
 
 void ArticleEditor::setModified(bool value)
 {
-    Modified = value;
+    modified = value;
     if (!value) htmlEdit->markUnchanged();
 }
 
 bool ArticleEditor::isModified() const
 {
-    return Modified || !htmlEdit->isUnchanged();
+    return modified || !htmlEdit->isUnchanged();
 }
 
 bool ArticleEditor::carrySourceBack()
 {
-    if (!SourceChanged) return true;
-    SourceChanged = false;
+    if (!sourceChanged) return true;
+    sourceChanged = false;
     if (!writeWorkingFile(DocumentPage::EncodePage(sourceEdit->toPlainText()))) return false;
     return loadWorkingFile();
 }
@@ -547,7 +547,7 @@ void ArticleEditor::showTab(int index)
     const bool editing = index == 0;
     formatBar->setEnabled(editing);
     editBar->setEnabled(editing);
-    if (!editing) Commands->findBar->hide();
+    if (!editing) commands->findBar->hide();
     if (index == 1) {
         bool ok = false;
         const QString html = htmlEdit->outerHtml(&ok);
@@ -572,7 +572,7 @@ void ArticleEditor::showTab(int index)
         sourceEdit->setProperty("filling", true);
         sourceEdit->setPlainText(htmlEdit->outerHtml());
         sourceEdit->setProperty("filling", false);
-        SourceChanged = false;
+        sourceChanged = false;
     }
 }
 
@@ -608,7 +608,7 @@ bool ArticleEditor::saveDocument(int mode)
     } unset{saveProgress_};
     const int wait = large ? 120000 : 15000;
 
-    if (lastTab_ == 2 && SourceChanged && !carrySourceBack()) {
+    if (lastTab_ == 2 && sourceChanged && !carrySourceBack()) {
         failSave();
         return false;
     }
@@ -631,8 +631,8 @@ bool ArticleEditor::saveDocument(int mode)
     }
 
     DocumentStore store(Db());
-    const qint64 reserved = DocId > 0 ? -1 : store.nextId();
-    const qint64 idForNames = DocId > 0 ? DocId : reserved;
+    const qint64 reserved = docId > 0 ? -1 : store.nextId();
+    const qint64 idForNames = docId > 0 ? docId : reserved;
     // The pictures are gathered from the working folder; a protected page's
     // leave it again whatever the save's outcome.
     putPicturesBack();
@@ -644,7 +644,7 @@ bool ArticleEditor::saveDocument(int mode)
             if (e->openSerial_ == serial) e->dropProtectedPage();
         }
     } rehold{this, openSerial_};
-    PagePictures pictures(folder_, &Commands->pictureAdmission);
+    PagePictures pictures(folder_, &commands->pictureAdmission);
     DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(page);
     // Pictures from elsewhere that nobody picked (pasted ones): asked once.
     decideOutsidePictures(refs, pictures);
@@ -672,25 +672,25 @@ bool ArticleEditor::saveDocument(int mode)
         return false;
     }
     DocumentSave s;
-    s.id = DocId > 0 ? DocId : -1;
+    s.id = docId > 0 ? docId : -1;
     s.reservedId = reserved;
-    s.docMode = DocMode;
+    s.docMode = docMode;
     s.created = QDateTime(dateEdit->date(), QTime(timeEdit->time().hour(), timeEdit->time().minute()));
-    s.title = DocumentPage::DocumentTitle(dytitle->text(), bodyText, DocMode, dateEdit->date(), Settings().SubjectLength);
+    s.title = DocumentPage::DocumentTitle(dytitle->text(), bodyText, docMode, dateEdit->date(), Settings().subjectLength);
     s.page = DocumentPage::EncodePage(html);
     s.pictures = bundle;
     s.protect = encryptAction->isChecked();
-    s.goalId = GoalId;
+    s.goalId = goalId;
     s.goalPath = goalEdit->text();
     s.labels = labelsBox->currentText();
     const bool isNew = s.id < 0;
     if (isNew) {
-        s.parentId = NewParentId;
-        s.nodeLevel = NewNodeLevel;
+        s.parentId = newParentId;
+        s.nodeLevel = newNodeLevel;
     } else if (mode == 4 && moveOnSave_) {
         s.move = true;
-        s.parentId = NewParentId;
-        s.nodeLevel = NewNodeLevel;
+        s.parentId = newParentId;
+        s.nodeLevel = newNodeLevel;
     }
     QStringList refused;
     const qint64 id = store.save(
@@ -719,16 +719,16 @@ bool ArticleEditor::saveDocument(int mode)
     setWindowTitle(s.title);
     const QDateTime now = Clock::now();
     modifiedLabel->setText(QStringLiteral("最后修改时间：") + stampText(now));
-    DocId = id;
-    Stored = true;
-    if (GoalEditorReport) GoalEditorReport(dytitle->text(), id, s.created, now, DocMode < 1 ? 3 : 4);
-    if (GtdItemKey != 0) {
-        SharedServices::deleteInBasketItem(GtdItemKey);
-        GtdItemKey = 0;
+    docId = id;
+    stored = true;
+    if (goalEditorReport) goalEditorReport(dytitle->text(), id, s.created, now, docMode < 1 ? 3 : 4);
+    if (gtdItemKey != 0) {
+        SharedServices::deleteInBasketItem(gtdItemKey);
+        gtdItemKey = 0;
     }
-    if (GtdAfterSave) {
-        auto after = std::move(GtdAfterSave);
-        GtdAfterSave = nullptr;
+    if (gtdAfterSave) {
+        auto after = std::move(gtdAfterSave);
+        gtdAfterSave = nullptr;
         after(id);
     }
     setModified(false);
@@ -738,7 +738,7 @@ bool ArticleEditor::saveDocument(int mode)
         close();
         break;
     case 2:
-        StartFile.clear();
+        startFile.clear();
         openDocument(QStringLiteral("-1"), false);
         break;
     default:
@@ -754,9 +754,9 @@ void ArticleEditor::saveTo()
     if (picker.exec() == QDialog::Accepted) {
         qint64 group = 0;
         int level = 0;
-        if (picker.chosenGroup(group, level) && DocId <= 0) {
-            NewParentId = group;
-            NewNodeLevel = level + 1;
+        if (picker.chosenGroup(group, level) && docId <= 0) {
+            newParentId = group;
+            newNodeLevel = level + 1;
             moveOnSave_ = true;
         }
     }
@@ -771,7 +771,7 @@ void ArticleEditor::toggleProtection()
     encryptAction->setChecked(on);
     if (on) Documents::Hooks::showProtectionHint(this);
     // Once sealed here, the page is sealed in the account's copies too.
-    if (DocId > 0 && DocumentStore(Db()).setProtection(DocId, on) && on && DocumentsSealed())
+    if (docId > 0 && DocumentStore(Db()).setProtection(docId, on) && on && DocumentsSealed())
         FollowSecretInCopies(this, DocumentsCopyChange(), QStringLiteral("文档加密"), PendingFollow::kDocuments);
     if (on) dropProtectedPage();
     else putPicturesBack();
@@ -780,19 +780,19 @@ void ArticleEditor::toggleProtection()
 void ArticleEditor::deleteDocument()
 {
     if (!MsgBox::ask(this, QStringLiteral("是否删除资料：") + windowTitle() + QStringLiteral("?"))) return;
-    if (DocId > 0) DocumentStore(Db()).deleteRecord(DocId);
-    Modified = false;
+    if (docId > 0) DocumentStore(Db()).deleteRecord(docId);
+    modified = false;
     closing_ = true;
     close();
 }
 
 void ArticleEditor::pickGoal()
 {
-    if (GoalEditorReport) return; // opened from a goal editor: keeps that goal
-    qint64 goal = GoalId;
+    if (goalEditorReport) return; // opened from a goal editor: keeps that goal
+    qint64 goal = goalId;
     QString text = goalEdit->text();
     if (!Documents::Hooks::pickGoal(this, goal, text)) return;
-    GoalId = goal;
+    goalId = goal;
     goalEdit->setText(text);
     setModified(true);
 }
@@ -800,7 +800,7 @@ void ArticleEditor::pickGoal()
 void ArticleEditor::insertPicture(const QString& path)
 {
     htmlEdit->setFocus();
-    Commands->insertPicture(path);
+    commands->insertPicture(path);
 }
 
 void ArticleEditor::pickLabels()
@@ -844,7 +844,7 @@ bool ArticleEditor::eventFilter(QObject* watched, QEvent* event) { return QWidge
 
 void ArticleEditor::discardWork()
 {
-    Modified = false;
+    modified = false;
     closing_ = true;
 }
 

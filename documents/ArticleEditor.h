@@ -80,22 +80,22 @@ public:
     void leaveAccount() override;
     void abandonWork() override { setModified(false); }
 
-    qint64 DocId = -1;
-    bool Stored = false;
-    int DocMode = 0;
-    QString StartFile;
-    bool FromTemplate = false;
-    bool SourceChanged = false;
-    bool Modified = false;
-    qint64 NewParentId = 0;
-    int NewNodeLevel = 0;
-    qint64 GoalId = 0;
-    qint64 GtdItemKey = 0;
-    std::function<void(qint64 id)> GtdAfterSave;
-    decltype(Documents::NewDocumentPresets::onSaved) GoalEditorReport;
+    qint64 docId = -1;
+    bool stored = false;
+    int docMode = 0;
+    QString startFile;
+    bool fromTemplate = false;
+    bool sourceChanged = false;
+    bool modified = false;
+    qint64 newParentId = 0;
+    int newNodeLevel = 0;
+    qint64 goalId = 0;
+    qint64 gtdItemKey = 0;
+    std::function<void(qint64 id)> gtdAfterSave;
+    decltype(Documents::NewDocumentPresets::onSaved) goalEditorReport;
 
     // Controls
-    HtmlCommandSet* Commands = nullptr; // the toolbars' and menus' commands
+    HtmlCommandSet* commands = nullptr; // the toolbars' and menus' commands
     QToolBar* formatBar = nullptr;         // formatting
     QToolBar* editBar = nullptr;           // editing
     QToolBar* documentBar = nullptr;       // document

@@ -24,7 +24,7 @@ DateTextDialog::DateTextDialog(QWidget* parent) : QDialog(parent)
     languageBox->setObjectName(QStringLiteral("ComboBox1"));
     languageBox->addItems({QStringLiteral("中文（中国）"), QStringLiteral("英文（美国）")});
     momentEdit = new QDateTimeEdit(Clock::today(), this);
-    PickerTime = Clock::time();
+    pickerTime = Clock::time();
     momentEdit->setObjectName(QStringLiteral("DateTimePicker1"));
     momentEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     okButton = new QPushButton(QStringLiteral("确定"), this);
@@ -48,10 +48,10 @@ DateTextDialog::DateTextDialog(QWidget* parent) : QDialog(parent)
     h->addLayout(right);
     resize(363, 275);
 
-    ChineseSettings = DateFormatSettings::chinese();
-    EnglishSettings = DateFormatSettings::english();
-    ChineseFormats = chinesePatterns();
-    EnglishFormats = englishPatterns();
+    chineseSettings = DateFormatSettings::chinese();
+    englishSettings = DateFormatSettings::english();
+    chineseFormats = chinesePatterns();
+    englishFormats = englishPatterns();
     fillFormatList();
 
     connect(languageBox, &QComboBox::activated, this, [this] {
@@ -85,26 +85,26 @@ void DateTextDialog::fillFormatList()
 {
     formatList->clear();
     const bool chinese = languageBox->currentIndex() == 0;
-    const QDateTime moment(momentEdit->date(), PickerTime);
-    for (const QString& p : chinese ? ChineseFormats : EnglishFormats)
-        formatList->addItem(FormatDateTimeCn(p, chinese ? ChineseSettings : EnglishSettings, moment));
+    const QDateTime moment(momentEdit->date(), pickerTime);
+    for (const QString& p : chinese ? chineseFormats : englishFormats)
+        formatList->addItem(FormatDateTimeCn(p, chinese ? chineseSettings : englishSettings, moment));
 }
 
 void DateTextDialog::takeCurrentTime()
 {
-    PickerTime = Clock::time();
+    pickerTime = Clock::time();
 }
 
 void DateTextDialog::okButtonClicked()
 {
     takeCurrentTime();
     const bool english = languageBox->currentIndex() == 1;
-    const QStringList& patterns = english ? EnglishFormats : ChineseFormats;
+    const QStringList& patterns = english ? englishFormats : chineseFormats;
     const int row = formatList->currentRow();
     const QString pattern = row >= 0 && row < patterns.size()
                                 ? patterns[row]
                                 : (english ? QStringLiteral("yyyy-mm-ddaaaa") : QStringLiteral("yyyyymmmddddddaaaa"));
-    DateText = FormatDateTimeCn(pattern, english ? EnglishSettings : ChineseSettings,
-                                QDateTime(momentEdit->date(), PickerTime));
+    dateText = FormatDateTimeCn(pattern, english ? englishSettings : chineseSettings,
+                                QDateTime(momentEdit->date(), pickerTime));
     accept();
 }

@@ -27,15 +27,15 @@ public:
     QListWidget* formatList;
     QComboBox* languageBox;     // 中文（中国）, 英文（美国）
     QDateTimeEdit* momentEdit; // the date shown
-    QTime PickerTime;          // the time of day rendered with it
+    QTime pickerTime;          // the time of day rendered with it
     QPushButton* okButton;
     QPushButton* cancelButton;
 
-    QStringList ChineseFormats;
-    QStringList EnglishFormats;
-    DateFormatSettings ChineseSettings;
-    DateFormatSettings EnglishSettings;
-    QString DateText;
+    QStringList chineseFormats;
+    QStringList englishFormats;
+    DateFormatSettings chineseSettings;
+    DateFormatSettings englishSettings;
+    QString dateText;
 
 private:
     void takeCurrentTime();

@@ -54,7 +54,7 @@ void DocListModel::setCaption(int row, const QString& caption)
 int DocListModel::rowOfId(const QString& id) const
 {
     for (int r = count() - 1; r >= 0; --r)
-        if (items_[size_t(r)].hasRecord && items_[size_t(r)].rec.Id == id) return r;
+        if (items_[size_t(r)].hasRecord && items_[size_t(r)].rec.id == id) return r;
     return -1;
 }
 

@@ -17,9 +17,9 @@ struct DocListItem {
     ItemRecord rec;
     QString createdText;   // "yyyy年MM月dd日 hh:mm"
     QString modifiedText;
-    bool isGroup() const { return hasRecord && rec.NodeType == QLatin1String("1"); }
-    bool isDocument() const { return hasRecord && rec.NodeType == QLatin1String("2"); }
-    bool isProtected() const { return hasRecord && !rec.ProtectText.isEmpty(); }
+    bool isGroup() const { return hasRecord && rec.nodeType == QLatin1String("1"); }
+    bool isDocument() const { return hasRecord && rec.nodeType == QLatin1String("2"); }
+    bool isProtected() const { return hasRecord && !rec.protectText.isEmpty(); }
 };
 
 class DocListModel : public QAbstractTableModel {

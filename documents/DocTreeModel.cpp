@@ -141,7 +141,7 @@ QMimeData* DocTreeModel::mimeData(const QModelIndexList& indexes) const
 {
     QStringList ids;
     for (const QModelIndex& i : indexes)
-        if (DocNode* n = node(i); n && n->hasRecord) ids << n->rec.Id;
+        if (DocNode* n = node(i); n && n->hasRecord) ids << n->rec.id;
     auto* m = new QMimeData;
     m->setData(QString::fromLatin1(MimeType), ("tree:" + ids.join(QLatin1Char(','))).toUtf8());
     return m;
@@ -230,7 +230,7 @@ DocNode* DocTreeModel::findById(const QString& id, DocNode* from) const
     if (id.isEmpty() || id == QLatin1String("0")) return nullptr;
     DocNode* found = nullptr;
     std::function<bool(DocNode*)> walk = [&](DocNode* n) {
-        if (n->hasRecord && n->rec.Id == id) {
+        if (n->hasRecord && n->rec.id == id) {
             found = n;
             return true;
         }

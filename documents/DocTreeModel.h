@@ -32,9 +32,9 @@ struct DocNode {
     int row() const;
     // 0 for the top node.
     int depth() const;
-    bool isGroup() const { return hasRecord && rec.NodeType == QLatin1String("1"); }
-    bool isDocument() const { return hasRecord && rec.NodeType == QLatin1String("2"); }
-    qint64 id() const { return rec.Id.toLongLong(); }
+    bool isGroup() const { return hasRecord && rec.nodeType == QLatin1String("1"); }
+    bool isDocument() const { return hasRecord && rec.nodeType == QLatin1String("2"); }
+    qint64 id() const { return rec.id.toLongLong(); }
     // Whether n is this node or lies below it.
     bool contains(const DocNode* n) const;
 

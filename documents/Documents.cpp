@@ -47,8 +47,8 @@ void showEditor(ArticleEditor* e)
 ArticleEditor* newEditor(int docMode, const QString& startFile)
 {
     auto* e = new ArticleEditor;
-    e->DocMode = docMode;
-    e->StartFile = startFile;
+    e->docMode = docMode;
+    e->startFile = startFile;
     e->openDocument(QStringLiteral("-1"), false);
     showEditor(e);
     return e;
@@ -56,7 +56,7 @@ ArticleEditor* newEditor(int docMode, const QString& startFile)
 
 QWidget* newByMode(int docMode)
 {
-    if (!Account().AccountOpen) return nullptr;
+    if (!Account().accountOpen) return nullptr;
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
     const QString suffix = docMode == 0 ? QStringLiteral("1") : QStringLiteral("2");
@@ -81,7 +81,7 @@ namespace Documents {
 
 bool MayOpen(QWidget* parent, qint64 id)
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     const std::optional<QString> marker = DocumentStore(Db()).markerOf(id);
     if (!marker) return false;
     if (marker->isEmpty()) return true;
@@ -109,7 +109,7 @@ ModuleView* CreateDocumentView(QWidget* parent) { return new DocumentsPage(paren
 
 bool OpenCheckedDocumentEditor(qint64 id)
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     if (ArticleEditor* open = ArticleEditor::findEditor(id)) {
         showEditor(open);
         return true;
@@ -131,7 +131,7 @@ bool OpenDocumentEditor(qint64 id, QWidget* parent)
 
 bool OpenDocumentDraft(QWidget* parent, const UnsavedDraft& draft, const std::function<void()>& taken)
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     std::shared_ptr<const SealKey> key;
     if (draft.sealed()) {
         if (!EnsureDocumentsKey(parent)) return false;
@@ -153,13 +153,13 @@ QWidget* NewDiaryEntry() { return newByMode(1); }
 
 QWidget* NewDocumentFrom(int docMode, const QString& startFile)
 {
-    if (!Account().AccountOpen) return nullptr;
+    if (!Account().accountOpen) return nullptr;
     return newEditor(docMode, startFile);
 }
 
 QWidget* NewFromTemplate(QWidget* parent)
 {
-    if (!Account().AccountOpen) return nullptr;
+    if (!Account().accountOpen) return nullptr;
     return TemplateWizard::run(parent, 0);
 }
 
@@ -178,16 +178,16 @@ bool OpenTemplateDraft(QWidget*, const UnsavedDraft& draft, const std::function<
 
 QWidget* NewDocumentWith(const NewDocumentPresets& p)
 {
-    if (!Account().AccountOpen) return nullptr;
+    if (!Account().accountOpen) return nullptr;
     auto* e = new ArticleEditor;
-    e->DocMode = p.docMode;
-    e->StartFile = p.startPage;
+    e->docMode = p.docMode;
+    e->startFile = p.startPage;
     e->openDocument(QStringLiteral("-1"), false);
-    e->GtdItemKey = p.inBasketItemKey;
-    e->GtdAfterSave = p.afterSave;
-    e->GoalEditorReport = p.onSaved;
+    e->gtdItemKey = p.inBasketItemKey;
+    e->gtdAfterSave = p.afterSave;
+    e->goalEditorReport = p.onSaved;
     if (p.goalId != 0) {
-        e->GoalId = p.goalId;
+        e->goalId = p.goalId;
         e->goalEdit->setText(p.goalText);
     }
     if (!p.labels.trimmed().isEmpty()) e->labelsBox->setEditText(p.labels);

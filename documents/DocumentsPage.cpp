@@ -103,7 +103,7 @@ DocumentsPage::DocumentsPage(QWidget* parent) : ModuleView(parent)
             return false;
         }
         n->setCaption(text.trimmed());
-        const int row = listModel_->rowOfId(n->rec.Id);
+        const int row = listModel_->rowOfId(n->rec.id);
         if (row >= 0) listModel_->setCaption(row, n->caption());
         return true;
     };
@@ -111,14 +111,14 @@ DocumentsPage::DocumentsPage(QWidget* parent) : ModuleView(parent)
         DocListItem* item = listModel_->itemAt(row);
         if (!item || !item->hasRecord) return false;
         ++quiet_;
-        const bool ok = DocumentStore(Db()).rename(item->rec.Id.toLongLong(), text);
+        const bool ok = DocumentStore(Db()).rename(item->rec.id.toLongLong(), text);
         --quiet_;
         if (!ok) {
             failed();
             return false;
         }
         item->caption = text.trimmed();
-        if (DocNode* n = refModel_->findById(item->rec.Id)) refModel_->setCaption(n, item->caption);
+        if (DocNode* n = refModel_->findById(item->rec.id)) refModel_->setCaption(n, item->caption);
         return true;
     };
 
@@ -361,44 +361,44 @@ void DocumentsPage::buildMenus()
     }
     viewButton->setMenu(viewMenu);
 
-    DRPopupMenu = new QMenu(this);
-    DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
-    add(DRPopupMenu, "treeNewDoc", QStringLiteral("新资料"), [] { Documents::NewReferenceDocument(); });
-    add(DRPopupMenu, "treeNewFromTemplate", QStringLiteral("模板新文章"), [this] { Documents::NewFromTemplate(this); });
-    add(DRPopupMenu, "treeNewGroup", QStringLiteral("新建组"), [this] { newGroup(); });
-    add(DRPopupMenu, "treeRename", QStringLiteral("重命名"), [this] {
+    referenceMenu = new QMenu(this);
+    referenceMenu->setObjectName(QStringLiteral("DRPopupMenu"));
+    add(referenceMenu, "treeNewDoc", QStringLiteral("新资料"), [] { Documents::NewReferenceDocument(); });
+    add(referenceMenu, "treeNewFromTemplate", QStringLiteral("模板新文章"), [this] { Documents::NewFromTemplate(this); });
+    add(referenceMenu, "treeNewGroup", QStringLiteral("新建组"), [this] { newGroup(); });
+    add(referenceMenu, "treeRename", QStringLiteral("重命名"), [this] {
         if (referenceTree->currentIndex().isValid()) referenceTree->edit(referenceTree->currentIndex());
     });
-    treeDeleteAction_ = add(DRPopupMenu, "treeDelete", QStringLiteral("删除"), [this] { deleteTreeNode(); });
-    DRPopupMenu->addSeparator();
-    add(DRPopupMenu, "treeMoveIn", QStringLiteral("移入   Ctrl+Alt+→"), [this] { moveIn(); });
-    add(DRPopupMenu, "treeMoveOut", QStringLiteral("移出   Ctrl+Alt+←"), [this] { moveOut(); });
-    add(DRPopupMenu, "treeMoveUp", QStringLiteral("上移   Ctrl+Alt+↑"), [this] { moveUp(); });
-    add(DRPopupMenu, "treeMoveDown", QStringLiteral("下移   Ctrl+Alt+↓"), [this] { moveDown(); });
-    DRPopupMenu->addSeparator();
-    add(DRPopupMenu, "treeExpandAll", QStringLiteral("全部展开"), [this] { referenceTree->expandAll(); });
-    add(DRPopupMenu, "treeCollapseAll", QStringLiteral("全部折叠"), [this] { referenceTree->collapseAll(); });
-    autoExpandAction = add(DRPopupMenu, "treeAutoExpand", QStringLiteral("自动展开"), [this] {
+    treeDeleteAction_ = add(referenceMenu, "treeDelete", QStringLiteral("删除"), [this] { deleteTreeNode(); });
+    referenceMenu->addSeparator();
+    add(referenceMenu, "treeMoveIn", QStringLiteral("移入   Ctrl+Alt+→"), [this] { moveIn(); });
+    add(referenceMenu, "treeMoveOut", QStringLiteral("移出   Ctrl+Alt+←"), [this] { moveOut(); });
+    add(referenceMenu, "treeMoveUp", QStringLiteral("上移   Ctrl+Alt+↑"), [this] { moveUp(); });
+    add(referenceMenu, "treeMoveDown", QStringLiteral("下移   Ctrl+Alt+↓"), [this] { moveDown(); });
+    referenceMenu->addSeparator();
+    add(referenceMenu, "treeExpandAll", QStringLiteral("全部展开"), [this] { referenceTree->expandAll(); });
+    add(referenceMenu, "treeCollapseAll", QStringLiteral("全部折叠"), [this] { referenceTree->collapseAll(); });
+    autoExpandAction = add(referenceMenu, "treeAutoExpand", QStringLiteral("自动展开"), [this] {
         referenceTree->setAutoExpandDelay(autoExpandAction->isChecked() ? 500 : -1);
         IniFile ini(ConfigIniPath());
         ini.writeBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), autoExpandAction->isChecked());
     });
     autoExpandAction->setCheckable(true);
-    DRPopupMenu->addSeparator();
-    add(DRPopupMenu, "treeCopyLink", QStringLiteral("复制内部链接地址"), [this] { copyTreeLink(); });
-    auto* importMenu = DRPopupMenu->addMenu(QStringLiteral("导入"));
+    referenceMenu->addSeparator();
+    add(referenceMenu, "treeCopyLink", QStringLiteral("复制内部链接地址"), [this] { copyTreeLink(); });
+    auto* importMenu = referenceMenu->addMenu(QStringLiteral("导入"));
     importMenu->setObjectName(QStringLiteral("importMenu"));
     importMenuAction_ = importMenu->menuAction();
     add(importMenu, "importHtml", QStringLiteral("Html"), [this] { importHtml(); });
     wordImportAction_ = add(importMenu, "importWord", QStringLiteral("Word(rtf、doc)"), [this] { importWord(); });
-    auto* exportMenu = DRPopupMenu->addMenu(QStringLiteral("导出"));
+    auto* exportMenu = referenceMenu->addMenu(QStringLiteral("导出"));
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
     exportMenuAction_ = exportMenu->menuAction();
     add(exportMenu, "exportHtml", QStringLiteral("Html"), [this] { exportHtml(); });
     // Our own help pages, or the web addresses config.ini [HelpPages] keeps for these topics.
     const QStringList helpTopics = {QStringLiteral("日记资料使用帮助"), QStringLiteral("管理参考资料的建议")};
-    DRPopupMenu->addSeparator();
-    Help::AddTopicMenu(DRPopupMenu, helpTopics);
+    referenceMenu->addSeparator();
+    Help::AddTopicMenu(referenceMenu, helpTopics);
 
     listviewPopMenu = new QMenu(this);
     listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
@@ -497,7 +497,7 @@ void DocumentsPage::showTreeMenu(const QPoint& pos)
     exportMenuAction_->setVisible(doc);
     wordImportAction_->setVisible(DocConverter::available());
     treeDeleteAction_->setVisible(n && n->parent);
-    DRPopupMenu->popup(referenceTree->viewport()->mapToGlobal(pos));
+    referenceMenu->popup(referenceTree->viewport()->mapToGlobal(pos));
 }
 
 void DocumentsPage::showListMenu(const QPoint& pos)

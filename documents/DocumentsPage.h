@@ -131,7 +131,7 @@ public:
     DocListIconView* listIcons = nullptr;   // icons and list styles
     DocTreeView* listDetails = nullptr;     // details style
     DocPreviewPane* preview = nullptr;
-    QMenu* DRPopupMenu = nullptr;      // references tree
+    QMenu* referenceMenu = nullptr;      // references tree
     QMenu* listviewPopMenu = nullptr;  // document list
     QMenu* diaryMenu = nullptr;        // diary tree
     QMenu* seldatePopupMenu = nullptr; // months of dateLabel

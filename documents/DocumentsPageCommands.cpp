@@ -43,7 +43,7 @@ QString docLinkPiece(const QString& tag, const QString& caption, const QString& 
 
 void collectIds(const DocNode* n, QList<qint64>& out)
 {
-    if (n->hasRecord && n->rec.Id != QLatin1String("0")) out << n->id();
+    if (n->hasRecord && n->rec.id != QLatin1String("0")) out << n->id();
     for (const auto& c : n->children) collectIds(c.get(), out);
 }
 
@@ -65,7 +65,7 @@ void DocumentsPage::newGroup()
     if (!target) return;
     treeTabs->setCurrentIndex(0);
     ++quiet_;
-    const qint64 id = DocumentStore(Db()).newGroup(target->rec.Id.toLongLong(), QStringLiteral("我的资料"));
+    const qint64 id = DocumentStore(Db()).newGroup(target->rec.id.toLongLong(), QStringLiteral("我的资料"));
     --quiet_;
     if (id < 0) {
         failed();
@@ -75,8 +75,8 @@ void DocumentsPage::newGroup()
     n->setCaption(QStringLiteral("我的资料"));
     n->image = 1;
     n->hasRecord = true;
-    n->rec.Id = QString::number(id);
-    n->rec.NodeType = QStringLiteral("1");
+    n->rec.id = QString::number(id);
+    n->rec.nodeType = QStringLiteral("1");
     n->created = n->updated = LocalMoment(Clock::now());
     DocNode* added = refModel_->insertChild(target, 0, std::move(n));
     referenceTree->expand(refModel_->indexOf(target));
@@ -177,12 +177,12 @@ void DocumentsPage::deleteCommand()
             recordless << row;
             continue;
         }
-        roots << item.rec.Id.toLongLong();
+        roots << item.rec.id.toLongLong();
         if (item.isGroup()) {
-            if (DocNode* g = refModel_->findById(item.rec.Id)) collectIds(g, all);
-            else all << item.rec.Id.toLongLong();
+            if (DocNode* g = refModel_->findById(item.rec.id)) collectIds(g, all);
+            else all << item.rec.id.toLongLong();
         } else {
-            all << item.rec.Id.toLongLong();
+            all << item.rec.id.toLongLong();
         }
     }
     if (!roots.isEmpty() && !deleteIds(roots)) return;
@@ -223,7 +223,7 @@ void DocumentsPage::moveOut()
     if (!n || !n->hasRecord || !n->parent || !n->parent->hasRecord || !n->parent->parent) return;
     DocNode* grand = n->parent->parent;
     ++quiet_;
-    const bool ok = DocumentTreeStore(Db()).moveTo(n->id(), grand->rec.Id.toLongLong(), grand->depth() + 1,
+    const bool ok = DocumentTreeStore(Db()).moveTo(n->id(), grand->rec.id.toLongLong(), grand->depth() + 1,
                                                    int(grand->children.size()) + 1);
     --quiet_;
     if (!ok) return failed();
@@ -274,7 +274,7 @@ bool DocumentsPage::storeMove(const QList<DocNode*>& nodes, DocNode* target)
     QList<qint64> ids;
     for (DocNode* n : nodes) ids << n->id();
     ++quiet_;
-    const bool ok = DocumentTreeStore(Db()).moveAllTo(ids, target->rec.Id.toLongLong(), target->depth() + 1);
+    const bool ok = DocumentTreeStore(Db()).moveAllTo(ids, target->rec.id.toLongLong(), target->depth() + 1);
     --quiet_;
     if (!ok) failed();
     return ok;
@@ -299,7 +299,7 @@ bool DocumentsPage::dropFromView(const QMimeData* data, const QModelIndex& targe
         const DocListItem& item = listModel_->item(targetIndex.row());
         if (!item.hasRecord || item.isDocument()) return false;
         if (listIcons->selectionModel()->isRowSelected(targetIndex.row(), {})) return false;
-        target = refModel_->findById(item.rec.Id);
+        target = refModel_->findById(item.rec.id);
     } else {
         target = refModel_->node(targetIndex);
     }
@@ -312,9 +312,9 @@ bool DocumentsPage::dropFromView(const QMimeData* data, const QModelIndex& targe
         if (!askMove()) return true;
         ++quiet_;
         bool ok = false;
-        if (target == n->parent) ok = DocumentTreeStore(Db()).moveFirst(n->id(), target->rec.Id.toLongLong());
+        if (target == n->parent) ok = DocumentTreeStore(Db()).moveFirst(n->id(), target->rec.id.toLongLong());
         else
-            ok = DocumentTreeStore(Db()).moveInFront(n->id(), target->rec.Id.toLongLong(), target->depth() + 1,
+            ok = DocumentTreeStore(Db()).moveInFront(n->id(), target->rec.id.toLongLong(), target->depth() + 1,
                                                      int(target->children.size()) + 1);
         --quiet_;
         if (!ok) {
@@ -339,7 +339,7 @@ bool DocumentsPage::dropFromView(const QMimeData* data, const QModelIndex& targe
         for (int row : rows) {
             const DocListItem& item = listModel_->item(row);
             if (!item.hasRecord) continue;
-            DocNode* n = findNodeById(refModel_, item.rec.Id);
+            DocNode* n = findNodeById(refModel_, item.rec.id);
             if (!n) break; // a diary entry: the move stops here
             if (n == target || n->contains(target)) break;
             nodes << n;
@@ -359,7 +359,7 @@ bool DocumentsPage::dropFromView(const QMimeData* data, const QModelIndex& targe
     for (int row : rows) {
         const DocListItem& item = listModel_->item(row);
         if (!item.hasRecord) continue;
-        DocNode* n = refModel_->findById(item.rec.Id, group);
+        DocNode* n = refModel_->findById(item.rec.id, group);
         if (!n) continue;
         if (n == target || n->contains(target)) return false;
         nodes << n;
@@ -400,7 +400,7 @@ void DocumentsPage::copyListLink()
     for (int row : selectedRows()) {
         const DocListItem& item = listModel_->item(row);
         if (!item.isDocument()) continue;
-        const qint64 id = item.rec.Id.toLongLong();
+        const qint64 id = item.rec.id.toLongLong();
         const int mode = reader.docModeOf(id);
         if (mode < 0) continue;
         pieces << (mode <= 0 ? docLinkPiece(QStringLiteral("资料"), item.caption, QStringLiteral("References"), id)

@@ -73,12 +73,12 @@ bool diaryNodeLess(const DocNode* a, const DocNode* b)
 // is made and copied, once per node of large trees).
 void fillRecordOf(const DocViewRow& r, ItemRecord& q)
 {
-    q.Id = QString::number(r.id);
-    q.NodeType = r.group ? QStringLiteral("1") : QStringLiteral("2");
-    q.Protected = r.flag;
-    if (!r.group) q.ProtectText = r.marker;
-    q.Level = r.level;
-    q.Kind = r.docMode;
+    q.id = QString::number(r.id);
+    q.nodeType = r.group ? QStringLiteral("1") : QStringLiteral("2");
+    q.isProtected = r.flag;
+    if (!r.group) q.protectText = r.marker;
+    q.level = r.level;
+    q.kind = r.docMode;
 }
 
 std::unique_ptr<DocNode> nodeOf(DocViewRow& r, int image)
@@ -144,8 +144,8 @@ public:
         top_->setCaption(QStringLiteral("参考资料"));
         top_->image = 0;
         top_->hasRecord = true;
-        top_->rec.Id = QStringLiteral("0");
-        top_->rec.NodeType = QStringLiteral("1");
+        top_->rec.id = QStringLiteral("0");
+        top_->rec.nodeType = QStringLiteral("1");
     }
     void add(DocViewRow& r)
     {
@@ -357,8 +357,8 @@ void DocumentsPage::dropSelectionOf(qint64 id)
 {
     const QString key = QString::number(id);
     ++selectionGuard_;
-    if (DocNode* n = selectedReference(); n && n->hasRecord && n->rec.Id == key) referenceTree->selectionModel()->clear();
-    if (DocNode* n = selectedDiaryNode(); n && n->hasRecord && n->rec.Id == key) diaryTree->selectionModel()->clear();
+    if (DocNode* n = selectedReference(); n && n->hasRecord && n->rec.id == key) referenceTree->selectionModel()->clear();
+    if (DocNode* n = selectedDiaryNode(); n && n->hasRecord && n->rec.id == key) diaryTree->selectionModel()->clear();
     const int row = listModel_->rowOfId(key);
     if (row >= 0)
         listIcons->selectionModel()->select(listModel_->index(row, 0),
@@ -387,10 +387,10 @@ void DocumentsPage::loadDiary(DocViewReader::TreesRead& read)
 
 void DocumentsPage::reload()
 {
-    const QString refId = selectedReference() ? selectedReference()->rec.Id : QString();
+    const QString refId = selectedReference() ? selectedReference()->rec.id : QString();
     QSet<QString> expanded;
     refModel_->forEach([&](DocNode* n) {
-        if (n->parent && referenceTree->isExpanded(refModel_->indexOf(n))) expanded.insert(n->rec.Id);
+        if (n->parent && referenceTree->isExpanded(refModel_->indexOf(n))) expanded.insert(n->rec.id);
     });
     QSet<QString> diaryOpen;
     diaryModel_->forEach([&](DocNode* n) {
@@ -405,7 +405,7 @@ void DocumentsPage::reload()
     }
     referenceTree->expand(refModel_->indexOf(refModel_->top()));
     refModel_->forEach([&](DocNode* n) {
-        if (n->parent && expanded.contains(n->rec.Id)) referenceTree->expand(refModel_->indexOf(n));
+        if (n->parent && expanded.contains(n->rec.id)) referenceTree->expand(refModel_->indexOf(n));
     });
     diaryTree->expand(diaryModel_->indexOf(diaryModel_->top()));
     diaryModel_->forEach([&](DocNode* n) {
@@ -462,7 +462,7 @@ void DocumentsPage::listNodeChildren(const DocNode* parent, bool recordsOnly)
             if (c->hasRecord) {
                 i.hasRecord = true;
                 i.rec = c->rec;
-                i.rec.ListIndex = pos;
+                i.rec.listIndex = pos;
                 i.createdText = DocListModel::timeText(c->created);
                 i.modifiedText = DocListModel::timeText(c->updated);
             }
@@ -645,7 +645,7 @@ DocNode* DocumentsPage::findNodeById(DocTreeModel* tree, const QString& id) cons
 {
     if (!tree || id.isEmpty() || id == QLatin1String("0")) return nullptr;
     QTreeView* view = tree == refModel_ ? static_cast<QTreeView*>(referenceTree) : diaryTree;
-    if (DocNode* sel = tree->node(view->currentIndex()); sel && sel->hasRecord && sel->rec.Id == id) return sel;
+    if (DocNode* sel = tree->node(view->currentIndex()); sel && sel->hasRecord && sel->rec.id == id) return sel;
     return tree->findById(id);
 }
 
@@ -681,7 +681,7 @@ bool DocumentsPage::targetFolder(qint64& parentId, int& level) const
     DocNode* n = selectedReference();
     if (!n || !n->hasRecord) return false;
     if (!n->isGroup()) n = n->parent;
-    if (!n || !n->hasRecord || n->rec.Id == QLatin1String("0")) return false;
+    if (!n || !n->hasRecord || n->rec.id == QLatin1String("0")) return false;
     parentId = n->id();
     level = n->depth() + 1;
     return true;
@@ -718,7 +718,7 @@ void DocumentsPage::onListSelection(const QList<int>& added)
 bool DocumentsPage::previewWithPassword(const ItemRecord& rec)
 {
     bool ok = false;
-    const qint64 id = rec.Id.toLongLong(&ok);
+    const qint64 id = rec.id.toLongLong(&ok);
     if (!ok) return false;
     const std::optional<QString> marker = DocumentStore(Db()).markerOf(id);
     if (!marker) return false;
@@ -728,7 +728,7 @@ bool DocumentsPage::previewWithPassword(const ItemRecord& rec)
     if (preview->showsProtectedPage()) preview->forget();
     if (!Documents::AskDocPassword(this)) {
         DocNode* sel = selectedReference();
-        if (sel && sel->hasRecord && sel->rec.Id == rec.Id) {
+        if (sel && sel->hasRecord && sel->rec.id == rec.id) {
             ++selectionGuard_;
             referenceTree->selectionModel()->clear();
             --selectionGuard_;
@@ -772,7 +772,7 @@ void DocumentsPage::openListItem(int row)
     if (row < 0 || row >= listModel_->count()) return;
     const DocListItem item = listModel_->item(row);
     if (item.isGroup()) {
-        DocNode* n = refModel_->findById(item.rec.Id);
+        DocNode* n = refModel_->findById(item.rec.id);
         if (!n) return;
         if (n == selectedReference()) referenceNodeChanged(n);
         else {
@@ -782,7 +782,7 @@ void DocumentsPage::openListItem(int row)
         return;
     }
     if (item.isDocument()) {
-        Documents::OpenDocumentEditor(item.rec.Id.toLongLong(), this);
+        Documents::OpenDocumentEditor(item.rec.id.toLongLong(), this);
         return;
     }
     if (!item.hasRecord && treeTabs->currentIndex() == 1) {

@@ -54,9 +54,9 @@ protected:
         for (int r = 0; r <= EmoticonPicker::kRows; ++r) g.drawLine(0, r * EmoticonPicker::kCell, width(), r * EmoticonPicker::kCell);
         for (int r = 0; r < EmoticonPicker::kRows; ++r) {
             for (int c = 0; c < EmoticonPicker::kColumns; ++c) {
-                const int index = c + EmoticonPicker::kColumns * (r + EmoticonPicker::kRows * (face_->EmoticonPage - 1));
-                if (index >= face_->Emoticons.size()) continue;
-                const QImage& img = image(face_->Emoticons[index]);
+                const int index = c + EmoticonPicker::kColumns * (r + EmoticonPicker::kRows * (face_->emoticonPage - 1));
+                if (index >= face_->emoticons.size()) continue;
+                const QImage& img = image(face_->emoticons[index]);
                 if (img.isNull()) continue;
                 const QRect target = EmoticonPicker::pictureRect(img.size()).translated(c * EmoticonPicker::kCell, r * EmoticonPicker::kCell);
                 g.drawImage(target, img);
@@ -198,9 +198,9 @@ QRect EmoticonPicker::cellRect(int column, int row) const { return QRect(column 
 
 void EmoticonPicker::listEmoticons()
 {
-    Emoticons = listEmoticonFiles(emoticonFolder());
-    EmoticonPages = pageCount(int(Emoticons.size()));
-    EmoticonPage = 1;
+    emoticons = listEmoticonFiles(emoticonFolder());
+    emoticonPages = pageCount(int(emoticons.size()));
+    emoticonPage = 1;
     emoticonGrid->clearCache();
     imgpanel->hide();
     updatePaging();
@@ -208,22 +208,22 @@ void EmoticonPicker::listEmoticons()
 
 void EmoticonPicker::updatePaging()
 {
-    pagenumlab->setText(QStringLiteral("%1/%2").arg(EmoticonPage).arg(EmoticonPages));
-    nextbut->setEnabled(EmoticonPage < EmoticonPages);
-    prevbut->setEnabled(EmoticonPage > 1);
+    pagenumlab->setText(QStringLiteral("%1/%2").arg(emoticonPage).arg(emoticonPages));
+    nextbut->setEnabled(emoticonPage < emoticonPages);
+    prevbut->setEnabled(emoticonPage > 1);
     emoticonGrid->update();
 }
 
 void EmoticonPicker::nextPage()
 {
-    if (EmoticonPage < EmoticonPages) ++EmoticonPage;
+    if (emoticonPage < emoticonPages) ++emoticonPage;
     imgpanel->hide();
     updatePaging();
 }
 
 void EmoticonPicker::prevPage()
 {
-    if (EmoticonPage > 1) --EmoticonPage;
+    if (emoticonPage > 1) --emoticonPage;
     imgpanel->hide();
     updatePaging();
 }
@@ -232,9 +232,9 @@ void EmoticonPicker::previewAt(const QPoint& pos)
 {
     const int column = pos.x() / kCell;
     const int row = pos.y() / kCell;
-    const int index = column + kColumns * (row + kRows * (EmoticonPage - 1));
-    if (pos.x() < 0 || pos.y() < 0 || column >= kColumns || row >= kRows || index >= Emoticons.size() ||
-        !QFileInfo::exists(Emoticons[index])) {
+    const int index = column + kColumns * (row + kRows * (emoticonPage - 1));
+    if (pos.x() < 0 || pos.y() < 0 || column >= kColumns || row >= kRows || index >= emoticons.size() ||
+        !QFileInfo::exists(emoticons[index])) {
         imgpanel->hide();
         return;
     }
@@ -244,22 +244,22 @@ void EmoticonPicker::previewAt(const QPoint& pos)
     top = qMin(top, height() - imgpanel->height());
     left = qMin(left, width() - imgpanel->width());
     imgpanel->move(left, top);
-    if (CurrentEmoticon != Emoticons[index] || imgpanel->isHidden()) {
-        CurrentEmoticon = Emoticons[index];
+    if (currentEmoticon != emoticons[index] || imgpanel->isHidden()) {
+        currentEmoticon = emoticons[index];
         preview->clear();
         if (movie_) {
             movie_->stop();
             delete movie_;
             movie_ = nullptr;
         }
-        auto* m = new QMovie(CurrentEmoticon, QByteArray(), this);
+        auto* m = new QMovie(currentEmoticon, QByteArray(), this);
         if (m->isValid() && m->frameCount() > 1) {
             movie_ = m;
             preview->setMovie(movie_);
             movie_->start();
         } else {
             delete m;
-            QPixmap p(CurrentEmoticon);
+            QPixmap p(currentEmoticon);
             if (p.width() > 56 || p.height() > 56) p = p.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             preview->setPixmap(p);
         }
@@ -270,7 +270,7 @@ void EmoticonPicker::previewAt(const QPoint& pos)
 
 void EmoticonPicker::previewClicked()
 {
-    if (TargetEditor && !CurrentEmoticon.isEmpty()) TargetEditor->insertPicture(CurrentEmoticon);
+    if (targetEditor && !currentEmoticon.isEmpty()) targetEditor->insertPicture(currentEmoticon);
     close();
 }
 

@@ -49,11 +49,11 @@ public:
     // A click on the preview: pastes CurrentEmoticon into the target.
     void previewClicked();
 
-    QPointer<HtmlCommandSet> TargetEditor;
-    QStringList Emoticons;
-    int EmoticonPage = 1;
-    int EmoticonPages = 1;
-    QString CurrentEmoticon;
+    QPointer<HtmlCommandSet> targetEditor;
+    QStringList emoticons;
+    int emoticonPage = 1;
+    int emoticonPages = 1;
+    QString currentEmoticon;
 
     QLabel* pagenumlab;
     QAction* prevbut;

@@ -68,8 +68,8 @@ HtmlCommandSet::HtmlCommandSet(QWidget* host, HtmlEditControl* edit, std::functi
       flavour_(flavour)
 {
     ensureResources();
-    FontColour = host->palette().color(QPalette::WindowText);
-    HighlightColour = Qt::white;
+    fontColour = host->palette().color(QPalette::WindowText);
+    highlightColour = Qt::white;
     buildMenus();
     buildFormatBar();
     buildEditBar();
@@ -288,15 +288,15 @@ void HtmlCommandSet::buildFormatBar()
     formatBar->addWidget(fontsize);
 
     addCommand(formatBar, "bold", QStringLiteral("加粗"), [this] {
-        edit_->Commander->bold();
+        edit_->commander->bold();
         modified();
     });
     addCommand(formatBar, "italic", QStringLiteral("倾斜"), [this] {
-        edit_->Commander->italic();
+        edit_->commander->italic();
         modified();
     });
     addCommand(formatBar, "underline", QStringLiteral("下划线"), [this] {
-        edit_->Commander->underline();
+        edit_->commander->underline();
         modified();
     });
     subColor = colourButton(
@@ -307,21 +307,21 @@ void HtmlCommandSet::buildFormatBar()
             const QColor colour = c.isValid() ? c : host_->palette().color(QPalette::ButtonText);
             setForeColor(colour);
             if (remember && !manager) {
-                FontColour = colour;
-                paintColourStrip(subColor, FontColour);
+                fontColour = colour;
+                paintColourStrip(subColor, fontColour);
             }
         },
-        [this] { return FontColour; });
+        [this] { return fontColour; });
     highlightButton = colourButton(
         "SpTBXSubmenuItem5", QStringLiteral("字体背景色"), QStringLiteral("默认"),
         [this](const QColor& c, bool remember) {
             setHighlight(c.isValid() ? c : QColor(Qt::white));
             if (remember && flavour_ == Flavour::Article) {
-                HighlightColour = c;
-                paintColourStrip(highlightButton, HighlightColour);
+                highlightColour = c;
+                paintColourStrip(highlightButton, highlightColour);
             }
         },
-        [this] { return HighlightColour; });
+        [this] { return highlightColour; });
     addCommand(formatBar, "find", QStringLiteral("查询"), [this] { showFind(); }, QKeySequence::Find);
     addCommand(formatBar, "insertDate", QStringLiteral("插入日期"), [this] { insertDate(); });
     formatBar->addAction(action(QStringLiteral("insertTable")));
@@ -372,7 +372,7 @@ void HtmlCommandSet::buildEditBar()
     editBar->addSeparator();
     auto text = [this](const char* name, const QString& caption, void (EditCommandSender::*command)()) {
         addCommand(editBar, name, caption, [this, command] {
-            (edit_->Commander->*command)();
+            (edit_->commander->*command)();
             modified();
         });
     };
@@ -386,13 +386,13 @@ void HtmlCommandSet::buildEditBar()
     editBar->addSeparator();
     addCommand(editBar, "insertTime", QStringLiteral("插入时间"), [this] { insertTime(); })->setVisible(false);
     addCommand(editBar, "insertRule", QStringLiteral("分割线"), [this] { insertRule(); })->setVisible(false);
-    WeatherSubmenu = new QMenu(QStringLiteral("天气图标"), host_);
-    WeatherSubmenu->setObjectName(QStringLiteral("WeatherSubmenu"));
+    weatherSubmenu = new QMenu(QStringLiteral("天气图标"), host_);
+    weatherSubmenu->setObjectName(QStringLiteral("WeatherSubmenu"));
     auto* weather = new QToolButton(editBar);
     weather->setObjectName(QStringLiteral("weatherButton"));
     weather->setText(QStringLiteral("天气图标"));
     weather->setPopupMode(QToolButton::InstantPopup);
-    weather->setMenu(WeatherSubmenu);
+    weather->setMenu(weatherSubmenu);
     editBar->addWidget(weather);
     addCommand(editBar, "emoticons", QStringLiteral("表情"), [this] { showEmoticons(); });
     addCommand(editBar, "picture", QStringLiteral("图片"), [this] { choosePicture(); });
@@ -442,7 +442,7 @@ void HtmlCommandSet::buildFindBar()
 
 void HtmlCommandSet::execCommandValue(const QString& name, const QString& value)
 {
-    edit_->Commander->execCommand(name, value);
+    edit_->commander->execCommand(name, value);
     modified();
 }
 
@@ -457,14 +457,14 @@ void HtmlCommandSet::setForeColor(const QColor& colour)
 
 void HtmlCommandSet::setHighlight(const QColor& colour)
 {
-    edit_->Commander->backColor(colour);
+    edit_->commander->backColor(colour);
     modified();
 }
 
 void HtmlCommandSet::pasteHtml(const QString& html)
 {
     if (html.isEmpty()) return;
-    edit_->Commander->insertHtml(html);
+    edit_->commander->insertHtml(html);
     modified();
 }
 
@@ -510,7 +510,7 @@ void HtmlCommandSet::insertTable()
     if (flavour_ == Flavour::TemplateManager)
         html += QStringLiteral("\r\n<P class=MsoNormal style=\"MARGIN: 0cm 0cm 0pt\" align=left><br></P>");
     // The caret goes into the new table's first cell.
-    edit_->Commander->insertTable(html);
+    edit_->commander->insertTable(html);
     modified();
 }
 
@@ -524,7 +524,7 @@ void HtmlCommandSet::insertLink()
         dlg.setTextValue(QStringLiteral("http://"));
         dlg.setWindowModality(Qt::WindowModal);
         if (dlg.exec() != QDialog::Accepted || dlg.textValue().trimmed().isEmpty()) return;
-        edit_->Commander->createLink(dlg.textValue().trimmed());
+        edit_->commander->createLink(dlg.textValue().trimmed());
         modified();
         return;
     }
@@ -575,7 +575,7 @@ void HtmlCommandSet::insertDate()
 {
     DateTextDialog picker(host_);
     if (picker.exec() != QDialog::Accepted) return;
-    pasteHtml(picker.DateText.toHtmlEscaped());
+    pasteHtml(picker.dateText.toHtmlEscaped());
 }
 
 void HtmlCommandSet::insertTime()
@@ -588,7 +588,7 @@ void HtmlCommandSet::insertRule() { pasteHtml(QStringLiteral("<hr>")); }
 void HtmlCommandSet::showEmoticons()
 {
     EmoticonPicker* face = EmoticonPicker::open(host_);
-    face->TargetEditor = this;
+    face->targetEditor = this;
     MoveOnScreen(face, QCursor::pos() + QPoint(0, 2));
     face->show();
     face->raise();
@@ -623,24 +623,24 @@ void HtmlCommandSet::findNext(bool backward)
 
 void HtmlCommandSet::buildWeatherMenu()
 {
-    WeatherSubmenu->clear();
-    WeatherIcons.clear();
+    weatherSubmenu->clear();
+    weatherIcons.clear();
     const QString folder = AppDir() + QStringLiteral("res/WeatherIcons/");
     for (const QString& f : EditorMarkup::WeatherIconFiles(folder)) {
-        const int tag = int(WeatherIcons.size());
-        QAction* a = WeatherSubmenu->addAction(QIcon(folder + f), EditorMarkup::WeatherCaption(f));
+        const int tag = int(weatherIcons.size());
+        QAction* a = weatherSubmenu->addAction(QIcon(folder + f), EditorMarkup::WeatherCaption(f));
         a->setData(tag);
         connect(a, &QAction::triggered, this, [this, tag] { insertWeatherIcon(tag); });
-        WeatherIcons << f;
+        weatherIcons << f;
     }
-    if (!WeatherIcons.isEmpty()) WeatherSubmenu->addSeparator();
-    QAction* manage = WeatherSubmenu->addAction(QStringLiteral("图标管理..."));
+    if (!weatherIcons.isEmpty()) weatherSubmenu->addSeparator();
+    QAction* manage = weatherSubmenu->addAction(QStringLiteral("图标管理..."));
     manage->setObjectName(QStringLiteral("weatherManage"));
     connect(manage, &QAction::triggered, this, [folder] {
         QDir().mkpath(folder);
         Shell::open(folder);
     });
-    QAction* refresh = WeatherSubmenu->addAction(QStringLiteral("刷新菜单"));
+    QAction* refresh = weatherSubmenu->addAction(QStringLiteral("刷新菜单"));
     refresh->setObjectName(QStringLiteral("weatherRefresh"));
     // Rebuilt once the menu has closed: the item is not deleted while it runs.
     connect(refresh, &QAction::triggered, this, [this] { QMetaObject::invokeMethod(this, &HtmlCommandSet::buildWeatherMenu, Qt::QueuedConnection); });
@@ -648,8 +648,8 @@ void HtmlCommandSet::buildWeatherMenu()
 
 void HtmlCommandSet::insertWeatherIcon(int tag)
 {
-    if (tag < 0 || tag >= WeatherIcons.size()) return;
-    const QString path = AppDir() + QStringLiteral("res/WeatherIcons/") + WeatherIcons[tag];
+    if (tag < 0 || tag >= weatherIcons.size()) return;
+    const QString path = AppDir() + QStringLiteral("res/WeatherIcons/") + weatherIcons[tag];
     if (!QFileInfo::exists(path)) {
         MsgBox::show(host_, QStringLiteral("资源文件已经不存在！"), QMessageBox::Information, QMessageBox::Ok);
         return;

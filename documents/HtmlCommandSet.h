@@ -62,7 +62,7 @@ public:
     QMenu* insertMenu = nullptr;  // 插入(&I)
     QMenu* tableMenu = nullptr;   // 表格(&T)
     QMenu* importMenu = nullptr;  // 导入
-    QMenu* WeatherSubmenu = nullptr;
+    QMenu* weatherSubmenu = nullptr;
     // Adds 撤销, 剪切, 复制, 粘贴, 插入表格, 表格, 插入, 另存为HTML and 导入.
     void fillPopupMenu(QMenu* popup);
     // The command of that object name (toolbars, menus and popup share them).
@@ -75,9 +75,9 @@ public:
     // others lists (what 导入 and a save of pasted content ask).
     static bool askToTakeOthers(QWidget* parent, const QString& question, const QStringList& others);
 
-    QColor FontColour;
-    QColor HighlightColour;
-    QStringList WeatherIcons;
+    QColor fontColour;
+    QColor highlightColour;
+    QStringList weatherIcons;
 
     // ---- Commands ----------------------------------------------------------
     void execCommandValue(const QString& name, const QString& value);

@@ -62,15 +62,15 @@ HtmlEditControl::HtmlEditControl(QWidget* parent, bool editable) : QWebEngineVie
     s->setDefaultTextEncoding(QStringLiteral("GBK"));
     setPage(page_);
     connect(page_, &QWebEnginePage::loadFinished, this, &HtmlEditControl::onLoadFinished);
-    Commander = new EditCommandSender(this);
+    commander = new EditCommandSender(this);
     setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
 HtmlEditControl::~HtmlEditControl()
 {
     dying_ = true;
-    delete Commander;
-    Commander = nullptr;
+    delete commander;
+    commander = nullptr;
     // The page goes before its profile.
     setPage(nullptr);
     delete page_;

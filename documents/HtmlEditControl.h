@@ -23,7 +23,7 @@ public:
     explicit HtmlEditControl(QWidget* parent = nullptr, bool editable = true);
     ~HtmlEditControl() override;
 
-    EditCommandSender* Commander = nullptr;
+    EditCommandSender* commander = nullptr;
     bool editable() const { return editable_; }
 
     // Shows the page in the file (the only navigation the control makes).

@@ -245,10 +245,10 @@ void TemplateManagerWindow::buildEditingArea()
     htmlEdit->setObjectName(QStringLiteral("HtmlEdit1"));
     ev->addWidget(htmlEdit, 1);
     // Unsaved changes are judged by the control alone.
-    Commands = new HtmlCommandSet(this, htmlEdit, nullptr, work_, HtmlCommandSet::Flavour::TemplateManager);
-    formatBar = Commands->formatBar;
-    editBar = Commands->editBar;
-    ev->addWidget(Commands->findBar);
+    commands = new HtmlCommandSet(this, htmlEdit, nullptr, work_, HtmlCommandSet::Flavour::TemplateManager);
+    formatBar = commands->formatBar;
+    editBar = commands->editBar;
+    ev->addWidget(commands->findBar);
     v->addWidget(formatBar);
     v->addWidget(editBar);
     busyTimer_ = new QTimer(this);
@@ -274,7 +274,7 @@ void TemplateManagerWindow::buildEditingArea()
     sourceEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pageTabs->addTab(sourceEdit, QStringLiteral("源码"));
     connect(sourceEdit, &QTextEdit::textChanged, this, [this] {
-        if (pageTabs->currentIndex() == 2 && !sourceEdit->property("filling").toBool()) SourceChanged = true;
+        if (pageTabs->currentIndex() == 2 && !sourceEdit->property("filling").toBool()) sourceChanged = true;
     });
     // The name sits on the tab bar's right.
     auto* corner = new QWidget(pageTabs);
@@ -292,7 +292,7 @@ void TemplateManagerWindow::buildEditingArea()
 
     editorMenu = new QMenu(this);
     editorMenu->setObjectName(QStringLiteral("TBPopupMenu1"));
-    Commands->fillPopupMenu(editorMenu);
+    commands->fillPopupMenu(editorMenu);
     htmlEdit->setPopupMenu(editorMenu);
     showPage(TemplateStore::initialPage(), store_.root());
 }
@@ -319,10 +319,10 @@ void TemplateManagerWindow::buildSettingsPanel()
         v->addWidget(label);
         QButtonGroup* buttons = first == 1 ? referenceModes : diaryModes;
         for (int i = first; i < first + 3; ++i) {
-            RadioButton[i] = new QRadioButton(QString::fromUtf8(captions[i]), settingsPanel);
-            RadioButton[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i));
-            buttons->addButton(RadioButton[i], i - first + 1);
-            v->addWidget(RadioButton[i]);
+            creationModeButtons[i] = new QRadioButton(QString::fromUtf8(captions[i]), settingsPanel);
+            creationModeButtons[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i));
+            buttons->addButton(creationModeButtons[i], i - first + 1);
+            v->addWidget(creationModeButtons[i]);
         }
         auto* row = new QHBoxLayout;
         edit = new QLineEdit(settingsPanel);
@@ -349,7 +349,7 @@ void TemplateManagerWindow::buildSettingsPanel()
     row->addWidget(saveSettingsButton);
     v->addLayout(row);
     v->addStretch(1);
-    RadioButton[1]->setChecked(true);
+    creationModeButtons[1]->setChecked(true);
 }
 
 QStandardItem* TemplateManagerWindow::rootItem() const { return model->item(0); }
@@ -402,8 +402,8 @@ void TemplateManagerWindow::loadSettings()
     newDiaryTemplateEdit->setText(ini.readString(section, QStringLiteral("NewModeFileName2")));
     const int m1 = ini.readInteger(section, QStringLiteral("NewMode1"), 2);
     const int m2 = ini.readInteger(section, QStringLiteral("NewMode2"), 2);
-    if (m1 >= 1 && m1 <= 3) RadioButton[m1]->setChecked(true);
-    if (m2 >= 1 && m2 <= 3) RadioButton[m2 + 3]->setChecked(true);
+    if (m1 >= 1 && m1 <= 3) creationModeButtons[m1]->setChecked(true);
+    if (m2 >= 1 && m2 <= 3) creationModeButtons[m2 + 3]->setChecked(true);
 }
 
 // ---------------------------------------------------------------- paths
@@ -425,19 +425,19 @@ QStringList TemplateManagerWindow::groupPathOf(const QModelIndex& node) const
 
 QString TemplateManagerWindow::templateFolder() const
 {
-    const QString f = store_.templateFolder(groupPathOf(SelectedNode));
+    const QString f = store_.templateFolder(groupPathOf(selectedNode));
     return f.isEmpty() ? store_.root() : f;
 }
 
 QString TemplateManagerWindow::thumbnailFolder() const
 {
-    const QString f = store_.thumbnailFolder(groupPathOf(SelectedNode));
+    const QString f = store_.thumbnailFolder(groupPathOf(selectedNode));
     return f.isEmpty() ? store_.thumbnailRoot() : f;
 }
 
 QString TemplateManagerWindow::baseFolder() const
 {
-    return CurrentFile.isEmpty() ? templateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
+    return currentFile.isEmpty() ? templateFolder() : QFileInfo(currentFile).absolutePath() + QLatin1Char('/');
 }
 
 QModelIndex TemplateManagerWindow::nodeOf(const QStringList& captions) const
@@ -507,8 +507,8 @@ bool TemplateManagerWindow::saveDocumentAs(const QString& path)
 
 bool TemplateManagerWindow::carrySourceBack()
 {
-    if (!SourceChanged) return true;
-    SourceChanged = false;
+    if (!sourceChanged) return true;
+    sourceChanged = false;
     showPage(sourceEdit->toPlainText(), baseFolder());
     // What came back from the source is not saved yet.
     htmlEdit->evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=true;true"));
@@ -522,7 +522,7 @@ void TemplateManagerWindow::showTab(int index)
     const bool editing = index == 0;
     formatBar->setEnabled(editing);
     editBar->setEnabled(editing);
-    if (!editing) Commands->findBar->hide();
+    if (!editing) commands->findBar->hide();
     if (index == 1) {
         if (!previewView) {
             QWidget* page = pageTabs->widget(1);
@@ -537,14 +537,14 @@ void TemplateManagerWindow::showTab(int index)
         // by 保存, so its changes can still be dropped.
         const QString preview = work_ + QStringLiteral("preview.htm");
         bool ok = false;
-        const QString html = CurrentFile.isEmpty() ? QString() : pageHtml(&ok);
+        const QString html = currentFile.isEmpty() ? QString() : pageHtml(&ok);
         WriteWorkingFile(preview, ok ? DocumentPage::EncodePage(privatePage(html, baseFolder())) : QByteArray());
         previewView->loadFromFile(preview);
     } else if (index == 2) {
         sourceEdit->setProperty("filling", true);
         sourceEdit->setPlainText(pageHtml());
         sourceEdit->setProperty("filling", false);
-        SourceChanged = false;
+        sourceChanged = false;
     }
 }
 
@@ -581,7 +581,7 @@ void TemplateManagerWindow::changeThumbnail()
 
 void TemplateManagerWindow::setPendingThumbnail(const QString& path)
 {
-    PendingThumbnail = path;
+    pendingThumbnail = path;
     showThumbnail(path, thumbnail);
 }
 
@@ -589,7 +589,7 @@ void TemplateManagerWindow::setPendingThumbnail(const QString& path)
 
 bool TemplateManagerWindow::askSaveChanges(bool closing)
 {
-    if (htmlEdit->isUnchanged() && !SourceChanged) return true;
+    if (htmlEdit->isUnchanged() && !sourceChanged) return true;
     QString question = templateQuestion();
     if (closing) question.replace(QStringLiteral("取消：仍打开该文档"), QStringLiteral("仍打开该文档"));
     const QMessageBox::StandardButton a = MsgBox::show(this, question, QMessageBox::Question,
@@ -602,7 +602,7 @@ bool TemplateManagerWindow::askSaveChanges(bool closing)
                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         return true;
     }
-    SourceChanged = false;
+    sourceChanged = false;
     showBlank();
     return true;
 }
@@ -614,12 +614,12 @@ void TemplateManagerWindow::selectionChanged()
     // tree a current node without selecting it).
     const QModelIndexList rows = templateTree->selectionModel()->selectedIndexes();
     const QModelIndex current = rows.isEmpty() ? QModelIndex() : rows.first();
-    if (current == SelectedNode) return;
+    if (current == selectedNode) return;
     if (!askSaveChanges(false)) {
-        selectQuietly(SelectedNode);
+        selectQuietly(selectedNode);
         return;
     }
-    SelectedNode = current;
+    selectedNode = current;
     showNode(current);
 }
 
@@ -632,13 +632,13 @@ void TemplateManagerWindow::selectQuietly(const QModelIndex& node)
         templateTree->selectionModel()->clearSelection();
         templateTree->selectionModel()->clearCurrentIndex();
     }
-    SelectedNode = node;
+    selectedNode = node;
     changing_ = false;
 }
 
 void TemplateManagerWindow::showNode(const QModelIndex& node)
 {
-    PendingThumbnail.clear();
+    pendingThumbnail.clear();
     setDefaultThumbnail();
     if (!node.isValid() || node.data(TemplateTreeModel::ImageRole).toInt() != 2) {
         rightPanel->setCurrentWidget(settingsPanel);
@@ -652,19 +652,19 @@ void TemplateManagerWindow::showNode(const QModelIndex& node)
         pageTabs->setCurrentIndex(0);
     }
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
-        CurrentFile = file;
-        CurrentNode = node;
+        currentFile = file;
+        currentNode = node;
         dytitle->setText(name.trimmed());
         bool ok = false;
         const QString page = EditorMarkup::ReadPageFile(file, &ok);
         showPage(ok ? page : TemplateStore::blankPage(), baseFolder());
     } else {
-        CurrentFile.clear();
-        CurrentNode = QPersistentModelIndex();
+        currentFile.clear();
+        currentNode = QPersistentModelIndex();
         dytitle->setText(name.trimmed());
         showBlank();
     }
-    SourceChanged = false;
+    sourceChanged = false;
     showThumbnail(store_.thumbnail(groups, name), thumbnail);
 }
 
@@ -680,27 +680,27 @@ bool TemplateManagerWindow::saveTemplate()
         return false;
     }
     if (lastTab_ == 2) carrySourceBack();
-    const QString folder = CurrentFile.isEmpty() ? templateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
+    const QString folder = currentFile.isEmpty() ? templateFolder() : QFileInfo(currentFile).absolutePath() + QLatin1Char('/');
     const QString target = folder + name + QStringLiteral(".htm");
     if (!store_.inside(target)) return false;
-    if (target != CurrentFile) {
+    if (target != currentFile) {
         if (!nameFree(name)) {
             MsgBox::show(this, QStringLiteral("该模板名称已经存在，请更改换其他模板名称！"), QMessageBox::Question,
                          QMessageBox::Yes | QMessageBox::No);
             dytitle->setFocus();
             return false;
         }
-        const bool written = saveDocumentAs(CurrentFile.isEmpty() ? target : CurrentFile);
+        const bool written = saveDocumentAs(currentFile.isEmpty() ? target : currentFile);
         if (!written) return false;
-        if (CurrentNode.isValid()) {
-            if (QStandardItem* item = model->itemFromIndex(CurrentNode)) {
+        if (currentNode.isValid()) {
+            if (QStandardItem* item = model->itemFromIndex(currentNode)) {
                 renaming_ = true;
                 item->setText(name);
                 item->setData(name, TemplateTreeModel::StoredRole);
                 renaming_ = false;
             }
         } else {
-            const QModelIndex sel = SelectedNode;
+            const QModelIndex sel = selectedNode;
             QStandardItem* parent = rootItem();
             if (sel.isValid()) {
                 QStandardItem* s = model->itemFromIndex(sel);
@@ -713,22 +713,22 @@ bool TemplateManagerWindow::saveTemplate()
             changing_ = true;
             insertSorted(parent, item, true);
             changing_ = false;
-            CurrentNode = item->index();
+            currentNode = item->index();
         }
-        if (!CurrentFile.isEmpty()) QFile::rename(CurrentFile, target);
-        CurrentFile = target;
+        if (!currentFile.isEmpty()) QFile::rename(currentFile, target);
+        currentFile = target;
         bool ok = false;
-        const QString page = EditorMarkup::ReadPageFile(CurrentFile, &ok);
+        const QString page = EditorMarkup::ReadPageFile(currentFile, &ok);
         if (ok) showPage(page, baseFolder());
     } else {
-        if (!saveDocumentAs(CurrentFile)) return false;
+        if (!saveDocumentAs(currentFile)) return false;
         htmlEdit->markUnchanged();
     }
-    if (!PendingThumbnail.isEmpty() && QFileInfo(PendingThumbnail).isFile()) {
+    if (!pendingThumbnail.isEmpty() && QFileInfo(pendingThumbnail).isFile()) {
         store_.copyThumbnail(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name,
-                             PendingThumbnail);
+                             pendingThumbnail);
     }
-    PendingThumbnail.clear();
+    pendingThumbnail.clear();
     return true;
 }
 
@@ -736,15 +736,15 @@ bool TemplateManagerWindow::nameFree(const QString& name) const
 {
     if (!TemplateStore::validName(name)) return false;
     const QString folder
-        = CurrentFile.isEmpty() ? templateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
+        = currentFile.isEmpty() ? templateFolder() : QFileInfo(currentFile).absolutePath() + QLatin1Char('/');
     const QString target = folder + name + QStringLiteral(".htm");
     if (!store_.inside(target)) return false;
-    if (target == CurrentFile) return true;
+    if (target == currentFile) return true;
     // Another template of that name; the shown one may take its ".htm" name.
     if (QFileInfo::exists(target)) return false;
     for (const QString& f :
          store_.filesNamed(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name))
-        if (f != CurrentFile) return false;
+        if (f != currentFile) return false;
     return true;
 }
 
@@ -771,12 +771,12 @@ void TemplateManagerWindow::newTemplate()
 {
     rightPanel->setCurrentWidget(editPanel);
     if (!askSaveChanges(false)) return;
-    CurrentFile.clear();
-    CurrentNode = QPersistentModelIndex();
-    PendingThumbnail.clear();
+    currentFile.clear();
+    currentNode = QPersistentModelIndex();
+    pendingThumbnail.clear();
     dytitle->setText(QStringLiteral("新模板文档"));
     setDefaultThumbnail();
-    SourceChanged = false;
+    sourceChanged = false;
     showBlank();
 }
 
@@ -795,7 +795,7 @@ void TemplateManagerWindow::newGroup()
 
 void TemplateManagerWindow::renameSelected()
 {
-    const QModelIndex i = SelectedNode;
+    const QModelIndex i = selectedNode;
     if (i.isValid() && model->itemFromIndex(i)->isEditable()) templateTree->edit(i);
 }
 
@@ -837,19 +837,19 @@ void TemplateManagerWindow::captionEdited(QStandardItem* item)
     item->setData(typed, TemplateTreeModel::StoredRole);
     renaming_ = false;
     // The shown template follows its file.
-    if (!CurrentFile.isEmpty()) {
-        if (image == 2 && CurrentNode == QPersistentModelIndex(node)) {
-            CurrentFile = oldFolder + typed + QLatin1Char('.') + QFileInfo(CurrentFile).suffix();
+    if (!currentFile.isEmpty()) {
+        if (image == 2 && currentNode == QPersistentModelIndex(node)) {
+            currentFile = oldFolder + typed + QLatin1Char('.') + QFileInfo(currentFile).suffix();
             dytitle->setText(typed);
-        } else if (image == 1 && CurrentFile.startsWith(oldFolder)) {
-            CurrentFile = store_.root() + typed + QLatin1Char('/') + CurrentFile.mid(oldFolder.size());
+        } else if (image == 1 && currentFile.startsWith(oldFolder)) {
+            currentFile = store_.root() + typed + QLatin1Char('/') + currentFile.mid(oldFolder.size());
         }
     }
 }
 
 void TemplateManagerWindow::deleteSelected()
 {
-    const QModelIndex node = SelectedNode;
+    const QModelIndex node = selectedNode;
     if (!node.isValid() || !node.parent().isValid()) return;
     const int image = node.data(TemplateTreeModel::ImageRole).toInt();
     const QString name = node.data(TemplateTreeModel::StoredRole).toString();
@@ -869,12 +869,12 @@ void TemplateManagerWindow::deleteSelected()
         }
     }
     // The shown template went with it: nothing is left to save.
-    const bool shown = CurrentNode.isValid()
-                       && (CurrentNode == QPersistentModelIndex(node) || captionsOf(CurrentNode).mid(0, captionsOf(node).size()) == captionsOf(node));
+    const bool shown = currentNode.isValid()
+                       && (currentNode == QPersistentModelIndex(node) || captionsOf(currentNode).mid(0, captionsOf(node).size()) == captionsOf(node));
     changing_ = true;
-    if (shown || (!CurrentFile.isEmpty() && !QFileInfo::exists(CurrentFile))) {
-        CurrentFile.clear();
-        CurrentNode = QPersistentModelIndex();
+    if (shown || (!currentFile.isEmpty() && !QFileInfo::exists(currentFile))) {
+        currentFile.clear();
+        currentNode = QPersistentModelIndex();
         showBlank();
     }
     model->removeRow(node.row(), node.parent());
@@ -904,7 +904,7 @@ bool TemplateManagerWindow::moveTemplate(const QModelIndex& nodeIndex, const QMo
     const QString targetGroup = toRoot ? QString() : target.data(TemplateTreeModel::StoredRole).toString();
     const QString name = node.data(TemplateTreeModel::StoredRole).toString();
     // Unsaved edits of the shown template are settled before it moves.
-    if (CurrentNode == node && !askSaveChanges(false)) return false;
+    if (currentNode == node && !askSaveChanges(false)) return false;
     const TemplateStore::Result r = store_.moveTemplate(from.value(0), name, targetGroup);
     if (r == TemplateStore::Result::Exists) {
         MsgBox::show(this, QStringLiteral("“") + target.data(Qt::DisplayRole).toString() + QStringLiteral("”下已经存在该模板，不能移动！"),
@@ -992,7 +992,7 @@ const QString& templateDraftSourceKey()
 bool TemplateManagerWindow::isModified() const
 {
     auto* self = const_cast<TemplateManagerWindow*>(this);
-    return isVisible() && (SourceChanged || !self->htmlEdit->isUnchanged());
+    return isVisible() && (sourceChanged || !self->htmlEdit->isUnchanged());
 }
 
 QString TemplateManagerWindow::editorCaption() const
@@ -1015,11 +1015,11 @@ bool TemplateManagerWindow::keepDraft()
     QVariantMap fields = TypedFields::collect(this);
     // The source being edited is the page; else the page as edited.
     bool ok = true;
-    const QString page = SourceChanged ? sourceEdit->toPlainText() : pageHtml(&ok);
+    const QString page = sourceChanged ? sourceEdit->toPlainText() : pageHtml(&ok);
     fields.remove(sourceEdit->objectName());
     if (ok && !page.isEmpty()) fields.insert(templateDraftPageKey(), page);
     if (lastTab_ == 2) fields.insert(templateDraftSourceKey(), true);
-    const QStringList place = CurrentNode.isValid() ? captionsOf(CurrentNode) : groupPathOf(SelectedNode);
+    const QStringList place = currentNode.isValid() ? captionsOf(currentNode) : groupPathOf(selectedNode);
     fields.insert(templateDraftPlaceKey(), place.join(QLatin1Char('\n')));
     return UnsavedDrafts::keep(editorKind(), editorCaption(), fields, TypedFields::secretKeys(this));
 }
@@ -1038,13 +1038,13 @@ void TemplateManagerWindow::takeDraft(const QVariantMap& fields)
         showNode(node);
     } else {
         rightPanel->setCurrentWidget(editPanel);
-        CurrentFile.clear();
-        CurrentNode = QPersistentModelIndex();
+        currentFile.clear();
+        currentNode = QPersistentModelIndex();
         if (pageTabs->currentIndex() != 0) pageTabs->setCurrentIndex(0);
     }
     RecordEditor::takeDraft(typed);
     showPage(page.isEmpty() ? TemplateStore::blankPage() : page, baseFolder());
-    SourceChanged = false;
+    sourceChanged = false;
     // What came back is not saved yet.
     htmlEdit->evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=true;true"));
     // Kept while its source was edited: the source shows again.
@@ -1053,6 +1053,6 @@ void TemplateManagerWindow::takeDraft(const QVariantMap& fields)
 
 void TemplateManagerWindow::discardWork()
 {
-    SourceChanged = false;
+    sourceChanged = false;
     htmlEdit->markUnchanged();
 }

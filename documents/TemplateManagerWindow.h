@@ -94,11 +94,11 @@ public:
     void takeDraft(const QVariantMap& fields) override;
     void discardWork() override;
 
-    QString CurrentFile;
-    QPersistentModelIndex CurrentNode;
-    QPersistentModelIndex SelectedNode; // the tree's selected node
-    QString PendingThumbnail;
-    bool SourceChanged = false;
+    QString currentFile;
+    QPersistentModelIndex currentNode;
+    QPersistentModelIndex selectedNode; // the tree's selected node
+    QString pendingThumbnail;
+    bool sourceChanged = false;
 
     // Controls
     TemplateTreeModel* model = nullptr;
@@ -115,7 +115,7 @@ public:
     QStackedWidget* rightPanel = nullptr;
     QWidget* editPanel = nullptr;     // editing area
     QWidget* settingsPanel = nullptr; // default settings
-    QRadioButton* RadioButton[7] = {};
+    QRadioButton* creationModeButtons[7] = {};
     QButtonGroup* referenceModes = nullptr;
     QButtonGroup* diaryModes = nullptr;
     QLineEdit* newDocumentTemplateEdit = nullptr;
@@ -123,7 +123,7 @@ public:
     QPushButton* newDocumentTemplateButton = nullptr;
     QPushButton* newDiaryTemplateButton = nullptr;
     QPushButton* saveSettingsButton = nullptr;
-    HtmlCommandSet* Commands = nullptr;
+    HtmlCommandSet* commands = nullptr;
     QToolBar* formatBar = nullptr;
     QToolBar* editBar = nullptr;
     QTabWidget* pageTabs = nullptr;

@@ -86,15 +86,15 @@ TemplateWizard::TemplateWizard(QWidget* parent) : QDialog(parent)
 QWidget* TemplateWizard::run(QWidget* parent, int docMode)
 {
     TemplateWizard wizard(parent);
-    wizard.DocMode = docMode == 1 ? 1 : 0;
+    wizard.docMode = docMode == 1 ? 1 : 0;
     wizard.exec();
-    return wizard.Opened;
+    return wizard.opened;
 }
 
 void TemplateWizard::showEvent(QShowEvent* event)
 {
     loadGroupTabs();
-    TemplateFile.clear();
+    templateFile.clear();
     groupTabs->setCurrentIndex(0);
     loadTemplateList();
     QDialog::showEvent(event);
@@ -124,7 +124,7 @@ void TemplateWizard::loadTemplateList()
 {
     items->clear();
     delegate_->forget();
-    TemplateFile.clear();
+    templateFile.clear();
     const QString group = activeGroup();
     for (const QString& f : store_.templateFileNames(group)) {
         const QString caption = QFileInfo(f).completeBaseName();
@@ -137,22 +137,22 @@ void TemplateWizard::loadTemplateList()
 
 void TemplateWizard::chooseItem(const QModelIndex& index)
 {
-    TemplateFile = index.isValid() ? store_.wizardFile(activeGroup(), index.data(Qt::DisplayRole).toString()) : QString();
+    templateFile = index.isValid() ? store_.wizardFile(activeGroup(), index.data(Qt::DisplayRole).toString()) : QString();
 }
 
 void TemplateWizard::openEditor(const QString& startFile)
 {
-    Opened = Documents::NewDocumentFrom(DocMode, startFile);
+    opened = Documents::NewDocumentFrom(docMode, startFile);
     reject();
 }
 
 void TemplateWizard::useTemplate()
 {
-    if (TemplateFile.isEmpty()) {
+    if (templateFile.isEmpty()) {
         MsgBox::show(this, QStringLiteral("未选定模板，请点击“不使用模板”按钮！"), QMessageBox::Question, QMessageBox::Ok);
         return;
     }
-    openEditor(TemplateFile);
+    openEditor(templateFile);
 }
 
 void TemplateWizard::noTemplate() { openEditor(QString()); }

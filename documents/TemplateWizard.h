@@ -29,9 +29,9 @@ public:
     void useTemplate(); // 使用选中模板
     void noTemplate();  // 不使用模板
 
-    QString TemplateFile;
-    int DocMode = 0;
-    QPointer<QWidget> Opened;
+    QString templateFile;
+    int docMode = 0;
+    QPointer<QWidget> opened;
 
     QTabBar* groupTabs = nullptr;
     QListView* templateList = nullptr;

@@ -61,10 +61,10 @@ void AccessImportWizard::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (step() != 1 || !columns->mapping().isEmpty()) return;
-    columns->setMapping(FieldMaps::fieldsOf(ImportMode));
+    columns->setMapping(FieldMaps::fieldsOf(importMode));
     // The heading of the targets' column names the mode.
-    const QString heading = ImportMode == ::ImportMode::Contacts ? QStringLiteral("人脉中的字段")
-                            : ImportMode == ::ImportMode::Tasks  ? QStringLiteral("任务中的字段")
+    const QString heading = importMode == ::ImportMode::Contacts ? QStringLiteral("人脉中的字段")
+                            : importMode == ::ImportMode::Tasks  ? QStringLiteral("任务中的字段")
                                                                  : QStringLiteral("日程中的字段");
     columns->view->model()->setHeaderData(1, Qt::Horizontal, heading);
 }
@@ -115,7 +115,7 @@ bool AccessImportWizard::readColumns()
     for (int i = 0; i < sourceColumns_.size(); ++i) {
         const QString lower = sourceColumns_[i].toLower();
         // The task tree's own places are not taken from a file.
-        if (ImportMode == ::ImportMode::Tasks &&
+        if (importMode == ::ImportMode::Tasks &&
             (lower == QLatin1String("parentid") || lower == QLatin1String("nodelevel") || lower == QLatin1String("nodeindex")))
             continue;
         shown << sourceColumns_[i];
@@ -140,7 +140,7 @@ void AccessImportWizard::import()
         report_.ok = false;
     } else {
         const QStringList targets = columns->tickedTargets();
-        const QString keyColumn = ImportMode == ::ImportMode::Contacts ? QStringLiteral("uname") : QStringLiteral("rctitle");
+        const QString keyColumn = importMode == ::ImportMode::Contacts ? QStringLiteral("uname") : QStringLiteral("rctitle");
         QList<ImportRow> rows;
         for (int r = 0; r < table.size(); ++r) {
             ImportRow row;
@@ -151,7 +151,7 @@ void AccessImportWizard::import()
                 if (target.isEmpty()) continue;
                 QString text = table[r].value(shownColumns_[i]).trimmed();
                 if (text.isEmpty()) continue;
-                if (ImportMode == ::ImportMode::Contacts && target == QLatin1String("ulevel")) text = accessLevelText(text);
+                if (importMode == ::ImportMode::Contacts && target == QLatin1String("ulevel")) text = accessLevelText(text);
                 if (target == keyColumn) row.key = text;
                 row.values.append({target, text});
             }
@@ -159,9 +159,9 @@ void AccessImportWizard::import()
         }
         for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
         // Every row comes in: this import has no duplicate rule.
-        CsvImport engine(Db(), ImportMode);
+        CsvImport engine(Db(), importMode);
         engine.duplicates = DuplicateRule::Allow;
-        engine.parentGroup = ParentGroupKey;
+        engine.parentGroup = parentGroupKey;
         report_ = engine.run(rows, [](int done) {
             if (done % 64 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             return true;
@@ -169,7 +169,7 @@ void AccessImportWizard::import()
         nextButton->setEnabled(true);
     }
     finished_ = true;
-    showResult(CsvImport::summaryText(ImportMode, report_), report_.ok ? report_.lines() : QStringList(), report_.ok,
+    showResult(CsvImport::summaryText(importMode, report_), report_.ok ? report_.lines() : QStringList(), report_.ok,
                report_.cancelled);
     showStep(4);
 }
@@ -177,7 +177,7 @@ void AccessImportWizard::import()
 void AccessImportWizard::run(QWidget* parent, ::ImportMode mode, qint64 group)
 {
     AccessImportWizard wizard(parent);
-    wizard.ImportMode = mode;
-    wizard.ParentGroupKey = mode == ::ImportMode::Contacts ? group : 0;
+    wizard.importMode = mode;
+    wizard.parentGroupKey = mode == ::ImportMode::Contacts ? group : 0;
     wizard.exec();
 }

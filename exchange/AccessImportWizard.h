@@ -26,9 +26,9 @@ public:
     explicit AccessImportWizard(QWidget* parent = nullptr);
     ~AccessImportWizard() override;
 
-    ::ImportMode ImportMode = ::ImportMode::Contacts;
+    ::ImportMode importMode = ::ImportMode::Contacts;
     // Contacts: the group that receives them (0: top level).
-    qint64 ParentGroupKey = 0;
+    qint64 parentGroupKey = 0;
 
     void next() override;
     const ImportReport& report() const { return report_; }

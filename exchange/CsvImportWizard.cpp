@@ -59,7 +59,7 @@ void CsvImportWizard::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // The mapping list of the mode, taken now (contacts follow the user's
     // own captions of their fields).
-    if (step() == 1 && columns->mapping().isEmpty()) columns->setMapping(FieldMaps::csvImportFields(ImportMode));
+    if (step() == 1 && columns->mapping().isEmpty()) columns->setMapping(FieldMaps::csvImportFields(importMode));
 }
 
 DuplicateRule CsvImportWizard::duplicateRule() const
@@ -72,29 +72,29 @@ DuplicateRule CsvImportWizard::duplicateRule() const
 void CsvImportWizard::recordKeyColumn(int row, bool automatic)
 {
     const QString column = columns->targetOf(row);
-    switch (ImportMode) {
+    switch (importMode) {
     case ::ImportMode::Contacts:
         // A file without a whole name keys on its given name, else on its
         // family name.
         if (column == QLatin1String("uname") || (automatic && column == QLatin1String("text44")) ||
-            (automatic && column == QLatin1String("text30") && (KeyColumn < 0 || columns->targetOf(KeyColumn) == column)))
-            KeyColumn = row;
+            (automatic && column == QLatin1String("text30") && (keyColumn < 0 || columns->targetOf(keyColumn) == column)))
+            keyColumn = row;
         break;
     case ::ImportMode::Tasks:
-        if (column == QLatin1String("rctitle")) KeyColumn = row;
-        else if (column == QLatin1String("enddtime")) EndDateColumn = row;
+        if (column == QLatin1String("rctitle")) keyColumn = row;
+        else if (column == QLatin1String("enddtime")) endDateColumn = row;
         break;
     case ::ImportMode::Schedule:
-        if (column == QLatin1String("rctitle")) KeyColumn = row;
-        else if (column == QLatin1String("enddate")) EndDateColumn = row;
-        else if (column == QLatin1String("endtime")) EndTimeColumn = row;
+        if (column == QLatin1String("rctitle")) keyColumn = row;
+        else if (column == QLatin1String("enddate")) endDateColumn = row;
+        else if (column == QLatin1String("endtime")) endTimeColumn = row;
         break;
     }
 }
 
 bool CsvImportWizard::readFile()
 {
-    KeyColumn = EndDateColumn = EndTimeColumn = -1;
+    keyColumn = endDateColumn = endTimeColumn = -1;
     const std::optional<QStringList> heading = chosenCsvHeading();
     if (!heading) return false;
     columns->setSources(*heading);
@@ -104,7 +104,7 @@ bool CsvImportWizard::readFile()
     QSet<int> decided;
     columns->mapByHeadings(lastMapping(), decided);
     columns->mapByHeadings(columns->captionHeadings(), decided);
-    columns->mapByHeadings(FieldMaps::headingSynonyms(ImportMode), decided);
+    columns->mapByHeadings(FieldMaps::headingSynonyms(importMode), decided);
     automaticMapping_ = false;
     takeKeyColumns();
     if (columns->rowCount() > 0) columns->view->setCurrentIndex(columns->view->model()->index(0, 0));
@@ -118,19 +118,19 @@ void CsvImportWizard::readKeysAhead()
     if (!keysAhead_) keysAhead_ = new ImportKeysAhead(Db(), this);
     // Tasks are looked up by subject and due day when the due column is
     // mapped, else among the undated ones by subject and start day.
-    keysAhead_->read(ImportMode, ImportMode == ::ImportMode::Tasks && EndDateColumn < 0 ? ImportKeyKind::Undated
+    keysAhead_->read(importMode, importMode == ::ImportMode::Tasks && endDateColumn < 0 ? ImportKeyKind::Undated
                                                                                         : ImportKeyKind::Keys);
 }
 
 void CsvImportWizard::takeKeyColumns()
 {
-    KeyColumn = EndDateColumn = EndTimeColumn = -1;
+    keyColumn = endDateColumn = endTimeColumn = -1;
     for (int r = 0; r < columns->rowCount(); ++r)
         if (!columns->targetOf(r).isEmpty()) recordKeyColumn(r, true);
     // A 姓名 column is the key before a 名 column, wherever it stands.
-    if (ImportMode == ::ImportMode::Contacts)
+    if (importMode == ::ImportMode::Contacts)
         for (int r = 0; r < columns->rowCount(); ++r)
-            if (columns->targetOf(r) == QLatin1String("uname")) KeyColumn = r;
+            if (columns->targetOf(r) == QLatin1String("uname")) keyColumn = r;
 }
 
 namespace {
@@ -180,7 +180,7 @@ QString unescapedHeading(const QString& stored)
 ColumnMapPage::Headings CsvImportWizard::lastMapping() const
 {
     const IniFile ini(ConfigIniPath());
-    const QString stored = ini.readString(QLatin1String(kMappingSection), mappingKeyOf(ImportMode));
+    const QString stored = ini.readString(QLatin1String(kMappingSection), mappingKeyOf(importMode));
     ColumnMapPage::Headings out;
     for (const QString& pair : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int eq = pair.indexOf(QLatin1Char('='));
@@ -199,12 +199,12 @@ void CsvImportWizard::keepMapping() const
         pairs << escapedHeading(heading) + QLatin1Char('=') + (columns->isTicked(r) ? columns->targetOf(r) : QString());
     }
     IniFile ini(ConfigIniPath());
-    ini.writeString(QLatin1String(kMappingSection), mappingKeyOf(ImportMode), pairs.join(QLatin1Char(',')));
+    ini.writeString(QLatin1String(kMappingSection), mappingKeyOf(importMode), pairs.join(QLatin1Char(',')));
 }
 
 void CsvImportWizard::import()
 {
-    if (KeyColumn < 0) {
+    if (keyColumn < 0) {
         MsgBox::show(this, QStringLiteral("请先映射项目关键字段"), QMessageBox::Information, QMessageBox::Ok);
         return;
     }
@@ -215,10 +215,10 @@ void CsvImportWizard::import()
         report_.ok = false;
     } else {
         for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
-        CsvImport engine(Db(), ImportMode);
+        CsvImport engine(Db(), importMode);
         engine.duplicates = duplicateRule();
-        engine.parentGroup = ParentGroupKey;
-        engine.columns = {columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn, columns->sources(), {}};
+        engine.parentGroup = parentGroupKey;
+        engine.columns = {columns->tickedTargets(), keyColumn, endDateColumn, endTimeColumn, columns->sources(), {}};
         engine.keysAhead = keysAhead_;
         // Reading, mapping and writing run under the progress with 取消 (a
         // cancelled import writes nothing); the page's bar follows it.
@@ -228,7 +228,7 @@ void CsvImportWizard::import()
         nextButton->setEnabled(true);
     }
     finished_ = true;
-    showResult(CsvImport::summaryText(ImportMode, report_), report_.ok ? report_.lines() : QStringList(), report_.ok,
+    showResult(CsvImport::summaryText(importMode, report_), report_.ok ? report_.lines() : QStringList(), report_.ok,
                report_.cancelled);
     showStep(4);
 }
@@ -248,7 +248,7 @@ void CsvImportWizard::next()
 void CsvImportWizard::run(QWidget* parent, ::ImportMode mode, qint64 group)
 {
     CsvImportWizard wizard(parent);
-    wizard.ImportMode = mode;
-    wizard.ParentGroupKey = mode == ::ImportMode::Contacts ? group : 0;
+    wizard.importMode = mode;
+    wizard.parentGroupKey = mode == ::ImportMode::Contacts ? group : 0;
     wizard.exec();
 }

@@ -26,14 +26,14 @@ public:
     explicit CsvImportWizard(QWidget* parent = nullptr);
 
     // What the rows become; set before the wizard is shown.
-    ::ImportMode ImportMode = ::ImportMode::Contacts;
+    ::ImportMode importMode = ::ImportMode::Contacts;
     // Contacts: the group that receives them (0: top level).
-    qint64 ParentGroupKey = 0;
+    qint64 parentGroupKey = 0;
     // The file's columns (from 0) holding the key, the end date and the end
     // time; -1 while not mapped.
-    int KeyColumn = -1;
-    int EndDateColumn = -1;
-    int EndTimeColumn = -1;
+    int keyColumn = -1;
+    int endDateColumn = -1;
+    int endTimeColumn = -1;
 
     void next() override;
     DuplicateRule duplicateRule() const;

@@ -157,7 +157,7 @@ bool FieldMaps::repeatable(const QString& column)
 QStringList FieldMaps::contactFields()
 {
     QStringList out;
-    for (const auto& f : Settings().UserFieldCaptions) out << f.first + QLatin1Char('=') + f.second;
+    for (const auto& f : Settings().userFieldCaptions) out << f.first + QLatin1Char('=') + f.second;
     return out;
 }
 

@@ -152,11 +152,11 @@ VcardExportWizard::VcardExportWizard(QWidget* parent)
 
 VcardExportWizard::~VcardExportWizard() = default;
 
-void VcardExportWizard::prepare(int exportKind, int fileFormat)
+void VcardExportWizard::prepare(int kind, int format)
 {
-    ExportKind = exportKind;
-    FileFormat = fileFormat;
-    const bool vcard = FileFormat == VCard;
+    exportKind = kind;
+    fileFormat = format;
+    const bool vcard = fileFormat == VCard;
     folderTree->setVisible(vcard);
     if (vcard) {
         const QString home = QDir::homePath();
@@ -228,7 +228,7 @@ bool VcardExportWizard::folderReady()
 
 void VcardExportWizard::chooseFile()
 {
-    if (FileFormat == VCard) {
+    if (fileFormat == VCard) {
         chooseFolder();
         return;
     }
@@ -245,10 +245,10 @@ void VcardExportWizard::chooseFile()
 void VcardExportWizard::backButtonClicked()
 {
     const int page = currentPage();
-    if (ExportKind == Contacts) {
+    if (exportKind == Contacts) {
         if (page == Page3) showPage(Page4);
         else if (page == Page4) showPage(Page1);
-    } else if (ExportKind == Schedule) {
+    } else if (exportKind == Schedule) {
         if (page == Page3) showPage(Page2);
         else if (page == Page2) showPage(Page1);
     } else if (page > Page1) {
@@ -262,11 +262,11 @@ void VcardExportWizard::backButtonClicked()
 void VcardExportWizard::nextButtonClicked()
 {
     const int page = currentPage();
-    if (ExportKind == Contacts) {
+    if (exportKind == Contacts) {
         if (page == Page1) {
             if (!folderReady()) return;
             fieldList->clear();
-            for (const auto& f : Settings().UserFieldCaptions) {
+            for (const auto& f : Settings().userFieldCaptions) {
                 auto* item = new QListWidgetItem(f.second, fieldList);
                 item->setCheckState(Qt::Checked);
             }
@@ -286,7 +286,7 @@ void VcardExportWizard::nextButtonClicked()
         }
         return;
     }
-    if (ExportKind == Schedule) {
+    if (exportKind == Schedule) {
         if (page == Page1) {
             if (fileEdit->text().trimmed().isEmpty()) return;
             showPage(Page2);
@@ -344,7 +344,7 @@ void VcardExportWizard::endRun()
     exitButton->setText(exitText_);
     // Contacts: the next button goes on to 完成 (or stays 导出 after a
     // failure); schedule items keep it disabled after their run.
-    if (ExportKind == Contacts) nextButton->setEnabled(true);
+    if (exportKind == Contacts) nextButton->setEnabled(true);
     if (cancelled_) {
         // Back on the page as it was before 导出: export again or step back.
         progressBar->setValue(0);

@@ -46,8 +46,8 @@ public:
     static PickSave pickSave;
     static void resetPicker();
 
-    int ExportKind = Contacts;
-    int FileFormat = VCard;
+    int exportKind = Contacts;
+    int fileFormat = VCard;
 
     QLineEdit* fileEdit = nullptr;
     QPushButton* backButton = nullptr;       // 上一步(&P)

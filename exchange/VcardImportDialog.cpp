@@ -76,10 +76,10 @@ VcardImportDialog::VcardImportDialog(QWidget* parent)
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void VcardImportDialog::prepare(int importKind, int fileFormat)
+void VcardImportDialog::prepare(int kind, int format)
 {
-    ImportKind = importKind;
-    FileFormat = fileFormat;
+    importKind = kind;
+    fileFormat = format;
     pages->setCurrentIndex(Page1);
     backButton->setEnabled(false);
 }
@@ -89,7 +89,7 @@ void VcardImportDialog::run(QWidget* parent, qint64 group)
     VcardImportDialog dialog(parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.prepare(3, 4);
-    dialog.ParentGroupKey = group;
+    dialog.parentGroupKey = group;
     dialog.exec();
 }
 
@@ -163,7 +163,7 @@ void VcardImportDialog::importFile()
     // progress with 取消, and a cancelled one writes nothing.
     CsvImport engine(Db(), ImportMode::Contacts);
     engine.duplicates = skipSameName->isChecked() ? DuplicateRule::Skip : DuplicateRule::Allow;
-    engine.parentGroup = ParentGroupKey;
+    engine.parentGroup = parentGroupKey;
     ImportReport report;
     {
         LongWork work(this, QStringLiteral("正在导入..."), int(rows.size()), true);

@@ -40,9 +40,9 @@ public:
     // contact editor stores them.
     static ImportRow importRowOf(const VcardContact& c);
 
-    int ImportKind = 3;
-    int FileFormat = 4;
-    qint64 ParentGroupKey = 0;  // the group that receives the contacts (0: top level)
+    int importKind = 3;
+    int fileFormat = 4;
+    qint64 parentGroupKey = 0;  // the group that receives the contacts (0: top level)
 
     QStackedWidget* pages = nullptr;
     QLineEdit* fileEdit = nullptr;

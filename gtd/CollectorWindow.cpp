@@ -696,8 +696,8 @@ void CollectorWindow::followDocking()
 void CollectorWindow::showNextQuotes()
 {
     if (quotePanel->isHidden()) return;
-    updateQuoteLine(sayingLabel, QStringLiteral("mz_mrmy"), LastSayingId);
-    updateQuoteLine(tipLabel, QStringLiteral("quillmarchinfo"), LastTipId);
+    updateQuoteLine(sayingLabel, QStringLiteral("mz_mrmy"), lastSayingId);
+    updateQuoteLine(tipLabel, QStringLiteral("quillmarchinfo"), lastTipId);
 }
 
 void CollectorWindow::updateQuoteLine(QLabel* line, const QString& table, qint64& last)
@@ -879,7 +879,7 @@ void CollectorWindow::rebuildItemList()
     if (!Db().isOpen()) return;
     // The newest items, one more read to know whether others follow: those
     // are under 更多….
-    const int bytes = 2 * Settings().SubjectLength;
+    const int bytes = 2 * Settings().subjectLength;
     QVector<InBasketStore::ListEntry> entries = InBasketStore(Db()).listEntries(bytes, kItemListEntries + 1);
     const bool more = entries.size() > kItemListEntries;
     if (more) entries.resize(kItemListEntries);
@@ -900,7 +900,7 @@ void CollectorWindow::pickFromAllItems()
     std::optional<qint64> key;
     {
         QScopedValueRollback<bool> guard(menuOpen_, true);
-        key = CollectorItemPicker::pick(this, 2 * Settings().SubjectLength, kItemListEntries);
+        key = CollectorItemPicker::pick(this, 2 * Settings().subjectLength, kItemListEntries);
     }
     if (key) itemListClick(*key);
 }
@@ -966,7 +966,7 @@ bool CollectorWindow::showMainWindow()
 {
     if (!MainWindowCommands::exists()) return false;
     const AccountState& acc = Account();
-    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !MainWindowCommands::isShowing()) {
+    if (acc.windowLocked && !acc.accountPasswordDigest.isEmpty() && !MainWindowCommands::isShowing()) {
         QScopedValueRollback<bool> guard(menuOpen_, true);
         if (AskAccountPassword(this)) MainWindowCommands::show();
         return false;
@@ -988,7 +988,7 @@ void CollectorWindow::quoteLineClicked(QLabel* line)
     const Gtd::QuoteLineOpener open = Gtd::QuoteOpener();
     if (!open) return;
     const AccountState& acc = Account();
-    if (MainWindowCommands::exists() && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !MainWindowCommands::isShowing()) {
+    if (MainWindowCommands::exists() && acc.windowLocked && !acc.accountPasswordDigest.isEmpty() && !MainWindowCommands::isShowing()) {
         QScopedValueRollback<bool> guard(menuOpen_, true);
         if (!AskAccountPassword(this)) return;
     }
@@ -999,7 +999,7 @@ void CollectorWindow::quoteLineClicked(QLabel* line)
 
 void CollectorWindow::loadPortrait()
 {
-    const QString path = PortraitStore::loadAccountPortrait(Db(), Account().CurrentDbFile);
+    const QString path = PortraitStore::loadAccountPortrait(Db(), Account().currentDbFile);
     if (QFileInfo::exists(path)) portraitButton->setIcon(QIcon(QPixmap(path)));
 }
 

@@ -117,8 +117,8 @@ public:
     void autosaveIfDue();
     bool menuOpen() const;
     // The keyids the quote lines show (0 before the first).
-    qint64 LastSayingId = 0;
-    qint64 LastTipId = 0;
+    qint64 lastSayingId = 0;
+    qint64 lastTipId = 0;
     // Random strides of the quote lines (tests fix them).
     static std::function<int(int n)>& quoteRandom();
 

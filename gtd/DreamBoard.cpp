@@ -26,9 +26,9 @@ QVector<TodayRow> DreamBoard::loadGoals() const
     if (!RunSql(q, QStringLiteral("select id,tagname,tagjd from target where imgchk<>0 order by id"))) return rows;
     for (; !q.eof(); q.next()) {
         TodayRow r;
-        r.Id = q.toInt(QStringLiteral("id"));
-        r.Title = q.str(QStringLiteral("tagname"));
-        r.Progress = q.toInt(QStringLiteral("tagjd"));
+        r.id = q.toInt(QStringLiteral("id"));
+        r.title = q.str(QStringLiteral("tagname"));
+        r.progress = q.toInt(QStringLiteral("tagjd"));
         rows.append(r);
     }
     return rows;

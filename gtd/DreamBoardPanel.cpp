@@ -247,7 +247,7 @@ void DreamBoardPanel::reloadKeepingGoal()
         loadDreamBoard();
         return;
     }
-    const qint64 id = shown->Id;
+    const qint64 id = shown->id;
     QVector<TodayRow> rows;
     if (Db().isOpen()) rows = DreamBoard(Db()).loadGoals();
     model_->setRows(rows);
@@ -303,7 +303,7 @@ void DreamBoardPanel::showGoal(int row)
 {
     const TodayRow* r = model_->rowAt(row);
     if (!r || !Db().isOpen()) return;
-    const std::optional<DreamGoal> goal = DreamBoard(Db()).loadGoal(r->Id);
+    const std::optional<DreamGoal> goal = DreamBoard(Db()).loadGoal(r->id);
     if (!goal) return;
 
     // The picture goes to a file of this board's own folder, named after
@@ -350,7 +350,7 @@ void DreamBoardPanel::showGoalPicture()
 
 void DreamBoardPanel::openCurrentGoal()
 {
-    if (const TodayRow* r = currentGoal()) Gtd::OpenGoalEditor(r->Id);
+    if (const TodayRow* r = currentGoal()) Gtd::OpenGoalEditor(r->id);
 }
 
 bool DreamBoardPanel::setCurrentGoalDone(bool done)
@@ -358,8 +358,8 @@ bool DreamBoardPanel::setCurrentGoalDone(bool done)
     const int row = selectedRow();
     const TodayRow* r = model_->rowAt(row);
     if (!r || !Db().isOpen()) return true;
-    if (done ? r->Progress >= 100 : r->Progress != 100) return true;
-    if (!DreamBoard(Db()).setDone(r->Id, done)) return false;
+    if (done ? r->progress >= 100 : r->progress != 100) return true;
+    if (!DreamBoard(Db()).setDone(r->id, done)) return false;
     model_->setProgress(row, done ? 100 : 50);
     return true;
 }
@@ -368,15 +368,15 @@ void DreamBoardPanel::copyCurrentGoalLink()
 {
     const TodayRow* r = currentGoal();
     if (!r) return;
-    QApplication::clipboard()->setText(QStringLiteral(" {目标}") + r->Title + QLatin1Char(' ') +
-                                       InternalLink::token(QStringLiteral("Goal"), r->Id) + QLatin1Char(' '));
+    QApplication::clipboard()->setText(QStringLiteral(" {目标}") + r->title + QLatin1Char(' ') +
+                                       InternalLink::token(QStringLiteral("Goal"), r->id) + QLatin1Char(' '));
 }
 
 void DreamBoardPanel::savePictureAs()
 {
     const TodayRow* r = currentGoal();
     if (!r || !Db().isOpen()) return;
-    const qint64 id = r->Id;
+    const qint64 id = r->id;
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -9,7 +9,7 @@ QVariant DreamGoalModel::data(const QModelIndex& index, int role) const
     const TodayRow* r = rowAt(index.row());
     if (!r || index.column() != 0) return QVariant();
     // The hint of a row is its text.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return r->Title;
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return r->title;
     return QVariant();
 }
 
@@ -34,13 +34,13 @@ const TodayRow* DreamGoalModel::rowAt(int row) const
 int DreamGoalModel::rowOf(qint64 id) const
 {
     for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].Id == id) return i;
+        if (rows_[i].id == id) return i;
     return -1;
 }
 
 void DreamGoalModel::setProgress(int row, int progress)
 {
     if (row < 0 || row >= rows_.size()) return;
-    rows_[row].Progress = progress;
+    rows_[row].progress = progress;
     emit dataChanged(index(row, 0), index(row, 0));
 }

@@ -511,7 +511,7 @@ QWidget* GoalEditor::buildAttachmentsTab()
     connect(add, &QPushButton::clicked, attachments, &AttachmentList::addAttachments);
     connect(remove, &QPushButton::clicked, attachments, &AttachmentList::deleteSelectedAttachment);
     connect(attachments, &AttachmentList::modified, this, [this] {
-        if (!loading_) Modified = true;
+        if (!loading_) modified = true;
     });
     v->addWidget(attachments, 1);
     return page;
@@ -564,7 +564,7 @@ QWidget* GoalEditor::buildMoneyTab()
     if (Gtd::MoneyRecordEditorHook()) {
         auto editMoney = [this](qint64 recordId) {
             const Gtd::MoneyRecordEditor edit = Gtd::MoneyRecordEditorHook();
-            if (edit && edit(this, recordId, CurrentGoalId, goalText())) loadMoneyRows();
+            if (edit && edit(this, recordId, currentGoalId, goalText())) loadMoneyRows();
         };
         auto openFocused = [this, editMoney] {
             const QModelIndex at = moneyList->currentIndex();
@@ -610,21 +610,21 @@ void GoalEditor::markChanged(unsigned field)
 {
     if (loading_) return;
     changed_ |= field;
-    Modified = true;
+    modified = true;
 }
 
 void GoalEditor::setModified(unsigned field) { markChanged(field); }
 
 void GoalEditor::updateName()
 {
-    setObjectName(CurrentGoalId > 0 ? QStringLiteral("Target") + QString::number(CurrentGoalId) : QStringLiteral("frmTarget"));
+    setObjectName(currentGoalId > 0 ? QStringLiteral("Target") + QString::number(currentGoalId) : QStringLiteral("frmTarget"));
 }
 
 void GoalEditor::clearWindow()
 {
     loading_ = true;
-    CurrentGoalId = 0;
-    ParentGoalId = 0;
+    currentGoalId = 0;
+    parentGoalId = 0;
     subject->clear();
     const QDateTime now = Clock::now();
     for (QCheckBox* c : {startCheck, dueCheck}) c->setChecked(false);
@@ -633,14 +633,14 @@ void GoalEditor::clearWindow()
         p->setEnabled(false);
     }
     stateBox->setCurrentIndex(0);
-    PreviousState = stateBox->currentText();
+    previousState = stateBox->currentText();
     setPercent(0);
     kindBox->setCurrentIndex(-1);
     levelBox->setCurrentText(QStringLiteral("普通"));
     analysis->clear();
     summary->clear();
     picture->setPixmap(defaultPicture_);
-    NewPicturePath.clear();
+    newPicturePath.clear();
     dreamBoard->setChecked(false);
     dreamBoard->setVisible(false);
     linkRead_->cancel();
@@ -655,7 +655,7 @@ void GoalEditor::clearWindow()
     balanceLabel->setText(QStringLiteral("结余：0.00￥"));
     changed_ = 0;
     contactsChanged_ = false;
-    Modified = false;
+    modified = false;
     loading_ = false;
     updateName();
 }
@@ -698,7 +698,7 @@ void GoalEditor::addListRow(QStandardItemModel* model, const GoalLinkRow& row)
             return f;
         }();
         first->setFont(struck);
-        first->setForeground(Settings().DoneFontColor);
+        first->setForeground(Settings().doneFontColor);
     }
     model->appendRow({first, new QStandardItem(row.date1), new QStandardItem(row.date2)});
 }
@@ -707,7 +707,7 @@ void GoalEditor::loadGoal(qint64 id)
 {
     clearWindow();
     loading_ = true;
-    CurrentGoalId = id;
+    currentGoalId = id;
     GoalStore store(Db());
     const std::optional<GoalRecord> r = store.load(id);
     if (r) {
@@ -734,14 +734,14 @@ void GoalEditor::loadGoal(qint64 id)
             showPicture(QImage::fromData(r->tagimg));
             dreamBoard->setVisible(true);
         }
-        PreviousState = r->tagstate;
+        previousState = r->tagstate;
         fillTimes(*r);
         readLinks({GoalLinkRead::Part::Tasks, GoalLinkRead::Part::Schedules, GoalLinkRead::Part::Contacts,
                    GoalLinkRead::Part::Documents, GoalLinkRead::Part::Memos, GoalLinkRead::Part::Money});
     }
     changed_ = 0;
     contactsChanged_ = false;
-    Modified = false;
+    modified = false;
     loading_ = false;
     updateName();
 }
@@ -756,7 +756,7 @@ void GoalEditor::loadMoneyRows()
 void GoalEditor::readLinks(const QVector<GoalLinkRead::Part>& parts)
 {
     if (parts.contains(GoalLinkRead::Part::Money)) income_ = expense_ = 0;
-    auto read = std::make_unique<GoalLinkRead>(Db(), CurrentGoalId, parts);
+    auto read = std::make_unique<GoalLinkRead>(Db(), currentGoalId, parts);
     read->onLink = [this](const GoalLinkRow& row) {
         addListRow(row.link.kind == GoalLinkTask || row.link.kind == GoalLinkSchedule ? taskModel
                    : row.link.kind == GoalLinkMemo                                     ? memoModel
@@ -826,7 +826,7 @@ void GoalEditor::showPicture(const QImage& img)
 QString GoalEditor::goalText() const
 {
     if (GoalsPage* page = GoalsPage::instance()) {
-        const QString n = page->getGoalName(CurrentGoalId);
+        const QString n = page->getGoalName(currentGoalId);
         if (!n.isEmpty()) return n;
     }
     return subject->text().trimmed();
@@ -852,7 +852,7 @@ QVector<GoalLink> GoalEditor::contactsShown() const
     QVector<GoalLink> out;
     for (int r = 0; r < contactModel->rowCount(); ++r) {
         const QStandardItem* i = contactModel->item(r, 0);
-        out.append({CurrentGoalId, i->data(RecordIdRole).toLongLong(), 0, 0, i->text()});
+        out.append({currentGoalId, i->data(RecordIdRole).toLongLong(), 0, 0, i->text()});
     }
     return out;
 }
@@ -865,8 +865,8 @@ bool GoalEditor::saveGoal()
     if (percentBox->text() != QString::number(upDownPosition) + QLatin1Char('%') && !applyPercentText(true)) return false;
     GoalSave s;
     GoalRecord& r = s.record;
-    r.id = CurrentGoalId;
-    r.pid = ParentGoalId;
+    r.id = currentGoalId;
+    r.pid = parentGoalId;
     r.tagname = subject->text();
     r.startdate = startCheck->isChecked() ? startPicker->dateTime() : QDateTime();
     r.enddate = dueCheck->isChecked() ? duePicker->dateTime() : QDateTime();
@@ -883,11 +883,11 @@ bool GoalEditor::saveGoal()
         changed_ |= GoalSave::Progress;
     }
     s.changed = changed_;
-    s.newPicturePath = NewPicturePath;
+    s.newPicturePath = newPicturePath;
     const int taskRows = taskModel->rowCount();
     s.links = linksOf(taskModel) + linksOf(documentModel) + linksOf(memoModel);
     s.contacts = contactsShown();
-    s.contactsChanged = contactsChanged_ || !GoalStore(Db()).exists(CurrentGoalId);
+    s.contactsChanged = contactsChanged_ || !GoalStore(Db()).exists(currentGoalId);
     s.goalText = goalText();
     const GoalSaveResult res = GoalStore(Db()).save(s);
     if (!res.ok) {
@@ -901,12 +901,12 @@ bool GoalEditor::saveGoal()
     writeBack(taskModel, 0);
     writeBack(documentModel, taskRows);
     writeBack(memoModel, taskRows + documentModel->rowCount());
-    NewPicturePath.clear();
-    Modified = false;
+    newPicturePath.clear();
+    modified = false;
     changed_ = 0;
     contactsChanged_ = false;
-    CurrentGoalId = res.id;
-    ParentGoalId = r.pid;
+    currentGoalId = res.id;
+    parentGoalId = r.pid;
     updateName();
     loading_ = true;
     fillTimes(r);
@@ -943,11 +943,11 @@ bool GoalEditor::applyPercentText(bool sayAgain)
     setPercent(n);
     const QString waiting = QStringLiteral("正等待"), postponed = QStringLiteral("已推迟");
     const QString done = GoalStore::states().last();
-    if (PreviousState == waiting || PreviousState == postponed) {
-        stateBox->setCurrentText(n == 100 ? done : PreviousState);
+    if (previousState == waiting || previousState == postponed) {
+        stateBox->setCurrentText(n == 100 ? done : previousState);
     } else if (stateBox->currentText() == waiting || stateBox->currentText() == postponed) {
-        PreviousState = stateBox->currentText();
-        stateBox->setCurrentText(n == 100 ? done : PreviousState);
+        previousState = stateBox->currentText();
+        stateBox->setCurrentText(n == 100 ? done : previousState);
     } else {
         stateBox->setCurrentText(n == 0 ? GoalStore::states().at(0) : (n == 100 ? done : GoalStore::states().at(1)));
     }
@@ -1031,23 +1031,23 @@ void GoalEditor::deleteGoal()
 {
     // Answered No, the window stays with its edits.
     if (!MsgBox::ask(this, QStringLiteral("确定删除该目标、子目标以及与之有关的所有数据吗？"))) return;
-    if (CurrentGoalId > 0) {
-        if (GoalsPage* page = GoalsPage::instance()) page->deleteGoal(CurrentGoalId);
-        else GoalStore(Db()).deleteGoal(CurrentGoalId);
+    if (currentGoalId > 0) {
+        if (GoalsPage* page = GoalsPage::instance()) page->deleteGoal(currentGoalId);
+        else GoalStore(Db()).deleteGoal(currentGoalId);
     }
     finishClose();
 }
 
 void GoalEditor::finishClose()
 {
-    Modified = false;
+    modified = false;
     closing_ = true;
     close();
 }
 
 void GoalEditor::closeEvent(QCloseEvent* event)
 {
-    if (!closing_ && Modified) {
+    if (!closing_ && modified) {
         const QMessageBox::StandardButton a =
             MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
@@ -1096,7 +1096,7 @@ bool GoalEditor::saveRecord()
             subject->setFocus();
             return false;
         }
-        Modified = false;
+        modified = false;
         return true;
     }
     return saveGoal();
@@ -1107,7 +1107,7 @@ bool GoalEditor::savableAsItStands() const { return !subject->text().trimmed().i
 void GoalEditor::takeDraft(const QVariantMap& fields)
 {
     RecordEditor::takeDraft(fields);
-    Modified = true;
+    modified = true;
 }
 
 QString GoalEditor::editorCaption() const
@@ -1150,7 +1150,7 @@ void GoalEditor::addLinkedItem(const QString& title, qint64 id, const QDateTime&
     row.date1 = shown(date1);
     row.date2 = shown(date2);
     addListRow(model, row);
-    Modified = true;
+    modified = true;
 }
 
 void GoalEditor::addLinkedFromStore(int kind, qint64 id)
@@ -1166,7 +1166,7 @@ void GoalEditor::addLinkedFromStore(int kind, qint64 id)
 void GoalEditor::newTask()
 {
     Tasks::TaskEditorPresets p;
-    p.goalId = CurrentGoalId;
+    p.goalId = currentGoalId;
     // The goal's name as the tree shows it, else as this window shows it.
     p.goalPath = goalText();
     p.goalFixed = true;
@@ -1180,7 +1180,7 @@ void GoalEditor::newTask()
 void GoalEditor::newMemo()
 {
     Records::NewMemoPresets p;
-    p.goalId = CurrentGoalId;
+    p.goalId = currentGoalId;
     p.goalText = goalText();
     p.goalEditor = this;  // the goal is fixed; every save lists the memo here
     QPointer<GoalEditor> self(this);
@@ -1193,7 +1193,7 @@ void GoalEditor::newMemo()
 void GoalEditor::newScheduleItem()
 {
     ScheduleEditorPresets p;
-    p.goalId = CurrentGoalId;
+    p.goalId = currentGoalId;
     // The goal's name as the tree shows it, else as this window shows it.
     p.goalPath = goalText();
     p.goalFixed = true;
@@ -1209,7 +1209,7 @@ void GoalEditor::newDocument(int docMode)
     const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
     if (!docs.newForGoal) return;
     QPointer<GoalEditor> self(this);
-    docs.newForGoal(docMode, CurrentGoalId, goalText(),
+    docs.newForGoal(docMode, currentGoalId, goalText(),
                     [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated, int kind) {
                         if (self) self->addLinkedItem(title, id, created, updated, kind);
                     });
@@ -1233,7 +1233,7 @@ void GoalEditor::openLinkedRow()
     const QString goalName = goalText();
     if (kind == GoalLinkTask) {
         Tasks::TaskEditorPresets p;
-        p.goalId = CurrentGoalId;
+        p.goalId = currentGoalId;
         p.goalPath = goalName;
         p.goalFixed = true;
         Tasks::TaskEditorResult res;
@@ -1245,7 +1245,7 @@ void GoalEditor::openLinkedRow()
                                                  : QString());
     } else if (kind == GoalLinkSchedule) {
         ScheduleEditorPresets p;
-        p.goalId = CurrentGoalId;
+        p.goalId = currentGoalId;
         p.goalPath = goalName;
         p.goalFixed = true;
         ScheduleEditorResult res;
@@ -1257,7 +1257,7 @@ void GoalEditor::openLinkedRow()
     QFont f;
     f.setStrikeOut(first->data(ProgressRole).toInt() == 100);
     first->setFont(f);
-    if (f.strikeOut()) first->setForeground(Settings().DoneFontColor);
+    if (f.strikeOut()) first->setForeground(Settings().doneFontColor);
     else first->setData(QVariant(), Qt::ForegroundRole);
 }
 
@@ -1289,7 +1289,7 @@ void GoalEditor::addContacts()
         contactModel->appendRow(item);
     }
     contactsChanged_ = true;
-    Modified = true;
+    modified = true;
 }
 
 void GoalEditor::removeContacts()
@@ -1303,7 +1303,7 @@ void GoalEditor::removeContacts()
     for (int r : std::as_const(rows)) contactModel->removeRow(r);
     if (!rows.isEmpty()) {
         contactsChanged_ = true;
-        Modified = true;
+        modified = true;
     }
 }
 
@@ -1321,16 +1321,16 @@ void GoalEditor::addPicture(const QString& path)
     if (!QFileInfo(path).isFile()) return;
     const QImage img(path);
     if (img.isNull()) return;
-    NewPicturePath = path;
+    newPicturePath = path;
     showPicture(img);
     dreamBoard->setVisible(true);
-    Modified = true;
+    modified = true;
 }
 
 void GoalEditor::removePicture()
 {
-    NewPicturePath.clear();
-    if (CurrentGoalId > 0) GoalStore(Db()).clearPicture(CurrentGoalId);
+    newPicturePath.clear();
+    if (currentGoalId > 0) GoalStore(Db()).clearPicture(currentGoalId);
     const QSignalBlocker block(dreamBoard);
     dreamBoard->setChecked(false);
     dreamBoard->setVisible(false);

@@ -59,7 +59,7 @@ public:
     // RecordEditor: the program's end asks about a changed goal; the
     // account closing saves it (with a subject) and closes the window.
     QWidget* editorWindow() override { return this; }
-    bool isModified() const override { return Modified; }
+    bool isModified() const override { return modified; }
     bool saveRecord() override;
     QString editorKind() const override { return EditorKinds::goal(); }
     // A goal is stored with a subject only: without one it is kept.
@@ -67,7 +67,7 @@ public:
     void takeDraft(const QVariantMap& fields) override;
     QString editorCaption() const override;
     void leaveAccount() override;
-    void abandonWork() override { Modified = false; }
+    void abandonWork() override { modified = false; }
 
     // ---- Commands
     void save();             // 保存
@@ -93,11 +93,11 @@ public:
     bool applyPercentText(bool sayAgain = false);
     void setState(const QString& state);
 
-    qint64 CurrentGoalId = 0;
-    qint64 ParentGoalId = 0;
-    bool Modified = false;
-    QString PreviousState;
-    QString NewPicturePath;
+    qint64 currentGoalId = 0;
+    qint64 parentGoalId = 0;
+    bool modified = false;
+    QString previousState;
+    QString newPicturePath;
 
     // Controls
     QToolBar* toolbar = nullptr;

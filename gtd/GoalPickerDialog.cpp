@@ -154,8 +154,8 @@ void GoalPickerDialog::chooseSelected()
 {
     const QModelIndexList sel = tree->selectionModel()->selectedIndexes();
     if (!sel.isEmpty()) {
-        GoalId = sel.first().data(kPickerGoalIdRole).toLongLong();
-        GoalText = sel.first().data().toString();
+        goalId = sel.first().data(kPickerGoalIdRole).toLongLong();
+        goalText = sel.first().data().toString();
     }
     accept();
 }
@@ -163,7 +163,7 @@ void GoalPickerDialog::chooseSelected()
 void GoalPickerDialog::chooseByDoubleClick(const QModelIndex& index)
 {
     if (!index.isValid()) return;
-    GoalId = index.data(kPickerGoalIdRole).toLongLong();
-    GoalText = pathOf(index);
+    goalId = index.data(kPickerGoalIdRole).toLongLong();
+    goalText = pathOf(index);
     accept();
 }

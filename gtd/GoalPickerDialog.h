@@ -16,8 +16,8 @@ class GoalPickerDialog : public QDialog {
 public:
     explicit GoalPickerDialog(QWidget* parent = nullptr);
 
-    qint64 GoalId = 0;
-    QString GoalText;
+    qint64 goalId = 0;
+    QString goalText;
 
     QTreeView* tree = nullptr;
     QStandardItemModel* model = nullptr;

@@ -105,7 +105,7 @@ GoalsPage::GoalsPage(QWidget* parent) : ModuleView(parent)
     setWindowTitle(QStringLiteral("目标"));
     goalPageRef() = this;
     model = new GoalTreeModel(this);
-    model->setDoneColor(Settings().DoneFontColor);
+    model->setDoneColor(Settings().doneFontColor);
     connect(model, &GoalTreeModel::checkRequested, this, &GoalsPage::onCheckRequested);
 
     auto* layout = new QVBoxLayout(this);
@@ -217,7 +217,7 @@ void GoalsPage::buildTree()
     tree->setRootIsDecorated(true);
     tree->setAlternatingRowColors(true);
     QPalette pal = tree->palette();
-    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    pal.setColor(QPalette::AlternateBase, Settings().listBgColor);
     tree->setPalette(pal);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every row is one line of the same font.
@@ -544,7 +544,7 @@ void GoalsPage::refreshGoalNode(qint64 id, bool isNew)
     const std::optional<GoalNode> tag = GoalStore(Db()).loadTag(id);
     if (!tag) {
         model->removeGoal(id);
-        if (CurrentGoalId == id) showSidePanels();
+        if (currentGoalId == id) showSidePanels();
         return;
     }
     const bool listed = model->contains(id);
@@ -554,7 +554,7 @@ void GoalsPage::refreshGoalNode(qint64 id, bool isNew)
         applyCompletedFilter();
         // The chosen goal saved: its texts, picture and contacts again;
         // its linked records come with their own notices.
-        if (CurrentGoalId == id) {
+        if (currentGoalId == id) {
             if (focusedGoalId() == id) refreshCurrentGoal();
             else showSidePanels();
         }
@@ -573,7 +573,7 @@ void GoalsPage::refreshGoalNode(qint64 id, bool isNew)
     }
     applyCompletedFilter();
     // A new goal shows beside the tree when it took the focus.
-    if (focusedGoalId() != CurrentGoalId) showSidePanels();
+    if (focusedGoalId() != currentGoalId) showSidePanels();
 }
 
 void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
@@ -587,7 +587,7 @@ void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
     case RecordKind::Goal:
         if (ChangeKind(change) == ChangeKind::Deleted) {
             model->removeGoal(id);
-            if (CurrentGoalId == id) showSidePanels();
+            if (currentGoalId == id) showSidePanels();
         } else {
             refreshGoalNode(id, ChangeKind(change) == ChangeKind::Inserted);
         }
@@ -605,18 +605,18 @@ void GoalsPage::onRecordChanged(int kind, qint64 id, int change)
 
 bool GoalsPage::saveSidePanels()
 {
-    if (!sideChanged_ || CurrentGoalId <= 0) return true;
+    if (!sideChanged_ || currentGoalId <= 0) return true;
     if (savingSide_) return false;
     GoalStore store(Db());
     // Cleared first: the notice of this save shows the goal again.
     sideChanged_ = false;
     // The goal was deleted elsewhere: nothing to write back.
-    if (!store.exists(CurrentGoalId)) return true;
+    if (!store.exists(currentGoalId)) return true;
     QScopedValueRollback<bool> guard(savingSide_, true);
     const std::optional<QString> analysisText =
         analysisCut_ ? std::nullopt : std::optional<QString>(analysis->toPlainText());
     const std::optional<QString> summaryText = summaryCut_ ? std::nullopt : std::optional<QString>(summary->toPlainText());
-    if (!store.saveAnalysis(CurrentGoalId, analysisText, summaryText)) {
+    if (!store.saveAnalysis(currentGoalId, analysisText, summaryText)) {
         // The texts stay beside the goal until a save succeeds; said once
         // for the same texts, however often the focus or the row moves.
         sideChanged_ = true;
@@ -634,8 +634,8 @@ void GoalsPage::showSidePanels()
     if (!saveSidePanels()) {
         // The tree goes back to the goal whose texts are unsaved once the
         // click that moved it is done.
-        QTimer::singleShot(0, this, [this, id = CurrentGoalId] {
-            if (CurrentGoalId != id || focusedGoalId() == id) return;
+        QTimer::singleShot(0, this, [this, id = currentGoalId] {
+            if (currentGoalId != id || focusedGoalId() == id) return;
             const QModelIndex i = model->indexOf(id);
             if (!i.isValid()) return;
             QScopedValueRollback<bool> guard(loading_, true);
@@ -649,7 +649,7 @@ void GoalsPage::showSidePanels()
     clearRelated();
     picture->setPixmap(goalDefaultPicture(picture->size()));
     picture->setToolTip(QString());
-    CurrentGoalId = 0;
+    currentGoalId = 0;
     sideChanged_ = false;
     const qint64 id = focusedGoalId();
     if (id <= 0) return;
@@ -657,7 +657,7 @@ void GoalsPage::showSidePanels()
     // do: a long paste in the goal editor never slows the page down.
     const std::optional<GoalStore::SidePanel> r = GoalStore(Db()).sidePanel(id, kGoalPanelChars + 1);
     if (!r) return;
-    CurrentGoalId = id;
+    currentGoalId = id;
     showSideText(analysis, r->taglh, r->taglhCut, analysisCut_);
     showSideText(summary, r->tagzj, r->tagzjCut, summaryCut_);
     if (!r->imgtype.isEmpty()) {
@@ -686,10 +686,10 @@ void GoalsPage::clearRelated()
 void GoalsPage::loadRelated()
 {
     clearRelated();
-    if (CurrentGoalId <= 0) return;
+    if (currentGoalId <= 0) return;
     using Part = GoalLinkRead::Part;
     auto read = std::make_unique<GoalLinkRead>(
-        Db(), CurrentGoalId, QVector<Part>{Part::Tasks, Part::Schedules, Part::Contacts, Part::Documents, Part::Memos});
+        Db(), currentGoalId, QVector<Part>{Part::Tasks, Part::Schedules, Part::Contacts, Part::Documents, Part::Memos});
     read->onLink = [this](const GoalLinkRow& r) {
         QString kind;
         switch (r.link.kind) {
@@ -791,14 +791,14 @@ QList<QStandardItem*> GoalsPage::relatedRow(qint64 id, const QString& kind, cons
             return f;
         }();
         title->setFont(struck);
-        title->setForeground(Settings().DoneFontColor);
+        title->setForeground(Settings().doneFontColor);
     }
     return {kindItem, title};
 }
 
 void GoalsPage::onRelatedNotice(RecordKind kind, qint64 id, ChangeKind change)
 {
-    if (CurrentGoalId <= 0) return;
+    if (currentGoalId <= 0) return;
     // A batch is taken at its end; while the list is read over turns, once
     // it is read (the read may have seen the change or not).
     if (ChangeNotices::inBatch() || relatedRead_->running()) {
@@ -811,7 +811,7 @@ void GoalsPage::onRelatedNotice(RecordKind kind, qint64 id, ChangeKind change)
 void GoalsPage::applyRelatedNotices()
 {
     const QVector<RelatedNotice> noticed = std::exchange(relatedNoticed_, {});
-    if (noticed.isEmpty() || CurrentGoalId <= 0) return;
+    if (noticed.isEmpty() || currentGoalId <= 0) return;
     if (noticed.size() > kRelatedNoticesEach) {
         loadRelated();
         return;
@@ -829,7 +829,7 @@ void GoalsPage::putRelatedRecord(RecordKind kind, qint64 id, ChangeKind change)
     // The record's rows now: none when it went or left the goal.
     QVector<QList<QStandardItem*>> rows;
     if (change != ChangeKind::Deleted && Db().isOpen()) {
-        GoalLinkRead read(Db(), CurrentGoalId, {linkPartOf(kind)}, id);
+        GoalLinkRead read(Db(), currentGoalId, {linkPartOf(kind)}, id);
         read.onLink = [&](const GoalLinkRow& r) {
             const QString text = r.link.kind == GoalLinkTask       ? QStringLiteral("任务")
                                  : r.link.kind == GoalLinkSchedule ? QStringLiteral("日程")
@@ -875,7 +875,7 @@ void GoalsPage::relistRelatedContacts()
 {
     const auto [first, end] = relatedPartRows(2);
     if (end > first) relatedModel->removeRows(first, end - first);
-    GoalLinkRead read(Db(), CurrentGoalId, {GoalLinkRead::Part::Contacts});
+    GoalLinkRead read(Db(), currentGoalId, {GoalLinkRead::Part::Contacts});
     int at = first;
     read.onContact = [&](const GoalLink& c) {
         relatedModel->insertRow(at++, relatedRow(c.recordId, QStringLiteral("关联人"), c.text, false));
@@ -886,7 +886,7 @@ void GoalsPage::relistRelatedContacts()
 void GoalsPage::refreshCurrentGoal()
 {
     if (!saveSidePanels()) return;
-    const std::optional<GoalStore::SidePanel> r = GoalStore(Db()).sidePanel(CurrentGoalId, kGoalPanelChars + 1);
+    const std::optional<GoalStore::SidePanel> r = GoalStore(Db()).sidePanel(currentGoalId, kGoalPanelChars + 1);
     if (!r) {
         showSidePanels();
         return;
@@ -900,7 +900,7 @@ void GoalsPage::refreshCurrentGoal()
         if (const QImage img = QImage::fromData(r->tagimg); !img.isNull())
             shown = QPixmap::fromImage(GoalScaledPicture(img, picture->size()));
     picture->setPixmap(shown);
-    if (relatedRead_->running()) relatedNoticed_.append({RecordKind::Goal, CurrentGoalId, ChangeKind::Updated});
+    if (relatedRead_->running()) relatedNoticed_.append({RecordKind::Goal, currentGoalId, ChangeKind::Updated});
     else relistRelatedContacts();
 }
 

@@ -88,7 +88,7 @@ public:
     // Every visible goal's id in display order.
     QVector<qint64> visibleGoalIds() const;
 
-    qint64 CurrentGoalId = 0;
+    qint64 currentGoalId = 0;
 
     QToolBar* toolbar = nullptr;
     QTreeView* tree = nullptr;

@@ -198,7 +198,7 @@ bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage)
     const Receiver receiver = receiverFor(outcome);
     if (!receiver) return false;
     if (item.subject.isEmpty() && outcome != Outcome::Reference)
-        item.subject = GtdHandOff::subject(item.text, Settings().SubjectLength);
+        item.subject = GtdHandOff::subject(item.text, Settings().subjectLength);
     if (item.attachments.isEmpty() && item.inBasketItemKey > 0)
         item.attachments = GtdHandOff::attachments(item.inBasketItemKey, OwnerInBasket);
     if (outcome == Outcome::Reference) {

@@ -34,7 +34,7 @@ void OpenGoalEditor(qint64 id)
 QWidget* NewGoalEditor(qint64 parentGoalId)
 {
     auto* e = new GoalEditor;
-    e->ParentGoalId = std::max<qint64>(parentGoalId, 0);
+    e->parentGoalId = std::max<qint64>(parentGoalId, 0);
     e->show();
     e->raise();
     e->activateWindow();
@@ -46,8 +46,8 @@ bool PickGoal(QWidget* parent, qint64& goalId, QString& goalText)
     GoalPickerDialog picker(parent);
     picker.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     if (picker.exec() != QDialog::Accepted) return false;
-    goalId = picker.GoalId;
-    goalText = picker.GoalText;
+    goalId = picker.goalId;
+    goalText = picker.goalText;
     return true;
 }
 

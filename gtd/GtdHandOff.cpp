@@ -83,20 +83,20 @@ QList<Attachment> GtdHandOff::attachments(qint64 ownerKey, int ownerKind)
     QList<Attachment> out;
     for (Attachment d : AttachmentStore::load(int(ownerKey), ownerKind)) {
         Attachment n;
-        n.AttachKind = d.AttachKind;
-        n.AddedTime = d.AddedTime;
-        n.Caption = d.Caption;
-        if (d.AttachKind == AttachStored) {
+        n.attachKind = d.attachKind;
+        n.addedTime = d.addedTime;
+        n.caption = d.caption;
+        if (d.attachKind == AttachStored) {
             // Each stored file gets a private folder of its own, so two files
             // of one name keep their own bytes.
-            n.FilePath = AttachmentStore::extract(d);
-            if (n.FilePath.isEmpty()) continue;
-        } else if (d.AttachKind == AttachCopy) {
-            n.FilePath = AttachmentStore::fileOf(d);
-            const int slash = int(d.FilePath.lastIndexOf(QLatin1Char('/')));
-            n.TargetFolder = slash > 0 ? d.FilePath.left(slash + 1) : QString();
+            n.filePath = AttachmentStore::extract(d);
+            if (n.filePath.isEmpty()) continue;
+        } else if (d.attachKind == AttachCopy) {
+            n.filePath = AttachmentStore::fileOf(d);
+            const int slash = int(d.filePath.lastIndexOf(QLatin1Char('/')));
+            n.targetFolder = slash > 0 ? d.filePath.left(slash + 1) : QString();
         } else {
-            n.FilePath = AttachmentStore::fileOf(d);
+            n.filePath = AttachmentStore::fileOf(d);
         }
         out << n;
     }

@@ -41,8 +41,8 @@ std::optional<QByteArray> InBasketCsvExport::content(const QVector<InBasketRow>&
     int done = 0;
     for (const InBasketRow& r : rows) {
         if (step && !step(done++)) return std::nullopt;
-        if (r.KeyId == 0) continue;
-        s += field(r.Title) + QLatin1Char(',') + r.CreateDate.day().toString(QStringLiteral("yyyy-MM-dd")) + crlf;
+        if (r.keyId == 0) continue;
+        s += field(r.title) + QLatin1Char(',') + r.createDate.day().toString(QStringLiteral("yyyy-MM-dd")) + crlf;
     }
     return Gbk::encode(s);
 }

@@ -8,10 +8,10 @@ void InBasketLabelCounts::recount(QStringList order, QHash<qint64, QStringList> 
     // Only the links of items that exist count.
     links_.reserve(links.size());
     for (const InBasketRow& r : items) {
-        const auto at = links.find(r.KeyId);
+        const auto at = links.find(r.keyId);
         if (at == links.end()) continue;
         add(*at, 1);
-        links_.insert(r.KeyId, std::move(*at));
+        links_.insert(r.keyId, std::move(*at));
     }
     counted_ = true;
 }

@@ -17,11 +17,11 @@ InBasketListModel::~InBasketListModel() = default;
 bool InBasketListModel::newerItem(const InBasketRow& a, const InBasketRow& b)
 {
     // By the stored fields, which order as the stored texts do.
-    const QDate da = a.CreateDate.day(), db = b.CreateDate.day();
+    const QDate da = a.createDate.day(), db = b.createDate.day();
     if (da != db) return da > db;
-    const QTime ta = a.CreateDate.timeOfDay(), tb = b.CreateDate.timeOfDay();
+    const QTime ta = a.createDate.timeOfDay(), tb = b.createDate.timeOfDay();
     if (ta != tb) return ta > tb;
-    return a.KeyId > b.KeyId;
+    return a.keyId > b.keyId;
 }
 
 int InBasketListModel::groupRow(const Group* g) const
@@ -34,7 +34,7 @@ int InBasketListModel::groupRow(const Group* g) const
 int InBasketListModel::groupRowOfDay(const QDate& day) const
 {
     for (size_t i = 0; i < groups_.size(); ++i)
-        if (groups_[i]->header.CreateDate.day() == day) return int(i);
+        if (groups_[i]->header.createDate.day() == day) return int(i);
     return -1;
 }
 
@@ -83,7 +83,7 @@ bool InBasketListModel::isHeader(const QModelIndex& index) const { return index.
 
 QString InBasketListModel::caption(const Group& g) const
 {
-    return InBasketDateGroups::headerCaption(Clock::now().date(), g.header.CreateDate.date());
+    return InBasketDateGroups::headerCaption(Clock::now().date(), g.header.createDate.date());
 }
 
 QVariant InBasketListModel::data(const QModelIndex& index, int role) const
@@ -96,14 +96,14 @@ QVariant InBasketListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (index.column() == 0) {
             // A row lays out a bounded first line; its tip, the lines.
-            if (!header) return DisplayPrefix(r->Title, role == Qt::ToolTipRole ? DisplayBreaks::Keep : DisplayBreaks::FirstLine);
+            if (!header) return DisplayPrefix(r->title, role == Qt::ToolTipRole ? DisplayBreaks::Keep : DisplayBreaks::FirstLine);
             // The caption is kept for printing.
             auto* g = groups_[size_t(index.row())].get();
-            g->header.Title = caption(*g);
-            return g->header.Title;
+            g->header.title = caption(*g);
+            return g->header.title;
         }
-        if (header || !r->CreateDate.isValid()) return {};
-        return QLocale().toString(r->CreateDate.day(), QStringLiteral("yyyy-MM-dd (dddd)"));
+        if (header || !r->createDate.isValid()) return {};
+        return QLocale().toString(r->createDate.day(), QStringLiteral("yyyy-MM-dd (dddd)"));
     case Qt::FontRole:
         if (header) {
             QFont f;
@@ -114,7 +114,7 @@ QVariant InBasketListModel::data(const QModelIndex& index, int role) const
     case RecordRole:
         return QVariant::fromValue(static_cast<const void*>(r));
     case KeyRole:
-        return r->KeyId;
+        return r->keyId;
     default:
         return {};
     }
@@ -137,14 +137,14 @@ void InBasketListModel::reset(QVector<InBasketRow> items, const QDate& today)
     QDate lastDay, lastHeader;
     int lastGroup = -1;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QDate created = items[i].CreateDate.day();
+        const QDate created = items[i].createDate.day();
         if (lastGroup < 0 || created != lastDay) {
             lastDay = created;
             lastHeader = InBasketDateGroups::getDateHeader(today, created);
             lastGroup = groupRowOfDay(lastHeader);
             if (lastGroup < 0) {
                 auto group = std::make_unique<Group>();
-                group->header.CreateDate = QDateTime(lastHeader, QTime(0, 0));
+                group->header.createDate = QDateTime(lastHeader, QTime(0, 0));
                 groups_.push_back(std::move(group));
                 sizes.push_back(0);
                 lastGroup = int(groups_.size()) - 1;
@@ -156,11 +156,11 @@ void InBasketListModel::reset(QVector<InBasketRow> items, const QDate& today)
     for (size_t g = 0; g < groups_.size(); ++g) groups_[g]->items.reserve(sizes[g]);
     for (qsizetype i = 0; i < items.size(); ++i) {
         InBasketRow& it = items[i];
-        it.Level = 1;
+        it.level = 1;
         groups_[size_t(groupOf[size_t(i)])]->items.append(std::move(it));
     }
     std::sort(groups_.begin(), groups_.end(),
-              [](const auto& a, const auto& b) { return a->header.CreateDate.day() > b->header.CreateDate.day(); });
+              [](const auto& a, const auto& b) { return a->header.createDate.day() > b->header.createDate.day(); });
     // The lists come newest first: only a list that does not is sorted.
     for (auto& g : groups_)
         if (!std::is_sorted(g->items.begin(), g->items.end(), &InBasketListModel::newerItem))
@@ -171,25 +171,25 @@ void InBasketListModel::reset(QVector<InBasketRow> items, const QDate& today)
 bool InBasketListModel::upsert(const InBasketRow& item, const QDate& today)
 {
     InBasketRow it = item;
-    it.Level = 1;
-    const QModelIndex at = indexOfKey(it.KeyId);
+    it.level = 1;
+    const QModelIndex at = indexOfKey(it.keyId);
     if (at.isValid()) {
         // The item keeps its group (its creation date never changes).
         auto* g = static_cast<Group*>(at.internalPointer());
-        it.CreateDate = g->items[at.row()].CreateDate;
+        it.createDate = g->items[at.row()].createDate;
         g->items[at.row()] = it;
         Q_EMIT dataChanged(index(at.row(), 0, at.parent()), index(at.row(), 1, at.parent()));
         return false;
     }
-    const QDate day = InBasketDateGroups::getDateHeader(today, it.CreateDate.day());
+    const QDate day = InBasketDateGroups::getDateHeader(today, it.createDate.day());
     int gRow = groupRowOfDay(day);
     bool made = false;
     if (gRow < 0) {
         gRow = 0;
-        while (gRow < int(groups_.size()) && groups_[size_t(gRow)]->header.CreateDate.day() > day) ++gRow;
+        while (gRow < int(groups_.size()) && groups_[size_t(gRow)]->header.createDate.day() > day) ++gRow;
         beginInsertRows({}, gRow, gRow);
         auto group = std::make_unique<Group>();
-        group->header.CreateDate = QDateTime(day, QTime(0, 0));
+        group->header.createDate = QDateTime(day, QTime(0, 0));
         groups_.insert(groups_.begin() + gRow, std::move(group));
         endInsertRows();
         made = true;
@@ -221,12 +221,12 @@ void InBasketListModel::removeKeys(const QSet<qint64>& keys)
         const QModelIndex parent = createIndex(int(gi), 0, nullptr);
         // From the last row up, so the rows before a run keep their places.
         for (int r = int(g->items.size()) - 1; r >= 0;) {
-            if (!keys.contains(g->items[r].KeyId)) {
+            if (!keys.contains(g->items[r].keyId)) {
                 --r;
                 continue;
             }
             int first = r;
-            while (first > 0 && keys.contains(g->items[first - 1].KeyId)) --first;
+            while (first > 0 && keys.contains(g->items[first - 1].keyId)) --first;
             beginRemoveRows(parent, first, r);
             g->items.remove(first, r - first + 1);
             endRemoveRows();
@@ -241,7 +241,7 @@ QModelIndex InBasketListModel::indexOfKey(qint64 key) const
     for (size_t gi = 0; gi < groups_.size(); ++gi) {
         const Group* g = groups_[gi].get();
         for (int r = 0; r < g->items.size(); ++r)
-            if (g->items[r].KeyId == key) return createIndex(r, 0, const_cast<Group*>(g));
+            if (g->items[r].keyId == key) return createIndex(r, 0, const_cast<Group*>(g));
     }
     return {};
 }
@@ -251,11 +251,11 @@ QVector<InBasketRow> InBasketListModel::rowsInTreeOrder() const
     QVector<InBasketRow> out;
     for (const auto& g : groups_) {
         InBasketRow h = g->header;
-        h.Title = caption(*g);
-        h.Level = 0;
+        h.title = caption(*g);
+        h.level = 0;
         out << h;
         for (InBasketRow it : g->items) {
-            it.Level = 1;
+            it.level = 1;
             out << it;
         }
     }

@@ -82,13 +82,13 @@ bool InBasketListReader::AllRead::State::step(int rows)
         if (cHit >= 0 && c.integerOr(cHit, 0) == 0) continue;
         // Made in place in the list.
         InBasketRow& r = out.emplace_back();
-        r.KeyId = c.integerOr(cKey, 0);
+        r.keyId = c.integerOr(cKey, 0);
         // The item text rule; "2" (plain) is by far the most common mark.
         // A plain text is read only as far as the list shows it.
-        if (c.isText(cPlain) && inBasketPlainMark(c.utf8(cPlain))) r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
-        else r.Title = InBasketStore::itemText(c.textOr(cTitle), c.textOr(cPlain));
-        r.CreateDate = c.localMoment(cCreated);
-        r.UpdateDate = c.localMoment(cUpdated);
+        if (c.isText(cPlain) && inBasketPlainMark(c.utf8(cPlain))) r.title = c.textPrefix(cTitle, kDisplayReadChars, &r.titleCut);
+        else r.title = InBasketStore::itemText(c.textOr(cTitle), c.textOr(cPlain));
+        r.createDate = c.localMoment(cCreated);
+        r.updateDate = c.localMoment(cUpdated);
         if (c.isText(cLabels)) {
             const QByteArrayView b = c.utf8(cLabels);
             if (lastLabelsNull || b != QByteArrayView(lastLabelBytes)) {
@@ -96,11 +96,11 @@ bool InBasketListReader::AllRead::State::step(int rows)
                 lastLabels = c.text(cLabels);
                 lastLabelsNull = false;
             }
-            r.Labels = lastLabels;
+            r.labels = lastLabels;
         } else {
-            r.Labels = c.textOr(cLabels);
+            r.labels = c.textOr(cLabels);
         }
-        r.Level = 1;
+        r.level = 1;
         if (newestFirst) order.add(c, {cCreated, cKey});
     }
     return done;
@@ -174,11 +174,11 @@ std::optional<InBasketRow> InBasketListReader::item(qint64 key) const
 void InBasketListReader::readWholeTexts(QVector<InBasketRow>& rows) const
 {
     for (InBasketRow& r : rows) {
-        if (!r.TitleCut) continue;
-        SqlCursor c(db_, QStringLiteral("select nodetitle,isjm from usernote where keyid=?"), {r.KeyId});
+        if (!r.titleCut) continue;
+        SqlCursor c(db_, QStringLiteral("select nodetitle,isjm from usernote where keyid=?"), {r.keyId});
         if (!c.next()) continue; // gone meanwhile: the part read stays
-        r.Title = InBasketStore::itemText(c.textOr(0), c.textOr(1));
-        r.TitleCut = false;
+        r.title = InBasketStore::itemText(c.textOr(0), c.textOr(1));
+        r.titleCut = false;
     }
 }
 

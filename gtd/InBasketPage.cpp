@@ -102,7 +102,7 @@ protected:
             option->palette.setColor(QPalette::Text, QColor(31, 58, 135));
             return;
         }
-        if (index.row() % 2 == 1) option->backgroundBrush = Settings().ListBgColor;
+        if (index.row() % 2 == 1) option->backgroundBrush = Settings().listBgColor;
         if (index.column() == 0) {
             option->features |= QStyleOptionViewItem::HasDecoration;
             option->icon = icon_;
@@ -295,8 +295,8 @@ void InBasketPage::buildList()
         if (at.isValid() && !vtNote->selectionModel()->isSelected(at))
             vtNote->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         const InBasketRow* r = focusedRecord();
-        popupDelete->setEnabled(r && r->KeyId != 0);
-        popupOpenInCollector->setEnabled(r && r->KeyId != 0);
+        popupDelete->setEnabled(r && r->keyId != 0);
+        popupOpenInCollector->setEnabled(r && r->keyId != 0);
         popupPrintSelection->setEnabled(!vtNote->selectionModel()->selectedRows().isEmpty());
         popupExport->setEnabled(model_->rowCount() > 0);
         popupMenu->popup(vtNote->viewport()->mapToGlobal(pos));
@@ -425,9 +425,9 @@ void InBasketPage::applyRowLook()
 {
     const ProgramSettings& s = Settings();
     QFont f = vtNote->font();
-    if (s.RowFontSize > 0) f.setPointSize(s.RowFontSize);
+    if (s.rowFontSize > 0) f.setPointSize(s.rowFontSize);
     vtNote->setFont(f);
-    if (auto* d = dynamic_cast<InBasketRowDelegate*>(vtNote->itemDelegate())) d->rowHeight = std::max(16, s.RowHeight);
+    if (auto* d = dynamic_cast<InBasketRowDelegate*>(vtNote->itemDelegate())) d->rowHeight = std::max(16, s.rowHeight);
 }
 
 void InBasketPage::applyTextFont(const QString& name, int size)
@@ -654,7 +654,7 @@ QVector<qint64> InBasketPage::selectedItemKeys() const
         return ra < rb;
     });
     for (const QModelIndex& i : rows)
-        if (const InBasketRow* r = model_->record(i); r && r->KeyId != 0) keys << r->KeyId;
+        if (const InBasketRow* r = model_->record(i); r && r->keyId != 0) keys << r->keyId;
     return keys;
 }
 
@@ -683,9 +683,9 @@ void InBasketPage::onCurrentChanged(const QModelIndex& current)
         }
     }
     const InBasketRow* r = model_->record(current.siblingAtColumn(0));
-    if (r && r->KeyId != 0) {
+    if (r && r->keyId != 0) {
         detailPanel->show();
-        loadDetail(r->KeyId);
+        loadDetail(r->keyId);
     } else {
         detailPanel->hide();
     }
@@ -838,7 +838,7 @@ void InBasketPage::applyBatch(QVector<QPair<qint64, ChangeKind>> changes)
         // Most of the list gone: what stays is put in place anew.
         if (gone.size() * 4 >= model_->itemCount()) {
             QVector<InBasketRow> kept = model_->itemsInTreeOrder();
-            kept.removeIf([&gone](const InBasketRow& r) { return gone.contains(r.KeyId); });
+            kept.removeIf([&gone](const InBasketRow& r) { return gone.contains(r.keyId); });
             fillList(std::move(kept), true);
         } else {
             model_->removeKeys(gone);
@@ -860,8 +860,8 @@ void InBasketPage::deleteSelected()
     const QModelIndex last = model_->indexOfKey(keys.last());
     for (int r = last.row() + 1; last.isValid() && r < model_->rowCount(last.parent()); ++r) {
         const InBasketRow* rec = model_->record(model_->index(r, 0, last.parent()));
-        if (rec && !keys.contains(rec->KeyId)) {
-            nextKey = rec->KeyId;
+        if (rec && !keys.contains(rec->keyId)) {
+            nextKey = rec->keyId;
             break;
         }
     }
@@ -889,8 +889,8 @@ void InBasketPage::deleteSelected()
 void InBasketPage::trashFocused()
 {
     const InBasketRow* r = focusedRecord();
-    if (!r || r->KeyId == 0) return;
-    const qint64 key = r->KeyId;
+    if (!r || r->keyId == 0) return;
+    const qint64 key = r->keyId;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
     saveDetail();
     SharedServices::deleteInBasketItem(key);
@@ -922,8 +922,8 @@ void InBasketPage::printSelection()
     for (const QModelIndex& i : vtNote->selectionModel()->selectedRows(0)) {
         if (const InBasketRow* r = model_->record(i)) {
             InBasketRow row = *r;
-            row.Level = model_->isHeader(i) ? 0 : 1;
-            if (row.Level == 0) row.Title = model_->data(i, Qt::DisplayRole).toString();
+            row.level = model_->isHeader(i) ? 0 : 1;
+            if (row.level == 0) row.title = model_->data(i, Qt::DisplayRole).toString();
             printRows_ << row;
         }
     }
@@ -937,8 +937,8 @@ void InBasketPage::showCollectors() { Gtd::ShowAllCollectors(); }
 void InBasketPage::openInCollector()
 {
     const InBasketRow* r = focusedRecord();
-    if (!r || r->KeyId == 0) return;
-    Gtd::OpenInBasketItem(r->KeyId);
+    if (!r || r->keyId == 0) return;
+    Gtd::OpenInBasketItem(r->keyId);
 }
 
 // ---------------------------------------------------------------- processing
@@ -970,11 +970,11 @@ void InBasketPage::process(Processing what)
     if (!canProcess(what)) return;
     const InBasketRow* r = focusedRecord();
     if (!r) return;
-    if (r->KeyId == 0) {
+    if (r->keyId == 0) {
         MsgBox::info(this, QStringLiteral("请选择您要加工处理的信息！"));
         return;
     }
-    const qint64 key = r->KeyId;
+    const qint64 key = r->keyId;
     // The item as stored, with what the panel holds for it.
     if (!saveDetail()) return;
     handOff(what, key);

@@ -18,13 +18,13 @@ QString inBasketPrintEscape(const QString& text)
 
 QString InBasketPrint::titleText(const InBasketRow& row)
 {
-    return QString(1 + 2 * std::max(0, row.Level), QLatin1Char(' ')) + row.Title;
+    return QString(1 + 2 * std::max(0, row.level), QLatin1Char(' ')) + row.title;
 }
 
 QString InBasketPrint::dateText(const InBasketRow& row)
 {
-    if (row.KeyId == 0 || !row.CreateDate.isValid()) return QString();
-    return row.CreateDate.day().toString(QStringLiteral("yyyy-MM-dd"));
+    if (row.keyId == 0 || !row.createDate.isValid()) return QString();
+    return row.createDate.day().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 Report::Table InBasketPrint::table(const QVector<InBasketRow>& rows, const std::function<bool(int done)>& step)
@@ -44,7 +44,7 @@ Report::Table InBasketPrint::table(const QVector<InBasketRow>& rows, const std::
     t.rows.reserve(rows.size());
     for (const InBasketRow& r : rows) {
         if (step && !step(int(t.rows.size()))) break;
-        const bool header = r.KeyId == 0;
+        const bool header = r.keyId == 0;
         const QString weight = header ? QStringLiteral("font-weight:bold;") : QString();
         const QString date = dateText(r);
         t.rows << QStringLiteral("<tr><td width=\"%1\" style=\"%3 white-space:pre-wrap;\"><span style=\"%4\">%5</span></td>"

@@ -6,13 +6,13 @@
 #include <QString>
 
 struct InBasketRow {
-    QString Title;          // the item's text (item text rule); a header's caption
-    qint64 KeyId = 0;       // usernote.keyid; 0 for a date header
-    int Level = 0;          // 0 header, 1 item (filled for printing)
-    LocalMoment CreateDate; // createdate; a header's day (the list reads only its fields)
-    LocalMoment UpdateDate; // updatedate (made a QDateTime only when asked: the list never asks)
-    QString Labels;         // placenames
-    bool TitleCut = false;  // Title holds only the first part of a longer stored text (what the list shows)
+    QString title;          // the item's text (item text rule); a header's caption
+    qint64 keyId = 0;       // usernote.keyid; 0 for a date header
+    int level = 0;          // 0 header, 1 item (filled for printing)
+    LocalMoment createDate; // createdate; a header's day (the list reads only its fields)
+    LocalMoment updateDate; // updatedate (made a QDateTime only when asked: the list never asks)
+    QString labels;         // placenames
+    bool titleCut = false;  // Title holds only the first part of a longer stored text (what the list shows)
 };
 // Every member moves as plain memory, so a list of items grows without
 // moving each record.

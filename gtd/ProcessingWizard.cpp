@@ -255,7 +255,7 @@ ProcessingWizard* ProcessingWizard::openOn(qint64 key, const QString& text, cons
         w->activateWindow();
         return w;
     }
-    w->ItemKey = key > 0 ? QString::number(key) : QString();
+    w->itemKey = key > 0 ? QString::number(key) : QString();
     w->memoText->setPlainText(text);
     w->labelEdit->setText(labels);
     w->markClean();
@@ -332,7 +332,7 @@ bool ProcessingWizard::saveRecord()
         return false;
     }
     bool ok = false;
-    const qint64 key = ItemKey.toLongLong(&ok);
+    const qint64 key = itemKey.toLongLong(&ok);
     InBasketItemSave item;
     item.key = ok && key > 0 ? key : 0;
     item.text = memoText->toPlainText();
@@ -345,7 +345,7 @@ bool ProcessingWizard::saveRecord()
         MsgBox::warn(this, SaveFailureMessage(Db().lastError(), QStringLiteral("信息未能写入工作篮")));
         return false;
     }
-    ItemKey = QString::number(saved.key);
+    itemKey = QString::number(saved.key);
     markClean();
     return true;
 }
@@ -370,7 +370,7 @@ void ProcessingWizard::takeDraft(const QVariantMap& fields)
     RecordEditor::takeDraft(fields);
     // A new item unless it is saved otherwise: the kept text was the
     // wizard's, not yet the item's.
-    ItemKey.clear();
+    itemKey.clear();
 }
 
 bool ProcessingWizard::askBeforeLeaving()
@@ -438,14 +438,14 @@ void ProcessingWizard::outcome(GtdFlowChart::Outcome o)
 
 void ProcessingWizard::deleteItem(bool confirmed)
 {
-    if (ItemKey.isEmpty()) {
+    if (itemKey.isEmpty()) {
         MsgBox::show(this, QStringLiteral("选择信息无效，无法删除！"), QMessageBox::Question, QMessageBox::Ok);
         return;
     }
     if (!confirmed && !MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
     // The notice of the deletion closes the wizard; so does an item gone meanwhile.
     QPointer<ProcessingWizard> self(this);
-    SharedServices::deleteInBasketItem(ItemKey.toLongLong());
+    SharedServices::deleteInBasketItem(itemKey.toLongLong());
     if (self && self->isVisible()) closeUnasked();
 }
 
@@ -459,7 +459,7 @@ void ProcessingWizard::handOff(int outcome)
     const auto o = Gtd::Outcome(outcome);
     if (!Gtd::CanHandOff(o)) return;
     bool ok = false;
-    const qint64 key = ItemKey.toLongLong(&ok);
+    const qint64 key = itemKey.toLongLong(&ok);
     Gtd::HandOffItem item;
     item.inBasketItemKey = ok && key > 0 ? key : 0;
     item.text = memoText->toPlainText();
@@ -476,17 +476,17 @@ void ProcessingWizard::handOff(int outcome)
 void ProcessingWizard::doItNow()
 {
     bool ok = false;
-    const qint64 key = ItemKey.toLongLong(&ok);
+    const qint64 key = itemKey.toLongLong(&ok);
     if (!ok || key <= 0) return;
     if (Gtd::DoItNow(this, key, memoText->toPlainText()) <= 0) return;
-    ItemKey.clear();
+    itemKey.clear();
     closeUnasked();
 }
 
 void ProcessingWizard::onInBasketDeleted(qint64 key)
 {
-    if (!ItemKey.isEmpty() && ItemKey.toLongLong() == key) {
-        ItemKey.clear();
+    if (!itemKey.isEmpty() && itemKey.toLongLong() == key) {
+        itemKey.clear();
         closeUnasked();
     }
 }

@@ -33,7 +33,7 @@ public:
     static ProcessingWizard* openOn(qint64 key, const QString& text, const QString& labels);
 
     // The item's key as text; empty: no valid item.
-    QString ItemKey;
+    QString itemKey;
 
     // The pages' commands and the chart's outcomes.
     void showPage(int number); // 1..4

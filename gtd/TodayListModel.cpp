@@ -28,7 +28,7 @@ TodayRow* TodayListModel::record(const QModelIndex& index)
 int TodayListModel::rowOf(qint32 id, qint32 kind) const
 {
     for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].Id == id && (tag_ != TodayListTag::Schedule || rows_[i].Kind == kind)) return i;
+        if (rows_[i].id == id && (tag_ != TodayListTag::Schedule || rows_[i].kind == kind)) return i;
     return -1;
 }
 
@@ -66,7 +66,7 @@ QVariant TodayListModel::data(const QModelIndex& index, int role) const
         }
         return QVariant();
     case Qt::ForegroundRole:
-        if (TodayStore::isFinished(tag_, *r)) return Settings().DoneFontColor;
+        if (TodayStore::isFinished(tag_, *r)) return Settings().doneFontColor;
         return QVariant();
     default: return QVariant();
     }

@@ -62,7 +62,7 @@ protected:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if ((option.rect.top() / std::max(1, rowHeight)) % 2 == 1)
-            painter->fillRect(option.rect, Settings().ListBgColor);
+            painter->fillRect(option.rect, Settings().listBgColor);
         CellTextDelegate::paint(painter, option, index);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -288,10 +288,10 @@ QTreeView* TodayPage::buildList(TodayListModel* model, const QString& name)
     v->header()->setStretchLastSection(true);
     v->header()->setSectionsMovable(false);
     auto* d = new TodayRowDelegate(v);
-    d->rowHeight = std::max(16, Settings().RowHeight);
+    d->rowHeight = std::max(16, Settings().rowHeight);
     v->setItemDelegate(d);
     QFont f = v->font();
-    if (Settings().RowFontSize > 0) f.setPointSize(Settings().RowFontSize);
+    if (Settings().rowFontSize > 0) f.setPointSize(Settings().rowFontSize);
     v->setFont(f);
     v->installEventFilter(this);
     connect(v, &QTreeView::doubleClicked, this, [this, v] { openRow(v, true); });
@@ -427,8 +427,8 @@ void TodayPage::loadTab(int tabIndex)
     Kept kept[3] = {{scheduleList, scheduleModel_}, {taskList, taskModel_}, {inBasketList, inBasketModel_}};
     for (Kept& k : kept)
         if (const TodayRow* r = k.model->record(k.view->currentIndex())) {
-            k.id = r->Id;
-            k.kind = r->Kind;
+            k.id = r->id;
+            k.kind = r->kind;
             k.had = true;
         }
     const TodayPeriod period = periodOf(tabIndex);
@@ -512,7 +512,7 @@ const TodayRow* TodayPage::currentRecord(QAbstractItemView* view) const
     return m->record(i);
 }
 
-int TodayPage::rowHeight() const { return std::max(16, Settings().RowHeight); }
+int TodayPage::rowHeight() const { return std::max(16, Settings().rowHeight); }
 
 void TodayPage::applyHidden(TodayListTag tag)
 {
@@ -589,21 +589,21 @@ void TodayPage::preparePopup(QAbstractItemView* view)
         const TodayRow* goal = dreamBoard->currentGoal();
         popupOpen->setEnabled(goal != nullptr);
         popupDelete->setEnabled(false);
-        popupDone->setEnabled(goal && goal->Progress < 100);
-        popupUndone->setEnabled(goal && goal->Progress == 100);
+        popupDone->setEnabled(goal && goal->progress < 100);
+        popupUndone->setEnabled(goal && goal->progress == 100);
         popupCopyLink->setVisible(true);
         popupCopyLink->setEnabled(goal != nullptr);
         popupHideFinished->setChecked(hideFinished_);
         return;
     }
     const TodayRow* r = currentRecord(view);
-    const bool occurrence = r && tag == TodayListTag::Schedule && r->Kind == TodayOccurrence;
+    const bool occurrence = r && tag == TodayListTag::Schedule && r->kind == TodayOccurrence;
     const bool task = r && tag == TodayListTag::Task;
     // Contact rows open in the contact editor, once it is installed.
     popupOpen->setEnabled(r && (tag != TodayListTag::Schedule || occurrence || Contacts::HasContactEditor()));
     popupDelete->setEnabled(occurrence || task || (r && tag == TodayListTag::InBasket));
-    popupDone->setEnabled((occurrence || task) && r->Progress < 100);
-    popupUndone->setEnabled((occurrence || task) && r->Progress == 100);
+    popupDone->setEnabled((occurrence || task) && r->progress < 100);
+    popupUndone->setEnabled((occurrence || task) && r->progress == 100);
     // Links know no in-basket kind: the command is not offered there.
     popupCopyLink->setVisible(tag != TodayListTag::InBasket);
     popupCopyLink->setEnabled(r != nullptr);
@@ -621,19 +621,19 @@ void TodayPage::openRow(QAbstractItemView* view, bool doubleClick)
     const TodayRow row = *r;
     switch (tagOf(view)) {
     case TodayListTag::Schedule:
-        if (row.Kind != TodayOccurrence) {
-            Contacts::OpenContactEditor(row.Id);
-        } else if (doubleClick || row.GroupId <= 0) {
+        if (row.kind != TodayOccurrence) {
+            Contacts::OpenContactEditor(row.id);
+        } else if (doubleClick || row.groupId <= 0) {
             // This occurrence alone (a typed item has no series to open).
-            OpenScheduleItem(-1, row.Id);
+            OpenScheduleItem(-1, row.id);
         } else {
-            OpenScheduleItem(row.GroupId, -1);
+            OpenScheduleItem(row.groupId, -1);
         }
         break;
-    case TodayListTag::Task: Tasks::OpenTaskEditor(qint64(row.Id)); break;
+    case TodayListTag::Task: Tasks::OpenTaskEditor(qint64(row.id)); break;
     case TodayListTag::InBasket: {
         auto* w = static_cast<CollectorWindow*>(Gtd::FirstCollector(true));
-        w->loadItem(QString::number(row.Id));
+        w->loadItem(QString::number(row.id));
         if (doubleClick && w->y() < 10) w->move(w->x(), 10);
         w->show();
         w->raise();
@@ -650,7 +650,7 @@ void TodayPage::deleteRow(QAbstractItemView* view, bool fromPopup)
     const TodayListTag tag = tagOf(view);
     const TodayRow* r = currentRecord(view);
     if (!r || tag == TodayListTag::Goal) return;
-    if (tag == TodayListTag::Schedule && r->Kind != TodayOccurrence) return;
+    if (tag == TodayListTag::Schedule && r->kind != TodayOccurrence) return;
     const TodayRow row = *r;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择的数据以及与之有关的所有数据吗？"))) return;
     if (!Db().isOpen()) return;
@@ -658,11 +658,11 @@ void TodayPage::deleteRow(QAbstractItemView* view, bool fromPopup)
     {
         QScopedValueRollback<int> own(ownWrites_, ownWrites_ + 1);
         TodayStore store(Db());
-        if (tag == TodayListTag::Schedule) ok = store.deleteOccurrence(row.Id, row.GroupId);
-        else if (tag == TodayListTag::Task) ok = store.deleteTask(row.Id);
-        else ok = SharedServices::deleteInBasketItem(row.Id);
+        if (tag == TodayListTag::Schedule) ok = store.deleteOccurrence(row.id, row.groupId);
+        else if (tag == TodayListTag::Task) ok = store.deleteTask(row.id);
+        else ok = SharedServices::deleteInBasketItem(row.id);
         if (ok && tag == TodayListTag::Schedule) RefreshScheduleViews();
-        if (ok && tag == TodayListTag::Task) Tasks::RemoveTaskFromLists(row.Id);
+        if (ok && tag == TodayListTag::Task) Tasks::RemoveTaskFromLists(row.id);
     }
     if (!ok) {
         MsgBox::warn(this, QStringLiteral("删除失败！"));
@@ -674,7 +674,7 @@ void TodayPage::deleteRow(QAbstractItemView* view, bool fromPopup)
         return;
     }
     TodayListModel* m = model(tag);
-    m->removeAt(m->rowOf(row.Id, row.Kind));
+    m->removeAt(m->rowOf(row.id, row.kind));
     layoutLists();
 }
 
@@ -683,32 +683,32 @@ void TodayPage::setRowDone(QAbstractItemView* view, bool done)
     const TodayListTag tag = tagOf(view);
     if (view && tag == TodayListTag::Goal) {
         const TodayRow* goal = dreamBoard->currentGoal();
-        if (!goal || (done ? goal->Progress >= 100 : goal->Progress != 100)) return;
+        if (!goal || (done ? goal->progress >= 100 : goal->progress != 100)) return;
         if (!dreamBoard->setCurrentGoalDone(done)) MsgBox::warn(this, QStringLiteral("保存失败！"));
         return;
     }
     TodayListModel* m = model(tag);
     const TodayRow* r = currentRecord(view);
     if (!r || !m) return;
-    const bool occurrence = tag == TodayListTag::Schedule && r->Kind == TodayOccurrence;
+    const bool occurrence = tag == TodayListTag::Schedule && r->kind == TodayOccurrence;
     if (!occurrence && tag != TodayListTag::Task) return;
-    if (done ? r->Progress >= 100 : r->Progress != 100) return;
+    if (done ? r->progress >= 100 : r->progress != 100) return;
     const TodayRow row = *r;
     if (!Db().isOpen()) return;
     bool ok = false;
     {
         QScopedValueRollback<int> own(ownWrites_, ownWrites_ + 1);
         TodayStore store(Db());
-        ok = occurrence ? store.setOccurrenceDone(row.Id, row.GroupId, done) : store.setTaskDone(row.Id, done);
+        ok = occurrence ? store.setOccurrenceDone(row.id, row.groupId, done) : store.setTaskDone(row.id, done);
         if (ok && occurrence) RefreshScheduleViews();
-        if (ok && !occurrence) Tasks::RefreshTask(row.Id);
+        if (ok && !occurrence) Tasks::RefreshTask(row.id);
     }
     if (!ok) {
         MsgBox::warn(this, QStringLiteral("保存失败！"));
         return;
     }
-    const int at = m->rowOf(row.Id, row.Kind);
-    if (TodayRow* rec = m->record(m->index(at, 0))) rec->Progress = done ? 100 : 50;
+    const int at = m->rowOf(row.id, row.kind);
+    if (TodayRow* rec = m->record(m->index(at, 0))) rec->progress = done ? 100 : 50;
     m->rowChanged(at);
 }
 
@@ -722,7 +722,7 @@ void TodayPage::copyRowLink(QAbstractItemView* view)
     if (!r) return;
     // The list holds the first part of a long title; the link carries it whole.
     TodayRow row = *r;
-    row.Title = TodayStore(Db()).wholeTitle(tagOf(view), row);
+    row.title = TodayStore(Db()).wholeTitle(tagOf(view), row);
     const QString text = TodayStore::linkText(tagOf(view), row);
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }

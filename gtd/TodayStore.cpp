@@ -60,9 +60,9 @@ bool dayWithin(const QDate& d, const TodayPeriod& p) { return d.isValid() && d >
 // Earlier start first, by the stored fields.
 bool todayStartsBefore(const TodayRow& a, const TodayRow& b)
 {
-    const QDate da = a.Start.day(), db = b.Start.day();
+    const QDate da = a.start.day(), db = b.start.day();
     if (da != db) return da < db;
-    return a.Start.timeOfDay() < b.Start.timeOfDay();
+    return a.start.timeOfDay() < b.start.timeOfDay();
 }
 
 // The contact's name: plain when kzfield2 is "2", else enciphered.
@@ -174,14 +174,14 @@ bool TodayStore::occurrenceRows(const TodayPeriod& period, QVector<TodayRow>& ro
               cProgress = c.column(QLatin1StringView("rwjindw"));
     while (c.next()) {
         TodayRow r;
-        r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
-        r.Start = c.localMoment(cStart);
-        r.End = c.localMoment(cEnd);
-        r.GroupId = qint32(c.integerOr(cGroup, 0));
-        r.Id = qint32(c.integerOr(cId, 0));
-        r.AllDay = c.flag(cAllDay);
-        r.Progress = qint32(c.integerOr(cProgress, 0));
-        r.Kind = TodayOccurrence;
+        r.title = c.textPrefix(cTitle, kDisplayReadChars, &r.titleCut);
+        r.start = c.localMoment(cStart);
+        r.end = c.localMoment(cEnd);
+        r.groupId = qint32(c.integerOr(cGroup, 0));
+        r.id = qint32(c.integerOr(cId, 0));
+        r.allDay = c.flag(cAllDay);
+        r.progress = qint32(c.integerOr(cProgress, 0));
+        r.kind = TodayOccurrence;
         rows << std::move(r);
     }
     return !c.failed();
@@ -197,10 +197,10 @@ bool TodayStore::contactRows(const TodayPeriod& period, QVector<TodayRow>& rows)
         const QString title = c.textOr(cTitle);
         const qsizetype colon = title.indexOf(QLatin1Char(':'));
         TodayRow r;
-        r.Title = todayMonthDay(c.moment(cAlarm)) + QStringLiteral(" 人脉提醒 联系 ") +
+        r.title = todayMonthDay(c.moment(cAlarm)) + QStringLiteral(" 人脉提醒 联系 ") +
                   (colon >= 0 ? title.mid(colon + 1) : title);
-        r.Id = qint32(c.integerOr(cGroup, 0));
-        r.Kind = TodayContactReminder;
+        r.id = qint32(c.integerOr(cGroup, 0));
+        r.kind = TodayContactReminder;
         rows << std::move(r);
     }
     return !c.failed();
@@ -246,9 +246,9 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
                 const QDate born = c.day(cDay);
                 if (!born.isValid() || born.month() != d.month() || born.day() != d.day()) continue;
                 TodayRow r;
-                r.Title = d.toString(QStringLiteral("MM月dd日")) + QStringLiteral(" 阳历生日 ") + todayContactName(c, cName, cPlain);
-                r.Id = qint32(c.integerOr(cKey, 0));
-                r.Kind = TodayBirthday;
+                r.title = d.toString(QStringLiteral("MM月dd日")) + QStringLiteral(" 阳历生日 ") + todayContactName(c, cName, cPlain);
+                r.id = qint32(c.integerOr(cKey, 0));
+                r.kind = TodayBirthday;
                 rows << std::move(r);
             }
             if (c.failed()) return false;
@@ -261,10 +261,10 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
                   cPlain = c.column(QLatin1StringView("kzfield2"));
         while (c.next()) {
             TodayRow r;
-            r.Title = twoDigitDayPart(LunarMonth(d)) + QStringLiteral("月") + twoDigitDayPart(LunarDay(d)) +
+            r.title = twoDigitDayPart(LunarMonth(d)) + QStringLiteral("月") + twoDigitDayPart(LunarDay(d)) +
                       QStringLiteral("日 阴历生日 ") + todayContactName(c, cName, cPlain);
-            r.Id = qint32(c.integerOr(cKey, 0));
-            r.Kind = TodayBirthday;
+            r.id = qint32(c.integerOr(cKey, 0));
+            r.kind = TodayBirthday;
             rows << std::move(r);
         }
         if (c.failed()) return false;
@@ -295,19 +295,19 @@ QVector<TodayRow> TodayStore::taskRows(const TodayPeriod& period, bool* ok) cons
     QVector<TodayRow> rows;
     while (c.next()) {
         TodayRow r;
-        r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
-        r.Id = qint32(c.integerOr(cId, 0));
-        r.Progress = qint32(c.integerOr(cProgress, 0));
+        r.title = c.textPrefix(cTitle, kDisplayReadChars, &r.titleCut);
+        r.id = qint32(c.integerOr(cId, 0));
+        r.progress = qint32(c.integerOr(cProgress, 0));
         // One date per row: the completion, else the due date, else the start.
-        if (dayWithin(c.day(cDone), period)) r.Done = c.localMoment(cDone);
-        else if (dayWithin(c.day(cEnd), period)) r.End = c.localMoment(cEnd);
-        else if (dayWithin(c.day(cStart), period)) r.Start = c.localMoment(cStart);
+        if (dayWithin(c.day(cDone), period)) r.done = c.localMoment(cDone);
+        else if (dayWithin(c.day(cEnd), period)) r.end = c.localMoment(cEnd);
+        else if (dayWithin(c.day(cStart), period)) r.start = c.localMoment(cStart);
         rows << std::move(r);
     }
     const bool fine = !c.failed();
     if (ok) *ok = fine;
     if (!fine) return {};
-    std::sort(rows.begin(), rows.end(), [](const TodayRow& a, const TodayRow& b) { return a.Id < b.Id; });
+    std::sort(rows.begin(), rows.end(), [](const TodayRow& a, const TodayRow& b) { return a.id < b.id; });
     return rows;
 }
 
@@ -321,10 +321,10 @@ QVector<TodayRow> TodayStore::inBasketRows(const TodayPeriod& period, bool* ok) 
     while (c.next()) {
         TodayRow r;
         // A plain text is read only as far as the list shows it.
-        if (c.textOr(cPlain).trimmed() == QLatin1String("2")) r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
-        else r.Title = InBasketStore::itemText(c.textOr(cTitle), c.textOr(cPlain));
-        r.Start = c.localMoment(cCreated);
-        r.Id = qint32(c.integerOr(cKey, 0));
+        if (c.textOr(cPlain).trimmed() == QLatin1String("2")) r.title = c.textPrefix(cTitle, kDisplayReadChars, &r.titleCut);
+        else r.title = InBasketStore::itemText(c.textOr(cTitle), c.textOr(cPlain));
+        r.start = c.localMoment(cCreated);
+        r.id = qint32(c.integerOr(cKey, 0));
         rows << std::move(r);
     }
     const bool fine = !c.failed();
@@ -338,22 +338,22 @@ QVector<TodayRow> TodayStore::inBasketRows(const TodayPeriod& period, bool* ok) 
 QString TodayStore::rowText(TodayListTag list, const TodayRow& row)
 {
     // The lists lay out a bounded first line of each title, whatever its length.
-    const QString title = DisplayPrefix(row.Title, list == TodayListTag::InBasket ? DisplayBreaks::AsBlanks : DisplayBreaks::FirstLine);
+    const QString title = DisplayPrefix(row.title, list == TodayListTag::InBasket ? DisplayBreaks::AsBlanks : DisplayBreaks::FirstLine);
     switch (list) {
     case TodayListTag::Schedule:
-        if (row.Kind != TodayOccurrence) return title;
-        if (row.AllDay || row.Start.day() > row.End.day())
-            return todayMonthDay(row.Start) + QStringLiteral(" 全天事件 ") + title;
-        return todayMonthDay(row.Start) + QLatin1Char(' ') + todayClock(row.Start) + QStringLiteral(" - ") +
-               todayClock(row.End) + QLatin1Char(' ') + title;
+        if (row.kind != TodayOccurrence) return title;
+        if (row.allDay || row.start.day() > row.end.day())
+            return todayMonthDay(row.start) + QStringLiteral(" 全天事件 ") + title;
+        return todayMonthDay(row.start) + QLatin1Char(' ') + todayClock(row.start) + QStringLiteral(" - ") +
+               todayClock(row.end) + QLatin1Char(' ') + title;
     case TodayListTag::Task:
-        if (row.Done.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.Done) + QStringLiteral(" 完成) ") + title;
-        if (row.End.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.End) + QStringLiteral(" 截止) ") + title;
-        if (row.Start.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.Start) + QStringLiteral(" 开始) ") + title;
+        if (row.done.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.done) + QStringLiteral(" 完成) ") + title;
+        if (row.end.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.end) + QStringLiteral(" 截止) ") + title;
+        if (row.start.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.start) + QStringLiteral(" 开始) ") + title;
         return QString();
     case TodayListTag::InBasket:
         // One line per item: line breaks of the text show as blanks.
-        return todayMonthDay(row.Start) + QLatin1Char(' ') + title;
+        return todayMonthDay(row.start) + QLatin1Char(' ') + title;
     case TodayListTag::Goal: return title;
     }
     return title;
@@ -362,10 +362,10 @@ QString TodayStore::rowText(TodayListTag list, const TodayRow& row)
 QString TodayStore::linkText(TodayListTag list, const TodayRow& row)
 {
     QString tag, kind;
-    qint64 id = row.Id;
+    qint64 id = row.id;
     switch (list) {
     case TodayListTag::Schedule:
-        if (row.Kind == TodayOccurrence) {
+        if (row.kind == TodayOccurrence) {
             tag = QStringLiteral("日程");
             kind = QStringLiteral("Schedule");
         } else {
@@ -383,28 +383,28 @@ QString TodayStore::linkText(TodayListTag list, const TodayRow& row)
         break;
     case TodayListTag::InBasket: return QString(); // links know no in-basket kind
     }
-    return QStringLiteral(" {") + tag + QLatin1Char('}') + row.Title + QLatin1Char(' ') + InternalLink::token(kind, id) +
+    return QStringLiteral(" {") + tag + QLatin1Char('}') + row.title + QLatin1Char(' ') + InternalLink::token(kind, id) +
            QLatin1Char(' ');
 }
 
 QString TodayStore::wholeTitle(TodayListTag list, const TodayRow& row) const
 {
-    if (!row.TitleCut) return row.Title;
+    if (!row.titleCut) return row.title;
     QString sql;
     switch (list) {
     case TodayListTag::Schedule: sql = QStringLiteral("select rctitle from rctable where id=?"); break;
     case TodayListTag::Task: sql = QStringLiteral("select rctitle from mytask where id=?"); break;
     case TodayListTag::InBasket: sql = QStringLiteral("select nodetitle from usernote where keyid=?"); break;
-    case TodayListTag::Goal: return row.Title;
+    case TodayListTag::Goal: return row.title;
     }
-    SqlCursor c(db_, sql, {row.Id});
-    return c.next() ? c.textOr(0) : row.Title; // gone meanwhile: the part read
+    SqlCursor c(db_, sql, {row.id});
+    return c.next() ? c.textOr(0) : row.title; // gone meanwhile: the part read
 }
 
 bool TodayStore::isFinished(TodayListTag list, const TodayRow& row)
 {
-    if (list == TodayListTag::Schedule) return row.Kind == TodayOccurrence && row.Progress == 100;
-    return list == TodayListTag::Task && row.Progress == 100;
+    if (list == TodayListTag::Schedule) return row.kind == TodayOccurrence && row.progress == 100;
+    return list == TodayListTag::Task && row.progress == 100;
 }
 
 // ---------------------------------------------------------------- writes

@@ -19,7 +19,7 @@ bool OpenAccountBook(QWidget* parent)
     if (!data || !data->isConnected()) return false;
     if (BookPasswordIsSet(Db())) {
         QString entry;
-        if (!PasswordPromptDialog::ask(parent, QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), entry, QString(),
+        if (!PasswordPromptDialog::ask(parent, QStringLiteral("当前打开账户:") + FileNameOf(Account().currentDbFile), entry, QString(),
                                QStringLiteral("请输入墨舟记帐本密码:")))
             return false;
         if (!VerifyBookPassword(Db(), entry)) {

@@ -92,7 +92,7 @@ QStandardItem* SheetCell(const QString& text, int row, const QColor& colour = QC
     auto* i = new QStandardItem(text);
     i->setToolTip(text);
     if (colour.isValid()) i->setForeground(colour);
-    if (row % 2 == 1) i->setBackground(Settings().ListBgColor);
+    if (row % 2 == 1) i->setBackground(Settings().listBgColor);
     return i;
 }
 
@@ -447,13 +447,13 @@ void AccountBookMainWindow::loadItemTrees()
         QStandardItemModel* m = itemModels_[t];
         m->removeRows(0, m->rowCount());
         for (const MoneyItemRow& top : items.tree(t)) {
-            auto* node = new QStandardItem(top.ItemName);
-            node->setToolTip(top.ItemName);
-            node->setData(top.Id, kItemIdRole);
-            for (const MoneyItemRow& sub : top.Children) {
-                auto* child = new QStandardItem(sub.ItemName);
-                child->setToolTip(sub.ItemName);
-                child->setData(sub.Id, kItemIdRole);
+            auto* node = new QStandardItem(top.itemName);
+            node->setToolTip(top.itemName);
+            node->setData(top.id, kItemIdRole);
+            for (const MoneyItemRow& sub : top.children) {
+                auto* child = new QStandardItem(sub.itemName);
+                child->setToolTip(sub.itemName);
+                child->setData(sub.id, kItemIdRole);
                 node->appendRow(child);
             }
             m->appendRow(node);
@@ -515,8 +515,8 @@ void AccountBookMainWindow::fitAmountColumns()
 {
     double widest[2] = {0, 0};
     for (const MoneyRow& r : records_->rows()) {
-        widest[0] = qMax(widest[0], r.Income);
-        widest[1] = qMax(widest[1], r.Expense);
+        widest[0] = qMax(widest[0], r.income);
+        widest[1] = qMax(widest[1], r.expense);
     }
     const QFontMetrics fm(recordsView->font());
     const int margins = 2 * (recordsView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, recordsView) + 1) + 8;
@@ -549,8 +549,8 @@ void AccountBookMainWindow::runComparison()
         m->removeRows(0, m->rowCount());
         const QVector<MoneySumRow>& rows = t == 0 ? comparison_.income : comparison_.expense;
         for (int i = 0; i < rows.size(); ++i)
-            m->appendRow({SheetCell(rows[i].ItemName + QStringLiteral("合计"), i), SheetCell(QString::number(rows[i].Count), i),
-                          SheetCell(MoneyBook::money(rows[i].Amount), i, t == 0 ? QColor(Qt::darkGreen) : QColor(Qt::red))});
+            m->appendRow({SheetCell(rows[i].itemName + QStringLiteral("合计"), i), SheetCell(QString::number(rows[i].count), i),
+                          SheetCell(MoneyBook::money(rows[i].amount), i, t == 0 ? QColor(Qt::darkGreen) : QColor(Qt::red))});
     }
     comparisonLabels[0]->setText(MoneyBook::periodText(from, to));
     comparisonLabels[1]->setText(QString::asprintf("收入：%.2f￥", comparison_.incomeTotal));
@@ -614,7 +614,7 @@ QVector<qint64> AccountBookMainWindow::selectedRecordIds() const
     QVector<qint64> ids;
     const QModelIndexList rows = recordsView->selectionModel()->selectedRows();
     for (const QModelIndex& i : rows)
-        if (const MoneyRow* r = records_->rowAt(i.row())) ids.append(r->Id);
+        if (const MoneyRow* r = records_->rowAt(i.row())) ids.append(r->id);
     return ids;
 }
 
@@ -632,7 +632,7 @@ void AccountBookMainWindow::editRecord()
     const MoneyRow* r = records_->rowAt(recordsView->currentIndex().row());
     if (!r) return;
     QPointer<BookRecordDialog> editor = new BookRecordDialog(this);
-    editor->loadRecord(r->Id);
+    editor->loadRecord(r->id);
     editor->exec();
     delete editor.data();
 }
@@ -732,7 +732,7 @@ void AccountBookMainWindow::setPassword()
     Database& db = Db();
     if (BookPasswordIsSet(db)) {
         QString entry;
-        if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), entry, QString(),
+        if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + FileNameOf(Account().currentDbFile), entry, QString(),
                                QStringLiteral("请输入墨舟记帐本密码:")))
             return;
         if (!VerifyBookPassword(db, entry)) {

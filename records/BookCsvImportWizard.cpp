@@ -91,10 +91,10 @@ void BookCsvImportWizard::mapItem(int row)
 {
     if (row < 0 || row >= mapRows_.size()) return;
     ItemMappingDialog dialog(this);
-    dialog.setSourceItem(mapRows_[row].TargetItem, mapRows_[row].ItemType);
+    dialog.setSourceItem(mapRows_[row].targetItem, mapRows_[row].itemType);
     if (dialog.exec() != QDialog::Accepted) return;
-    mapRows_[row].TargetItem = dialog.chosenItem();
-    mapRows_[row].ItemType = dialog.chosenType();
+    mapRows_[row].targetItem = dialog.chosenItem();
+    mapRows_[row].itemType = dialog.chosenType();
     itemModel_->rowChanged(row);
 }
 

@@ -111,12 +111,12 @@ void BookItemDialog::loadItem(qint64 id)
     const std::optional<MoneyItemRow> r = items.load(id);
     if (!r) return;
     itemId_ = id;
-    (r->ItemType == 1 ? expenseRadio : incomeRadio)->setChecked(true);
-    nameEdit->setText(r->ItemName);
+    (r->itemType == 1 ? expenseRadio : incomeRadio)->setChecked(true);
+    nameEdit->setText(r->itemName);
     fillParents();
-    if (r->Pid != 0) {
+    if (r->pid != 0) {
         subRadio->setChecked(true);
-        parentBox->setCurrentIndex(int(parentIds_.indexOf(r->Pid)));
+        parentBox->setCurrentIndex(int(parentIds_.indexOf(r->pid)));
     } else
         topRadio->setChecked(true);
     // An item with sub-items keeps its type and level.

@@ -21,7 +21,7 @@ BookPasswordDialog::BookPasswordDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("输入密码"));
     setWindowModality(Qt::WindowModal);
     auto* v = new QVBoxLayout(this);
-    auto* group = new QGroupBox(QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), this);
+    auto* group = new QGroupBox(QStringLiteral("当前打开账户:") + FileNameOf(Account().currentDbFile), this);
     auto* g = new QGridLayout(group);
     g->addWidget(new QLabel(QStringLiteral("密码:"), group), 0, 0);
     passwordEdit = new QLineEdit(group);
@@ -48,7 +48,7 @@ BookPasswordDialog::BookPasswordDialog(QWidget* parent) : QDialog(parent)
     accountNote->setObjectName(QStringLiteral("accountNote"));
     accountNote->setWordWrap(true);
     accountNote->setFixedWidth(group->sizeHint().width());
-    accountNote->setVisible(Account().AccountPasswordDigest.isEmpty());
+    accountNote->setVisible(Account().accountPasswordDigest.isEmpty());
     v->addWidget(accountNote);
     auto* buttons = new QHBoxLayout;
     okButton = new QPushButton(QStringLiteral("确定"), this);

@@ -63,7 +63,7 @@ MemoEditor::MemoEditor(QWidget* parent, bool embedded)
     : QWidget(parent, embedded ? Qt::Widget : Qt::Window), embedded_(embedded)
 {
     setObjectName(embedded ? QStringLiteral("frmviewinfo") : QStringLiteral("frmnote"));
-    SoundPath = defaultMemoSound();
+    soundPath = defaultMemoSound();
     intervalText = embedded ? QString() : QStringLiteral("0");
     buildUi();
     if (!embedded) {
@@ -120,7 +120,7 @@ void MemoEditor::buildUi()
     int row = 0;
     subjectEdit = new QLineEdit(this);
     subjectEdit->setObjectName(QStringLiteral("Edit1"));
-    subjectEdit->setPlaceholderText(Settings().SubjectHint);
+    subjectEdit->setPlaceholderText(Settings().subjectHint);
     g->addWidget(new QLabel(embedded_ ? QStringLiteral("主题：") : QStringLiteral("主题"), this), row, 0);
     g->addWidget(subjectEdit, row++, 1);
 
@@ -212,7 +212,7 @@ void MemoEditor::buildUi()
 
 void MemoEditor::markModified()
 {
-    if (!loading_) Modified = true;
+    if (!loading_) modified = true;
 }
 
 namespace {
@@ -260,10 +260,10 @@ void MemoEditor::registerName(qint64 key)
     registeredName_ = name;
 }
 
-void MemoEditor::loadNote(const QString& key, bool noRecreate)
+void MemoEditor::loadNote(const QString& key, bool keepDeleted)
 {
-    NoRecreate = noRecreate;
-    if (Modified) saveNote();
+    noRecreate = keepDeleted;
+    if (modified) saveNote();
     loading_ = true;
     subjectEdit->clear();
     placesnames->setEditText(QString());
@@ -271,9 +271,9 @@ void MemoEditor::loadNote(const QString& key, bool noRecreate)
     fileListView->clear();
     if (!embedded_) setWindowTitle(QStringLiteral("新备忘录"));
     reminderAt = Clock::now();
-    KeyId = key.trimmed().isEmpty() ? QStringLiteral("-1") : key.trimmed();
+    keyId = key.trimmed().isEmpty() ? QStringLiteral("-1") : key.trimmed();
     bool ok = false;
-    const qint64 k = KeyId.toLongLong(&ok);
+    const qint64 k = keyId.toLongLong(&ok);
     std::optional<MemoRecord> m;
     if (ok && k > 0) m = MemoStore(Db()).load(k);
     if (m) {
@@ -282,7 +282,7 @@ void MemoEditor::loadNote(const QString& key, bool noRecreate)
         subjectEdit->setText(m->subject);
         if (goalEdit) goalEdit->setText(m->goalPath);
         if (!embedded_) {
-            GoalId = m->goalId;
+            goalId = m->goalId;
             setWindowTitle(QStringLiteral("备忘录 (") + m->subject.trimmed() + QLatin1Char(')'));
         }
         if (m->windowStart.isValid()) windowStart = m->windowStart;
@@ -290,7 +290,7 @@ void MemoEditor::loadNote(const QString& key, bool noRecreate)
         notetext->setPlainText(m->text);
         reminderInterval = m->interval;
         placesnames->setEditText(m->labels);
-        SoundPath = m->soundFile;
+        soundPath = m->soundFile;
         reminderOnce = m->once;
         intervalText = QString::number(m->minutes);
         if (m->once && m->onceAt.isValid()) reminderAt = m->onceAt;
@@ -298,10 +298,10 @@ void MemoEditor::loadNote(const QString& key, bool noRecreate)
     } else if (actDelete) {
         actDelete->setEnabled(false);
     }
-    if (SoundPath.trimmed().isEmpty()) SoundPath = defaultMemoSound();
+    if (soundPath.trimmed().isEmpty()) soundPath = defaultMemoSound();
     showReminderLook();
     reminderChanged_ = false;
-    Modified = false;
+    modified = false;
     loading_ = false;
 }
 
@@ -312,12 +312,12 @@ void MemoEditor::setPresets(const QString& subject, const QString& text, const Q
     if (!text.isEmpty()) notetext->setPlainText(text);
     if (!labels.isEmpty()) placesnames->setEditText(labels);
     loading_ = false;
-    Modified = true;
+    modified = true;
 }
 
-void MemoEditor::setGoal(qint64 goalId, const QString& goalText, QWidget* goalEditor)
+void MemoEditor::setGoal(qint64 goal, const QString& goalText, QWidget* goalEditor)
 {
-    GoalId = goalId;
+    goalId = goal;
     if (goalEdit) goalEdit->setText(goalText);
     goalEditor_ = goalEditor;
 }
@@ -325,22 +325,22 @@ void MemoEditor::setGoal(qint64 goalId, const QString& goalText, QWidget* goalEd
 void MemoEditor::addAttachmentItems(const QList<Attachment>& docs)
 {
     for (const Attachment& d : docs) fileListView->model()->append(d);
-    if (!docs.isEmpty()) Modified = true;
+    if (!docs.isEmpty()) modified = true;
 }
 
 bool MemoEditor::saveNote()
 {
     saveFailed_ = false;
-    if (!Modified) return true;
+    if (!modified) return true;
     MemoSave m;
     bool ok = false;
-    m.key = KeyId.toLongLong(&ok);
+    m.key = keyId.toLongLong(&ok);
     if (!ok) m.key = -1;
-    m.noRecreate = NoRecreate;
+    m.noRecreate = noRecreate;
     m.subject = subjectEdit->text();
     m.text = notetext->toPlainText();
     m.labels = placesnames->currentText().trimmed();
-    m.soundFile = SoundPath;
+    m.soundFile = soundPath;
     m.once = reminderOnce;
     m.onceAt = reminderAt;
     m.interval = reminderInterval;
@@ -348,7 +348,7 @@ bool MemoEditor::saveNote()
     m.windowEnd = windowEnd;
     m.minutesText = intervalText;
     m.writeGoal = !embedded_;
-    m.goalId = GoalId;
+    m.goalId = goalId;
     m.goalPath = goalEdit ? goalEdit->text() : QString();
     m.reminderChanged = reminderChanged_;
     if (const std::optional<MemoPlace> place = MemosPage::newMemoPlace()) {
@@ -370,8 +370,8 @@ bool MemoEditor::saveNote()
     loading_ = true;
     subjectEdit->setText(res.subject);
     loading_ = false;
-    KeyId = QString::number(res.key);
-    Modified = false;
+    keyId = QString::number(res.key);
+    modified = false;
     reminderChanged_ = false;
     if (actDelete) actDelete->setEnabled(true);
     if (!embedded_) {
@@ -421,14 +421,14 @@ void MemoEditor::saveCommand()
 void MemoEditor::saveAndClose()
 {
     if (!subjectReady()) return;
-    if (!saveNote() && Modified) return;
+    if (!saveNote() && modified) return;
     close();
 }
 
 void MemoEditor::saveAndNew()
 {
     if (!subjectReady()) return;
-    if (!saveNote() && Modified) return;
+    if (!saveNote() && modified) return;
     loadNote(QString());
     subjectEdit->setFocus();
 }
@@ -436,7 +436,7 @@ void MemoEditor::saveAndNew()
 void MemoEditor::deleteCommand()
 {
     if (!MsgBox::ask(this, QStringLiteral("确定删除该备忘录以及与之有关的所有数据吗？"))) return;
-    const qint64 key = KeyId.toLongLong();
+    const qint64 key = keyId.toLongLong();
     if (key > 0) {
         if (!MemoStore(Db()).deleteNote(key)) {
             MsgBox::warn(this, QStringLiteral("删除备忘录失败。"));
@@ -444,15 +444,15 @@ void MemoEditor::deleteCommand()
         }
         MemosPage::memoDeleted(key);
     }
-    Modified = false;
+    modified = false;
     close();
 }
 
 void MemoEditor::deleteAndClose()
 {
-    const qint64 key = KeyId.toLongLong();
+    const qint64 key = keyId.toLongLong();
     if (key > 0 && MemoStore(Db()).deleteNote(key)) MemosPage::memoDeleted(key);
-    Modified = false;
+    modified = false;
     close();
 }
 
@@ -461,18 +461,18 @@ void MemoEditor::pickLabels()
     QString labels = placesnames->currentText();
     if (!MemoLabelDialog::pickMemoLabels(window(), labels)) return;
     placesnames->setEditText(labels);
-    Modified = true;
+    modified = true;
 }
 
 void MemoEditor::pickGoal()
 {
     if (goalEditor_) return;  // the goal editor decides the goal
-    qint64 id = GoalId;
+    qint64 id = goalId;
     QString text;
     if (!RecordsHooks::pickGoal(this, id, text)) return;
-    GoalId = id;
+    goalId = id;
     goalEdit->setText(text);
-    Modified = true;
+    modified = true;
 }
 
 void MemoEditor::editReminder()
@@ -484,13 +484,13 @@ void MemoEditor::editReminder()
     dlg.onceTimeEdit->setTime(reminderAt.time());
     dlg.windowStartEdit->setTime(windowStart);
     dlg.windowEndEdit->setTime(windowEnd);
-    dlg.setSound(SoundPath.trimmed().isEmpty() ? defaultMemoSound() : SoundPath);
+    dlg.setSound(soundPath.trimmed().isEmpty() ? defaultMemoSound() : soundPath);
     bool ok = false;
     const int minutes = (embedded_ ? intervalText : intervalText.trimmed()).toInt(&ok);
     // A memo without an interval of its own shows the dialog's 60.
     if (ok && minutes > 0) dlg.intervalEdit->setValue(minutes);
     if (dlg.exec() != QDialog::Accepted) return;
-    SoundPath = dlg.SoundPath;
+    soundPath = dlg.soundPath;
     reminderOnce = dlg.onceCheck->isChecked();
     reminderInterval = dlg.intervalCheck->isChecked();
     reminderAt = QDateTime(dlg.onceDateEdit->date(), dlg.onceTimeEdit->time());
@@ -499,7 +499,7 @@ void MemoEditor::editReminder()
     intervalText = QString::number(dlg.intervalEdit->value());
     reminderChanged_ = true;
     showReminderLook();
-    Modified = true;
+    modified = true;
 }
 
 QString MemoEditor::titleForConversion(bool trimFirst) const
@@ -516,12 +516,12 @@ void MemoEditor::recordAsDone()
     if (text.trimmed().isEmpty()) return;
     MemoStore::DoneInput in;
     bool ok = false;
-    in.key = KeyId.toLongLong(&ok);
+    in.key = keyId.toLongLong(&ok);
     if (!ok) in.key = -1;
     in.title = titleForConversion(true);
     in.text = text;
     in.labels = placesnames->currentText();
-    in.soundFile = SoundPath;
+    in.soundFile = soundPath;
     in.reminderOn = reminderOnce;
     in.reminderAt = reminderAt;
     if (MemoStore(Db()).recordAsDone(in) <= 0) {
@@ -531,21 +531,21 @@ void MemoEditor::recordAsDone()
     RefreshScheduleViews();
     Gtd::RefreshCurrentTab();
     if (in.key > 0) MemosPage::memoDeleted(in.key);
-    Modified = false;
+    modified = false;
     close();
 }
 
 bool MemoEditor::saveBeforeConverting()
 {
     if (notetext->toPlainText().trimmed().isEmpty()) return false;
-    if (Modified && !saveNote()) return false;
-    return KeyId.toLongLong() > 0;
+    if (modified && !saveNote()) return false;
+    return keyId.toLongLong() > 0;
 }
 
 void MemoEditor::handOver(int outcome)
 {
     if (!saveBeforeConverting()) return;
-    const qint64 key = KeyId.toLongLong();
+    const qint64 key = keyId.toLongLong();
     Records::MemoHandOff item;
     item.subject = titleForConversion(false);
     item.text = notetext->toPlainText();
@@ -559,7 +559,7 @@ void MemoEditor::handOver(int outcome)
     }
     QPointer<MemoEditor> self(this);
     item.afterSave = [self, key](qint64) {
-        if (self && self->KeyId.toLongLong() == key) {
+        if (self && self->keyId.toLongLong() == key) {
             self->deleteAndClose();
             return;
         }
@@ -576,7 +576,7 @@ void MemoEditor::convertToReference() { handOver(int(Records::MemoOutcome::Refer
 void MemoEditor::takeDraft(const QVariantMap& fields)
 {
     RecordEditor::takeDraft(fields);
-    Modified = true;
+    modified = true;
 }
 
 QString MemoEditor::saveQuestion() const
@@ -590,18 +590,18 @@ void MemoEditor::leaveAccount()
 {
     // Saved into its own account (kept as a draft where it cannot be), then gone.
     saveOrKeep();
-    Modified = false;
+    modified = false;
     close();
 }
 
 void MemoEditor::closeEvent(QCloseEvent* event)
 {
     if (embedded_) {
-        if (Modified) saveNote();
+        if (modified) saveNote();
         event->accept();
         return;
     }
-    if (Modified) {
+    if (modified) {
         const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Warning,
                                          QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::No) {
@@ -619,7 +619,7 @@ void MemoEditor::closeEvent(QCloseEvent* event)
             }
         }
     }
-    Modified = false;
+    modified = false;
     if (!registeredName_.isEmpty()) {
         if (SharedServices* f = SharedServices::instance()) f->unregisterEditor(registeredName_);
         registeredName_.clear();

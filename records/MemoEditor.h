@@ -60,7 +60,7 @@ public:
     void setAfterSave(std::function<void(qint64)> handler) { afterSave_ = std::move(handler); }
     using SavedHandler = std::function<void(const QString&, qint64, const QDateTime&, const QDateTime&)>;
     void setOnSaved(SavedHandler handler) { onSaved_ = std::move(handler); }
-    void setModified(bool on) { Modified = on; }
+    void setModified(bool on) { modified = on; }
 
     // Commands.
     void saveCommand();      // 保存 Alt+S
@@ -77,7 +77,7 @@ public:
 
     // RecordEditor
     QWidget* editorWindow() override { return this; }
-    bool isModified() const override { return Modified; }
+    bool isModified() const override { return modified; }
     bool saveRecord() override { return saveNote(); }
     QString editorCaption() const override { return windowTitle(); }
     QString editorKind() const override { return EditorKinds::memo(); }
@@ -85,13 +85,13 @@ public:
     // "是否保存备忘录：<subject>?" at the program's end.
     QString saveQuestion() const override;
     void leaveAccount() override;
-    void abandonWork() override { Modified = false; }
+    void abandonWork() override { modified = false; }
 
-    QString KeyId = QStringLiteral("-1");
-    bool Modified = false;
-    bool NoRecreate = false;
-    QString SoundPath;
-    qint64 GoalId = 0;
+    QString keyId = QStringLiteral("-1");
+    bool modified = false;
+    bool noRecreate = false;
+    QString soundPath;
+    qint64 goalId = 0;
 
     // The hidden reminder state.
     bool reminderOnce = false;

@@ -114,7 +114,7 @@ MemoReminderDialog::MemoReminderDialog(QWidget* parent) : QDialog(parent)
     v->addLayout(g);
     v->addLayout(buttons);
 
-    SoundPath = AppDir() + QStringLiteral("res/sound/") + soundFileEdit->text();
+    soundPath = AppDir() + QStringLiteral("res/sound/") + soundFileEdit->text();
     connect(onceCheck, &QCheckBox::toggled, this, [this] { switchChanged(onceCheck); });
     connect(intervalCheck, &QCheckBox::toggled, this, [this] { switchChanged(intervalCheck); });
     connect(browseButton, &QPushButton::clicked, this, &MemoReminderDialog::browse);
@@ -149,7 +149,7 @@ void MemoReminderDialog::updateEnabled()
 
 void MemoReminderDialog::setSound(const QString& path)
 {
-    SoundPath = path;
+    soundPath = path;
     soundFileEdit->setText(QFileInfo(path).fileName());
 }
 
@@ -175,12 +175,12 @@ void MemoReminderDialog::accept()
 
 void MemoReminderDialog::listen()
 {
-    if (!QFileInfo(SoundPath).isFile()) return;
-    if (SoundPlayer::isSoundFile(SoundPath)) {
+    if (!QFileInfo(soundPath).isFile()) return;
+    if (SoundPlayer::isSoundFile(soundPath)) {
         if (!player_) player_ = new SoundPlayer(this);
-        player_->play(SoundPath);
+        player_->play(soundPath);
         return;
     }
     // Not a sound: the file the user picked here is opened (a program starts).
-    ShellOpen(SoundPath);
+    ShellOpen(soundPath);
 }

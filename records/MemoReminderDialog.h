@@ -30,7 +30,7 @@ public:
     QLineEdit* soundFileEdit;    // 提醒运行: the file name
     QPushButton* browseButton;   // "..."
     QPushButton* listenButton;   // 试听
-    QString SoundPath;
+    QString soundPath;
 
     // The "..." file picker; tests answer without a window. An empty path:
     // cancelled.

@@ -19,7 +19,7 @@ QString MemoStore::subjectOf(const QString& subject, const QString& text)
 {
     const QString s = subject.trimmed();
     if (!s.isEmpty()) return s;
-    return TruncateGbk(text.trimmed(), 2 * Settings().SubjectLength);
+    return TruncateGbk(text.trimmed(), 2 * Settings().subjectLength);
 }
 
 QString MemoStore::subjectOfFirstLine(const QString& text)

@@ -514,7 +514,7 @@ void MemosPage::showInViewer(qint64 key)
 
 void MemosPage::saveViewer()
 {
-    if (viewer_ && viewer_->isVisible() && viewer_->Modified) viewer_->saveNote();
+    if (viewer_ && viewer_->isVisible() && viewer_->modified) viewer_->saveNote();
 }
 
 void MemosPage::saveLayout()
@@ -527,7 +527,7 @@ void MemosPage::saveLayout()
 
 void MemosPage::closeView()
 {
-    if (viewer_ && viewer_->Modified) viewer_->saveNote();
+    if (viewer_ && viewer_->modified) viewer_->saveNote();
     saveLayout();
     delete viewer_.data();
 }
@@ -622,7 +622,7 @@ void MemosPage::memoSaved(qint64 key, bool inserted, const QString& subject, con
     v->tree_->setTitle(n, subject, updated);
     const int r = v->list_->rowOfKey(key);
     if (r >= 0) v->list_->setTitle(r, subject);
-    if (select && (!v->viewer_ || v->viewer_->KeyId.toLongLong() == key || !v->viewer_->Modified)) v->showInViewer(key);
+    if (select && (!v->viewer_ || v->viewer_->keyId.toLongLong() == key || !v->viewer_->modified)) v->showInViewer(key);
 }
 
 void MemosPage::memoDeleted(qint64 key)
@@ -641,8 +641,8 @@ void MemosPage::memoDeleted(qint64 key)
     } else if (r >= 0) {
         v->list_->removeRowAt(r);
     }
-    if (v->viewer_ && v->viewer_->KeyId.toLongLong() == key) {
-        v->viewer_->Modified = false;
+    if (v->viewer_ && v->viewer_->keyId.toLongLong() == key) {
+        v->viewer_->modified = false;
         v->viewer_->hide();
     }
 }
@@ -727,8 +727,8 @@ void MemosPage::deleteTreeNode()
     MemoStore(Db()).deleteNote(key);
     const int parent = tree_->node(n).parent;
     tree_->removeNode(n);
-    if (viewer_ && tree_->findByKey(viewer_->KeyId.toLongLong()) < 0) {
-        viewer_->Modified = false;
+    if (viewer_ && tree_->findByKey(viewer_->keyId.toLongLong()) < 0) {
+        viewer_->modified = false;
         hideViewer();
     }
     selectNode(parent);
@@ -755,7 +755,7 @@ void MemosPage::deleteListRows()
     for (qint64 key : keys) {
         const int n = tree_->findByKey(key);
         if (n > 0) tree_->removeNode(n);
-        if (viewer_ && viewer_->KeyId.toLongLong() == key) viewer_->Modified = false;
+        if (viewer_ && viewer_->keyId.toLongLong() == key) viewer_->modified = false;
     }
     // The list's rows that stay, in one pass.
     QVector<MemoListModel::Row> kept = list_->rows();

@@ -30,10 +30,10 @@ MoneyComparison MoneyAnalysis::comparison(const QDate& from, const QDate& to) co
         double& total = type == 0 ? out.incomeTotal : out.expenseTotal;
         while (c.next()) {
             MoneySumRow r;
-            r.ItemName = c.textOr(cName);
-            r.Count = int(c.integer(cCount));
-            r.Amount = c.realOr(cAmount, 0);
-            total += r.Amount;
+            r.itemName = c.textOr(cName);
+            r.count = int(c.integer(cCount));
+            r.amount = c.realOr(cAmount, 0);
+            total += r.amount;
             rows.append(r);
         }
     }
@@ -68,15 +68,15 @@ std::optional<MoneyComposition> MoneyAnalysis::composition(int type, const QDate
             const bool top = c.integerOr(cLevel, 0) == 0;
             if (top) {
                 MoneyRow r;
-                r.Id = c.integer(cId);
-                r.ItemName = name;
+                r.id = c.integer(cId);
+                r.itemName = name;
                 tops.append(r);
             }
             if (!topOf.contains(name)) topOf.insert(name, top ? c.integer(cId) : c.integerOr(cPid, 0));
         }
     }
     QHash<qint64, int> position;
-    for (int i = 0; i < tops.size(); ++i) position.insert(tops[i].Id, i);
+    for (int i = 0; i < tops.size(); ++i) position.insert(tops[i].id, i);
     SqlCursor c(db_,
                 type == 0 ? QStringLiteral("select id,xmname,srje as amount,szrq,remark from moneylist where xmlx=? "
                                            "and substr(szrq,1,10) between ? and ? order by id")
@@ -95,18 +95,18 @@ std::optional<MoneyComposition> MoneyAnalysis::composition(int type, const QDate
         const auto at = position.constFind(*owner);
         if (at == position.constEnd()) continue;
         MoneyRow r;
-        r.Id = c.integer(cId);
-        r.ItemName = name;
-        r.Income = c.realOr(cAmount, 0);
-        r.Date = c.localMoment(cDate);
-        r.Remark = c.textOr(cRemark);
-        r.PrintIndent = 1;
+        r.id = c.integer(cId);
+        r.itemName = name;
+        r.income = c.realOr(cAmount, 0);
+        r.date = c.localMoment(cDate);
+        r.remark = c.textOr(cRemark);
+        r.printIndent = 1;
         MoneyRow& top = tops[*at];
-        top.Income += r.Income;
-        out.total += r.Income;
-        top.Children.append(std::move(r));
+        top.income += r.income;
+        out.total += r.income;
+        top.children.append(std::move(r));
     }
     for (MoneyRow& t : tops)
-        if (!t.Children.isEmpty()) out.items.append(std::move(t));
+        if (!t.children.isEmpty()) out.items.append(std::move(t));
     return out;
 }

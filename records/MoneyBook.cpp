@@ -99,7 +99,7 @@ std::vector<int> newestDayFirst(const QVector<MoneyRow>& rows)
     std::vector<qint64> days(n);
     qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
     for (size_t i = 0; i < n; ++i) {
-        const QDate day = rows[qsizetype(i)].Date.day();
+        const QDate day = rows[qsizetype(i)].date.day();
         days[i] = day.isValid() ? day.toJulianDay() : 0;
         lo = std::min(lo, days[i]);
         hi = std::max(hi, days[i]);
@@ -188,14 +188,14 @@ QVector<MoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const QV
     MoneyDayTable days;
     while (c.next()) {
         MoneyRow& r = rows.emplace_back();
-        r.Id = c.integer(cId);
+        r.id = c.integer(cId);
         const bool income = c.integerOr(cType, 0) == 0;
-        r.Income = income ? c.realOr(cIn, 0) : 0;
-        r.Expense = income ? 0 : c.realOr(cOut, 0);
-        r.ItemName = items.of(c, cItem);
-        r.Date = days.of(c, cDate);
-        r.Remark = c.textOr(cRemark);
-        r.Member = members.of(c, cMember);
+        r.income = income ? c.realOr(cIn, 0) : 0;
+        r.expense = income ? 0 : c.realOr(cOut, 0);
+        r.itemName = items.of(c, cItem);
+        r.date = days.of(c, cDate);
+        r.remark = c.textOr(cRemark);
+        r.member = members.of(c, cMember);
     }
     if (rows.capacity() > rows.size()) rows.squeeze();
     return rows;
@@ -233,8 +233,8 @@ std::pair<double, double> MoneyBook::sums(const QVector<MoneyRow>& rows)
 {
     double in = 0, out = 0;
     for (const MoneyRow& r : rows) {
-        in += r.Income;
-        out += r.Expense;
+        in += r.income;
+        out += r.expense;
     }
     return {in, out};
 }
@@ -244,20 +244,20 @@ void MoneyBook::sortRows(QVector<MoneyRow>& rows, int column, bool ascending)
     auto key = [column](const MoneyRow& a, const MoneyRow& b) -> int {
         switch (column) {
         case DateCol: {
-            const QDate da = a.Date.day(), db = b.Date.day();
+            const QDate da = a.date.day(), db = b.date.day();
             const qint64 x = da.isValid() ? da.toJulianDay() : 0;
             const qint64 y = db.isValid() ? db.toJulianDay() : 0;
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         case IncomeCol:
         case ExpenseCol: {
-            const double x = std::trunc(column == IncomeCol ? a.Income : a.Expense);
-            const double y = std::trunc(column == IncomeCol ? b.Income : b.Expense);
+            const double x = std::trunc(column == IncomeCol ? a.income : a.expense);
+            const double y = std::trunc(column == IncomeCol ? b.income : b.expense);
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-        case RemarkCol: return a.Remark.compare(b.Remark, Qt::CaseInsensitive);
-        case MemberCol: return a.Member.compare(b.Member, Qt::CaseInsensitive);
-        default: return a.ItemName.compare(b.ItemName, Qt::CaseInsensitive);
+        case RemarkCol: return a.remark.compare(b.remark, Qt::CaseInsensitive);
+        case MemberCol: return a.member.compare(b.member, Qt::CaseInsensitive);
+        default: return a.itemName.compare(b.itemName, Qt::CaseInsensitive);
         }
     };
     std::stable_sort(rows.begin(), rows.end(), [&](const MoneyRow& a, const MoneyRow& b) {

@@ -77,17 +77,17 @@ void MoneyCharts::setSlices(QChartView* view, const QVector<MoneyRow>& items)
     if (!series) return;
     series->clear();
     double total = 0;
-    for (const MoneyRow& r : items) total += r.Income;
+    for (const MoneyRow& r : items) total += r.income;
     for (const MoneyRow& r : items) {
-        QPieSlice* slice = series->append(r.ItemName, r.Income);
-        const double percent = total > 0 ? r.Income * 100.0 / total : 0;
-        slice->setLabel(QStringLiteral("%1 %2%").arg(r.ItemName, QString::number(percent, 'f', 1)));
+        QPieSlice* slice = series->append(r.itemName, r.income);
+        const double percent = total > 0 ? r.income * 100.0 / total : 0;
+        slice->setLabel(QStringLiteral("%1 %2%").arg(r.itemName, QString::number(percent, 'f', 1)));
         slice->setLabelVisible(true);
     }
     // The legend shows each value at its right.
     const QList<QLegendMarker*> markers = view->chart()->legend()->markers(series);
     for (int i = 0; i < markers.size() && i < items.size(); ++i)
-        markers[i]->setLabel(items[i].ItemName + QStringLiteral("  ") + MoneyBook::money(items[i].Income));
+        markers[i]->setLabel(items[i].itemName + QStringLiteral("  ") + MoneyBook::money(items[i].income));
 }
 
 QVector<QPair<QString, double>> MoneyCharts::bars(QChartView* view)

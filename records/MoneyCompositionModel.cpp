@@ -20,7 +20,7 @@ void MoneyCompositionModel::setComposition(const MoneyComposition& c)
     int shown = 0;
     for (const MoneyRow& item : std::as_const(items_)) {
         firstShown_.push_back(shown);
-        shown += 1 + int(item.Children.size());
+        shown += 1 + int(item.children.size());
     }
     endResetModel();
 }
@@ -30,7 +30,7 @@ QModelIndex MoneyCompositionModel::index(int row, int column, const QModelIndex&
     if (row < 0 || column < 0 || column >= 4) return {};
     if (!parent.isValid()) return row < items_.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
     if (parent.internalId() != 0 || parent.row() >= items_.size()) return {};
-    if (row >= items_[parent.row()].Children.size()) return {};
+    if (row >= items_[parent.row()].children.size()) return {};
     return createIndex(row, column, quintptr(parent.row()) + 1);
 }
 
@@ -44,7 +44,7 @@ int MoneyCompositionModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid()) return int(items_.size());
     if (parent.column() != 0 || parent.internalId() != 0 || parent.row() >= items_.size()) return 0;
-    return int(items_[parent.row()].Children.size());
+    return int(items_[parent.row()].children.size());
 }
 
 int MoneyCompositionModel::columnCount(const QModelIndex&) const { return 4; }
@@ -58,9 +58,9 @@ const MoneyRow* MoneyCompositionModel::rowOf(const QModelIndex& index, int* show
         return &items_[index.row()];
     }
     const int item = int(index.internalId() - 1);
-    if (item >= items_.size() || index.row() >= items_[item].Children.size()) return nullptr;
+    if (item >= items_.size() || index.row() >= items_[item].children.size()) return nullptr;
     *shown = firstShown_[size_t(item)] + 1 + index.row();
-    return &items_[item].Children[index.row()];
+    return &items_[item].children[index.row()];
 }
 
 QVariant MoneyCompositionModel::data(const QModelIndex& index, int role) const
@@ -73,12 +73,12 @@ QVariant MoneyCompositionModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         switch (index.column()) {
-        case 0: return r->ItemName;
-        case 1: return item ? QString() : MoneyBook::dayText(r->Date);
+        case 0: return r->itemName;
+        case 1: return item ? QString() : MoneyBook::dayText(r->date);
         case 2:
             if (item) return QString();
-            return role == Qt::DisplayRole ? MoneyBook::remarkLine(r->Remark) : r->Remark;
-        case 3: return MoneyBook::amountCell(r->Income);
+            return role == Qt::DisplayRole ? MoneyBook::remarkLine(r->remark) : r->remark;
+        case 3: return MoneyBook::amountCell(r->income);
         }
         return {};
     case Qt::ForegroundRole:
@@ -92,7 +92,7 @@ QVariant MoneyCompositionModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::BackgroundRole:
-        if (shown % 2 == 1) return Settings().ListBgColor;
+        if (shown % 2 == 1) return Settings().listBgColor;
         return {};
     }
     return {};

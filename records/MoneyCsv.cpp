@@ -41,7 +41,7 @@ QString MoneyCsv::amountText(double v) { return QString::number(v, 'g', 15); }
 double MoneyCsv::amountOf(const MoneyRow& row)
 {
     // A list row holds its amount in the column of its type, the other 0.
-    return row.Income != 0 ? row.Income : row.Expense;
+    return row.income != 0 ? row.income : row.expense;
 }
 
 std::optional<QByteArray> MoneyCsv::content(const QVector<MoneyRow>& rows, const std::function<bool(int done)>& progress)
@@ -51,7 +51,7 @@ std::optional<QByteArray> MoneyCsv::content(const QVector<MoneyRow>& rows, const
     for (int i = 0; i < rows.size(); ++i) {
         if (progress && !progress(i)) return std::nullopt;
         const MoneyRow& r = rows[i];
-        WriteMoneyCsvLine(w, r.ItemName, MoneyBook::dayText(r.Date), r.Remark, amountOf(r), r.Member);
+        WriteMoneyCsvLine(w, r.itemName, MoneyBook::dayText(r.date), r.remark, amountOf(r), r.member);
     }
     return w.take();
 }
@@ -146,7 +146,7 @@ public:
         : q_(&db), columns_(columns)
     {
         for (const MoneyMapRow& m : mapping)
-            if (!m.TargetItem.isEmpty() && !mapped_.contains(m.SourceItem)) mapped_.insert(m.SourceItem, m);
+            if (!m.targetItem.isEmpty() && !mapped_.contains(m.sourceItem)) mapped_.insert(m.sourceItem, m);
         itemColumn_ = int(columns_.indexOf(QStringLiteral("xmname")));
         dateColumn_ = int(columns_.indexOf(QStringLiteral("szrq")));
     }
@@ -181,8 +181,8 @@ public:
             if (target == QLatin1String("xmname")) {
                 const auto m = mapped_.constFind(value);
                 if (m == mapped_.constEnd()) return skip(QStringLiteral("收支项目“%1”没有映射").arg(value));
-                item = m->TargetItem;
-                type = m->ItemType;
+                item = m->targetItem;
+                type = m->itemType;
             } else if (target == QLatin1String("money")) {
                 const std::optional<double> v = MoneyBook::amountOf(value);
                 if (!v) return skip(QStringLiteral("“%1”不是有效的金额").arg(value));
@@ -233,12 +233,12 @@ QVector<MoneyMapRow> MoneyCsv::mapRows(Database& db, const QStringList& itemText
     out.reserve(itemTexts.size());
     for (const QString& text : itemTexts) {
         MoneyMapRow m;
-        m.SourceItem = text.trimmed();
-        const auto found = items.constFind(m.SourceItem);
+        m.sourceItem = text.trimmed();
+        const auto found = items.constFind(m.sourceItem);
         if (found != items.constEnd()) {
-            m.TargetItem = found->name;
-            m.ItemType = found->type;
-            m.Found = true;
+            m.targetItem = found->name;
+            m.itemType = found->type;
+            m.found = true;
         }
         out.append(m);
     }

@@ -17,18 +17,18 @@ QVector<MoneyItemRow> MoneyItems::tree(int type) const
               cType = c.column(QLatin1StringView("xmtype")), cName = c.column(QLatin1StringView("xmname"));
     while (c.next()) {
         MoneyItemRow r;
-        r.Id = c.integer(cId);
-        r.Pid = c.integerOr(cPid, 0);
-        r.IndexNum = int(c.integerOr(cIndex, 0));
-        r.ItemType = int(c.integerOr(cType, 0));
-        r.ItemName = c.textOr(cName);
+        r.id = c.integer(cId);
+        r.pid = c.integerOr(cPid, 0);
+        r.indexNum = int(c.integerOr(cIndex, 0));
+        r.itemType = int(c.integerOr(cType, 0));
+        r.itemName = c.textOr(cName);
         if (c.integerOr(cLevel, 0) == 0) {
             top.append(r);
             continue;
         }
         for (MoneyItemRow& t : top)
-            if (t.Id == r.Pid) {
-                t.Children.append(r);
+            if (t.id == r.pid) {
+                t.children.append(r);
                 break;
             }
     }
@@ -39,8 +39,8 @@ QStringList MoneyItems::namesOf(const QVector<MoneyItemRow>& tree)
 {
     QStringList out;
     for (const MoneyItemRow& t : tree) {
-        out << t.ItemName;
-        for (const MoneyItemRow& s : t.Children) out << QStringLiteral("  ") + s.ItemName;
+        out << t.itemName;
+        for (const MoneyItemRow& s : t.children) out << QStringLiteral("  ") + s.itemName;
     }
     return out;
 }
@@ -51,7 +51,7 @@ QVector<std::pair<qint64, QString>> MoneyItems::parents(int type, qint64 except)
 {
     QVector<std::pair<qint64, QString>> out;
     for (const MoneyItemRow& t : tree(type))
-        if (t.Id != except) out.append({t.Id, t.ItemName});
+        if (t.id != except) out.append({t.id, t.itemName});
     return out;
 }
 
@@ -60,11 +60,11 @@ std::optional<MoneyItemRow> MoneyItems::load(qint64 id) const
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select * from moneytype where id=?"), {id}) || q.isEmpty()) return std::nullopt;
     MoneyItemRow r;
-    r.Id = id;
-    r.Pid = q.toInt(QStringLiteral("nodelevel")) != 0 ? q.toInt64(QStringLiteral("pid")) : 0;
-    r.IndexNum = q.toInt(QStringLiteral("indexnum"));
-    r.ItemType = q.toInt(QStringLiteral("xmtype")) != 0 ? 1 : 0;
-    r.ItemName = q.str(QStringLiteral("xmname"));
+    r.id = id;
+    r.pid = q.toInt(QStringLiteral("nodelevel")) != 0 ? q.toInt64(QStringLiteral("pid")) : 0;
+    r.indexNum = q.toInt(QStringLiteral("indexnum"));
+    r.itemType = q.toInt(QStringLiteral("xmtype")) != 0 ? 1 : 0;
+    r.itemName = q.str(QStringLiteral("xmname"));
     return r;
 }
 
@@ -99,14 +99,14 @@ MoneyItems::SaveResult MoneyItems::save(qint64& id, int type, const QString& nam
         if (parentId == id) return SaveResult::Refused;
         const std::optional<MoneyItemRow> parent = load(parentId);
         SqlQuery p(&db_);
-        if (!parent || parent->ItemType != type ||
+        if (!parent || parent->itemType != type ||
             !RunSql(p, QStringLiteral("select nodelevel from moneytype where id=?"), {parentId}) || p.isEmpty() ||
             p.toInt(QStringLiteral("nodelevel")) != 0)
             return SaveResult::Refused;
     }
     SqlQuery q(&db_);
     const std::optional<MoneyItemRow> old = id > 0 ? load(id) : std::nullopt;
-    if (old && hasChildren(id) && (old->ItemType != type || parentId != 0)) return SaveResult::Refused;
+    if (old && hasChildren(id) && (old->itemType != type || parentId != 0)) return SaveResult::Refused;
     const QVariantList values{parentId != 0 ? 1 : 0, type, n, parentId};
     if (old) {
         QVariantList p = values;
@@ -141,7 +141,7 @@ bool MoneyItems::remove(qint64 id)
     if (!t.isActive()) return false;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("delete from moneytype where id=? or pid=?"), {id, id}) ||
-        !RunSql(q, QStringLiteral("update moneylist set xmname='' where xmname=? collate nocase"), {item->ItemName}))
+        !RunSql(q, QStringLiteral("update moneylist set xmname='' where xmname=? collate nocase"), {item->itemName}))
         return false;
     if (!t.commit()) return false;
     ChangeNotices::announce(RecordKind::AccountBook, 0, ChangeKind::Updated);

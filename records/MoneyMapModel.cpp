@@ -24,13 +24,13 @@ QVariant MoneyMapModel::data(const QModelIndex& index, int role) const
     const MoneyMapRow& m = rows_->at(index.row());
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case 0: return m.SourceItem;
-        case 1: return m.TargetItem.isEmpty() ? QStringLiteral("双击映射") : m.TargetItem;
-        default: return m.ItemType == 0 ? QStringLiteral("收入") : m.ItemType == 1 ? QStringLiteral("支出") : QString();
+        case 0: return m.sourceItem;
+        case 1: return m.targetItem.isEmpty() ? QStringLiteral("双击映射") : m.targetItem;
+        default: return m.itemType == 0 ? QStringLiteral("收入") : m.itemType == 1 ? QStringLiteral("支出") : QString();
         }
     }
     // An item not found by name when the list was made is drawn in red.
-    if (role == Qt::ForegroundRole && index.column() == 1 && !m.Found) return QColor(Qt::red);
+    if (role == Qt::ForegroundRole && index.column() == 1 && !m.found) return QColor(Qt::red);
     return {};
 }
 

@@ -21,12 +21,12 @@ void MoneyRecordModel::removeIds(const QVector<qint64>& ids)
     const QSet<qint64> gone(ids.cbegin(), ids.cend());
     // From the last row up, each run of neighbours at once.
     for (int i = int(rows_.size()) - 1; i >= 0;) {
-        if (!gone.contains(rows_[i].Id)) {
+        if (!gone.contains(rows_[i].id)) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && gone.contains(rows_[first - 1].Id)) --first;
+        while (first > 0 && gone.contains(rows_[first - 1].id)) --first;
         beginRemoveRows({}, first, i);
         rows_.remove(first, i - first + 1);
         endRemoveRows();
@@ -44,12 +44,12 @@ QVariant MoneyRecordModel::data(const QModelIndex& index, int role) const
     if (!r) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
-        case MoneyBook::ItemCol: return r->ItemName;
-        case MoneyBook::DateCol: return MoneyBook::dayText(r->Date);
-        case MoneyBook::RemarkCol: return role == Qt::DisplayRole ? MoneyBook::remarkLine(r->Remark) : r->Remark;
-        case MoneyBook::IncomeCol: return MoneyBook::amountCell(r->Income);
-        case MoneyBook::ExpenseCol: return MoneyBook::amountCell(r->Expense);
-        case MoneyBook::MemberCol: return r->Member;
+        case MoneyBook::ItemCol: return r->itemName;
+        case MoneyBook::DateCol: return MoneyBook::dayText(r->date);
+        case MoneyBook::RemarkCol: return role == Qt::DisplayRole ? MoneyBook::remarkLine(r->remark) : r->remark;
+        case MoneyBook::IncomeCol: return MoneyBook::amountCell(r->income);
+        case MoneyBook::ExpenseCol: return MoneyBook::amountCell(r->expense);
+        case MoneyBook::MemberCol: return r->member;
         default: return {};
         }
     }
@@ -57,8 +57,8 @@ QVariant MoneyRecordModel::data(const QModelIndex& index, int role) const
         if (index.column() == MoneyBook::IncomeCol) return QColor(Qt::darkGreen);
         if (index.column() == MoneyBook::ExpenseCol) return QColor(Qt::red);
     }
-    if (role == Qt::BackgroundRole && index.row() % 2 == 1) return Settings().ListBgColor;
-    if (role == Qt::UserRole) return r->Id;
+    if (role == Qt::BackgroundRole && index.row() % 2 == 1) return Settings().listBgColor;
+    if (role == Qt::UserRole) return r->id;
     return {};
 }
 

@@ -132,11 +132,11 @@ std::optional<QList<MoneyReports::Cells>> MoneyReports::recordRows(const QVector
     for (const MoneyRow& r : rows) {
         if (progress && !progress(done)) return std::nullopt;
         ++done;
-        out.append({QString(r.PrintIndent, QLatin1Char(' ')) + r.ItemName,
-                    MoneyBook::dayText(r.Date), r.Remark, MoneyBook::money(r.Income),
-                    MoneyBook::money(r.Expense), r.Member});
-        in += r.Income;
-        ex += r.Expense;
+        out.append({QString(r.printIndent, QLatin1Char(' ')) + r.itemName,
+                    MoneyBook::dayText(r.date), r.remark, MoneyBook::money(r.income),
+                    MoneyBook::money(r.expense), r.member});
+        in += r.income;
+        ex += r.expense;
     }
     out.append({QString(), QString(), QString(), QStringLiteral("合计：") + MoneyBook::money(in),
                 QStringLiteral("合计：") + MoneyBook::money(ex), QString()});
@@ -147,10 +147,10 @@ QList<MoneyReports::Cells> MoneyReports::compositionRows(const MoneyComposition&
 {
     QList<Cells> out;
     for (const MoneyRow& item : c.items) {
-        out.append({item.ItemName, QString(), QString(), MoneyBook::money(item.Income), QString(), QString()});
-        for (const MoneyRow& r : item.Children)
-            out.append({QStringLiteral(" ") + r.ItemName, MoneyBook::dayText(r.Date),
-                        r.Remark, MoneyBook::money(r.Income), QString(), QString()});
+        out.append({item.itemName, QString(), QString(), MoneyBook::money(item.income), QString(), QString()});
+        for (const MoneyRow& r : item.children)
+            out.append({QStringLiteral(" ") + r.itemName, MoneyBook::dayText(r.date),
+                        r.remark, MoneyBook::money(r.income), QString(), QString()});
     }
     out.append({QString(), QString(), QString(), QStringLiteral("合计：") + MoneyBook::money(c.total), QString(), QString()});
     return out;
@@ -164,7 +164,7 @@ QList<MoneyReports::Cells> MoneyReports::comparisonRows(const MoneyComparison& c
         Cells row;
         for (const QVector<MoneySumRow>* list : {&c.income, &c.expense}) {
             if (i < list->size())
-                row << list->at(i).ItemName << QString::number(list->at(i).Count) << MoneyBook::money(list->at(i).Amount);
+                row << list->at(i).itemName << QString::number(list->at(i).count) << MoneyBook::money(list->at(i).amount);
             else row << QString() << QString() << QString();
         }
         out.append(row);

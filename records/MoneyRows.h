@@ -15,15 +15,15 @@
 
 // A record of the records list (and a row of the composition lists).
 struct MoneyRow {
-    qint64 Id = 0;
-    double Income = 0;
-    double Expense = 0;
-    QString ItemName;
-    LocalMoment Date;  // lists and files show only its day
-    QString Remark;
-    QString Member;
-    int PrintIndent = 0;
-    QVector<MoneyRow> Children; // the records of an item row (composition lists)
+    qint64 id = 0;
+    double income = 0;
+    double expense = 0;
+    QString itemName;
+    LocalMoment date;  // lists and files show only its day
+    QString remark;
+    QString member;
+    int printIndent = 0;
+    QVector<MoneyRow> children; // the records of an item row (composition lists)
 };
 // Every member moves as plain memory: a list of records grows without
 // moving each one.
@@ -31,25 +31,25 @@ Q_DECLARE_TYPEINFO(MoneyRow, Q_RELOCATABLE_TYPE);
 
 // An item of the item trees.
 struct MoneyItemRow {
-    qint64 Id = 0;
-    qint64 Pid = 0;
-    int IndexNum = 0;
-    int ItemType = 0; // 0 income, 1 expense
-    QString ItemName;
-    QVector<MoneyItemRow> Children; // sub-items of a top-level item
+    qint64 id = 0;
+    qint64 pid = 0;
+    int indexNum = 0;
+    int itemType = 0; // 0 income, 1 expense
+    QString itemName;
+    QVector<MoneyItemRow> children; // sub-items of a top-level item
 };
 
 // A row of the comparison lists: one item's records of a period.
 struct MoneySumRow {
-    QString ItemName;
-    int Count = 0;
-    double Amount = 0;
+    QString itemName;
+    int count = 0;
+    double amount = 0;
 };
 
 // A row of the import's item mapping list.
 struct MoneyMapRow {
-    QString SourceItem;
-    QString TargetItem;
-    int ItemType = -1; // 0 income, 1 expense, -1 none yet
-    bool Found = false;
+    QString sourceItem;
+    QString targetItem;
+    int itemType = -1; // 0 income, 1 expense, -1 none yet
+    bool found = false;
 };

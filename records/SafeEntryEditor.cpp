@@ -153,13 +153,13 @@ SafeEntryEditor::SafeEntryEditor(QWidget* parent) : QDialog(parent)
     connect(saveButton, &QPushButton::clicked, this, &SafeEntryEditor::save);
     connect(questionButton, &QPushButton::clicked, this, [this] {
         if (!onSetQuestion) return;
-        if (std::shared_ptr<const SealKey> key = onSetQuestion(this)) Key = std::move(key);
+        if (std::shared_ptr<const SealKey> answerKey = onSetQuestion(this)) key = std::move(answerKey);
         updatePlainNote();
     });
     // Typed text takes part in every way out of the account and the program.
     work_ = new DialogWork(this, EditorKinds::safeEntry(), QString(), [this] { return save(); });
     work_->setCaption([] { return QStringLiteral("密码信息"); });
-    work_->setSealKey([this] { return Key; }, UnsavedDraft::SafeAnswer);
+    work_->setSealKey([this] { return key; }, UnsavedDraft::SafeAnswer);
     // What 保存 would refuse is not stored unasked: it is kept.
     work_->setSavable([this] { return missingField().isEmpty(); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -167,9 +167,9 @@ SafeEntryEditor::SafeEntryEditor(QWidget* parent) : QDialog(parent)
     connect(copyUserButton, &QToolButton::clicked, this, [this] { SafeCopySecret(userBox->currentText(), false); });
     connect(copyPasswordButton, &QToolButton::clicked, this, [this] { SafeCopySecret(passwordEdit->text(), true); });
     connect(pasteButton, &QToolButton::clicked, this, [this] {
-        if (auto* e = qobject_cast<QLineEdit*>(LastEnteredField)) e->paste();
-        else if (auto* c = qobject_cast<QComboBox*>(LastEnteredField); c && c->lineEdit()) c->lineEdit()->paste();
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(LastEnteredField)) m->paste();
+        if (auto* e = qobject_cast<QLineEdit*>(lastEnteredField)) e->paste();
+        else if (auto* c = qobject_cast<QComboBox*>(lastEnteredField); c && c->lineEdit()) c->lineEdit()->paste();
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(lastEnteredField)) m->paste();
     });
     connect(showPasswordButton, &QPushButton::clicked, this, [this] {
         const bool show = passwordEdit->echoMode() == QLineEdit::Password;
@@ -187,7 +187,7 @@ SafeEntryEditor::SafeEntryEditor(QWidget* parent) : QDialog(parent)
         for (QWidget* w = now; w; w = w->parentWidget()) {
             if (w == titleEdit || w == userBox || w == passwordEdit || w == confirmEdit || w == secondPasswordEdit || w == urlEdit || w == remarkEdit ||
                 w == labelsEdit) {
-                LastEnteredField = w;
+                lastEnteredField = w;
                 return;
             }
             if (w == this) return;
@@ -215,8 +215,8 @@ void SafeEntryEditor::showEvent(QShowEvent* event)
 
 void SafeEntryEditor::updatePlainNote()
 {
-    plainNote->setVisible(!Key);
-    questionButton->setVisible(!Key && onSetQuestion);
+    plainNote->setVisible(!key);
+    questionButton->setVisible(!key && onSetQuestion);
 }
 
 void SafeEntryEditor::hideEvent(QHideEvent* event)
@@ -228,14 +228,14 @@ void SafeEntryEditor::hideEvent(QHideEvent* event)
 void SafeEntryEditor::reload()
 {
     SafeStore store(Db());
-    store.setKey(Key);
+    store.setKey(key);
     clearFields();
-    FirstLabel.clear();
+    firstLabel.clear();
     userBox->addItems(store.userNames());
     userBox->setEditText(QString());
     SafeEntry e;
     QString labels;
-    if (EntryId >= 0 && store.load(EntryId, e, labels)) {
+    if (entryId >= 0 && store.load(entryId, e, labels)) {
         labelsEdit->setText(labels);
         titleEdit->setText(e.title);
         userBox->setEditText(e.user);
@@ -309,7 +309,7 @@ bool SafeEntryEditor::save()
         return false;
     }
     SafeEntry e;
-    e.id = EntryId;
+    e.id = entryId;
     e.title = titleEdit->text();
     e.user = userBox->currentText();
     e.password = passwordEdit->text();
@@ -318,7 +318,7 @@ bool SafeEntryEditor::save()
     e.url = urlEdit->text();
     e.remark = remarkEdit->toPlainText();
     SafeStore store(Db());
-    store.setKey(Key);
+    store.setKey(key);
     QString first;
     switch (store.save(e, labelsEdit->text(), first)) {
     case SafeStore::SaveResult::TooLong:
@@ -331,9 +331,9 @@ bool SafeEntryEditor::save()
     case SafeStore::SaveResult::Saved:
         break;
     }
-    EntryId = e.id;
-    FirstLabel = first;
-    if (onSaved) onSaved(FirstLabel);
+    entryId = e.id;
+    firstLabel = first;
+    if (onSaved) onSaved(firstLabel);
     accept();
     return true;
 }

@@ -25,11 +25,11 @@ public:
     explicit SafeEntryEditor(QWidget* parent = nullptr);
     ~SafeEntryEditor() override;
 
-    qint64 EntryId = -1;
+    qint64 entryId = -1;
     // The key of the safe's answer (set by the safe while the dialog runs).
-    std::shared_ptr<const SealKey> Key;
-    QString FirstLabel;
-    QWidget* LastEnteredField = nullptr;
+    std::shared_ptr<const SealKey> key;
+    QString firstLabel;
+    QWidget* lastEnteredField = nullptr;
     // After a save, with the first label (the safe lists its entries).
     std::function<void(const QString& firstLabel)> onSaved;
     // Sets the safe's question over this dialog; the key of the new answer

@@ -100,7 +100,7 @@ QVariant SafeEntryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     if (role == Qt::DisplayRole) return shownText(index.row(), index.column());
-    if (role == Qt::BackgroundRole && index.row() % 2 == 0) return QBrush(Settings().ListBgColor);
+    if (role == Qt::BackgroundRole && index.row() % 2 == 0) return QBrush(Settings().listBgColor);
     return {};
 }
 

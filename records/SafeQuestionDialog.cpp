@@ -113,7 +113,7 @@ SafeQuestionDialog::SafeQuestionDialog(QWidget* parent) : QDialog(parent)
 SafeQuestionDialog::~SafeQuestionDialog()
 {
     answerEdit->clear();
-    ExpectedAnswer.clear();
+    expectedAnswer.clear();
 }
 
 void SafeQuestionDialog::fitHeight()
@@ -134,7 +134,7 @@ void SafeQuestionDialog::showEvent(QShowEvent* event)
     if (!questionEdit->text().trimmed().isEmpty()) answerEdit->setFocus();
     else questionEdit->setFocus();
     // A wait that began in an earlier dialog goes on here.
-    if (!ExpectedAnswer.isEmpty()) startWait();
+    if (!expectedAnswer.isEmpty()) startWait();
 }
 
 void SafeQuestionDialog::startWait()
@@ -183,7 +183,7 @@ void SafeQuestionDialog::enableClicked()
         w->setEnabled(on);
     // Without a question (now, or once the box stays unticked) the entries
     // keep only the program's own cipher: the note says so.
-    const bool plain = !on || !QuestionInForce;
+    const bool plain = !on || !questionInForce;
     if (!enableCheck->isHidden() && plainNote->isVisible() != plain) {
         plainNote->setVisible(plain);
         if (isVisible()) fitHeight();
@@ -198,8 +198,8 @@ void SafeQuestionDialog::confirm()
         MsgBox::show(this, QStringLiteral("问题和答案不能为空！"), QMessageBox::Question, QMessageBox::Ok);
         return;
     }
-    if (!ExpectedAnswer.isEmpty()) {
-        if (!verify || !verify(answerEdit->text(), ExpectedAnswer)) {
+    if (!expectedAnswer.isEmpty()) {
+        if (!verify || !verify(answerEdit->text(), expectedAnswer)) {
             ++g_safeWrongAnswers;
             g_safeNextTry = Clock::now().addSecs(waitSeconds(g_safeWrongAnswers));
             MsgBox::warn(this, QStringLiteral("答案错误，请重新输入！"));
@@ -216,7 +216,7 @@ void SafeQuestionDialog::confirm()
 
 QString SafeQuestionDialog::groupCaption()
 {
-    return QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName();
+    return QStringLiteral("当前打开账户:") + QFileInfo(Account().currentDbFile).fileName();
 }
 
 bool SafeQuestionDialog::askQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<SealKey>* key)
@@ -230,7 +230,7 @@ bool SafeQuestionDialog::askQuestion(QWidget* parent, SafeStore& store, std::sha
     dlg.questionGroup->setTitle(groupCaption());
     dlg.questionEdit->setText(question);
     dlg.questionEdit->setReadOnly(true);
-    dlg.ExpectedAnswer = stored;
+    dlg.expectedAnswer = stored;
     QString digest;
     dlg.verify = [&store, &digest](const QString& typed, const QString& s) { return store.verifyAnswer(typed, s, &digest); };
     dlg.enableCheck->setChecked(false);
@@ -253,13 +253,13 @@ bool SafeQuestionDialog::setQuestion(QWidget* parent, SafeStore& store, std::sha
     dlg.questionEdit->setText(question);
     dlg.enableCheck->setChecked(true);
     dlg.answerNote->show();
-    dlg.QuestionInForce = inForce;
-    dlg.accountNote->setVisible(Account().AccountPasswordDigest.isEmpty());
+    dlg.questionInForce = inForce;
+    dlg.accountNote->setVisible(Account().accountPasswordDigest.isEmpty());
     if (dlg.exec() != QDialog::Accepted) return false;
     const bool on = dlg.enableCheck->isChecked();
     // Without the answer the entries keep the account's password where the
     // account has one, else only the program's own cipher.
-    const QString keptBy = Account().AccountPasswordDigest.isEmpty()
+    const QString keptBy = Account().accountPasswordDigest.isEmpty()
                                ? QStringLiteral("只用程序自带的密钥加密，拿到账户文件的人可以读出")
                                : QStringLiteral("只受账户密码保护");
     if (!on && inForce &&

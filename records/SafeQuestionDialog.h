@@ -29,9 +29,9 @@ public:
 
     // The stored form of the expected answer (a digest, or the enciphered
     // text of an older account); empty: 确定 checks nothing.
-    QString ExpectedAnswer;
+    QString expectedAnswer;
     // Setting: whether a question guards the safe now.
-    bool QuestionInForce = false;
+    bool questionInForce = false;
     // Checks a typed answer against ExpectedAnswer (set by the safe).
     std::function<bool(const QString& typed, const QString& stored)> verify;
 

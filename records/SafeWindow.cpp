@@ -145,7 +145,7 @@ void SafeWindow::dropKey()
     if (key_) key_->wipe();
     key_.reset();
     store_->setKey(nullptr);
-    if (editor_) editor_->Key.reset();
+    if (editor_) editor_->key.reset();
 }
 
 SafeWindow::SafeWindow() : QMainWindow(nullptr), store_(std::make_unique<SafeStore>(Db()))
@@ -302,7 +302,7 @@ void SafeWindow::hideEvent(QHideEvent* event)
     clearEntryList();
     labels_->clear();
     dropKey();
-    PasswordsShown = false;
+    passwordsShown = false;
     passwordsButton_->setText(QStringLiteral("显示所有密码"));
     keywordEdit_->clear();
 }
@@ -428,16 +428,16 @@ void SafeWindow::searchEntries()
 
 void SafeWindow::togglePasswords()
 {
-    PasswordsShown = !PasswordsShown;
-    passwordsButton_->setText(PasswordsShown ? QStringLiteral("隐藏所有密码") : QStringLiteral("显示所有密码"));
-    entries_->setPasswordsShown(PasswordsShown);
+    passwordsShown = !passwordsShown;
+    passwordsButton_->setText(passwordsShown ? QStringLiteral("隐藏所有密码") : QStringLiteral("显示所有密码"));
+    entries_->setPasswordsShown(passwordsShown);
 }
 
 void SafeWindow::sortEntries(int column)
 {
-    SortColumn = column;
-    SortDescending = !SortDescending;
-    entries_->sortBy(column, SortDescending);
+    sortColumn = column;
+    sortDescending = !sortDescending;
+    entries_->sortBy(column, sortDescending);
 }
 
 int SafeWindow::selectedRow() const
@@ -465,10 +465,10 @@ SafeEntryEditor* SafeWindow::entryEditor()
 void SafeWindow::openEditor(qint64 id)
 {
     entryEditor();
-    editor_->EntryId = id;
-    editor_->Key = key_;
+    editor_->entryId = id;
+    editor_->key = key_;
     editor_->exec();
-    editor_->Key.reset();
+    editor_->key.reset();
     regainFront();
 }
 

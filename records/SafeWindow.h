@@ -64,9 +64,9 @@ public:
     // turns of the event loop, under the list's busy sign).
     bool loading() const;
 
-    bool PasswordsShown = false;
-    int SortColumn = 0;
-    bool SortDescending = false;
+    bool passwordsShown = false;
+    int sortColumn = 0;
+    bool sortDescending = false;
 
     QTreeView* labelList = nullptr;       // labels
     QStandardItemModel* labels_ = nullptr;

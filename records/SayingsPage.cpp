@@ -107,7 +107,7 @@ void SayingsPage::buildUi()
     split->setChildrenCollapsible(false);
     layout->addWidget(split, 1);
     treeModel_ = new SayingsTreeModel(this);
-    treeModel_->canEdit = [this](const SayingsNode*) { return !Modified; };
+    treeModel_->canEdit = [this](const SayingsNode*) { return !modified; };
     treeModel_->onRename = [this](SayingsNode* n, const QString& text) { return renameNode(n, text); };
     sayingsTree = new QTreeView(split);
     sayingsTree->setObjectName(QStringLiteral("DyTreeView1"));
@@ -233,7 +233,7 @@ void SayingsPage::buildMenus()
     autoExpandAct_->setCheckable(true);
     connect(treeMenu_, &QMenu::aboutToShow, this, [this] { autoExpandAct_->setChecked(autoExpand_); });
     connect(sayingsTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (Modified) return;
+        if (modified) return;
         const QModelIndex i = sayingsTree->indexAt(pos);
         if (i.isValid()) sayingsTree->setCurrentIndex(i);
         SayingsNode* n = selectedNode();
@@ -345,7 +345,7 @@ void SayingsPage::readTreesInTurns()
 
 void SayingsPage::showTrees(const std::function<void()>& fill)
 {
-    Modified = false;
+    modified = false;
     filling_ = true;
     fill();
     filling_ = false;
@@ -355,8 +355,8 @@ void SayingsPage::showTrees(const std::function<void()>& fill)
 void SayingsPage::closeView()
 {
     // The view goes (another account, the end): an edit still open is kept.
-    if (Modified) save();
-    Modified = false;
+    if (modified) save();
+    modified = false;
 }
 
 SayingsNode* SayingsPage::selectedNode() const { return treeModel_->nodeOf(sayingsTree->currentIndex()); }
@@ -383,10 +383,10 @@ bool SayingsPage::selectNode(qint64 key, int kind)
 
 void SayingsPage::currentChanging(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (Modified) {
+    if (modified) {
         SayingsNode* prev = treeModel_->nodeOf(previous);
         if (prev && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) saveNode(prev);
-        Modified = false;
+        modified = false;
     }
     if (autoExpand_ && current.isValid()) sayingsTree->expand(current);
     showNode(treeModel_->nodeOf(current));
@@ -415,7 +415,7 @@ void SayingsPage::showNode(SayingsNode* node)
         }
     }
     filling_ = false;
-    Modified = false;
+    modified = false;
 }
 
 void SayingsPage::fillList(SayingsNode* group)
@@ -458,14 +458,14 @@ void SayingsPage::fillList(SayingsNode* group)
 
 void SayingsPage::markModified()
 {
-    if (!filling_) Modified = true;
+    if (!filling_) modified = true;
 }
 
 // ---------------------------------------------------------------- saving
 
 void SayingsPage::save()
 {
-    if (Modified) saveNode(selectedNode());
+    if (modified) saveNode(selectedNode());
 }
 
 // The editors' texts into the node they show.
@@ -487,12 +487,12 @@ void SayingsPage::saveNode(SayingsNode* n)
             treeModel_->captionChanged(n);
         }
     }
-    Modified = false;
+    modified = false;
 }
 
 bool SayingsPage::renameNode(SayingsNode* node, const QString& text)
 {
-    Editing = false;
+    editing = false;
     const QString t = text.trimmed();
     if (!store_->rename(node->kind, node->key, t)) return false;
     node->setCaption(t);
@@ -525,8 +525,8 @@ void SayingsPage::addNewNode(bool group)
 {
     SayingsNode* parent = parentForNew();
     if (!parent) return;
-    if (Modified && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) save();
-    Modified = false;
+    if (modified && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) save();
+    modified = false;
     const bool articles = parent->kind == SayingsStore::Articles;
     const QDateTime now = Clock::now();
     const QString title = group ? (articles ? QStringLiteral("我的资料") : QStringLiteral("我的名言"))
@@ -549,7 +549,7 @@ void SayingsPage::addNewNode(bool group)
     sayingsTree->expand(treeModel_->indexOf(parent));
     sayingsTree->setCurrentIndex(i);
     if (group || articles) {
-        Editing = true;
+        editing = true;
         sayingsTree->edit(i);
     }
 }
@@ -560,16 +560,16 @@ void SayingsPage::deleteTreeNode(SayingsNode* node, bool ask)
 {
     if (!node || node->root) return;
     if (ask) {
-        const QString q = Modified ? QStringLiteral("“") + node->caption() + QStringLiteral("”正在修改是否删除？")
+        const QString q = modified ? QStringLiteral("“") + node->caption() + QStringLiteral("”正在修改是否删除？")
                                    : QStringLiteral("确定删除 “") + node->caption() + QStringLiteral("” 所有数据吗？");
         const bool yes = MsgBox::ask(this, q);
-        Modified = false;
+        modified = false;
         if (!yes) return;
     }
     QList<qint64> keys;
     collectSayingsKeys(node, keys);
     if (!store_->deleteRows(node->kind, keys)) return;
-    Modified = false;
+    modified = false;
     treeModel_->removeNode(node);
 }
 
@@ -611,7 +611,7 @@ void SayingsPage::deleteSelectedRows(bool fromToolbar)
         return store_->deleteRows(nodes[i]->kind, keys);
     });
     if (done == SelectionWorkResult::Done) {
-        Modified = false;
+        modified = false;
         for (SayingsNode* n : std::as_const(nodes)) treeModel_->removeNode(n);
     }
     fillList(group);
@@ -656,8 +656,8 @@ void SayingsPage::setViewStyle(int style)
 
 void SayingsPage::sortList(int column)
 {
-    SortColumn = column;
-    SortDescending = !SortDescending;
+    sortColumn = column;
+    sortDescending = !sortDescending;
     QList<QList<QStandardItem*>> rows;
     while (listModel_->rowCount() > 0) rows << listModel_->takeRow(0);
     auto key = [column](const QList<QStandardItem*>& r) {
@@ -666,7 +666,7 @@ void SayingsPage::sortList(int column)
     };
     std::stable_sort(rows.begin(), rows.end(), [&](const QList<QStandardItem*>& a, const QList<QStandardItem*>& b) {
         const QString ka = key(a), kb = key(b);
-        return SortDescending ? QString::compare(kb, ka, Qt::CaseInsensitive) < 0
+        return sortDescending ? QString::compare(kb, ka, Qt::CaseInsensitive) < 0
                               : QString::compare(ka, kb, Qt::CaseInsensitive) < 0;
     });
     const bool was = filling_;
@@ -721,7 +721,7 @@ void SayingsPage::chooseFont()
     f.setFont(dlg.selectedFont());
     c.mergeCharFormat(f);
     bodyEdit_->mergeCurrentCharFormat(f);
-    Modified = true;
+    modified = true;
 }
 
 void SayingsPage::setAutoExpand(bool on)
@@ -787,7 +787,7 @@ bool SayingsPage::eventFilter(QObject* watched, QEvent* event)
         int kind = 0;
         bool fromList = false;
         QList<qint64> keys;
-        if (!decodeSayingsDrag(e->mimeData(), kind, fromList, keys) || (treeViewport && Modified && !fromList)) {
+        if (!decodeSayingsDrag(e->mimeData(), kind, fromList, keys) || (treeViewport && modified && !fromList)) {
             e->ignore();
             return true;
         }

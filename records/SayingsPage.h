@@ -60,10 +60,10 @@ public:
     // below target after the question; false when nothing moved.
     bool dropNodes(int kind, bool fromList, const QList<qint64>& keys, SayingsNode* target);
 
-    bool Modified = false;
-    bool Editing = false;
-    int SortColumn = 0;
-    bool SortDescending = false;
+    bool modified = false;
+    bool editing = false;
+    int sortColumn = 0;
+    bool sortDescending = false;
 
     QToolBar* toolbar_ = nullptr;
     QAction* newAct_ = nullptr;

@@ -31,14 +31,14 @@ BasePlanner::BasePlanner(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
 
-    link_.SourceChanged = [this] { sourceChanged(); };
-    link_.ItemFreed = [this](PlannerItem* item) { itemFreed(item); };
-    link_.SourceDestroyed = [this] {
+    link_.sourceChanged = [this] { sourceChanged(); };
+    link_.itemFreed = [this](PlannerItem* item) { itemFreed(item); };
+    link_.sourceDestroyed = [this] {
         source_ = nullptr;
         sourceChanged();
     };
-    resources_.OnChange = [this] { updateColumns(); };
-    columns_.OnChange = [this] {
+    resources_.changeHook = [this] { updateColumns(); };
+    columns_.changeHook = [this] {
         updateLayout();
         viewport()->update();
     };
@@ -218,12 +218,12 @@ void BasePlanner::updateLayout()
         rest -= w;
         PlannerColumn* col = columns_.items(i);
         if (rtl) {
-            col->Right = x;
-            col->Left = x - w;
+            col->right = x;
+            col->left = x - w;
             x -= w;
         } else {
-            col->Left = x;
-            col->Right = x + w;
+            col->left = x;
+            col->right = x + w;
             x += w;
         }
     }
@@ -342,26 +342,26 @@ PlannerCell BasePlanner::getCellAt(int x, int y, QRect& cellRect) const
     const PlannerColumn* column = nullptr;
     for (int i = 0; i < columns_.size(); ++i) {
         const PlannerColumn* c = columns_.items(i);
-        if (c->Left <= x && x <= c->Right) {
-            cell.Col = i;
+        if (c->left <= x && x <= c->right) {
+            cell.col = i;
             column = c;
             break;
         }
     }
-    const int left = column ? column->Left : x;
-    const int right = column ? column->Right : x;
+    const int left = column ? column->left : x;
+    const int right = column ? column->right : x;
     if (inBand) {
-        cell.Row = -1;
+        cell.row = -1;
         cellRect = PP::box(left, allDayRect_.top(), right, PP::bottomOf(allDayRect_));
         return cell;
     }
-    cell.Row = rowCount_;
+    cell.row = rowCount_;
     const int base = bodyRect_.top() - rowTop(topRow_);
     for (int r = topRow_; r < rowCount_; ++r) {
         const int top = base + rowTop(r);
         const int bottom = top + rowHeight(r);
         if (bottom >= y) {
-            cell.Row = r;
+            cell.row = r;
             cellRect = PP::box(left, top, right, bottom);
             break;
         }
@@ -438,10 +438,10 @@ bool BasePlanner::canEdit() const { return source_ && source_->canEdit() && !rea
 bool BasePlanner::doDrawItem(PlannerItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
                                 bool selected, bool extendsAfter, bool extendsBefore, const QRect& itemRect)
 {
-    if (!OnDrawItem) return false;
+    if (!drawItemHook) return false;
     bool drawn = true;
     p.save();
-    OnDrawItem(this, item, p, itemRect, extendsBefore, extendsAfter, selected, highlighted, clipRect, drawn);
+    drawItemHook(this, item, p, itemRect, extendsBefore, extendsAfter, selected, highlighted, clipRect, drawn);
     p.restore();
     return drawn;
 }
@@ -520,8 +520,8 @@ void BasePlanner::itemFreed(PlannerItem* item)
 
 void BasePlanner::selectCell(int col, int row)
 {
-    PlannerCell cell{col < 0 ? currentCell_.Col : col, row < 0 ? currentCell_.Row : row};
-    const PlannerSelection single{cell.Col, cell.Row, cell.Col, cell.Row};
+    PlannerCell cell{col < 0 ? currentCell_.col : col, row < 0 ? currentCell_.row : row};
+    const PlannerSelection single{cell.col, cell.row, cell.col, cell.row};
     if (cell == currentCell_ && cell == anchorCell_ && selection_ == single) return;
     currentCell_ = cell;
     anchorCell_ = cell;
@@ -533,18 +533,18 @@ void BasePlanner::setSelection(const PlannerSelection& value)
 {
     PlannerSelection s = value;
     if (selectionByTime_) {
-        if (s.Right < s.Left) {
-            std::swap(s.Left, s.Right);
-            std::swap(s.Top, s.Bottom);
-        } else if (s.Left == s.Right && s.Bottom < s.Top) {
-            std::swap(s.Top, s.Bottom);
+        if (s.right < s.left) {
+            std::swap(s.left, s.right);
+            std::swap(s.top, s.bottom);
+        } else if (s.left == s.right && s.bottom < s.top) {
+            std::swap(s.top, s.bottom);
         }
     } else {
-        if (s.Bottom < s.Top) {
-            std::swap(s.Left, s.Right);
-            std::swap(s.Top, s.Bottom);
-        } else if (s.Top == s.Bottom && s.Right < s.Left) {
-            std::swap(s.Left, s.Right);
+        if (s.bottom < s.top) {
+            std::swap(s.left, s.right);
+            std::swap(s.top, s.bottom);
+        } else if (s.top == s.bottom && s.right < s.left) {
+            std::swap(s.left, s.right);
         }
     }
     if (s == selection_) return;
@@ -557,22 +557,22 @@ bool BasePlanner::isCellSelected(int col, int row) const
     if (selectionByTime_) {
         const int n = rowCount_;
         const int index = col * n + row;
-        return index >= selection_.Left * n + selection_.Top && index <= selection_.Right * n + selection_.Bottom;
+        return index >= selection_.left * n + selection_.top && index <= selection_.right * n + selection_.bottom;
     }
     const int n = columns_.size();
     const int index = row * n + col;
-    return index >= selection_.Top * n + selection_.Left && index <= selection_.Bottom * n + selection_.Right;
+    return index >= selection_.top * n + selection_.left && index <= selection_.bottom * n + selection_.right;
 }
 
 bool BasePlanner::getSelectedTimes(PlanTime& startTime, PlanTime& endTime)
 {
     PlanTime s1, e1, s2, e2;
-    const bool first = getCellTimes(selection_.Left, selection_.Top, s1, e1);
-    const bool last = getCellTimes(selection_.Right, selection_.Bottom, s2, e2);
+    const bool first = getCellTimes(selection_.left, selection_.top, s1, e1);
+    const bool last = getCellTimes(selection_.right, selection_.bottom, s2, e2);
     if (!first || !last) return false;
     PlanTime end = e2;
-    const PlannerResource* r1 = getCellResource(selection_.Left, selection_.Top);
-    const PlannerResource* r2 = getCellResource(selection_.Right, selection_.Bottom);
+    const PlannerResource* r1 = getCellResource(selection_.left, selection_.top);
+    const PlannerResource* r2 = getCellResource(selection_.right, selection_.bottom);
     if (r1 != r2) end = e1;
     if (!(s1 < end)) return false;
     startTime = s1;
@@ -590,7 +590,7 @@ bool BasePlanner::getSelectedRange(QString& resource, PlanTime& startTime, PlanT
     if (!getSelectedTimes(s, e)) return false;
     startTime = s;
     endTime = e;
-    if (const PlannerResource* r = getCellResource(selection_.Left, selection_.Top)) resource = r->name();
+    if (const PlannerResource* r = getCellResource(selection_.left, selection_.top)) resource = r->name();
     return true;
 }
 
@@ -676,12 +676,12 @@ void BasePlanner::paintHeader(QPainter& p, const QRect& rect)
     p.setPen(palette().color(QPalette::ButtonText));
     for (int i = 0; i < n; ++i) {
         const PlannerColumn* c = columns_.items(i);
-        const QRect box = rtl ? PP::box(c->Left - 1, textTop, c->Right, PP::bottomOf(rect))
-                              : PP::box(c->Left, textTop, c->Right + 1, PP::bottomOf(rect));
+        const QRect box = rtl ? PP::box(c->left - 1, textTop, c->right, PP::bottomOf(rect))
+                              : PP::box(c->left, textTop, c->right + 1, PP::bottomOf(rect));
         const QRect text = box.adjusted(2, 3, -2, -3);
         p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, c->header());
         if (i < n - 1)
-            PP::edge(p, PP::box(c->Left, textTop, c->Right, PP::bottomOf(rect) - 1), PP::Etched,
+            PP::edge(p, PP::box(c->left, textTop, c->right, PP::bottomOf(rect) - 1), PP::Etched,
                      rtl ? PP::EdgeLeft : PP::EdgeRight, palette());
     }
 }
@@ -691,18 +691,18 @@ void BasePlanner::paintAllDay(QPainter& p, const QRect& rect)
     using PP = PlannerPaint;
     PP::gradient(p, rect, PP::system(palette(), PP::BtnFace), PP::system(palette(), PP::BtnShadow), true);
     const int n = columns_.size();
-    if (selectedCount() == 0 && selection_.Top == -1 && n > 0) {
-        const PlannerColumn* a = columns_.items(qBound(0, selection_.Left, n - 1));
-        const PlannerColumn* b = columns_.items(qBound(0, selection_.Right, n - 1));
-        const int left = qMin(a->Left, b->Left);
-        const int right = qMax(a->Right, b->Right);
+    if (selectedCount() == 0 && selection_.top == -1 && n > 0) {
+        const PlannerColumn* a = columns_.items(qBound(0, selection_.left, n - 1));
+        const PlannerColumn* b = columns_.items(qBound(0, selection_.right, n - 1));
+        const int left = qMin(a->left, b->left);
+        const int right = qMax(a->right, b->right);
         p.fillRect(PP::box(left, rect.top(), right, PP::bottomOf(rect) - 1), Qt::white);
     }
     const bool rtl = rightToLeft();
     const QColor gray = PP::named("clGray");
     for (int i = 0; i < n - 1; ++i) {
         const PlannerColumn* c = columns_.items(i);
-        const int x = rtl ? c->Left : c->Right - 1;
+        const int x = rtl ? c->left : c->right - 1;
         p.fillRect(QRect(x, rect.top(), 1, rect.height()), gray);
     }
 }
@@ -733,7 +733,7 @@ void BasePlanner::paintBody(QPainter& p, const QRect& rect)
     }
     for (int i = 0; i < columns_.size(); ++i) {
         const PlannerColumn* c = columns_.items(i);
-        const QRect box = PP::box(c->Left, rect.top(), c->Right, PP::bottomOf(rect));
+        const QRect box = PP::box(c->left, rect.top(), c->right, PP::bottomOf(rect));
         p.fillRect(box, c->backColor().isValid() ? c->backColor() : color());
         PP::edge(p, box, PP::Etched, PP::EdgeRight, palette());
     }
@@ -838,7 +838,7 @@ void BasePlanner::beginInplaceEdit(PlannerItem* item)
     input_.forgetPendingEdit();
     if (!item || !canEdit() || item->readOnly()) return;
     try {
-        const QRect r = getEditRect(item, mouseCell_.Col, mouseCell_.Row);
+        const QRect r = getEditRect(item, mouseCell_.col, mouseCell_.row);
         if (r.width() < 1 || r.height() < 1) return;
         editedItem_ = item;
         if (!editor_) {

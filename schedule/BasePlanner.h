@@ -68,7 +68,7 @@ public:
     void setGroupBy(PlannerGroupBy value);
     PlannerFilter filter() const { return filter_; }
     void setFilter(PlannerFilter value);
-    PlannerDrawItemEvent OnDrawItem;
+    PlannerDrawItemEvent drawItemHook;
     // The control's own colour: region backgrounds.
     QColor color() const;
 

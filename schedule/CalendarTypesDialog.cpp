@@ -22,15 +22,15 @@ CalendarTypesDialog::CalendarTypesDialog(QWidget* parent) : QDialog(parent)
     if (parent) setWindowModality(Qt::WindowModal);
 
     model = new CalendarTypeModel(this);
-    Stylelist = new QListView(this);
-    Stylelist->setObjectName(QStringLiteral("Stylelist"));
-    Stylelist->setModel(model);
-    Stylelist->setItemDelegate(new CalendarTypeDelegate(CalendarTypeDelegate::dialogRows(), Stylelist));
-    Stylelist->setUniformItemSizes(true);
-    Stylelist->setSelectionMode(QAbstractItemView::SingleSelection);
-    Stylelist->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Stylelist->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Stylelist, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
+    typeList = new QListView(this);
+    typeList->setObjectName(QStringLiteral("Stylelist"));
+    typeList->setModel(model);
+    typeList->setItemDelegate(new CalendarTypeDelegate(CalendarTypeDelegate::dialogRows(), typeList));
+    typeList->setUniformItemSizes(true);
+    typeList->setSelectionMode(QAbstractItemView::SingleSelection);
+    typeList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    typeList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(typeList, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) editType();
     });
 
@@ -57,15 +57,15 @@ CalendarTypesDialog::CalendarTypesDialog(QWidget* parent) : QDialog(parent)
     popupMenu->addAction(QStringLiteral("新建"), this, &CalendarTypesDialog::newType);
     popupMenu->addAction(QStringLiteral("修改"), this, &CalendarTypesDialog::editType);
     popupMenu->addAction(QStringLiteral("删除..."), this, &CalendarTypesDialog::deleteType);
-    connect(Stylelist, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popupMenu->popup(Stylelist->viewport()->mapToGlobal(pos)); });
+    connect(typeList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupMenu->popup(typeList->viewport()->mapToGlobal(pos)); });
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {newButton, editButton, deleteButton, upButton, downButton}) buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(quitButton);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(Stylelist, 1);
+    layout->addWidget(typeList, 1);
     layout->addLayout(buttons);
     resize(340, 300);
 }
@@ -78,15 +78,15 @@ void CalendarTypesDialog::showEvent(QShowEvent* event)
 
 int CalendarTypesDialog::selectedId() const
 {
-    const QModelIndex i = Stylelist->currentIndex();
-    if (!i.isValid() || !Stylelist->selectionModel()->isSelected(i)) return 0;
+    const QModelIndex i = typeList->currentIndex();
+    if (!i.isValid() || !typeList->selectionModel()->isSelected(i)) return 0;
     return i.data(CalendarTypeModel::IdRole).toInt();
 }
 
 void CalendarTypesDialog::selectRow(int row)
 {
     if (row < 0 || row >= model->rowCount()) return;
-    Stylelist->setCurrentIndex(model->index(row));
+    typeList->setCurrentIndex(model->index(row));
 }
 
 void CalendarTypesDialog::reloadCalendarTypes()

@@ -29,7 +29,7 @@ public:
     int selectedId() const;
     void selectRow(int row);
 
-    QListView* Stylelist;
+    QListView* typeList;
     CalendarTypeModel* model;
     QPushButton* newButton;
     QPushButton* editButton;

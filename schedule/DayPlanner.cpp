@@ -193,8 +193,8 @@ void DayPlanner::updateColumns()
     allDayLists_.resize(size_t(groups));
 
     const qint64 slot = qint64(slotMinutes()) * PlanTime::MsPerMinute;
-    const auto onColumnChange = columns().OnChange;
-    columns().OnChange = nullptr; // one relayout below instead of one per column
+    const auto onColumnChange = columns().changeHook;
+    columns().changeHook = nullptr; // one relayout below instead of one per column
     for (int col = 0; col < ncols; ++col) {
         PlannerLayout* list = columnLists_[size_t(col)].get();
         list->beginUpdate();
@@ -211,7 +211,7 @@ void DayPlanner::updateColumns()
             c->setHeader(QString());
         }
     }
-    columns().OnChange = onColumnChange;
+    columns().changeHook = onColumnChange;
     for (auto& list : allDayLists_) {
         list->beginUpdate();
         list->setOrigin(PlanTime::fromDate(date_));
@@ -234,7 +234,7 @@ PlannerResource* DayPlanner::getCellResource(int col, int row)
 void DayPlanner::doNewItem(PlannerItem* item)
 {
     if (resources().count() > 0) {
-        if (const PlannerResource* r = getCellResource(selection().Left, selection().Top))
+        if (const PlannerResource* r = getCellResource(selection().left, selection().top))
             item->setResource(r->name());
     }
     BasePlanner::doNewItem(item);
@@ -296,14 +296,14 @@ void DayPlanner::rebuildDisplay()
     for (auto& list : columnLists_) {
         list->endUpdate();
         for (int i = 0; i < list->count(); ++i) {
-            minEndSlot_ = qMin(minEndSlot_, list->get(i)->EndSlot);
-            maxStartSlot_ = qMax(maxStartSlot_, list->get(i)->StartSlot);
+            minEndSlot_ = qMin(minEndSlot_, list->get(i)->endSlot);
+            maxStartSlot_ = qMax(maxStartSlot_, list->get(i)->startSlot);
         }
     }
     int lines = 1;
     for (auto& list : allDayLists_) {
         list->endUpdate();
-        for (int i = 0; i < list->count(); ++i) lines = qMax(lines, list->get(i)->ColumnCount);
+        for (int i = 0; i < list->count(); ++i) lines = qMax(lines, list->get(i)->columnCount);
     }
     setAllDayLines(lines);
     invalidateSelectionArea();
@@ -337,20 +337,20 @@ QRect DayPlanner::bandItemRect(PlannerDisplayItem* d, int group, int firstDay, i
     using PP = PlannerPaint;
     extendsBefore = false;
     extendsAfter = false;
-    if (d->EndSlot < firstDay || d->StartSlot > lastDay) return PP::box(-1, -1, -1, -1);
-    extendsBefore = d->StartSlot < firstDay;
-    extendsAfter = d->EndSlot > lastDay;
-    const PlannerColumn* a = columns()[columnOf(qMax(d->StartSlot, firstDay), group)];
-    const PlannerColumn* b = columns()[columnOf(qMin(d->EndSlot, lastDay), group)];
-    const int top = allDayRect().top() + (LineHeight + 6) * d->Column + 2;
+    if (d->endSlot < firstDay || d->startSlot > lastDay) return PP::box(-1, -1, -1, -1);
+    extendsBefore = d->startSlot < firstDay;
+    extendsAfter = d->endSlot > lastDay;
+    const PlannerColumn* a = columns()[columnOf(qMax(d->startSlot, firstDay), group)];
+    const PlannerColumn* b = columns()[columnOf(qMin(d->endSlot, lastDay), group)];
+    const int top = allDayRect().top() + (LineHeight + 6) * d->column + 2;
     const int bottom = top + LineHeight + 4;
     if (rightToLeft()) {
-        const int right = a->Right - (extendsBefore ? 0 : 2);
-        const int left = b->Left + (extendsAfter ? 0 : 3);
+        const int right = a->right - (extendsBefore ? 0 : 2);
+        const int left = b->left + (extendsAfter ? 0 : 3);
         return PP::box(left, top, right, bottom);
     }
-    const int left = a->Left + (extendsBefore ? 0 : 2);
-    const int right = b->Right - (extendsAfter ? 0 : 3);
+    const int left = a->left + (extendsBefore ? 0 : 2);
+    const int right = b->right - (extendsAfter ? 0 : 3);
     return PP::box(left, top, right, bottom);
 }
 
@@ -370,24 +370,24 @@ void DayPlanner::getDisplayItemRect(PlannerDisplayItem* d, int col, int row, boo
     }
     if (row < 0) return;
     const PlannerColumn* c = columns()[col];
-    const int w = c->Right - c->Left - 2;
-    const int laneW = d->ColumnCount > 0 ? w / d->ColumnCount : w;
-    const int span = d->Column < d->ColumnEnd ? d->ColumnEnd - d->Column : 1;
+    const int w = c->right - c->left - 2;
+    const int laneW = d->columnCount > 0 ? w / d->columnCount : w;
+    const int span = d->column < d->columnEnd ? d->columnEnd - d->column : 1;
     int left, right;
     if (rightToLeft()) {
-        right = c->Right - laneW * d->Column;
+        right = c->right - laneW * d->column;
         left = right - laneW * span + 3;
     } else {
-        left = c->Left + laneW * d->Column;
+        left = c->left + laneW * d->column;
         right = left + laneW * span - 3;
     }
-    const int first = qMax(d->StartSlot, 0);
-    const int last = qMin(d->EndSlot, rowCount() - 1);
+    const int first = qMax(d->startSlot, 0);
+    const int last = qMin(d->endSlot, rowCount() - 1);
     const int rh = rowHeight(0);
     const int top = rh * (first - topRow()) + bodyRect().top();
     const int bottom = rh * (last - topRow() + 1) + bodyRect().top() - 1;
-    extendsBefore = d->StartSlot < 0;
-    extendsAfter = d->EndSlot > rowCount() - 1;
+    extendsBefore = d->startSlot < 0;
+    extendsAfter = d->endSlot > rowCount() - 1;
     rect = PP::box(left, top, right, bottom);
 }
 
@@ -395,32 +395,32 @@ PlannerItem* DayPlanner::getItemAt(int x, int y)
 {
     using PP = PlannerPaint;
     const PlannerCell c = getCellAt(x, y);
-    if (!isValidCell(c.Col, c.Row)) return nullptr;
-    if (c.Row >= 0) {
-        PlannerLayout* list = columnItems(c.Col);
+    if (!isValidCell(c.col, c.row)) return nullptr;
+    if (c.row >= 0) {
+        PlannerLayout* list = columnItems(c.col);
         for (int i = 0; list && i < list->count(); ++i) {
             PlannerDisplayItem* d = list->get(i);
-            if (!d->Item || !d->Item->visible()) continue;
-            if (d->StartSlot > c.Row || c.Row > d->EndSlot) continue;
+            if (!d->item || !d->item->visible()) continue;
+            if (d->startSlot > c.row || c.row > d->endSlot) continue;
             bool before = false, after = false;
             QRect r;
-            getDisplayItemRect(d, c.Col, c.Row, before, after, r);
-            if (x >= r.left() && x < PP::rightOf(r)) return d->Item;
+            getDisplayItemRect(d, c.col, c.row, before, after, r);
+            if (x >= r.left() && x < PP::rightOf(r)) return d->item;
         }
         return nullptr;
     }
-    const int day = dayOfColumn(c.Col);
-    const PlannerColumn* col = columns()[c.Col];
-    PlannerLayout* list = allDayItems(groupOfColumn(c.Col));
+    const int day = dayOfColumn(c.col);
+    const PlannerColumn* col = columns()[c.col];
+    PlannerLayout* list = allDayItems(groupOfColumn(c.col));
     const bool rtl = rightToLeft();
     for (int i = 0; list && i < list->count(); ++i) {
         PlannerDisplayItem* d = list->get(i);
-        if (!d->Item || !d->Item->visible()) continue;
-        if (d->StartSlot > day || day > d->EndSlot) continue;
-        int left = col->Left;
-        int right = col->Right;
-        const int startIndent = d->StartSlot == day ? 2 : 0;
-        const int endIndent = d->EndSlot == day ? 3 : 0;
+        if (!d->item || !d->item->visible()) continue;
+        if (d->startSlot > day || day > d->endSlot) continue;
+        int left = col->left;
+        int right = col->right;
+        const int startIndent = d->startSlot == day ? 2 : 0;
+        const int endIndent = d->endSlot == day ? 3 : 0;
         if (rtl) {
             right -= startIndent;
             left += endIndent;
@@ -428,8 +428,8 @@ PlannerItem* DayPlanner::getItemAt(int x, int y)
             left += startIndent;
             right -= endIndent;
         }
-        const int top = allDayRect().top() + (LineHeight + 6) * d->Column + 2;
-        if (PP::box(left, top, right, top + LineHeight + 4).contains(x, y)) return d->Item;
+        const int top = allDayRect().top() + (LineHeight + 6) * d->column + 2;
+        if (PP::box(left, top, right, top + LineHeight + 4).contains(x, y)) return d->item;
     }
     return nullptr;
 }
@@ -438,13 +438,13 @@ int DayPlanner::getHitZone(PlannerItem* item, const QPoint& point)
 {
     using PP = PlannerPaint;
     const PlannerCell c = getCellAt(point.x(), point.y());
-    if (!item || !isValidCell(c.Col, c.Row)) return 0;
+    if (!item || !isValidCell(c.col, c.row)) return 0;
     bool before = false, after = false;
     QRect r;
-    getItemRect(item, c.Col, c.Row, before, after, r);
+    getItemRect(item, c.col, c.row, before, after, r);
     if (!r.contains(point)) return 0;
     const bool rtl = rightToLeft();
-    if (c.Row == -1) {
+    if (c.row == -1) {
         if (point.x() < r.left() + 3) return (rtl ? after : before) ? 6 : 1;
         if (point.x() >= PP::rightOf(r) - 3) return (rtl ? before : after) ? 6 : 3;
         return 6;
@@ -543,7 +543,7 @@ void DayPlanner::paintHeader(QPainter& p, const QRect& rect)
     if (!(grouped && groupBy() == grDate)) {
         for (int col = 0; col < ncols; ++col) {
             const PlannerColumn* c = columns()[col];
-            const QRect box = PP::box(c->Left, textTop, c->Right, PP::bottomOf(rect)).adjusted(2, 3, -2, -3);
+            const QRect box = PP::box(c->left, textTop, c->right, PP::bottomOf(rect)).adjusted(2, 3, -2, -3);
             const QDate day = columnDate(col);
             if (dateText(day, pattern) == todayText && day == Clock::today())
                 PP::gradient(p, box, PP::named("clTeal"), Qt::white, false);
@@ -557,8 +557,8 @@ void DayPlanner::paintHeader(QPainter& p, const QRect& rect)
     for (int g = 0; g < groups; ++g) {
         const PlannerColumn* a = columns()[g * k];
         const PlannerColumn* b = columns()[g * k + k - 1];
-        const int left = qMin(a->Left, b->Left);
-        const int right = qMax(a->Right, b->Right);
+        const int left = qMin(a->left, b->left);
+        const int right = qMax(a->right, b->right);
         const QRect box = PP::box(left, rect.top(), right, rect.top() + LineHeight + 6);
         const QString text = groupBy() == grDate ? dateText(date_.addDays(g), pattern) : resources().items(g)->name();
         p.drawText(box.adjusted(2, 3, -2, -3), Qt::AlignCenter | Qt::TextSingleLine, text);
@@ -663,16 +663,16 @@ void DayPlanner::paintBody(QPainter& p, const QRect& rect)
     for (int col = 0; col < ncols; ++col) {
         const PlannerColumn* c = columns()[col];
         const QColor color = c->backColor().isValid() ? c->backColor() : backgroundColor();
-        const int areaLeft = rtl ? c->Left : c->Left + 6;
-        const int areaRight = rtl ? c->Right - 6 : c->Right;
+        const int areaLeft = rtl ? c->left : c->left + 6;
+        const int areaRight = rtl ? c->right - 6 : c->right;
         PP::cellFill(p, PP::box(areaLeft, rect.top(), areaRight, qMin(workTop, bottom)), true, false, color);
         PP::cellFill(p, PP::box(areaLeft, qMax(workTop, rect.top()), areaRight, qMin(workBottom, bottom)), true,
                      true, color);
         PP::cellFill(p, PP::box(areaLeft, qMax(workBottom, rect.top()), areaRight, bottom), true, false, color);
 
-        if (showCells && col >= sel.Left && col <= sel.Right) {
-            const int a = col == sel.Left ? qMax(sel.Top, 0) : 0;
-            const int b = col == sel.Right ? sel.Bottom : rowCount() - 1;
+        if (showCells && col >= sel.left && col <= sel.right) {
+            const int a = col == sel.left ? qMax(sel.top, 0) : 0;
+            const int b = col == sel.right ? sel.bottom : rowCount() - 1;
             if (b >= a)
                 p.fillRect(PP::box(areaLeft, (a - topRow()) * rh + rect.top(), areaRight,
                                    (b - topRow() + 1) * rh + rect.top()),
@@ -680,11 +680,11 @@ void DayPlanner::paintBody(QPainter& p, const QRect& rect)
         }
 
         if (rtl) {
-            p.fillRect(PP::box(c->Right - 5, rect.top(), c->Right, bottom), Qt::white);
-            p.fillRect(PP::box(c->Right - 6, rect.top(), c->Right - 5, bottom), gray);
+            p.fillRect(PP::box(c->right - 5, rect.top(), c->right, bottom), Qt::white);
+            p.fillRect(PP::box(c->right - 6, rect.top(), c->right - 5, bottom), gray);
         } else {
-            p.fillRect(PP::box(c->Left, rect.top(), c->Left + 5, bottom), Qt::white);
-            p.fillRect(PP::box(c->Left + 5, rect.top(), c->Left + 6, bottom), gray);
+            p.fillRect(PP::box(c->left, rect.top(), c->left + 5, bottom), Qt::white);
+            p.fillRect(PP::box(c->left + 5, rect.top(), c->left + 6, bottom), gray);
         }
 
         const bool lastCol = col == ncols - 1;
@@ -699,14 +699,14 @@ void DayPlanner::paintBody(QPainter& p, const QRect& rect)
             PP::gridLineFill(p, PP::box(x1, y, x2, y + 1), (row + 1) % slotsPerHour() == 0, color);
         }
         if (!lastCol) {
-            const int x = rtl ? c->Left : c->Right - 1;
+            const int x = rtl ? c->left : c->right - 1;
             p.fillRect(PP::box(x, rect.top(), x + 1, bottom), gray);
         }
 
         PlannerLayout* list = columnItems(col);
         for (int i = 0; list && i < list->count(); ++i) {
             PlannerDisplayItem* d = list->get(i);
-            if (!d->Item || !d->Item->visible()) continue;
+            if (!d->item || !d->item->visible()) continue;
             bool before = false, after = false;
             QRect r;
             getDisplayItemRect(d, col, 0, before, after, r);
@@ -719,7 +719,7 @@ void DayPlanner::paintBody(QPainter& p, const QRect& rect)
 void DayPlanner::paintTimedItem(QPainter& p, PlannerDisplayItem* d, int col, const QRect& clip)
 {
     using PP = PlannerPaint;
-    PlannerItem* item = d->Item;
+    PlannerItem* item = d->item;
     bool before = false, after = false;
     QRect r;
     getDisplayItemRect(d, col, 0, before, after, r);
@@ -736,8 +736,8 @@ void DayPlanner::paintTimedItem(QPainter& p, PlannerDisplayItem* d, int col, con
                            : PP::box(r.left() + 6, r.top(), PP::rightOf(r), PP::bottomOf(r));
     PP::framedFill(p, strip, gray, Qt::white);
     QRect busy = strip;
-    if (!before) busy.setTop(busy.top() + int(rh * d->StartFraction));
-    if (!after) busy.setBottom(busy.bottom() - int((1.0 - d->EndFraction) * rh));
+    if (!before) busy.setTop(busy.top() + int(rh * d->startFraction));
+    if (!after) busy.setBottom(busy.bottom() - int((1.0 - d->endFraction) * rh));
     if (busy.height() > 0) {
         PP::statusStripFill(p, busy, item->busyStatus());
         PP::drawFrame(p, busy, gray);
@@ -787,7 +787,7 @@ void DayPlanner::paintAllDay(QPainter& p, const QRect& rect)
             const int lastDay = byDate ? run : dayCount_ - 1;
             for (int i = 0; list && i < list->count(); ++i) {
                 PlannerDisplayItem* d = list->get(i);
-                if (!d->Item || !d->Item->visible()) continue;
+                if (!d->item || !d->item->visible()) continue;
                 bool before = false, after = false;
                 const QRect r = bandItemRect(d, g, firstDay, lastDay, before, after);
                 if (r.width() <= 0 || PP::bottomOf(r) > PP::bottomOf(rect) || !r.intersects(shown)) continue;
@@ -801,7 +801,7 @@ void DayPlanner::paintBandItem(QPainter& p, PlannerDisplayItem* d, const QRect& 
                                   const QRect& clip)
 {
     using PP = PlannerPaint;
-    PlannerItem* item = d->Item;
+    PlannerItem* item = d->item;
     const bool selected = isSelected(item);
     const bool hot = item == hotItem();
     if (doDrawItem(item, p, clip, hot, selected, after, before, r)) return;

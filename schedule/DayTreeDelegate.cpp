@@ -33,7 +33,7 @@ QSize DayTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (v.canConvert<ScheduleEntry>()) {
         QFont f(QStringLiteral("宋体"), 9);
         const QFontMetrics fm(f);
-        s.setWidth(20 + titleOffset(f) + fm.horizontalAdvance(DisplayPrefix(v.value<ScheduleEntry>().Title)) + 8);
+        s.setWidth(20 + titleOffset(f) + fm.horizontalAdvance(DisplayPrefix(v.value<ScheduleEntry>().title)) + 8);
     }
     return s;
 }
@@ -58,11 +58,11 @@ void DayTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect textRect = r.adjusted(2, 3, 0, 0);
     if (hasRecord) {
         const ScheduleEntry info = v.value<ScheduleEntry>();
-        const bool done = info.Kind == QStringLiteral("日程") && info.Progress == 100;
+        const bool done = info.kind == QStringLiteral("日程") && info.progress == 100;
         painter->setFont(font);
         QRect timeBox, titleBox;
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, ScheduleLoader::timePart(info), &timeBox);
-        painter->drawText(textRect.adjusted(titleOffset(font), 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, DisplayPrefix(info.Title), &titleBox);
+        painter->drawText(textRect.adjusted(titleOffset(font), 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, DisplayPrefix(info.title), &titleBox);
         if (done) {
             // Struck out: one line through both parts.
             const int y = timeBox.center().y() + 1;

@@ -288,23 +288,23 @@ void MonthPlanner::getDisplayItemRect(PlannerDisplayItem* d, int col, int row, b
     extendsAfter = false;
     rect = PP::box(-1, -1, -1, -1);
     if (!d || !isValidCell(col, row) || row < 0) return;
-    const int top = rowTop(row) + bodyRect().top() + LineHeight + (LineHeight + 4) * d->Column;
+    const int top = rowTop(row) + bodyRect().top() + LineHeight + (LineHeight + 4) * d->column;
     const int bottom = top + LineHeight + 2;
     const int shift = grouping() && groupBy() == grResource ? 7 * (col / 7) : 0;
-    const int f = qMax(d->StartSlot, 0) + shift;
-    const int e = qMin(d->EndSlot, 6) + shift;
+    const int f = qMax(d->startSlot, 0) + shift;
+    const int e = qMin(d->endSlot, 6) + shift;
     if (f - shift > 6 || e - shift < 0) return;
-    extendsBefore = d->StartSlot < 0;
-    extendsAfter = d->EndSlot > 6;
+    extendsBefore = d->startSlot < 0;
+    extendsAfter = d->endSlot > 6;
     const PlannerColumn* first = columns()[f];
     const PlannerColumn* last = columns()[e];
     if (rightToLeft()) {
-        const int right = first->Right - (extendsBefore ? 0 : 3);
-        const int left = last->Left + 1 + (extendsAfter ? 0 : 3);
+        const int right = first->right - (extendsBefore ? 0 : 3);
+        const int left = last->left + 1 + (extendsAfter ? 0 : 3);
         rect = PP::box(left, top, right, bottom);
     } else {
-        const int left = first->Left + (extendsBefore ? 0 : 3);
-        const int right = last->Right - 1 - (extendsAfter ? 0 : 3);
+        const int left = first->left + (extendsBefore ? 0 : 3);
+        const int right = last->right - 1 - (extendsAfter ? 0 : 3);
         rect = PP::box(left, top, right, bottom);
     }
 }
@@ -312,17 +312,17 @@ void MonthPlanner::getDisplayItemRect(PlannerDisplayItem* d, int col, int row, b
 PlannerItem* MonthPlanner::getItemAt(int x, int y)
 {
     const PlannerCell c = getCellAt(x, y);
-    if (!isValidCell(c.Col, c.Row) || c.Row < 0) return nullptr;
+    if (!isValidCell(c.col, c.row) || c.row < 0) return nullptr;
     // The "more" mark lies on top of the bars: a click there is the mark's.
-    if (moreMarkRect(c.Col, c.Row).contains(x, y)) return nullptr;
-    PlannerLayout* list = weekItems(listOfCell(c.Col, c.Row));
+    if (moreMarkRect(c.col, c.row).contains(x, y)) return nullptr;
+    PlannerLayout* list = weekItems(listOfCell(c.col, c.row));
     for (int i = 0; list && i < list->count(); ++i) {
         PlannerDisplayItem* d = list->get(i);
-        if (!d->Item || !d->Item->visible()) continue;
+        if (!d->item || !d->item->visible()) continue;
         bool before = false, after = false;
         QRect r;
-        getDisplayItemRect(d, c.Col, c.Row, before, after, r);
-        if (r.contains(x, y)) return d->Item;
+        getDisplayItemRect(d, c.col, c.row, before, after, r);
+        if (r.contains(x, y)) return d->item;
     }
     return nullptr;
 }
@@ -331,11 +331,11 @@ int MonthPlanner::getHitZone(PlannerItem* item, const QPoint& point)
 {
     using PP = PlannerPaint;
     const PlannerCell c = getCellAt(point.x(), point.y());
-    if (!item || !isValidCell(c.Col, c.Row) || c.Row < 0) return 0;
+    if (!item || !isValidCell(c.col, c.row) || c.row < 0) return 0;
     bool before = false, after = false;
     QRect r;
-    getItemRect(item, c.Col, c.Row, before, after, r);
-    if (!barFits(r, c.Row) || !r.contains(point)) return 0;
+    getItemRect(item, c.col, c.row, before, after, r);
+    if (!barFits(r, c.row) || !r.contains(point)) return 0;
     const bool rtl = rightToLeft();
     const int ave = aveCharWidth();
     if (sameDateTimed(item)) {
@@ -383,7 +383,7 @@ QRect MonthPlanner::getEditRect(PlannerItem* item, int col, int row)
 void MonthPlanner::doNewItem(PlannerItem* item)
 {
     if (resources().count() > 0) {
-        if (const PlannerResource* r = getCellResource(selection().Left, selection().Top))
+        if (const PlannerResource* r = getCellResource(selection().left, selection().top))
             item->setResource(r->name());
     }
     if (filter() & flAllDay) item->setAllDay(true);
@@ -412,8 +412,8 @@ void MonthPlanner::paintHeader(QPainter& p, const QRect& rect)
         for (int g = 0; g < groups && 7 * g + 6 < ncols; ++g) {
             const PlannerColumn* a = columns()[7 * g];
             const PlannerColumn* b = columns()[7 * g + 6];
-            int left = qMin(a->Left, b->Left);
-            int right = qMax(a->Right, b->Right);
+            int left = qMin(a->left, b->left);
+            int right = qMax(a->right, b->right);
             if (rtl) left -= 1;
             else right += 1;
             const QRect box = PP::box(left, rect.top(), right, rect.top() + LineHeight + 6);
@@ -424,7 +424,7 @@ void MonthPlanner::paintHeader(QPainter& p, const QRect& rect)
     const int lineTop = PP::bottomOf(rect) - (LineHeight + 6);
     for (int i = 0; i < ncols; ++i) {
         const PlannerColumn* c = columns()[i];
-        p.drawText(PP::box(c->Left, lineTop + 2, c->Right, PP::bottomOf(rect) - 2),
+        p.drawText(PP::box(c->left, lineTop + 2, c->right, PP::bottomOf(rect) - 2),
                    Qt::AlignCenter | Qt::TextSingleLine, headerDayName(i));
     }
 }
@@ -489,7 +489,7 @@ void MonthPlanner::paintBody(QPainter& p, const QRect& rect)
         const int bottom = top + rowHeight(row);
         for (int col = 0; col < ncols; ++col) {
             const PlannerColumn* c = columns()[col];
-            const QRect cell = PP::box(c->Left, top, c->Right, bottom);
+            const QRect cell = PP::box(c->left, top, c->right, bottom);
             const QDate d = cellDate(col, row);
             const int index = (row % 6) * 7 + col % 7;
             int number;
@@ -563,10 +563,10 @@ void MonthPlanner::paintBody(QPainter& p, const QRect& rect)
             std::array<SpanMark, 81> spans{};
             for (int i = 0; list && i < list->count(); ++i) {
                 PlannerDisplayItem* item = list->get(i);
-                if (!item->Item || !item->Item->visible()) continue;
-                if (firstBarBottom + (LineHeight + 4) * item->Column >= barsEnd) {
+                if (!item->item || !item->item->visible()) continue;
+                if (firstBarBottom + (LineHeight + 4) * item->column >= barsEnd) {
                     // Below the cell: only its mark.
-                    const int key = (qBound(-1, item->StartSlot, 7) + 1) * 9 + qBound(-1, item->EndSlot, 7) + 1;
+                    const int key = (qBound(-1, item->startSlot, 7) + 1) * 9 + qBound(-1, item->endSlot, 7) + 1;
                     SpanMark& span = spans[size_t(key)];
                     if (!span.known) {
                         bool before = false, after = false;
@@ -574,7 +574,7 @@ void MonthPlanner::paintBody(QPainter& p, const QRect& rect)
                         getDisplayItemRect(item, col0, row, before, after, bar);
                         span.known = true;
                         span.shown = bar.width() > 0;
-                        span.startCol = qMin(qMax(item->StartSlot, 0), 6);
+                        span.startCol = qMin(qMax(item->startSlot, 0), 6);
                         span.mark = rtl ? PP::box(PP::rightOf(bar) - 20, top, PP::rightOf(bar) + 5, bottom)
                                         : PP::box(bar.left(), top, PP::rightOf(bar), bottom);
                         span.markRect = PP::moreMarkRect(span.mark, rtl);
@@ -597,7 +597,7 @@ void MonthPlanner::paintBody(QPainter& p, const QRect& rect)
                 if (barFits(bar, row)) {
                     paintBar(p, item, bar, before, after, rect, barText);
                 } else {
-                    const int startCol = qMin(qMax(item->StartSlot, 0), 6);
+                    const int startCol = qMin(qMax(item->startSlot, 0), 6);
                     const int flag = row * ncols + col0 + startCol;
                     const QRect mark = rtl ? PP::box(PP::rightOf(bar) - 20, top, PP::rightOf(bar) + 5, bottom)
                                            : PP::box(bar.left(), top, PP::rightOf(bar), bottom);
@@ -621,11 +621,11 @@ void MonthPlanner::paintBar(QPainter& p, PlannerDisplayItem* d, const QRect& bar
                                const QRect& clip, const BarText& barText)
 {
     using PP = PlannerPaint;
-    PlannerItem* item = d->Item;
+    PlannerItem* item = d->item;
     const bool selected = isSelected(item);
     const bool hot = item == hotItem();
     if (doDrawItem(item, p, clip, hot, selected, after, before, bar)) return;
-    const bool spansDays = qMin(d->EndSlot, 6) > qMax(d->StartSlot, 0);
+    const bool spansDays = qMin(d->endSlot, 6) > qMax(d->startSlot, 0);
     const bool filled = selected || item->allDay() || spansDays || item->color().isValid();
     if (filled) {
         const QColor fill = selected ? PP::system(palette(), PP::Highlight)

@@ -44,5 +44,5 @@ void PlannerColumns::setCount(int count)
 
 void PlannerColumns::changed()
 {
-    if (OnChange) OnChange();
+    if (changeHook) changeHook();
 }

@@ -21,8 +21,8 @@ public:
     void setBackColor(const QColor& value);
 
     // Pixel bounds written by the layout.
-    int Left = 0;
-    int Right = 0;
+    int left = 0;
+    int right = 0;
 
 private:
     friend class PlannerColumns;
@@ -47,7 +47,7 @@ public:
     void setCount(int count);
 
     // Called after a property of a column changed (relayout and repaint).
-    std::function<void()> OnChange;
+    std::function<void()> changeHook;
 
 private:
     friend class PlannerColumn;

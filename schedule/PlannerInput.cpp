@@ -127,15 +127,15 @@ void PlannerInput::pressAt(QMouseEvent* e)
         }
         p_.anchorCell_ = p_.mouseCell_;
         p_.currentCell_ = p_.mouseCell_;
-        p_.setSelection({p_.mouseCell_.Col, p_.mouseCell_.Row, p_.mouseCell_.Col, p_.mouseCell_.Row});
+        p_.setSelection({p_.mouseCell_.col, p_.mouseCell_.row, p_.mouseCell_.col, p_.mouseCell_.row});
         p_.invalidateSelectionArea();
     } else if (e->button() == Qt::LeftButton) {
         if (p_.selectedCount() > 0) p_.invalidateSelectionArea();
         p_.clearSelectedItems();
-        if (p_.isValidCell(p_.mouseCell_.Col, p_.mouseCell_.Row)) {
+        if (p_.isValidCell(p_.mouseCell_.col, p_.mouseCell_.row)) {
             p_.currentCell_ = p_.mouseCell_;
             if (!shift) p_.anchorCell_ = p_.mouseCell_;
-            p_.setSelection({p_.currentCell_.Col, p_.currentCell_.Row, p_.anchorCell_.Col, p_.anchorCell_.Row});
+            p_.setSelection({p_.currentCell_.col, p_.currentCell_.row, p_.anchorCell_.col, p_.anchorCell_.row});
         } else {
             p_.invalidateSelectionArea();
         }
@@ -154,20 +154,20 @@ void PlannerInput::mouseMove(QMouseEvent* e)
             if (resizeMode_ != 0) {
                 p_.mouseCell_ = c;
                 PlanTime cs, ce;
-                if (!p_.getCellTimes(c.Col, c.Row, cs, ce)) return;
+                if (!p_.getCellTimes(c.col, c.row, cs, ce)) return;
                 if (p_.grouping()) {
-                    const PlannerResource* r = p_.getCellResource(c.Col, c.Row);
+                    const PlannerResource* r = p_.getCellResource(c.col, c.row);
                     if (r && r->name() != item->resource()) return;
                 }
                 PlanTime as, ae;
-                if (!p_.getCellTimes(p_.anchorCell_.Col, p_.anchorCell_.Row, as, ae)) return;
+                if (!p_.getCellTimes(p_.anchorCell_.col, p_.anchorCell_.row, as, ae)) return;
                 if (resizeMode_ == 1) {
                     if (cs < item->endTime()) {
                         const PlanTime start = item->startTime() + (cs - as);
                         if (start < item->endTime()) {
                             item->setStartTime(start);
                             p_.anchorCell_ = c;
-                            p_.setSelection({c.Col, c.Row, c.Col, c.Row});
+                            p_.setSelection({c.col, c.row, c.col, c.row});
                         }
                     }
                 } else if (ce > item->startTime()) {
@@ -175,18 +175,18 @@ void PlannerInput::mouseMove(QMouseEvent* e)
                     if (end > item->startTime()) {
                         item->setEndTime(end);
                         p_.anchorCell_ = c;
-                        p_.setSelection({c.Col, c.Row, c.Col, c.Row});
+                        p_.setSelection({c.col, c.row, c.col, c.row});
                     }
                 }
-            } else if (p_.isValidCell(c.Col, c.Row)) {
+            } else if (p_.isValidCell(c.col, c.row)) {
                 p_.endInplaceEdit(false);
                 if (p_.getHitZone(item, pos) != 0
                     && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance())
                     startItemDrag();
             }
-        } else if (p_.isValidCell(c.Col, c.Row)) {
+        } else if (p_.isValidCell(c.col, c.row)) {
             p_.currentCell_ = c;
-            p_.setSelection({c.Col, c.Row, p_.anchorCell_.Col, p_.anchorCell_.Row});
+            p_.setSelection({c.col, c.row, p_.anchorCell_.col, p_.anchorCell_.row});
         }
         return;
     }
@@ -333,7 +333,7 @@ bool PlannerInput::typeNewItem(const QString& typed)
     PlannerItemSource* source = p_.source_;
     source->beginUpdate();
     PlannerItemRef item =
-        source->addItem(resource, QString(), start, end, p_.selection_.Top == -1, false, QColor(), 2);
+        source->addItem(resource, QString(), start, end, p_.selection_.top == -1, false, QColor(), 2);
     if (item) {
         p_.addSelectedItem(item);
         p_.doNewItem(item);
@@ -345,7 +345,7 @@ bool PlannerInput::typeNewItem(const QString& typed)
         return true;
     }
     p_.newItemPending_ = true;
-    p_.mouseCell_ = {p_.selection_.Left, p_.selection_.Top};
+    p_.mouseCell_ = {p_.selection_.left, p_.selection_.top};
     p_.beginInplaceEdit(item);
     if (!p_.inplaceEditing() && item) {
         // No room to edit it: the empty item would stay unsaved in the grid.
@@ -368,55 +368,55 @@ void PlannerInput::moveCell(MoveDir dir, bool extend)
     const bool rtl = p_.rightToLeft();
     PlannerCell t = p_.currentCell_;
     switch (dir) {
-    case MoveDir::Left: t.Col += rtl ? 1 : -1; break;
-    case MoveDir::Right: t.Col += rtl ? -1 : 1; break;
-    case MoveDir::Up: t.Row -= 1; break;
-    case MoveDir::Down: t.Row += 1; break;
+    case MoveDir::Left: t.col += rtl ? 1 : -1; break;
+    case MoveDir::Right: t.col += rtl ? -1 : 1; break;
+    case MoveDir::Up: t.row -= 1; break;
+    case MoveDir::Down: t.row += 1; break;
     case MoveDir::PageUp:
-        if (t.Row >= 0) t.Row = qMax(0, t.Row - page);
+        if (t.row >= 0) t.row = qMax(0, t.row - page);
         break;
-    case MoveDir::PageDown: t.Row = qMin(rowCount - 1, t.Row + page); break;
+    case MoveDir::PageDown: t.row = qMin(rowCount - 1, t.row + page); break;
     case MoveDir::Home: t = {0, 0}; break;
     case MoveDir::End: t = {n - 1, rowCount - 1}; break;
     }
     const bool mayWrap = dir == MoveDir::Left || dir == MoveDir::Right || dir == MoveDir::Home
                          || dir == MoveDir::End
                          || (byTime && (dir == MoveDir::Up || dir == MoveDir::Down));
-    if (!p_.isValidCell(t.Col, t.Row) && mayWrap) {
+    if (!p_.isValidCell(t.col, t.row) && mayWrap) {
         const bool forward = (dir == MoveDir::Right && !rtl) || (dir == MoveDir::Left && rtl)
                              || dir == MoveDir::Down || dir == MoveDir::PageUp || dir == MoveDir::PageDown
                              || dir == MoveDir::Home;
-        while (!p_.isValidCell(t.Col, t.Row)) {
+        while (!p_.isValidCell(t.col, t.row)) {
             if (byTime) {
                 if (forward) {
-                    if (++t.Row > rowCount - 1) {
-                        t.Row = lowest;
-                        ++t.Col;
+                    if (++t.row > rowCount - 1) {
+                        t.row = lowest;
+                        ++t.col;
                     }
-                } else if (--t.Row < lowest) {
-                    t.Row = rowCount - 1;
-                    --t.Col;
+                } else if (--t.row < lowest) {
+                    t.row = rowCount - 1;
+                    --t.col;
                 }
-                if (t.Col < 0 || t.Col >= n) break;
+                if (t.col < 0 || t.col >= n) break;
             } else {
                 if (forward) {
-                    if (++t.Col > n - 1) {
-                        t.Col = 0;
-                        ++t.Row;
+                    if (++t.col > n - 1) {
+                        t.col = 0;
+                        ++t.row;
                     }
-                } else if (--t.Col < 0) {
-                    t.Col = n - 1;
-                    --t.Row;
+                } else if (--t.col < 0) {
+                    t.col = n - 1;
+                    --t.row;
                 }
-                if (t.Row < lowest || t.Row >= rowCount) break;
+                if (t.row < lowest || t.row >= rowCount) break;
             }
         }
     }
-    if (!p_.isValidCell(t.Col, t.Row) || t == p_.currentCell_) return;
+    if (!p_.isValidCell(t.col, t.row) || t == p_.currentCell_) return;
     p_.currentCell_ = t;
     if (!extend) p_.anchorCell_ = t;
-    p_.setSelection({p_.anchorCell_.Col, p_.anchorCell_.Row, p_.currentCell_.Col, p_.currentCell_.Row});
-    scrollCellIntoView(p_.currentCell_.Row);
+    p_.setSelection({p_.anchorCell_.col, p_.anchorCell_.row, p_.currentCell_.col, p_.currentCell_.row});
+    scrollCellIntoView(p_.currentCell_.row);
 }
 
 void PlannerInput::scrollCellIntoView(int row)
@@ -464,20 +464,20 @@ bool PlannerInput::handleDragOver(QDropEvent* e)
     if (src) {
         const QPoint pos = e->position().toPoint();
         const PlannerCell c = p_.getCellAt(pos.x(), pos.y());
-        accept = src->selectedCount() > 0 && p_.isValidCell(c.Col, c.Row);
+        accept = src->selectedCount() > 0 && p_.isValidCell(c.col, c.row);
         if (accept && p_.grouping()) {
             const QString first = src->getSelected(0)->resource();
             for (int i = 1; i < src->selectedCount() && accept; ++i)
                 accept = src->getSelected(i)->resource() == first;
             if (accept) {
-                const PlannerResource* r = p_.getCellResource(c.Col, c.Row);
+                const PlannerResource* r = p_.getCellResource(c.col, c.row);
                 dropResource_ = r ? r->name() : QString();
             }
         }
         if (accept) {
             PlanTime cs, ce, as, ae;
             const PlannerCell anchor = src->anchorCell();
-            if (p_.getCellTimes(c.Col, c.Row, cs, ce) && src->getCellTimes(anchor.Col, anchor.Row, as, ae))
+            if (p_.getCellTimes(c.col, c.row, cs, ce) && src->getCellTimes(anchor.col, anchor.row, as, ae))
                 dragOffset_ = cs - as;
             else accept = false;
         }
@@ -539,11 +539,11 @@ void PlannerInput::handleDrop(QDropEvent* e)
     BasePlanner* src = plannerOfDrag(e->mimeData());
     const QPoint pos = e->position().toPoint();
     const PlannerCell c = p_.getCellAt(pos.x(), pos.y());
-    const PlannerResource* r = p_.getCellResource(c.Col, c.Row);
+    const PlannerResource* r = p_.getCellResource(c.col, c.row);
     const QString target = r ? r->name() : QString();
     PlanTime cs, ce, as, ae;
     const PlannerCell anchor = src->anchorCell();
-    if (!p_.getCellTimes(c.Col, c.Row, cs, ce) || !src->getCellTimes(anchor.Col, anchor.Row, as, ae)) return;
+    if (!p_.getCellTimes(c.col, c.row, cs, ce) || !src->getCellTimes(anchor.col, anchor.row, as, ae)) return;
     const qint64 delta = cs - as;
     bool copy = src->itemSource() != p_.itemSource();
     if (p_.copyOnDrop_ && src->itemSource() == p_.itemSource())
@@ -606,7 +606,7 @@ bool PlannerInput::showHint(const QPoint& pos)
     const PlannerCell c = p_.getCellAt(pos.x(), pos.y());
     bool before = false, after = false;
     QRect r;
-    p_.getItemRect(item, c.Col, c.Row, before, after, r);
+    p_.getItemRect(item, c.col, c.row, before, after, r);
     QToolTip::showText(p_.viewport()->mapToGlobal(pos), hintText(item), p_.viewport(), r);
     return true;
 }

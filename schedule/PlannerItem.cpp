@@ -7,12 +7,12 @@
 
 PlannerItem::PlannerItem(PlannerItemSource* source) : source_(source)
 {
-    icons_.OnChange = [this] { changed(); };
+    icons_.changeHook = [this] { changed(); };
 }
 
 PlannerItem::~PlannerItem()
 {
-    icons_.OnChange = nullptr;
+    icons_.changeHook = nullptr;
     if (source_) {
         PlannerItemSource* s = source_;
         source_ = nullptr;

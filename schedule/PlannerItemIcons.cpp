@@ -43,5 +43,5 @@ void PlannerItemIcons::assign(const PlannerItemIcons& other)
 
 void PlannerItemIcons::notify()
 {
-    if (OnChange) OnChange();
+    if (changeHook) changeHook();
 }

@@ -26,7 +26,7 @@ public:
     void assign(const PlannerItemIcons& other);
 
     // Called after every Add, Delete and Assign (the owning item repaints).
-    std::function<void()> OnChange;
+    std::function<void()> changeHook;
 
 private:
     void notify();

@@ -29,8 +29,8 @@ PlannerItemSource::~PlannerItemSource()
     const QList<PlannerSourceLink*> links = links_;
     links_.clear();
     for (PlannerSourceLink* link : links) {
-        link->Source = nullptr;
-        if (link->SourceDestroyed) link->SourceDestroyed();
+        link->source = nullptr;
+        if (link->sourceDestroyed) link->sourceDestroyed();
     }
     const QList<PlannerItem*> items = items_;
     items_.clear();
@@ -191,7 +191,7 @@ void PlannerItemSource::changed()
     pending_ = false;
     const QList<PlannerSourceLink*> links = links_;
     for (PlannerSourceLink* link : links)
-        if (links_.contains(link) && link->SourceChanged) link->SourceChanged();
+        if (links_.contains(link) && link->sourceChanged) link->sourceChanged();
     Q_EMIT onChange();
 }
 
@@ -204,15 +204,15 @@ void PlannerItemSource::notify()
 void PlannerItemSource::requestItems(PlanTime s, PlanTime e)
 {
     for (const PlannerFillRequest& r : std::as_const(requests_)) {
-        if (s >= r.StartTime && e <= r.EndTime) return;
-        if (s < r.StartTime && e > r.StartTime) {
-            const PlanTime split = r.StartTime;
+        if (s >= r.startTime && e <= r.endTime) return;
+        if (s < r.startTime && e > r.startTime) {
+            const PlanTime split = r.startTime;
             requestItems(s, split);
             requestItems(split, e);
             return;
         }
-        if (s < r.EndTime && e > r.EndTime) {
-            const PlanTime split = r.EndTime;
+        if (s < r.endTime && e > r.endTime) {
+            const PlanTime split = r.endTime;
             requestItems(s, split);
             requestItems(split, e);
             return;
@@ -221,8 +221,8 @@ void PlannerItemSource::requestItems(PlanTime s, PlanTime e)
     requests_.append({s, e});
     doRequestItems(s, e);
     for (int i = int(requests_.size()) - 1; i >= 1; --i) {
-        if (requests_[i - 1].EndTime == requests_[i].StartTime) {
-            requests_[i - 1].EndTime = requests_[i].EndTime;
+        if (requests_[i - 1].endTime == requests_[i].startTime) {
+            requests_[i - 1].endTime = requests_[i].endTime;
             requests_.remove(i);
         }
     }
@@ -239,13 +239,13 @@ void PlannerItemSource::setImages(PlannerImageList* images)
 void PlannerItemSource::registerLink(PlannerSourceLink* link)
 {
     if (!link || links_.contains(link)) return;
-    link->Source = this;
+    link->source = this;
     links_.append(link);
 }
 
 void PlannerItemSource::unregisterLink(PlannerSourceLink* link)
 {
-    if (links_.removeAll(link) > 0) link->Source = nullptr;
+    if (links_.removeAll(link) > 0) link->source = nullptr;
 }
 
 void PlannerItemSource::doItemChange(PlannerItem* item)
@@ -311,6 +311,6 @@ void PlannerItemSource::itemDestroyed(PlannerItem* item)
     if (at >= 0) items_.removeAt(at);
     const QList<PlannerSourceLink*> links = links_;
     for (PlannerSourceLink* link : links)
-        if (links_.contains(link) && link->ItemFreed) link->ItemFreed(item);
+        if (links_.contains(link) && link->itemFreed) link->itemFreed(item);
     notify();
 }

@@ -21,8 +21,8 @@ class PlannerSourceLink;
 
 // A time range already handed to onRequestItems.
 struct PlannerFillRequest {
-    PlanTime StartTime;
-    PlanTime EndTime;
+    PlanTime startTime;
+    PlanTime endTime;
 };
 
 class PlannerItemSource : public QObject {

@@ -32,12 +32,12 @@ bool displayOrderBefore(const DisplayOrderKey& a, const DisplayOrderKey& b)
 
 PlanTime PlannerDisplayItem::displayStart() const
 {
-    return Item ? Item->startTime().addMs(Offset) : PlanTime();
+    return item ? item->startTime().addMs(offset) : PlanTime();
 }
 
 PlanTime PlannerDisplayItem::displayEnd() const
 {
-    return Item ? Item->endTime().addMs(Offset) : PlanTime();
+    return item ? item->endTime().addMs(offset) : PlanTime();
 }
 
 PlannerDisplayItem* PlannerLayout::add(PlannerItem* item, qint64 offsetMs)
@@ -47,9 +47,9 @@ PlannerDisplayItem* PlannerLayout::add(PlannerItem* item, qint64 offsetMs)
         blockUsed_ = 0;
     }
     PlannerDisplayItem* d = &blocks_.back()[blockUsed_++];
-    d->Owner = this;
-    d->Item = item;
-    d->Offset = offsetMs;
+    d->owner = this;
+    d->item = item;
+    d->offset = offsetMs;
     items_.push_back(d);
     if (updateCount_ == 0) arrange();
     return d;
@@ -60,7 +60,7 @@ void PlannerLayout::remove(PlannerDisplayItem* displayItem)
     const auto it = std::find(items_.begin(), items_.end(), displayItem);
     if (it == items_.end()) return;
     items_.erase(it);
-    displayItem->Item = nullptr;
+    displayItem->item = nullptr;
     if (updateCount_ == 0) arrange();
 }
 
@@ -84,7 +84,7 @@ void PlannerLayout::endUpdate()
 PlannerDisplayItem* PlannerLayout::find(const PlannerItem* item) const
 {
     for (PlannerDisplayItem* d : items_)
-        if (d->Item == item) return d;
+        if (d->item == item) return d;
     return nullptr;
 }
 
@@ -107,24 +107,24 @@ void PlannerLayout::computeSlots(PlannerDisplayItem& d, PlanTime start, PlanTime
     const qint64 len = slotLength_;
     const qint64 s = start - origin_;
     const qint64 e = end - origin_;
-    d.StartSlot = int(PlanTime::floorDiv(s + OneMs, len));
-    d.StartFraction = double(s - qint64(d.StartSlot) * len) / double(len);
-    d.EndSlot = int(PlanTime::floorDiv(e - OneMs, len));
-    const qint64 endRest = e - qint64(d.EndSlot) * len;
-    d.EndFraction = double(endRest) / double(len);
-    if (endRest < OneMs && endRest > -OneMs && d.EndSlot > d.StartSlot) {
-        d.EndFraction = 1.0;
-        --d.EndSlot;
+    d.startSlot = int(PlanTime::floorDiv(s + OneMs, len));
+    d.startFraction = double(s - qint64(d.startSlot) * len) / double(len);
+    d.endSlot = int(PlanTime::floorDiv(e - OneMs, len));
+    const qint64 endRest = e - qint64(d.endSlot) * len;
+    d.endFraction = double(endRest) / double(len);
+    if (endRest < OneMs && endRest > -OneMs && d.endSlot > d.startSlot) {
+        d.endFraction = 1.0;
+        --d.endSlot;
     }
-    d.Column = 0;
-    d.ColumnEnd = 0;
-    d.ColumnCount = 0;
+    d.column = 0;
+    d.columnEnd = 0;
+    d.columnCount = 0;
 }
 
 void PlannerLayout::arrange()
 {
     if (updateCount_ > 0) return;
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& d) { return !d->Item; }),
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& d) { return !d->item; }),
                  items_.end());
     const int n = int(items_.size());
     if (n == 0) return;
@@ -132,8 +132,8 @@ void PlannerLayout::arrange()
     keys.reserve(size_t(n));
     for (size_t i = 0; i < size_t(n); ++i) {
         const PlannerDisplayItem& d = *items_[i];
-        const PlannerItem* item = d.Item.data();
-        keys.push_back({item->startTime().addMs(d.Offset), item->endTime().addMs(d.Offset), item, i, item->allDay()});
+        const PlannerItem* item = d.item.data();
+        keys.push_back({item->startTime().addMs(d.offset), item->endTime().addMs(d.offset), item, i, item->allDay()});
     }
     // Items come mostly in source order, which is display order but for
     // all-day items going first: with those put first (keeping the order
@@ -155,14 +155,14 @@ void PlannerLayout::arrange()
     // The first start among the items from each position on.
     std::vector<int> firstStartFrom(size_t(n) + 1, std::numeric_limits<int>::max());
     for (int i = n - 1; i >= 0; --i)
-        firstStartFrom[size_t(i)] = std::min(firstStartFrom[size_t(i) + 1], items_[size_t(i)]->StartSlot);
+        firstStartFrom[size_t(i)] = std::min(firstStartFrom[size_t(i) + 1], items_[size_t(i)]->startSlot);
 
     // A cluster closes where the next item starts after every item of it
     // has ended. With all-day items ahead of timed ones a later item may
     // still start before that end; then two clusters can meet in time.
     bool clustersMeet = false;
     layoutClusters([&](int i, int maxEnd) {
-        if (items_[size_t(i) + 1]->StartSlot <= maxEnd) return false;
+        if (items_[size_t(i) + 1]->startSlot <= maxEnd) return false;
         if (firstStartFrom[size_t(i) + 1] <= maxEnd) clustersMeet = true;
         return true;
     });
@@ -172,9 +172,9 @@ void PlannerLayout::arrange()
     // other: a cluster closes only when every item still to come starts
     // after it has ended.
     for (auto& d : items_) {
-        d->Column = 0;
-        d->ColumnEnd = 0;
-        d->ColumnCount = 0;
+        d->column = 0;
+        d->columnEnd = 0;
+        d->columnCount = 0;
     }
     layoutClusters([&](int i, int maxEnd) { return firstStartFrom[size_t(i) + 1] > maxEnd; });
 }
@@ -191,7 +191,7 @@ void PlannerLayout::layoutClusters(const ClosesAfter& closesAfter)
             if (clusterStart >= 0) close(i);
             break;
         }
-        maxEnd = std::max(maxEnd, items_[size_t(i)]->EndSlot);
+        maxEnd = std::max(maxEnd, items_[size_t(i)]->endSlot);
         if (closesAfter(i, maxEnd)) {
             if (clusterStart >= 0) close(i);
             clusterStart = -1;
@@ -208,8 +208,8 @@ void PlannerLayout::layoutClusters(const ClosesAfter& closesAfter)
 // holding an item that ends before it starts is compared pair by pair.
 bool PlannerLayout::linesShared() const
 {
-    auto firstLine = [](const PlannerDisplayItem& d) { return d.ColumnCount == 0 ? 0 : d.Column; };
-    auto endLine = [](const PlannerDisplayItem& d) { return d.ColumnCount == 0 ? 1 : d.ColumnEnd; };
+    auto firstLine = [](const PlannerDisplayItem& d) { return d.columnCount == 0 ? 0 : d.column; };
+    auto endLine = [](const PlannerDisplayItem& d) { return d.columnCount == 0 ? 1 : d.columnEnd; };
     // The items of each line in display order, one line after another:
     // line l holds lineItems[lineStart[l] .. lineStart[l + 1]).
     int lines = 0;
@@ -225,22 +225,22 @@ bool PlannerLayout::linesShared() const
             for (int line = firstLine(*d); line < endLine(*d); ++line) lineItems[fill[size_t(line)]++] = d;
     }
     auto meet = [](const PlannerDisplayItem* a, const PlannerDisplayItem* b) {
-        return a->StartSlot <= b->EndSlot && b->StartSlot <= a->EndSlot;
+        return a->startSlot <= b->endSlot && b->startSlot <= a->endSlot;
     };
     for (size_t line = 0; line < size_t(lines); ++line) {
         const auto begin = lineItems.begin() + std::ptrdiff_t(lineStart[line]);
         const auto end = lineItems.begin() + std::ptrdiff_t(lineStart[line + 1]);
-        if (std::any_of(begin, end, [](const PlannerDisplayItem* d) { return d->EndSlot < d->StartSlot; })) {
+        if (std::any_of(begin, end, [](const PlannerDisplayItem* d) { return d->endSlot < d->startSlot; })) {
             for (auto i = begin; i != end; ++i)
                 for (auto j = i + 1; j != end; ++j)
                     if (meet(*i, *j)) return true;
             continue;
         }
-        std::sort(begin, end, [](const PlannerDisplayItem* a, const PlannerDisplayItem* b) { return a->StartSlot < b->StartSlot; });
+        std::sort(begin, end, [](const PlannerDisplayItem* a, const PlannerDisplayItem* b) { return a->startSlot < b->startSlot; });
         int latestEnd = std::numeric_limits<int>::min();
         for (auto i = begin; i != end; ++i) {
-            if ((*i)->StartSlot <= latestEnd) return true;
-            latestEnd = std::max(latestEnd, (*i)->EndSlot);
+            if ((*i)->startSlot <= latestEnd) return true;
+            latestEnd = std::max(latestEnd, (*i)->endSlot);
         }
     }
     return false;
@@ -290,48 +290,48 @@ void PlannerLayout::layoutCluster(int first, int last)
     };
     for (int i = first; i <= last; ++i) {
         PlannerDisplayItem& p = at(i);
-        const int lane = lowestFreeLane(p.StartSlot);
+        const int lane = lowestFreeLane(p.startSlot);
         if (lane == int(laneEnd.size())) {
             laneLast.push_back(&p);
-            laneEnd.push_back(p.EndSlot);
+            laneEnd.push_back(p.endSlot);
             laneOrdered.push_back(1);
         } else {
             const PlannerDisplayItem* before = laneLast[size_t(lane)];
-            if (p.EndSlot < before->EndSlot || p.StartSlot < before->StartSlot) laneOrdered[size_t(lane)] = 0;
-            laneEnd[size_t(lane)] = std::max(laneEnd[size_t(lane)], p.EndSlot);
+            if (p.endSlot < before->endSlot || p.startSlot < before->startSlot) laneOrdered[size_t(lane)] = 0;
+            laneEnd[size_t(lane)] = std::max(laneEnd[size_t(lane)], p.endSlot);
             laneLast[size_t(lane)] = &p;
         }
         setLaneEnd(lane, laneEnd[size_t(lane)]);
-        p.Column = lane;
-        p.ColumnEnd = lane + 1;
+        p.column = lane;
+        p.columnEnd = lane + 1;
     }
     const int lanes = int(laneEnd.size());
     // The items of each lane in placing order, one lane after another:
     // lane l holds laneItems[laneStart[l] .. laneStart[l + 1]).
     std::vector<int> laneStart(size_t(lanes) + 1, 0);
-    for (int i = first; i <= last; ++i) ++laneStart[size_t(at(i).Column) + 1];
+    for (int i = first; i <= last; ++i) ++laneStart[size_t(at(i).column) + 1];
     for (int l = 0; l < lanes; ++l) laneStart[size_t(l) + 1] += laneStart[size_t(l)];
     std::vector<const PlannerDisplayItem*> laneItems(size_t(last - first + 1));
     {
         std::vector<int> fill(laneStart.begin(), laneStart.end() - 1);
-        for (int i = first; i <= last; ++i) laneItems[size_t(fill[size_t(at(i).Column)]++)] = &at(i);
+        for (int i = first; i <= last; ++i) laneItems[size_t(fill[size_t(at(i).column)]++)] = &at(i);
     }
     auto laneMeets = [&](int lane, int start, int end) {
         const auto begin = laneItems.begin() + laneStart[size_t(lane)];
         const auto stop = laneItems.begin() + laneStart[size_t(lane) + 1];
         if (!laneOrdered[size_t(lane)]) {
             for (auto q = begin; q != stop; ++q)
-                if (start <= (*q)->EndSlot && (*q)->StartSlot <= end) return true;
+                if (start <= (*q)->endSlot && (*q)->startSlot <= end) return true;
             return false;
         }
-        const auto q = std::lower_bound(begin, stop, start, [](const PlannerDisplayItem* d, int s) { return d->EndSlot < s; });
-        return q != stop && (*q)->StartSlot <= end;
+        const auto q = std::lower_bound(begin, stop, start, [](const PlannerDisplayItem* d, int s) { return d->endSlot < s; });
+        return q != stop && (*q)->startSlot <= end;
     };
     for (int i = first; i <= last; ++i) {
         PlannerDisplayItem& p = at(i);
-        p.ColumnCount = lanes;
-        int end = p.Column + 1;
-        while (end < lanes && !laneMeets(end, p.StartSlot, p.EndSlot)) ++end;
-        p.ColumnEnd = end;
+        p.columnCount = lanes;
+        int end = p.column + 1;
+        while (end < lanes && !laneMeets(end, p.startSlot, p.endSlot)) ++end;
+        p.columnEnd = end;
     }
 }

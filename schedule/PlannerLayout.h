@@ -16,16 +16,16 @@ class PlannerItem;
 
 class PlannerDisplayItem {
 public:
-    PlannerLayout* Owner = nullptr;
-    int ColumnEnd = 0;   // the lane after the last lane the item covers
-    int ColumnCount = 0; // lanes of its cluster; 0 when it is in none
-    int EndSlot = 0;
-    int StartSlot = 0;
-    int Column = 0;      // its first lane
-    PlannerItemRef Item; // not owned; null once the item is freed
-    double EndFraction = 0;   // 0..1, where in its end slot it ends
-    double StartFraction = 0; // 0..1, where in its start slot it starts
-    qint64 Offset = 0;        // added to the item's times (drag preview)
+    PlannerLayout* owner = nullptr;
+    int columnEnd = 0;   // the lane after the last lane the item covers
+    int columnCount = 0; // lanes of its cluster; 0 when it is in none
+    int endSlot = 0;
+    int startSlot = 0;
+    int column = 0;      // its first lane
+    PlannerItemRef item; // not owned; null once the item is freed
+    double endFraction = 0;   // 0..1, where in its end slot it ends
+    double startFraction = 0; // 0..1, where in its start slot it starts
+    qint64 offset = 0;        // added to the item's times (drag preview)
 
     PlanTime displayStart() const;
     PlanTime displayEnd() const;

@@ -92,5 +92,5 @@ int PlannerResources::indexOfName(const QString& name) const
 
 void PlannerResources::changed()
 {
-    if (OnChange) OnChange();
+    if (changeHook) changeHook();
 }

@@ -50,7 +50,7 @@ public:
     int indexOfName(const QString& name) const;
 
     // Called after any change (the planner rebuilds its columns).
-    std::function<void()> OnChange;
+    std::function<void()> changeHook;
 
 private:
     friend class PlannerResource;

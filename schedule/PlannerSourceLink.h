@@ -9,8 +9,8 @@ class PlannerItem;
 
 class PlannerSourceLink {
 public:
-    PlannerItemSource* Source = nullptr;
-    std::function<void()> SourceChanged;
-    std::function<void(PlannerItem*)> ItemFreed;
-    std::function<void()> SourceDestroyed;
+    PlannerItemSource* source = nullptr;
+    std::function<void()> sourceChanged;
+    std::function<void(PlannerItem*)> itemFreed;
+    std::function<void()> sourceDestroyed;
 };

@@ -16,22 +16,22 @@ enum PlannerBorderStyle { bsNone, bsSingle };
 // A cell of a planner grid: Row -1 is the all-day band, -2 outside the grid;
 // Col -1 no column.
 struct PlannerCell {
-    int Col = -1;
-    int Row = -2;
-    friend bool operator==(const PlannerCell& a, const PlannerCell& b) { return a.Col == b.Col && a.Row == b.Row; }
+    int col = -1;
+    int row = -2;
+    friend bool operator==(const PlannerCell& a, const PlannerCell& b) { return a.col == b.col && a.row == b.row; }
     friend bool operator!=(const PlannerCell& a, const PlannerCell& b) { return !(a == b); }
 };
 
 // A range of cells from (Left, Top) to (Right, Bottom): first column, first
 // row, last column, last row.
 struct PlannerSelection {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
     friend bool operator==(const PlannerSelection& a, const PlannerSelection& b)
     {
-        return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }
     friend bool operator!=(const PlannerSelection& a, const PlannerSelection& b) { return !(a == b); }
 };

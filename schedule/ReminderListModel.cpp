@@ -15,7 +15,7 @@ QVariant ReminderListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= entries_.size()) return {};
     const ReminderEntry& e = entries_.at(index.row());
-    const bool done = e.record.Progress == 100;
+    const bool done = e.record.progress == 100;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:

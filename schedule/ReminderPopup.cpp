@@ -132,7 +132,7 @@ void ReminderPopup::dropAccountEntries()
     snoozeTimer.stop();
     player_.stop();
     model_->clear();
-    SoundPath.clear();
+    soundPath.clear();
     setReminderCaption(QStringLiteral("0 个提醒"));
     hide();
 }
@@ -142,7 +142,7 @@ ReminderPopup::~ReminderPopup() { snoozeTimer.stop(); }
 void ReminderPopup::addReminder(const ReminderEntry& entry, bool atTop)
 {
     model_->add(entry, atTop);
-    if (!entry.sound.isEmpty()) SoundPath = entry.sound;
+    if (!entry.sound.isEmpty()) soundPath = entry.sound;
 }
 
 int ReminderPopup::reminderCount() const { return model_->rowCount(); }
@@ -165,9 +165,9 @@ void ReminderPopup::playReminderSound()
     // A path that no longer names a file is looked up by its name in the
     // program's sound folder (a sound chosen by name, or moved with the
     // program).
-    const QString file = ReminderAction::resolvePath(SoundPath);
+    const QString file = ReminderAction::resolvePath(soundPath);
     if (file.isEmpty()) return;
-    SoundPath = file;
+    soundPath = file;
     if (ReminderAction::isSoundFile(file)) {
         player_.play(file);
         return;
@@ -214,7 +214,7 @@ int ReminderPopup::snoozeMinutes() const
 void ReminderPopup::updateButtons()
 {
     const int row = selectedRow();
-    const int kind = row >= 0 ? model_->entry(row).record.Kind : 0;
+    const int kind = row >= 0 ? model_->entry(row).record.kind : 0;
     openButton_->setEnabled(row >= 0 && bool(ReminderOpenerFor(kind)));
     doneButton_->setEnabled(kind == ItemRecordTask || kind == ItemRecordSchedule);
     clearButton_->setEnabled(row >= 0);
@@ -226,7 +226,7 @@ void ReminderPopup::openSelectedEntry()
     const int row = selectedRow();
     if (row < 0) return;
     const ItemRecord& r = model_->entry(row).record;
-    if (ReminderOpener open = ReminderOpenerFor(r.Kind)) open(r.Id);
+    if (ReminderOpener open = ReminderOpenerFor(r.kind)) open(r.id);
 }
 
 void ReminderPopup::doneButtonClicked()
@@ -235,15 +235,15 @@ void ReminderPopup::doneButtonClicked()
     if (row < 0) return;
     ItemRecord& r = model_->record(row);
     bool numeric = false;
-    const qint64 id = r.Id.trimmed().toLongLong(&numeric);
-    if (r.Kind == ItemRecordTask) {
-        r.Progress = 100;
+    const qint64 id = r.id.trimmed().toLongLong(&numeric);
+    if (r.kind == ItemRecordTask) {
+        r.progress = 100;
         if (numeric) {
             ReminderPopupStore::markTaskDone(Db(), id);
             if (OnReminderTaskDone()) OnReminderTaskDone()(id);
         }
-    } else if (r.Kind == ItemRecordSchedule) {
-        r.Progress = 100;
+    } else if (r.kind == ItemRecordSchedule) {
+        r.progress = 100;
         if (numeric) {
             ReminderPopupStore::markOccurrenceDone(Db(), id);
             if (OnReminderOccurrenceDone()) OnReminderOccurrenceDone()(id);
@@ -271,16 +271,16 @@ void ReminderPopup::snoozeButtonClicked()
 {
     hide();
     player_.stop();
-    SnoozeSeconds = snoozeMinutes() * 60;
-    SnoozeTicks = 0;
+    snoozeSeconds = snoozeMinutes() * 60;
+    snoozeTicks = 0;
     snoozeTimer.start();
 }
 
 void ReminderPopup::snoozeTick()
 {
-    ++SnoozeTicks;
-    if (SnoozeTicks < SnoozeSeconds) return;
-    SnoozeTicks = 0;
+    ++snoozeTicks;
+    if (snoozeTicks < snoozeSeconds) return;
+    snoozeTicks = 0;
     snoozeTimer.stop();
     playReminderSound();
     showReminders();

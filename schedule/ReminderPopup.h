@@ -33,10 +33,10 @@ public:
     void setReminderCaption(const QString& caption) override;
 
     // The sound (or program) of the window: the last entry that brought one.
-    QString SoundPath;
+    QString soundPath;
     // The running snooze: its length and the seconds counted so far.
-    int SnoozeSeconds = 0;
-    int SnoozeTicks = 0;
+    int snoozeSeconds = 0;
+    int snoozeTicks = 0;
 
     ReminderListModel* model() const { return model_; }
     SoundPlayer& player() { return player_; }

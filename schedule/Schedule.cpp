@@ -300,8 +300,8 @@ void InstallReminderPolls(DataModule* data)
     if (!data) data = DataModule::instance();
     if (!data) return;
     InstallReminderPoller(*data, programPoller());
-    if (!programPoller().LunarMonthDay)
-        programPoller().LunarMonthDay = [](const QDate& d) {
+    if (!programPoller().lunarMonthDay)
+        programPoller().lunarMonthDay = [](const QDate& d) {
             const int month = LunarMonth(d), day = LunarDay(d);
             if (month <= 0 || day <= 0) return QString();
             return QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
@@ -312,7 +312,7 @@ int CheckBirthdays() { return programPoller().checkBirthdays(); }
 
 void SetLunarMonthDay(std::function<QString(const QDate&)> lunarMonthDay)
 {
-    programPoller().LunarMonthDay = std::move(lunarMonthDay);
+    programPoller().lunarMonthDay = std::move(lunarMonthDay);
 }
 
 void SetReminderOpener(int kind, ReminderOpener opener)

@@ -495,7 +495,7 @@ void ScheduleItemEditor::setGoal(qint64 goalId, const QString& path, bool fixed)
 void ScheduleItemEditor::addAttachments(const QList<Attachment>& docs)
 {
     for (Attachment d : docs) {
-        d.DocId = -1;
+        d.docId = -1;
         fileListView->model()->append(d);
     }
     if (!docs.isEmpty()) setModifiedByUser();
@@ -679,7 +679,7 @@ bool ScheduleItemEditor::saveScheduleItem()
     in.hasAttachments = fileListView->count() > 0;
     if (singleOccurrence_)
         for (const Attachment& d : fileListView->docs())
-            if (d.isStored()) in.copiedAttachments << d.DocId;
+            if (d.isStored()) in.copiedAttachments << d.docId;
 
     ScheduleSaveResult res;
     {

@@ -242,25 +242,25 @@ void loaderDayNode(const LoaderDayRow& r, const QVector<CalendarType>& styles, Q
 {
     DayTreeEntry& e = out.emplace_back();
     ScheduleEntry& i = e.info;
-    i.Kind = QStringLiteral("日程");
-    i.Id = r.id;
-    i.GroupId = r.groupId;
-    i.Title = r.title;
-    i.TitleCut = r.titleCut;
-    i.AllDay = r.allDay;
-    i.Recurring = r.recurring;
-    i.Start = r.start.at;
-    i.End = r.end.at;
-    i.Progress = r.progress;
+    i.kind = QStringLiteral("日程");
+    i.id = r.id;
+    i.groupId = r.groupId;
+    i.title = r.title;
+    i.titleCut = r.titleCut;
+    i.allDay = r.allDay;
+    i.recurring = r.recurring;
+    i.start = r.start.at;
+    i.end = r.end.at;
+    i.progress = r.progress;
     const int image = ScheduleLoader::styleImage(styles, r.styleId);
     e.image = image < 0 ? 0 : image;
-    i.ImageIndex = e.image;
-    if (i.AllDay) e.caption = QStringLiteral("全天事件  ") + i.Title;
+    i.imageIndex = e.image;
+    if (i.allDay) e.caption = QStringLiteral("全天事件  ") + i.title;
     else if (loaderSpansDay(r.start, r.end))
-        e.caption = QStringLiteral("多日事件  ") + i.Title;
+        e.caption = QStringLiteral("多日事件  ") + i.title;
     else
-        e.caption = loaderHourMinute(i.Start) + QLatin1Char('-') + loaderHourMinute(i.End) + QStringLiteral("     ") +
-                    i.Title;
+        e.caption = loaderHourMinute(i.start) + QLatin1Char('-') + loaderHourMinute(i.end) + QStringLiteral("     ") +
+                    i.title;
 }
 
 // The day-tree node of the cursor's occurrence row.
@@ -353,18 +353,18 @@ const QString& PlannerEntry::kindText(Kind kind)
 ScheduleEntry PlannerEntry::record() const
 {
     ScheduleEntry i;
-    i.Id = id;
-    i.GroupId = groupId;
-    i.Recurring = recurring;
-    i.AllDay = recordAllDay;
-    i.InSeries = inSeries;
-    i.TitleCut = titleCut;
-    i.Title = caption;
+    i.id = id;
+    i.groupId = groupId;
+    i.recurring = recurring;
+    i.allDay = recordAllDay;
+    i.inSeries = inSeries;
+    i.titleCut = titleCut;
+    i.title = caption;
     // Only a contact entry's record names its kind.
-    if (kind == Kind::Contact) i.Kind = kindText();
-    i.Text = text;
-    i.Start = recordStart;
-    i.End = recordEnd;
+    if (kind == Kind::Contact) i.kind = kindText();
+    i.text = text;
+    i.start = recordStart;
+    i.end = recordEnd;
     return i;
 }
 
@@ -846,10 +846,10 @@ QString ScheduleLoader::dayTreeRootCaption(const QDate& day)
 
 QString ScheduleLoader::timePart(const ScheduleEntry& info)
 {
-    if (info.AllDay || info.Kind == QStringLiteral("人脉")) return QStringLiteral("全天事件");
-    if (info.Start.isValid() && info.End.isValid() && info.Start.secsTo(info.End) >= 86400)
+    if (info.allDay || info.kind == QStringLiteral("人脉")) return QStringLiteral("全天事件");
+    if (info.start.isValid() && info.end.isValid() && info.start.secsTo(info.end) >= 86400)
         return QStringLiteral("多日事件");
-    return loaderHourMinute(info.Start) + QLatin1Char('-') + loaderHourMinute(info.End);
+    return loaderHourMinute(info.start) + QLatin1Char('-') + loaderHourMinute(info.end);
 }
 
 // The contact reminders of one day: a range on the stored start.
@@ -901,12 +901,12 @@ QVector<DayTreeEntry> ScheduleLoader::dayTreeContacts(const QDate& d)
         DayTreeEntry e;
         e.caption = isAllDay ? allDay + title : title;
         e.image = image;
-        e.info.Kind = QStringLiteral("人脉");
-        e.info.ImageIndex = image;
-        e.info.GroupId = int(c.integerOr(k.key, 0));
-        e.info.Title = title;
-        e.info.Text = loaderMail(c, k);
-        e.info.AllDay = isAllDay;
+        e.info.kind = QStringLiteral("人脉");
+        e.info.imageIndex = image;
+        e.info.groupId = int(c.integerOr(k.key, 0));
+        e.info.title = title;
+        e.info.text = loaderMail(c, k);
+        e.info.allDay = isAllDay;
         out.append(e);
     };
     // Contact reminders of the day.

@@ -94,7 +94,7 @@ SchedulePage::SchedulePage(QWidget* parent) : ModuleView(parent), m_(new MenuEnt
 
     // Any change of the items after a load (an edit, a deletion, a type
     // icon, hidden items) leaves them no longer a copy of the stored rows.
-    connect(PlannerSource, &PlannerItemSource::onChange, this, [this] { loadedMark_.reset(); });
+    connect(plannerSource_, &PlannerItemSource::onChange, this, [this] { loadedMark_.reset(); });
     connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
         if (SchedulePage::instance() != this) return;
         try {
@@ -147,8 +147,8 @@ SchedulePage::~SchedulePage()
 {
     loadedMark_.reset();
     // The source goes first, with its items, while the planners still exist.
-    delete PlannerSource;
-    PlannerSource = nullptr;
+    delete plannerSource_;
+    plannerSource_ = nullptr;
     delete m_;
 }
 
@@ -244,10 +244,10 @@ void SchedulePage::buildUi()
     navButton("SpeedButton7", "下月", [this] { shiftMonths(1); });
     navButton("SpeedButton8", "下年", [this] { shiftYears(1); });
     left->addWidget(nav);
-    MymonthCalendar = new MiniMonthCalendar(rcrwpanel);
-    MymonthCalendar->setObjectName(QStringLiteral("MymonthCalendar"));
-    MymonthCalendar->setMinimumHeight(160);
-    left->addWidget(MymonthCalendar);
+    monthCalendar_ = new MiniMonthCalendar(rcrwpanel);
+    monthCalendar_->setObjectName(QStringLiteral("MymonthCalendar"));
+    monthCalendar_->setMinimumHeight(160);
+    left->addWidget(monthCalendar_);
     auto* caption = new QLabel(QStringLiteral("日程安排"), rcrwpanel);
     caption->setObjectName(QStringLiteral("dayTreeCaption"));
     caption->setContentsMargins(4, 3, 4, 3);
@@ -267,18 +267,18 @@ void SchedulePage::buildUi()
     // Planners on one source.
     client_ = new QStackedWidget(splitter_);
     readSign_ = new ViewBusySign(client_, QStringLiteral("正在读取日程..."));
-    PlannerSource = new ScheduleItemSource(this);
-    PlannerSource->setObjectName(QStringLiteral("PlannerSource"));
+    plannerSource_ = new ScheduleItemSource(this);
+    plannerSource_->setObjectName(QStringLiteral("PlannerSource"));
     images_ = new PlannerImageList(QSize(16, 16), this);
     loadImages();
-    PlannerSource->setImages(images_);
+    plannerSource_->setImages(images_);
     dayPlanner_ = new DayPlanner(client_);
     dayPlanner_->setObjectName(QStringLiteral("QMDayPlanner1"));
     monthPlanner_ = new MonthPlanner(client_);
     monthPlanner_->setObjectName(QStringLiteral("QMMonthPlanner1"));
     for (BasePlanner* p : {static_cast<BasePlanner*>(dayPlanner_), static_cast<BasePlanner*>(monthPlanner_)}) {
         p->setFont(QFont(QStringLiteral("宋体"), 9));
-        p->setSource(PlannerSource);
+        p->setSource(plannerSource_);
         p->setCopyOnDrop(true);
         p->setEditTextProvider([](const PlannerItem* item) {
             return hasRecord(item) && item->kind() == QStringLiteral("日程") ? wholeScheduleTitle(infoOf(item)) : item->caption();
@@ -292,11 +292,11 @@ void SchedulePage::buildUi()
     splitter_->setStretchFactor(1, 1);
     currentPlanner_ = monthPlanner_;
 
-    connect(PlannerSource, &PlannerItemSource::onItemSave, this, [this](PlannerItem* item) { plannerSourceItemSave(item); });
-    connect(MymonthCalendar, &MiniMonthCalendar::onDateChange, this,
+    connect(plannerSource_, &PlannerItemSource::onItemSave, this, [this](PlannerItem* item) { plannerSourceItemSave(item); });
+    connect(monthCalendar_, &MiniMonthCalendar::onDateChange, this,
             [this](const QDate&, int changeType) { mymonthCalendarDateChange(changeType); });
-    connect(MymonthCalendar, &MiniMonthCalendar::onClick, this, [this] { mymonthCalendarClick(); });
-    connect(MymonthCalendar, &MiniMonthCalendar::onDblClick, this, [this] { newTaskClick(); });
+    connect(monthCalendar_, &MiniMonthCalendar::onClick, this, [this] { mymonthCalendarClick(); });
+    connect(monthCalendar_, &MiniMonthCalendar::onDblClick, this, [this] { newTaskClick(); });
     connect(dayTree_, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { treeOpen(); });
     connect(dayTree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex node = dayTree_->indexAt(pos);
@@ -335,7 +335,7 @@ void SchedulePage::buildMenus()
         a->setData(m);
     }
     connect(seldatePopupMenu, &QMenu::aboutToShow, this, [this] {
-        const int year = MymonthCalendar->getSelectedDate().year();
+        const int year = monthCalendar_->getSelectedDate().year();
         for (QAction* a : seldatePopupMenu->actions())
             a->setText(QString::number(year) + QLatin1Char(' ') + QString::fromUtf8(kMonthNames[a->data().toInt() - 1]));
     });
@@ -414,7 +414,7 @@ void SchedulePage::buildMenus()
 
 void SchedulePage::loadImages()
 {
-    FillScheduleImages(*images_, Account().CalendarStyles);
+    FillScheduleImages(*images_, Account().calendarStyles);
 }
 
 void SchedulePage::readSettings()
@@ -448,7 +448,7 @@ void SchedulePage::readSettings()
     if (weekStart == 7) weekStart = 0;
     dayPlanner_->setFirstDayOfWeek(weekStart);
     monthPlanner_->setFirstDayOfWeek(weekStart);
-    MymonthCalendar->setStartWeek(((weekStart % 7) + 7) % 7);
+    monthCalendar_->setStartWeek(((weekStart % 7) + 7) % 7);
     for (int d = 0; d < 7; ++d) {
         const bool work = ini.readBool(TASK, QStringLiteral("WorkWeek%1").arg(d), d >= 1 && d <= 5);
         if (work) monthPlanner_->addWorkDay(d);
@@ -474,10 +474,10 @@ void SchedulePage::applySettings(const SysSettings& now)
     } catch (const PlannerError&) {
     }
     const int ws = ((now.weekStart % 7) + 7) % 7;
-    const bool weekChanged = MymonthCalendar->startWeek() != ws;
+    const bool weekChanged = monthCalendar_->startWeek() != ws;
     dayPlanner_->setFirstDayOfWeek(ws);
     monthPlanner_->setFirstDayOfWeek(ws);
-    MymonthCalendar->setStartWeek(ws);
+    monthCalendar_->setStartWeek(ws);
     if (weekChanged) {
         refreshSchedule(true);
         refreshDayTree();
@@ -492,9 +492,9 @@ void SchedulePage::firstLoad()
     monthPlanner_->showMonthOf(today);
     dayPlanner_->setDate(today);
     {
-        const QSignalBlocker block(MymonthCalendar);
-        MymonthCalendar->setDate(today);
-        MymonthCalendar->setSelectedDate(today);
+        const QSignalBlocker block(monthCalendar_);
+        monthCalendar_->setDate(today);
+        monthCalendar_->setSelectedDate(today);
     }
     dayTime_ = Clock::time();
     {
@@ -609,13 +609,13 @@ void SchedulePage::dayviewClick()
 {
     PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
-    PlannerSource->saveAll();
+    plannerSource_->saveAll();
     refreshScheduleIfChanged();
     setViewButtons(View::Day);
     dayPlanner_->setViewMode(vmDays);
     dayPlanner_->setDayCount(1);
     showPlanner(dayPlanner_);
-    dayPlanner_->setDate(MymonthCalendar->getSelectedDate());
+    dayPlanner_->setDate(monthCalendar_->getSelectedDate());
     focusCurrent();
 }
 
@@ -624,14 +624,14 @@ void SchedulePage::weekviewClick()
     PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
     refreshScheduleIfChanged();
-    const QDate sel = MymonthCalendar->getSelectedDate();
+    const QDate sel = monthCalendar_->getSelectedDate();
     dayPlanner_->setDate(sel);
     setViewButtons(View::Week);
     showPlanner(dayPlanner_);
     dayPlanner_->setViewMode(vmWeek);
-    dayPlanner_->setFirstDayOfWeek(MymonthCalendar->startWeek());
+    dayPlanner_->setFirstDayOfWeek(monthCalendar_->startWeek());
     dayPlanner_->setDate(sel);
-    PlannerSource->setReadOnly(false);
+    plannerSource_->setReadOnly(false);
     focusCurrent();
 }
 
@@ -640,7 +640,7 @@ void SchedulePage::monthviewClick()
     PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
     refreshScheduleIfChanged();
-    monthPlanner_->showMonthOf(MymonthCalendar->getSelectedDate());
+    monthPlanner_->showMonthOf(monthCalendar_->getSelectedDate());
     setViewButtons(View::Month);
     showPlanner(monthPlanner_);
 }
@@ -649,8 +649,8 @@ void SchedulePage::timetablebutClick()
 {
     PlannerLayoutHold hold(dayPlanner_, monthPlanner_);
     endInplaceEdits();
-    PlannerSource->saveAll();
-    const QDate sel = MymonthCalendar->getSelectedDate();
+    plannerSource_->saveAll();
+    const QDate sel = monthCalendar_->getSelectedDate();
     dayPlanner_->setDate(sel);
     setViewButtons(View::Timetable);
     showPlanner(dayPlanner_);
@@ -661,16 +661,16 @@ void SchedulePage::timetablebutClick()
 void SchedulePage::mymonthCalendarDateChange(int changeType)
 {
     if (changeType != 0) dayTime_ = QTime();
-    const QDate sel = MymonthCalendar->getSelectedDate();
+    const QDate sel = monthCalendar_->getSelectedDate();
     if (changeType == 2 && view_ != View::Week) {
         endInplaceEdits();
         dayPlanner_->setDate(sel);
         setViewButtons(View::Week);
         showPlanner(dayPlanner_);
         dayPlanner_->setViewMode(vmWeek);
-        dayPlanner_->setFirstDayOfWeek(MymonthCalendar->startWeek());
+        dayPlanner_->setFirstDayOfWeek(monthCalendar_->startWeek());
         dayPlanner_->setDate(sel);
-        PlannerSource->setReadOnly(false);
+        plannerSource_->setReadOnly(false);
         focusCurrent();
     } else if (changeType == 1 && view_ != View::Day) {
         endInplaceEdits();
@@ -682,13 +682,13 @@ void SchedulePage::mymonthCalendarDateChange(int changeType)
         focusCurrent();
     }
     if (view_ == View::Month) {
-        if (monthPlanner_->year() != MymonthCalendar->year() || monthPlanner_->month() != MymonthCalendar->month())
-            monthPlanner_->showMonthOf(MymonthCalendar->firstDayOfMonth());
+        if (monthPlanner_->year() != monthCalendar_->year() || monthPlanner_->month() != monthCalendar_->month())
+            monthPlanner_->showMonthOf(monthCalendar_->firstDayOfMonth());
         int col = -1, row = -1;
         if (monthPlanner_->getCellOfDate(col, row, sel)) currentPlanner_->selectCell(col, row);
     }
     if (view_ == View::Timetable) {
-        const QDate first = MymonthCalendar->firstDayOfMonth();
+        const QDate first = monthCalendar_->firstDayOfMonth();
         if (sel.year() != first.year() || sel.month() != first.month()) return;
         currentPlanner_->selectCell(sel.day() - 1, -1);
     }
@@ -700,16 +700,16 @@ void SchedulePage::mymonthCalendarDateChange(int changeType)
 
 void SchedulePage::mymonthCalendarClick()
 {
-    const QDate sel = MymonthCalendar->getSelectedDate();
-    const QDate shown = MymonthCalendar->firstDayOfMonth();
-    if (sel.isValid() && (sel.year() != shown.year() || sel.month() != shown.month())) MymonthCalendar->setDate(sel);
+    const QDate sel = monthCalendar_->getSelectedDate();
+    const QDate shown = monthCalendar_->firstDayOfMonth();
+    if (sel.isValid() && (sel.year() != shown.year() || sel.month() != shown.month())) monthCalendar_->setDate(sel);
 }
 
 void SchedulePage::goToday()
 {
     const QDate today = Clock::today();
     dayTime_ = Clock::time();
-    MymonthCalendar->setDate(today);
+    monthCalendar_->setDate(today);
     dayTime_ = Clock::time();
     dateLabel->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
 }
@@ -719,23 +719,23 @@ void SchedulePage::goToDate()
     QDate d;
     if (!PickDate(this, d) || !d.isValid()) return;
     dayTime_ = QTime();
-    MymonthCalendar->setDate(d);
+    monthCalendar_->setDate(d);
 }
 
 void SchedulePage::shiftMonths(int months)
 {
-    MymonthCalendar->setDate(MymonthCalendar->getSelectedDate().addMonths(months));
+    monthCalendar_->setDate(monthCalendar_->getSelectedDate().addMonths(months));
 }
 
 void SchedulePage::shiftYears(int years)
 {
-    MymonthCalendar->setDate(MymonthCalendar->getSelectedDate().addYears(years));
+    monthCalendar_->setDate(monthCalendar_->getSelectedDate().addYears(years));
 }
 
 void SchedulePage::showMonthOfYear(int month)
 {
     dayTime_ = QTime();
-    MymonthCalendar->setDate(QDate(MymonthCalendar->getSelectedDate().year(), month, 1));
+    monthCalendar_->setDate(QDate(monthCalendar_->getSelectedDate().year(), month, 1));
 }
 
 void SchedulePage::setTimeScaleMinutes(int minutes)
@@ -773,10 +773,10 @@ void SchedulePage::plannerMouseDown(BasePlanner* planner, Qt::MouseButton button
 {
     mousePressed_ = true;
     const PlannerCell cell = planner->getCellAt(pos.x(), pos.y());
-    pressedCol_ = cell.Col;
-    pressedRow_ = cell.Row;
+    pressedCol_ = cell.col;
+    pressedRow_ = cell.row;
     if (planner != monthPlanner_ || button != Qt::LeftButton) return;
-    const int c = cell.Col, r = cell.Row;
+    const int c = cell.col, r = cell.row;
     if (c < 0 || r < 0 || !monthPlanner_->cellHasMore(c, r)) return;
     if (!monthPlanner_->moreMarkRect(c, r).contains(pos)) return;
     // The "more" mark: that day alone in the day planner.
@@ -787,7 +787,7 @@ void SchedulePage::plannerMouseDown(BasePlanner* planner, Qt::MouseButton button
     setViewButtons(View::Day);
     dayPlanner_->setViewMode(vmOneDay);
     showPlanner(dayPlanner_);
-    MymonthCalendar->setSelectedDate(day);
+    monthCalendar_->setSelectedDate(day);
     dayPlanner_->setDate(day);
     focusCurrent();
 }
@@ -798,11 +798,11 @@ void SchedulePage::plannerMouseUp(BasePlanner* planner, Qt::MouseButton, const Q
     mousePressed_ = false;
     if (planner->selectedCount() > 0) return;
     const PlannerCell cell = planner->getCellAt(pos.x(), pos.y());
-    if (pressedCol_ >= 0 && (cell.Col != pressedCol_ || cell.Row != pressedRow_)) newtaskActExecute();
+    if (pressedCol_ >= 0 && (cell.col != pressedCol_ || cell.row != pressedRow_)) newtaskActExecute();
     PlanTime s, e;
-    if (planner->getSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->getSelectedDate()) {
+    if (planner->getSelectedTimes(s, e) && s.date().isValid() && s.date() != monthCalendar_->getSelectedDate()) {
         dayTime_ = QTime(); // a day picked in a planner carries no time
-        MymonthCalendar->setDate(s.date());
+        monthCalendar_->setDate(s.date());
     }
 }
 
@@ -816,9 +816,9 @@ void SchedulePage::plannerKeyDown(BasePlanner* planner, int key)
     case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
     case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End: {
         PlanTime s, e;
-        if (planner->getSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->getSelectedDate()) {
+        if (planner->getSelectedTimes(s, e) && s.date().isValid() && s.date() != monthCalendar_->getSelectedDate()) {
             dayTime_ = QTime();
-            MymonthCalendar->setSelectedDate(s.date());
+            monthCalendar_->setSelectedDate(s.date());
         }
         break;
     }

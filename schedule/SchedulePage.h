@@ -129,8 +129,8 @@ public:
     BasePlanner* currentPlanner() const { return currentPlanner_; }
     DayPlanner* dayPlanner() const { return dayPlanner_; }
     MonthPlanner* monthPlanner() const { return monthPlanner_; }
-    ScheduleItemSource* plannerSource() const { return PlannerSource; }
-    MiniMonthCalendar* calendar() const { return MymonthCalendar; }
+    ScheduleItemSource* plannerSource() const { return plannerSource_; }
+    MiniMonthCalendar* calendar() const { return monthCalendar_; }
     QTreeView* dayTree() const { return dayTree_; }
     QStandardItemModel* dayTreeModel() const { return dayModel_; }
     // Whether the last fill of the day tree took its occurrences from the
@@ -253,13 +253,13 @@ private:
     QSplitter* splitter_ = nullptr;
     QWidget* rcrwpanel = nullptr;
     QLabel* dateLabel = nullptr;
-    MiniMonthCalendar* MymonthCalendar = nullptr;
+    MiniMonthCalendar* monthCalendar_ = nullptr;
     QTreeView* dayTree_ = nullptr;
     QStandardItemModel* dayModel_ = nullptr;
     QStackedWidget* client_ = nullptr;
     DayPlanner* dayPlanner_ = nullptr;
     MonthPlanner* monthPlanner_ = nullptr;
-    ScheduleItemSource* PlannerSource = nullptr;
+    ScheduleItemSource* plannerSource_ = nullptr;
     PlannerImageList* images_ = nullptr;
     BasePlanner* currentPlanner_ = nullptr;
     QMenu* seldatePopupMenu = nullptr;

@@ -77,9 +77,9 @@ QString recurringQuestion(const char* first)
 // copied.
 QString SchedulePage::wholeScheduleTitle(const ScheduleEntry& info)
 {
-    if (!info.TitleCut || info.Kind == QStringLiteral("人脉")) return info.Title;
-    const QString whole = ScheduleCommandStore(Db()).wholeTitle(info.Id);
-    return whole.isNull() ? info.Title : whole;
+    if (!info.titleCut || info.kind == QStringLiteral("人脉")) return info.title;
+    const QString whole = ScheduleCommandStore(Db()).wholeTitle(info.id);
+    return whole.isNull() ? info.title : whole;
 }
 
 // ---------------------------------------------------------------- item commands
@@ -110,9 +110,9 @@ void SchedulePage::reportFailure(const QString& what, const QString& why)
 void SchedulePage::removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon)
 {
     SaveDetach detach(saveDetached_);
-    for (int i = PlannerSource->count() - 1; i >= 0; --i) {
-        PlannerItem* it = PlannerSource->getItem(i);
-        if (it->kind() != kind || !hasRecord(it) || infoOf(it).GroupId != groupId) continue;
+    for (int i = plannerSource_->count() - 1; i >= 0; --i) {
+        PlannerItem* it = plannerSource_->getItem(i);
+        if (it->kind() != kind || !hasRecord(it) || infoOf(it).groupId != groupId) continue;
         if (onlyIcon == 11 && !isContactReminder(it)) continue;
         it->destroy();
     }
@@ -146,18 +146,18 @@ void SchedulePage::newtaskActExecute()
 
 void SchedulePage::openRecord(const ScheduleEntry& info)
 {
-    if (info.Kind == QStringLiteral("人脉")) {
-        if (Contacts::HasContactEditor()) Contacts::OpenContactEditor(info.GroupId);
+    if (info.kind == QStringLiteral("人脉")) {
+        if (Contacts::HasContactEditor()) Contacts::OpenContactEditor(info.groupId);
         return;
     }
-    if (info.Recurring) {
+    if (info.recurring) {
         const auto answer = MsgBox::askYesNoCancel(
             this, QStringLiteral("打开定期循环日程吗？\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程"));
-        if (answer == QMessageBox::Yes) OpenScheduleItem(info.GroupId, info.Id);
-        else if (answer == QMessageBox::No) OpenScheduleOccurrenceAlone(info.Id);
+        if (answer == QMessageBox::Yes) OpenScheduleItem(info.groupId, info.id);
+        else if (answer == QMessageBox::No) OpenScheduleOccurrenceAlone(info.id);
         return;
     }
-    OpenScheduleItem(info.GroupId, info.Id);
+    OpenScheduleItem(info.groupId, info.id);
 }
 
 void SchedulePage::itemUpdateExecute()
@@ -167,8 +167,8 @@ void SchedulePage::itemUpdateExecute()
     PlannerItem* item = selectedItem();
     if (!item || !hasRecord(item)) return;
     ScheduleEntry info = infoOf(item);
-    info.Kind = item->kind();
-    if (info.Kind != QStringLiteral("人脉") && info.Kind != QStringLiteral("日程")) return;
+    info.kind = item->kind();
+    if (info.kind != QStringLiteral("人脉") && info.kind != QStringLiteral("日程")) return;
     openRecord(info);
     if (isVisible()) refreshDayTree();
 }
@@ -188,14 +188,14 @@ void SchedulePage::plannerSourceItemSave(PlannerItem* item)
             return;
         }
         ScheduleEntry info;
-        info.Id = qint32(id);
-        info.Title = item->caption();
-        info.Start = start;
-        info.End = end;
+        info.id = qint32(id);
+        info.title = item->caption();
+        info.start = start;
+        info.end = end;
         SaveDetach detach(saveDetached_);
         item->setKind(QStringLiteral("日程"));
         item->setRecord(info);
-        MymonthCalendar->markDay(false, start.date());
+        monthCalendar_->markDay(false, start.date());
         refreshDayTree();
         return;
     }
@@ -208,19 +208,19 @@ void SchedulePage::plannerSourceItemSave(PlannerItem* item)
     // An item drawn longer than it is stored (one that ends at its start)
     // and moved without a resize keeps its stored length.
     QDateTime end = item->endTime().toDateTime();
-    const QDateTime drawnEnd = ScheduleLoader::shownEnd(info.Start, info.End, item->allDay());
-    if (drawnEnd != info.End && info.Start.isValid() && info.Start.msecsTo(drawnEnd) == start.msecsTo(end))
-        end = start.addMSecs(info.Start.msecsTo(info.End));
-    const bool sameTitle = info.Title == item->caption();
-    if (sameTitle && info.Start == start && info.End == end) return;
+    const QDateTime drawnEnd = ScheduleLoader::shownEnd(info.start, info.end, item->allDay());
+    if (drawnEnd != info.end && info.start.isValid() && info.start.msecsTo(drawnEnd) == start.msecsTo(end))
+        end = start.addMSecs(info.start.msecsTo(info.end));
+    const bool sameTitle = info.title == item->caption();
+    if (sameTitle && info.start == start && info.end == end) return;
     SaveDetach detach(saveDetached_);
     ScheduleCommandStore store(Db());
     ++ownWrites_;
     // A caption cut from a long title and not renamed leaves the stored
     // title as it is.
     const std::optional<QString> title =
-        sameTitle && info.TitleCut ? std::nullopt : std::optional<QString>(item->caption());
-    const bool ok = store.saveMovedItem(info.Id, info.GroupId, info.Recurring, title, start, end);
+        sameTitle && info.titleCut ? std::nullopt : std::optional<QString>(item->caption());
+    const bool ok = store.saveMovedItem(info.id, info.groupId, info.recurring, title, start, end);
     --ownWrites_;
     if (!ok) {
         unsavedItems_.insert(item); // written with the next save of the item
@@ -229,12 +229,12 @@ void SchedulePage::plannerSourceItemSave(PlannerItem* item)
     }
     unsavedItems_.remove(item);
     if (title) {
-        info.Title = *title;
-        info.TitleCut = false;
+        info.title = *title;
+        info.titleCut = false;
     }
-    info.Start = start;
-    info.End = end;
-    info.InSeries = false;
+    info.start = start;
+    info.end = end;
+    info.inSeries = false;
     item->setRecord(info);
     refreshDayTree();
 }
@@ -259,11 +259,11 @@ void SchedulePage::itemDeleteExecute()
             this, QStringLiteral("从日历表中删除人脉提醒重复序列吗？\r\r是 - 删除此重复序列\r\r否 - 只是选择的人脉提醒"));
         if (answer == QMessageBox::Cancel) return;
         ++ownWrites_;
-        const bool ok = answer == QMessageBox::Yes ? store.deleteContactReminders(info.GroupId)
-                                                   : store.deleteContactReminder(info.Id);
+        const bool ok = answer == QMessageBox::Yes ? store.deleteContactReminders(info.groupId)
+                                                   : store.deleteContactReminder(info.id);
         --ownWrites_;
         if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
-        if (answer == QMessageBox::Yes) removeItemsOfSeries(info.GroupId, kind, 11);
+        if (answer == QMessageBox::Yes) removeItemsOfSeries(info.groupId, kind, 11);
         else {
             SaveDetach detach(saveDetached_);
             item->destroy();
@@ -279,16 +279,16 @@ void SchedulePage::itemDeleteExecute()
         return;
     }
     const ScheduleEntry info = infoOf(item);
-    if (info.Recurring) {
+    if (info.recurring) {
         const auto answer = MsgBox::askYesNoCancel(
             this, QStringLiteral("从日历表中删除重复日程序列？\r\r是 - 删除此重复序列\r\r否 - 只是选择的日程"));
         if (answer == QMessageBox::Cancel) return;
         ++ownWrites_;
-        const bool whole = answer == QMessageBox::Yes && info.GroupId > 0;
-        const bool ok = whole ? store.deleteSeries(info.GroupId) : store.deleteOccurrence(info.Id, info.GroupId);
+        const bool whole = answer == QMessageBox::Yes && info.groupId > 0;
+        const bool ok = whole ? store.deleteSeries(info.groupId) : store.deleteOccurrence(info.id, info.groupId);
         --ownWrites_;
         if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
-        if (whole) removeItemsOfSeries(info.GroupId, kind);
+        if (whole) removeItemsOfSeries(info.groupId, kind);
         else {
             SaveDetach detach(saveDetached_);
             item->destroy();
@@ -296,7 +296,7 @@ void SchedulePage::itemDeleteExecute()
     } else {
         if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
         ++ownWrites_;
-        const bool ok = store.deleteOccurrence(info.Id, info.GroupId);
+        const bool ok = store.deleteOccurrence(info.id, info.groupId);
         --ownWrites_;
         if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
         SaveDetach detach(saveDetached_);
@@ -314,10 +314,10 @@ void SchedulePage::setImportance(int tag)
     SaveDetach detach(saveDetached_);
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const bool ok = store.setImportance(info.Id, tag - 1);
+    const bool ok = store.setImportance(info.id, tag - 1);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
-    info.InSeries = false;
+    info.inSeries = false;
     item->setRecord(info);
     PlannerItemIcons& icons = item->icons();
     for (int i = 0; i < icons.count(); ++i) {
@@ -340,27 +340,27 @@ void SchedulePage::setProgress(int progress)
     SaveDetach detach(saveDetached_);
     ScheduleCommandStore store(Db());
     ScheduleCommandStore::ProgressScope scope = ScheduleCommandStore::ProgressScope::Single;
-    if (info.Recurring) {
+    if (info.recurring) {
         const auto answer = MsgBox::askYesNoCancel(this, recurringQuestion("修改整个循环日程序列吗？"));
         if (answer == QMessageBox::Cancel) return;
         scope = answer == QMessageBox::Yes ? ScheduleCommandStore::ProgressScope::Series
                                            : ScheduleCommandStore::ProgressScope::Occurrence;
     }
     ++ownWrites_;
-    const bool ok = store.setProgress(info.Id, info.GroupId, progress, scope);
+    const bool ok = store.setProgress(info.id, info.groupId, progress, scope);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     if (scope == ScheduleCommandStore::ProgressScope::Series) {
-        for (int i = 0; i < PlannerSource->count(); ++i) {
-            PlannerItem* it = PlannerSource->getItem(i);
-            if (it->kind() == QStringLiteral("日程") && hasRecord(it) && infoOf(it).GroupId == info.GroupId) {
+        for (int i = 0; i < plannerSource_->count(); ++i) {
+            PlannerItem* it = plannerSource_->getItem(i);
+            if (it->kind() == QStringLiteral("日程") && hasRecord(it) && infoOf(it).groupId == info.groupId) {
                 it->setProgress(progress);
                 if (progress == 100 && hideDoneAction_->isChecked()) it->setVisible(false);
             }
         }
     } else {
         if (scope == ScheduleCommandStore::ProgressScope::Occurrence) {
-            info.InSeries = false;
+            info.inSeries = false;
             item->setRecord(info);
         }
         item->setProgress(progress);
@@ -372,14 +372,14 @@ void SchedulePage::setProgress(int progress)
 void SchedulePage::openMail(const ScheduleEntry& info)
 {
     QString text;
-    if (info.Kind == QStringLiteral("人脉")) {
-        text = QStringLiteral("mailto:") + info.Text;
+    if (info.kind == QStringLiteral("人脉")) {
+        text = QStringLiteral("mailto:") + info.text;
     } else {
         // An item typed into a planner has no series row: it is sent by its
         // own title, without notes.
-        QString title = info.Title, notes;
+        QString title = info.title, notes;
         SqlQuery q(&Db());
-        if (RunSql(q, QStringLiteral("select rctitle,remarck from rcmytask where id=?"), {info.GroupId}) && !q.eof()) {
+        if (RunSql(q, QStringLiteral("select rctitle,remarck from rcmytask where id=?"), {info.groupId}) && !q.eof()) {
             title = q.str(QStringLiteral("rctitle"));
             notes = q.str(QStringLiteral("remarck"));
         }
@@ -394,26 +394,26 @@ void SchedulePage::mailItem()
 {
     if (tableShown()) {
         ScheduleEntry r = reviewPanel()->focusedRow();
-        if (r.Id > 0) openMail(r);
+        if (r.id > 0) openMail(r);
         return;
     }
     PlannerItem* item = selectedItem();
     if (!item || !hasRecord(item)) return;
     ScheduleEntry info = infoOf(item);
-    info.Kind = item->kind();
-    if (info.Kind == QStringLiteral("人脉") || info.Kind == QStringLiteral("日程")) openMail(info);
+    info.kind = item->kind();
+    if (info.kind == QStringLiteral("人脉") || info.kind == QStringLiteral("日程")) openMail(info);
 }
 
 void SchedulePage::copyItem()
 {
     if (tableShown()) {
         const ScheduleEntry r = reviewPanel()->focusedRow();
-        if (r.Id > 0) QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(r.Id));
+        if (r.id > 0) QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(r.id));
         return;
     }
     ScheduleEntry info;
     if (!selectedScheduleItem(&info)) return;
-    QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(info.Id));
+    QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(info.id));
 }
 
 void SchedulePage::pasteItem()
@@ -435,7 +435,7 @@ void SchedulePage::pasteItem()
         return;
     }
     ScheduleLoader loader(Db());
-    PlannerEntry entry = loader.occurrence(id, Account().CalendarStyles, images_->count());
+    PlannerEntry entry = loader.occurrence(id, Account().calendarStyles, images_->count());
     if (!entry.hasRecord) return;
     entry.recordStart = s.toDateTime();
     entry.recordEnd = e.toDateTime();
@@ -444,7 +444,7 @@ void SchedulePage::pasteItem()
     entry.inSeries = false;
     SaveDetach detach(saveDetached_);
     addEntry(entry);
-    MymonthCalendar->markDay(false, entry.recordStart.date());
+    monthCalendar_->markDay(false, entry.recordStart.date());
     refreshDayTree();
 }
 
@@ -457,7 +457,7 @@ void SchedulePage::copyInternalLinks()
         PlannerItem* it = currentPlanner_->getSelected(i);
         if (!hasRecord(it) || it->kind() != QStringLiteral("日程")) continue;
         text += QStringLiteral("\r\n{日程}") + wholeScheduleTitle(infoOf(it)) + QLatin1Char(' ') +
-                InternalLink::token(QStringLiteral("Schedule"), infoOf(it).Id);
+                InternalLink::token(QStringLiteral("Schedule"), infoOf(it).id);
     }
     if (text.isEmpty()) return;
     QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
@@ -472,7 +472,7 @@ void SchedulePage::saveAsTask(bool convert)
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const qint64 taskId = store.saveAsTask(info.GroupId, info.Id);
+    const qint64 taskId = store.saveAsTask(info.groupId, info.id);
     --ownWrites_;
     if (taskId <= 0) return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
     Tasks::RefreshTask(int(taskId));
@@ -496,16 +496,16 @@ bool SchedulePage::deleteScheduleItem(PlannerItem* selected)
     PlannerItemRef item(selected); // removing the series may free it
     if (hasRecord(item)) {
         const ScheduleEntry info = infoOf(item);
-        const bool whole = !info.Recurring && info.GroupId > 0;
+        const bool whole = !info.recurring && info.groupId > 0;
         ScheduleCommandStore store(Db());
         ++ownWrites_;
-        const bool ok = whole ? store.deleteSeries(info.GroupId) : store.deleteOccurrence(info.Id, info.GroupId);
+        const bool ok = whole ? store.deleteSeries(info.groupId) : store.deleteOccurrence(info.id, info.groupId);
         --ownWrites_;
         if (!ok) {
             reportFailure(QStringLiteral("删除失败"), store.error());
             return false;
         }
-        if (whole) removeItemsOfSeries(info.GroupId, QStringLiteral("日程"));
+        if (whole) removeItemsOfSeries(info.groupId, QStringLiteral("日程"));
     }
     if (item) {
         SaveDetach detach(saveDetached_);
@@ -518,8 +518,8 @@ bool SchedulePage::deleteScheduleItem(PlannerItem* selected)
 void SchedulePage::toggleHideDone()
 {
     const bool hide = hideDoneAction_->isChecked();
-    for (int i = 0; i < PlannerSource->count(); ++i) {
-        PlannerItem* it = PlannerSource->getItem(i);
+    for (int i = 0; i < plannerSource_->count(); ++i) {
+        PlannerItem* it = plannerSource_->getItem(i);
         if (it->progress() == 100) it->setVisible(!hide);
     }
     dayPlanner_->viewport()->update();
@@ -587,7 +587,7 @@ bool SchedulePage::treeRecord(ScheduleEntry& info) const
 void SchedulePage::prepareDayTreeMenu(const QModelIndex& node)
 {
     const ScheduleEntry info = node.data(DayTreeDelegate::InfoRole).value<ScheduleEntry>();
-    const bool schedule = info.Kind == QStringLiteral("日程");
+    const bool schedule = info.kind == QStringLiteral("日程");
     for (QAction* a : dayTreeMenu_->actions()) a->setVisible(schedule);
     m_->tMail->setVisible(true);
 }
@@ -596,17 +596,17 @@ void SchedulePage::treeOpen()
 {
     ScheduleEntry info;
     if (!treeRecord(info)) return;
-    if (info.Kind == QStringLiteral("人脉") || info.Kind == QStringLiteral("日程")) openRecord(info);
+    if (info.kind == QStringLiteral("人脉") || info.kind == QStringLiteral("日程")) openRecord(info);
 }
 
 void SchedulePage::treeDelete()
 {
     ScheduleEntry info;
-    if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
+    if (!treeRecord(info) || info.kind != QStringLiteral("日程")) return;
     if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const bool ok = store.deleteOccurrence(info.Id, info.GroupId);
+    const bool ok = store.deleteOccurrence(info.id, info.groupId);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
     refreshSchedule(true);
@@ -622,21 +622,21 @@ void SchedulePage::treeMail()
 void SchedulePage::treeCopyLink()
 {
     ScheduleEntry info;
-    if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
+    if (!treeRecord(info) || info.kind != QStringLiteral("日程")) return;
     QApplication::clipboard()->setText(QStringLiteral("\r\n{日程}") + wholeScheduleTitle(info) + QLatin1Char(' ') +
-                                       InternalLink::token(QStringLiteral("Schedule"), info.Id) + QStringLiteral(" \r\n "));
+                                       InternalLink::token(QStringLiteral("Schedule"), info.id) + QStringLiteral(" \r\n "));
 }
 
 void SchedulePage::treeSetProgress(int progress)
 {
     ScheduleEntry info;
-    if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
+    if (!treeRecord(info) || info.kind != QStringLiteral("日程")) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const bool ok = store.setProgress(info.Id, info.GroupId, progress, ScheduleCommandStore::ProgressScope::DayTree);
+    const bool ok = store.setProgress(info.id, info.groupId, progress, ScheduleCommandStore::ProgressScope::DayTree);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
-    info.Progress = progress;
+    info.progress = progress;
     dayModel_->setData(dayTree_->currentIndex(), QVariant::fromValue(info), DayTreeDelegate::InfoRole);
     dayTree_->viewport()->update();
     refreshSchedule(true);
@@ -645,11 +645,11 @@ void SchedulePage::treeSetProgress(int progress)
 void SchedulePage::treeSaveAsTask(bool convert)
 {
     ScheduleEntry info;
-    if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
+    if (!treeRecord(info) || info.kind != QStringLiteral("日程")) return;
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const qint64 taskId = convert ? store.convertToTask(info.GroupId, info.Id, false) : store.saveAsTask(info.GroupId, info.Id);
+    const qint64 taskId = convert ? store.convertToTask(info.groupId, info.id, false) : store.saveAsTask(info.groupId, info.id);
     --ownWrites_;
     if (taskId <= 0) return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
     Tasks::RefreshTask(int(taskId));
@@ -665,7 +665,7 @@ void SchedulePage::treeSaveAsTask(bool convert)
 void SchedulePage::tablePopupMenuPopup()
 {
     const ScheduleEntry r = reviewPanel()->focusedRow();
-    const bool row = r.Id > 0;
+    const bool row = r.id > 0;
     for (QAction* a : {m_->paste, m_->newItem, static_cast<QAction*>(hideDoneAction_), m_->timeScale, m_->toToday, m_->goTo,
                        m_->afterGoToSep, m_->viewsMenu})
         a->setVisible(false);
@@ -698,15 +698,15 @@ void SchedulePage::tableDelete()
     QSet<qint64> gone;
     QVector<ScheduleEntry> each;
     for (const ScheduleEntry& r : rows)
-        if (!gone.contains(r.Id)) {
-            gone.insert(r.Id);
+        if (!gone.contains(r.id)) {
+            gone.insert(r.id);
             each.append(r);
         }
     // One transaction and one batch of notices, under a progress with 取消
     // for many.
     ++ownWrites_;
     const SelectionWorkResult done = RunOverSelection(this, DeletingText(), int(each.size()), [&store, &each](int i) {
-        return store.deleteOccurrence(each[i].Id, each[i].GroupId);
+        return store.deleteOccurrence(each[i].id, each[i].groupId);
     });
     --ownWrites_;
     if (done == SelectionWorkResult::Failed) return reportFailure(QStringLiteral("删除失败"), store.error());
@@ -718,9 +718,9 @@ void SchedulePage::tableDelete()
 void SchedulePage::tableSetProgress(int progress)
 {
     const ScheduleEntry r = reviewPanel()->focusedRow();
-    if (r.Id <= 0) return;
+    if (r.id <= 0) return;
     ScheduleCommandStore::ProgressScope scope = ScheduleCommandStore::ProgressScope::Single;
-    if (r.InSeries) {
+    if (r.inSeries) {
         const auto answer = MsgBox::askYesNoCancel(this, recurringQuestion("修改整个循环日程序列吗？"));
         if (answer == QMessageBox::Cancel) return;
         scope = answer == QMessageBox::Yes ? ScheduleCommandStore::ProgressScope::Series
@@ -728,14 +728,14 @@ void SchedulePage::tableSetProgress(int progress)
     }
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const bool ok = store.setProgress(r.Id, r.GroupId, progress, scope);
+    const bool ok = store.setProgress(r.id, r.groupId, progress, scope);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     const bool series = scope == ScheduleCommandStore::ProgressScope::Series;
     reviewPanel()->changeRows([&](ScheduleEntry& row) {
-        if (row.Id != r.Id && !(series && row.GroupId == r.GroupId)) return false;
-        row.Progress = progress;
-        if (scope == ScheduleCommandStore::ProgressScope::Occurrence && row.Id == r.Id) row.InSeries = false;
+        if (row.id != r.id && !(series && row.groupId == r.groupId)) return false;
+        row.progress = progress;
+        if (scope == ScheduleCommandStore::ProgressScope::Occurrence && row.id == r.id) row.inSeries = false;
         return true;
     });
     scheduleReload();
@@ -744,16 +744,16 @@ void SchedulePage::tableSetProgress(int progress)
 void SchedulePage::tableSetImportance(int tag)
 {
     const ScheduleEntry r = reviewPanel()->focusedRow();
-    if (r.Id <= 0) return;
+    if (r.id <= 0) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const bool ok = store.setImportance(r.Id, tag - 1);
+    const bool ok = store.setImportance(r.id, tag - 1);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     reviewPanel()->changeRows([&](ScheduleEntry& row) {
-        if (row.Id != r.Id) return false;
-        row.Importance = tag - 1;
-        row.InSeries = false;
+        if (row.id != r.id) return false;
+        row.importance = tag - 1;
+        row.inSeries = false;
         return true;
     });
     scheduleReload();
@@ -762,19 +762,19 @@ void SchedulePage::tableSetImportance(int tag)
 void SchedulePage::tableSaveAsTask(bool convert)
 {
     const ScheduleEntry r = reviewPanel()->focusedRow();
-    if (r.Id <= 0) return;
+    if (r.id <= 0) return;
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
     // Converting a row removes only that occurrence (and its series when it
     // was the series' last).
-    const qint64 taskId = convert ? store.convertToTask(r.GroupId, r.Id, false) : store.saveAsTask(r.GroupId, r.Id);
+    const qint64 taskId = convert ? store.convertToTask(r.groupId, r.id, false) : store.saveAsTask(r.groupId, r.id);
     --ownWrites_;
     if (taskId <= 0)
         return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
     Tasks::RefreshTask(int(taskId));
     if (convert) {
-        reviewPanel()->removeRows({r.Id});
+        reviewPanel()->removeRows({r.id});
         scheduleReload();
     }
     MsgBox::info(this, QStringLiteral("完成！"));
@@ -784,7 +784,7 @@ void SchedulePage::tableCopyLinks()
 {
     QString text;
     for (const ScheduleEntry& r : reviewPanel()->selectedRows())
-        text += QStringLiteral("\r\n{日程}") + r.Title + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Schedule"), r.Id);
+        text += QStringLiteral("\r\n{日程}") + r.title + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Schedule"), r.id);
     if (text.isEmpty()) return;
     QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
 }

@@ -142,7 +142,7 @@ void SchedulePage::scheduleReload()
 PlannerItem* SchedulePage::addEntry(const PlannerEntry& e)
 {
     const bool hide = e.progress == 100 && hideDoneAction_->isChecked();
-    return PlannerSource->addItem(QString(), e.caption, e.planStart, e.planEnd,
+    return plannerSource_->addItem(QString(), e.caption, e.planStart, e.planEnd,
                                   e.allDay, e.marked, e.color, e.status, [&e, hide](PlannerItem* item) {
                                       item->setKind(e.kindText());
                                       if (e.hasRecord) item->setRecord(e.record());
@@ -157,12 +157,12 @@ SchedulePage::LoadedWindowMark SchedulePage::currentWindowMark() const
 {
     LoadedWindowMark m;
     m.rows = Db().changeMark();
-    m.first = ScheduleLoader::windowStart(MymonthCalendar->firstDayOfMonth(), MymonthCalendar->startWeek());
-    m.holidays = Settings().ShowHolidays;
-    m.contactDates = Settings().ShowContactDates;
+    m.first = ScheduleLoader::windowStart(monthCalendar_->firstDayOfMonth(), monthCalendar_->startWeek());
+    m.holidays = Settings().showHolidays;
+    m.contactDates = Settings().showContactDates;
     m.hideDone = hideDoneAction_->isChecked();
     m.imageCount = images_->count();
-    for (const CalendarType& t : Account().CalendarStyles)
+    for (const CalendarType& t : Account().calendarStyles)
         m.types.append({t.id, t.color.isValid() ? t.color.rgba() : QRgb(0)});
     return m;
 }
@@ -170,7 +170,7 @@ SchedulePage::LoadedWindowMark SchedulePage::currentWindowMark() const
 void SchedulePage::refreshScheduleIfChanged()
 {
     // The shown month is being read over turns: its items come when it is.
-    if (reload_ && loadedMonth_ == MymonthCalendar->firstDayOfMonth()) {
+    if (reload_ && loadedMonth_ == monthCalendar_->firstDayOfMonth()) {
         endInplaceEdits();
         return;
     }
@@ -178,7 +178,7 @@ void SchedulePage::refreshScheduleIfChanged()
     // Items whose write failed hold edits the account does not: those go
     // back to the stored rows, as a full load does.
     if (loadedMark_ && unsavedItems_.isEmpty() && data && data->isConnected() &&
-        loadedMonth_ == MymonthCalendar->firstDayOfMonth() && *loadedMark_ == currentWindowMark()) {
+        loadedMonth_ == monthCalendar_->firstDayOfMonth() && *loadedMark_ == currentWindowMark()) {
         endInplaceEdits();
         return;
     }
@@ -190,28 +190,28 @@ void SchedulePage::beginWindow(const QDate& month)
     loadedMonth_ = month;
     loadedMark_.reset();
     loadedDay_.reset();
-    MymonthCalendar->markDay(true, QDate());
-    PlannerSource->clear();
+    monthCalendar_->markDay(true, QDate());
+    plannerSource_->clear();
     unsavedItems_.clear();
-    PlannerSource->beginBulkAdd();
+    plannerSource_->beginBulkAdd();
 }
 
 void SchedulePage::refreshSchedule(bool force)
 {
     endInplaceEdits();
-    const QDate M = MymonthCalendar->firstDayOfMonth();
+    const QDate M = monthCalendar_->firstDayOfMonth();
     if (!force && loadedMonth_.isValid() && loadedMonth_.toString(QStringLiteral("yyyyMM")) == M.toString(QStringLiteral("yyyyMM")))
         return;
     DataModule* data = DataModule::instance();
-    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
+    const QDate first = ScheduleLoader::windowStart(M, monthCalendar_->startWeek());
     // A large window on the page's first open is read over turns of the
     // event loop, the page shown meanwhile (empty, under its sign).
     if (firstLoading_ && data && data->isConnected() && !reload_ &&
-        ReadInTurns::takesTurns(ScheduleLoader(Db()).windowRowCount(first, first.addDays(41), Settings().ShowContactDates))) {
+        ReadInTurns::takesTurns(ScheduleLoader(Db()).windowRowCount(first, first.addDays(41), Settings().showContactDates))) {
         {
             SaveDetach detach(saveDetached_);
             beginWindow(M);
-            PlannerSource->endBulkAdd();
+            plannerSource_->endBulkAdd();
         }
         startReload();
         readSign_->showOver(0);
@@ -228,29 +228,29 @@ void SchedulePage::refreshSchedule(bool force)
         const QDateTime day = selectedDayMoment();
         auto loadedDay = day.date().isValid()
                              ? std::make_unique<LoadedDay>(LoadedDay{DayTreePick(day), Db().changeMark(),
-                                                                     calendarTypeIds(Account().CalendarStyles)})
+                                                                     calendarTypeIds(Account().calendarStyles)})
                              : nullptr;
         // Each row becomes its item as it is read: no list of entries.
         loader.eachOccurrence(
-            first, first.addDays(41), Account().CalendarStyles, images_->count(),
+            first, first.addDays(41), Account().calendarStyles, images_->count(),
             [this](PlannerEntry& e) {
                 addEntry(e);
-                MymonthCalendar->markDay(false, e.planStart.date());
+                monthCalendar_->markDay(false, e.planStart.date());
             },
             loadedDay ? &loadedDay->pick : nullptr);
         if (loadedDay && loadedDay->pick.complete()) loadedDay_ = std::move(loadedDay);
-        if (Settings().ShowHolidays) addHolidays();
-        if (Settings().ShowContactDates) addContactDates();
+        if (Settings().showHolidays) addHolidays();
+        if (Settings().showContactDates) addContactDates();
     }
-    PlannerSource->endBulkAdd();
+    plannerSource_->endBulkAdd();
     if (data && data->isConnected()) loadedMark_ = std::make_unique<LoadedWindowMark>(currentWindowMark());
     Q_EMIT scheduleLoaded();
 }
 
 void SchedulePage::addHolidays()
 {
-    const QDate M = MymonthCalendar->firstDayOfMonth();
-    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
+    const QDate M = monthCalendar_->firstDayOfMonth();
+    const QDate first = ScheduleLoader::windowStart(M, monthCalendar_->startWeek());
     for (const PlannerEntry& e : ScheduleLoader::holidays(M, first)) addEntry(e);
 }
 
@@ -258,15 +258,15 @@ void SchedulePage::addContactDates()
 {
     DataModule* data = DataModule::instance();
     if (!data || !data->isConnected()) return;
-    const QDate M = MymonthCalendar->firstDayOfMonth();
-    const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->startWeek());
+    const QDate M = monthCalendar_->firstDayOfMonth();
+    const QDate first = ScheduleLoader::windowStart(M, monthCalendar_->startWeek());
     ScheduleLoader loader(Db());
     for (const PlannerEntry& e : loader.contactDates(first, first.addDays(41))) addEntry(e);
 }
 
 QDateTime SchedulePage::selectedDayMoment() const
 {
-    return QDateTime(MymonthCalendar->getSelectedDate(), dayTime_.isValid() ? QTime(dayTime_.hour(), dayTime_.minute()) : QTime(0, 0));
+    return QDateTime(monthCalendar_->getSelectedDate(), dayTime_.isValid() ? QTime(dayTime_.hour(), dayTime_.minute()) : QTime(0, 0));
 }
 
 void SchedulePage::refreshDayTree()
@@ -283,7 +283,7 @@ void SchedulePage::refreshDayTree()
     root->setEditable(false);
     dayModel_->appendRow(root);
     ScheduleLoader loader(Db());
-    const QVector<CalendarType>& styles = Account().CalendarStyles;
+    const QVector<CalendarType>& styles = Account().calendarStyles;
     // The nodes join the tree in one insertion.
     QVector<DayTreeEntry> entries = loader.dayTreeContacts(D.date());
     // The day of the window just loaded, its rows unchanged since: its
@@ -341,11 +341,11 @@ std::optional<Report> SchedulePage::scheduleReport(LongWork* work) const
             },
             schedulePicture, made));
     }
-    sized(PlannerSource->count());
+    sized(plannerSource_->count());
     QVector<SchedulePrintItem> items;
-    for (int i = 0; i < PlannerSource->count(); ++i) {
+    for (int i = 0; i < plannerSource_->count(); ++i) {
         if (!gathered(i)) return std::nullopt;
-        const PlannerItem* it = PlannerSource->getItem(i);
+        const PlannerItem* it = plannerSource_->getItem(i);
         if (!it->visible()) continue;
         SchedulePrintItem p;
         p.caption = it->caption();

@@ -60,17 +60,17 @@ void SchedulePage::startReload()
     }
     reload_.reset(new WindowReload);
     WindowReload& job = *reload_;
-    job.month = MymonthCalendar->firstDayOfMonth();
-    job.first = ScheduleLoader::windowStart(job.month, MymonthCalendar->startWeek());
+    job.month = monthCalendar_->firstDayOfMonth();
+    job.first = ScheduleLoader::windowStart(job.month, monthCalendar_->startWeek());
     job.mark = currentWindowMark();
     // The selected day's tree is picked on the way, as a load does.
     const QDateTime day = selectedDayMoment();
     QVector<int> types;
-    for (const CalendarType& t : Account().CalendarStyles) types.append(t.id);
+    for (const CalendarType& t : Account().calendarStyles) types.append(t.id);
     if (day.date().isValid())
         job.loadedDay = std::make_unique<LoadedDay>(LoadedDay{DayTreePick(day), job.mark.rows, types});
     job.occurrences = std::make_unique<ScheduleLoader::OccurrenceRead>(
-        Db(), job.first, job.first.addDays(41), Account().CalendarStyles, images_->count(),
+        Db(), job.first, job.first.addDays(41), Account().calendarStyles, images_->count(),
         [&job](PlannerEntry& e) { job.entries.append(std::move(e)); }, job.loadedDay ? &job.loadedDay->pick : nullptr);
     setCursor(Qt::BusyCursor);
     QTimer::singleShot(0, this, &SchedulePage::continueReload);
@@ -116,7 +116,7 @@ void SchedulePage::finishReload()
     unsetCursor();
     // Rows written or settings changed while the window was read: what was
     // read may be behind them, so it is read again before it is shown.
-    if (job->stale || !(currentWindowMark() == job->mark) || MymonthCalendar->firstDayOfMonth() != job->month) {
+    if (job->stale || !(currentWindowMark() == job->mark) || monthCalendar_->firstDayOfMonth() != job->month) {
         startReload();
         return;
     }
@@ -128,9 +128,9 @@ void SchedulePage::finishReload()
         for (qsizetype i = 0; i < job->entries.size(); ++i) {
             const PlannerEntry& e = job->entries[i];
             addEntry(e);
-            if (i < job->occurrenceCount) MymonthCalendar->markDay(false, e.planStart.date());
+            if (i < job->occurrenceCount) monthCalendar_->markDay(false, e.planStart.date());
         }
-        PlannerSource->endBulkAdd();
+        plannerSource_->endBulkAdd();
     }
     if (job->loadedDay && job->loadedDay->pick.complete()) loadedDay_ = std::move(job->loadedDay);
     loadedMark_ = std::make_unique<LoadedWindowMark>(job->mark);

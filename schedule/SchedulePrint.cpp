@@ -215,8 +215,8 @@ Report SchedulePrint::dayReport(const QDate& firstDay, int dayCount, const QVect
 
 QString SchedulePrint::listTitleText(const ScheduleEntry& row)
 {
-    if (row.Id < 0) return row.Title;
-    return QLatin1Char(' ') + QString(2 * row.Level, QLatin1Char(' ')) + row.Title;
+    if (row.id < 0) return row.title;
+    return QLatin1Char(' ') + QString(2 * row.level, QLatin1Char(' ')) + row.title;
 }
 
 Report SchedulePrint::listReport(const QVector<ScheduleEntry>& rows, const IconSource& importanceIcons,
@@ -246,21 +246,21 @@ Report SchedulePrint::listReport(const QVector<ScheduleEntry>& rows, const IconS
     };
     for (const ScheduleEntry& row : rows) {
         if (step && !step(int(t.rows.size()))) break;
-        const bool heading = row.Id < 0;
+        const bool heading = row.id < 0;
         auto cell = [heading](const QString& text) {
             const QString t = text.toHtmlEscaped();
             return QStringLiteral("<td style=\"white-space:pre\">") +
                    (heading ? QStringLiteral("<b>") + t + QStringLiteral("</b>") : t) + QStringLiteral("</td>");
         };
-        QString labels = row.Labels;
+        QString labels = row.labels;
         labels.replace(QChar(24), QLatin1Char(' '));
         QString tr = QStringLiteral("<tr>");
         tr += cell(heading ? QString() : labels);
         tr += cell(listTitleText(row));
-        tr += cell(heading ? QString() : row.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-        tr += cell(heading ? QString() : row.End.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-        tr += QStringLiteral("<td>") + (heading ? QString() : icon(importanceIcons, QStringLiteral("imp"), row.Importance)) +
-              QStringLiteral("</td><td>") + (heading ? QString() : icon(typeIcons, QStringLiteral("type"), row.ImageIndex)) +
+        tr += cell(heading ? QString() : row.start.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        tr += cell(heading ? QString() : row.end.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        tr += QStringLiteral("<td>") + (heading ? QString() : icon(importanceIcons, QStringLiteral("imp"), row.importance)) +
+              QStringLiteral("</td><td>") + (heading ? QString() : icon(typeIcons, QStringLiteral("type"), row.imageIndex)) +
               QStringLiteral("</td></tr>");
         t.rows << tr;
     }

@@ -53,7 +53,7 @@ ScheduleEntry ScheduleReviewModel::info(const QModelIndex& index) const
 bool ScheduleReviewModel::isHeading(const QModelIndex& index) const
 {
     const ScheduleEntry* r = record(index);
-    return r && r->Id < 0;
+    return r && r->id < 0;
 }
 
 QVector<QModelIndex> ScheduleReviewModel::allIndexes() const
@@ -95,19 +95,19 @@ QVariant ScheduleReviewModel::data(const QModelIndex& index, int role) const
 {
     const ScheduleEntry* r = record(index);
     if (!r) return {};
-    const bool heading = r->Id < 0;
+    const bool heading = r->id < 0;
     if (role == InfoRole) return QVariant::fromValue(*r);
     if (role == Qt::DisplayRole) {
-        if (heading) return index.column() == Title ? r->Title : QVariant();
+        if (heading) return index.column() == Title ? r->title : QVariant();
         switch (index.column()) {
         case Title:
-            return DisplayPrefix(r->Title);
+            return DisplayPrefix(r->title);
         case Start:
-            return r->Start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            return r->start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         case End:
-            return r->End.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            return r->end.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         case Labels: {
-            QString t = r->Labels;
+            QString t = r->labels;
             t.replace(ScheduleReviewStore::Separator, QLatin1Char(' '));
             return t;
         }
@@ -116,10 +116,10 @@ QVariant ScheduleReviewModel::data(const QModelIndex& index, int role) const
         }
     }
     if (role == Qt::DecorationRole && !heading) {
-        if (index.column() == Importance && importanceIcon_ && r->Importance >= 0 && r->Importance <= 3)
-            return importanceIcon_(r->Importance);
-        if (index.column() == Type && imageIcon_ && r->ImageIndex >= 0) {
-            const QIcon icon = imageIcon_(r->ImageIndex);
+        if (index.column() == Importance && importanceIcon_ && r->importance >= 0 && r->importance <= 3)
+            return importanceIcon_(r->importance);
+        if (index.column() == Type && imageIcon_ && r->imageIndex >= 0) {
+            const QIcon icon = imageIcon_(r->imageIndex);
             if (!icon.isNull()) return icon;
         }
         return {};
@@ -132,7 +132,7 @@ QVariant ScheduleReviewModel::data(const QModelIndex& index, int role) const
             f.setBold(true);
             return f;
         }
-        if (!heading && r->Progress == 100) {
+        if (!heading && r->progress == 100) {
             QFont f;
             f.setStrikeOut(true);
             return f;
@@ -141,7 +141,7 @@ QVariant ScheduleReviewModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::ForegroundRole) {
         if (heading && !index.parent().isValid()) return QColor(0x1F, 0x3A, 0x87); // $00873A1F
-        if (!heading && r->Progress == 100) return doneColor_;
+        if (!heading && r->progress == 100) return doneColor_;
     }
     return {};
 }

@@ -105,13 +105,13 @@ ScheduleReviewPanel::ScheduleReviewPanel(PlannerImageList* images, QWidget* pare
 void ScheduleReviewPanel::refreshFound()
 {
     if (!lastCriteria_ || !Db().isOpen()) return;
-    const qint32 focused = focusedRow().Id;
+    const qint32 focused = focusedRow().id;
     saveNotes();
     if (!readFound(*lastCriteria_)) return;
     rebuild();
     if (focused <= 0) return;
     for (const QModelIndex& i : model_->allIndexes())
-        if (model_->info(i).Id == focused) {
+        if (model_->info(i).id == focused) {
             tableVirtualStringTree->setCurrentIndex(i);
             break;
         }
@@ -175,7 +175,7 @@ void ScheduleReviewPanel::buildUi()
         [this](int image) {
             return images_ && image >= 0 && image < images_->count() ? QIcon(images_->pixmap(image)) : QIcon();
         });
-    model_->setDoneColor(Settings().DoneFontColor);
+    model_->setDoneColor(Settings().doneFontColor);
     tableVirtualStringTree->setModel(model_);
     tableVirtualStringTree->setUniformRowHeights(true);
     tableVirtualStringTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -184,7 +184,7 @@ void ScheduleReviewPanel::buildUi()
     tableVirtualStringTree->setAllColumnsShowFocus(true);
     tableVirtualStringTree->setAlternatingRowColors(true);
     QPalette pal = tableVirtualStringTree->palette();
-    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    pal.setColor(QPalette::AlternateBase, Settings().listBgColor);
     tableVirtualStringTree->setPalette(pal);
     tableVirtualStringTree->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = tableVirtualStringTree->header();
@@ -260,7 +260,7 @@ void ScheduleReviewPanel::buildUi()
         if (i.isValid()) Contacts::OpenContactEditor(i.data(ReviewContactKeyRole).toLongLong());
     });
     connect(contactMenu_, &QMenu::aboutToShow, this, [this, add, remove, open] {
-        const bool shown = !CurrentDetailId.isEmpty();
+        const bool shown = !currentDetailId_.isEmpty();
         const bool chosen = shown && contactList_->selectionModel()->hasSelection();
         add->setEnabled(shown && Tasks::HasContactPicker());
         remove->setEnabled(chosen);
@@ -384,7 +384,7 @@ void ScheduleReviewPanel::removeRows(const QSet<qint64>& occurrenceIds)
 {
     const qsizetype before = found_.size();
     found_.erase(std::remove_if(found_.begin(), found_.end(),
-                                [&](const ScheduleEntry& r) { return occurrenceIds.contains(r.Id); }),
+                                [&](const ScheduleEntry& r) { return occurrenceIds.contains(r.id); }),
                  found_.end());
     if (found_.size() != before) rebuild();
 }
@@ -409,9 +409,9 @@ void ScheduleReviewPanel::applyFilter()
     for (const QModelIndex& i : model_->allIndexes()) {
         const ScheduleEntry r = model_->info(i);
         bool hidden = false;
-        if (r.Id >= 0) {
-            if (filter_ == HideDone) hidden = r.Progress == 100;
-            else if (filter_ == OnlyDone) hidden = r.Progress != 100;
+        if (r.id >= 0) {
+            if (filter_ == HideDone) hidden = r.progress == 100;
+            else if (filter_ == OnlyDone) hidden = r.progress != 100;
         }
         tableVirtualStringTree->setRowHidden(i.row(), i.parent(), hidden);
     }
@@ -428,7 +428,7 @@ void ScheduleReviewPanel::rebuildCharts()
         int shown = 0;
         for (int j = 0; j < children; ++j)
             if (!tableVirtualStringTree->isRowHidden(j, top)) ++shown;
-        if (shown > 0) counts.append({model_->info(top).Title, shown});
+        if (shown > 0) counts.append({model_->info(top).title, shown});
     }
     charts_->rebuild(counts);
 }
@@ -447,12 +447,12 @@ QVector<ScheduleEntry> ScheduleReviewPanel::printRows() const
         if (tableVirtualStringTree->isRowHidden(i, QModelIndex())) continue;
         const QModelIndex top = model_->index(i, 0);
         ScheduleEntry r = model_->info(top);
-        r.Level = 0;
+        r.level = 0;
         out << r;
         for (int j = 0; j < model_->rowCount(top); ++j) {
             if (tableVirtualStringTree->isRowHidden(j, top)) continue;
             ScheduleEntry c = model_->info(model_->index(j, 0, top));
-            c.Level = 1;
+            c.level = 1;
             out << c;
         }
     }
@@ -464,7 +464,7 @@ QVector<ScheduleEntry> ScheduleReviewPanel::selectedRows() const
     QVector<ScheduleEntry> out;
     for (const QModelIndex& i : tableVirtualStringTree->selectionModel()->selectedRows()) {
         const ScheduleEntry r = model_->info(i);
-        if (r.Id > 0) out << r;
+        if (r.id > 0) out << r;
     }
     return out;
 }
@@ -520,16 +520,16 @@ void ScheduleReviewPanel::exportSelected()
 void ScheduleReviewPanel::openFocused()
 {
     const ScheduleEntry r = focusedRow();
-    if (r.Id <= 0) return;
+    if (r.id <= 0) return;
     saveNotes();
-    if (r.InSeries) {
+    if (r.inSeries) {
         const auto answer = MsgBox::askYesNoCancel(
             this, QStringLiteral("打开定期循环日程吗？\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程"));
-        if (answer == QMessageBox::Yes) OpenScheduleItem(r.GroupId, r.Id);
-        else if (answer == QMessageBox::No) OpenScheduleOccurrenceAlone(r.Id);
+        if (answer == QMessageBox::Yes) OpenScheduleItem(r.groupId, r.id);
+        else if (answer == QMessageBox::No) OpenScheduleOccurrenceAlone(r.id);
         return;
     }
-    OpenScheduleItem(r.GroupId, r.Id);
+    OpenScheduleItem(r.groupId, r.id);
 }
 
 // ---- details
@@ -543,7 +543,7 @@ void ScheduleReviewPanel::clearDetails()
     fileListView->clearAutoApply();
     fileListView->clear();
     fileListView->setDropEnabled(false);
-    CurrentDetailId.clear();
+    currentDetailId_.clear();
     detailSeries_ = 0;
     detailTitle_.clear();
     notesDirty_ = false;
@@ -554,20 +554,20 @@ void ScheduleReviewPanel::showDetails(const QModelIndex& index)
     if (!index.isValid()) return;
     saveNotes();
     const ScheduleEntry r = model_->info(index);
-    if (r.Id < 0) {
+    if (r.id < 0) {
         // A heading shows nothing; the tab captions stay as they were.
         clearDetails();
         return;
     }
     QScopedValueRollback guard(loadingDetails_, true);
     clearDetails();
-    QString remark = r.Text, summary;
-    if (Db().isOpen()) ScheduleReviewStore(Db()).readNotes(r.Id, remark, summary);
+    QString remark = r.text, summary;
+    if (Db().isOpen()) ScheduleReviewStore(Db()).readNotes(r.id, remark, summary);
     notesEdit_->setPlainText(remark);
     summaryEdit_->setPlainText(summary);
-    CurrentDetailId = QString::number(r.Id);
-    detailSeries_ = r.GroupId;
-    detailTitle_ = r.Title;
+    currentDetailId_ = QString::number(r.id);
+    detailSeries_ = r.groupId;
+    detailTitle_ = r.title;
     notesDirty_ = false;
     showContacts();
     fileListView->load(int(detailSeries_), 2);
@@ -597,17 +597,17 @@ void ScheduleReviewPanel::updateTabCaptions(bool contactsAdded)
 
 void ScheduleReviewPanel::saveNotes()
 {
-    if (CurrentDetailId.isEmpty() || !notesDirty_ || !Db().isOpen()) return;
+    if (currentDetailId_.isEmpty() || !notesDirty_ || !Db().isOpen()) return;
     notesDirty_ = false;
     QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
-    if (!store.saveNotes(CurrentDetailId.toLongLong(), notesEdit_->toPlainText(), summaryEdit_->toPlainText()))
+    if (!store.saveNotes(currentDetailId_.toLongLong(), notesEdit_->toPlainText(), summaryEdit_->toPlainText()))
         MsgBox::warn(this, SaveFailureMessage(store.lastError()));
 }
 
 void ScheduleReviewPanel::addContacts()
 {
-    if (CurrentDetailId.isEmpty() || detailSeries_ <= 0 || !Tasks::HasContactPicker()) return;
+    if (currentDetailId_.isEmpty() || detailSeries_ <= 0 || !Tasks::HasContactPicker()) return;
     QVector<Tasks::PickedContact> chosen;
     for (int i = 0; i < contacts_->rowCount(); ++i) {
         const QStandardItem* item = contacts_->item(i);
@@ -628,7 +628,7 @@ void ScheduleReviewPanel::addContacts()
 
 void ScheduleReviewPanel::removeSelectedContacts()
 {
-    if (CurrentDetailId.isEmpty() || detailSeries_ <= 0) return;
+    if (currentDetailId_.isEmpty() || detailSeries_ <= 0) return;
     const QModelIndexList chosen = contactList_->selectionModel()->selectedIndexes();
     QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());

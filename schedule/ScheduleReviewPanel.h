@@ -77,7 +77,7 @@ public:
     void saveNotes();
     void addContacts();
     void removeSelectedContacts();
-    QString currentDetailId() const { return CurrentDetailId; }
+    QString currentDetailId() const { return currentDetailId_; }
 
     // [TASK] ListGridValue: column positions and widths.
     void applyGridValue(const QString& value);
@@ -165,7 +165,7 @@ private:
     std::optional<ScheduleReviewCriteria> lastCriteria_;
     bool ownWrite_ = false;     // notices of the panel's own writes are not applied again
     bool refreshPending_ = false;
-    QString CurrentDetailId;    // the occurrence whose details are shown
+    QString currentDetailId_;    // the occurrence whose details are shown
     qint64 detailSeries_ = 0;
     QString detailTitle_;
     bool notesDirty_ = false;

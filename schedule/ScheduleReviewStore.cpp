@@ -133,7 +133,7 @@ bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleE
     };
 
     SqlCursor q(db_, sql, params);
-    const QVector<CalendarType>& styles = Account().CalendarStyles;
+    const QVector<CalendarType>& styles = Account().calendarStyles;
     const QString keyword = c.keyword.trimmed();
     QVector<ScheduleEntry> found;
     for (int read = 0;; ++read) {
@@ -143,40 +143,40 @@ bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<ScheduleE
         }
         if (!q.next()) break;
         ScheduleEntry r;
-        r.Id = int(q.integerOr(roId, 0));
-        r.GroupId = int(q.integerOr(roGroup, 0));
-        r.Progress = int(q.integerOr(roProgress, 0));
-        r.Importance = int(q.integerOr(roImportance, -1));
-        r.InSeries = q.flag(roInSeries);
-        r.Title = q.textOr(roTitle);
-        r.Text = q.textOr(roRemark);
-        r.Kind = QStringLiteral("日程");
-        r.Start = q.moment(roStart);
-        r.End = q.moment(roEnd);
-        const SeriesLinks& l = linksOf(r.GroupId);
-        r.Labels = l.labels;
-        if (r.Labels.isEmpty()) r.Labels = q.textOr(roLabels).trimmed();
-        r.Contacts = l.contacts;
-        r.Extra = q.textOr(roExtra);
-        r.ImageIndex = -1;
+        r.id = int(q.integerOr(roId, 0));
+        r.groupId = int(q.integerOr(roGroup, 0));
+        r.progress = int(q.integerOr(roProgress, 0));
+        r.importance = int(q.integerOr(roImportance, -1));
+        r.inSeries = q.flag(roInSeries);
+        r.title = q.textOr(roTitle);
+        r.text = q.textOr(roRemark);
+        r.kind = QStringLiteral("日程");
+        r.start = q.moment(roStart);
+        r.end = q.moment(roEnd);
+        const SeriesLinks& l = linksOf(r.groupId);
+        r.labels = l.labels;
+        if (r.labels.isEmpty()) r.labels = q.textOr(roLabels).trimmed();
+        r.contacts = l.contacts;
+        r.extra = q.textOr(roExtra);
+        r.imageIndex = -1;
         const int style = int(q.integerOr(roStyle, 0));
         for (int i = 0; i < styles.size(); ++i)
             if (styles.at(i).id == style) {
-                r.ImageIndex = StyleImageBase + i;
-                r.TypeName = styles.at(i).name;
+                r.imageIndex = StyleImageBase + i;
+                r.typeName = styles.at(i).name;
                 break;
             }
         if (!keyword.isEmpty()) {
-            QString shownLabels = r.Labels;
+            QString shownLabels = r.labels;
             shownLabels.replace(Separator, QLatin1Char(' '));
-            const QStringList texts{r.Title,    q.textOr(roStart), q.textOr(roEnd), shownLabels,
-                                    q.textOr(roText3), q.textOr(roText2), r.Text,     q.textOr(roSummary)};
+            const QStringList texts{r.title,    q.textOr(roStart), q.textOr(roEnd), shownLabels,
+                                    q.textOr(roText3), q.textOr(roText2), r.text,     q.textOr(roSummary)};
             bool hit = false;
             if (c.field >= 1 && c.field <= texts.size()) {
                 hit = texts.at(c.field - 1).contains(keyword);
             } else {
                 for (const QString& t : texts) hit = hit || t.contains(keyword);
-                hit = hit || r.TypeName.contains(keyword) || importanceText(r.Importance).contains(keyword);
+                hit = hit || r.typeName.contains(keyword) || importanceText(r.importance).contains(keyword);
             }
             if (!hit) continue;
         }
@@ -202,10 +202,10 @@ QVector<ScheduleReviewGroup> ScheduleReviewStore::group(const QVector<ScheduleEn
     QVector<ScheduleReviewGroup> groups;
     auto groupNamed = [&groups](const QString& caption) -> ScheduleReviewGroup& {
         for (ScheduleReviewGroup& g : groups)
-            if (g.header.Title.trimmed() == caption) return g;
+            if (g.header.title.trimmed() == caption) return g;
         ScheduleReviewGroup g;
-        g.header.Id = -1;
-        g.header.Title = caption;
+        g.header.id = -1;
+        g.header.title = caption;
         groups.append(g);
         return groups.last();
     };
@@ -217,20 +217,20 @@ QVector<ScheduleReviewGroup> ScheduleReviewStore::group(const QVector<ScheduleEn
         QStringList keys;
         switch (kind) {
         case ByImportance:
-            keys << importanceText(r.Importance);
+            keys << importanceText(r.importance);
             break;
         case ByLabels:
         case ByContacts:
-            for (const QString& part : (kind == ByLabels ? r.Labels : r.Contacts).split(Separator)) {
+            for (const QString& part : (kind == ByLabels ? r.labels : r.contacts).split(Separator)) {
                 const QString key = part.trimmed();
                 if (!key.isEmpty() && !keys.contains(key)) keys << key;
             }
             break;
         case ByType:
-            keys << r.TypeName.trimmed();
+            keys << r.typeName.trimmed();
             break;
         case ByContext:
-            keys << r.Extra.trimmed();
+            keys << r.extra.trimmed();
             break;
         }
         keys.removeAll(QString());
@@ -243,8 +243,8 @@ QVector<ScheduleReviewGroup> ScheduleReviewStore::group(const QVector<ScheduleEn
     }
     if (unset) {
         ScheduleReviewGroup g;
-        g.header.Id = -1;
-        g.header.Title = reviewUnsetCaption();
+        g.header.id = -1;
+        g.header.title = reviewUnsetCaption();
         g.rows = unsetRows;
         groups.prepend(g);
     }
@@ -275,10 +275,10 @@ std::optional<QByteArray> ScheduleReviewStore::csv(const QVector<ScheduleEntry>&
     for (const ScheduleEntry& r : rows) {
         if (progress && !progress(done)) return std::nullopt;
         ++done;
-        if (r.Id <= 0) continue;
-        QString labels = r.Labels;
+        if (r.id <= 0) continue;
+        QString labels = r.labels;
         labels.replace(Separator, QLatin1Char(' '));
-        const QStringList fields{r.Title, csvDate(r.Start), csvDate(r.End), importanceText(r.Importance), r.TypeName,
+        const QStringList fields{r.title, csvDate(r.start), csvDate(r.end), importanceText(r.importance), r.typeName,
                                  labels.trimmed()};
         QStringList quoted;
         for (const QString& f : fields) quoted << reviewCsvField(f);

@@ -64,7 +64,7 @@ AccountDialog::AccountDialog(AccountUi& ui, QWidget* parent) : QDialog(parent), 
     nameEdit->setValidator(new AccountNameValidator(nameEdit));
     accountList = new QListWidget(this);
     accountList->setObjectName(QStringLiteral("ListBox1"));
-    accountGroup = new QGroupBox(QStringLiteral("当前打开帐户：") + QFileInfo(Account().CurrentDbFile).fileName(), this);
+    accountGroup = new QGroupBox(QStringLiteral("当前打开帐户：") + QFileInfo(Account().currentDbFile).fileName(), this);
     btnCreate = new QPushButton(QStringLiteral("确定"), this);
     btnOpen = new QPushButton(QStringLiteral("打开"), this);
     btnOpenOther = new QPushButton(QStringLiteral("打开其它账户"), this);
@@ -140,7 +140,7 @@ void AccountDialog::createAccount()
         return;
     }
     const QString path = AccountService::pathForName(name);
-    if (Account().AccountOpen && AccountService::samePath(path, Account().CurrentDbFile)) {
+    if (Account().accountOpen && AccountService::samePath(path, Account().currentDbFile)) {
         MsgBox::warn(this, QStringLiteral("该帐户数据已经打开!"));
         return;
     }
@@ -178,7 +178,7 @@ void AccountDialog::openSelected()
 void AccountDialog::openOther(const QString& chosenFile)
 {
     if (chosenFile.isEmpty()) return;
-    if (Account().AccountOpen && AccountService::samePath(chosenFile, Account().CurrentDbFile)) {
+    if (Account().accountOpen && AccountService::samePath(chosenFile, Account().currentDbFile)) {
         MsgBox::warn(this, QStringLiteral("该帐户数据已经打开!"));
         return;
     }
@@ -194,7 +194,7 @@ void AccountDialog::deleteSelected()
                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     const QString path = AccountService::pathForName(entry);
-    if (Account().AccountOpen && AccountService::samePath(path, Account().CurrentDbFile)) {
+    if (Account().accountOpen && AccountService::samePath(path, Account().currentDbFile)) {
         MsgBox::warn(this, QStringLiteral("该帐户数据已经打开,请先关闭!"));
         return;
     }

@@ -32,7 +32,7 @@ QString pickOpen(QWidget* parent, const QString& title, const QString& filter, c
 bool connectedAccountHasFile()
 {
     DataModule* d = DataModule::instance();
-    return d && d->isConnected() && !Account().CurrentDbFile.isEmpty();
+    return d && d->isConnected() && !Account().currentDbFile.isEmpty();
 }
 
 } // namespace
@@ -48,7 +48,7 @@ void BackupFileDialogs::reset()
 
 QString ProposedManualBackupName()
 {
-    return AppDir() + Clock::today().toString(QStringLiteral("yyyyMMdd")) + FileNameOf(Account().CurrentDbFile);
+    return AppDir() + Clock::today().toString(QStringLiteral("yyyyMMdd")) + FileNameOf(Account().currentDbFile);
 }
 
 void BackupAccountCommand(QWidget* parent)
@@ -72,7 +72,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     }
     if (!keptExtensions.contains(QFileInfo(target).suffix().toLower())) target += QStringLiteral(".lmz");
     // The open account is never the target of its own copy.
-    if (AccountService::samePath(target, Account().CurrentDbFile)) {
+    if (AccountService::samePath(target, Account().currentDbFile)) {
         MsgBox::warn(parent, QStringLiteral("该帐户数据已经打开!"));
         return false;
     }
@@ -82,7 +82,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     // left as it was and nothing more is said. The windows stay usable
     // between its steps, and a save made there goes into the copy.
     LongWork work(parent, QStringLiteral("正在备份数据..."), 0, true);
-    work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
+    work.showNowIfLongFile(QFileInfo(Account().currentDbFile).size());
     const bool copied = Backup::copyOpenAccount(target, &why, [&work] { return work.step(0); });
     work.finish();
     if (!copied) {
@@ -110,7 +110,7 @@ bool CompactAccountCommand(QWidget* parent)
     // account's place leaves the account as it was, and says nothing.
     const QString title = QStringLiteral("正在压缩数据...");
     LongWork work(parent, title, 0, true);
-    work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
+    work.showNowIfLongFile(QFileInfo(Account().currentDbFile).size());
     AccountRebuild::Result result = AccountRebuild::Result::Failed;
     const bool compacted = Backup::compact(AccountRebuild::shownIn(work, title), &result);
     work.finish();
@@ -119,6 +119,6 @@ bool CompactAccountCommand(QWidget* parent)
         MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样：账户文件正被占用。请稍后再试。"));
     else
         MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样（%1）。请检查磁盘空间后再试。")
-                                 .arg(FileWriteFailureCause(Account().CurrentDbFile)));
+                                 .arg(FileWriteFailureCause(Account().currentDbFile)));
     return false;
 }

@@ -244,7 +244,7 @@ bool GlobalSearchWindow::openHit(const SearchHit& hit)
         // A document is protected by its protection marker.
         if (!marker.isEmpty()) {
             QString entry;
-            if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(),
+            if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().currentDbFile).fileName(),
                                    entry))
                 return false;
             if (!GlobalSearch::documentPasswordMatches(entry)) {

@@ -145,12 +145,12 @@ void installReminderOpeners()
     });
     SetReminderOpener(4, [](const QString& id) {
         withReminderId(id, [](qint64 k) {
-            if (Account().AccountOpen) Records::OpenMemo(k);
+            if (Account().accountOpen) Records::OpenMemo(k);
         });
     });
     SetReminderOpener(5, [](const QString& id) {
         withReminderId(id, [](qint64 k) {
-            if (Account().AccountOpen) Gtd::OpenInBasketItem(k);
+            if (Account().accountOpen) Gtd::OpenInBasketItem(k);
         });
     });
     // 标记完成 in the pop-up: the task's row in the task view and the today

@@ -131,7 +131,7 @@ void MainWindow::prepareFolders()
     // The user's data and its copies are the user's alone.
     SafeWrite::makeFolder(app + QStringLiteral("data/backup/"));
     TempDir();
-    SafeWrite::makeFolder(Settings().BackupDir);
+    SafeWrite::makeFolder(Settings().backupDir);
     // Calendar-type icons, written again at every start until they exist.
     const QDir styles(QStringLiteral(":/style"));
     for (const QString& f : styles.entryList(QDir::Files)) {
@@ -145,8 +145,8 @@ void MainWindow::formCreate()
     ProgramSettings& s = Settings();
     s.load();
     prepareFolders();
-    Account().CurrentDbFile = s.CurrentDbFile;
-    Account().WindowLocked = s.OpenPsd;
+    Account().currentDbFile = s.currentDbFile;
+    Account().windowLocked = s.openPsd;
 
     buildMenus();
     buildNavBar();
@@ -171,16 +171,16 @@ void MainWindow::formCreate()
     buildStatusLine();
 
     // Navigation buttons: visibility, order.
-    navOrder_ = NavOrder::parse(s.NavOrder);
+    navOrder_ = NavOrder::parse(s.navOrder);
     for (int i = 0; i < 8; ++i)
-        navButtons_[i]->setHidden(!s.NavVisible[i] || !ModuleRegistry::has(kNav[i].kind));
+        navButtons_[i]->setHidden(!s.navVisible[i] || !ModuleRegistry::has(kNav[i].kind));
     layoutNavBar();
 
-    resize(s.FormWidth, s.FormHeight);
-    move(s.FormLeft, s.FormTop);
-    if (s.MainFormState == QLatin1String("Maximized")) setWindowState(windowState() | Qt::WindowMaximized);
+    resize(s.formWidth, s.formHeight);
+    move(s.formLeft, s.formTop);
+    if (s.mainFormState == QLatin1String("Maximized")) setWindowState(windowState() | Qt::WindowMaximized);
 
-    if (DataModule* d = DataModule::instance()) d->setAutoBackup(s.AutoBackupOn);
+    if (DataModule* d = DataModule::instance()) d->setAutoBackup(s.autoBackupOn);
     globalKeys_ = new GlobalHotKeys(this);
     connect(globalKeys_, &GlobalHotKeys::activated, this, &MainWindow::handleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
@@ -193,14 +193,14 @@ void MainWindow::formCreate()
         },
         [this](QAction* command) { return programWideCommands_.contains(command); });
     registerHotKeys();
-    ticker_->setRunning(s.ShowStatusInfo);
+    ticker_->setRunning(s.showStatusInfo);
     SettingsEvents* events = SettingsEvents::instance();
     connect(events, &SettingsEvents::applied, this, [this](const SysSettings& now, const SysSettings&) {
         // The navigation bar's colour follows at once; the task lists take
         // their colours from the values of this run.
         if (QWidget* bar = navScroll_->widget()) {
             QPalette pal = bar->palette();
-            pal.setColor(QPalette::Window, Settings().NavBarColor);
+            pal.setColor(QPalette::Window, Settings().navBarColor);
             bar->setPalette(pal);
         }
         if (ModuleView* tasks = view(ViewKind::Task)) tasks->perSwitch();
@@ -225,7 +225,7 @@ void MainWindow::formCreate()
         // However the account was opened (here, by a restore): its commands are offered.
         updateAccountCommands();
         const std::optional<ViewKind> kind = std::exchange(reopenView_, std::nullopt);
-        if (!kind || !Account().AccountOpen) return;
+        if (!kind || !Account().accountOpen) return;
         showView(*kind);
     });
     if (SharedServices* f = SharedServices::instance()) {
@@ -269,7 +269,7 @@ QAction* MainWindow::buildFileMenu()
     buildSyncMenu();
     fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
-        if (!Account().AccountOpen) return;
+        if (!Account().accountOpen) return;
         releaseModuleViews();
         toolbar01Click(nullptr);
     });
@@ -294,33 +294,33 @@ QAction* MainWindow::buildFileMenu()
 void MainWindow::buildOperationMenu()
 {
     QAction* newMessage = operationMenu_->addAction(QStringLiteral("新信息"), this, [] {
-        if (Account().AccountOpen) Gtd::ShowFirstCollector();
+        if (Account().accountOpen) Gtd::ShowFirstCollector();
     });
     newMessage->setObjectName(QStringLiteral("newMessage"));
     newMessage->setShortcut(QKeySequence(Qt::Key_F9));
     // The new records: caption and key from the hot-key table.
     addKeyedCommand(operationMenu_, HotKeyCommand::NewTask, [] {
-        if (Account().AccountOpen) Tasks::NewTask();
+        if (Account().accountOpen) Tasks::NewTask();
     });
     addKeyedCommand(operationMenu_, HotKeyCommand::NewSchedule, [] {
-        if (Account().AccountOpen) NewScheduleItem();
+        if (Account().accountOpen) NewScheduleItem();
     });
     newContact_ = addKeyedCommand(operationMenu_, HotKeyCommand::NewContact, [] {
-        if (Account().AccountOpen) Contacts::OpenContactEditor(0);
+        if (Account().accountOpen) Contacts::OpenContactEditor(0);
     });
     newContact_->setObjectName(QStringLiteral("op2"));
     QAction* newGoal = addKeyedCommand(operationMenu_, HotKeyCommand::NewGoal, [] {
-        if (Account().AccountOpen) Gtd::NewGoalEditor(0);
+        if (Account().accountOpen) Gtd::NewGoalEditor(0);
     });
     newGoal->setObjectName(QStringLiteral("newGoal"));
     newGoal->setVisible(ModuleRegistry::has(ViewKind::Goal));
     QAction* newArticle = addKeyedCommand(operationMenu_, HotKeyCommand::NewArticle, [] {
-        if (Account().AccountOpen) ModuleRegistry::runTool(ModuleTool::ArticleEditor);
+        if (Account().accountOpen) ModuleRegistry::runTool(ModuleTool::ArticleEditor);
     });
     newArticle->setObjectName(QStringLiteral("newArticle"));
     newArticle->setVisible(ModuleRegistry::hasTool(ModuleTool::ArticleEditor));
     QAction* newMemo = addKeyedCommand(operationMenu_, HotKeyCommand::NewMemo, [] {
-        if (Account().AccountOpen) Records::NewMemo();
+        if (Account().accountOpen) Records::NewMemo();
     });
     newMemo->setObjectName(QStringLiteral("newMemo"));
     newMemo->setVisible(ModuleRegistry::has(ViewKind::Memo));
@@ -329,7 +329,7 @@ void MainWindow::buildOperationMenu()
     addViewCommand(operationMenu_, QStringLiteral("反向选择"), ViewCommand::InvertSelection);
     addViewCommand(operationMenu_, QStringLiteral("删除"), ViewCommand::Delete);
     operationMenu_->addAction(QStringLiteral("综合搜索"), this, [] {
-        if (Account().AccountOpen) GlobalSearchWindow::showShared();
+        if (Account().accountOpen) GlobalSearchWindow::showShared();
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     addViewCommand(operationMenu_, QStringLiteral("到今天"), ViewCommand::GoToday)->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
 }
@@ -440,12 +440,12 @@ void MainWindow::buildShortcutMenu(QAction* refresh)
 
     globalMenu_ = shortcutMenu_->addMenu(QStringLiteral("全局"));
     auto taskPage = [this](Tasks::TaskPage page) {
-        if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) Tasks::ShowTaskPage(page);
+        if (Account().accountOpen && visibleView() && visibleView() == view(ViewKind::Task)) Tasks::ShowTaskPage(page);
     };
     addKeyedCommand(globalMenu_, HotKeyCommand::TaskTree, [taskPage] { taskPage(Tasks::TaskPage::Tree); });
     addKeyedCommand(globalMenu_, HotKeyCommand::TodoList, [taskPage] { taskPage(Tasks::TaskPage::Todo); });
     auto onTaskView = [this](const std::function<void()>& fn) {
-        if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) fn();
+        if (Account().accountOpen && visibleView() && visibleView() == view(ViewKind::Task)) fn();
     };
     addKeyedCommand(globalMenu_, HotKeyCommand::TaskSearch, [onTaskView] { onTaskView([] { Tasks::ShowTaskSearch(); }); });
     addKeyedCommand(globalMenu_, HotKeyCommand::ToggleDone,
@@ -454,7 +454,7 @@ void MainWindow::buildShortcutMenu(QAction* refresh)
     if (ModuleRegistry::has(ViewKind::Schedule)) {
         // The schedule view's keys act while it is on show.
         auto onSchedule = [this](ScheduleViewCommand command) {
-            if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Schedule))
+            if (Account().accountOpen && visibleView() && visibleView() == view(ViewKind::Schedule))
                 RunScheduleViewCommand(command);
         };
         const struct { HotKeyCommand key; ScheduleViewCommand command; } scheduleKeys[] = {
@@ -477,22 +477,22 @@ void MainWindow::buildTrayMenus()
     trayLock_ = icoPopupMenu_->addAction(QStringLiteral("锁定/解锁主窗口"), this, [this] { handleHotKey(HotKeySysClose); });
     QAction* trayNewTask = new QAction(QStringLiteral("新建任务"), this);
     connect(trayNewTask, &QAction::triggered, this, [] {
-        if (Account().AccountOpen) Tasks::NewTask();
+        if (Account().accountOpen) Tasks::NewTask();
     });
     QAction* trayNewMessage = new QAction(QStringLiteral("新信息"), this);
     connect(trayNewMessage, &QAction::triggered, this, [] {
-        if (Account().AccountOpen) Gtd::ShowAllCollectors();
+        if (Account().accountOpen) Gtd::ShowAllCollectors();
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewMessage);
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
     QAction* trayNewSchedule = new QAction(QStringLiteral("新建日程"), this);
     connect(trayNewSchedule, &QAction::triggered, this, [] {
-        if (Account().AccountOpen) NewScheduleItem();
+        if (Account().accountOpen) NewScheduleItem();
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewSchedule);
     trayNewContact_ = new QAction(QStringLiteral("新建人脉"), this);
     connect(trayNewContact_, &QAction::triggered, this, [] {
-        if (Account().AccountOpen) Contacts::OpenContactEditor(0);
+        if (Account().accountOpen) Contacts::OpenContactEditor(0);
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewContact_);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
@@ -505,7 +505,7 @@ void MainWindow::buildTrayMenus()
     trayToggleMain_->setShortcutContext(Qt::WidgetShortcut);
     trayLock_->setShortcutContext(Qt::WidgetShortcut);
     icoPopupMenu_->addAction(QStringLiteral("打开主窗口"), this, [this] {
-        if (Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty() && !isShowing()) {
+        if (Account().windowLocked && !Account().accountPasswordDigest.isEmpty() && !isShowing()) {
             if (!unlockWithPassword()) return;
             showMain();
             showMaximized();
@@ -520,8 +520,8 @@ void MainWindow::buildTrayMenus()
 
     trayLoginMenu_ = new QMenu(this);
     loginAction_ = trayLoginMenu_->addAction(QStringLiteral("登陆"), this, [this] {
-        const QString path = Account().CurrentDbFile;
-        if (!Account().AccountOpen && QFileInfo::exists(path)) {
+        const QString path = Account().currentDbFile;
+        if (!Account().accountOpen && QFileInfo::exists(path)) {
             if (openAccount(path, false)) showMain();
             return;
         }
@@ -545,7 +545,7 @@ void MainWindow::buildNavBar()
     navScroll_->setFrameShape(QFrame::NoFrame);
     navBar_ = new QWidget;
     QPalette pal = navBar_->palette();
-    pal.setColor(QPalette::Window, Settings().NavBarColor);
+    pal.setColor(QPalette::Window, Settings().navBarColor);
     navBar_->setPalette(pal);
     navBar_->setAutoFillBackground(true);
     navBar_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -662,8 +662,8 @@ bool MainWindow::askPassword(const QString& groupCaption, QString& entry)
 void MainWindow::setStartCaption()
 {
     QString caption = QStringLiteral("墨舟 专业时间管理软件");
-    if (Account().AccountOpen && !Account().CurrentDbFile.isEmpty())
-        caption += QStringLiteral(" - ") + QFileInfo(Account().CurrentDbFile).completeBaseName();
+    if (Account().accountOpen && !Account().currentDbFile.isEmpty())
+        caption += QStringLiteral(" - ") + QFileInfo(Account().currentDbFile).completeBaseName();
     setWindowTitle(caption);
 }
 
@@ -717,7 +717,7 @@ void MainWindow::freeCollector() { Gtd::CloseCollectors(); }
 
 void MainWindow::showStartupCollector()
 {
-    if (Settings().ShowTopCollector && !Gtd::HasCollectors()) Gtd::NewCollector();
+    if (Settings().showTopCollector && !Gtd::HasCollectors()) Gtd::NewCollector();
 }
 
 void MainWindow::accountOpened()
@@ -732,7 +732,7 @@ void MainWindow::accountOpened()
     if (!birthdayCheckPending_) CheckBirthdays();
     // Text kept when the program last ended unasked is offered back.
     QTimer::singleShot(0, this, [this] {
-        if (Account().AccountOpen && !contentLocked_) UnsavedDrafts::offerBack(isShowing() ? this : nullptr);
+        if (Account().accountOpen && !contentLocked_) UnsavedDrafts::offerBack(isShowing() ? this : nullptr);
     });
 }
 
@@ -868,7 +868,7 @@ void MainWindow::addFileFormatItems(QMenu* sub)
 
 void MainWindow::updateAccountCommands()
 {
-    const bool open = Account().AccountOpen || (DataModule::instance() && DataModule::instance()->isConnected());
+    const bool open = Account().accountOpen || (DataModule::instance() && DataModule::instance()->isConnected());
     operationMenu_->menuAction()->setVisible(open);
     viewMenu_->menuAction()->setVisible(open);
     bool anyTool = false;
@@ -917,11 +917,11 @@ void MainWindow::updateViewCommands(const ModuleView& v)
 
 bool MainWindow::showView(ViewKind kind)
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     if (!ModuleRegistry::has(kind)) return false;
-    if (kind == ViewKind::Document && Account().DocNeedsPassword) {
+    if (kind == ViewKind::Document && Account().docNeedsPassword) {
         QString entry;
-        if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), entry))
+        if (!PasswordPromptDialog::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().currentDbFile).fileName(), entry))
             return false;
         if (!VerifyDocPassword(entry)) {
             MsgBox::warn(this, QStringLiteral("密码不正确！"));
@@ -938,7 +938,7 @@ bool MainWindow::showView(ViewKind kind)
     v->perSwitch();
     if (kind == ViewKind::Task) {
         Tasks::ReturnListPanels(); // the today page may have borrowed them
-        if (const auto page = Tasks::TaskPageOfShowMode(Settings().ShowModeIndex)) Tasks::ShowTaskPage(*page);
+        if (const auto page = Tasks::TaskPageOfShowMode(Settings().showModeIndex)) Tasks::ShowTaskPage(*page);
     }
     return true;
 }
@@ -946,13 +946,13 @@ bool MainWindow::showView(ViewKind kind)
 ModuleView* MainWindow::prepareView(ViewKind kind)
 {
     // The documents' password is asked where the view is shown, never here.
-    if (kind == ViewKind::Document && Account().DocNeedsPassword && !view(kind)) return nullptr;
+    if (kind == ViewKind::Document && Account().docNeedsPassword && !view(kind)) return nullptr;
     return makeView(kind);
 }
 
 ModuleView* MainWindow::makeView(ViewKind kind)
 {
-    if (!Account().AccountOpen || !ModuleRegistry::has(kind)) return nullptr;
+    if (!Account().accountOpen || !ModuleRegistry::has(kind)) return nullptr;
     ModuleView* v = view(kind);
     if (v) return v;
     v = ModuleRegistry::create(kind, client_);
@@ -1010,7 +1010,7 @@ void MainWindow::toolbar01Click(QToolButton* button)
 void MainWindow::openNavTarget(QToolButton* button)
 {
     // The clicked button's view, or the start view config.ini names.
-    std::optional<ViewKind> target = Settings().StartView;
+    std::optional<ViewKind> target = Settings().startView;
     if (button)
         for (int i = 0; i < 8; ++i)
             if (navButtons_[i] == button) target = kNav[i].kind;
@@ -1048,7 +1048,7 @@ void MainWindow::openNavTarget(QToolButton* button)
 
 void MainWindow::runViewCommand(ViewCommand command)
 {
-    if (!Account().AccountOpen) return;
+    if (!Account().accountOpen) return;
     ModuleView* v = visibleView();
     if (command == ViewCommand::Delete && v && v == view(ViewKind::Today)) v = view(ViewKind::Task);
     if (v && v->supports(command)) v->runCommand(command);
@@ -1082,7 +1082,7 @@ void MainWindow::setNavButtonVisible(int number, bool visible)
     navButtons_[number - 1]->setHidden(!visible);
     IniFile ini(ConfigIniPath());
     ini.writeBool(QStringLiteral("FormMain"), QStringLiteral("ToolBar0%1").arg(number), visible);
-    Settings().NavVisible[number - 1] = visible;
+    Settings().navVisible[number - 1] = visible;
     layoutNavBar();
 }
 
@@ -1175,26 +1175,26 @@ void MainWindow::hideToTray()
 void MainWindow::showAfterHotKey()
 {
     showMain();
-    Account().WindowLocked = false;
+    Account().windowLocked = false;
     if (SharedServices* f = SharedServices::instance()) f->reshowCollectors();
 }
 
 void MainWindow::handleHotKey(int id)
 {
     AccountState& acc = Account();
-    if (!acc.AccountOpen) return;
+    if (!acc.accountOpen) return;
     if (id == HotKeyShowHide) {
         toggleCollectors();
         return;
     }
     const bool showing = isShowing();
-    if (!acc.AccountPasswordDigest.isEmpty() && !showing && acc.WindowLocked) {
+    if (!acc.accountPasswordDigest.isEmpty() && !showing && acc.windowLocked) {
         if (!unlockWithPassword()) return;
         showAfterHotKey();
         return;
     }
     if (showing) {
-        if (id == HotKeySysClose) acc.WindowLocked = true;
+        if (id == HotKeySysClose) acc.windowLocked = true;
         hideToTray();
         return;
     }
@@ -1204,9 +1204,9 @@ void MainWindow::handleHotKey(int id)
 void MainWindow::toggleCollectors()
 {
     const AccountState& acc = Account();
-    if (!acc.AccountOpen) return;
+    if (!acc.accountOpen) return;
     // Without a tray the locked window is minimised, not hidden: the same holds.
-    if (!isShowing() && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty()) {
+    if (!isShowing() && acc.windowLocked && !acc.accountPasswordDigest.isEmpty()) {
         // A prompt already open is brought to the front; a right password
         // shows the collectors but leaves the main window locked.
         if (PasswordPromptDialog* prompt = PasswordPromptDialog::shared(); prompt && prompt->isVisible()) {
@@ -1242,7 +1242,7 @@ void MainWindow::hideMain()
 
 bool MainWindow::lockedWithPassword() const
 {
-    return Account().AccountOpen && Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
+    return Account().accountOpen && Account().windowLocked && !Account().accountPasswordDigest.isEmpty();
 }
 
 void MainWindow::buildLockPanel()
@@ -1338,7 +1338,7 @@ void MainWindow::showAfterAutoStart()
 
 void MainWindow::toggleMainWindow()
 {
-    const bool locked = Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
+    const bool locked = Account().windowLocked && !Account().accountPasswordDigest.isEmpty();
     if (locked && !isShowing()) {
         if (!unlockWithPassword()) return;
         showMain();
@@ -1362,14 +1362,14 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (contentLocked_) QTimer::singleShot(0, this, &MainWindow::askUnlockOnShow);
     runWhenShownOpen();
-    if (!wasShownOnce_ && Account().AccountOpen && !visibleView()) {
+    if (!wasShownOnce_ && Account().accountOpen && !visibleView()) {
         wasShownOnce_ = true;
         toolbar01Click(nullptr);
     }
     // The contacts' dates of today pop up (a window of their own and a
     // sound) once this window has painted: they never hold up its first
     // paint. A window never painted (minimised at once) checks all the same.
-    if (Account().AccountOpen && !birthdayCheckPending_) {
+    if (Account().accountOpen && !birthdayCheckPending_) {
         birthdayCheckPending_ = true;
         QTimer::singleShot(2000, this, &MainWindow::runPendingBirthdayCheck);
     }
@@ -1386,7 +1386,7 @@ void MainWindow::runPendingBirthdayCheck()
 {
     if (!birthdayCheckPending_) return;
     birthdayCheckPending_ = false;
-    if (Account().AccountOpen) CheckBirthdays();
+    if (Account().accountOpen) CheckBirthdays();
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -1400,7 +1400,7 @@ void MainWindow::changeEvent(QEvent* event)
         else runWhenShownOpen();
     }
     if (event->type() == QEvent::WindowStateChange && isMinimized()) updateCheck_->startDelayedCheck();
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().MinimizeToTray && SharedServices::instance() &&
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().minimizeToTray && SharedServices::instance() &&
         SharedServices::instance()->hasTray()) {
         // Minimised into the tray.
         QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
@@ -1412,15 +1412,15 @@ void MainWindow::changeEvent(QEvent* event)
 void MainWindow::onTrayLeftClick()
 {
     AccountState& acc = Account();
-    if (!acc.AccountOpen) {
-        if (QFileInfo::exists(acc.CurrentDbFile)) {
-            if (openAccount(acc.CurrentDbFile, false)) showMain();
+    if (!acc.accountOpen) {
+        if (QFileInfo::exists(acc.currentDbFile)) {
+            if (openAccount(acc.currentDbFile, false)) showMain();
         } else {
             AccountDialog::showShared(*this, nullptr);
         }
         return;
     }
-    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !isShowing()) {
+    if (acc.windowLocked && !acc.accountPasswordDigest.isEmpty() && !isShowing()) {
         if (!unlockWithPassword()) return;
         showMain();
         showMaximized();
@@ -1432,9 +1432,9 @@ void MainWindow::onTrayLeftClick()
 void MainWindow::onTrayRightClick()
 {
     AccountState& acc = Account();
-    const bool locked = acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty();
-    if (!acc.AccountOpen || locked) {
-        loginAction_->setVisible(QFileInfo::exists(acc.CurrentDbFile));
+    const bool locked = acc.windowLocked && !acc.accountPasswordDigest.isEmpty();
+    if (!acc.accountOpen || locked) {
+        loginAction_->setVisible(QFileInfo::exists(acc.currentDbFile));
         trayLoginMenu_->popup(QCursor::pos());
         return;
     }

@@ -108,7 +108,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    if (Settings().ExitOnClose) {
+    if (Settings().exitOnClose) {
         // The quit asks its questions once this close has returned: while a
         // close is being handled, the window system's next ✕ is taken as
         // accepted and the window destroyed. Queued, a second ✕ is a close

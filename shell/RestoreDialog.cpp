@@ -137,7 +137,7 @@ void RestoreDialog::fillList()
     // The copies of the open account come first, then those of other
     // accounts and other files, each group newest first; every entry shows
     // the full date its copy was written, since the names carry no year.
-    const QString account = FileNameOf(Account().CurrentDbFile);
+    const QString account = FileNameOf(Account().currentDbFile);
     const QString accountMark = Backup::openAccountMark();
     QDir dir(Backup::defaultBackupDir());
     QFileInfoList files = dir.entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name);
@@ -152,7 +152,7 @@ void RestoreDialog::fillList()
     // The copies of this account that 备份数据库 made where it proposes them.
     QSet<QString> manual;
     for (const QFileInfo& fi : QDir(AppDir()).entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name)) {
-        if (fi.suffix() != QLatin1String("lmz") || AccountService::samePath(fi.absoluteFilePath(), Account().CurrentDbFile))
+        if (fi.suffix() != QLatin1String("lmz") || AccountService::samePath(fi.absoluteFilePath(), Account().currentDbFile))
             continue;
         if (ownerOf(fi.fileName(), markOf(fi), accountMark) != Owner::Mine) continue;
         files << fi;
@@ -220,7 +220,7 @@ void RestoreDialog::btnRestoreClick()
     const QModelIndex current = backupList->currentIndex();
     if (!current.isValid() || !backupList->selectionModel()->isSelected(current)) return;
     const QString path = current.data(kPathRole).toString();
-    if (AccountService::samePath(path, Account().CurrentDbFile)) {
+    if (AccountService::samePath(path, Account().currentDbFile)) {
         MsgBox::warn(this, kOpenAlready);
         return;
     }
@@ -243,7 +243,7 @@ void RestoreDialog::btnOtherClick()
     const QString path = BackupFileDialogs::open(this, QStringLiteral("选择墨舟数据"), QStringLiteral("墨舟(*.lmz)"),
                                                  Backup::defaultBackupDir());
     if (path.isEmpty()) return;
-    if (AccountService::samePath(path, Account().CurrentDbFile)) {
+    if (AccountService::samePath(path, Account().currentDbFile)) {
         MsgBox::warn(this, kOpenAlready);
         return;
     }
@@ -271,14 +271,14 @@ AccountKey::BackupAccess RestoreDialog::unlock(const QString& path, QString& pas
 RestoreDialog::Owner RestoreDialog::ownerOf(const QString& fileName, const QString& copyMark, const QString& accountMark)
 {
     if (!copyMark.isEmpty() && !accountMark.isEmpty()) return copyMark == accountMark ? Owner::Mine : Owner::Other;
-    const QString account = FileNameOf(Account().CurrentDbFile);
+    const QString account = FileNameOf(Account().currentDbFile);
     if (Backup::isCopyOf(fileName, account) || fileName == account) return Owner::Mine;
     return copyMark.isEmpty() ? Owner::Unknown : Owner::Other;
 }
 
 bool RestoreDialog::confirmOtherAccount(const QString& path, const QString& password)
 {
-    const QString account = FileNameOf(Account().CurrentDbFile);
+    const QString account = FileNameOf(Account().currentDbFile);
     const QString fileName = FileNameOf(path);
     const Owner owner =
         ownerOf(fileName, Backup::markOfCopy(path, AccountKey::forPassword(password)), Backup::openAccountMark());

@@ -163,12 +163,12 @@ QStandardItemModel* makeCheckModel(QObject* parent, const QStringList& captions)
 
 bool accountOpenAndConnected()
 {
-    return Account().AccountOpen && DataModule::instance() && DataModule::instance()->isConnected();
+    return Account().accountOpen && DataModule::instance() && DataModule::instance()->isConnected();
 }
 
 QString accountCaption()
 {
-    return QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName();
+    return QStringLiteral("当前打开账户:") + QFileInfo(Account().currentDbFile).fileName();
 }
 
 } // namespace
@@ -943,7 +943,7 @@ void SettingsDialog::updateAutostart()
 void SettingsDialog::syncAccountPasswordBox()
 {
     const QSignalBlocker block(cbAccountPassword);
-    cbAccountPassword->setChecked(!Account().AccountPasswordDigest.isEmpty());
+    cbAccountPassword->setChecked(!Account().accountPasswordDigest.isEmpty());
     cbAccountPassword->setEnabled(accountOpenAndConnected());
 }
 
@@ -953,7 +953,7 @@ void SettingsDialog::accountPasswordClicked(bool checked)
         syncAccountPasswordBox();
         return;
     }
-    const bool hasPassword = !Account().AccountPasswordDigest.isEmpty();
+    const bool hasPassword = !Account().accountPasswordDigest.isEmpty();
     if (checked) {
         if (hasPassword) {
             QString entry;
@@ -1070,7 +1070,7 @@ void SettingsDialog::chooseReminderSound()
     const QString path = SysSetPickers::openFile(this, QStringLiteral("选择"), QStringLiteral("声音 (*.wav)"));
     if (path.isEmpty()) return;
     edReminderSound->setText(path);
-    Settings().ReminderSoundFile = path;
+    Settings().reminderSoundFile = path;
 }
 
 void SettingsDialog::editCalendarTypes()

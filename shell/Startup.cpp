@@ -138,7 +138,7 @@ int RunQuillmarch(int argc, char** argv)
 
     // The first start finds no account: the example is put there to try.
     ExampleAccount::installIfNoAccount(Clock::today());
-    const QString last = Account().CurrentDbFile;
+    const QString last = Account().currentDbFile;
     if (!last.isEmpty() && QFileInfo::exists(last)) {
         if (autoStart && minimizeAfterAutoStart) {
             // An account that waits for its password stays closed; the tray's
@@ -156,7 +156,7 @@ int RunQuillmarch(int argc, char** argv)
         if (SharedServices::quitRequested()) return 0;
         main.showMain();
     }
-    if (Settings().MainFormState == QLatin1String("Maximized")) main.setWindowState(main.windowState() | Qt::WindowMaximized);
+    if (Settings().mainFormState == QLatin1String("Maximized")) main.setWindowState(main.windowState() | Qt::WindowMaximized);
 
     if (SharedServices::quitRequested()) return 0;
     if (!installNote.isEmpty()) {

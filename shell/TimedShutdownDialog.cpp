@@ -88,8 +88,8 @@ TimedShutdownDialog::TimedShutdownDialog(QWidget* parent) : QWidget(parent, Qt::
     connect(esc, &QAction::triggered, this, &QWidget::hide);
     addAction(esc);
 
-    Timerclose.setInterval(500);
-    connect(&Timerclose, &QTimer::timeout, this, &TimedShutdownDialog::timercloseTimer);
+    closeTimer.setInterval(500);
+    connect(&closeTimer, &QTimer::timeout, this, &TimedShutdownDialog::timercloseTimer);
 }
 
 TimedShutdownDialog::~TimedShutdownDialog() = default;
@@ -119,13 +119,13 @@ void TimedShutdownDialog::showEvent(QShowEvent* event)
 
 void TimedShutdownDialog::startButtonClicked()
 {
-    Timerclose.start();
+    closeTimer.start();
     hide();
 }
 
 void TimedShutdownDialog::abortButtonClicked()
 {
-    Timerclose.stop();
+    closeTimer.stop();
     hide();
 }
 
@@ -160,7 +160,7 @@ void TimedShutdownDialog::timercloseTimer()
 {
     // A question of the program's own close may run an event loop while the
     // timer is still armed: ticks arriving meanwhile wait for it.
-    if (acting_ || !Timerclose.isActive()) return;
+    if (acting_ || !closeTimer.isActive()) return;
     const QString now = Clock::time().toString(kTimeFormat);
     if (timeEdit->time().toString(kTimeFormat) != now) return;
     // A refusal is said once: the other tick of that second asks nothing.
@@ -170,7 +170,7 @@ void TimedShutdownDialog::timercloseTimer()
     const Power::Action action = selectedAction();
     if (promptFirstRadio->isChecked()) {
         // The timer stays off from here: a cancelled countdown needs 启动 again.
-        Timerclose.stop();
+        closeTimer.stop();
         auto* box = new ShutdownCountdownBox(confirmText(action), this);
         box->setWindowModality(Qt::WindowModal);
         const int result = box->exec();
@@ -183,7 +183,7 @@ void TimedShutdownDialog::timercloseTimer()
     // Pending work is saved first; the account stays open until the system
     // has taken the request.
     if (beforePowerAction && !beforePowerAction()) {
-        Timerclose.stop();
+        closeTimer.stop();
         acting_ = false;
         return;
     }
@@ -197,7 +197,7 @@ void TimedShutdownDialog::timercloseTimer()
                                         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
                                         QMessageBox::No) == QMessageBox::Yes;
         if (!force) {
-            Timerclose.stop();
+            closeTimer.stop();
             acting_ = false;
             return;
         }
@@ -205,7 +205,7 @@ void TimedShutdownDialog::timercloseTimer()
     }
     if (answer == Power::Answer::Accepted) {
         // The session is ending: now the program closes.
-        Timerclose.stop();
+        closeTimer.stop();
         acting_ = false;
         if (afterPowerAccepted) afterPowerAccepted();
         return;

@@ -39,7 +39,7 @@ public:
     void abortButtonClicked(); // 中止: disarms the timer, hides the window
     void timercloseTimer();    // the check, every 500 ms; nothing while disarmed
 
-    bool isArmed() const { return Timerclose.isActive(); }
+    bool isArmed() const { return closeTimer.isActive(); }
     Power::Action selectedAction() const;
     // The question of the countdown box for an action.
     static QString confirmText(Power::Action action);
@@ -54,7 +54,7 @@ public:
     QRadioButton* promptFirstRadio; // 提示1分钟后，自动执行
     QPushButton* startButton;       // 启动
     QPushButton* abortButton;       // 中止
-    QTimer Timerclose;
+    QTimer closeTimer;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -105,9 +105,9 @@ void DelegatedListPage::reload()
     QVector<TaskRow> rows;
     if (forest) {
         forest->forEachTask([&rows](const TaskRow& t) {
-            if (t.DelegateCount > 0) rows.append(t);
+            if (t.delegateCount > 0) rows.append(t);
         });
-        std::sort(rows.begin(), rows.end(), [](const TaskRow& a, const TaskRow& b) { return a.Id < b.Id; });
+        std::sort(rows.begin(), rows.end(), [](const TaskRow& a, const TaskRow& b) { return a.id < b.id; });
     }
     applyFilter();
     model_->setRows(std::move(rows));
@@ -118,7 +118,7 @@ void DelegatedListPage::syncTask(int id)
     if (rowsBehind_) return;
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
     const TaskRow* t = forest ? forest->task(id) : nullptr;
-    if (!t || t->DelegateCount < 1) {
+    if (!t || t->delegateCount < 1) {
         model_->remove(id);
         return;
     }

@@ -15,11 +15,11 @@ public:
     {
         const QString wanted = caption.trimmed();
         if (wanted == ReviewGrouping::unsetCaption()) {
-            if (list.isEmpty() || list.first().header.Subject.trimmed() != wanted) list.insert(0, make(wanted));
+            if (list.isEmpty() || list.first().header.subject.trimmed() != wanted) list.insert(0, make(wanted));
             return list.first();
         }
         for (ReviewGroup& g : list)
-            if (g.header.Subject.trimmed() == wanted) return g;
+            if (g.header.subject.trimmed() == wanted) return g;
         list.append(make(wanted));
         return list.last();
     }
@@ -28,8 +28,8 @@ private:
     static ReviewGroup make(const QString& caption)
     {
         ReviewGroup g;
-        g.header.Id = -1;
-        g.header.Subject = caption;
+        g.header.id = -1;
+        g.header.subject = caption;
         return g;
     }
 };
@@ -37,11 +37,11 @@ private:
 QString oneValue(const TaskRow& t, ReviewGrouping::Kind kind)
 {
     switch (kind) {
-    case ReviewGrouping::Type: return t.TypeName;
-    case ReviewGrouping::Status: return t.Status;
-    case ReviewGrouping::Environment: return t.Environment;
-    case ReviewGrouping::Energy: return t.Energy;
-    case ReviewGrouping::TimeNeeded: return t.TimeNeeded;
+    case ReviewGrouping::Type: return t.typeName;
+    case ReviewGrouping::Status: return t.status;
+    case ReviewGrouping::Environment: return t.environment;
+    case ReviewGrouping::Energy: return t.energy;
+    case ReviewGrouping::TimeNeeded: return t.timeNeeded;
     default: return QString();
     }
 }
@@ -61,18 +61,18 @@ QString ReviewGrouping::unsetCaption() { return QStringLiteral("未设置"); }
 TaskRow ReviewGrouping::groupRow(const TaskRow& kept)
 {
     TaskRow t;
-    t.Subject = kept.Subject;
-    t.Id = kept.Id;
-    t.ParentId = kept.ParentId;
-    t.DueText = kept.DueText;
-    t.Importance = kept.Importance;
-    t.Progress = kept.Progress;
-    t.DelegateCount = kept.DelegateCount;
-    t.SixPointRank = kept.SixPointRank;
-    t.HasAttachment = kept.HasAttachment;
-    t.HasReminder = kept.HasReminder;
-    t.HasNotes = kept.HasNotes;
-    t.Repeats = kept.Repeats;
+    t.subject = kept.subject;
+    t.id = kept.id;
+    t.parentId = kept.parentId;
+    t.dueText = kept.dueText;
+    t.importance = kept.importance;
+    t.progress = kept.progress;
+    t.delegateCount = kept.delegateCount;
+    t.sixPointRank = kept.sixPointRank;
+    t.hasAttachment = kept.hasAttachment;
+    t.hasReminder = kept.hasReminder;
+    t.hasNotes = kept.hasNotes;
+    t.repeats = kept.repeats;
     return t;
 }
 
@@ -85,14 +85,14 @@ QVector<ReviewGroup> ReviewGrouping::build(const QVector<TaskRow>& kept, Kind ki
     for (const TaskRow& t : kept) {
         switch (kind) {
         case Importance: {
-            const QString caption = t.Importance >= 0 && t.Importance <= 3 ? TaskRowRules::importanceName(t.Importance)
+            const QString caption = t.importance >= 0 && t.importance <= 3 ? TaskRowRules::importanceName(t.importance)
                                                                             : unsetCaption();
             groups.find(caption).rows.append(groupRow(t));
             break;
         }
         case Labels:
         case Delegates: {
-            const QStringList values = (kind == Labels ? t.Labels : t.DelegateNames).split(ReviewSearch::Separator);
+            const QStringList values = (kind == Labels ? t.labels : t.delegateNames).split(ReviewSearch::Separator);
             bool any = false;
             for (const QString& v : values) {
                 if (v.trimmed().isEmpty()) continue;

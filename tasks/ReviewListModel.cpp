@@ -21,22 +21,22 @@ const QColor kGroupColor(31, 58, 135);
 // Every field of a refreshed record except the ones the lists keep.
 void copyRecord(TaskRow& into, const TaskRow& from)
 {
-    const QString start = into.StartText, modified = into.ModifiedText, type = into.TypeName,
-                  delegates = into.DelegateNames;
-    const int level = into.TreeLevel;
+    const QString start = into.startText, modified = into.modifiedText, type = into.typeName,
+                  delegates = into.delegateNames;
+    const int level = into.treeLevel;
     into = from;
-    into.StartText = start;
-    into.ModifiedText = modified;
-    into.TypeName = type;
-    into.DelegateNames = delegates;
-    into.TreeLevel = level;
+    into.startText = start;
+    into.modifiedText = modified;
+    into.typeName = type;
+    into.delegateNames = delegates;
+    into.treeLevel = level;
 }
 
 bool passes(const TaskRow& t, ReviewListModel::Filter filter)
 {
     switch (filter) {
-    case ReviewListModel::HideCompleted: return t.Progress != 100;
-    case ReviewListModel::OnlyCompleted: return t.Progress == 100;
+    case ReviewListModel::HideCompleted: return t.progress != 100;
+    case ReviewListModel::OnlyCompleted: return t.progress == 100;
     default: return true;
     }
 }
@@ -110,9 +110,9 @@ void ReviewListModel::setGroups(const QVector<ReviewGroup>& groups)
 void ReviewListModel::applyFilter(Filter filter)
 {
     for (Root& r : roots_) {
-        if (r.item.task.Id > 0) r.item.hidden = !passes(r.item.task, filter);
+        if (r.item.task.id > 0) r.item.hidden = !passes(r.item.task, filter);
         for (Item& c : r.children)
-            if (c.task.Id > 0) c.hidden = !passes(c.task, filter);
+            if (c.task.id > 0) c.hidden = !passes(c.task, filter);
     }
 }
 
@@ -157,12 +157,12 @@ void ReviewListModel::updateTask(const TaskRow& task)
 {
     for (int r = 0; r < roots_.size(); ++r) {
         Root& root = roots_[r];
-        if (root.item.task.Id == task.Id) {
+        if (root.item.task.id == task.id) {
             copyRecord(root.item.task, task);
             Q_EMIT dataChanged(index(r, 0), index(r, ColumnCount - 1));
         }
         for (int c = 0; c < root.children.size(); ++c) {
-            if (root.children[c].task.Id != task.Id) continue;
+            if (root.children[c].task.id != task.id) continue;
             copyRecord(root.children[c].task, task);
             const QModelIndex p = index(r, 0);
             Q_EMIT dataChanged(index(c, 0, p), index(c, ColumnCount - 1, p));
@@ -174,7 +174,7 @@ void ReviewListModel::removeTask(int id)
 {
     if (id <= 0) return;
     for (int r = int(roots_.size()) - 1; r >= 0; --r) {
-        if (roots_[r].item.task.Id == id) {
+        if (roots_[r].item.task.id == id) {
             beginRemoveRows(QModelIndex(), r, r);
             roots_.removeAt(r);
             endRemoveRows();
@@ -182,7 +182,7 @@ void ReviewListModel::removeTask(int id)
         }
         QVector<Item>& kids = roots_[r].children;
         for (int c = int(kids.size()) - 1; c >= 0; --c) {
-            if (kids[c].task.Id != id) continue;
+            if (kids[c].task.id != id) continue;
             beginRemoveRows(index(r, 0), c, c);
             kids.removeAt(c);
             endRemoveRows();
@@ -193,9 +193,9 @@ void ReviewListModel::removeTask(int id)
 bool ReviewListModel::containsTask(int id) const
 {
     for (const Root& r : roots_) {
-        if (r.item.task.Id == id) return true;
+        if (r.item.task.id == id) return true;
         for (const Item& c : r.children)
-            if (c.task.Id == id) return true;
+            if (c.task.id == id) return true;
     }
     return false;
 }
@@ -223,7 +223,7 @@ QVector<QPair<QString, int>> ReviewListModel::visibleGroupCounts() const
         if (r.children.isEmpty()) continue;
         int n = 0;
         for (const Item& c : r.children) n += c.hidden ? 0 : 1;
-        counts.append({r.item.task.Subject, n});
+        counts.append({r.item.task.subject, n});
     }
     return counts;
 }
@@ -258,13 +258,13 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
     if (!item) return {};
     const TaskRow& t = item->task;
     const int column = index.column();
-    if (t.Id < 0) {
+    if (t.id < 0) {
         // A group header shows its caption alone.
         switch (role) {
-        case Qt::DisplayRole: return column == Subject ? DisplayPrefix(t.Subject) : QString();
-        case Qt::ToolTipRole: return column == Subject ? DisplayPrefix(t.Subject, DisplayBreaks::Keep) : QString();
-        case TaskItemRoles::CellTextRole: return column == Subject ? t.Subject : QString();
-        case TaskItemRoles::TaskIdRole: return t.Id;
+        case Qt::DisplayRole: return column == Subject ? DisplayPrefix(t.subject) : QString();
+        case Qt::ToolTipRole: return column == Subject ? DisplayPrefix(t.subject, DisplayBreaks::Keep) : QString();
+        case TaskItemRoles::CellTextRole: return column == Subject ? t.subject : QString();
+        case TaskItemRoles::TaskIdRole: return t.id;
         case TaskItemRoles::IconIndexRole: return -1;
         case Qt::FontRole: {
             QFont f;
@@ -281,7 +281,7 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (isIconColumn(column)) return QString();
-        if (column == Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
+        if (column == Due) return TaskRowRules::dueWord(t.dueText, Clock::today());
         return DisplayPrefix(cellText());
     case Qt::ToolTipRole: return DisplayPrefix(cellText(), DisplayBreaks::Keep);
     case TaskItemRoles::CellTextRole: return cellText();
@@ -290,7 +290,7 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
         return icon >= 0 ? QVariant(TaskIcons::icon(icon)) : QVariant();
     }
     case TaskItemRoles::IconIndexRole: return iconIndex();
-    case TaskItemRoles::TaskIdRole: return t.Id;
+    case TaskItemRoles::TaskIdRole: return t.id;
     case Qt::TextAlignmentRole: return TaskRowRules::cellAlignment(rule);
     case Qt::ForegroundRole: return TaskRowRules::cellForeground(t, rule, Clock::today(), look_.doneFontColor);
     case Qt::FontRole: return TaskRowRules::cellFont(t, rule);

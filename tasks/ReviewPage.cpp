@@ -140,7 +140,7 @@ void ReviewPage::buildUi()
     });
     connect(taskList_, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
         const TaskRow* t = model_->record(i);
-        if (t && t->Id > 0) Tasks::OpenTaskEditor(t->Id, 0);
+        if (t && t->id > 0) Tasks::OpenTaskEditor(t->id, 0);
     });
     connect(charts_, &ReviewCharts::copyRequested, this, &ReviewPage::copyChart);
     connect(charts_, &ReviewCharts::saveRequested, this, &ReviewPage::saveChartAsPicture);
@@ -298,10 +298,10 @@ void ReviewPage::sortByColumn(int column)
 
 void ReviewPage::taskRefreshed(const TaskRow& task)
 {
-    if (!model_->containsTask(task.Id)) return;
+    if (!model_->containsTask(task.id)) return;
     // A task completed meanwhile leaves the list.
-    if (task.Progress < 100) model_->updateTask(task);
-    else model_->removeTask(task.Id);
+    if (task.progress < 100) model_->updateTask(task);
+    else model_->removeTask(task.id);
 }
 
 void ReviewPage::taskRemoved(int id) { model_->removeTask(id); }
@@ -320,13 +320,13 @@ QVector<TaskRow> ReviewPage::printRows() const
 int ReviewPage::focusedTaskId() const
 {
     const TaskRow* t = model_->record(taskList_->currentIndex());
-    return t && t->Id > 0 ? t->Id : 0;
+    return t && t->id > 0 ? t->id : 0;
 }
 
 QVector<int> ReviewPage::rootIds() const
 {
     QVector<int> ids;
-    for (int r = 0; r < model_->rowCount(); ++r) ids.append(model_->record(model_->index(r, 0))->Id);
+    for (int r = 0; r < model_->rowCount(); ++r) ids.append(model_->record(model_->index(r, 0))->id);
     return ids;
 }
 

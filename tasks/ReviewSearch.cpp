@@ -90,7 +90,7 @@ QString containsPattern(const QString& keyword)
 
 QString typeName(int styleId)
 {
-    for (const CalendarType& s : Account().CalendarStyles)
+    for (const CalendarType& s : Account().calendarStyles)
         if (s.id == styleId) return s.name;
     return QString();
 }
@@ -102,41 +102,41 @@ constexpr qint64 kSliceIds = 2000;
 void readHit(const SqlCursor& q, ReviewHit& hit)
 {
     TaskRow& t = hit.row;
-    t.Subject = cellText(q, cTitle);
-    t.Id = toIntOr(q, cId, 0);
-    t.ParentId = toIntOr(q, cParent, 0);
-    t.DueText = storedMomentText(q, cDue, 10, QStringLiteral("yyyy-MM-dd"));
-    t.StartText = storedMomentText(q, cStart, 10, QStringLiteral("yyyy-MM-dd"));
-    t.ModifiedText = storedMomentText(q, cUpdated, 16, QStringLiteral("yyyy-MM-dd HH:mm"));
-    t.Importance = toIntOr(q, cLevel, -1);
-    t.Progress = toIntOr(q, cProgress, 0);
-    t.DelegateCount = toIntOr(q, cDelegates, 0);
-    t.SixPointRank = toIntOr(q, cRank, -1);
-    t.Status = cellText(q, cStatus);
-    t.CompletionTime = q.moment(cDone);
-    t.HasAttachment = isTrueValue(q, cFile);
-    t.HasReminder = isTrueValue(q, cAlarm);
-    t.HasNotes = !cellText(q, cNotes).trimmed().isEmpty();
-    t.Repeats = toIntOr(q, cActive, 0) > 0;
+    t.subject = cellText(q, cTitle);
+    t.id = toIntOr(q, cId, 0);
+    t.parentId = toIntOr(q, cParent, 0);
+    t.dueText = storedMomentText(q, cDue, 10, QStringLiteral("yyyy-MM-dd"));
+    t.startText = storedMomentText(q, cStart, 10, QStringLiteral("yyyy-MM-dd"));
+    t.modifiedText = storedMomentText(q, cUpdated, 16, QStringLiteral("yyyy-MM-dd HH:mm"));
+    t.importance = toIntOr(q, cLevel, -1);
+    t.progress = toIntOr(q, cProgress, 0);
+    t.delegateCount = toIntOr(q, cDelegates, 0);
+    t.sixPointRank = toIntOr(q, cRank, -1);
+    t.status = cellText(q, cStatus);
+    t.completionTime = q.moment(cDone);
+    t.hasAttachment = isTrueValue(q, cFile);
+    t.hasReminder = isTrueValue(q, cAlarm);
+    t.hasNotes = !cellText(q, cNotes).trimmed().isEmpty();
+    t.repeats = toIntOr(q, cActive, 0) > 0;
 
     TaskRow& k = hit.kept;
-    k.Subject = t.Subject;
-    k.Id = t.Id;
-    k.ParentId = t.ParentId;
-    k.DueText = t.DueText;
-    k.Importance = t.Importance;
-    k.Progress = t.Progress;
-    k.DelegateCount = t.DelegateCount;
-    k.SixPointRank = t.SixPointRank;
-    k.HasAttachment = t.HasAttachment;
-    k.HasReminder = t.HasReminder;
-    k.HasNotes = t.HasNotes;
-    k.Repeats = t.Repeats;
-    k.Status = t.Status;
-    k.Environment = cellText(q, cEnv);
-    k.TimeNeeded = cellText(q, cTime);
-    k.Energy = cellText(q, cEnergy);
-    k.TypeName = typeName(toIntOr(q, cStyle, INT_MIN));
+    k.subject = t.subject;
+    k.id = t.id;
+    k.parentId = t.parentId;
+    k.dueText = t.dueText;
+    k.importance = t.importance;
+    k.progress = t.progress;
+    k.delegateCount = t.delegateCount;
+    k.sixPointRank = t.sixPointRank;
+    k.hasAttachment = t.hasAttachment;
+    k.hasReminder = t.hasReminder;
+    k.hasNotes = t.hasNotes;
+    k.repeats = t.repeats;
+    k.status = t.status;
+    k.environment = cellText(q, cEnv);
+    k.timeNeeded = cellText(q, cTime);
+    k.energy = cellText(q, cEnergy);
+    k.typeName = typeName(toIntOr(q, cStyle, INT_MIN));
 }
 
 // Labels and delegates of the hits from `at` on, all of them tasks of the
@@ -145,12 +145,12 @@ void readHit(const SqlCursor& q, ReviewHit& hit)
 void addLinks(Database& db, qint64 from, qint64 to, QVector<ReviewHit>& hits, qsizetype at)
 {
     QHash<int, qsizetype> position;
-    for (qsizetype i = at; i < hits.size(); ++i) position.insert(hits[i].row.Id, i);
+    for (qsizetype i = at; i < hits.size(); ++i) position.insert(hits[i].row.id, i);
     {
         SqlCursor l(db, QStringLiteral("select taskid, placename from tasklinkplace where taskid>=? and taskid<?"), {from, to});
         while (l.next()) {
             const auto it = position.constFind(toIntOr(l, 0, 0));
-            if (it != position.cend()) hits[*it].kept.Labels += cellText(l, 1).trimmed() + ReviewSearch::Separator;
+            if (it != position.cend()) hits[*it].kept.labels += cellText(l, 1).trimmed() + ReviewSearch::Separator;
         }
     }
     SqlCursor d(db, QStringLiteral("select a.linkid, u.uname, u.kzfield2 from useraction a, userinfo u "
@@ -160,7 +160,7 @@ void addLinks(Database& db, qint64 from, qint64 to, QVector<ReviewHit>& hits, qs
         const auto it = position.constFind(toIntOr(d, 0, 0));
         if (it == position.cend()) continue;
         const QString name = CryptContactField(cellText(d, 1), QStringLiteral("uname"), cellText(d, 2), true);
-        hits[*it].kept.DelegateNames += name + ReviewSearch::Separator;
+        hits[*it].kept.delegateNames += name + ReviewSearch::Separator;
     }
 }
 

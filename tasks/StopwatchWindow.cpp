@@ -164,34 +164,34 @@ void StopwatchWindow::startPauseButtonClicked()
 {
     const QDateTime now = Clock::now();
     if (startPauseButton->text() == QStringLiteral("暂停")) {
-        PauseStart = now;
+        pauseStart = now;
         startPauseButton->setText(QStringLiteral("开始"));
         setDisplayColours(Qt::blue, Qt::white);
         return;
     }
     setDisplayColours(Qt::green, Qt::yellow);
-    if (PausedTotal != 0) {
-        PausedBefore = PausedTotal; // a resume
+    if (pausedTotal != 0) {
+        pausedBefore = pausedTotal; // a resume
     } else {
-        StartMoment = now;
-        PausedBefore = 0;
+        startMoment = now;
+        pausedBefore = 0;
         displayTimer->start();
-        startTimeEdit->setText(StartMoment.toString(QStringLiteral("HH:mm:ss")));
+        startTimeEdit->setText(startMoment.toString(QStringLiteral("HH:mm:ss")));
         endTimeEdit->clear();
         pausedTimeEdit->clear();
     }
     startPauseButton->setText(QStringLiteral("暂停"));
-    PauseStart = QDateTime();
+    pauseStart = QDateTime();
 }
 
 void StopwatchWindow::updateDisplay()
 {
     const QDateTime now = Clock::now();
     if (startPauseButton->text() != QStringLiteral("开始")) {
-        display->setText(hmsh(stopwatchMs(StartMoment, now) - PausedTotal));
-    } else if (PauseStart.isValid()) {
-        PausedTotal = stopwatchMs(PauseStart, now) + PausedBefore;
-        pausedTimeEdit->setText(hms(PausedTotal));
+        display->setText(hmsh(stopwatchMs(startMoment, now) - pausedTotal));
+    } else if (pauseStart.isValid()) {
+        pausedTotal = stopwatchMs(pauseStart, now) + pausedBefore;
+        pausedTimeEdit->setText(hms(pausedTotal));
     }
 }
 
@@ -199,17 +199,17 @@ void StopwatchWindow::stopButtonClicked()
 {
     setDisplayColours(QColor(), Qt::red);
     endTimeEdit->setText(Clock::now().toString(QStringLiteral("HH:mm:ss")));
-    PausedTotal = 0;
-    PauseStart = QDateTime();
+    pausedTotal = 0;
+    pauseStart = QDateTime();
     displayTimer->stop();
 }
 
 void StopwatchWindow::resetButtonClicked()
 {
     for (QLineEdit* e : {display, startTimeEdit, endTimeEdit, pausedTimeEdit}) e->clear();
-    PausedTotal = 0;
-    PauseStart = QDateTime();
-    StartMoment = QDateTime();
+    pausedTotal = 0;
+    pauseStart = QDateTime();
+    startMoment = QDateTime();
     displayTimer->stop();
     startPauseButton->setText(QStringLiteral("开始"));
 }
@@ -222,7 +222,7 @@ void StopwatchWindow::deleteButtonClicked()
 
 void StopwatchWindow::saveAsSchedule()
 {
-    if (!Account().AccountOpen) return;
+    if (!Account().accountOpen) return;
     ScheduleEditorPresets presets;
     presets.subject = subjectEdit->text();
     const QDate today = Clock::today();
@@ -245,36 +245,36 @@ void StopwatchWindow::showEvent(QShowEvent* event)
 
 bool StopwatchWindow::running() const
 {
-    return StartMoment.isValid() && startPauseButton->text() == QStringLiteral("暂停");
+    return startMoment.isValid() && startPauseButton->text() == QStringLiteral("暂停");
 }
 
 QDateTime StopwatchWindow::endMoment() const
 {
     const QTime end = QTime::fromString(endTimeEdit->text().trimmed(), QStringLiteral("HH:mm:ss"));
-    if (running() || !end.isValid() || !StartMoment.isValid()) return Clock::now();
-    QDateTime moment(StartMoment.date(), end);
+    if (running() || !end.isValid() || !startMoment.isValid()) return Clock::now();
+    QDateTime moment(startMoment.date(), end);
     // 结束 after midnight.
-    if (moment < StartMoment) moment = moment.addDays(1);
+    if (moment < startMoment) moment = moment.addDays(1);
     return moment;
 }
 
 bool StopwatchWindow::isModified() const
 {
     const QString subject = subjectEdit->text().trimmed();
-    if (subject.isEmpty() && !StartMoment.isValid()) return false;
-    return subject != settledSubject_ || StartMoment != settledStart_;
+    if (subject.isEmpty() && !startMoment.isValid()) return false;
+    return subject != settledSubject_ || startMoment != settledStart_;
 }
 
 bool StopwatchWindow::savableAsItStands() const
 {
-    return StartMoment.isValid() && !subjectEdit->text().trimmed().isEmpty();
+    return startMoment.isValid() && !subjectEdit->text().trimmed().isEmpty();
 }
 
 bool StopwatchWindow::saveRecord()
 {
-    if (!Account().AccountOpen) return false;
+    if (!Account().accountOpen) return false;
     const QString subject = subjectEdit->text().trimmed();
-    if (!StartMoment.isValid() || subject.isEmpty()) {
+    if (!startMoment.isValid() || subject.isEmpty()) {
         MsgBox::warn(this,
                      subject.isEmpty() ? QStringLiteral("请输入主题！")
                                        : QStringLiteral("计时还没有开始，不能存为日程。"));
@@ -283,8 +283,8 @@ bool StopwatchWindow::saveRecord()
     }
     ScheduleSeriesValues values;
     values.subject = subject;
-    values.start = StartMoment;
-    values.end = std::max(endMoment(), StartMoment);
+    values.start = startMoment;
+    values.end = std::max(endMoment(), startMoment);
     values.changed = Clock::now();
     QString error;
     if (SaveScheduleSeries(Db(), 0, 0, values, nullptr, &error) <= 0) {
@@ -294,7 +294,7 @@ bool StopwatchWindow::saveRecord()
     }
     RefreshScheduleViews();
     settledSubject_ = subject;
-    settledStart_ = StartMoment;
+    settledStart_ = startMoment;
     return true;
 }
 
@@ -314,8 +314,8 @@ QString StopwatchWindow::saveQuestion() const
 bool StopwatchWindow::keepDraft()
 {
     QVariantMap fields = TypedFields::collect(this);
-    if (StartMoment.isValid()) {
-        fields.insert(stopwatchDraftStartKey(), StartMoment.toString(Qt::ISODate));
+    if (startMoment.isValid()) {
+        fields.insert(stopwatchDraftStartKey(), startMoment.toString(Qt::ISODate));
         if (!running()) fields.insert(stopwatchDraftEndKey(), endMoment().toString(Qt::ISODate));
         fields.insert(stopwatchDraftRunningKey(), running());
     }
@@ -329,8 +329,8 @@ void StopwatchWindow::takeDraft(const QVariantMap& fields)
     if (!start.isValid()) return;
     // The kept timing as it was: going on from its start, or ended.
     resetButtonClicked();
-    StartMoment = start;
-    startTimeEdit->setText(StartMoment.toString(QStringLiteral("HH:mm:ss")));
+    startMoment = start;
+    startTimeEdit->setText(startMoment.toString(QStringLiteral("HH:mm:ss")));
     if (fields.value(stopwatchDraftRunningKey()).toBool()) {
         setDisplayColours(Qt::green, Qt::yellow);
         startPauseButton->setText(QStringLiteral("暂停"));
@@ -341,14 +341,14 @@ void StopwatchWindow::takeDraft(const QVariantMap& fields)
     const QDateTime end = QDateTime::fromString(fields.value(stopwatchDraftEndKey()).toString(), Qt::ISODate);
     if (end.isValid()) {
         endTimeEdit->setText(end.toString(QStringLiteral("HH:mm:ss")));
-        display->setText(hmsh(stopwatchMs(StartMoment, end)));
+        display->setText(hmsh(stopwatchMs(startMoment, end)));
     }
 }
 
 void StopwatchWindow::discardWork()
 {
     settledSubject_ = subjectEdit->text().trimmed();
-    settledStart_ = StartMoment;
+    settledStart_ = startMoment;
 }
 
 void Tasks::ShowStopwatch() { StopwatchWindow::showShared(); }

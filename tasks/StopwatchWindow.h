@@ -64,10 +64,10 @@ public:
     QToolButton* helpButton = nullptr;
     QTimer* displayTimer = nullptr;
 
-    QDateTime StartMoment;
-    QDateTime PauseStart;        // invalid: not paused
-    qint64 PausedTotal = 0;
-    qint64 PausedBefore = 0;
+    QDateTime startMoment;
+    QDateTime pauseStart;        // invalid: not paused
+    qint64 pausedTotal = 0;
+    qint64 pausedBefore = 0;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -71,10 +71,10 @@ QIcon delegateIcon(int index)
 
 QVector<QPair<QString, QString>> contactCaptions()
 {
-    if (!Settings().UserFieldCaptions.isEmpty()) return Settings().UserFieldCaptions;
+    if (!Settings().userFieldCaptions.isEmpty()) return Settings().userFieldCaptions;
     ProgramSettings fresh;
     fresh.load();
-    return fresh.UserFieldCaptions;
+    return fresh.userFieldCaptions;
 }
 
 } // namespace

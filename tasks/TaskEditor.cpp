@@ -306,7 +306,7 @@ void TaskEditor::fillStyleTypes()
     const QVariant held = styletype->currentData();
     styletype->clear();
     // The types in the order the calendar types dialog shows them.
-    QVector<CalendarType> styles = Account().CalendarStyles;
+    QVector<CalendarType> styles = Account().calendarStyles;
     std::stable_sort(styles.begin(), styles.end(),
                      [](const CalendarType& a, const CalendarType& b) { return a.indexnum < b.indexnum; });
     for (const CalendarType& s : styles) {

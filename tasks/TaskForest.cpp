@@ -231,11 +231,11 @@ void TaskForest::linkPlaced(size_t filled, bool byPosition)
     size_t reach = 0;
     for (size_t s = 0; s < filled; ++s) {
         Node& n = slotNode(s);
-        const int id = n.task.Id;
+        const int id = n.task.id;
         slotIds_[s] = id;
         if (id >= 0) reach = std::max(reach, size_t(id) + 1);
-        parentIds[s] = n.task.ParentId;
-        if (byPosition) positions[s] = n.task.NodeIndex;
+        parentIds[s] = n.task.parentId;
+        if (byPosition) positions[s] = n.task.nodeIndex;
         n.check = checkStateFor(n.task);
         n.hidden = false;
         Links& l = slotLinks(s);
@@ -322,17 +322,17 @@ void TaskForest::linkPlaced(size_t filled, bool byPosition)
 
 void TaskForest::add(const TaskRow& task, int parent)
 {
-    if (task.Id == RootId || contains(task.Id)) return;
+    if (task.id == RootId || contains(task.id)) return;
     if (parent != RootId && !contains(parent)) parent = RootId;
     Node n;
     n.task = task;
     n.check = checkStateFor(task);
     const int row = int(childList(parent).size());
-    addNode(task.Id) = std::move(n);
-    Links& l = linksAt(task.Id);
+    addNode(task.id) = std::move(n);
+    Links& l = linksAt(task.id);
     l.parent = parent;
     l.row = row;
-    childList(parent).append(task.Id);
+    childList(parent).append(task.id);
 }
 
 void TaskForest::insertChildren(int parent, int at, const TaskRow* tasks, qsizetype count)
@@ -344,13 +344,13 @@ void TaskForest::insertChildren(int parent, int at, const TaskRow* tasks, qsizet
     ids.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const TaskRow& task = tasks[i];
-        if (task.Id == RootId || contains(task.Id)) continue;
-        Node& n = addNode(task.Id);
+        if (task.id == RootId || contains(task.id)) continue;
+        Node& n = addNode(task.id);
         n.task = task;
         n.check = checkStateFor(task);
         n.hidden = false;
-        linksAt(task.Id).parent = parent;
-        ids.append(task.Id);
+        linksAt(task.id).parent = parent;
+        ids.append(task.id);
     }
     kids.insert(at, ids.size(), 0);
     std::copy(ids.cbegin(), ids.cend(), kids.begin() + at);
@@ -433,7 +433,7 @@ void TaskForest::sortByPosition()
     auto sortList = [&](QVector<int>& ids) {
         keyed.clear();
         keyed.reserve(size_t(ids.size()));
-        for (int id : std::as_const(ids)) keyed.emplace_back(nodeAt(id).task.NodeIndex, id);
+        for (int id : std::as_const(ids)) keyed.emplace_back(nodeAt(id).task.nodeIndex, id);
         if (std::is_sorted(keyed.begin(), keyed.end())) return false;
         std::sort(keyed.begin(), keyed.end());
         for (int i = 0; i < ids.size(); ++i) ids[i] = keyed[size_t(i)].second;
@@ -463,7 +463,7 @@ bool TaskForest::passesFilter(const TaskRow& task, int mode, bool box, const QDa
     case 7:
     case 30:
         if (!done) return true;
-        return task.CompletionTime.isValid() && task.CompletionTime.date() > today.addDays(-mode);
+        return task.completionTime.isValid() && task.completionTime.date() > today.addDays(-mode);
     default:
         return true;
     }
@@ -477,7 +477,7 @@ void TaskForest::applyFilter(int mode, bool box, const QDate& today)
 
 Qt::CheckState TaskForest::checkStateFor(const TaskRow& task)
 {
-    return task.Progress == 100 ? Qt::Checked : Qt::Unchecked;
+    return task.progress == 100 ? Qt::Checked : Qt::Unchecked;
 }
 
 QVector<TaskForest::CheckChange> TaskForest::setCheck(int id, Qt::CheckState state, bool track)
@@ -524,9 +524,9 @@ TaskForest::MoveResult TaskForest::finishMove(int id, int oldParent, int oldLeve
     const Links& ml = linksAt(id);
     const int parent = ml.parent;
     const int level = levelOf(id);
-    m.task.ParentId = parent == RootId ? 0 : parent;
-    m.task.NodeIndex = ml.row;
-    r.writes.append({id, ml.row, m.task.ParentId, level});
+    m.task.parentId = parent == RootId ? 0 : parent;
+    m.task.nodeIndex = ml.row;
+    r.writes.append({id, ml.row, m.task.parentId, level});
     // Every sibling whose stored position no longer matches its place is
     // renumbered, in the new place and, after a change of parent, in the
     // old one, so the order shown is the order the next load gives.
@@ -535,8 +535,8 @@ TaskForest::MoveResult TaskForest::finishMove(int id, int oldParent, int oldLeve
             if (s == id) continue;
             Node& sn = nodeAt(s);
             const int row = linksAt(s).row;
-            if (sn.task.NodeIndex == row) continue;
-            sn.task.NodeIndex = row;
+            if (sn.task.nodeIndex == row) continue;
+            sn.task.nodeIndex = row;
             r.writes.append({s, row, std::nullopt, std::nullopt});
         }
     };

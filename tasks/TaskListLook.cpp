@@ -26,11 +26,11 @@ TaskListLook ReadTaskListLook()
 TaskListLook CurrentTaskListLook()
 {
     const ProgramSettings& s = Settings();
-    if (!s.Loaded) return ReadTaskListLook();
+    if (!s.loaded) return ReadTaskListLook();
     TaskListLook look;
-    look.rowHeight = s.RowHeight;
-    look.rowFontSize = s.RowFontSize;
-    look.doneFontColor = s.DoneFontColor;
-    look.listBgColor = s.ListBgColor;
+    look.rowHeight = s.rowHeight;
+    look.rowFontSize = s.rowFontSize;
+    look.doneFontColor = s.doneFontColor;
+    look.listBgColor = s.listBgColor;
     return look;
 }

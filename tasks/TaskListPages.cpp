@@ -454,7 +454,7 @@ void TaskListPages::setSixPointRank(int rank)
     QVector<int> changed;
     if (rank < 1) {
         if (!store.clearSixPointRank(id)) return;
-        if (TaskForest::Node* n = forest.node(id)) n->task.SixPointRank = -1;
+        if (TaskForest::Node* n = forest.node(id)) n->task.sixPointRank = -1;
         changed.append(id);
     } else {
         const std::optional<int> freeRank = store.setSixPointRank(id, rank);
@@ -462,13 +462,13 @@ void TaskListPages::setSixPointRank(int rank)
         // The records follow the shift the database made.
         for (int t : forest.treeOrder()) {
             TaskRow& rec = forest.node(t)->task;
-            const int shifted = TaskStore::shiftedRank(rec.SixPointRank, rank, *freeRank);
-            if (shifted != rec.SixPointRank) {
-                rec.SixPointRank = shifted;
+            const int shifted = TaskStore::shiftedRank(rec.sixPointRank, rank, *freeRank);
+            if (shifted != rec.sixPointRank) {
+                rec.sixPointRank = shifted;
                 changed.append(t);
             }
         }
-        if (TaskForest::Node* n = forest.node(id)) n->task.SixPointRank = rank;
+        if (TaskForest::Node* n = forest.node(id)) n->task.sixPointRank = rank;
         if (!changed.contains(id)) changed.append(id);
     }
     for (int t : std::as_const(changed)) {

@@ -29,13 +29,13 @@ QString iconName(int index) { return QStringLiteral("taskicon:%1").arg(index); }
 int pictureOf(const TaskRow& t, int column)
 {
     switch (column) {
-    case 2: return t.Importance >= 0 && t.Importance <= 3 ? t.Importance : -1;
-    case 4: return t.DelegateCount > 0 ? 8 : -1;
-    case 5: return t.HasReminder ? 6 : -1;
-    case 6: return t.HasAttachment ? 5 : -1;
-    case 7: return t.Repeats ? 4 : -1;
-    case 8: return t.HasNotes ? 7 : -1;
-    case 9: return t.SixPointRank >= 1 && t.SixPointRank <= 6 ? 8 + t.SixPointRank : -1;
+    case 2: return t.importance >= 0 && t.importance <= 3 ? t.importance : -1;
+    case 4: return t.delegateCount > 0 ? 8 : -1;
+    case 5: return t.hasReminder ? 6 : -1;
+    case 6: return t.hasAttachment ? 5 : -1;
+    case 7: return t.repeats ? 4 : -1;
+    case 8: return t.hasNotes ? 7 : -1;
+    case 9: return t.sixPointRank >= 1 && t.sixPointRank <= 6 ? 8 + t.sixPointRank : -1;
     default: return -1;
     }
 }
@@ -85,7 +85,7 @@ void walkShownRows(const QTreeView* view, const QModelIndex& parent, int level, 
         if (view->isRowHidden(r, parent)) continue;
         const QModelIndex i = model->index(r, 0, parent);
         if (std::optional<TaskRow> t = record(i)) {
-            t->TreeLevel = level;
+            t->treeLevel = level;
             rows.append(*t);
         }
         walkShownRows(view, i, level + 1, record, rows);
@@ -116,8 +116,8 @@ TaskPrintStyle TaskPrint::currentStyle()
 
 QString TaskPrint::subjectText(const TaskRow& row)
 {
-    if (row.Id <= 0) return row.Subject;
-    return QString(1 + 2 * std::max(0, row.TreeLevel), QLatin1Char(' ')) + row.Subject;
+    if (row.id <= 0) return row.subject;
+    return QString(1 + 2 * std::max(0, row.treeLevel), QLatin1Char(' ')) + row.subject;
 }
 
 Report::Table TaskPrint::table(const QVector<TaskRow>& rows, const QString& title, const TaskPrintStyle& style)
@@ -171,8 +171,8 @@ std::optional<Report::Table> TaskPrint::table(const QVector<TaskRow>& rows, cons
     for (const TaskRow& t : rows) {
         if (steps && done % kRowsPerStep == 0 && !steps(done)) return std::nullopt;
         ++done;
-        const bool header = t.Id <= 0;
-        const bool done = !header && t.Progress == 100;
+        const bool header = t.id <= 0;
+        const bool done = !header && t.progress == 100;
         // Subject, due date and progress of a completed row take the
         // completed colour, struck out unless the plain style is chosen.
         QString textStyle;
@@ -193,10 +193,10 @@ std::optional<Report::Table> TaskPrint::table(const QVector<TaskRow>& rows, cons
         r.resize(0);
         r += QStringLiteral("<tr>");
         r += textCell(0, keepBlanks(subjectText(t)), QStringLiteral("left"));
-        r += textCell(1, header ? QString() : esc(t.DueText), QStringLiteral("center"));
+        r += textCell(1, header ? QString() : esc(t.dueText), QStringLiteral("center"));
         r += pictureCell(2);
         // The narrow progress cell gives its text the whole width.
-        r += textCell(3, header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), QStringLiteral("center"))
+        r += textCell(3, header ? QString() : QString::number(t.progress) + QLatin1Char('%'), QStringLiteral("center"))
                  .replace(QStringLiteral("padding-left:2px; padding-right:2px;"), QStringLiteral("padding-left:0px; padding-right:0px;"));
         for (int c = 4; c < kPrintColumnCount; ++c) r += pictureCell(c);
         r += QStringLiteral("</tr>");
@@ -205,9 +205,9 @@ std::optional<Report::Table> TaskPrint::table(const QVector<TaskRow>& rows, cons
         const QTextCharFormat& look = header ? headerLook : done ? doneLook : openLook;
         QList<Report::Table::Cell> cells(kPrintColumnCount);
         cells[0].textFromRow = !documentTextOf(subjectText(t), true, cells[0].text);
-        cells[1].textFromRow = !documentTextOf(header ? QString() : t.DueText, false, cells[1].text);
+        cells[1].textFromRow = !documentTextOf(header ? QString() : t.dueText, false, cells[1].text);
         cells[3].textFromRow =
-            !documentTextOf(header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), false, cells[3].text);
+            !documentTextOf(header ? QString() : QString::number(t.progress) + QLatin1Char('%'), false, cells[3].text);
         cells[0].format = cells[1].format = cells[3].format = look;
         for (int c : {2, 4, 5, 6, 7, 8, 9}) {
             const int icon = header ? -1 : pictureOf(t, c);

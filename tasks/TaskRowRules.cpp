@@ -84,19 +84,19 @@ QString TaskRowRules::importanceName(int importance)
 QString TaskRowRules::cellText(const TaskRow& t, int column)
 {
     switch (column) {
-    case Subject: return t.Subject;
-    case Due: return t.DueText;
-    case Importance: return importanceName(t.Importance);
-    case Progress: return QString::number(std::clamp(t.Progress, 0, 100)) + QLatin1Char('%');
-    case Delegates: return t.DelegateCount > 0 ? QStringLiteral("[委派人]") : QString();
-    case Reminder: return t.HasReminder ? QStringLiteral("[提醒]") : QString();
-    case Attachment: return t.HasAttachment ? QStringLiteral("[附件]") : QString();
-    case Repeats: return t.Repeats ? QStringLiteral("[循环]") : QString();
-    case Notes: return t.HasNotes ? QStringLiteral("[备注]") : QString();
-    case Start: return t.StartText;
-    case Modified: return t.ModifiedText;
+    case Subject: return t.subject;
+    case Due: return t.dueText;
+    case Importance: return importanceName(t.importance);
+    case Progress: return QString::number(std::clamp(t.progress, 0, 100)) + QLatin1Char('%');
+    case Delegates: return t.delegateCount > 0 ? QStringLiteral("[委派人]") : QString();
+    case Reminder: return t.hasReminder ? QStringLiteral("[提醒]") : QString();
+    case Attachment: return t.hasAttachment ? QStringLiteral("[附件]") : QString();
+    case Repeats: return t.repeats ? QStringLiteral("[循环]") : QString();
+    case Notes: return t.hasNotes ? QStringLiteral("[备注]") : QString();
+    case Start: return t.startText;
+    case Modified: return t.modifiedText;
     case Completed:
-        return t.CompletionTime.isValid() ? t.CompletionTime.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        return t.completionTime.isValid() ? t.completionTime.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     default: return QString();
     }
 }
@@ -104,12 +104,12 @@ QString TaskRowRules::cellText(const TaskRow& t, int column)
 int TaskRowRules::iconIndex(const TaskRow& t, int column)
 {
     switch (column) {
-    case Importance: return t.Importance >= 0 && t.Importance <= 3 ? t.Importance : -1;
-    case Delegates: return t.DelegateCount > 0 ? 8 : -1;
-    case Reminder: return t.HasReminder ? 6 : -1;
-    case Attachment: return t.HasAttachment ? 5 : -1;
-    case Repeats: return t.Repeats ? 4 : -1;
-    case Notes: return t.HasNotes ? 7 : -1;
+    case Importance: return t.importance >= 0 && t.importance <= 3 ? t.importance : -1;
+    case Delegates: return t.delegateCount > 0 ? 8 : -1;
+    case Reminder: return t.hasReminder ? 6 : -1;
+    case Attachment: return t.hasAttachment ? 5 : -1;
+    case Repeats: return t.repeats ? 4 : -1;
+    case Notes: return t.hasNotes ? 7 : -1;
     default: return -1;
     }
 }
@@ -138,8 +138,8 @@ QVariant TaskRowRules::cellAlignment(int column)
 
 QVariant TaskRowRules::cellForeground(const TaskRow& task, int column, const QDate& today, const QColor& doneColor)
 {
-    if (column == Due && !task.DueText.isEmpty()) return dueColor(task.DueText, today);
-    if (task.Progress == 100) return doneColor;
+    if (column == Due && !task.dueText.isEmpty()) return dueColor(task.dueText, today);
+    if (task.progress == 100) return doneColor;
     return {};
 }
 
@@ -148,15 +148,15 @@ QVariant TaskRowRules::cellFont(const TaskRow& task, int column)
     // Only the styles are set; family and size come from the view.
     QFont f;
     bool styled = false;
-    if (task.Progress == 100) {
+    if (task.progress == 100) {
         f.setStrikeOut(true);
         styled = true;
     }
     if (column == Progress) {
-        if (task.Status == QStringLiteral("正等待")) {
+        if (task.status == QStringLiteral("正等待")) {
             f.setItalic(true);
             styled = true;
-        } else if (task.Status == QStringLiteral("已推迟")) {
+        } else if (task.status == QStringLiteral("已推迟")) {
             f.setUnderline(true);
             styled = true;
         }
@@ -169,9 +169,9 @@ QByteArray TaskRowRules::Comparer::subjectKey(const TaskRow& t) const
     // Letter case does not count; Chinese characters sort by their code
     // page 936 bytes, which is pinyin order. Group header rows share their
     // id, so only task rows keep their key.
-    if (t.Id <= 0) return Gbk::encode(t.Subject.toLower());
-    auto it = keys_.constFind(t.Id);
-    if (it == keys_.cend()) it = keys_.insert(t.Id, Gbk::encode(t.Subject.toLower()));
+    if (t.id <= 0) return Gbk::encode(t.subject.toLower());
+    auto it = keys_.constFind(t.id);
+    if (it == keys_.cend()) it = keys_.insert(t.id, Gbk::encode(t.subject.toLower()));
     return *it;
 }
 
@@ -183,46 +183,46 @@ int TaskRowRules::Comparer::compare(const TaskRow& a, const TaskRow& b) const
         if (aMissing && bMissing) return 0;
         return aMissing ? 1 : -1;
     };
-    auto rank = [](const TaskRow& t) { return t.SixPointRank >= 1 && t.SixPointRank <= 6; };
+    auto rank = [](const TaskRow& t) { return t.sixPointRank >= 1 && t.sixPointRank <= 6; };
 
     std::optional<int> fixed;
     int c = 0;
     switch (column_) {
     case Subject: c = Gbk::compareBytes(subjectKey(a), subjectKey(b)); break;
     case Due:
-        fixed = missingLast(a.DueText.isEmpty(), b.DueText.isEmpty());
-        if (!fixed) c = textOrder(a.DueText, b.DueText);
+        fixed = missingLast(a.dueText.isEmpty(), b.dueText.isEmpty());
+        if (!fixed) c = textOrder(a.dueText, b.dueText);
         break;
     case Importance:
-        fixed = missingLast(a.Importance < 0, b.Importance < 0);
+        fixed = missingLast(a.importance < 0, b.importance < 0);
         // The larger value first in ascending order.
-        if (!fixed) c = compareTaskFields(b.Importance, a.Importance);
+        if (!fixed) c = compareTaskFields(b.importance, a.importance);
         break;
-    case Progress: c = compareTaskFields(a.Progress, b.Progress); break;
-    case Delegates: c = compareTaskFields(a.DelegateCount, b.DelegateCount); break;
-    case Reminder: c = compareTaskFields(a.HasReminder, b.HasReminder); break;
-    case Attachment: c = compareTaskFields(a.HasAttachment, b.HasAttachment); break;
-    case Repeats: c = compareTaskFields(a.Repeats, b.Repeats); break;
-    case Notes: c = compareTaskFields(a.HasNotes, b.HasNotes); break;
-    case Start: c = textOrder(a.StartText, b.StartText); break;
-    case Modified: c = textOrder(a.ModifiedText, b.ModifiedText); break;
+    case Progress: c = compareTaskFields(a.progress, b.progress); break;
+    case Delegates: c = compareTaskFields(a.delegateCount, b.delegateCount); break;
+    case Reminder: c = compareTaskFields(a.hasReminder, b.hasReminder); break;
+    case Attachment: c = compareTaskFields(a.hasAttachment, b.hasAttachment); break;
+    case Repeats: c = compareTaskFields(a.repeats, b.repeats); break;
+    case Notes: c = compareTaskFields(a.hasNotes, b.hasNotes); break;
+    case Start: c = textOrder(a.startText, b.startText); break;
+    case Modified: c = textOrder(a.modifiedText, b.modifiedText); break;
     case Completed: {
-        const qint64 ta = a.CompletionTime.isValid() ? a.CompletionTime.toSecsSinceEpoch() : LLONG_MIN;
-        const qint64 tb = b.CompletionTime.isValid() ? b.CompletionTime.toSecsSinceEpoch() : LLONG_MIN;
+        const qint64 ta = a.completionTime.isValid() ? a.completionTime.toSecsSinceEpoch() : LLONG_MIN;
+        const qint64 tb = b.completionTime.isValid() ? b.completionTime.toSecsSinceEpoch() : LLONG_MIN;
         c = compareTaskFields(ta, tb);
         break;
     }
-    case Order: c = compareTaskFields(a.NodeIndex, b.NodeIndex); break;
+    case Order: c = compareTaskFields(a.nodeIndex, b.nodeIndex); break;
     case SixPoint:
         fixed = missingLast(!rank(a), !rank(b));
-        if (!fixed) c = compareTaskFields(b.SixPointRank, a.SixPointRank);
+        if (!fixed) c = compareTaskFields(b.sixPointRank, a.sixPointRank);
         break;
     default: break;
     }
     if (fixed) c = *fixed;
     else if (order_ == Qt::DescendingOrder) c = -c;
     if (c != 0) return c;
-    return compareTaskFields(a.Id, b.Id);
+    return compareTaskFields(a.id, b.id);
 }
 
 void TaskRowRules::sortRecords(std::vector<const TaskRow*>& records, int column, Qt::SortOrder order)
@@ -235,13 +235,13 @@ void TaskRowRules::sortRecords(std::vector<const TaskRow*>& records, int column,
     // The keys first, each once, then the records in the order of theirs.
     std::vector<std::pair<QByteArray, const TaskRow*>> keyed;
     keyed.reserve(records.size());
-    for (const TaskRow* t : records) keyed.emplace_back(Gbk::encode(t->Subject.toLower()), t);
+    for (const TaskRow* t : records) keyed.emplace_back(Gbk::encode(t->subject.toLower()), t);
     const bool descending = order == Qt::DescendingOrder;
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
         int c = Gbk::compareBytes(a.first, b.first);
         if (descending) c = -c;
         if (c != 0) return c < 0;
-        return a.second->Id < b.second->Id;
+        return a.second->id < b.second->id;
     });
     for (size_t i = 0; i < keyed.size(); ++i) records[i] = keyed[i].second;
 }

@@ -129,29 +129,29 @@ Moment moment(const QVariant& v, bool wantValue)
 TaskRow readCommon(const SqlQuery& q)
 {
     TaskRow t;
-    t.Id = intOr(q.value(cId), 0);
-    t.ParentId = intOr(q.value(cParent), 0);
-    t.Subject = text(q.value(cTitle));
-    if (t.Subject.size() > kDisplayReadChars) {
+    t.id = intOr(q.value(cId), 0);
+    t.parentId = intOr(q.value(cParent), 0);
+    t.subject = text(q.value(cTitle));
+    if (t.subject.size() > kDisplayReadChars) {
         qsizetype keep = kDisplayReadChars;
-        if (t.Subject[keep - 1].isHighSurrogate()) ++keep; // a pair stays whole
-        t.Subject.truncate(keep);
-        t.SubjectCut = true;
+        if (t.subject[keep - 1].isHighSurrogate()) ++keep; // a pair stays whole
+        t.subject.truncate(keep);
+        t.subjectCut = true;
     }
-    t.DueText = moment(q.value(cDue), false).day;
-    t.HasAttachment = isTrue(q.value(cFile));
-    t.Importance = intOr(q.value(cLevel), -1);
-    t.HasNotes = isTrue(q.value(cNotes));
-    t.HasReminder = isTrue(q.value(cAlarm));
-    t.Repeats = intOr(q.value(cActive), 0) > 0;
-    t.Progress = intOr(q.value(cProgress), 0);
-    t.Status = text(q.value(cStatus));
-    t.SixPointRank = intOr(q.value(cRank), -1);
-    t.NodeIndex = intOr(q.value(cIndex), 0);
-    t.CompletionTime = moment(q.value(cDone), true).value;
-    t.Energy = text(q.value(cEnergy));
-    t.TimeNeeded = text(q.value(cTime));
-    t.Environment = text(q.value(cEnv));
+    t.dueText = moment(q.value(cDue), false).day;
+    t.hasAttachment = isTrue(q.value(cFile));
+    t.importance = intOr(q.value(cLevel), -1);
+    t.hasNotes = isTrue(q.value(cNotes));
+    t.hasReminder = isTrue(q.value(cAlarm));
+    t.repeats = intOr(q.value(cActive), 0) > 0;
+    t.progress = intOr(q.value(cProgress), 0);
+    t.status = text(q.value(cStatus));
+    t.sixPointRank = intOr(q.value(cRank), -1);
+    t.nodeIndex = intOr(q.value(cIndex), 0);
+    t.completionTime = moment(q.value(cDone), true).value;
+    t.energy = text(q.value(cEnergy));
+    t.timeNeeded = text(q.value(cTime));
+    t.environment = text(q.value(cEnv));
     return t;
 }
 
@@ -386,31 +386,31 @@ LocalMoment momentValueAt(const SqlCursor& c, int column)
 // One row of the full load into its record.
 void readLoadedRow(const SqlCursor& q, TaskRow& t, RepeatedTexts& seen)
 {
-    t.Id = intAt(q, cId, 0);
-    t.ParentId = intAt(q, cParent, 0);
+    t.id = intAt(q, cId, 0);
+    t.parentId = intAt(q, cParent, 0);
     // The lists lay out a bounded prefix: a long subject is read cut.
     if (!q.isText(cTitle) || q.utf8(cTitle).size() <= kDisplayReadChars) {
-        readTextInto(q, cTitle, t.Subject);
-        t.SubjectCut = false;
+        readTextInto(q, cTitle, t.subject);
+        t.subjectCut = false;
     } else {
-        t.Subject = q.textPrefix(cTitle, kDisplayReadChars, &t.SubjectCut);
+        t.subject = q.textPrefix(cTitle, kDisplayReadChars, &t.subjectCut);
     }
-    t.DueText = momentTextAt(q, cDue, 10, seen);
-    t.HasAttachment = isTrueAt(q, cFile);
-    t.Importance = intAt(q, cLevel, -1);
-    t.HasNotes = isTrueAt(q, cNotes);
-    t.HasReminder = isTrueAt(q, cAlarm);
-    t.Repeats = intAt(q, cActive, 0) > 0;
-    t.Progress = intAt(q, cProgress, 0);
-    readSharedTextInto(q, cStatus, t.Status, seen);
-    t.SixPointRank = intAt(q, cRank, -1);
-    t.NodeIndex = intAt(q, cIndex, 0);
-    t.CompletionTime = momentValueAt(q, cDone);
-    readSharedTextInto(q, cEnergy, t.Energy, seen);
-    readSharedTextInto(q, cTime, t.TimeNeeded, seen);
-    readSharedTextInto(q, cEnv, t.Environment, seen);
-    t.ModifiedText = momentTextAt(q, cUpdated, 16, seen);
-    t.StartText = momentTextAt(q, cStart, 10, seen);
+    t.dueText = momentTextAt(q, cDue, 10, seen);
+    t.hasAttachment = isTrueAt(q, cFile);
+    t.importance = intAt(q, cLevel, -1);
+    t.hasNotes = isTrueAt(q, cNotes);
+    t.hasReminder = isTrueAt(q, cAlarm);
+    t.repeats = intAt(q, cActive, 0) > 0;
+    t.progress = intAt(q, cProgress, 0);
+    readSharedTextInto(q, cStatus, t.status, seen);
+    t.sixPointRank = intAt(q, cRank, -1);
+    t.nodeIndex = intAt(q, cIndex, 0);
+    t.completionTime = momentValueAt(q, cDone);
+    readSharedTextInto(q, cEnergy, t.energy, seen);
+    readSharedTextInto(q, cTime, t.timeNeeded, seen);
+    readSharedTextInto(q, cEnv, t.environment, seen);
+    t.modifiedText = momentTextAt(q, cUpdated, 16, seen);
+    t.startText = momentTextAt(q, cStart, 10, seen);
 }
 
 // Values of tasks gathered before the full load (labels, delegate counts),
@@ -541,12 +541,12 @@ bool TaskLoad::step(int rows, const std::function<TaskRow&()>& next)
         }
         TaskRow& t = next();
         readLoadedRow(q, t, s.seen);
-        t.Labels = s.labels.value(t.Id);
-        t.DelegateCount = s.delegates.value(t.Id);
+        t.labels = s.labels.value(t.id);
+        t.delegateCount = s.delegates.value(t.id);
         // What the load does not read is as a new record has it.
-        t.TreeLevel = 0;
-        t.TypeName = QString();
-        t.DelegateNames = QString();
+        t.treeLevel = 0;
+        t.typeName = QString();
+        t.delegateNames = QString();
     }
     return s.done;
 }
@@ -559,10 +559,10 @@ std::optional<TaskRow> TaskStore::loadTask(int id)
         q.eof())
         return std::nullopt;
     TaskRow t = readCommon(q);
-    t.DelegateCount = intOr(q.value(cDelegates), 0);
-    t.Labels = text(q.value(cLabels));
-    t.ModifiedText = moment(q.value(cUpdated), false).second;
-    t.StartText = moment(q.value(cStart), false).second;
+    t.delegateCount = intOr(q.value(cDelegates), 0);
+    t.labels = text(q.value(cLabels));
+    t.modifiedText = moment(q.value(cUpdated), false).second;
+    t.startText = moment(q.value(cStart), false).second;
     return t;
 }
 
@@ -628,7 +628,7 @@ bool TaskStore::deleteTasks(const QVector<int>& ids)
         }
         // The copies freed go once the delete sticks (a larger work around
         // it may still be cancelled).
-        const QString folder = Account().AttachDir;
+        const QString folder = Account().attachDir;
         if (!folder.isEmpty() && !freedCopies.isEmpty())
             db_.runAfterCommit([db = &db_, folder, freedCopies] {
                 for (const QString& name : freedCopies) {
@@ -747,9 +747,9 @@ int TaskStore::shiftedRank(int oldRank, int rank, int freeRank)
 
 QString TaskStore::wholeSubject(const TaskRow& t)
 {
-    if (!t.SubjectCut || t.Id <= 0) return t.Subject;
-    SqlCursor c(Db(), QStringLiteral("select rctitle from mytask where id=?"), {t.Id});
-    return c.next() ? c.textOr(0) : t.Subject;
+    if (!t.subjectCut || t.id <= 0) return t.subject;
+    SqlCursor c(Db(), QStringLiteral("select rctitle from mytask where id=?"), {t.id});
+    return c.next() ? c.textOr(0) : t.subject;
 }
 
 QString TaskStore::internalLinkText(const QVector<QPair<int, QString>>& tasks)

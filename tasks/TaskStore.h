@@ -19,33 +19,33 @@ class Database;
 // One task as the lists show it (a row of mytask plus its labels and
 // delegate count).
 struct TaskRow {
-    QString Subject;            // rctitle
-    int Id = 0;                 // id; negative only for group header rows
-    QString DueText;            // enddtime "yyyy-MM-dd"; empty without due date
-    QString StartText;          // startdtime: "yyyy-MM-dd" (load), "yyyy-MM-dd HH:mm:ss" (refresh)
-    QString ModifiedText;       // updatetime: "yyyy-MM-dd HH:mm" (load), "yyyy-MM-dd HH:mm:ss" (refresh)
-    int Importance = -1;        // tasklevel: -1 none, 0..3 the quadrants
-    int Progress = 0;           // 0..100; 100 = completed
-    int DelegateCount = 0;
-    bool HasAttachment = false; // existfile
-    bool HasReminder = false;   // isalarm
-    bool HasNotes = false;      // remarck not blank
-    bool Repeats = false;       // activelevel > 0
-    int SixPointRank = -1;      // gzyxj: 1..6 ranked, anything else unranked
-    int ParentId = 0;           // 0 = top level
-    int NodeIndex = 0;          // manual order among siblings
-    int TreeLevel = 0;          // filled for printing only
-    QString Labels;             // each label followed by one blank
-    QString Environment;        // gzhj
-    QString TimeNeeded;         // sytime
-    QString Energy;             // xqjl
-    QString TypeName;           // review page only
-    QString Status;             // txxxmsg
-    QString DelegateNames;      // review page only
-    LocalMoment CompletionTime; // Achievetime; invalid = none
-    bool SubjectCut = false;    // Subject holds only the first characters of a longer rctitle
+    QString subject;            // rctitle
+    int id = 0;                 // id; negative only for group header rows
+    QString dueText;            // enddtime "yyyy-MM-dd"; empty without due date
+    QString startText;          // startdtime: "yyyy-MM-dd" (load), "yyyy-MM-dd HH:mm:ss" (refresh)
+    QString modifiedText;       // updatetime: "yyyy-MM-dd HH:mm" (load), "yyyy-MM-dd HH:mm:ss" (refresh)
+    int importance = -1;        // tasklevel: -1 none, 0..3 the quadrants
+    int progress = 0;           // 0..100; 100 = completed
+    int delegateCount = 0;
+    bool hasAttachment = false; // existfile
+    bool hasReminder = false;   // isalarm
+    bool hasNotes = false;      // remarck not blank
+    bool repeats = false;       // activelevel > 0
+    int sixPointRank = -1;      // gzyxj: 1..6 ranked, anything else unranked
+    int parentId = 0;           // 0 = top level
+    int nodeIndex = 0;          // manual order among siblings
+    int treeLevel = 0;          // filled for printing only
+    QString labels;             // each label followed by one blank
+    QString environment;        // gzhj
+    QString timeNeeded;         // sytime
+    QString energy;             // xqjl
+    QString typeName;           // review page only
+    QString status;             // txxxmsg
+    QString delegateNames;      // review page only
+    LocalMoment completionTime; // Achievetime; invalid = none
+    bool subjectCut = false;    // Subject holds only the first characters of a longer rctitle
 
-    bool isCompleted() const { return Progress >= 100; }
+    bool isCompleted() const { return progress >= 100; }
 };
 // Every member moves as plain memory, so lists of tasks grow without
 // copying each record.

@@ -75,12 +75,12 @@ QVariant TaskTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (TaskRowRules::isIconColumn(column)) return QString();
-        if (column == TaskRowRules::Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
+        if (column == TaskRowRules::Due) return TaskRowRules::dueWord(t.dueText, Clock::today());
         return DisplayPrefix(TaskRowRules::cellText(t, column));
     case Qt::ToolTipRole:
         return DisplayPrefix(TaskRowRules::cellText(t, column), DisplayBreaks::Keep);
     case CellTextRole:
-        if (column == TaskRowRules::Subject && t.SubjectCut) return TaskStore::wholeSubject(t);
+        if (column == TaskRowRules::Subject && t.subjectCut) return TaskStore::wholeSubject(t);
         return TaskRowRules::cellText(t, column);
     case Qt::DecorationRole: {
         const int icon = TaskRowRules::iconIndex(t, column);
@@ -89,7 +89,7 @@ QVariant TaskTreeModel::data(const QModelIndex& index, int role) const
     case IconIndexRole:
         return TaskRowRules::iconIndex(t, column);
     case TaskIdRole:
-        return t.Id;
+        return t.id;
     case Qt::CheckStateRole:
         return column == TaskRowRules::Subject ? QVariant(int(n->check)) : QVariant();
     case Qt::TextAlignmentRole:
@@ -177,7 +177,7 @@ void TaskTreeModel::clearTasks()
 
 void TaskTreeModel::addTask(const TaskRow& task, int parentId)
 {
-    if (forest_.contains(task.Id)) return;
+    if (forest_.contains(task.id)) return;
     if (parentId != TaskForest::RootId && !forest_.contains(parentId)) parentId = TaskForest::RootId;
     const QModelIndex parent = parentId == TaskForest::RootId ? QModelIndex() : indexOf(parentId);
     const int row = rowCount(parent);
@@ -193,14 +193,14 @@ bool TaskTreeModel::addTasks(QVector<TaskRow> tasks)
     QSet<int> fresh;
     fresh.reserve(tasks.size());
     for (const TaskRow& t : std::as_const(tasks)) {
-        if (t.Id == TaskForest::RootId || forest_.contains(t.Id) || fresh.contains(t.Id)) return false;
-        fresh.insert(t.Id);
+        if (t.id == TaskForest::RootId || forest_.contains(t.id) || fresh.contains(t.id)) return false;
+        fresh.insert(t.id);
     }
     auto parentOf = [this](const TaskRow& t) {
-        return t.ParentId != t.Id && forest_.contains(t.ParentId) ? t.ParentId : TaskForest::RootId;
+        return t.parentId != t.id && forest_.contains(t.parentId) ? t.parentId : TaskForest::RootId;
     };
     for (const TaskRow& t : std::as_const(tasks))
-        if (t.ParentId != t.Id && fresh.contains(t.ParentId)) return false;
+        if (t.parentId != t.id && fresh.contains(t.parentId)) return false;
     // By parent, then as siblings are ordered.
     std::vector<std::pair<int, qsizetype>> order; // parent, place in tasks
     order.reserve(size_t(tasks.size()));
@@ -208,7 +208,7 @@ bool TaskTreeModel::addTasks(QVector<TaskRow> tasks)
     std::sort(order.begin(), order.end(), [&tasks](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
         const TaskRow &x = tasks[a.second], &y = tasks[b.second];
-        return std::pair(x.NodeIndex, x.Id) < std::pair(y.NodeIndex, y.Id);
+        return std::pair(x.nodeIndex, x.id) < std::pair(y.nodeIndex, y.id);
     });
     // Where each goes among the siblings there, and the runs that go to
     // one place together.
@@ -224,9 +224,9 @@ bool TaskTreeModel::addTasks(QVector<TaskRow> tasks)
     for (const auto& [parent, i] : order) {
         TaskRow& t = tasks[i];
         const QVector<int>& siblings = forest_.childrenOf(parent);
-        const auto after = std::upper_bound(siblings.cbegin(), siblings.cend(), std::pair(t.NodeIndex, t.Id),
+        const auto after = std::upper_bound(siblings.cbegin(), siblings.cend(), std::pair(t.nodeIndex, t.id),
                                             [this](const std::pair<int, int>& key, int sibling) {
-                                                return key < std::pair(forest_.task(sibling)->NodeIndex, sibling);
+                                                return key < std::pair(forest_.task(sibling)->nodeIndex, sibling);
                                             });
         const int at = int(after - siblings.cbegin());
         if (runs.empty() || runs.back().parent != parent || runs.back().at != at) {
@@ -251,12 +251,12 @@ bool TaskTreeModel::addTasks(QVector<TaskRow> tasks)
 
 void TaskTreeModel::updateTask(const TaskRow& task)
 {
-    TaskForest::Node* n = forest_.node(task.Id);
+    TaskForest::Node* n = forest_.node(task.id);
     if (!n) return;
     n->task = task;
-    if (task.Progress == 100) n->check = Qt::Checked;
+    if (task.progress == 100) n->check = Qt::Checked;
     else if (n->check == Qt::Checked) n->check = Qt::Unchecked;
-    rowChanged(task.Id);
+    rowChanged(task.id);
 }
 
 void TaskTreeModel::removeTask(int id)

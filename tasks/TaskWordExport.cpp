@@ -94,7 +94,7 @@ QHash<QString, QString> TaskWordExport::values(Database& db, int taskId)
         q.isNull(QStringLiteral("tasklevel")) ? QString() : TaskRowRules::importanceName(q.toInt(QStringLiteral("tasklevel"), -1));
     const int style = q.isNull(QStringLiteral("styletype")) ? INT_MIN : q.toInt(QStringLiteral("styletype"));
     QString type;
-    for (const CalendarType& s : Account().CalendarStyles)
+    for (const CalendarType& s : Account().calendarStyles)
         if (s.id == style) {
             type = s.name;
             break;

@@ -143,7 +143,7 @@ bool HasGlobalSearchRunner() { return MainWindowCommands::hasSearchWindow(); }
 
 void RunGlobalSearch()
 {
-    if (Account().AccountOpen) MainWindowCommands::showSearchWindow();
+    if (Account().accountOpen) MainWindowCommands::showSearchWindow();
 }
 
 void SetAutoCheckSubtasks(bool on)

@@ -654,7 +654,7 @@ void TasksPage::refreshTask(int id)
         return;
     }
     if (!forest.contains(id)) {
-        const int parent = row->ParentId != id && forest.contains(row->ParentId) ? row->ParentId : TaskForest::RootId;
+        const int parent = row->parentId != id && forest.contains(row->parentId) ? row->parentId : TaskForest::RootId;
         model_->addTask(*row, parent);
     } else {
         model_->updateTask(*row);
@@ -723,10 +723,10 @@ bool TasksPage::addNewTasks(const QList<PendingTaskNotice>& notices)
     TaskLoad load(Db(), low, high);
     load.step(std::numeric_limits<int>::max(), [&tasks]() -> TaskRow& { return tasks.emplace_back(); });
     if (load.failed()) return false;
-    tasks.removeIf([&ids](const TaskRow& t) { return !ids.contains(t.Id); });
+    tasks.removeIf([&ids](const TaskRow& t) { return !ids.contains(t.id); });
     QVector<int> added;
     added.reserve(tasks.size());
-    for (const TaskRow& t : std::as_const(tasks)) added.append(t.Id);
+    for (const TaskRow& t : std::as_const(tasks)) added.append(t.id);
     // The row at the top stays there when rows come in above it.
     const int top = TaskTreeModel::idOf(tasktreelist_->indexAt(QPoint(0, 0)));
     if (!model_->addTasks(std::move(tasks))) return false;

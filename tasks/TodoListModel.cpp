@@ -40,7 +40,7 @@ QVector<int> TodoListModel::ids() const
 {
     QVector<int> out;
     out.reserve(all_.size());
-    for (const TaskRow& t : all_) out.append(t.Id);
+    for (const TaskRow& t : all_) out.append(t.id);
     return out;
 }
 
@@ -51,8 +51,8 @@ void TodoListModel::setRows(QVector<TaskRow> rows)
     all_.reserve(rows.size());
     pos_.reserve(rows.size());
     for (TaskRow& t : rows) {
-        if (pos_.contains(t.Id)) continue;
-        pos_.insert(t.Id, int(all_.size()));
+        if (pos_.contains(t.id)) continue;
+        pos_.insert(t.id, int(all_.size()));
         all_.append(std::move(t));
     }
     publish();
@@ -60,11 +60,11 @@ void TodoListModel::setRows(QVector<TaskRow> rows)
 
 void TodoListModel::upsert(const TaskRow& task)
 {
-    const auto it = pos_.constFind(task.Id);
+    const auto it = pos_.constFind(task.id);
     if (it != pos_.constEnd()) {
         all_[*it] = task;
     } else {
-        pos_.insert(task.Id, int(all_.size()));
+        pos_.insert(task.id, int(all_.size()));
         all_.append(task);
     }
     publish();
@@ -76,7 +76,7 @@ bool TodoListModel::remove(int id)
     if (it == pos_.constEnd()) return false;
     all_.remove(*it);
     pos_.clear();
-    for (int i = 0; i < all_.size(); ++i) pos_.insert(all_[i].Id, i);
+    for (int i = 0; i < all_.size(); ++i) pos_.insert(all_[i].id, i);
     publish();
     return true;
 }
@@ -110,7 +110,7 @@ QVector<int> TodoListModel::wantedRows(bool includeFiltered) const
         TaskRowRules::sortRecords(kept, TodoListRules::ruleColumn(sortColumn_), sortOrder_);
     QVector<int> rows;
     rows.reserve(qsizetype(kept.size()));
-    for (const TaskRow* t : kept) rows.append(t->Id);
+    for (const TaskRow* t : kept) rows.append(t->id);
     return rows;
 }
 
@@ -193,12 +193,12 @@ QVariant TodoListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (TodoListRules::isIconColumn(column)) return QString();
-        if (column == TodoListRules::Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
+        if (column == TodoListRules::Due) return TaskRowRules::dueWord(t.dueText, Clock::today());
         return DisplayPrefix(TodoListRules::cellText(t, column));
     case Qt::ToolTipRole:
         return DisplayPrefix(TodoListRules::cellText(t, column), DisplayBreaks::Keep);
     case CellTextRole:
-        if (column == TodoListRules::Subject && t.SubjectCut) return TaskStore::wholeSubject(t);
+        if (column == TodoListRules::Subject && t.subjectCut) return TaskStore::wholeSubject(t);
         return TodoListRules::cellText(t, column);
     case Qt::DecorationRole: {
         const int icon = TodoListRules::iconIndex(t, column);
@@ -207,10 +207,10 @@ QVariant TodoListModel::data(const QModelIndex& index, int role) const
     case IconIndexRole:
         return TodoListRules::iconIndex(t, column);
     case TaskIdRole:
-        return t.Id;
+        return t.id;
     case Qt::CheckStateRole:
         if (!checkable_ || column != TodoListRules::Subject) return {};
-        return int(t.Progress == 100 ? Qt::Checked : Qt::Unchecked);
+        return int(t.progress == 100 ? Qt::Checked : Qt::Unchecked);
     case Qt::TextAlignmentRole:
         return TaskRowRules::cellAlignment(TodoListRules::ruleColumn(column));
     case Qt::ForegroundRole:

@@ -17,21 +17,21 @@ namespace {
 TaskRow leafRow(const TaskRow& t)
 {
     TaskRow r = t;
-    r.Labels.clear();
-    r.Environment.clear();
-    r.TimeNeeded.clear();
-    r.Energy.clear();
-    r.TypeName.clear();
-    r.DelegateNames.clear();
+    r.labels.clear();
+    r.environment.clear();
+    r.timeNeeded.clear();
+    r.energy.clear();
+    r.typeName.clear();
+    r.delegateNames.clear();
     return r;
 }
 
 TaskRow parentRow(const TaskRow& t)
 {
     TaskRow r = leafRow(t);
-    r.StartText.clear();
-    r.ModifiedText.clear();
-    r.CompletionTime = QDateTime();
+    r.startText.clear();
+    r.modifiedText.clear();
+    r.completionTime = QDateTime();
     return r;
 }
 
@@ -81,7 +81,7 @@ QString TodoListRules::cellText(const TaskRow& task, int column)
 
 int TodoListRules::iconIndex(const TaskRow& task, int column)
 {
-    if (column == SixPoint) return task.SixPointRank >= 1 && task.SixPointRank <= 6 ? 8 + task.SixPointRank : -1;
+    if (column == SixPoint) return task.sixPointRank >= 1 && task.sixPointRank <= 6 ? 8 + task.sixPointRank : -1;
     if (!isIconColumn(column)) return -1;
     return TaskRowRules::iconIndex(task, column);
 }
@@ -89,10 +89,10 @@ int TodoListRules::iconIndex(const TaskRow& task, int column)
 bool TodoListRules::passes(const TaskRow& task, const TodoFilter& filter)
 {
     const QString all = TodoFilter::all();
-    if (filter.label != all && !task.Labels.contains(filter.label)) return false;
-    if (filter.environment != all && filter.environment != task.Environment) return false;
-    if (filter.timeNeeded != all && filter.timeNeeded != task.TimeNeeded) return false;
-    if (filter.energy != all && filter.energy != task.Energy) return false;
+    if (filter.label != all && !task.labels.contains(filter.label)) return false;
+    if (filter.environment != all && filter.environment != task.environment) return false;
+    if (filter.timeNeeded != all && filter.timeNeeded != task.timeNeeded) return false;
+    if (filter.energy != all && filter.energy != task.energy) return false;
     return true;
 }
 
@@ -186,9 +186,9 @@ QStringList TodoListRules::filterValues(const TaskForest& forest, FilterKind kin
     const QString TaskRow::*field = nullptr;
     switch (kind) {
     case LabelFilter: return {};
-    case EnvironmentFilter: field = &TaskRow::Environment; break;
-    case TimeFilter: field = &TaskRow::TimeNeeded; break;
-    case EnergyFilter: field = &TaskRow::Energy; break;
+    case EnvironmentFilter: field = &TaskRow::environment; break;
+    case TimeFilter: field = &TaskRow::timeNeeded; break;
+    case EnergyFilter: field = &TaskRow::energy; break;
     }
     // Blank as the statement's trim() sees it: nothing but spaces.
     auto blank = [](const QString& v) {

@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(pane()->searchChoices()->button(0)->isChecked());
         QComboBox* fields = pane()->fieldBox();
         QCOMPARE(fields->itemText(0), QStringLiteral("指定字段"));
-        QCOMPARE(fields->count(), int(Settings().UserFieldCaptions.size()) + 1);
+        QCOMPARE(fields->count(), int(Settings().userFieldCaptions.size()) + 1);
 
         auto search = [&](int choice, const QString& text) {
             pane()->searchChoices()->button(choice)->click();

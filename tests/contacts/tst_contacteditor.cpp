@@ -475,8 +475,8 @@ private Q_SLOTS:
         Db().exec("update useraction set linkid=? where flag=1", {task});
         Db().exec("insert into usertable (groupid,title) values (?,'call')", {k});
         Db().exec("insert into doc (dbid,dbtype,filename,filesize) values (?,6,'/nowhere/a.txt','-1')", {k});
-        QDir().mkpath(Account().PhotoDir);
-        const QString copy = Account().PhotoDir + "p.png";
+        QDir().mkpath(Account().photoDir);
+        const QString copy = Account().photoDir + "p.png";
         writePicture("p.png", Qt::red);
         QVERIFY(QFile::copy(TestHome::path() + "p.png", copy));
         Db().exec("insert into userpic (useruid,filename,filetype) values (?,?,0)", {k, copy});
@@ -1125,8 +1125,8 @@ private Q_SLOTS:
         QVERIFY(e->isModified());
         // Dropped files: pictures only, one question for all, copied ones
         // asked about before a file of that name is replaced.
-        QDir().mkpath(Account().PhotoDir);
-        QVERIFY(QFile::copy(png, Account().PhotoDir + "two.png"));
+        QDir().mkpath(Account().photoDir);
+        QVERIFY(QFile::copy(png, Account().photoDir + "two.png"));
         const QString text = TestHome::path() + "notes.txt";
         QFile(text).open(QIODevice::WriteOnly);
         {
@@ -1145,7 +1145,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from userpic where useruid=?", {k}), 2);
         QCOMPARE(count("select count(*) from userpic where useruid=? and filetype=1 and length(fjfile)>0", {k}), 1);
         QCOMPARE(Db().scalar("select filename from userpic where useruid=? and filetype=0", {k}).toString(),
-                 Account().PhotoDir + "two.png");
+                 Account().photoDir + "two.png");
         // Read back from the row's bytes after another load.
         e->close();
         QTRY_VERIFY(openEditors().isEmpty());
@@ -1158,7 +1158,7 @@ private Q_SLOTS:
         photos->list()->setCurrentIndex(photos->model()->index(1, 0));
         photos->deletePhoto();
         QCOMPARE(count("select count(*) from userpic where useruid=?", {k}), 1);
-        QVERIFY(!QFile::exists(Account().PhotoDir + "two.png"));
+        QVERIFY(!QFile::exists(Account().photoDir + "two.png"));
         QVERIFY(!photos->grab().isNull());
         // A picture this program cannot decode (EMF) is listed with a
         // placeholder and its row is kept.
@@ -1189,15 +1189,15 @@ private Q_SLOTS:
     void photoCopiesKeepOtherFiles()
     {
         startProgram();
-        QDir().mkpath(Account().PhotoDir);
-        const QString theirs = Account().PhotoDir + "face.png";
+        QDir().mkpath(Account().photoDir);
+        const QString theirs = Account().photoDir + "face.png";
         QImage red(8, 8, QImage::Format_RGB32);
         red.fill(Qt::red);
         QVERIFY(red.save(theirs));
         const qint64 other = addContact("乙");
         Db().exec("insert into userpic (useruid,titlemsg,filename,filetype) values (?,'face.png',?,0)", {other, theirs});
         // A file of the name the failing copy takes, which no photo uses.
-        const QString loose = Account().PhotoDir + "gone.png";
+        const QString loose = Account().photoDir + "gone.png";
         QVERIFY(red.save(loose));
 
         const QString mine = writePicture("face.png", Qt::blue);
@@ -1225,7 +1225,7 @@ private Q_SLOTS:
         // 乙's photo is untouched; 甲's copy sits beside it, private.
         QCOMPARE(QImage(theirs).pixelColor(0, 0), QColor(Qt::red));
         const QString copy = Db().scalar("select filename from userpic where useruid=? and titlemsg='face.png'", {k}).toString();
-        QCOMPARE(copy, Account().PhotoDir + "face(2).png");
+        QCOMPARE(copy, Account().photoDir + "face(2).png");
         QCOMPARE(QImage(copy).pixelColor(0, 0), QColor(Qt::blue));
         QCOMPARE(QFileInfo(copy).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFileDevice::Permissions());

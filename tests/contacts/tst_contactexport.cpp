@@ -270,7 +270,7 @@ private Q_SLOTS:
         exportGroup->trigger();
         const QStringList lines = csvLines(readAll(file));
         QCOMPARE(boxes_->texts(), QStringList({exportDone(file, int(lines.size()) - 1)}));
-        const auto& fields = Settings().UserFieldCaptions;
+        const auto& fields = Settings().userFieldCaptions;
         QCOMPARE(lines.size(), 3);
         QString header;
         for (const auto& f : fields) header += QLatin1Char('"') + f.second + QStringLiteral("\",");

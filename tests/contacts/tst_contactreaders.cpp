@@ -33,17 +33,17 @@ QStringList readerNodeFields(const ContactTreeNode& n)
 {
     const ItemRecord& r = n.record;
     return {QString::number(n.keyid), QString::number(n.isGroup), QString::number(n.nodeIndex),
-            QString::number(n.storedParent), n.text, QString::number(n.icon), r.Id, r.NodeType, r.Name, r.Mobile,
-            r.OfficePhone, r.HomePhone, r.WorkUnit, r.ImportanceText, QString::number(r.Importance), r.Email, r.Sex};
+            QString::number(n.storedParent), n.text, QString::number(n.icon), r.id, r.nodeType, r.name, r.mobile,
+            r.officePhone, r.homePhone, r.workUnit, r.importanceText, QString::number(r.importance), r.email, r.sex};
 }
 
 QStringList readerRowFields(const ContactListRow& row)
 {
     const ItemRecord& r = row.record;
     return QStringList{QString::number(row.keyid), QString::number(row.isGroup), row.caption,
-                       QString::number(row.icon), r.Id, r.NodeType, r.Name, r.Mobile, r.OfficePhone, r.HomePhone,
-                       r.WorkUnit, r.Department, r.Position, r.WebPage, r.Sex, r.ImportanceText,
-                       QString::number(r.Importance), r.Email} +
+                       QString::number(row.icon), r.id, r.nodeType, r.name, r.mobile, r.officePhone, r.homePhone,
+                       r.workUnit, r.department, r.position, r.webPage, r.sex, r.importanceText,
+                       QString::number(r.importance), r.email} +
            row.cells;
 }
 
@@ -174,12 +174,12 @@ private Q_SLOTS:
         const auto root = ContactTreeReader(Db()).load();
         QCOMPARE(root->children.size(), size_t(1));
         const ItemRecord& node = root->children[0]->record;
-        QCOMPARE(node.Name, QStringLiteral("赵六"));
-        QCOMPARE(node.Mobile, value);
-        QCOMPARE(node.WorkUnit, value);
-        QCOMPARE(node.Email, value);
-        QCOMPARE(node.ImportanceText, QStringLiteral("3"));
-        QCOMPARE(node.Importance, 3);
+        QCOMPARE(node.name, QStringLiteral("赵六"));
+        QCOMPARE(node.mobile, value);
+        QCOMPARE(node.workUnit, value);
+        QCOMPARE(node.email, value);
+        QCOMPARE(node.importanceText, QStringLiteral("3"));
+        QCOMPARE(node.importance, 3);
         const QStringList columns = {QStringLiteral("uname"), QStringLiteral("umtel"), QStringLiteral("ulevel"),
                                      QStringLiteral("uwkaddress")};
         QVector<ContactListRow> rows;
@@ -190,7 +190,7 @@ private Q_SLOTS:
         const std::optional<ContactListRow> row = ContactListReader(Db()).readRow(id, columns);
         QVERIFY(row);
         QCOMPARE(row->cells, rows[0].cells);
-        QCOMPARE(row->record.Mobile, value);
+        QCOMPARE(row->record.mobile, value);
     }
 
     void treeLoadReadsEveryRowAsItsOwnRead()
@@ -224,7 +224,7 @@ private Q_SLOTS:
                 QVERIFY(alone);
                 QCOMPARE(readerNodeFields(*child), readerNodeFields(*alone));
                 if (!child->isGroup) {
-                    QCOMPARE(child->record.Name, names.value(child->keyid));
+                    QCOMPARE(child->record.name, names.value(child->keyid));
                     ++seen;
                 }
                 check(*child);

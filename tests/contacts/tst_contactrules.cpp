@@ -58,7 +58,7 @@ private Q_SLOTS:
         const auto root = ContactTreeReader(Db()).load();
         QCOMPARE(root->text, QStringLiteral("分组"));
         QCOMPARE(root->icon, int(ContactIconRoot));
-        QCOMPARE(root->record.RootMark, qint64(1));
+        QCOMPARE(root->record.rootMark, qint64(1));
         QVERIFY(root->children.empty());
     }
 
@@ -97,8 +97,8 @@ private Q_SLOTS:
         const auto root = ContactTreeReader(Db()).load();
         const ContactTreeNode* n = root->children[0]->children[0].get();
         QCOMPARE(n->text, QStringLiteral("孙七"));
-        QCOMPARE(n->record.Email, QStringLiteral("sun@example.com"));
-        QCOMPARE(n->record.Mobile, QStringLiteral("13800000000"));
+        QCOMPARE(n->record.email, QStringLiteral("sun@example.com"));
+        QCOMPARE(n->record.mobile, QStringLiteral("13800000000"));
         QCOMPARE(n->icon, int(ContactIconFemale));
     }
 
@@ -167,8 +167,8 @@ private Q_SLOTS:
         const QStringList columns = {"uname", "ulevel", "ujhjnr", "nosuchcolumn"};
         QVERIFY(ContactListReader(Db()).fill(ContactListReader::allContactsSql(), {}, columns, rows));
         QCOMPARE(rows[0].cells, QStringList({stars, "阳历1990年10月1日", ""}));
-        QCOMPARE(rows[0].record.Email, QStringLiteral("second@example.com"));
-        QCOMPARE(rows[0].record.Kind, int(ItemRecordContactList));
+        QCOMPARE(rows[0].record.email, QStringLiteral("second@example.com"));
+        QCOMPARE(rows[0].record.kind, int(ItemRecordContactList));
     }
 
     void pinyinInitials_data()
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(captionsOf(rows), QStringList({"王五"}));
         QVERIFY(s.searchAllFields("zs", columns, rows));
         QCOMPARE(captionsOf(rows), QStringList({"张三"}));
-        QCOMPARE(rows[0].record.NodeType, QStringLiteral("2"));
+        QCOMPARE(rows[0].record.nodeType, QStringLiteral("2"));
     }
 
     void fieldSetSearches()

@@ -373,9 +373,9 @@ private Q_SLOTS:
         }
         Db().exec("insert into useraction (useruid,flag,linkid) values (?,1,?)", {k, task});
         // A copied photo of its own, and one whose file another row still names.
-        QDir().mkpath(Account().PhotoDir);
-        const QString own = Account().PhotoDir + "own.jpg";
-        const QString shared = Account().PhotoDir + "shared.jpg";
+        QDir().mkpath(Account().photoDir);
+        const QString own = Account().photoDir + "own.jpg";
+        const QString shared = Account().photoDir + "shared.jpg";
         for (const QString& f : {own, shared}) {
             QFile file(f);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -186,7 +186,7 @@ private Q_SLOTS:
         // A copy: kind 0, its file in the photo folder.
         const QString source = writePicture("src", "a.jpg");
         addPhoto(source, 2);
-        const QString copy = Account().PhotoDir + QStringLiteral("a.jpg");
+        const QString copy = Account().photoDir + QStringLiteral("a.jpg");
         QCOMPARE(cell("select filetype from userpic where useruid=? and titlemsg='a.jpg'", {first}).toInt(), 0);
         QCOMPARE(cell("select filename from userpic where useruid=? and titlemsg='a.jpg'", {first}).toString(), copy);
         QVERIFY(QFileInfo(copy).isFile());
@@ -203,7 +203,7 @@ private Q_SLOTS:
         const QString other = writePicture("elsewhere", "a.jpg", Qt::blue);
         boxes_->queue(QMessageBox::No);
         addPhoto(other, 2);
-        QCOMPARE(boxes_->last(), QStringLiteral("目录：") + Account().PhotoDir +
+        QCOMPARE(boxes_->last(), QStringLiteral("目录：") + Account().photoDir +
                                      QStringLiteral("，已经存在文件“a.jpg”，覆盖该文件吗？"));
         QCOMPARE(cell("select count(*) from userpic where useruid=?", {second}).toInt(), 0);
         QCOMPARE(pane()->photoList()->count(), 0);
@@ -240,9 +240,9 @@ private Q_SLOTS:
         const qint64 k = addContact("甲");
         const qint64 other = addContact("乙");
         const QString copy = writePicture("photos", "shared.png");
-        QVERIFY(QDir().mkpath(Account().PhotoDir));
-        QVERIFY(QFile::copy(copy, Account().PhotoDir + QStringLiteral("shared.png")));
-        const QString inFolder = Account().PhotoDir + QStringLiteral("shared.png");
+        QVERIFY(QDir().mkpath(Account().photoDir));
+        QVERIFY(QFile::copy(copy, Account().photoDir + QStringLiteral("shared.png")));
+        const QString inFolder = Account().photoDir + QStringLiteral("shared.png");
         Db().exec("insert into userpic (useruid,titlemsg,filename,filetype) values (?,'shared.png',?,0),(?,'shared.png',?,0)",
                   {k, inFolder, other, inFolder});
         showContact(k);

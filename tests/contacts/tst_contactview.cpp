@@ -289,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(list()->index(bob, 3).data().toString(), QStringLiteral("★★"));
         QCOMPARE(list()->index(bob, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(0xF7, 0xBE, 0x13));
         QCOMPARE(list()->index(bob, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
-        QCOMPARE(p->list()->palette().color(QPalette::AlternateBase), Settings().ListBgColor);
+        QCOMPARE(p->list()->palette().color(QPalette::AlternateBase), Settings().listBgColor);
         QVERIFY(p->list()->alternatingRowColors());
         // The first click on a header sorts descending, the next ascending.
         clickHeader(0);
@@ -520,7 +520,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, smallest);
         startProgram();
-        main_->resize(QSize(Settings().FormWidth, Settings().FormHeight));
+        main_->resize(QSize(Settings().formWidth, Settings().formHeight));
         QCOMPARE(main_->size(), QSize(900, 660)); // the size a first start has
         for (int i = 0; i < 3; ++i) addContact(QStringLiteral("Zhao%1").arg(i));
         ContactsPage* p = openPage();
@@ -681,7 +681,7 @@ private Q_SLOTS:
         QCOMPARE(offered.mid(0, 3), QStringList({"姓名", "移动电话", "性别"}));
         QVERIFY(!offered.contains("姓"));
         QVERIFY(!offered.contains("名"));
-        QCOMPARE(offered.size(), Settings().UserFieldCaptions.size() - 2);
+        QCOMPARE(offered.size(), Settings().userFieldCaptions.size() - 2);
         QCOMPARE(p->listColumns(), QStringList({"text30", "uname", "umtel"}));
         QCOMPARE(readIni("UForm", "VIEWFIELDS"), EncryptHex("text30,uname,umtel"));
 
@@ -927,7 +927,7 @@ private Q_SLOTS:
             QVERIFY(TestWidgets::triggerAction(main_->menuBar(), QStringLiteral("新建/打开帐户")));
             QVERIFY(act.fired());
         }
-        QVERIFY(AccountService::samePath(Account().CurrentDbFile, second.path()));
+        QVERIFY(AccountService::samePath(Account().currentDbFile, second.path()));
         QVERIFY(!Contacts::ContactViewExists());
         QVERIFY(!main_->view(ViewKind::Contact));
         p = openPage();

@@ -231,7 +231,7 @@ private Q_SLOTS:
         addTask("while protected");
         const QString before = rowsOf(Db());
         QVERIFY(AccountService::removeAccountPassword());
-        QVERIFY(Account().AccountPasswordDigest.isEmpty());
+        QVERIFY(Account().accountPasswordDigest.isEmpty());
         QVERIFY(!opensWith(acc.path(), keyOf("A")));
         QCOMPARE(rowsOfFile(acc.path(), DbPassword()), before);
         QCOMPARE(storedPasswordOf(acc.path(), DbPassword()), QStringLiteral(" "));
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(!madeBefore.isEmpty());
 
         QVERIFY(AccountService::setAccountPassword("B"));
-        QVERIFY(VerifyPassword("B", Account().AccountPasswordDigest));
+        QVERIFY(VerifyPassword("B", Account().accountPasswordDigest));
         QVERIFY(opensWith(acc.path(), keyOf("B")));
         QVERIFY(!opensWith(acc.path(), keyOf("A")));
         QVERIFY(!opensWith(acc.path(), DbPassword()));
@@ -280,9 +280,9 @@ private Q_SLOTS:
         const int prompts = acc.ui.passwordPrompts;
         QCOMPARE(Backup::restoreFrom(madeBefore, acc.ui, password), Backup::RestoreResult::Restored);
         QCOMPARE(acc.ui.passwordPrompts, prompts);
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         QVERIFY(opensWith(acc.path(), keyOf("A")));
-        QVERIFY(VerifyPassword("A", Account().AccountPasswordDigest));
+        QVERIFY(VerifyPassword("A", Account().accountPasswordDigest));
         QCOMPARE(Db().scalar("select count(*) from mytask where rctitle='made under A'").toInt(), 1);
         // The account kept before the restore keeps its own key.
         QVERIFY(opensWith(Backup::lastRestoreKeptCopy(), keyOf("B")));
@@ -480,7 +480,7 @@ private Q_SLOTS:
         }
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().contains(QStringLiteral("更高版本")));
-        QVERIFY(!Account().AccountOpen);
+        QVERIFY(!Account().accountOpen);
         QCOMPARE(bytesOf(acc.path()), before);
         QVERIFY(!QFile::exists(acc.path() + "-journal"));
     }
@@ -547,7 +547,7 @@ private Q_SLOTS:
         QVERIFY(!acc.open());
         QCOMPARE(boxes.texts(), QStringList({"密码错误,登陆失败！", "密码错误,登陆失败！", "密码错误,登陆失败！"}));
         QCOMPARE(acc.ui.promptCaptions, QStringList(3, "选择账户:locked.lmz"));
-        QVERIFY(!Account().AccountOpen);
+        QVERIFY(!Account().accountOpen);
         QVERIFY(!Db().isOpen());
         QCOMPARE(bytesOf(acc.path()), file);
         QCOMPARE(bytesOf(ConfigIniPath()), config);
@@ -560,7 +560,7 @@ private Q_SLOTS:
         acc.ui.passwords = QStringList{"x", "秘密1"};
         QVERIFY(acc.open());
         QCOMPARE(boxes.texts(), QStringList{"密码错误,登陆失败！"});
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         QCOMPARE(Db().key(), keyOf("秘密1"));
     }
 
@@ -575,7 +575,7 @@ private Q_SLOTS:
         QVERIFY(keyring.entries.isEmpty());
         endProgram();
         QVERIFY(!AccountService::openAccount(acc.path(), true, acc.ui));
-        QVERIFY(!Account().AccountOpen);
+        QVERIFY(!Account().accountOpen);
         QCOMPARE(acc.ui.passwordPrompts, 0);
 
         acc.ui.passwords = QStringList{"pw"};
@@ -584,8 +584,8 @@ private Q_SLOTS:
         QVERIFY(!keyring.entries.first().contains("pbkdf2"));
         endProgram();
         QVERIFY(AccountService::openAccount(acc.path(), true, acc.ui));
-        QVERIFY(Account().AccountOpen);
-        QVERIFY(Account().WindowLocked);
+        QVERIFY(Account().accountOpen);
+        QVERIFY(Account().windowLocked);
         QVERIFY(acc.data()->alarmTimer.isActive());
         QCOMPARE(acc.ui.passwordPrompts, 1);
 
@@ -655,7 +655,7 @@ private Q_SLOTS:
         endProgram();
         setSysPsdOff(false);
         QVERIFY(AccountService::openAccount(acc.path(), true, acc.ui));
-        QVERIFY(Account().WindowLocked);
+        QVERIFY(Account().windowLocked);
 
         QVERIFY(AccountService::setAccountPassword("new"));
         QVERIFY(!opensWith(acc.path(), DbPassword()));
@@ -672,7 +672,7 @@ private Q_SLOTS:
         other.ui.passwords = QStringList{"old"};
         QVERIFY(other.open());
         QVERIFY(AccountService::removeAccountPassword());
-        QVERIFY(Account().AccountPasswordDigest.isEmpty());
+        QVERIFY(Account().accountPasswordDigest.isEmpty());
         QCOMPARE(storedPasswordOf(other.path(), DbPassword()), QStringLiteral(" "));
         QVERIFY(keptCopies("older2.lmz").isEmpty());
         QVERIFY(boxes.texts().isEmpty());
@@ -683,7 +683,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("busy");
         QVERIFY(AccountService::setAccountPassword("A"));
-        const QString digest = Account().AccountPasswordDigest;
+        const QString digest = Account().accountPasswordDigest;
         addTask("kept");
         const QString before = rowsOf(Db());
         // Another reader holds the file, so the new key cannot be committed.
@@ -698,7 +698,7 @@ private Q_SLOTS:
         reader.release(reading);
         reader.close();
 
-        QCOMPARE(Account().AccountPasswordDigest, digest);
+        QCOMPARE(Account().accountPasswordDigest, digest);
         QVERIFY(!opensWith(acc.path(), keyOf("B")));
         QCOMPARE(rowsOfFile(acc.path(), keyOf("A")), before);
         QCOMPARE(storedPasswordOf(acc.path(), keyOf("A")), digest);
@@ -723,7 +723,7 @@ private Q_SLOTS:
         QString why;
         QVERIFY(!AccountKey::change("A", &why));
         QVERIFY(why.contains("kept"));
-        QVERIFY(Account().AccountPasswordDigest.isEmpty());
+        QVERIFY(Account().accountPasswordDigest.isEmpty());
         QVERIFY(opensWith(acc.path(), DbPassword()));
         QCOMPARE(storedPasswordOf(acc.path(), DbPassword()).trimmed(), QString());
         QCOMPARE(Db().key(), DbPassword());

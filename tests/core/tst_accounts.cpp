@@ -56,7 +56,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TestAccount acc("first");
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         for (const char* t : {"rcmytask", "mytask", "userinfo", "usernote", "newnote"})
             QVERIFY2(Db().hasColumn(t, "googleid"), t);
         QCOMPARE(count("select count(*) from gtdnotemain"), 83);
@@ -103,7 +103,7 @@ private Q_SLOTS:
     void calendarTypesAndContactColumns()
     {
         TestAccount acc("styles");
-        const auto& styles = Account().CalendarStyles;
+        const auto& styles = Account().calendarStyles;
         QCOMPARE(styles.size(), 9);
         QCOMPARE(styles[0].id, 1);
         QCOMPARE(styles[0].name, QStringLiteral("无"));
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(AppDir() + "evil.ico"));
         QVERIFY(!QFileInfo::exists(AppDir() + "res/evil.ico"));
         QVERIFY(QFileInfo::exists(AppDir() + "res/style/good.ico"));
-        QCOMPARE(Account().CalendarStyles.size(), 9);
+        QCOMPARE(Account().calendarStyles.size(), 9);
     }
 
     void accountFolders_data()
@@ -145,10 +145,10 @@ private Q_SLOTS:
         QFETCH(QString, attach);
         QFETCH(QString, photo);
         AccountService::setAccountFolders(AppDir() + "data/" + file);
-        QCOMPARE(Account().AttachDir, AppDir() + attach);
-        QCOMPARE(Account().PhotoDir, AppDir() + photo);
-        QVERIFY(QDir(Account().AttachDir).exists());
-        QVERIFY(QDir(Account().PhotoDir).exists());
+        QCOMPARE(Account().attachDir, AppDir() + attach);
+        QCOMPARE(Account().photoDir, AppDir() + photo);
+        QVERIFY(QDir(Account().attachDir).exists());
+        QVERIFY(QDir(Account().photoDir).exists());
     }
 
     void passwordIsAskedThreeTimesAtMost()
@@ -168,15 +168,15 @@ private Q_SLOTS:
         QVERIFY(!AccountService::openAccount(locked.path(), false, locked.ui));
         QCOMPARE(boxes.texts(), QStringList({"密码错误,登陆失败！", "密码错误,登陆失败！", "密码错误,登陆失败！"}));
         QCOMPARE(iniValue("SYS", "dbfile"), QStringLiteral("data/previous.lmz"));
-        QCOMPARE(Account().CurrentDbFile, first.path());
-        QVERIFY(Account().AccountOpen);
+        QCOMPARE(Account().currentDbFile, first.path());
+        QVERIFY(Account().accountOpen);
 
         boxes.clear();
         locked.ui.passwords = QStringList{"s3cret"}; // blanks matter
         QVERIFY(!AccountService::openAccount(locked.path(), false, locked.ui));
         locked.ui.passwords = QStringList{"s3cret "};
         QVERIFY(AccountService::openAccount(locked.path(), false, locked.ui));
-        QCOMPARE(Account().CurrentDbFile, locked.path());
+        QCOMPARE(Account().currentDbFile, locked.path());
         QVERIFY(locked.ui.promptCaptions.last().startsWith("选择账户:locked.lmz"));
 
         // Removing it: a blank is stored and nothing is asked any more.
@@ -202,7 +202,7 @@ private Q_SLOTS:
         acc.ui.passwords = QStringList{"pw"};
         QVERIFY(acc.open());
         QVERIFY(AccountService::openAccount(acc.path(), true, acc.ui));
-        QVERIFY(Account().WindowLocked);
+        QVERIFY(Account().windowLocked);
         QCOMPARE(acc.ui.passwordPrompts, 1);
         {
             IniFile ini(ConfigIniPath());
@@ -239,7 +239,7 @@ private Q_SLOTS:
         junk.close();
         QVERIFY(!AccountService::openAccount(junk.fileName(), false, ui));
         QCOMPARE(boxes.last(), QStringLiteral("登陆失败,数据格式错误！"));
-        QCOMPARE(Account().CurrentDbFile, acc.path());
+        QCOMPARE(Account().currentDbFile, acc.path());
         QVERIFY(Db().isOpen());
     }
 
@@ -263,7 +263,7 @@ private Q_SLOTS:
         TestAccountUi ui;
         QVERIFY(!AccountService::openAccount(damaged, false, ui));
         QCOMPARE(boxes.last(), QStringLiteral("登陆失败,数据格式错误！"));
-        QCOMPARE(Account().CurrentDbFile, acc.path());
+        QCOMPARE(Account().currentDbFile, acc.path());
         QVERIFY(AccountService::samePath(Db().path(), acc.path()));
         QFile f(damaged);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -150,8 +150,8 @@ private Q_SLOTS:
     void folderPicker()
     {
         TestAccount acc("work");
-        QDir().mkpath(Account().AttachDir + "二级/三级");
-        QDir().mkpath(Account().AttachDir + "other");
+        QDir().mkpath(Account().attachDir + "二级/三级");
+        QDir().mkpath(Account().attachDir + "other");
         AttachmentFolderDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("附件文件夹"));
         auto* model = qobject_cast<QStandardItemModel*>(dlg.folderTree->model());
@@ -173,9 +173,9 @@ private Q_SLOTS:
         };
         dlg.selectSubFolder("二级/三级/");
         QVERIFY(TestWidgets::clickButton(&dlg, "新建文件夹"));
-        QVERIFY(QFileInfo(Account().AttachDir + "二级/三级/新的").isDir());
+        QVERIFY(QFileInfo(Account().attachDir + "二级/三级/新的").isDir());
         QVERIFY(TestWidgets::clickButton(&dlg, "新建文件夹"));
-        QVERIFY(!QFileInfo::exists(Account().AttachDir + "outside"));
+        QVERIFY(!QFileInfo::exists(Account().attachDir + "outside"));
         QVERIFY(!QFileInfo::exists(AppDir() + "data/outside"));
         QVERIFY(TestWidgets::clickButton(&dlg, "确定"));
         QCOMPARE(dlg.subFolder(), QStringLiteral("二级/三级/新的/"));
@@ -209,13 +209,13 @@ private Q_SLOTS:
         QVERIFY(!list.model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         QCOMPARE(list.view()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("添加时间"));
         // Nothing is copied or stored before the owner's save.
-        QVERIFY(!QFileInfo::exists(Account().AttachDir + "sub/a.txt"));
+        QVERIFY(!QFileInfo::exists(Account().attachDir + "sub/a.txt"));
         QCOMPARE(docRows(1, OwnerTask), 0);
         QVERIFY(list.hasUnappliedChanges());
 
         list.applyChanges(1, OwnerTask);
         QCOMPARE(docRows(1, OwnerTask), 3);
-        QVERIFY(QFileInfo::exists(Account().AttachDir + "sub/c.txt"));
+        QVERIFY(QFileInfo::exists(Account().attachDir + "sub/c.txt"));
         QVERIFY(!list.hasUnappliedChanges());
         QCOMPARE(boxes.count(), 0);
     }
@@ -233,8 +233,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs.storageAsked, 1);
         QCOMPARE(dialogs.subAsked, 2);
         list.applyChanges(3, OwnerMemo);
-        QVERIFY(QFileInfo::exists(Account().AttachDir + "one/a.txt"));
-        QVERIFY(QFileInfo::exists(Account().AttachDir + "two/b.txt"));
+        QVERIFY(QFileInfo::exists(Account().attachDir + "one/a.txt"));
+        QVERIFY(QFileInfo::exists(Account().attachDir + "two/b.txt"));
     }
 
     void overwriteQuestions_data()
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QFETCH(int, added);
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
-        makeFile(Account().AttachDir + "b.txt", "already there");
+        makeFile(Account().attachDir + "b.txt", "already there");
         FakeDialogs dialogs;
         dialogs.storageKind = AttachCopy;
         const QStringList files = {makeFile(AppDir() + "in/a.txt"), makeFile(AppDir() + "in/b.txt"),
@@ -261,17 +261,17 @@ private Q_SLOTS:
         if (drop) list.addDroppedFiles(files);
         else list.addFromMenu();
         QCOMPARE(boxes.count(), 1);
-        const QString expected = drop ? QStringLiteral("“%1b.txt”该文件已存在,是否更新？").arg(Account().AttachDir)
-                                      : QStringLiteral("目录：%1,已经存在文件“b.txt”,覆盖该文件吗？").arg(Account().AttachDir);
+        const QString expected = drop ? QStringLiteral("“%1b.txt”该文件已存在,是否更新？").arg(Account().attachDir)
+                                      : QStringLiteral("目录：%1,已经存在文件“b.txt”,覆盖该文件吗？").arg(Account().attachDir);
         QCOMPARE(boxes.last(), expected);
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
         QCOMPARE(list.count(), added);
         // The menu copies into the folder's root at once; a drop when stored.
-        QCOMPARE(QFileInfo::exists(Account().AttachDir + "a.txt"), !drop);
+        QCOMPARE(QFileInfo::exists(Account().attachDir + "a.txt"), !drop);
         list.applyChanges(1, OwnerTask);
         QCOMPARE(docRows(1, OwnerTask), added);
-        QVERIFY(QFileInfo::exists(Account().AttachDir + "a.txt"));
-        QCOMPARE(QFile(Account().AttachDir + "b.txt").size(), qint64(13));
+        QVERIFY(QFileInfo::exists(Account().attachDir + "a.txt"));
+        QCOMPARE(QFile(Account().attachDir + "b.txt").size(), qint64(13));
     }
 
     void addButtonReplacesAnItemOfTheSameName()
@@ -293,7 +293,7 @@ private Q_SLOTS:
 
         list.addAttachments(); // Yes
         QCOMPARE(list.count(), 1);
-        QCOMPARE(list.docs().first().FilePath, AppDir() + "two/same.txt");
+        QCOMPARE(list.docs().first().filePath, AppDir() + "two/same.txt");
         QCOMPARE(docRows(4, OwnerTask), 1); // the old row waits for the save
         list.applyChanges(4, OwnerTask);
         QCOMPARE(docRows(4, OwnerTask), 1);
@@ -352,7 +352,7 @@ private Q_SLOTS:
         AttachmentList target;
         QTest::keyClick(target.view(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(target.count(), 1);
-        QCOMPARE(target.docs().first().FilePath, file);
+        QCOMPARE(target.docs().first().filePath, file);
 
         // Any program's file URLs paste the same way.
         auto* other = new QMimeData;

@@ -148,26 +148,26 @@ private Q_SLOTS:
         else makeFile(source, "content");
 
         Attachment d = NewAttachment(source, kind, sub);
-        QCOMPARE(d.Caption, folder ? QStringLiteral("dir") : QStringLiteral("a.txt"));
-        QCOMPARE(d.AddedTime, kMoment);
+        QCOMPARE(d.caption, folder ? QStringLiteral("dir") : QStringLiteral("a.txt"));
+        QCOMPARE(d.addedTime, kMoment);
         QVERIFY(AttachmentStore::store(d, 42, OwnerTask));
         QVERIFY(d.isStored());
-        const Row r = rowOf(d.DocId);
+        const Row r = rowOf(d.docId);
         QCOMPARE(r.filesize, filesize);
         QCOMPARE(r.filename, filename == "$" ? source : filename);
         QCOMPARE(!r.blob.isEmpty(), hasBlob);
         if (hasBlob) QCOMPARE(r.blob, QByteArray("content"));
-        if (!copied.isEmpty()) QVERIFY(QFileInfo::exists(Account().AttachDir + copied));
+        if (!copied.isEmpty()) QVERIFY(QFileInfo::exists(Account().attachDir + copied));
         QVERIFY(QFileInfo::exists(source));
-        QCOMPARE(Db().scalar("select filedatetime from doc where id=?", {d.DocId}).toString(),
+        QCOMPARE(Db().scalar("select filedatetime from doc where id=?", {d.docId}).toString(),
                  QStringLiteral("2024-12-13 22:15:30"));
 
         // Read back as a list would show it.
         const QList<Attachment> loaded = AttachmentStore::load(42, OwnerTask);
         QCOMPARE(loaded.size(), 1);
-        QCOMPARE(loaded[0].DocId, d.DocId);
-        QCOMPARE(loaded[0].AttachKind, filesize.toInt());
-        QCOMPARE(loaded[0].Caption, d.Caption);
+        QCOMPARE(loaded[0].docId, d.docId);
+        QCOMPARE(loaded[0].attachKind, filesize.toInt());
+        QCOMPARE(loaded[0].caption, d.caption);
         QCOMPARE(AttachmentStore::fileOf(loaded[0]), AttachmentStore::fileOf(d));
     }
 
@@ -183,11 +183,11 @@ private Q_SLOTS:
     void copyAlreadyInTheAttachmentsFolderKeepsItsBytes()
     {
         TestAccount acc("work");
-        const QString inPlace = makeFile(Account().AttachDir + "here.txt", "keep me");
+        const QString inPlace = makeFile(Account().attachDir + "here.txt", "keep me");
         Attachment d = NewAttachment(inPlace, AttachCopy);
         QVERIFY(AttachmentStore::store(d, 1, OwnerTask));
         QCOMPARE(bytesOf(inPlace), QByteArray("keep me"));
-        QCOMPARE(rowOf(d.DocId).filename, QStringLiteral("here.txt"));
+        QCOMPARE(rowOf(d.docId).filename, QStringLiteral("here.txt"));
     }
 
     // Copies of the user's files are the user's alone; a copy that cannot be
@@ -200,7 +200,7 @@ private Q_SLOTS:
                                           QFileDevice::ReadOther);
         Attachment copy = NewAttachment(source, AttachCopy);
         QVERIFY(AttachmentStore::store(copy, 1, OwnerTask));
-        const QString inFolder = Account().AttachDir + "plan.txt";
+        const QString inFolder = Account().attachDir + "plan.txt";
         QCOMPARE(bytesOf(inFolder), QByteArray("the plan"));
         QCOMPARE(modeBits(inFolder), 0600);
 
@@ -228,25 +228,25 @@ private Q_SLOTS:
         insertRow(8, OwnerMemo, "/tmp/other", "-1");
         const QList<Attachment> docs = AttachmentStore::load(7, OwnerMemo);
         QCOMPARE(docs.size(), 4);
-        QCOMPARE(docs[0].Caption, QStringLiteral("report.doc"));
-        QCOMPARE(docs[0].FilePath, Account().AttachDir + "report.doc");
-        QCOMPARE(docs[1].Caption, QStringLiteral("copy.txt"));
-        QCOMPARE(AttachmentStore::fileOf(docs[1]), Account().AttachDir + "sub/deeper/copy.txt");
-        QCOMPARE(docs[2].Caption, QStringLiteral("linked folder"));
-        QCOMPARE(docs[2].FilePath, QStringLiteral("/home/u/linked folder"));
-        QCOMPARE(docs[3].AttachKind, 0); // a filesize that is no number
+        QCOMPARE(docs[0].caption, QStringLiteral("report.doc"));
+        QCOMPARE(docs[0].filePath, Account().attachDir + "report.doc");
+        QCOMPARE(docs[1].caption, QStringLiteral("copy.txt"));
+        QCOMPARE(AttachmentStore::fileOf(docs[1]), Account().attachDir + "sub/deeper/copy.txt");
+        QCOMPARE(docs[2].caption, QStringLiteral("linked folder"));
+        QCOMPARE(docs[2].filePath, QStringLiteral("/home/u/linked folder"));
+        QCOMPARE(docs[3].attachKind, 0); // a filesize that is no number
         for (const Attachment& d : docs) {
-            QCOMPARE(d.OwnerId, 7);
-            QCOMPARE(d.OwnerKind, int(OwnerMemo));
-            QCOMPARE(d.AddedTime, kMoment);
+            QCOMPARE(d.ownerId, 7);
+            QCOMPARE(d.ownerKind, int(OwnerMemo));
+            QCOMPARE(d.addedTime, kMoment);
         }
     }
 
     void sharedOldCopyGoesWithTheLastRow()
     {
         TestAccount acc("work");
-        const QString file = makeFile(Account().AttachDir + "a.txt", "shared");
-        const QString lookalike = makeFile(Account().AttachDir + "ba.txt", "other");
+        const QString file = makeFile(Account().attachDir + "a.txt", "shared");
+        const QString lookalike = makeFile(Account().attachDir + "ba.txt", "other");
         const int first = insertRow(1, OwnerTask, "C:\\old\\a.txt", "0");
         const int second = insertRow(2, OwnerContact, "D:/elsewhere/a.txt", "0");
         const int similar = insertRow(3, OwnerTask, "C:\\old\\ba.txt", "0");
@@ -263,7 +263,7 @@ private Q_SLOTS:
     {
         TestAccount acc("work");
         const QString outside = makeFile(AppDir() + "data/precious.txt", "mine");
-        const QString copy = makeFile(Account().AttachDir + "kept.txt", "copy");
+        const QString copy = makeFile(Account().attachDir + "kept.txt", "copy");
         const int id = insertRow(1, OwnerTask, outside, "0");
         const int copyRow = insertRow(1, OwnerTask, "kept.txt", "3");
         const int link = insertRow(1, OwnerTask, outside, "-1");
@@ -277,9 +277,9 @@ private Q_SLOTS:
     void deleteRecordAttachmentsRemovesAllRowsOfTheOwner()
     {
         TestAccount acc("work");
-        const QString shared = makeFile(Account().AttachDir + "shared.txt", "s");
-        const QString alone = makeFile(Account().AttachDir + "alone.txt", "a");
-        const QString copy = makeFile(Account().AttachDir + "sub/copy.txt", "c");
+        const QString shared = makeFile(Account().attachDir + "shared.txt", "s");
+        const QString alone = makeFile(Account().attachDir + "alone.txt", "a");
+        const QString copy = makeFile(Account().attachDir + "sub/copy.txt", "c");
         insertRow(5, OwnerInBasket, "C:\\x\\shared.txt", "0");
         insertRow(5, OwnerInBasket, "C:\\x\\alone.txt", "0");
         insertRow(5, OwnerInBasket, "sub/copy.txt", "3");
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(pathB), QByteArray("second"));
         QCOMPARE(opened.urls.size(), 2);
         QCOMPARE(opened.urls[0].toLocalFile(), pathA);
-        QVERIFY(docs[0].BlobChanged);
+        QVERIFY(docs[0].blobChanged);
 
         // Edited in its private copy; opening again keeps the edit.
         makeFile(pathA, "first, edited");
@@ -337,9 +337,9 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(pathA), QByteArray("first, edited"));
 
         AttachmentStore::storeAll(docs, 1, OwnerTask);
-        QVERIFY(!docs[0].BlobChanged);
-        QCOMPARE(rowOf(docs[0].DocId).blob, QByteArray("first, edited"));
-        QCOMPARE(rowOf(docs[1].DocId).blob, QByteArray("second"));
+        QVERIFY(!docs[0].blobChanged);
+        QCOMPARE(rowOf(docs[0].docId).blob, QByteArray("first, edited"));
+        QCOMPARE(rowOf(docs[1].docId).blob, QByteArray("second"));
         QCOMPARE(AttachmentStore::load(1, OwnerTask).size(), 2);
 
         // A copy saved elsewhere holds the stored bytes.
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(AttachmentStore::containingFolder(NewAttachment(AppDir() + "src", AttachLink)), AppDir() + "src");
         Attachment copy = NewAttachment(file, AttachCopy, "sub/");
         QVERIFY(AttachmentStore::store(copy, 1, OwnerTask));
-        QCOMPARE(AttachmentStore::containingFolder(copy), Account().AttachDir + "sub");
+        QCOMPARE(AttachmentStore::containingFolder(copy), Account().attachDir + "sub");
         QVERIFY(AttachmentStore::containingFolder(NewAttachment(AppDir() + "gone.txt", AttachLink)).isEmpty());
     }
 };

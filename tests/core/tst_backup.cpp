@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(Backup::backupFolderFor("备份副本\\"), expected);
         QCOMPARE(Backup::resolveBackupDir(), expected);
         Settings().load();
-        QCOMPARE(Settings().BackupDir, expected);
+        QCOMPARE(Settings().backupDir, expected);
         SysSettings dialogValues = SysSettings::read();
         QCOMPARE(dialogValues.resolvedBackupFolder(), expected);
         QVERIFY(!QFileInfo::exists(elsewhere.path() + "/备份副本"));
@@ -547,7 +547,7 @@ private Q_SLOTS:
 
         QCOMPARE(Backup::restoreFrom(copy, acc.ui), Backup::RestoreResult::Restored);
         QVERIFY(Db().isOpen());
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         QCOMPARE(Db().path(), acc.path());
         QCOMPARE(rowsOf(Db(), "moneyuser"), current - 1);
         QCOMPARE(countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("only current")}), 0);
@@ -592,7 +592,7 @@ private Q_SLOTS:
         QCOMPARE(int(got), result);
         QVERIFY(safeAsks > 0);
         QVERIFY(Db().isOpen());
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         const int current = countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("only current")});
         const QString kept = Backup::defaultBackupDir() + "1213221630_restore_work.lmz";
         if (stopWhileSafe) {
@@ -719,8 +719,8 @@ private Q_SLOTS:
         QCOMPARE(Backup::restoreFrom(copy, acc.ui), Backup::RestoreResult::OpenFailed);
         QCOMPARE(acc.ui.passwordPrompts, 1);
         QVERIFY(Db().isOpen());
-        QVERIFY(Account().AccountOpen);
-        QCOMPARE(Account().CurrentDbFile, acc.path());
+        QVERIFY(Account().accountOpen);
+        QCOMPARE(Account().currentDbFile, acc.path());
         QCOMPARE(rowsOf(Db(), "moneyuser"), rows);
         QCOMPARE(countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("original")}), 1);
     }

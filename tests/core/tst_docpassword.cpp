@@ -57,7 +57,7 @@ private Q_SLOTS:
         QVERIFY(ChangeDocPassword("p4ss"));
         // The row was missing: it is made.
         const QString stored = Db().scalar("select docdefpsd from usermsg").toString();
-        QCOMPARE(Account().DocPassword, stored);
+        QCOMPARE(Account().docPassword, stored);
         QVERIFY(VerifyPassword("p4ss", stored));
         QCOMPARE(Db().scalar("select bhpsd from dydoc where id=1").toString(), stored);
         QCOMPARE(Db().scalar("select bhpsd from dydoc where id=2").toString(), QStringLiteral("  "));
@@ -107,7 +107,7 @@ private Q_SLOTS:
 
     void nothingChangesWithoutAnAccount()
     {
-        Account().DocPassword.clear();
+        Account().docPassword.clear();
         QVERIFY(!ChangeDocPassword("x"));
         QVERIFY(!StoreDocNeedsPassword(true));
         QVERIFY(VerifyDocPassword(DefaultDocPassword()));

@@ -141,8 +141,8 @@ private Q_SLOTS:
         QCOMPARE(e.caption, QStringLiteral("交报告"));
         QCOMPARE(e.timeText, due);
         QCOMPARE(e.image, 0);
-        QCOMPARE(e.record.Id, QStringLiteral("7"));
-        QCOMPARE(e.record.Kind, int(ItemRecordTask));
+        QCOMPARE(e.record.id, QStringLiteral("7"));
+        QCOMPARE(e.record.kind, int(ItemRecordTask));
         QCOMPARE(e.sound, QStringLiteral("ring.wav"));
         QCOMPARE(value("select gqwtx from rwtable where id=?", {id}).toInt(), 1);
         clock.advance(15);
@@ -196,10 +196,10 @@ private Q_SLOTS:
         const ReminderEntry& e = sink.list.first();
         QCOMPARE(e.timeText, shown);
         QCOMPARE(e.image, 1);
-        QCOMPARE(e.record.Id, QString::number(id));
-        QCOMPARE(e.record.GroupId, QStringLiteral("42"));
-        QCOMPARE(e.record.Progress, 30);
-        QCOMPARE(e.record.Kind, int(ItemRecordSchedule));
+        QCOMPARE(e.record.id, QString::number(id));
+        QCOMPARE(e.record.groupId, QStringLiteral("42"));
+        QCOMPARE(e.record.progress, 30);
+        QCOMPARE(e.record.kind, int(ItemRecordSchedule));
         clock.advance(60);
         QCOMPARE(poller.pollReminders(), 0);
     }
@@ -239,8 +239,8 @@ private Q_SLOTS:
         ReminderPoller poller([&] { return &sink; });
         QCOMPARE(poller.pollReminders(), 1);
         QCOMPARE(captions(sink), QStringList{"约饭"});
-        QCOMPARE(sink.list.first().record.Id, QStringLiteral("6"));
-        QCOMPARE(sink.list.first().record.Kind, int(ItemRecordContact));
+        QCOMPARE(sink.list.first().record.id, QStringLiteral("6"));
+        QCOMPARE(sink.list.first().record.kind, int(ItemRecordContact));
         QCOMPARE(sink.list.first().image, 2);
         QCOMPARE(sink.sound, QStringLiteral("/snd/contact.wav"));
         // The passed one stays unfired and never comes back.
@@ -265,8 +265,8 @@ private Q_SLOTS:
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
         QCOMPARE(poller.pollReminders(), 1);
-        QCOMPARE(sink.list.first().record.Id, QStringLiteral("11"));
-        QCOMPARE(sink.list.first().record.Kind, int(ItemRecordInBasket));
+        QCOMPARE(sink.list.first().record.id, QStringLiteral("11"));
+        QCOMPARE(sink.list.first().record.kind, int(ItemRecordInBasket));
         QCOMPARE(sink.list.first().image, 4);
         QCOMPARE(poller.pollReminders(), 0);
     }
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(poller.pollMemos(), 0);
         QCOMPARE(asked, 0);
         QVERIFY(sink.caption.isEmpty());
-        QVERIFY(poller.LastMemoPollMinute.isEmpty());
+        QVERIFY(poller.lastMemoPollMinute.isEmpty());
         // Through the data module's timers too.
         ReminderPoller installed([&] { ++asked; return &sink; });
         InstallReminderPoller(*acc.data(), installed);
@@ -356,11 +356,11 @@ private Q_SLOTS:
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
         QCOMPARE(poller.pollMemos(), fires ? 1 : 0);
-        QCOMPARE(poller.LastMemoPollMinute, QStringLiteral("2024-05-06 08:30"));
+        QCOMPARE(poller.lastMemoPollMinute, QStringLiteral("2024-05-06 08:30"));
         QCOMPARE(sink.caption, QString::number(sink.list.size()) + " 个提醒");
         if (fires) {
-            QCOMPARE(sink.list.first().record.Id, QString::number(id));
-            QCOMPARE(sink.list.first().record.Kind, int(ItemRecordMemo));
+            QCOMPARE(sink.list.first().record.id, QString::number(id));
+            QCOMPARE(sink.list.first().record.kind, int(ItemRecordMemo));
             QCOMPARE(sink.list.first().image, 3);
             QCOMPARE(sink.list.first().timeText, due);
             QCOMPARE(value("select gqwtx from newnote where keyid=?", {id}).toInt(), 1);
@@ -566,8 +566,8 @@ private Q_SLOTS:
         sink.addReminder(entry("已有"), true);
         sink.caption = "1 个提醒";
         ReminderPoller poller([&] { return &sink; });
-        poller.ContactSound = [] { return QStringLiteral("/snd/birthday.wav"); };
-        poller.LunarMonthDay = lunar;
+        poller.contactSound = [] { return QStringLiteral("/snd/birthday.wav"); };
+        poller.lunarMonthDay = lunar;
         QCOMPARE(poller.checkBirthdays(), 7);
         QCOMPARE(captions(sink), (QStringList{"已有", "王五-今日阳历生日", "赵六-3天后阳历生日", "李四-今日阴历生日",
                                               "吴九-今日阴历纪念日", "孙七-2天后阳历纪念日", "张三-3天后阴历生日",
@@ -579,13 +579,13 @@ private Q_SLOTS:
         QCOMPARE(sink.list[6].timeText, lunar(Day.addDays(3)));
         for (int i = 1; i < sink.list.size(); ++i) {
             QCOMPARE(sink.list[i].image, 1);
-            QCOMPARE(sink.list[i].record.Kind, int(ItemRecordContact));
+            QCOMPARE(sink.list[i].record.kind, int(ItemRecordContact));
         }
         QCOMPARE(sink.sound, QStringLiteral("/snd/birthday.wav"));
         QCOMPARE(sink.plays, 1);
         QCOMPARE(sink.shows, 1);
         QCOMPARE(sink.caption, QStringLiteral("1 个提醒")); // not the check's business
-        QCOMPARE(poller.LastBirthdayCheckDay, today);
+        QCOMPARE(poller.lastBirthdayCheckDay, today);
         QCOMPARE(value("select count(*) from userinfo where kzfield2 is null").toInt(), 0);
 
         // Later the same day, also after switching account: nothing.
@@ -597,7 +597,7 @@ private Q_SLOTS:
         // The next lunar day lists the account open then.
         clock.advance(24 * 3600);
         QCOMPARE(poller.checkBirthdays(), 0);
-        QCOMPARE(poller.LastBirthdayCheckDay, lunar(Day.addDays(1)));
+        QCOMPARE(poller.lastBirthdayCheckDay, lunar(Day.addDays(1)));
         contact("明天", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-08 00:00:00"}});
         clock.advance(24 * 3600);
         QCOMPARE(poller.checkBirthdays(), 1);
@@ -613,13 +613,13 @@ private Q_SLOTS:
         int asked = 0;
         FakeSink sink;
         ReminderPoller poller([&] { ++asked; return &sink; }, [&] { return &closed; });
-        poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
+        poller.lunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
         QCOMPARE(poller.checkBirthdays(), 0);
         QCOMPARE(asked, 0);
-        QVERIFY(poller.LastBirthdayCheckDay.isEmpty());
+        QVERIFY(poller.lastBirthdayCheckDay.isEmpty());
         // Nothing to list: the pop-up is not needed.
         ReminderPoller open([&] { ++asked; return &sink; });
-        open.LunarMonthDay = [](const QDate& d) { return d.addDays(-1).toString("MM-dd"); };
+        open.lunarMonthDay = [](const QDate& d) { return d.addDays(-1).toString("MM-dd"); };
         exec("delete from userinfo");
         QCOMPARE(open.checkBirthdays(), 0);
         QCOMPARE(asked, 0);
@@ -737,7 +737,7 @@ private Q_SLOTS:
 
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        poller.LunarMonthDay = [](const QDate& d) { return d.addDays(-38).toString("MM-dd"); };
+        poller.lunarMonthDay = [](const QDate& d) { return d.addDays(-38).toString("MM-dd"); };
         QCOMPARE(poller.checkBirthdays(), int(expected.size()));
         QCOMPARE(captions(sink), expected);
     }
@@ -755,7 +755,7 @@ private Q_SLOTS:
                           n % 3 ? Day.addDays(n).toString("yyyy-MM-dd") : Day.addDays(n).toString("MM-dd")}));
         FakeSink sink;
         ReminderPoller poller([&] { return &sink; });
-        poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
+        poller.lunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
         int listed = 0;
         const QStringList run = StatementsRunBy([&] { listed = poller.checkBirthdays(); });
         QVERIFY(listed > 0);

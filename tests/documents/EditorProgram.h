@@ -123,7 +123,7 @@ protected:
     static QString body(ArticleEditor* e) { return js(e, QStringLiteral("document.body.innerHTML")).toString(); }
     static void write(ArticleEditor* e, const QString& text)
     {
-        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), text);
+        e->htmlEdit->commander->execCommand(QStringLiteral("insertText"), text);
     }
     // Selects the text of the body's first element, or the contents of the
     // node a script expression gives.

@@ -116,7 +116,7 @@ class TestArticleEditor : public QObject, public GtdPageProgram {
     }
     static void write(ArticleEditor* e, const QString& text)
     {
-        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), text);
+        e->htmlEdit->commander->execCommand(QStringLiteral("insertText"), text);
     }
     static QString bodyHtml(ArticleEditor* e)
     {
@@ -248,15 +248,15 @@ private Q_SLOTS:
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         write(e, QStringLiteral("中文😀"));
-        e->htmlEdit->Commander->bold();
+        e->htmlEdit->commander->bold();
         write(e, QStringLiteral("粗"));
-        e->htmlEdit->Commander->bold();
-        e->htmlEdit->Commander->insertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>格</td></tr></tbody></table>"));
+        e->htmlEdit->commander->bold();
+        e->htmlEdit->commander->insertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>格</td></tr></tbody></table>"));
         e->insertPicture(picture(outside_.path() + QStringLiteral("/one"), QStringLiteral("p1.jpg"), Qt::green, 21));
         e->insertPicture(picture(outside_.path() + QStringLiteral("/two"), QStringLiteral("p2.jpg"), Qt::blue, 22));
         e->dytitle->setText(QStringLiteral("往返"));
         QVERIFY(e->saveDocument(0));
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         const QByteArray page = column("filemsg", id), pictures = column("imgfiles", id);
         QVERIFY(page.contains("&#128512;"));
         QCOMPARE(unpack(pictures).size(), 2);
@@ -341,7 +341,7 @@ private Q_SLOTS:
 
         // A statement that fails: said, nothing written, the text kept, no hand-off.
         int handedOff = 0;
-        e->GtdAfterSave = [&](qint64) { ++handedOff; };
+        e->gtdAfterSave = [&](qint64) { ++handedOff; };
         write(e, QStringLiteral("留着"));
         QVERIFY(Db().exec(QStringLiteral("create trigger nodoc before insert on dydoc begin select raise(fail,'no'); end")));
         boxes_->clear();
@@ -361,9 +361,9 @@ private Q_SLOTS:
         QVERIFY(e->saveDocument(0));
         QCOMPARE(rows("select count(*) from dydoc"), 1);
         QCOMPARE(handedOff, 1);
-        QCOMPARE(column("imgfiles", e->DocId), QByteArray::fromHex("46494C4532000000FFFF"));
+        QCOMPARE(column("imgfiles", e->docId), QByteArray::fromHex("46494C4532000000FFFF"));
         // The title came from the text of the first save and stays.
-        QCOMPARE(DecryptHex(QString::fromLatin1(column("title", e->DocId))), QStringLiteral("留着"));
+        QCOMPARE(DecryptHex(QString::fromLatin1(column("title", e->docId))), QStringLiteral("留着"));
         QCOMPARE(e->dytitle->text(), QStringLiteral("留着"));
     }
 
@@ -381,8 +381,8 @@ private Q_SLOTS:
         QVERIFY(two->saveDocument(0));
         QFile x(outside_.path() + QStringLiteral("/x/a.jpg")), y(outside_.path() + QStringLiteral("/y/a.jpg"));
         QVERIFY(x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly));
-        QCOMPARE(unpack(column("imgfiles", one->DocId)).value(QStringLiteral("a.jpg")), x.readAll());
-        QCOMPARE(unpack(column("imgfiles", two->DocId)).value(QStringLiteral("a.jpg")), y.readAll());
+        QCOMPARE(unpack(column("imgfiles", one->docId)).value(QStringLiteral("a.jpg")), x.readAll());
+        QCOMPARE(unpack(column("imgfiles", two->docId)).value(QStringLiteral("a.jpg")), y.readAll());
         QCOMPARE(pictureWidths(one), QList<int>{31});
         QCOMPARE(pictureWidths(two), QList<int>{32});
     }
@@ -398,7 +398,7 @@ private Q_SLOTS:
         e->dytitle->setText(QStringLiteral("ab"));
         e->labelsBox->setEditText(QStringLiteral("a b,\"c d\""));
         QVERIFY(e->saveDocument(0));
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QCOMPARE(e->windowTitle(), QStringLiteral("05-ab"));
         QCOMPARE(rows("select docmode from dydoc where id=?", {id}), 1);
         QCOMPARE(rows("select count(*) from doclinkplace where docid=?", {id}), 3);
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("秘密"));
         QVERIFY(e->saveDocument(0));
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         e->encryptAction->trigger(); // 加密
         QVERIFY(e->encryptAction->isChecked());
         QVERIFY(IsPasswordDigest(QString::fromUtf8(column("bhpsd", id))));

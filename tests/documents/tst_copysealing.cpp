@@ -94,7 +94,7 @@ private Q_SLOTS:
         // two safe entries, none sealed yet.
         const QString docDigest = MakePasswordDigest(kDocPassword);
         QVERIFY(Db().exec(QStringLiteral("update usermsg set docdefpsd=?"), {docDigest}));
-        Account().DocPassword = docDigest;
+        Account().docPassword = docDigest;
         DocumentSave doc;
         doc.title = QStringLiteral("藏宝图");
         doc.created = QDateTime(QDate(2026, 3, 5), QTime(9, 0));

@@ -129,8 +129,8 @@ private Q_SLOTS:
     {
         FixedClock clock(kMoment);
         DateTextDialog picker;
-        picker.ChineseSettings = fixedSettings(true);
-        picker.EnglishSettings = fixedSettings(false);
+        picker.chineseSettings = fixedSettings(true);
+        picker.englishSettings = fixedSettings(false);
         picker.fillFormatList();
         QCOMPARE(picker.windowTitle(), QStringLiteral("日期时间"));
         QCOMPARE(picker.formatList->count(), 12);
@@ -138,11 +138,11 @@ private Q_SLOTS:
         picker.formatList->setCurrentRow(-1);
         picker.okButton->click();
         QCOMPARE(picker.result(), int(QDialog::Accepted));
-        QCOMPARE(picker.DateText, QStringLiteral("二〇〇九年五月九日星期六"));
+        QCOMPARE(picker.dateText, QStringLiteral("二〇〇九年五月九日星期六"));
 
         DateTextDialog english;
-        english.ChineseSettings = fixedSettings(true);
-        english.EnglishSettings = fixedSettings(false);
+        english.chineseSettings = fixedSettings(true);
+        english.englishSettings = fixedSettings(false);
         english.momentEdit->setDate(QDate(2009, 5, 1));
         clock.set(QDateTime(QDate(2009, 5, 9), QTime(8, 1, 2)));
         english.languageBox->setCurrentIndex(1);
@@ -152,16 +152,16 @@ private Q_SLOTS:
         QCOMPARE(english.formatList->item(0)->text(), QStringLiteral("5/1/2009"));
         english.formatList->setCurrentRow(-1);
         english.okButton->click();
-        QCOMPARE(english.DateText, QStringLiteral("2009-05-01Friday"));
+        QCOMPARE(english.dateText, QStringLiteral("2009-05-01Friday"));
         QCOMPARE(FormatDateTimeCn(QStringLiteral("yyyy-mm-ddaaaa"), fixedSettings(false), kMoment),
                  QStringLiteral("2009-05-09Saturday"));
 
         DateTextDialog chosen;
-        chosen.ChineseSettings = fixedSettings(true);
+        chosen.chineseSettings = fixedSettings(true);
         chosen.fillFormatList();
         chosen.formatList->setCurrentRow(1);
         chosen.okButton->click();
-        QCOMPARE(chosen.DateText, QStringLiteral("2009年5月9日"));
+        QCOMPARE(chosen.dateText, QStringLiteral("2009年5月9日"));
     }
 };
 

@@ -38,7 +38,7 @@ void ownDocPassword(const QString& password)
 {
     const QString digest = MakePasswordDigest(password);
     QVERIFY(Db().exec(QStringLiteral("update usermsg set docdefpsd=?"), {digest}));
-    Account().DocPassword = digest;
+    Account().docPassword = digest;
     QVERIFY(!DocumentsKey());
 }
 
@@ -115,7 +115,7 @@ class TestDocSealing : public QObject, public EditorProgram {
         e->insertPicture(picturePath);
         e->encryptAction->trigger(); // 加密
         if (!e->encryptAction->isChecked() || !e->saveDocument(0)) return -1;
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         // Nothing of the page is left in the working folder.
         if (QFile::exists(e->workingFile()) || !workingFilesHolding(Gbk::encode(words)).isEmpty()) return -1;
         e->close();

@@ -122,8 +122,8 @@ QStringList treeLines(const DocNode* n, int depth = 0)
     QStringList out;
     if (!n) return out;
     out << QString(depth * 2, QLatin1Char(' ')) + n->caption() + QLatin1Char('/') + QString::number(n->image) +
-               QLatin1Char('/') + n->rec.Id + QLatin1Char('/') + n->rec.NodeType + QLatin1Char('/') +
-               n->rec.ProtectText;
+               QLatin1Char('/') + n->rec.id + QLatin1Char('/') + n->rec.nodeType + QLatin1Char('/') +
+               n->rec.protectText;
     for (const auto& c : n->children) out += treeLines(c.get(), depth + 1);
     return out;
 }
@@ -219,7 +219,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     bool treeMenu(qint64 id, const char* name)
     {
         clickRef(id);
-        QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(id)), view_->DRPopupMenu);
+        QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(id)), view_->referenceMenu);
         return m && choose(m, name);
     }
     QModelIndex listIndex(qint64 id) const
@@ -237,7 +237,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     QList<qint64> selectedIds() const
     {
         QList<qint64> ids;
-        for (int r : view_->selectedRows()) ids << view_->listModel()->item(r).rec.Id.toLongLong();
+        for (int r : view_->selectedRows()) ids << view_->listModel()->item(r).rec.id.toLongLong();
         return ids;
     }
     // A real drag arriving: entering the view, moving over it, dropping.
@@ -320,7 +320,7 @@ private slots:
         view_->referenceTree->setCurrentIndex(view_->referenceModel()->indexOf(ref(3)));
         QCOMPARE(pw.asked, 3);
         QCOMPARE(boxes_->last(), QStringLiteral("密码不正确！"));
-        QVERIFY(!rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(3)), view_->DRPopupMenu));
+        QVERIFY(!rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(3)), view_->referenceMenu));
     }
 
     void multipleSelectionAsksOnce()
@@ -621,7 +621,7 @@ private slots:
         // The week column of the second row: 2 to 8 March.
         QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->topHeight() + cal->rowHeight() + 2));
         QList<qint64> ids;
-        for (int r = 0; r < view_->listModel()->count(); ++r) ids << view_->listModel()->item(r).rec.Id.toLongLong();
+        for (int r = 0; r < view_->listModel()->count(); ++r) ids << view_->listModel()->item(r).rec.id.toLongLong();
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<qint64>{1, 2}));
         // 25 February in the first row: the calendar turns to February and marks it.
@@ -750,9 +750,9 @@ private slots:
         QVERIFY(openView());
         // On a group the export is not in the menu; the command says so.
         clickRef(1);
-        QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(1)), view_->DRPopupMenu));
-        QVERIFY(!item(view_->DRPopupMenu, "exportHtml")->parent() || !view_->DRPopupMenu->isHidden());
-        view_->DRPopupMenu->hide();
+        QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(1)), view_->referenceMenu));
+        QVERIFY(!item(view_->referenceMenu, "exportHtml")->parent() || !view_->referenceMenu->isHidden());
+        view_->referenceMenu->hide();
         view_->exportHtml();
         QCOMPARE(boxes_->last(), QStringLiteral("请选择一篇资料！"));
         QVERIFY(treeMenu(2, "exportHtml"));
@@ -776,9 +776,9 @@ private slots:
         // Word import only with a converter; its page becomes the start page.
         DocConverter::setFakeForTests({});
         if (!DocConverter::available()) {
-            QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu));
-            QVERIFY(!item(view_->DRPopupMenu, "importWord")->isVisible());
-            view_->DRPopupMenu->hide();
+            QVERIFY(rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->referenceMenu));
+            QVERIFY(!item(view_->referenceMenu, "importWord")->isVisible());
+            view_->referenceMenu->hide();
         }
         DocConverter::setFakeForTests([](const QString&, const QString& outDir, QString*) {
             QFile h(outDir + QStringLiteral("/w.html"));
@@ -843,11 +843,11 @@ private slots:
         QStringList expected{"own.png"};
         if (agree) expected << "beside.png";
         expected.sort();
-        const QMap<QString, QByteArray> stored = storedPictures(e->DocId);
+        const QMap<QString, QByteArray> stored = storedPictures(e->docId);
         QStringList names = stored.keys();
         names.sort();
         QCOMPARE(names, expected);
-        const QByteArray filemsg = Db().scalar("select filemsg from dydoc where id=?", {e->DocId}).toByteArray();
+        const QByteArray filemsg = Db().scalar("select filemsg from dydoc where id=?", {e->docId}).toByteArray();
         QVERIFY(!filemsg.contains("passwd"));
         QVERIFY(!filemsg.contains("etc/group"));
         QVERIFY(filemsg.contains("template.files\\own.png"));
@@ -902,7 +902,7 @@ private slots:
         // Saved: the picture is packed with the page.
         e->dytitle->setText(QStringLiteral("来信"));
         QVERIFY(e->saveDocument(0));
-        QVERIFY(!Db().scalar(QStringLiteral("select imgfiles from dydoc where id=?"), {e->DocId}).toByteArray().isEmpty());
+        QVERIFY(!Db().scalar(QStringLiteral("select imgfiles from dydoc where id=?"), {e->docId}).toByteArray().isEmpty());
     }
 
     // 帮助 in the references tree's menu and the list's menu: each topic
@@ -923,7 +923,7 @@ private slots:
         };
         for (int t = 0; t < topics.size(); ++t) {
             clickRef(2);
-            QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu);
+            QMenu* m = rightClick(view_->referenceTree, view_->referenceModel()->indexOf(ref(2)), view_->referenceMenu);
             QVERIFY(m);
             QMenu* help = helpOf(m);
             QVERIFY(help);
@@ -970,7 +970,7 @@ private slots:
         QStringList list;
         for (int r = 0; r < view_->listModel()->count(); ++r) {
             const DocListItem& i = view_->listModel()->item(r);
-            list << i.caption + QLatin1Char('/') + i.rec.Id + QLatin1Char('/') + QString::number(i.image) +
+            list << i.caption + QLatin1Char('/') + i.rec.id + QLatin1Char('/') + QString::number(i.image) +
                         QLatin1Char('/') + i.modifiedText;
         }
         if (sorted) list.sort();
@@ -1123,10 +1123,10 @@ private slots:
         ArticleEditor* e = ArticleEditor::openEditors().first();
         QVERIFY(e->htmlEdit->waitLoaded());
         e->dytitle->setText(QStringLiteral("晴"));
-        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));
+        e->htmlEdit->commander->execCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
         e->saveAction->trigger();
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QVERIFY(id > 0);
         QTRY_VERIFY(diary(id));
         // The preview's first web view makes Qt destroy and create the main

@@ -17,11 +17,11 @@ private Q_SLOTS:
     {
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
-        HtmlCommandSet* c = e->Commands;
+        HtmlCommandSet* c = e->commands;
         write(e, QStringLiteral("格式"));
         select(e);
         click(e->formatBar, c->action(QStringLiteral("bold")));
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
         QVERIFY2(body(e).contains(QStringLiteral("<b>格式</b>")), qPrintable(body(e)));
 
         // Size "4 (14pt)" sends FontSize 4.
@@ -30,7 +30,7 @@ private Q_SLOTS:
         Q_EMIT c->fontsize->activated(3);
         QCOMPARE(c->fontsize->currentText(), QStringLiteral("4 (14pt)"));
         QCOMPARE(js(e, QStringLiteral("document.querySelector('font[size]').getAttribute('size')")).toString(), QStringLiteral("4"));
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
 
         // The colour button without a choice: the window text colour first,
         // then the last colour chosen.
@@ -45,7 +45,7 @@ private Q_SLOTS:
         const auto rgb = [](const QColor& c) {
             return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
         };
-        QCOMPARE(c->FontColour, e->palette().color(QPalette::WindowText));
+        QCOMPARE(c->fontColour, e->palette().color(QPalette::WindowText));
         select(e);
         c->setForeColor(Qt::blue);
         QCOMPARE(textStyle("color"), rgb(Qt::blue));
@@ -57,7 +57,7 @@ private Q_SLOTS:
             if (a->data().value<QColor>() == QColor(255, 0, 0)) red = a;
         QVERIFY(red);
         red->trigger();
-        QCOMPARE(c->FontColour, QColor(255, 0, 0));
+        QCOMPARE(c->fontColour, QColor(255, 0, 0));
         QCOMPARE(c->subColor->property("stripColour").value<QColor>(), QColor(255, 0, 0));
         const QImage strip = c->subColor->icon().pixmap(16, 16).toImage();
         QCOMPARE(strip.pixelColor(8, 14), QColor(255, 0, 0));
@@ -70,14 +70,14 @@ private Q_SLOTS:
         select(e);
         c->subColor->menu()->actions().first()->trigger();
         QCOMPARE(textStyle("color"), rgb(e->palette().color(QPalette::ButtonText)));
-        QCOMPARE(c->FontColour, QColor(255, 0, 0));
+        QCOMPARE(c->fontColour, QColor(255, 0, 0));
 
         // 字体背景色: white by default, the palette choice remembered.
-        QCOMPARE(c->HighlightColour, QColor(Qt::white));
+        QCOMPARE(c->highlightColour, QColor(Qt::white));
         select(e);
         for (QAction* a : c->highlightButton->menu()->actions())
             if (a->data().value<QColor>() == QColor(255, 255, 0)) a->trigger();
-        QCOMPARE(c->HighlightColour, QColor(255, 255, 0));
+        QCOMPARE(c->highlightColour, QColor(255, 255, 0));
         QCOMPARE(textStyle("backgroundColor"), rgb(QColor(255, 255, 0)));
 
         // Page background: colour, default, picture, none.
@@ -88,7 +88,7 @@ private Q_SLOTS:
         for (QAction* a : colours->actions())
             if (a->data().value<QColor>() == QColor(255, 128, 0)) a->trigger();
         QCOMPARE(e->htmlEdit->bodyAttribute(QStringLiteral("bgcolor")), QStringLiteral("#FF8000"));
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
         item(colours, QStringLiteral("backgroundDefault"))->trigger();
         QCOMPARE(js(e, QStringLiteral("document.body.getAttribute('bgcolor')")).toString(), QString());
         const QString sky = AppDir() + QStringLiteral("res/backgroundimg/sky.jpg");
@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
-        HtmlCommandSet* c = e->Commands;
+        HtmlCommandSet* c = e->commands;
         {
             WhenShown<InsertTableDialog> answer([](InsertTableDialog* d) {
                 d->rowsEdit->setValue(3);
@@ -123,7 +123,7 @@ private Q_SLOTS:
             click(e->formatBar, c->action(QStringLiteral("insertTable")));
             QVERIFY(answer.fired());
         }
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
         const auto shape = [e] {
             return js(e, QStringLiteral("(function(){var t=document.querySelector('table');if(!t)return '';var o=[];"
                                         "for(var i=0;i<t.rows.length;i++){var r=[];for(var j=0;j<t.rows[i].cells.length;j++)"
@@ -176,7 +176,7 @@ private Q_SLOTS:
             c->action(QStringLiteral("insertTable"))->trigger();
         }
         QCOMPARE(js(e, QStringLiteral("document.querySelectorAll('table').length")).toInt(), 1);
-        QVERIFY(!e->Modified);
+        QVERIFY(!e->modified);
     }
 
     // After 插入表格 the caret stands at the start of the new table's first
@@ -196,7 +196,7 @@ private Q_SLOTS:
                 d->columnsEdit->setValue(3);
                 d->accept();
             });
-            click(e->formatBar, e->Commands->action(QStringLiteral("insertTable")));
+            click(e->formatBar, e->commands->action(QStringLiteral("insertTable")));
             QVERIFY(answer.fired());
         };
         insert();
@@ -220,7 +220,7 @@ private Q_SLOTS:
     {
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
-        HtmlCommandSet* c = e->Commands;
+        HtmlCommandSet* c = e->commands;
         const auto link = [e, c](const QString& address, const QString& text) {
             WhenShown<InsertLinkDialog> answer([&](InsertLinkDialog* d) {
                 d->urlEdit->setText(address);
@@ -270,7 +270,7 @@ private Q_SLOTS:
             QVERIFY(answer.fired());
         }
         QVERIFY(body(e).contains(QStringLiteral("2026年3月5日")));
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
         // The hidden 插入时间 and 分割线.
         c->action(QStringLiteral("insertTime"))->trigger();
         QVERIFY(body(e).contains(QLocale::system().toString(QTime(10, 0), QLocale::ShortFormat)));
@@ -282,7 +282,7 @@ private Q_SLOTS:
     {
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
-        HtmlCommandSet* c = e->Commands;
+        HtmlCommandSet* c = e->commands;
         write(e, QStringLiteral("海鸥飞过海面"));
         QVERIFY(c->findBar->isHidden());
         click(e->formatBar, c->action(QStringLiteral("find")));

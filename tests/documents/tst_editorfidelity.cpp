@@ -95,7 +95,7 @@ private Q_SLOTS:
         e->dytitle->setFocus();
         QTest::keyClicks(e->dytitle, QStringLiteral("chars"));
         click(e->documentBar, e->saveAction); // 保存
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QVERIFY(id > 0);
         const QByteArray first = storedPage(id);
         QCOMPARE(strictCp936Error(first), QString());
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QApplication::sendEvent(e->labelsBox->lineEdit(), &chinese);
         QCOMPARE(e->labelsBox->currentText(), QStringLiteral("a b,\"c d\" 旅行"));
         click(e->documentBar, e->saveAction);
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QVERIFY(id > 0);
         const auto links = [id] {
             QStringList l;
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("密"));
         click(e->documentBar, e->saveAction);
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QVERIFY(id > 0);
         const auto columns = [id] {
             SqlCursor c(Db(), QStringLiteral("select bhdoc,bhpsd from dydoc where id=?"), {id});
@@ -264,7 +264,7 @@ private Q_SLOTS:
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
         e->activateWindow();
-        e->htmlEdit->Commander->insertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr>"
+        e->htmlEdit->commander->insertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr>"
                                                            "<tr><td>c</td><td>d</td></tr></tbody></table>"));
         // The page has the keys once the click has reached it; the caret is
         // then put into the first cell (again, until it is there).
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), pictures);
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
-        HtmlCommandSet* c = e->Commands;
+        HtmlCommandSet* c = e->commands;
         QString opened;
         const QString chosen = picture(outside_.path() + QStringLiteral("/别处/p.png"), Qt::green, 9);
         {

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(text);
         QSignalSpy done(e->htmlEdit, &HtmlEditControl::largePasteDone);
         ProgressWatch watch(60000); // only a dialog shown from the start counts
-        click(e->editBar, e->Commands->action(QStringLiteral("paste")));
+        click(e->editBar, e->commands->action(QStringLiteral("paste")));
         QVERIFY(done.count() == 1 || done.wait(120000));
         QCOMPARE(done.first().first().toBool(), true);
         QVERIFY(watch.sawDialog);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         click(e->documentBar, e->saveAction);
         QVERIFY(watch.sawDialog);
         QVERIFY(watch.labels.contains(QStringLiteral("正在保存……")));
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QVERIFY(id > 0);
         QPointer<ArticleEditor> guard(e);
         e->close();

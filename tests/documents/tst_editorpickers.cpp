@@ -18,19 +18,19 @@ private Q_SLOTS:
     {
         ArticleEditor* e = newFromMenu();
         QVERIFY(e);
-        HtmlCommandSet* c = e->Commands;
+        HtmlCommandSet* c = e->commands;
         // The drawn icons are there from the first use.
-        QVERIFY(c->WeatherIcons.contains(QStringLiteral("晴.gif")));
+        QVERIFY(c->weatherIcons.contains(QStringLiteral("晴.gif")));
         const QString folder = AppDir() + QStringLiteral("res/WeatherIcons/");
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         QVERIFY(QFile::copy(QStringLiteral(":/editor/WeatherIcons/晴.gif"), folder + QStringLiteral("晴.天.gif")));
         picture(folder + QStringLiteral("雨.png"), Qt::blue, 9);
         writeFile(folder + QStringLiteral("说明.txt"), "x");
-        item(c->WeatherSubmenu, QStringLiteral("weatherRefresh"))->trigger();
-        QTRY_COMPARE(c->WeatherIcons, (QStringList{QStringLiteral("晴.天.gif"), QStringLiteral("雨.png")}));
+        item(c->weatherSubmenu, QStringLiteral("weatherRefresh"))->trigger();
+        QTRY_COMPARE(c->weatherIcons, (QStringList{QStringLiteral("晴.天.gif"), QStringLiteral("雨.png")}));
         QStringList captions;
-        for (QAction* a : c->WeatherSubmenu->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction* a : c->weatherSubmenu->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions, (QStringList{QStringLiteral("晴.天"), QStringLiteral("雨"), QStringLiteral("-"),
                                         QStringLiteral("图标管理..."), QStringLiteral("刷新菜单")}));
         QUrl opened;
@@ -38,21 +38,21 @@ private Q_SLOTS:
             opened = u;
             return true;
         });
-        item(c->WeatherSubmenu, QStringLiteral("weatherManage"))->trigger();
+        item(c->weatherSubmenu, QStringLiteral("weatherManage"))->trigger();
         QCOMPARE(opened, QUrl::fromLocalFile(folder));
 
-        menuAction(c->WeatherSubmenu, QStringLiteral("雨"))->trigger();
+        menuAction(c->weatherSubmenu, QStringLiteral("雨"))->trigger();
         QCOMPARE(js(e, QStringLiteral("document.querySelector('img').getAttribute('src')")).toString(), folder + QStringLiteral("雨.png"));
         // A file removed before the click.
         QFile::remove(folder + QStringLiteral("晴.天.gif"));
         boxes_->clear();
-        menuAction(c->WeatherSubmenu, QStringLiteral("晴.天"))->trigger();
+        menuAction(c->weatherSubmenu, QStringLiteral("晴.天"))->trigger();
         QCOMPARE(boxes_->last(), QStringLiteral("资源文件已经不存在！"));
         QCOMPARE(js(e, QStringLiteral("document.images.length")).toInt(), 1);
         // An empty folder: only the two commands.
         QDir(folder).removeRecursively();
-        item(c->WeatherSubmenu, QStringLiteral("weatherRefresh"))->trigger();
-        QTRY_COMPARE(c->WeatherSubmenu->actions().size(), 2);
+        item(c->weatherSubmenu, QStringLiteral("weatherRefresh"))->trigger();
+        QTRY_COMPARE(c->weatherSubmenu->actions().size(), 2);
     }
 
     void emoticonsFromThePicker()
@@ -61,29 +61,29 @@ private Q_SLOTS:
         QVERIFY(e);
         e->setModified(false);
         QCursor::setPos(QPoint(300, 200));
-        click(e->editBar, e->Commands->action(QStringLiteral("emoticons")));
+        click(e->editBar, e->commands->action(QStringLiteral("emoticons")));
         EmoticonPicker* face = EmoticonPicker::existing();
         QVERIFY(face && face->isVisible());
-        QCOMPARE(face->TargetEditor.data(), e->Commands);
+        QCOMPARE(face->targetEditor.data(), e->commands);
         QCOMPARE(face->pos(), QPoint(300, 202)); // at the cursor, 2 pixels lower
-        QVERIFY(face->Emoticons.size() >= 30); // the drawn faces
+        QVERIFY(face->emoticons.size() >= 30); // the drawn faces
         QWidget* grid = face->findChild<QWidget*>(QStringLiteral("StringGrid1"));
         QMouseEvent move(QEvent::MouseMove, QPoint(35, 5), grid->mapToGlobal(QPoint(35, 5)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(grid, &move);
         QVERIFY(face->imgpanel->isVisible());
-        const QString chosen = face->CurrentEmoticon;
-        QCOMPARE(chosen, face->Emoticons.at(1));
+        const QString chosen = face->currentEmoticon;
+        QCOMPARE(chosen, face->emoticons.at(1));
         QPointer<EmoticonPicker> guard(face);
         QTest::mouseClick(face->preview, Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QCOMPARE(js(e, QStringLiteral("document.querySelector('img').getAttribute('src')")).toString(), chosen);
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
 
         // Near the screen's corner the picker moves in just enough to show whole.
         const QRect avail = e->screen()->availableGeometry();
         QCursor::setPos(avail.bottomRight() - QPoint(4, 4));
-        click(e->editBar, e->Commands->action(QStringLiteral("emoticons")));
+        click(e->editBar, e->commands->action(QStringLiteral("emoticons")));
         face = EmoticonPicker::existing();
         QVERIFY(face && face->isVisible());
         QVERIFY2(avail.contains(face->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -116,9 +116,9 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在是否覆盖？"));
         QCOMPARE(readFile(base + QStringLiteral(".htm")), written);
         boxes_->queue(QMessageBox::Yes);
-        QVERIFY(e->Commands->exportHtmlTo(base + QStringLiteral(".htm")));
+        QVERIFY(e->commands->exportHtmlTo(base + QStringLiteral(".htm")));
         QVERIFY(Gbk::decode(readFile(base + QStringLiteral(".htm"))).contains(QStringLiteral("又一段")));
-        QVERIFY(e->Commands->exportHtmlTo(base + QStringLiteral("2.HTML")));
+        QVERIFY(e->commands->exportHtmlTo(base + QStringLiteral("2.HTML")));
         QVERIFY(QFileInfo::exists(base + QStringLiteral("2.HTML")));
 
         // Import HTML: Word's VML pictures shown, relative pictures absolute.
@@ -135,17 +135,17 @@ private Q_SLOTS:
         QVERIFY(!body(e).contains(QStringLiteral("v:imagedata")));
         QCOMPARE(js(e, QStringLiteral("document.images[0].getAttribute('src')")).toString(),
                  outside_.path() + QStringLiteral("/in/imp_files/p.png"));
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
         // Saved: the imported picture is packed.
         e->dytitle->setText(QStringLiteral("导入"));
         QVERIFY(e->saveDocument(0));
-        QVERIFY(Gbk::decode(Db().scalar(QStringLiteral("select filemsg from dydoc where id=?"), {e->DocId}).toByteArray())
+        QVERIFY(Gbk::decode(Db().scalar(QStringLiteral("select filemsg from dydoc where id=?"), {e->docId}).toByteArray())
                     .contains(QStringLiteral("template.files\\p.png")));
 
         // Word import: offered only with a converter; its page pasted.
         QAction* word = menuAction(e->editorMenu, QStringLiteral("doc、rtf"));
         QVERIFY(word);
-        Q_EMIT e->Commands->importMenu->aboutToShow();
+        Q_EMIT e->commands->importMenu->aboutToShow();
         QCOMPARE(word->isVisible(), DocConverter::available());
         QString convertedIn;
         DocConverter::setFakeForTests([&](const QString& source, const QString& outDir, QString*) {
@@ -155,7 +155,7 @@ private Q_SLOTS:
             Q_UNUSED(source);
             return outDir + QStringLiteral("/w.html");
         });
-        Q_EMIT e->Commands->importMenu->aboutToShow();
+        Q_EMIT e->commands->importMenu->aboutToShow();
         QVERIFY(word->isVisible());
         const QString doc = outside_.path() + QStringLiteral("/in/a.docx");
         writeFile(doc, "PK");
@@ -170,7 +170,7 @@ private Q_SLOTS:
         });
         boxes_->clear();
         const QString before = body(e);
-        e->Commands->importWordFile(doc);
+        e->commands->importWordFile(doc);
         QCOMPARE(boxes_->last(), QStringLiteral("无法转换该文件。"));
         QCOMPARE(body(e), before);
     }
@@ -190,7 +190,7 @@ private Q_SLOTS:
         e->dytitle->setText(QStringLiteral("周末"));
         write(e, QStringLiteral("阳光明媚"));
         select(e);
-        click(e->formatBar, e->Commands->action(QStringLiteral("bold")));
+        click(e->formatBar, e->commands->action(QStringLiteral("bold")));
         caretIn(e, QStringLiteral("document.body.lastChild"));
         js(e, QStringLiteral("getSelection().collapseToEnd()"));
         // 插入日期 through the format picker, a format other than the one
@@ -202,16 +202,16 @@ private Q_SLOTS:
                 chosenDate = d->formatList->currentItem()->text();
                 d->okButton->click();
             });
-            click(e->formatBar, e->Commands->action(QStringLiteral("insertDate")));
+            click(e->formatBar, e->commands->action(QStringLiteral("insertDate")));
             QVERIFY(answer.fired());
         }
         QCOMPARE(chosenDate, QStringLiteral("2026年3月5日星期四"));
-        click(e->editBar, e->Commands->action(QStringLiteral("emoticons")));
+        click(e->editBar, e->commands->action(QStringLiteral("emoticons")));
         EmoticonPicker* face = EmoticonPicker::existing();
         QVERIFY(face);
         QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), QPoint(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(face->findChild<QWidget*>(QStringLiteral("StringGrid1")), &move);
-        const QString emoticon = face->CurrentEmoticon;
+        const QString emoticon = face->currentEmoticon;
         QTest::mouseClick(face->preview, Qt::LeftButton);
         {
             WhenShown<DocumentLabelDialog> answer([](DocumentLabelDialog* d) {
@@ -252,7 +252,7 @@ private Q_SLOTS:
         QTest::mouseClick(view->labelTree->viewport(), Qt::LeftButton, {},
                           view->labelTree->visualRect(view->labelModel()->index(0, 0)).center());
         QCOMPARE(view->listModel()->count(), 1);
-        QCOMPARE(view->listModel()->item(0).rec.Id.toLongLong(), id);
+        QCOMPARE(view->listModel()->item(0).rec.id.toLongLong(), id);
 
         menuAction(main_->operationMenu(), QStringLiteral("综合搜索"))->trigger();
         GlobalSearchWindow* search = GlobalSearchWindow::shared();

@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(f));
         QCOMPARE(f->size(), QSize(344, 243));
         QVERIFY(f->windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(f->Emoticons.size(), 78);
+        QCOMPARE(f->emoticons.size(), 78);
         QCOMPARE(f->pagenumlab->text(), QStringLiteral("1/2"));
         QVERIFY(f->nextbut->isEnabled());
         QVERIFY(!f->prevbut->isEnabled());
@@ -115,7 +115,7 @@ private Q_SLOTS:
         // Page 2: one picture, top left.
         moveOver(grid(f), QPoint(15, 15));
         QVERIFY(f->imgpanel->isVisible());
-        QCOMPARE(QFileInfo(f->CurrentEmoticon).fileName(), QStringLiteral("p077.png"));
+        QCOMPARE(QFileInfo(f->currentEmoticon).fileName(), QStringLiteral("p077.png"));
         moveOver(grid(f), QPoint(45, 15));
         QVERIFY(!f->imgpanel->isVisible());
         const QImage shot = grid(f)->grab().toImage();
@@ -123,10 +123,10 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(45, 15), QColor(Qt::white));
 
         f->refreshAction->trigger(); // 刷新
-        QCOMPARE(f->EmoticonPage, 1);
+        QCOMPARE(f->emoticonPage, 1);
         QCOMPARE(f->pagenumlab->text(), QStringLiteral("1/2"));
         moveOver(grid(f), QPoint(10 * 30 + 5, 6 * 30 + 5));
-        QCOMPARE(QFileInfo(f->CurrentEmoticon).fileName(), QStringLiteral("p076.png"));
+        QCOMPARE(QFileInfo(f->currentEmoticon).fileName(), QStringLiteral("p076.png"));
         QVERIFY(f->imgpanel->geometry().right() < f->width());
         QVERIFY(f->imgpanel->geometry().bottom() < f->height());
     }

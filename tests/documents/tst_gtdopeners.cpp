@@ -69,7 +69,7 @@ class TestGtdOpeners : public QObject, public GtdPageProgram {
     }
     static void write(ArticleEditor* e, const QString& text)
     {
-        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), text);
+        e->htmlEdit->commander->execCommand(QStringLiteral("insertText"), text);
     }
 
     // The goal editor of goal id, opened by a double-click in the goal tree.
@@ -115,7 +115,7 @@ private Q_SLOTS:
             delete e;
         }
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         Gtd::CloseCollectors();
@@ -142,13 +142,13 @@ private Q_SLOTS:
 
         ArticleEditor* ref = editorOpenedBy([&] { QTest::mouseClick(newReference, Qt::LeftButton); });
         QVERIFY(ref);
-        QCOMPARE(ref->DocMode, 0);
+        QCOMPARE(ref->docMode, 0);
         QCOMPARE(ref->windowTitle(), QStringLiteral("新资料260305"));
         QCOMPARE(ref->goalEdit->text(), QStringLiteral("学会游泳"));
         ref->dytitle->setText(QStringLiteral("泳姿要点"));
         write(ref, QStringLiteral("蛙泳先练腿"));
         QVERIFY(ref->saveDocument(0));
-        const qint64 refId = ref->DocId;
+        const qint64 refId = ref->docId;
         QCOMPARE(storedGoalOf(refId), qMakePair(qint64(1), QStringLiteral("学会游泳")));
         QCOMPARE(g->documentModel->rowCount(), 1);
         QCOMPARE(g->documentModel->item(0, 0)->text(), QStringLiteral("泳姿要点"));
@@ -161,11 +161,11 @@ private Q_SLOTS:
 
         ArticleEditor* diary = editorOpenedBy([&] { QTest::mouseClick(newDiary, Qt::LeftButton); });
         QVERIFY(diary);
-        QCOMPARE(diary->DocMode, 1);
+        QCOMPARE(diary->docMode, 1);
         QCOMPARE(diary->windowTitle(), QStringLiteral("新日记260305"));
         write(diary, QStringLiteral("第一次下水"));
         QVERIFY(diary->saveDocument(0));
-        const qint64 diaryId = diary->DocId;
+        const qint64 diaryId = diary->docId;
         QCOMPARE(storedGoalOf(diaryId).first, qint64(1));
         QCOMPARE(g->documentModel->rowCount(), 2);
         QCOMPARE(g->documentModel->item(1, 0)->data(GoalEditor::KindRole).toInt(), 4);
@@ -202,14 +202,14 @@ private Q_SLOTS:
         QVERIFY(diary);
         write(diary, QStringLiteral("定下目标的一天"));
         QVERIFY(diary->saveDocument(0));
-        const qint64 id = diary->DocId;
+        const qint64 id = diary->docId;
         QCOMPARE(storedGoalOf(id).first, qint64(0));
         QCOMPARE(g->documentModel->rowCount(), 1);
-        QVERIFY(g->Modified);
+        QVERIFY(g->modified);
         g->subject->setText(QStringLiteral("跑完半程马拉松"));
         QVERIFY(TestWidgets::triggerAction(g->toolbar, QStringLiteral("保存")));
-        QVERIFY(g->CurrentGoalId > 0);
-        QCOMPARE(storedGoalOf(id), qMakePair(g->CurrentGoalId, QStringLiteral("跑完半程马拉松")));
+        QVERIFY(g->currentGoalId > 0);
+        QCOMPARE(storedGoalOf(id), qMakePair(g->currentGoalId, QStringLiteral("跑完半程马拉松")));
     }
 
     void todayPageNewReferenceAndDiary_data()
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(button && button->isVisible());
         ArticleEditor* e = editorOpenedBy([&] { QTest::mouseClick(button, Qt::LeftButton); });
         QVERIFY(e);
-        QCOMPARE(e->DocMode, docMode);
+        QCOMPARE(e->docMode, docMode);
         QCOMPARE(e->windowTitle(), caption);
         QVERIFY(e->isVisible());
     }

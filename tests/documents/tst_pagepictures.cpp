@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(e->htmlEdit->waitLoaded());
         e->dytitle->setText(QStringLiteral("天空"));
         QVERIFY(e->saveDocument(0));
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         const QString stored = Gbk::decode(storedColumn("filemsg", id));
         const QString bodyBackground = QString::number(id) + "backgroundsky.jpg";
         for (const QString& ref : {"<body background=\"template.files\\" + bodyBackground + "\"",
@@ -176,7 +176,7 @@ private Q_SLOTS:
     {
         ArticleEditor* e = newArticle(QStringLiteral("花"));
         QVERIFY(e);
-        e->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), QStringLiteral("一朵花 "));
+        e->htmlEdit->commander->execCommand(QStringLiteral("insertText"), QStringLiteral("一朵花 "));
         const QString kept = outside_.path() + "/flower.png";
         const QString gone = outside_.path() + "/gone.png";
         makePicture(kept, Qt::red, 21);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(e->saveDocument(0));
         QCOMPARE(boxes_->texts(), QStringList{"以下图片找不到或不是图片文件，已从资料中去掉：\n" + QDir::toNativeSeparators(gone)});
         QVERIFY(!e->isModified());
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QCOMPARE(storedPictures(id).keys(), QStringList{"flower.png"});
         QVERIFY(!Gbk::decode(storedColumn("filemsg", id)).contains("gone.png"));
         // Said once: the next save has nothing to say.
@@ -228,7 +228,7 @@ private Q_SLOTS:
         const QString elsewhere = outside_.path() + "/sea.png";
         makePicture(elsewhere, Qt::cyan, 31);
         const QString climb = QStringLiteral("../../../../../../../../../../etc/group");
-        e->Commands->pasteHtml(QStringLiteral("<p>粘贴的内容</p><img src=\"file:///etc/passwd\"><img src=\"") + climb +
+        e->commands->pasteHtml(QStringLiteral("<p>粘贴的内容</p><img src=\"file:///etc/passwd\"><img src=\"") + climb +
                                QStringLiteral("\"><img src=\"") + QUrl::fromLocalFile(fake).toString() +
                                QStringLiteral("\"><div style=\"background-image: url('file:///etc/passwd')\">x</div>"
                                               "<img src=\"") +
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QVERIFY2(texts.at(1).startsWith(QStringLiteral("以下图片找不到或不是图片文件，已从资料中去掉：")), qPrintable(texts.at(1)));
         for (const QString& named : {QStringLiteral("/etc/passwd"), QStringLiteral("notes.png"), QStringLiteral("group")})
             QVERIFY2(texts.at(1).contains(named), qPrintable(texts.at(1)));
-        const qint64 id = e->DocId;
+        const qint64 id = e->docId;
         QVERIFY(storedPictures(id).isEmpty());
         const QByteArray page = storedColumn("filemsg", id);
         for (const char* name : {"passwd", "group", "notes.png", "sea.png"}) QVERIFY2(!page.contains(name), name);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(files, QStringList{"p.htm"});
 
         // Pasted again and agreed to: the picture comes in, asked once.
-        e->Commands->pasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(elsewhere).toString() +
+        e->commands->pasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(elsewhere).toString() +
                                QStringLiteral("\">"));
         boxes_->clear();
         QVERIFY(e->saveDocument(0));
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QVERIFY(storedPictures(id).isEmpty());
         const QString another = outside_.path() + "/hill.png";
         makePicture(another, Qt::darkGreen, 32);
-        e->Commands->pasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(another).toString() + QStringLiteral("\">"));
+        e->commands->pasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(another).toString() + QStringLiteral("\">"));
         boxes_->queue(QMessageBox::Yes);
         QVERIFY(e->saveDocument(0));
         QCOMPARE(boxes_->count(), 1);

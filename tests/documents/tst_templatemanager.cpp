@@ -76,7 +76,7 @@ class TestTemplateManager : public QObject, public EditorProgram {
     QString body() const { return m_->htmlEdit->evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
     void type(const QString& text)
     {
-        m_->htmlEdit->Commander->execCommand(QStringLiteral("insertText"), text);
+        m_->htmlEdit->commander->execCommand(QStringLiteral("insertText"), text);
         QTRY_VERIFY(!m_->htmlEdit->isUnchanged());
     }
     void toolbar(const QString& caption)
@@ -148,7 +148,7 @@ private Q_SLOTS:
             clickNode(m_->model->index(row, 0, root));
             QCOMPARE(m_->rightPanel->currentWidget(), m_->editPanel);
             QCOMPARE(m_->dytitle->text(), QStringLiteral("a"));
-            QCOMPARE(m_->CurrentFile, root_ + QStringLiteral("a.html"));
+            QCOMPARE(m_->currentFile, root_ + QStringLiteral("a.html"));
             QVERIFY(body().contains(QStringLiteral("html-page")));
             QCOMPARE(m_->thumbnail->property("shownPicture").toString(), thumbs_ + QStringLiteral("a.jpg"));
         }
@@ -217,13 +217,13 @@ private Q_SLOTS:
         const QString thumb = picture(outside_.path() + QStringLiteral("/pick.jpg"), Qt::yellow, 40);
         answerFile(thumb);
         QTest::mouseClick(m_->thumbnailButton, Qt::LeftButton);
-        QCOMPARE(m_->PendingThumbnail, thumb);
+        QCOMPARE(m_->pendingThumbnail, thumb);
         QCOMPARE(m_->thumbnail->property("shownPicture").toString(), thumb);
         QVERIFY(!QFileInfo::exists(thumbs_ + QStringLiteral("张三/b.jpg")));
         toolbar(QStringLiteral("保存"));
         QVERIFY(fileText(QStringLiteral("张三/b.htm")).contains(QStringLiteral("added")));
         QCOMPARE(readFile(thumbs_ + QStringLiteral("张三/b.jpg")), readFile(thumb));
-        QVERIFY(m_->PendingThumbnail.isEmpty());
+        QVERIFY(m_->pendingThumbnail.isEmpty());
         QCOMPARE(QDir(root_ + QStringLiteral("张三")).entryList(QDir::Files).size(), 3);
 
         // Names the store cannot hold.
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("李四/d.jpg")));
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("李四/c.jpeg")));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("李四/c_files/p.png")));
-        QCOMPARE(m_->CurrentFile, root_ + QStringLiteral("李四/d.htm"));
+        QCOMPARE(m_->currentFile, root_ + QStringLiteral("李四/d.htm"));
         QCOMPARE(m_->dytitle->text(), QStringLiteral("d"));
 
         // Moving: onto its own group nothing; onto a group with that file
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("d.jpg")));
         QVERIFY(QFileInfo::exists(root_ + QStringLiteral("李四/c_files/p.png"))); // named after the old name: stays
         QCOMPARE(captionsBelow(root).last(), QStringLiteral("d"));
-        QCOMPARE(m_->CurrentFile, root_ + QStringLiteral("d.htm"));
+        QCOMPARE(m_->currentFile, root_ + QStringLiteral("d.htm"));
 
         // Deleting: the questions; a template with its thumbnails, a group
         // with its folder while its thumbnail folder stays.
@@ -354,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("d.htm")));
         QVERIFY(!QFileInfo::exists(thumbs_ + QStringLiteral("d.jpg")));
         QVERIFY(!node({QStringLiteral("d")}).isValid());
-        QVERIFY(m_->CurrentFile.isEmpty());
+        QVERIFY(m_->currentFile.isEmpty());
         clickNode(node({QStringLiteral("李四")}));
         toolbar(QStringLiteral("删除"));
         QCOMPARE(boxes_->last(), QStringLiteral("确定删除模板组“李四”已经该组下面所有文件吗？"));
@@ -393,7 +393,7 @@ private Q_SLOTS:
         // 插入表格 from the toolbar.
         WhenShown<InsertTableDialog> table([](InsertTableDialog* d) { d->accept(); });
         caretAtEnd(QStringLiteral("p1"));
-        EditorProgram::click(m_->formatBar, m_->Commands->action(QStringLiteral("insertTable")));
+        EditorProgram::click(m_->formatBar, m_->commands->action(QStringLiteral("insertTable")));
         QTRY_VERIFY(table.fired());
         QTRY_VERIFY(js("document.getElementsByTagName('table').length").toInt() == 1);
         // The caret in the table's first cell.
@@ -422,7 +422,7 @@ private Q_SLOTS:
         m_->sourceEdit->setFocus();
         m_->sourceEdit->find(QStringLiteral("bee"));
         QTest::keyClicks(m_->sourceEdit, QStringLiteral("wasp"));
-        QVERIFY(m_->SourceChanged);
+        QVERIFY(m_->sourceChanged);
         m_->pageTabs->setCurrentIndex(0);
         QVERIFY(m_->htmlEdit->waitLoaded());
         QVERIFY(body().contains(QStringLiteral("wasp")));
@@ -440,10 +440,10 @@ private Q_SLOTS:
         toolbar(QStringLiteral("默认设置"));
         QCOMPARE(m_->rightPanel->currentWidget(), m_->settingsPanel);
         // As stored (1: blank, for both).
-        QVERIFY(m_->RadioButton[1]->isChecked());
-        QVERIFY(m_->RadioButton[4]->isChecked());
-        m_->RadioButton[3]->click();
-        m_->RadioButton[5]->click();
+        QVERIFY(m_->creationModeButtons[1]->isChecked());
+        QVERIFY(m_->creationModeButtons[4]->isChecked());
+        m_->creationModeButtons[3]->click();
+        m_->creationModeButtons[5]->click();
         WhenShown<TemplatePickerDialog> pick([this](TemplatePickerDialog* p) {
             const QModelIndex b = m_->nodeOf({QStringLiteral("张三"), QStringLiteral("b")});
             const bool expanded = p->templateTree->isExpanded(b.parent());
@@ -481,8 +481,8 @@ private Q_SLOTS:
             ini.writeInteger(QStringLiteral("DForm"), QStringLiteral("NewMode2"), 9);
         }
         QVERIFY(openManager());
-        QVERIFY(m_->RadioButton[1]->isChecked());
-        for (int i = 4; i <= 6; ++i) QVERIFY(!m_->RadioButton[i]->isChecked());
+        QVERIFY(m_->creationModeButtons[1]->isChecked());
+        for (int i = 4; i <= 6; ++i) QVERIFY(!m_->creationModeButtons[i]->isChecked());
         toolbar(QStringLiteral("默认设置"));
         QTest::mouseClick(m_->saveSettingsButton, Qt::LeftButton);
         IniFile ini(ConfigIniPath());

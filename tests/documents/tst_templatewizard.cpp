@@ -135,14 +135,14 @@ private Q_SLOTS:
             QCOMPARE(items(w), QStringList{QStringLiteral("r")});
             clickTab(w, QStringLiteral("张三"));
             clickItem(w, QStringLiteral("a"));
-            QCOMPARE(w->TemplateFile, root_ + QStringLiteral("张三/a.HTML"));
+            QCOMPARE(w->templateFile, root_ + QStringLiteral("张三/a.HTML"));
             QTest::mouseClick(w->useTemplateButton, Qt::LeftButton);
             QVERIFY(!w->isVisible());
         }, &shown);
         QVERIFY(shown);
         QCOMPARE(firstTabs, (QStringList{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("未分组")}));
         QVERIFY(e);
-        QCOMPARE(e->DocMode, 0);
+        QCOMPARE(e->docMode, 0);
         QVERIFY(body(e).contains(QStringLiteral("upper")));
 
         // Shown again: the same tabs; 不使用模板 starts blank.
@@ -184,16 +184,16 @@ private Q_SLOTS:
             QTest::mouseClick(w->useTemplateButton, Qt::LeftButton);
         });
         QVERIFY(e);
-        QCOMPARE(e->DocMode, 1);
+        QCOMPARE(e->docMode, 1);
         QVERIFY(body(e).contains(QStringLiteral("rooted")));
         e = throughWizard([&] { QTest::mouseClick(diaryButton, Qt::LeftButton); },
                           [&](TemplateWizard* w) { QTest::mouseClick(w->noTemplateButton, Qt::LeftButton); });
         QVERIFY(e);
-        QCOMPARE(e->DocMode, 1);
+        QCOMPARE(e->docMode, 1);
 
         newDocumentsStartBlank();
         for (const auto& [menu, caption] : {std::pair{view_->listviewPopMenu, QStringLiteral("模板新资料")},
-                                            std::pair{view_->DRPopupMenu, QStringLiteral("模板新文章")}}) {
+                                            std::pair{view_->referenceMenu, QStringLiteral("模板新文章")}}) {
             QAction* a = TestWidgets::findByText<QAction>(menu, caption);
             QVERIFY(a && a->isVisible());
             bool shown = false;
@@ -201,7 +201,7 @@ private Q_SLOTS:
                               &shown);
             QVERIFY(shown);
             QVERIFY(e);
-            QCOMPARE(e->DocMode, 0);
+            QCOMPARE(e->docMode, 0);
         }
     }
 

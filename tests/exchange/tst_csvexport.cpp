@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
         QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！\n共导出 2 条记录到文件：") + file});
         const QList<CsvReader::Record> r = CsvReader::numberedRecords(Gbk::decode(readAll(file)));
-        const auto& fields = Settings().UserFieldCaptions;
+        const auto& fields = Settings().userFieldCaptions;
         QCOMPARE(fields.size(), 105);
         QCOMPARE(r.size(), 3); // the group is no contact
         QCOMPARE(r[0].fields.size(), 106);

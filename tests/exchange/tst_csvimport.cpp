@@ -186,7 +186,7 @@ private Q_SLOTS:
             QCOMPARE(page->rowCount(), 5); // blanks gone, the trailing comma adds no column
             // 名 and 姓名 both map; the key is 姓名. Email is 电子邮件.
             QCOMPARE(page->tickedTargets(), (QStringList{"text44", "", "uname", "uemail", "ufz"}));
-            QCOMPARE(d->KeyColumn, 2);
+            QCOMPARE(d->keyColumn, 2);
             QCOMPARE(page->view->currentIndex().row(), 0);
             // Two rows may map to 姓名.
             WhenShown<ColumnMapDialog> choose([](ColumnMapDialog* s) {
@@ -198,7 +198,7 @@ private Q_SLOTS:
             TestWidgets::clickButton(page, QStringLiteral("映射"));
             QVERIFY(choose.fired());
             QCOMPARE(page->tickedTargets(), (QStringList{"text44", "uname", "uname", "uemail", "ufz"}));
-            QCOMPARE(d->KeyColumn, 1);
+            QCOMPARE(d->keyColumn, 1);
             click(d->nextButton);
             QCOMPARE(pageTitle(d), QStringLiteral("第 3 步：选项"));
             QVERIFY(d->skipDuplicates->isChecked());
@@ -1345,8 +1345,8 @@ private Q_SLOTS:
         qint64 seenGroup = -1;
         {
             WhenShown<CsvImportWizard> wizard([&](CsvImportWizard* d) {
-                seenGroup = d->ParentGroupKey;
-                QCOMPARE(d->ImportMode, ImportMode::Contacts);
+                seenGroup = d->parentGroupKey;
+                QCOMPARE(d->importMode, ImportMode::Contacts);
                 d->reject();
             });
             QTest::mouseClick(page->tree()->viewport(), Qt::LeftButton, {},

@@ -101,7 +101,7 @@ private Q_SLOTS:
         services_ = std::make_unique<SharedServices>();
         account_ = std::make_unique<TestAccount>("collect");
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        Settings().SubjectLength = 10;
+        Settings().subjectLength = 10;
         cursor_ = QPoint(600, 600);
         CollectorDocker::setCursorSource([this] { return std::optional<QPoint>(cursor_); });
         CollectorDocker::setScreenSource([](const QRect&) { return std::optional<QRect>(kScreen); });
@@ -581,17 +581,17 @@ private Q_SLOTS:
             exec("insert into mz_mrmy (keyid,nodetitle,nodetype) values (?,?,'2')", {k, EncryptHex(QString("名言%1").arg(k))});
         CollectorWindow* w = open();
         QVERIFY(!w->quotePanel->isHidden());
-        QCOMPARE(w->LastSayingId, qint64(1));
+        QCOMPARE(w->lastSayingId, qint64(1));
         QCOMPARE(w->sayingLabel->text(), QString("名言1"));
-        QVERIFY(w->LastTipId > 0); // the template's tips
+        QVERIFY(w->lastTipId > 0); // the template's tips
         QVERIFY(!w->tipLabel->text().isEmpty());
         CollectorWindow::quoteRandom() = [](int n) { return n - 1; };
         w->showNextQuotes();
-        QCOMPARE(w->LastSayingId, qint64(2));
+        QCOMPARE(w->lastSayingId, qint64(2));
         w->showNextQuotes();
-        QCOMPARE(w->LastSayingId, qint64(3));
+        QCOMPARE(w->lastSayingId, qint64(3));
         w->showNextQuotes();
-        QCOMPARE(w->LastSayingId, qint64(2));
+        QCOMPARE(w->lastSayingId, qint64(2));
     }
 
     void hiddenInformationBarReadsNoQuote()
@@ -602,8 +602,8 @@ private Q_SLOTS:
         CollectorWindow* w = open();
         QVERIFY(w->quotePanel->isHidden());
         w->showNextQuotes();
-        QCOMPARE(w->LastSayingId, qint64(0));
-        QCOMPARE(w->LastTipId, qint64(0));
+        QCOMPARE(w->lastSayingId, qint64(0));
+        QCOMPARE(w->lastTipId, qint64(0));
         QVERIFY(w->sayingLabel->text().isEmpty());
     }
 
@@ -638,7 +638,7 @@ private Q_SLOTS:
     {
         InstallModules();
         MainWindow main;
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         CollectorWindow* w = open();
         // Every item of the menu names a view of the registry by its
         // caption, is offered while that view's module is built and shows
@@ -664,8 +664,8 @@ private Q_SLOTS:
         main.show(); // the start view opens at the first showing
         main.releaseModuleViews();
         main.hide();
-        Account().AccountPasswordDigest = MakePasswordDigest("secret");
-        Account().WindowLocked = true;
+        Account().accountPasswordDigest = MakePasswordDigest("secret");
+        Account().windowLocked = true;
         CollectorWindow* w = open();
         // Wrong password: the message, the main window stays hidden.
         QTimer::singleShot(0, [] {
@@ -687,8 +687,8 @@ private Q_SLOTS:
         menuEntry(w->viewMenu, "任务")->trigger();
         QVERIFY(main.isVisible());
         QVERIFY(!main.view(ViewKind::Task));
-        Account().AccountPasswordDigest.clear();
-        Account().WindowLocked = false;
+        Account().accountPasswordDigest.clear();
+        Account().windowLocked = false;
     }
 
     // ---- the account -------------------------------------------------------------------

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
         QCOMPARE(pop->model()->entry(0).caption, QString("给房东打电话"));
-        QCOMPARE(pop->model()->entry(0).record.Kind, 5);
+        QCOMPARE(pop->model()->entry(0).record.kind, 5);
         clock.advance(15);
         acc.data()->alarmTimerTimer();
         QCOMPARE(pop->model()->rowCount(), 1);
@@ -252,8 +252,8 @@ private Q_SLOTS:
         MainWindow w;
         TestAccount acc("locked");
         auto* c = static_cast<CollectorWindow*>(Gtd::NewCollector());
-        Account().AccountPasswordDigest = MakePasswordDigest("secret");
-        Account().WindowLocked = true;
+        Account().accountPasswordDigest = MakePasswordDigest("secret");
+        Account().windowLocked = true;
         answerPassword("wrong");
         w.handleHotKey(MainWindow::HotKeyShowHide);
         QCOMPARE(boxes_->last(), QString("密码错误,不能取消保护!"));
@@ -261,10 +261,10 @@ private Q_SLOTS:
         answerPassword("secret");
         w.handleHotKey(MainWindow::HotKeyShowHide);
         QVERIFY(c->isHidden());
-        QVERIFY(Account().WindowLocked);
+        QVERIFY(Account().windowLocked);
         QVERIFY(!w.isVisible());
-        Account().AccountPasswordDigest.clear();
-        Account().WindowLocked = false;
+        Account().accountPasswordDigest.clear();
+        Account().windowLocked = false;
     }
 
     void accountOpeningShowsACollectorAndAnotherAccountClosesIt()
@@ -272,7 +272,7 @@ private Q_SLOTS:
         MainWindow w;
         TestAccount first("first", false);
         TestAccount second("second", false);
-        Settings().ShowTopCollector = true;
+        Settings().showTopCollector = true;
         QVERIFY(w.openAccount(first.path(), false));
         QCOMPARE(CollectorWindow::all().size(), 1);
         CollectorWindow* c = CollectorWindow::first();
@@ -291,7 +291,7 @@ private Q_SLOTS:
         // Without showTopfrm no collector comes.
         for (CollectorWindow* k : CollectorWindow::all()) k->close();
         flushDeletes();
-        Settings().ShowTopCollector = false;
+        Settings().showTopCollector = false;
         QVERIFY(w.openAccount(first.path(), false));
         QCOMPARE(CollectorWindow::all().size(), 0);
     }
@@ -311,7 +311,7 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2024, 12, 13), QTime(22, 15, 30)));
         MainWindow w;
         TestAccount acc("work", false);
-        Settings().ShowTopCollector = true;
+        Settings().showTopCollector = true;
         QVERIFY(w.openAccount(acc.path(), false));
         QVERIFY(Backup::autoBackupTick());
         QCOMPARE(CollectorWindow::all().size(), 1);

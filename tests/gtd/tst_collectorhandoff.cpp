@@ -60,8 +60,8 @@ class TestCollectorHandOff : public QObject {
         w_->newplaces->setEditText("甲 乙");
         if (!w_->save()) return 0;
         const qint64 key = w_->itemKey().toLongLong();
-        writeFile(Account().AttachDir + "old.txt", "OLD");
-        writeFile(Account().AttachDir + "sub/copy.txt", "COPY");
+        writeFile(Account().attachDir + "old.txt", "OLD");
+        writeFile(Account().attachDir + "sub/copy.txt", "COPY");
         addDoc(3, key, "D:\\older\\old.txt", 0);
         addDoc(3, key, "report.txt", 1, "FIRST");
         addDoc(3, key, "report.txt", 1, "SECOND");
@@ -78,7 +78,7 @@ private Q_SLOTS:
         services_ = std::make_unique<SharedServices>();
         account_ = std::make_unique<TestAccount>("handoff");
         boxes_ = std::make_unique<MsgBoxAnswerer>();
-        Settings().SubjectLength = 20;
+        Settings().subjectLength = 20;
         w_ = new CollectorWindow;
         w_->show();
     }

@@ -91,7 +91,7 @@ private Q_SLOTS:
         DreamBoardPanel::setRandomPick(nullptr);
         Shell::setHandler(nullptr);
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         panel_.reset();
@@ -190,12 +190,12 @@ private Q_SLOTS:
         exec("update target set imgchk=-1 where id=3");
         const QVector<TodayRow> rows = DreamBoard(Db()).loadGoals();
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0].Id, 2);
-        QCOMPARE(rows[0].Title, QString("学日语"));
-        QCOMPARE(rows[0].Progress, 40);
-        QCOMPARE(rows[1].Id, 3);
-        QCOMPARE(rows[1].Progress, 100);
-        QVERIFY(!rows[0].Start.isValid() && !rows[0].End.isValid() && rows[0].Kind == 0);
+        QCOMPARE(rows[0].id, 2);
+        QCOMPARE(rows[0].title, QString("学日语"));
+        QCOMPARE(rows[0].progress, 40);
+        QCOMPARE(rows[1].id, 3);
+        QCOMPARE(rows[1].progress, 100);
+        QVERIFY(!rows[0].start.isValid() && !rows[0].end.isValid() && rows[0].kind == 0);
 
         const std::optional<DreamGoal> g = DreamBoard(Db()).loadGoal(2);
         QVERIFY(g);
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(goalValue(1, "tagstate").toString(), QString(done ? "进行中" : "已完成"));
         QCOMPARE(goalValue(1, "overdate").toString(), QString("2024-01-01 08:00:00"));
         QCOMPARE(goalValue(1, "updatedate").toString(), QString("2024-01-01 08:00:00"));
-        QCOMPARE(b->currentGoal()->Progress, done ? 20 : 100);
+        QCOMPARE(b->currentGoal()->progress, done ? 20 : 100);
         QCOMPARE(goalNoticesFor(notices, 1), 0);
     }
 
@@ -287,13 +287,13 @@ private Q_SLOTS:
         b->loadDreamBoard();
         QCOMPARE(picks, 0);
         QVERIFY(b->currentGoal());
-        QCOMPARE(b->currentGoal()->Id, 7);
+        QCOMPARE(b->currentGoal()->id, 7);
         QCOMPARE(shownName(), QString("环游世界"));
         QCOMPARE(b->countdownLine()->text(), QString("2024年05月19日到期，已过期3天"));
         b->nextButton()->click();
-        QCOMPARE(b->currentGoal()->Id, 7);
+        QCOMPARE(b->currentGoal()->id, 7);
         b->previousButton()->click();
-        QCOMPARE(b->currentGoal()->Id, 7);
+        QCOMPARE(b->currentGoal()->id, 7);
         QCOMPARE(shownName(), QString("环游世界"));
     }
 
@@ -317,15 +317,15 @@ private Q_SLOTS:
         QCOMPARE(shownName(), QString("目标4"));
         b->previousButton()->click();
         QCOMPARE(shownName(), QString("目标3"));
-        QCOMPARE(b->currentGoal()->Id, 3);
+        QCOMPARE(b->currentGoal()->id, 3);
         // Without a selection 下张图 starts at the first, 上张图 at the last.
         b->goalList()->selectionModel()->clearSelection();
         QVERIFY(!b->currentGoal());
         b->nextButton()->click();
-        QCOMPARE(b->currentGoal()->Id, 1);
+        QCOMPARE(b->currentGoal()->id, 1);
         b->goalList()->selectionModel()->clearSelection();
         b->previousButton()->click();
-        QCOMPARE(b->currentGoal()->Id, 4);
+        QCOMPARE(b->currentGoal()->id, 4);
         // A click in the list shows that goal.
         QTreeView* list = qobject_cast<QTreeView*>(b->goalList());
         QVERIFY(list);
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QSet<qint32> seen;
         for (int i = 0; i < 200 && seen.size() < 4; ++i) {
             b->loadDreamBoard();
-            seen.insert(b->currentGoal()->Id);
+            seen.insert(b->currentGoal()->id);
         }
         QCOMPARE(seen.size(), 4);
     }
@@ -547,17 +547,17 @@ private Q_SLOTS:
         addGoal(13, 0, "其他", 13, 0);
         DreamBoardPanel* b = board();
         b->loadDreamBoard();
-        QCOMPARE(b->currentGoal()->Progress, 30);
+        QCOMPARE(b->currentGoal()->progress, 30);
         // 未完成 acts only on a finished goal.
         QVERIFY(b->setCurrentGoalDone(false));
         QCOMPARE(goalValue(12, "tagjd").toInt(), 30);
         QVERIFY(b->setCurrentGoalDone(true));
         QCOMPARE(goalValue(12, "tagjd").toInt(), 100);
-        QCOMPARE(b->currentGoal()->Progress, 100);
+        QCOMPARE(b->currentGoal()->progress, 100);
         QVERIFY(b->setCurrentGoalDone(false));
         QCOMPARE(goalValue(12, "tagjd").toInt(), 50);
         QCOMPARE(goalValue(12, "tagstate").toString(), QString("进行中"));
-        QCOMPARE(b->currentGoal()->Progress, 50);
+        QCOMPARE(b->currentGoal()->progress, 50);
         QCOMPARE(goalValue(13, "tagjd").toInt(), 0);
 
         b->copyCurrentGoalLink();
@@ -566,7 +566,7 @@ private Q_SLOTS:
         // 打开 and a double-click in the list raise the one editor of the goal.
         b->openCurrentGoal();
         QCOMPARE(GoalEditor::openEditors().size(), 1);
-        QCOMPARE(GoalEditor::openEditors().first()->CurrentGoalId, qint64(12));
+        QCOMPARE(GoalEditor::openEditors().first()->currentGoalId, qint64(12));
         QVERIFY(GoalEditor::openEditors().first()->isVisible());
         QTreeView* list = qobject_cast<QTreeView*>(b->goalList());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -597,9 +597,9 @@ private Q_SLOTS:
         QVERIFY(store.save(s).ok);
         QVERIFY(store.complete(1));
         QTRY_COMPARE(shownName(), QString("目标二（改）"));
-        QCOMPARE(b->currentGoal()->Id, 2);
+        QCOMPARE(b->currentGoal()->id, 2);
         b->previousButton()->click();
-        QCOMPARE(b->currentGoal()->Progress, 100);
+        QCOMPARE(b->currentGoal()->progress, 100);
         // The goal taken off the board goes from it.
         b->nextButton()->click();
         s.record.imgchk = false;
@@ -607,7 +607,7 @@ private Q_SLOTS:
         QVERIFY(store.save(s).ok);
         QTRY_COMPARE(b->goalList()->model()->rowCount(), 2);
         QVERIFY(b->currentGoal());
-        QCOMPARE(b->currentGoal()->Id, 3);
+        QCOMPARE(b->currentGoal()->id, 3);
         // A closing account leaves nothing on the board.
         ChangeNotices::announceAccountClosing();
         QCOMPARE(b->goalList()->model()->rowCount(), 0);

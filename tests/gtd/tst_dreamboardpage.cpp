@@ -101,7 +101,7 @@ private Q_SLOTS:
         DreamBoardPanel::setRandomPick(nullptr);
         Shell::setHandler(nullptr);
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         stopProgram();
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(goals && goals->model->indexOf(12).isValid());
         QCOMPARE(goals->model->indexOf(12).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
         main_->findNavButton(QStringLiteral("toolbar01"))->click();
-        QCOMPARE(b->currentGoal()->Id, 12);
+        QCOMPARE(b->currentGoal()->id, 12);
 
         QVERIFY(!goalPopup("未完成"));
         QVERIFY(goalPopup("已完成"));
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(goals->model->tagOf(12)->tagjd, 50);
         // The board stays on its goal.
         QCOMPARE(shownName(), QString("写一本书"));
-        QCOMPARE(b->currentGoal()->Progress, 50);
+        QCOMPARE(b->currentGoal()->progress, 50);
     }
 
     void failingDoneChangesNothing()
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(goalValue(12, "tagstate").toString(), QString("进行中"));
         QVERIFY(goalValue(12, "overdate").isNull());
         QCOMPARE(goalValue(12, "updatedate").toString(), QString("2024-01-01 08:00:00"));
-        QCOMPARE(b->currentGoal()->Progress, 30);
+        QCOMPARE(b->currentGoal()->progress, 30);
         QCOMPARE(goals->model->indexOf(12).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
         // Once the database takes writes again the same command works.
         QVERIFY(goalPopup("已完成"));

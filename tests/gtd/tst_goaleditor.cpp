@@ -78,7 +78,7 @@ private Q_SLOTS:
     void cleanup()
     {
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         if (TaskEditor* t = TaskEditor::sharedEditor(false)) {
@@ -190,8 +190,8 @@ private Q_SLOTS:
         e->subject->setText("子目标（改）");
         QVERIFY(press(e, "保存并新增"));
         QCOMPARE(goalValue(2, "tagname").toString(), QString("子目标（改）"));
-        QCOMPARE(e->CurrentGoalId, qint64(0));
-        QCOMPARE(e->ParentGoalId, qint64(0));
+        QCOMPARE(e->currentGoalId, qint64(0));
+        QCOMPARE(e->parentGoalId, qint64(0));
         QVERIFY(e->subject->text().isEmpty());
         QCOMPARE(e->stateBox->currentText(), QString("未开始"));
         QCOMPARE(e->percentBox->text(), QString("0%"));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(press(e, "保存"));
         QCOMPARE(count("select count(*) from target"), 3);
         QCOMPARE(value("select pid from target where tagname='新的目标'").toInt(), 0);
-        QCOMPARE(e->objectName(), "Target" + QString::number(e->CurrentGoalId));
+        QCOMPARE(e->objectName(), "Target" + QString::number(e->currentGoalId));
     }
 
     void blankSubjectAndStartDate()
@@ -221,7 +221,7 @@ private Q_SLOTS:
         e->startCheck->click();
         e->dueCheck->click();
         QVERIFY(press(e, "保存"));
-        const qint64 id = e->CurrentGoalId;
+        const qint64 id = e->currentGoalId;
         QVERIFY(goalValue(id, "startdate").isNull());
         QCOMPARE(goalValue(id, "enddate").toString(), QString("2024-05-22 10:00:00"));
         e->loadGoal(id);
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(t->saveTask());
         QCOMPARE(e->taskModel->rowCount(), 1);
         QCOMPARE(e->taskModel->item(0, 0)->text(), QString("第二次的主题"));
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
         // The goal is fixed in the task editor: its box picks nothing.
         bool pickerShown = false;
         QTimer::singleShot(300, [&pickerShown] {
@@ -289,14 +289,14 @@ private Q_SLOTS:
         // The goal's first save links the task.
         e->subject->setText("考取驾照");
         QVERIFY(press(e, "保存"));
-        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->CurrentGoalId);
+        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->currentGoalId);
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("考取驾照"));
-        QCOMPARE(e->taskModel->item(0, 0)->data(GoalEditor::GoalIdRole).toLongLong(), e->CurrentGoalId);
+        QCOMPARE(e->taskModel->item(0, 0)->data(GoalEditor::GoalIdRole).toLongLong(), e->currentGoalId);
         // The open task editor shows the goal now, and its own next save keeps it.
         QCOMPARE(t->goalPathEdit->text(), QString("考取驾照"));
         t->subjectEdit->setText("第三次的主题");
         QVERIFY(t->saveTask());
-        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->CurrentGoalId);
+        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->currentGoalId);
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("考取驾照"));
         // addLinkedItem of kind 6 changes nothing.
         e->addLinkedItem("别的", 99, QDateTime(), QDateTime(), 6);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::clickButton(e, "removePicture"));
         QVERIFY(!e->dreamBoard->isVisible());
         QVERIFY(press(e, "保存"));
-        const qint64 id = e->CurrentGoalId;
+        const qint64 id = e->currentGoalId;
         QVERIFY(goalValue(id, "tagimg").isNull());
         QVERIFY(goalValue(id, "imgtype").toString().isEmpty());
         e->addPicture(file);

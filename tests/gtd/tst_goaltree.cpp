@@ -143,7 +143,7 @@ private Q_SLOTS:
     void cleanup()
     {
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         dropTaskEditor();
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(GoalEditor::openEditors().size(), 1);
         GoalEditor* e = GoalEditor::openEditors().first();
         QVERIFY(e->isVisible());
-        QCOMPARE(e->CurrentGoalId, qint64(0));
+        QCOMPARE(e->currentGoalId, qint64(0));
         QVERIFY(e->subject->text().isEmpty());
         // 打印预览 is offered on this page.
         QVERIFY(main_->printPreviewAction()->isEnabled());
@@ -471,7 +471,7 @@ private Q_SLOTS:
         addGoal(2, 0, "乙", 1, 0);
         QVERIFY(openPage());
         clickGoal(1);
-        QCOMPARE(page()->CurrentGoalId, qint64(1));
+        QCOMPARE(page()->currentGoalId, qint64(1));
         page()->analysis->setFocus();
         typeInto(page()->analysis, "每周三次");
         page()->summary->setFocus();
@@ -482,7 +482,7 @@ private Q_SLOTS:
             QApplication::processEvents();
             QCOMPARE(boxes_->count(), 1);
             QVERIFY(boxes_->last().startsWith("保存失败！"));
-            QCOMPARE(page()->CurrentGoalId, qint64(1));
+            QCOMPARE(page()->currentGoalId, qint64(1));
             QCOMPARE(page()->focusedGoalId(), qint64(1));
             QCOMPARE(page()->analysis->toPlainText(), QString("每周三次"));
             QCOMPARE(page()->summary->toPlainText(), QString("坚持住了"));
@@ -496,7 +496,7 @@ private Q_SLOTS:
         QVERIFY(boxes_->texts().isEmpty());
         QCOMPARE(goalValue(1, "taglh").toString(), QString("每周三次"));
         QCOMPARE(goalValue(1, "tagzj").toString(), QString("坚持住了"));
-        QCOMPARE(page()->CurrentGoalId, qint64(2));
+        QCOMPARE(page()->currentGoalId, qint64(2));
         QVERIFY(page()->analysis->toPlainText().isEmpty());
     }
 
@@ -514,7 +514,7 @@ private Q_SLOTS:
         exec("update target set taglh=? where id=2", {QStringLiteral("短的分析")});
         QVERIFY(openPage());
         clickGoal(1);
-        QCOMPARE(page()->CurrentGoalId, qint64(1));
+        QCOMPARE(page()->currentGoalId, qint64(1));
         const QString shown = page()->analysis->toPlainText();
         QVERIFY2(shown.size() < 100000, qPrintable(QString::number(shown.size())));
         QVERIFY(shown.endsWith(QChar(0x2026)));
@@ -722,7 +722,7 @@ private Q_SLOTS:
             QVERIFY(exec("insert into taruser (uid,uname,tagid) values (?,?,1)", {uid, QStringLiteral("联系人%1").arg(uid)}));
         QVERIFY(openPage());
         clickGoal(1);
-        QCOMPARE(page()->CurrentGoalId, 1);
+        QCOMPARE(page()->currentGoalId, 1);
         QTRY_VERIFY(!page()->readingRelated());
         QCOMPARE(page()->relatedModel->rowCount(), 4 * (kLinks - 2) + 3);
 
@@ -822,7 +822,7 @@ private Q_SLOTS:
         GoalEditor* e = GoalEditor::openEditors().first();
         e->subject->setText("学会游泳");
         QVERIFY(TestWidgets::triggerAction(e->toolbar, "保存"));
-        const qint64 goal = e->CurrentGoalId;
+        const qint64 goal = e->currentGoalId;
         QVERIFY(goal > 0);
         QCOMPARE(e->objectName(), "Target" + QString::number(goal));
         QVERIFY(node(goal).isValid());

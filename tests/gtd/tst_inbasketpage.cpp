@@ -401,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(shownRows(), yes ? QStringList({"今天", "  三"}) : QStringList({"今天", "  一", "  二", "  三"}));
         if (yes) {
             // The row after the last deleted one takes the focus and the panel.
-            QCOMPARE(p->focusedRecord()->KeyId, qint64(3));
+            QCOMPARE(p->focusedRecord()->keyId, qint64(3));
             QCOMPARE(p->notetext->toPlainText(), QString("三"));
         }
     }
@@ -487,7 +487,7 @@ private Q_SLOTS:
             QCOMPARE(count("select count(*) from usernote"), 1);
             QCOMPARE(count("select count(*) from notelinkplace"), 1);
             QCOMPARE(model()->itemsInTreeOrder().size(), 1);
-            QCOMPARE(model()->itemsInTreeOrder().first().KeyId, qint64(n + 1));
+            QCOMPARE(model()->itemsInTreeOrder().first().keyId, qint64(n + 1));
             QCOMPARE(labelCaptions(), QStringList({"全部", "乙(1)"}));
         }
     }
@@ -623,9 +623,9 @@ private Q_SLOTS:
         QFETCH(int, level);
         QFETCH(QString, title);
         InBasketRow row;
-        row.Level = level;
-        row.KeyId = level;
-        row.Title = level ? "买菜" : "今天";
+        row.level = level;
+        row.keyId = level;
+        row.title = level ? "买菜" : "今天";
         QCOMPARE(InBasketPrint::titleText(row), title);
     }
 
@@ -637,8 +637,8 @@ private Q_SLOTS:
         clickRow(headerRow("今天"));
         menuAction(p->popupMenu, "打印当前选择多条信息")->trigger();
         QCOMPARE(p->printRows().size(), 1);
-        QCOMPARE(p->printRows().first().Level, 0);
-        QCOMPARE(p->printRows().first().Title, QString("今天"));
+        QCOMPARE(p->printRows().first().level, 0);
+        QCOMPARE(p->printRows().first().title, QString("今天"));
         auto* preview = qobject_cast<QPrintPreviewDialog*>(TestWidgets::waitForTopLevel("QPrintPreviewDialog"));
         QVERIFY(preview);
         preview->close();

@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     void handedAttachmentsReachTheirFiles()
     {
-        const QString attach = Account().AttachDir;
+        const QString attach = Account().attachDir;
         QTemporaryDir outside;
         const QString linked = writeFile(outside.path() + "/link.txt", "LINK");
         writeFile(attach + "old.txt", "OLD");
@@ -323,14 +323,14 @@ private Q_SLOTS:
         QList<Attachment> docs = GtdHandOff::attachments(key);
         QCOMPARE(docs.size(), 5);
         for (const Attachment& d : docs) QVERIFY(!d.isStored());
-        QCOMPARE(docs[0].FilePath, linked);
-        QCOMPARE(docs[1].FilePath, attach + "old.txt");
-        QCOMPARE(docs[1].AttachKind, 0);
-        QVERIFY(docs[2].FilePath != docs[3].FilePath);
-        QCOMPARE(readFile(docs[2].FilePath), QByteArray("FIRST"));
-        QCOMPARE(readFile(docs[3].FilePath), QByteArray("SECOND"));
-        QCOMPARE(docs[4].FilePath, attach + "sub/copy.txt");
-        QCOMPARE(docs[4].TargetFolder, QString("sub/"));
+        QCOMPARE(docs[0].filePath, linked);
+        QCOMPARE(docs[1].filePath, attach + "old.txt");
+        QCOMPARE(docs[1].attachKind, 0);
+        QVERIFY(docs[2].filePath != docs[3].filePath);
+        QCOMPARE(readFile(docs[2].filePath), QByteArray("FIRST"));
+        QCOMPARE(readFile(docs[3].filePath), QByteArray("SECOND"));
+        QCOMPARE(docs[4].filePath, attach + "sub/copy.txt");
+        QCOMPARE(docs[4].targetFolder, QString("sub/"));
 
         // The receiver stores them under its record; the item's rows go.
         AttachmentStore::storeAll(docs, 42, OwnerTask);
@@ -338,11 +338,11 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from doc where dbtype=1 and dbid=42"), 5);
         QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
         const QList<Attachment> stored = AttachmentStore::load(42, OwnerTask);
-        QCOMPARE(stored[1].AttachKind, 0);
+        QCOMPARE(stored[1].attachKind, 0);
         QVERIFY(QFile::exists(AttachmentStore::fileOf(stored[1])));
-        QCOMPARE(value("select fileblob from doc where id=?", {stored[2].DocId}).toByteArray(), QByteArray("FIRST"));
-        QCOMPARE(value("select fileblob from doc where id=?", {stored[3].DocId}).toByteArray(), QByteArray("SECOND"));
-        QCOMPARE(value("select filename from doc where id=?", {stored[4].DocId}).toString(), QString("sub/copy.txt"));
+        QCOMPARE(value("select fileblob from doc where id=?", {stored[2].docId}).toByteArray(), QByteArray("FIRST"));
+        QCOMPARE(value("select fileblob from doc where id=?", {stored[3].docId}).toByteArray(), QByteArray("SECOND"));
+        QCOMPARE(value("select filename from doc where id=?", {stored[4].docId}).toString(), QString("sub/copy.txt"));
         QCOMPARE(readFile(attach + "sub/copy.txt"), QByteArray("COPY"));
     }
 
@@ -525,7 +525,7 @@ private Q_SLOTS:
         }
         auto keys = [](const QVector<InBasketRow>& rows) {
             QList<qint64> out;
-            for (const InBasketRow& r : rows) out << r.KeyId;
+            for (const InBasketRow& r : rows) out << r.keyId;
             return out;
         };
         const InBasketListReader reader(Db());

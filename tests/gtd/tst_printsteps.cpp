@@ -23,10 +23,10 @@ QString makeHtml(Maker maker, const std::function<bool(int)>& step)
         QVector<InBasketRow> rows;
         for (int i = 0; i < kPrintRows; ++i) {
             InBasketRow r;
-            r.KeyId = i % 10 == 0 ? 0 : i;
-            r.Level = r.KeyId == 0 ? 0 : 1;
-            r.Title = QStringLiteral("想法 <%1>").arg(i);
-            r.CreateDate = LocalMoment(QDateTime(QDate(2024, 12, 1).addDays(i), QTime(9, 0)));
+            r.keyId = i % 10 == 0 ? 0 : i;
+            r.level = r.keyId == 0 ? 0 : 1;
+            r.title = QStringLiteral("想法 <%1>").arg(i);
+            r.createDate = LocalMoment(QDateTime(QDate(2024, 12, 1).addDays(i), QTime(9, 0)));
             rows << r;
         }
         return InBasketPrint::report(rows, step).html();

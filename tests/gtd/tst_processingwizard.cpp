@@ -83,7 +83,7 @@ private Q_SLOTS:
     void init()
     {
         startProgram(kNow, "wizard", QSize(1000, 700));
-        Settings().SubjectLength = 20;
+        Settings().subjectLength = 20;
     }
     void cleanup()
     {
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QString("GTD加工处理导航"));
         QCOMPARE(w->size(), QSize(814, 612));
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(w->ItemKey, QString("1"));
+        QCOMPARE(w->itemKey, QString("1"));
         QCOMPARE(w->memoText->toPlainText(), QString("整理书架"));
         QCOMPARE(w->labelEdit->text(), QString("甲 乙 "));
         QCOMPARE(w->currentPage(), 1);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         doubleClick(page()->findItemNode(1));
         QPointer<ProcessingWizard> again = ProcessingWizard::shared();
         QVERIFY(again && again->isVisible());
-        QCOMPARE(again->ItemKey, QString("1"));
+        QCOMPARE(again->itemKey, QString("1"));
         QCOMPARE(again->memoText->toPlainText(), QString("整理书架"));
         again->close();
         flushDeletes();
@@ -247,7 +247,7 @@ private Q_SLOTS:
     void deleteWithoutAnItemIsRefused()
     {
         ProcessingWizard* w = ProcessingWizard::openOn(0, "无主的", "");
-        QVERIFY(w->ItemKey.isEmpty());
+        QVERIFY(w->itemKey.isEmpty());
         w->deleteItem();
         QCOMPARE(boxes_->texts(), QStringList{"选择信息无效，无法删除！"});
         QCOMPARE(boxes_->requests().first().icon, QMessageBox::Question);

@@ -164,7 +164,7 @@ private Q_SLOTS:
         Gtd::CloseCollectors();
         DreamBoardPanel::setRandomPick(nullptr);
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         stopProgram();
@@ -338,7 +338,7 @@ private Q_SLOTS:
             int height = 20;
             void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
             {
-                if ((option.rect.top() / height) % 2 == 1) painter->fillRect(option.rect, Settings().ListBgColor);
+                if ((option.rect.top() / height) % 2 == 1) painter->fillRect(option.rect, Settings().listBgColor);
                 QStyledItemDelegate::paint(painter, option, index);
             }
             QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -346,7 +346,7 @@ private Q_SLOTS:
                 return {QStyledItemDelegate::sizeHint(option, index).width(), height};
             }
         } style;
-        style.height = std::max(16, Settings().RowHeight);
+        style.height = std::max(16, Settings().rowHeight);
         p->inBasketList->setCurrentIndex(p->inBasketList->model()->index(1, 0));
         for (QTreeView* list : {p->scheduleList, p->taskList, p->inBasketList}) {
             QVERIFY(list->model()->rowCount() > 1);
@@ -562,7 +562,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QString("保存失败！"));
         QVERIFY(exec("pragma query_only=0"));
         QCOMPARE(shown(TodayListTag::Task), QStringList({"(12月11日 截止) 写周报"}));
-        QCOMPARE(page()->model(TodayListTag::Task)->rows()[0].Progress, 0);
+        QCOMPARE(page()->model(TodayListTag::Task)->rows()[0].progress, 0);
         QCOMPARE(count("select count(*) from mytask where id=? and progress=0", {task}), 1);
     }
 
@@ -748,7 +748,7 @@ private Q_SLOTS:
         QCOMPARE(tasks->rowCount(), 2);
         exec("update mytask set progress=100 where id=?", {a});
         OnReminderTaskDone()(a);
-        QCOMPARE(tasks->rows()[0].Progress + tasks->rows()[1].Progress, 100);
+        QCOMPARE(tasks->rows()[0].progress + tasks->rows()[1].progress, 100);
         const qint64 occurrence = addSchedule("开会", {{on(12, 11, 9), on(12, 11, 10)}})[0];
         OnReminderOccurrenceDone()(occurrence);
         QCOMPARE(page()->model(TodayListTag::Schedule)->rowCount(), 1);
@@ -756,7 +756,7 @@ private Q_SLOTS:
         // A burst of notices reloads once and keeps the user's row.
         addTask("丙", on(12, 11, 9), on(12, 11, 18));
         page()->taskList->setCurrentIndex(tasks->index(1, 0));
-        const qint32 kept = tasks->rows()[1].Id;
+        const qint32 kept = tasks->rows()[1].id;
         QSignalSpy resets(tasks, &QAbstractItemModel::modelReset);
         for (int i = 0; i < 5; ++i) ChangeNotices::announce(RecordKind::Task, a, ChangeKind::Updated);
         QCOMPARE(resets.size(), 0);
@@ -764,7 +764,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(resets.size(), 1);
         QCOMPARE(tasks->rowCount(), 3);
-        QCOMPARE(tasks->record(page()->taskList->currentIndex())->Id, kept);
+        QCOMPARE(tasks->record(page()->taskList->currentIndex())->id, kept);
         // Notices of other kinds leave the lists alone.
         ChangeNotices::announce(RecordKind::Memo, 1, ChangeKind::Updated);
         QTest::qWait(20);
@@ -827,12 +827,12 @@ private Q_SLOTS:
         QVERIFY(popup(TodayListTag::Goal, 0, "已完成"));
         QCOMPARE(GoalRows::goalValue(12, "tagjd").toInt(), 100);
         QCOMPARE(GoalRows::goalValue(12, "tagstate").toString(), QString("已完成"));
-        QCOMPARE(board->currentGoal()->Progress, 100);
+        QCOMPARE(board->currentGoal()->progress, 100);
         QVERIFY(popup(TodayListTag::Goal, 0, "复制链接地址"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString(" {目标}写一本书 \\\\Quillmarch:Goal_12 "));
         QVERIFY(popup(TodayListTag::Goal, 0, "打开"));
         QCOMPARE(GoalEditor::openEditors().size(), 1);
-        QCOMPARE(GoalEditor::openEditors().first()->CurrentGoalId, qint64(12));
+        QCOMPARE(GoalEditor::openEditors().first()->currentGoalId, qint64(12));
         // 刷新 on the board reloads the board, not the lists.
         GoalRows::addDreamGoal(14, "跑马拉松");
         QSignalSpy resets(p->model(TodayListTag::Task), &QAbstractItemModel::modelReset);
@@ -858,7 +858,7 @@ private Q_SLOTS:
         clickTab(4);
         const TaskRow* t = taskView()->model()->forest().task(int(id));
         QVERIFY(t);
-        QCOMPARE(t->Progress, 100);
+        QCOMPARE(t->progress, 100);
         QVERIFY(p->todoHost->isAncestorOf(taskView()->listPages()->todoPage()));
         main_->findNavButton("toolbar05")->click();
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(taskView()));

@@ -43,17 +43,17 @@ QVector<TodayRow> refOccurrences(const TodayPeriod& period)
         return rows;
     for (; !s.eof(); s.next()) {
         TodayRow r;
-        r.Title = s.str(QStringLiteral("rctitle"));
-        r.Start = s.dateTime(QStringLiteral("startdate"));
-        r.End = s.dateTime(QStringLiteral("enddate"));
-        r.GroupId = s.toInt(QStringLiteral("groupid"));
-        r.Id = s.toInt(QStringLiteral("id"));
-        r.AllDay = s.toBool(QStringLiteral("isqtsj"));
-        r.Progress = s.toInt(QStringLiteral("rwjindw"));
-        r.Kind = TodayOccurrence;
+        r.title = s.str(QStringLiteral("rctitle"));
+        r.start = s.dateTime(QStringLiteral("startdate"));
+        r.end = s.dateTime(QStringLiteral("enddate"));
+        r.groupId = s.toInt(QStringLiteral("groupid"));
+        r.id = s.toInt(QStringLiteral("id"));
+        r.allDay = s.toBool(QStringLiteral("isqtsj"));
+        r.progress = s.toInt(QStringLiteral("rwjindw"));
+        r.kind = TodayOccurrence;
         rows << r;
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const TodayRow& a, const TodayRow& b) { return a.Start.value() < b.Start.value(); });
+    std::stable_sort(rows.begin(), rows.end(), [](const TodayRow& a, const TodayRow& b) { return a.start.value() < b.start.value(); });
     return rows;
 }
 
@@ -68,10 +68,10 @@ QVector<TodayRow> refContactReminders(const TodayPeriod& period)
         const QString title = s.str(QStringLiteral("title"));
         const qsizetype colon = title.indexOf(QLatin1Char(':'));
         TodayRow r;
-        r.Title = s.dateTime(QStringLiteral("alarmtime")).date().toString(QStringLiteral("MM月dd日")) +
+        r.title = s.dateTime(QStringLiteral("alarmtime")).date().toString(QStringLiteral("MM月dd日")) +
                   QStringLiteral(" 人脉提醒 联系 ") + (colon >= 0 ? title.mid(colon + 1) : title);
-        r.Id = s.toInt(QStringLiteral("groupid"));
-        r.Kind = TodayContactReminder;
+        r.id = s.toInt(QStringLiteral("groupid"));
+        r.kind = TodayContactReminder;
         rows << r;
     }
     return rows;
@@ -91,15 +91,15 @@ QVector<TodayRow> refTasks(const TodayPeriod& period)
         return rows;
     for (; !s.eof(); s.next()) {
         TodayRow r;
-        r.Title = s.str(QStringLiteral("rctitle"));
-        r.Id = s.toInt(QStringLiteral("id"));
-        r.Progress = s.toInt(QStringLiteral("progress"));
+        r.title = s.str(QStringLiteral("rctitle"));
+        r.id = s.toInt(QStringLiteral("id"));
+        r.progress = s.toInt(QStringLiteral("progress"));
         const QDateTime start = s.dateTime(QStringLiteral("startdtime"));
         const QDateTime end = s.dateTime(QStringLiteral("enddtime"));
         const QDateTime done = s.dateTime(QStringLiteral("Achievetime"));
-        if (refWithin(done, period)) r.Done = done;
-        else if (refWithin(end, period)) r.End = end;
-        else if (refWithin(start, period)) r.Start = start;
+        if (refWithin(done, period)) r.done = done;
+        else if (refWithin(end, period)) r.end = end;
+        else if (refWithin(start, period)) r.start = start;
         rows << r;
     }
     return rows;
@@ -117,9 +117,9 @@ QVector<TodayRow> refInBasket(const TodayPeriod& period)
         return rows;
     for (; !s.eof(); s.next()) {
         TodayRow r;
-        r.Title = InBasketStore::itemText(s.str(QStringLiteral("nodetitle")), s.str(QStringLiteral("isjm")));
-        r.Start = s.dateTime(QStringLiteral("createdate"));
-        r.Id = s.toInt(QStringLiteral("keyid"));
+        r.title = InBasketStore::itemText(s.str(QStringLiteral("nodetitle")), s.str(QStringLiteral("isjm")));
+        r.start = s.dateTime(QStringLiteral("createdate"));
+        r.id = s.toInt(QStringLiteral("keyid"));
         rows << r;
     }
     return rows;
@@ -129,12 +129,12 @@ QString describe(const TodayRow& r)
 {
     auto t = [](const QDateTime& d) { return d.isValid() ? d.toString(Qt::ISODateWithMs) : QStringLiteral("-"); };
     return QStringLiteral("%1|%2|%3|%4|%5|g%6|k%7|a%8|p%9")
-        .arg(r.Id)
-        .arg(r.Title, t(r.Start), t(r.End), t(r.Done))
-        .arg(r.GroupId)
-        .arg(r.Kind)
-        .arg(int(r.AllDay))
-        .arg(r.Progress);
+        .arg(r.id)
+        .arg(r.title, t(r.start), t(r.end), t(r.done))
+        .arg(r.groupId)
+        .arg(r.kind)
+        .arg(int(r.allDay))
+        .arg(r.progress);
 }
 
 QStringList described(const QVector<TodayRow>& rows)
@@ -193,7 +193,7 @@ void fillEdges(const TodayPeriod& p)
 QList<qint32> idsOf(const QVector<TodayRow>& rows)
 {
     QList<qint32> out;
-    for (const TodayRow& r : rows) out << r.Id;
+    for (const TodayRow& r : rows) out << r.id;
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -89,8 +89,8 @@ private Q_SLOTS:
         for (int t = 0; t <= 3; ++t) {
             const QVector<TodayRow> rows = store().scheduleRows(tab(t));
             QCOMPARE(rows.size(), 1);
-            QCOMPARE(rows[0].Title, QString("培训周"));
-            QCOMPARE(rows[0].Kind, int(TodayOccurrence));
+            QCOMPARE(rows[0].title, QString("培训周"));
+            QCOMPARE(rows[0].kind, int(TodayOccurrence));
         }
     }
 
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(store().taskRows(tab(3)).size(), 2);
         // A row with no date of the period says nothing.
         TodayRow none;
-        none.Title = "空";
+        none.title = "空";
         QVERIFY(TodayStore::rowText(TodayListTag::Task, none).isEmpty());
     }
 
@@ -134,9 +134,9 @@ private Q_SLOTS:
                                      "12月11日 07:00 - 07:30 早操", "12月11日 09:00 - 10:00 开会",
                                      "12月11日 全天事件 倒置"}));
         const QVector<TodayRow> rows = store().scheduleRows(tab(1));
-        QCOMPARE(rows[0].Kind, int(TodayContactReminder));
-        QCOMPARE(rows[0].Id, int(zhang));
-        QCOMPARE(rows[2].Kind, int(TodayBirthday));
+        QCOMPARE(rows[0].kind, int(TodayContactReminder));
+        QCOMPARE(rows[0].id, int(zhang));
+        QCOMPARE(rows[2].kind, int(TodayBirthday));
     }
 
     // A Gregorian birthday is found by the month and day of the stored day,
@@ -223,19 +223,19 @@ private Q_SLOTS:
     void linkTexts()
     {
         TodayRow task;
-        task.Id = 12;
-        task.Title = "写周报";
+        task.id = 12;
+        task.title = "写周报";
         QCOMPARE(TodayStore::linkText(TodayListTag::Task, task), QString(" {任务}写周报 \\\\Quillmarch:Task_12 "));
         TodayRow occurrence;
-        occurrence.Id = 40;
-        occurrence.GroupId = 7;
-        occurrence.Kind = TodayOccurrence;
-        occurrence.Title = "开会";
+        occurrence.id = 40;
+        occurrence.groupId = 7;
+        occurrence.kind = TodayOccurrence;
+        occurrence.title = "开会";
         QCOMPARE(TodayStore::linkText(TodayListTag::Schedule, occurrence),
                  QString(" {日程}开会 \\\\Quillmarch:Schedule_40 "));
         TodayRow birthday = occurrence;
-        birthday.Kind = TodayBirthday;
-        birthday.Title = "12月11日 阳历生日 李四";
+        birthday.kind = TodayBirthday;
+        birthday.title = "12月11日 阳历生日 李四";
         QCOMPARE(TodayStore::linkText(TodayListTag::Schedule, birthday),
                  QString(" {人脉}12月11日 阳历生日 李四 \\\\Quillmarch:Contact_40 "));
         QVERIFY(TodayStore::linkText(TodayListTag::InBasket, task).isEmpty());

@@ -36,7 +36,7 @@ struct MemoProgram {
     ~MemoProgram()
     {
         for (MemoEditor* e : editors()) {
-            e->Modified = false;
+            e->modified = false;
             e->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

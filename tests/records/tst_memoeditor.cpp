@@ -157,7 +157,7 @@ private Q_SLOTS:
         });
         e->reminderButton->click();
         QVERIFY(set.fired());
-        QVERIFY(e->Modified);
+        QVERIFY(e->modified);
         // The button keeps its text; a bell beside it shows the reminder is set.
         QCOMPARE(e->reminderButton->text(), QString("提醒"));
         QVERIFY(!e->reminderButton->icon().isNull());
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(p.text("select etime from newnote"), QString("18:00:00"));
         QCOMPARE(p.number("select jgfz from newnote"), 30);
         // The window takes a new memo and keeps the reminder settings.
-        QCOMPARE(e->KeyId, QString("-1"));
+        QCOMPARE(e->keyId, QString("-1"));
         QCOMPARE(e->windowTitle(), QString("新备忘录"));
         QVERIFY(e->subjectEdit->text().isEmpty());
         QVERIFY(e->reminderInterval);
@@ -193,7 +193,7 @@ private Q_SLOTS:
     // that cannot write keeps the window open with the text.
     void closingSavesWithoutASubjectAndKeepsWhatCannotBeWritten()
     {
-        Settings().SubjectLength = 10;
+        Settings().subjectLength = 10;
         MemoProgram p;
         MemoEditor* e = p.newMemoFromMenu();
         QVERIFY(e);
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
     void anotherAccountSavesAndClosesTheWindows()
     {
-        Settings().SubjectLength = 10;
+        Settings().subjectLength = 10;
         MemoProgram p;
         MemoEditor* e = p.newMemoFromMenu();
         e->notetext->setPlainText("换帐户之前的话");
@@ -268,7 +268,7 @@ private Q_SLOTS:
         e->actSave->trigger();
         QCOMPARE(goal->memoModel->rowCount(), 1);
         e->close();
-        goal->Modified = false;
+        goal->modified = false;
         goal->close();
 
         // The today page's 新建备忘录.

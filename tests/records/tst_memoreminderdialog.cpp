@@ -72,7 +72,7 @@ private Q_SLOTS:
         MemoReminderDialog::setFilePicker([&](QWidget*, const QString&, const QString&) { return next; });
         MemoReminderDialog d(nullptr);
         QVERIFY(TestWidgets::clickButton(&d, "..."));
-        QCOMPARE(d.SoundPath, sound);
+        QCOMPARE(d.soundPath, sound);
         QCOMPARE(d.soundFileEdit->text(), QString("ding.wav"));
         QVERIFY(TestWidgets::clickButton(&d, "试听"));
         QCOMPARE(played, QStringList{sound});
@@ -87,7 +87,7 @@ private Q_SLOTS:
         // A pick that names no file changes nothing; a path that is gone plays nothing.
         next = TestHome::path() + "gone.wav";
         QVERIFY(TestWidgets::clickButton(&d, "..."));
-        QCOMPARE(d.SoundPath, program);
+        QCOMPARE(d.soundPath, program);
         QFile::remove(program);
         QVERIFY(TestWidgets::clickButton(&d, "试听"));
         QCOMPARE(opened.size(), 1);

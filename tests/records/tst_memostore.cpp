@@ -58,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, subject);
         QFETCH(QString, text);
         QFETCH(QString, stored);
-        Settings().SubjectLength = 10;
+        Settings().subjectLength = 10;
         TestAccount acc("subject");
         const MemoSaveResult r = MemoStore(Db()).saveNote(memo(subject, text));
         QCOMPARE(r.outcome, MemoSaveResult::Saved);

@@ -560,7 +560,7 @@ private Q_SLOTS:
 
     void embeddedEditorSavesOnAGroupClick()
     {
-        Settings().SubjectLength = 10;
+        Settings().subjectLength = 10;
         MemoProgram p;
         addRow(1, "组", 1, 0, 1, 0);
         addRow(2, "旧", 2, 1, 2, 0);

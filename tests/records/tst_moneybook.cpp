@@ -97,17 +97,17 @@ private Q_SLOTS:
         f.to = QDate(2024, 3, 10);
         QVector<MoneyRow> rows = book.records(f);
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0].Id, late);  // newest day first
-        QCOMPARE(rows[0].Expense, 12.5);
-        QCOMPARE(rows[0].Income, 0.0);
-        QCOMPARE(rows[1].Income, 1000.0);
+        QCOMPARE(rows[0].id, late);  // newest day first
+        QCOMPARE(rows[0].expense, 12.5);
+        QCOMPARE(rows[0].income, 0.0);
+        QCOMPARE(rows[1].income, 1000.0);
         f.item = QStringLiteral("  午餐");
         QCOMPARE(book.records(f).size(), 1);
         f.item.clear();
         f.remark = QStringLiteral("0%");  // no wildcard: matches "100% 牛肉" only
         rows = book.records(f);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].Id, late);
+        QCOMPARE(rows[0].id, late);
         f.remark.clear();
         f.type = 0;
         QCOMPARE(book.records(f).size(), 1);
@@ -166,23 +166,23 @@ private Q_SLOTS:
         QVector<MoneyRow> rows;
         for (int i = 0; i < 6; ++i) {
             MoneyRow r;
-            r.Id = i + 1;
-            r.Date = QDateTime(QDate(2024, 3, 10), QTime(i, 0));
-            r.Expense = 10 + i * 0.1;
-            r.ItemName = i % 2 ? QStringLiteral("abc") : QStringLiteral("ABC");
+            r.id = i + 1;
+            r.date = QDateTime(QDate(2024, 3, 10), QTime(i, 0));
+            r.expense = 10 + i * 0.1;
+            r.itemName = i % 2 ? QStringLiteral("abc") : QStringLiteral("ABC");
             rows.append(r);
         }
         for (int column : {int(MoneyBook::DateCol), int(MoneyBook::ExpenseCol), int(MoneyBook::ItemCol)})
             for (bool ascending : {true, false}) {
                 QVector<MoneyRow> sorted = rows;
                 MoneyBook::sortRows(sorted, column, ascending);
-                for (int i = 0; i < 6; ++i) QCOMPARE(sorted[i].Id, qint64(i + 1));
+                for (int i = 0; i < 6; ++i) QCOMPARE(sorted[i].id, qint64(i + 1));
             }
         QVector<MoneyRow> byDay = rows;
-        byDay[5].Date = QDateTime(QDate(2024, 3, 11), QTime(0, 0));
+        byDay[5].date = QDateTime(QDate(2024, 3, 11), QTime(0, 0));
         MoneyBook::sortRows(byDay, MoneyBook::DateCol, false);
-        QCOMPARE(byDay[0].Id, qint64(6));
-        QCOMPARE(byDay[1].Id, qint64(1));
+        QCOMPARE(byDay[0].id, qint64(6));
+        QCOMPARE(byDay[1].id, qint64(1));
     }
 
     // The records list: newest day first, equal days in stored order, each
@@ -228,9 +228,9 @@ private Q_SLOTS:
             const QVector<MoneyRow> rows = MoneyBook(Db()).records(f);
             QCOMPARE(qsizetype(rows.size()), qsizetype(expected.size()));
             for (qsizetype i = 0; i < rows.size(); ++i) {
-                QCOMPARE(rows[i].Id, expected[size_t(i)].id);
-                QCOMPARE(rows[i].Date.isValid(), expected[size_t(i)].when.isValid());
-                if (rows[i].Date.isValid()) QCOMPARE(rows[i].Date.value(), expected[size_t(i)].when.value());
+                QCOMPARE(rows[i].id, expected[size_t(i)].id);
+                QCOMPARE(rows[i].date.isValid(), expected[size_t(i)].when.isValid());
+                if (rows[i].date.isValid()) QCOMPARE(rows[i].date.value(), expected[size_t(i)].when.value());
             }
         }
     }
@@ -253,13 +253,13 @@ private Q_SLOTS:
             QCOMPARE(rows.size(), plain.size());
             QCOMPARE(rows.capacity(), rows.size());
             for (qsizetype i = 0; i < rows.size(); ++i) {
-                QCOMPARE(rows[i].Id, plain[i].Id);
-                QCOMPARE(rows[i].Income, plain[i].Income);
-                QCOMPARE(rows[i].Expense, plain[i].Expense);
-                QCOMPARE(rows[i].ItemName, plain[i].ItemName);
-                QCOMPARE(rows[i].Date.value(), plain[i].Date.value());
-                QCOMPARE(rows[i].Remark, plain[i].Remark);
-                QCOMPARE(rows[i].Member, plain[i].Member);
+                QCOMPARE(rows[i].id, plain[i].id);
+                QCOMPARE(rows[i].income, plain[i].income);
+                QCOMPARE(rows[i].expense, plain[i].expense);
+                QCOMPARE(rows[i].itemName, plain[i].itemName);
+                QCOMPARE(rows[i].date.value(), plain[i].date.value());
+                QCOMPARE(rows[i].remark, plain[i].remark);
+                QCOMPARE(rows[i].member, plain[i].member);
             }
         }
         // Every record, read with the book's count as its bound.
@@ -308,7 +308,7 @@ private Q_SLOTS:
         qint64 sub = 0;
         QCOMPARE(items.save(sub, 1, QStringLiteral("加油"), 9), MoneyItems::SaveResult::Saved);
         for (const MoneyItemRow& top : items.tree(1))
-            if (top.Id == 9) QCOMPARE(top.Children.first().Id, sub);
+            if (top.id == 9) QCOMPARE(top.children.first().id, sub);
         // Its own parent, a parent of the other type, and an item with sub-items changing level or type: refused.
         qint64 self = id;
         QCOMPARE(items.save(self, 1, QStringLiteral("Gym"), id), MoneyItems::SaveResult::Refused);
@@ -342,8 +342,8 @@ private Q_SLOTS:
     {
         QVERIFY(MoneyItems(Db()).writePositions(2, 0, 1, 1));
         const QVector<MoneyItemRow> tree = MoneyItems(Db()).tree(0);
-        QCOMPARE(tree[0].Id, qint64(2));
-        QCOMPARE(tree[1].Id, qint64(1));
+        QCOMPARE(tree[0].id, qint64(2));
+        QCOMPARE(tree[1].id, qint64(1));
     }
 
     void comparisonAndComposition()
@@ -357,15 +357,15 @@ private Q_SLOTS:
         MoneyAnalysis a(Db());
         const MoneyComparison c = a.comparison(QDate(2024, 3, 1), QDate(2024, 3, 31));
         QCOMPARE(c.income.size(), 1);
-        QCOMPARE(c.income[0].Count, 2);
+        QCOMPARE(c.income[0].count, 2);
         QCOMPARE(c.incomeTotal, 1500.5);
         QCOMPARE(c.expense.size(), 3);  // sub-item records are a group of their own
         QCOMPARE(c.expenseTotal, 327.0);
         const MoneyComposition e = a.composition(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
         QCOMPARE(e.items.size(), 1);
-        QCOMPARE(e.items[0].ItemName, QStringLiteral("交通"));
-        QCOMPARE(e.items[0].Children.size(), 2);
-        QCOMPARE(e.items[0].Income, 320.0);
+        QCOMPARE(e.items[0].itemName, QStringLiteral("交通"));
+        QCOMPARE(e.items[0].children.size(), 2);
+        QCOMPARE(e.items[0].income, 320.0);
         QCOMPARE(e.total, 320.0);  // the unknown item is left out
         const MoneyComparison empty = a.comparison(QDate(2020, 1, 1), QDate(2020, 1, 31));
         QCOMPARE(empty.incomeTotal, 0.0);
@@ -398,13 +398,13 @@ private Q_SLOTS:
     void csvContentQuotesAndAmounts()
     {
         MoneyRow income;
-        income.ItemName = QStringLiteral("工资");
-        income.Date = QDateTime(QDate(2024, 3, 2), QTime(8, 0));
-        income.Remark = QStringLiteral("他说\"好\"");
+        income.itemName = QStringLiteral("工资");
+        income.date = QDateTime(QDate(2024, 3, 2), QTime(8, 0));
+        income.remark = QStringLiteral("他说\"好\"");
         MoneyRow expense;
-        expense.ItemName = QStringLiteral("汽油费");
-        expense.Expense = 12.5;
-        expense.Member = QStringLiteral("妈妈");
+        expense.itemName = QStringLiteral("汽油费");
+        expense.expense = 12.5;
+        expense.member = QStringLiteral("妈妈");
         const QString text = Gbk::decode(MoneyCsv::content({income, expense}).value());
         QCOMPARE(text, QStringLiteral("\"收支项目\",\"日期\",\"说明\",\"金额\",\"家庭成员\"\r\n"
                                       "\"工资\",\"2024-03-02\",\"他说\"\"好\"\"\",\"0\",\"\"\r\n"
@@ -470,8 +470,8 @@ private Q_SLOTS:
         for (const QString& t : MoneyCsv::targets()) columns << t.section(QLatin1Char('='), 0, 0);
         QVector<MoneyMapRow> map = MoneyCsv::mapRows(Db(), items);
         QCOMPARE(map.size(), 10);
-        QVERIFY(!map[0].Found);
-        QVERIFY(map[2].Found);
+        QVERIFY(!map[0].found);
+        QVERIFY(map[2].found);
         const ImportReport report = MoneyCsv::importFile(nullptr, Db(), path, columns, map);
         QVERIFY(report.ok);
         QCOMPARE(report.imported, 8);

@@ -43,7 +43,7 @@ private Q_SLOTS:
     void cleanup()
     {
         for (GoalEditor* e : GoalEditor::openEditors()) {
-            e->Modified = false;
+            e->modified = false;
             delete e;
         }
         stopProgram();

@@ -194,7 +194,7 @@ private Q_SLOTS:
             d->nextButton->click();
             QCOMPARE(d->step(), 3);
             QCOMPARE(d->itemRows().size(), 3);
-            QVERIFY(!d->itemRows()[2].Found);
+            QVERIFY(!d->itemRows()[2].found);
             d->nextButton->click();
             QCOMPARE(d->step(), 4);
             written = d->written();

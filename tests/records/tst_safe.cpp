@@ -414,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(column(w, 0), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C")}));
         clickHeader(w, 2);
         QCOMPARE(column(w, 0), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C")}));
-        QCOMPARE(w->SortColumn, 2);
+        QCOMPARE(w->sortColumn, 2);
     }
 
     // The labels in their order, each with its entries counted, in one

@@ -206,7 +206,7 @@ private Q_SLOTS:
         select(v, a);
         QCOMPARE(v->titleEdit_->text(), title);
         QVERIFY(!v->bodyEdit_->toPlainText().isEmpty());
-        QVERIFY(!v->Modified);
+        QVERIFY(!v->modified);
         // No: the edit is dropped.
         v->titleEdit_->setText(QStringLiteral("改过的标题"));
         p->boxes->queue(QMessageBox::No);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         v->titleEdit_->setText(QStringLiteral("  新标题 "));
         v->bodyEdit_->selectAll();
         v->bodyEdit_->insertPlainText(QStringLiteral("新的正文"));
-        QVERIFY(v->Modified);
+        QVERIFY(v->modified);
         p->boxes->queue(QMessageBox::Yes);
         select(v, b);
         QCOMPARE(DecryptHex(MemoProgram::text("select nodetitle from quillmarchinfo where keyid=?", {a->key})),
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QToolBar* bar = v->articlePage_->findChild<QToolBar*>();
         QVERIFY(TestWidgets::triggerAction(bar, QStringLiteral("字体")));
         QVERIFY(font.fired());
-        QVERIFY(v->Modified);
+        QVERIFY(v->modified);
         toolbar(v, QStringLiteral("保存"));
         QTextDocument doc;
         SayingsStore store(Db());
@@ -288,11 +288,11 @@ private Q_SLOTS:
         const qint64 sk = saying->key;
         select(v, saying);
         QTest::keyClicks(v->sayingEdit_, QStringLiteral("x"));
-        QVERIFY(v->Modified);
+        QVERIFY(v->modified);
         p->boxes->queue(QMessageBox::No);
         toolbar(v, QStringLiteral("删除"));
         QCOMPARE(p->boxes->last(), QStringLiteral("“%1”正在修改是否删除？").arg(saying->caption()));
-        QVERIFY(!v->Modified);
+        QVERIFY(!v->modified);
         QCOMPARE(MemoProgram::number("select count(*) from mz_mrmy where keyid=?", {sk}), 1);
     }
 

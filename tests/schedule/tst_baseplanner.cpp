@@ -99,9 +99,9 @@ private Q_SLOTS:
         int expectedLeft = 0;
         for (int i = 0; i < planner.columns().size(); ++i) {
             const PlannerColumn* c = planner.columns()[i];
-            QCOMPARE(c->Left, expectedLeft);
-            got << c->Right - c->Left;
-            expectedLeft = c->Right;
+            QCOMPARE(c->left, expectedLeft);
+            got << c->right - c->left;
+            expectedLeft = c->right;
         }
         QCOMPARE(got, widths);
     }
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(planner.headerRect(), QRect(0, 0, 400 - side, 22));
         QCOMPARE(planner.sideRect(), QRect(400 - side, 52, side, 300 - 52 - 22));
         // Columns run from the body's right edge.
-        QCOMPARE(planner.columns()[0]->Right, 400 - side);
+        QCOMPARE(planner.columns()[0]->right, 400 - side);
     }
 
     void negativeSizesAreRefused_data()
@@ -170,7 +170,7 @@ private Q_SLOTS:
         const auto pressConn = connect(&planner, &BasePlanner::onMouseDown, &planner, fail);
         const auto keyConn = connect(&planner, &BasePlanner::onKeyDown, &planner, fail);
         const auto cellPoint = [&planner](int col, int row) {
-            return QPoint(planner.columns()[col]->Left + 5, planner.bodyRect().top() + row * 22 + 5);
+            return QPoint(planner.columns()[col]->left + 5, planner.bodyRect().top() + row * 22 + 5);
         };
 
         QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
@@ -255,8 +255,8 @@ private Q_SLOTS:
         planner.setRowCount(10);
         showSized(planner, 700, 320);
         const PlannerCell cell = planner.getCellAt(point.x(), point.y());
-        QTEST(cell.Col, "col");
-        QTEST(cell.Row, "row");
+        QTEST(cell.col, "col");
+        QTEST(cell.row, "row");
     }
 
     void validCells()
@@ -331,7 +331,7 @@ private Q_SLOTS:
             const bool inRange[3] = {true, true, false};
             for (int i = 0; i < 3; ++i) {
                 const PlannerColumn* c = planner.columns()[i];
-                PlannerPaint::cellFill(p, PlannerPaint::box(c->Left, rect.top(), c->Right, rect.bottom() + 1),
+                PlannerPaint::cellFill(p, PlannerPaint::box(c->left, rect.top(), c->right, rect.bottom() + 1),
                                        work[i], inRange[i], planner.backgroundColor());
             }
         };
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(rgb(pixel(img, 300, 52)), QStringLiteral("(254,254,127)"));
         QCOMPARE(rgb(pixel(img, 500, 52)), QStringLiteral("(234,234,234)"));
         // The band's inner column boundaries are gray lines.
-        QCOMPARE(rgb(pixel(img, planner.columns()[0]->Right - 1, 30)), rgb(PlannerPaint::named("clGray")));
+        QCOMPARE(rgb(pixel(img, planner.columns()[0]->right - 1, 30)), rgb(PlannerPaint::named("clGray")));
     }
 
     void renderedShadow()
@@ -500,7 +500,7 @@ private Q_SLOTS:
 
         // A click selects the cell under it.
         const PlannerColumn* col2 = planner->columns()[2];
-        QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, QPoint(col2->Left + 5, planner->bodyRect().top() + 3 * 22 + 5));
+        QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, QPoint(col2->left + 5, planner->bodyRect().top() + 3 * 22 + 5));
         QCOMPARE(planner->currentCell(), (PlannerCell{2, 3}));
         QCOMPARE(planner->selection(), (PlannerSelection{2, 3, 2, 3}));
 

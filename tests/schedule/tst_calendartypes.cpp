@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from daystyle where id=3"), 0);
         QCOMPARE(d->model->rowCount(), n - 1);
         // The program's types follow at once.
-        for (const CalendarType& s : Account().CalendarStyles) QVERIFY(s.id != 3);
+        for (const CalendarType& s : Account().calendarStyles) QVERIFY(s.id != 3);
     }
 
     void moving()
@@ -192,12 +192,12 @@ private Q_SLOTS:
         picture(CalendarTypeStore::styleFolder() + "green.png", QColor(0, 200, 0), "PNG");
         QVERIFY(run("update daystyle set myimg='green.png',mycolor='$000000FF',indexnum=0 where id=1"));
         CalendarTypesDialog* d = showTypes();
-        d->Stylelist->clearSelection();
+        d->typeList->clearSelection();
         const QModelIndex first = d->model->index(0);
         QCOMPARE(first.data(CalendarTypeModel::IdRole).toInt(), 1);
-        const QRect r = d->Stylelist->visualRect(first);
+        const QRect r = d->typeList->visualRect(first);
         QCOMPARE(r.height(), 22);
-        const QImage img = d->Stylelist->viewport()->grab().toImage();
+        const QImage img = d->typeList->viewport()->grab().toImage();
         const auto at = [&](int x, int y) { return QColor(img.pixel(r.left() + x, r.top() + y)); };
         QCOMPARE(at(8, 10), QColor(0, 200, 0));   // icon
         QCOMPARE(at(8, 1), QColor(Qt::white));     // above the icon

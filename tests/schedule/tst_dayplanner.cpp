@@ -153,15 +153,15 @@ private Q_SLOTS:
         QVERIFY(!grid.planner.columnItems(0)->find(late));
         // a and b in two lanes of half the column width; c back in lane 0.
         const PlannerColumn* col = grid.planner.columns()[0];
-        const int lane = (col->Right - col->Left - 2) / 2;
+        const int lane = (col->right - col->left - 2) / 2;
         const QRect ra = grid.rectOf(a, 0, 18);
         const QRect rb = grid.rectOf(b, 0, 19);
         const QRect rc = grid.rectOf(c, 0, 20);
-        QCOMPARE(ra.left(), col->Left);
+        QCOMPARE(ra.left(), col->left);
         QCOMPARE(ra.width(), lane - 3);
-        QCOMPARE(rb.left(), col->Left + lane);
+        QCOMPARE(rb.left(), col->left + lane);
         QCOMPARE(rb.width(), lane - 3);
-        QCOMPARE(rc.left(), col->Left);
+        QCOMPARE(rc.left(), col->left);
         QCOMPARE(grid.planner.allDayLines(), 1);
     }
 
@@ -287,7 +287,7 @@ private Q_SLOTS:
         // The status strip down the item's leading edge is blue.
         QCOMPARE(rgb(img.pixelColor(r.left() + 2, body.top() + 60)), QStringLiteral("(0,0,255)"));
         // Working hours 08:00-17:00 on yellow; the slot after them is gray.
-        const int cellX = grid.planner.columns()[0]->Left + 10;
+        const int cellX = grid.planner.columns()[0]->left + 10;
         QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (20 - 16) + 5)), QStringLiteral("(254,254,222)"));
         QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (34 - 16) + 5)), QStringLiteral("(234,234,234)"));
         QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (33 - 16) + 5)), QStringLiteral("(254,254,222)"));
@@ -295,11 +295,11 @@ private Q_SLOTS:
         const QString header = grid.planner.headerDateText(0);
         QVERIFY2(header.endsWith(QStringLiteral(" 农历 ") + LunarDateText(day)), qPrintable(header));
         // Today's header runs from teal at the top to white.
-        const QColor teal = img.pixelColor(grid.planner.columns()[0]->Left + 3, grid.planner.headerRect().top() + 3);
+        const QColor teal = img.pixelColor(grid.planner.columns()[0]->left + 3, grid.planner.headerRect().top() + 3);
         QVERIFY2(teal.red() < 40 && teal.green() > 110 && teal.green() < 150 && teal.blue() > 110, qPrintable(rgb(teal)));
         grid.planner.setDate(day.addDays(1));
         const QColor plain =
-            grid.grab().pixelColor(grid.planner.columns()[0]->Left + 3, grid.planner.headerRect().top() + 3);
+            grid.grab().pixelColor(grid.planner.columns()[0]->left + 3, grid.planner.headerRect().top() + 3);
         QVERIFY2(plain.red() > 150, qPrintable(rgb(plain)));
     }
 
@@ -334,7 +334,7 @@ private Q_SLOTS:
         const QPoint strip(r.left() + 2, r.center().y());
         QList<PlannerItem*> asked;
         bool drawIt = true;
-        grid.planner.OnDrawItem = [&](BasePlanner*, PlannerItem* it, QPainter& p, const QRect& itemRect, bool, bool,
+        grid.planner.drawItemHook = [&](BasePlanner*, PlannerItem* it, QPainter& p, const QRect& itemRect, bool, bool,
                                       bool, bool, const QRect&, bool& drawn) {
             asked << it;
             p.fillRect(itemRect, Qt::green);
@@ -352,11 +352,11 @@ private Q_SLOTS:
         DayGrid grid(20, 400);
         addTimed(grid.source, "meeting", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
         grid.planner.setTopRow(16);
-        grid.planner.OnDrawItem = [](BasePlanner*, PlannerItem*, QPainter&, const QRect&, bool, bool, bool, bool,
+        grid.planner.drawItemHook = [](BasePlanner*, PlannerItem*, QPainter&, const QRect&, bool, bool, bool, bool,
                                      const QRect&, bool&) { throw PlannerError("Value must be 0 or larger"); };
         QTest::ignoreMessage(QtWarningMsg, "planner: Value must be 0 or larger");
         grid.grab();
-        grid.planner.OnDrawItem = nullptr;
+        grid.planner.drawItemHook = nullptr;
         QVERIFY(!grid.grab().isNull()); // the control goes on working
     }
 

@@ -175,8 +175,8 @@ private slots:
         std::vector<LaneCase> expected;
         for (int i = 0; i < list.count(); ++i) {
             LaneCase c;
-            c.start = list.get(i)->StartSlot;
-            c.end = list.get(i)->EndSlot;
+            c.start = list.get(i)->startSlot;
+            c.end = list.get(i)->endSlot;
             expected.push_back(c);
         }
         laneReference(expected);
@@ -185,10 +185,10 @@ private slots:
             const PlannerDisplayItem* d = list.get(i);
             const LaneCase& c = expected[size_t(i)];
             const QByteArray where = QByteArray::number(i);
-            QVERIFY2(d->Column == c.column, where);
-            QVERIFY2(d->ColumnEnd == c.columnEnd, where);
-            QVERIFY2(d->ColumnCount == c.columnCount, where);
-            if (d->ColumnEnd > d->Column + 1) ++widened;
+            QVERIFY2(d->column == c.column, where);
+            QVERIFY2(d->columnEnd == c.columnEnd, where);
+            QVERIFY2(d->columnCount == c.columnCount, where);
+            if (d->columnEnd > d->column + 1) ++widened;
         }
         // The cases hold clusters of many lanes and items that widen.
         int most = 0;
@@ -253,8 +253,8 @@ private slots:
             QCOMPARE(list.count(), items);
             for (int i = 0; i < items; ++i) {
                 const QByteArray where = QByteArray::number(round) + "/" + QByteArray::number(i);
-                QVERIFY2(list.get(i)->Item == added[size_t(i)].item, where);
-                QVERIFY2(list.get(i)->Offset == added[size_t(i)].offset, where);
+                QVERIFY2(list.get(i)->item == added[size_t(i)].item, where);
+                QVERIFY2(list.get(i)->offset == added[size_t(i)].offset, where);
             }
             list.setSlotLength(slot * 2); // arranges the sorted items again
         }
@@ -296,8 +296,8 @@ private slots:
             std::vector<LaneCase> expected;
             for (int i = 0; i < list.count(); ++i) {
                 LaneCase c;
-                c.start = list.get(i)->StartSlot;
-                c.end = list.get(i)->EndSlot;
+                c.start = list.get(i)->startSlot;
+                c.end = list.get(i)->endSlot;
                 expected.push_back(c);
             }
             (laneReference(expected) ? mended : plain)++;
@@ -306,10 +306,10 @@ private slots:
                 const PlannerDisplayItem* d = list.get(i);
                 const LaneCase& c = expected[size_t(i)];
                 const QByteArray where = QByteArray::number(code) + "/" + QByteArray::number(i);
-                QVERIFY2(d->Column == c.column, where);
-                QVERIFY2(d->ColumnEnd == c.columnEnd, where);
-                QVERIFY2(d->ColumnCount == c.columnCount, where);
-                got.push_back({d->StartSlot, d->EndSlot, d->Column, d->ColumnEnd, d->ColumnCount});
+                QVERIFY2(d->column == c.column, where);
+                QVERIFY2(d->columnEnd == c.columnEnd, where);
+                QVERIFY2(d->columnCount == c.columnCount, where);
+                got.push_back({d->startSlot, d->endSlot, d->column, d->columnEnd, d->columnCount});
             }
             // No two items on one line at the same time.
             QVERIFY2(!laneReferenceShared(got, std::vector<int>(got.size(), -1)), QByteArray::number(code));
@@ -340,12 +340,12 @@ private slots:
                                         QColor(), 2);
         for (PlannerItem* it : {a, b, fri, x, y}) list.add(it);
         list.endUpdate();
-        auto line = [&](PlannerItem* it) { return list.find(it)->Column; };
+        auto line = [&](PlannerItem* it) { return list.find(it)->column; };
         QCOMPARE(QSet<int>({line(a), line(b)}), QSet<int>({0, 1}));
         QCOMPARE(line(fri), 0);
         QCOMPARE(line(x), 2);
         QCOMPARE(line(y), 3);
-        QCOMPARE(list.find(x)->ColumnCount, 4);
+        QCOMPARE(list.find(x)->columnCount, 4);
     }
 };
 

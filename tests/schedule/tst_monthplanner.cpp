@@ -125,7 +125,7 @@ private Q_SLOTS:
         const int bodyTop = grid.planner.bodyRect().top();
         QCOMPARE(grid.planner.rowHeight(0), 100);
         auto cellColor = [&](int col, int row) {
-            return rgb(img.pixelColor(grid.planner.columns()[col]->Left + 50, bodyTop + 100 * row + 60));
+            return rgb(img.pixelColor(grid.planner.columns()[col]->left + 50, bodyTop + 100 * row + 60));
         };
         for (int row = 4; row < 6; ++row)
             for (int col = 0; col < 7; ++col) QCOMPARE(cellColor(col, row), QStringLiteral("(234,234,234)"));
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(cellColor(6, 0), QStringLiteral("(254,254,127)")); // Saturday 7 February
         grid.planner.addWorkDay(6);
         const QImage again = grid.planner.viewport()->grab().toImage();
-        QCOMPARE(rgb(again.pixelColor(grid.planner.columns()[6]->Left + 50, bodyTop + 60)), QStringLiteral("(254,254,222)"));
+        QCOMPARE(rgb(again.pixelColor(grid.planner.columns()[6]->left + 50, bodyTop + 60)), QStringLiteral("(254,254,222)"));
     }
 
     void barsOverWeekRows()
@@ -146,13 +146,13 @@ private Q_SLOTS:
         const QRect first = grid.bar(long1, 5, 1, before, after);
         QVERIFY(!before);
         QVERIFY(after);
-        QCOMPARE(first.left(), grid.planner.columns()[5]->Left + 3);
-        QCOMPARE(PlannerPaint::rightOf(first), grid.planner.columns()[6]->Right - 1);
+        QCOMPARE(first.left(), grid.planner.columns()[5]->left + 3);
+        QCOMPARE(PlannerPaint::rightOf(first), grid.planner.columns()[6]->right - 1);
         const QRect second = grid.bar(long1, 0, 2, before, after);
         QVERIFY(before);
         QVERIFY(!after);
-        QCOMPARE(second.left(), grid.planner.columns()[0]->Left);
-        QCOMPARE(PlannerPaint::rightOf(second), grid.planner.columns()[2]->Right - 4);
+        QCOMPARE(second.left(), grid.planner.columns()[0]->left);
+        QCOMPARE(PlannerPaint::rightOf(second), grid.planner.columns()[2]->right - 4);
         // Both pieces are drawn, framed in teal, up to the row's edge and from it.
         const QImage img = grid.planner.viewport()->grab().toImage();
         const QColor teal(0, 128, 128);
@@ -165,7 +165,7 @@ private Q_SLOTS:
         PlannerItem* ends = grid.allDay("course", dayAt(5, 15), dayAt(5, 19));
         const QRect bar = grid.bar(ends, 6, 2, before, after);
         QVERIFY(!after);
-        QCOMPARE(PlannerPaint::rightOf(bar), grid.planner.columns()[6]->Right - 4);
+        QCOMPARE(PlannerPaint::rightOf(bar), grid.planner.columns()[6]->right - 4);
         const int y = bar.center().y();
         QCOMPARE(grid.planner.getHitZone(ends, QPoint(PlannerPaint::rightOf(bar) - 1, y)), 3);
         QCOMPARE(grid.planner.getHitZone(ends, QPoint(bar.left() + 1, y)), 1);
@@ -213,7 +213,7 @@ private Q_SLOTS:
             if (PlannerPaint::bottomOf(r) < rowBottom) ++drawn;
         }
         QCOMPARE(drawn, 4);
-        const int markLeft = grid.planner.columns()[2]->Left + 3;
+        const int markLeft = grid.planner.columns()[2]->left + 3;
         QCOMPARE(rgb(img.pixelColor(markLeft + 3, rowBottom - 9 + 4)), QStringLiteral("(160,0,0)"));
         // The owner hit-tests the mark where it was drawn: the arrow and,
         // beside it, the count of the items left out.
@@ -358,7 +358,7 @@ private Q_SLOTS:
         int kind = -1;
         QCOMPARE(LunarCellLabel(QDate(2024, 5, 20), kind), QString::fromUtf8("小满"));
         QCOMPARE(kind, 0);
-        const QRect strip(grid.planner.columns()[1]->Left + 1, grid.planner.bodyRect().top() + 300 + 1, 60, 16);
+        const QRect strip(grid.planner.columns()[1]->left + 1, grid.planner.bodyRect().top() + 300 + 1, 60, 16);
         bool red = false;
         for (int y = strip.top(); y <= strip.bottom() && !red; ++y)
             for (int x = strip.left(); x <= strip.right() && !red; ++x) {

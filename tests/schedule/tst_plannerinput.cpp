@@ -75,8 +75,8 @@ struct DayWindow {
     QPoint cellPoint(int col, int row)
     {
         const PlannerColumn* c = planner.columns()[col];
-        if (row < 0) return QPoint(c->Left + (c->Right - c->Left) / 2, planner.allDayRect().top() + 4);
-        return QPoint(c->Left + (c->Right - c->Left) / 2, planner.bodyRect().top() + (row - planner.topRow()) * 22 + 11);
+        if (row < 0) return QPoint(c->left + (c->right - c->left) / 2, planner.allDayRect().top() + 4);
+        return QPoint(c->left + (c->right - c->left) / 2, planner.bodyRect().top() + (row - planner.topRow()) * 22 + 11);
     }
     PlannerItem* add(const QString& caption, PlanTime start, PlanTime end)
     {
@@ -338,8 +338,8 @@ private Q_SLOTS:
         QCOMPARE(w.planner.getHitZone(item, right), 3);
         const PlannerColumn* next = w.planner.columns()[3];
         QTest::mousePress(w.view(), Qt::LeftButton, {}, right);
-        QTest::mouseMove(w.view(), QPoint(next->Left + 10, right.y()));
-        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(next->Left + 10, right.y()));
+        QTest::mouseMove(w.view(), QPoint(next->left + 10, right.y()));
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(next->left + 10, right.y()));
         QCOMPARE(item->endTime(), PlanTime::fromDate(mon.addDays(4)));
         QCOMPARE(w.saved.entries.size(), 1);
     }
@@ -400,7 +400,7 @@ private Q_SLOTS:
         planner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&planner));
         const PlannerColumn* c = planner.columns()[2];
-        QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, QPoint(c->Left + 20, planner.bodyRect().top() + 250));
+        QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, QPoint(c->left + 20, planner.bodyRect().top() + 250));
         QCOMPARE(planner.currentCell(), (PlannerCell{2, 2}));
         QTest::keyClick(&planner, 'a');
         QVERIFY(planner.inplaceEditing());
@@ -467,7 +467,7 @@ private Q_SLOTS:
         PlannerItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
         const QPoint from = w.rectOf(item).center();
         const PlannerColumn* tue = w.planner.columns()[1];
-        const QPoint to(tue->Left + 30, from.y());
+        const QPoint to(tue->left + 30, from.y());
         bool previewed = false;
         QVERIFY(dragMouse(w.view(), from, w.view(), to, [&] {
             // While over Tuesday the item shows there, moved, and no longer on Monday.
@@ -475,7 +475,7 @@ private Q_SLOTS:
             QCOMPARE(w.planner.dragOffset(), PlanTime::MsPerDay);
             PlannerDisplayItem* preview = w.planner.columnItems(1)->find(item);
             QVERIFY(preview);
-            QCOMPARE(preview->Offset, PlanTime::MsPerDay);
+            QCOMPARE(preview->offset, PlanTime::MsPerDay);
             QVERIFY(!w.planner.columnItems(0)->find(item));
             QCOMPARE(item->startTime(), at(mon, 9, 0));
             // No hint during a drag.
@@ -502,7 +502,7 @@ private Q_SLOTS:
         PlannerItem* item = from.add("a", at(mon, 9, 0), at(mon, 10, 0));
         item->setColor(Qt::green);
         const QPoint start = from.rectOf(item).center();
-        QVERIFY(dragMouse(from.view(), start, to.view(), QPoint(to.planner.columns()[2]->Left + 30, start.y())));
+        QVERIFY(dragMouse(from.view(), start, to.view(), QPoint(to.planner.columns()[2]->left + 30, start.y())));
         // The dragged item stays; the other source gets a copy two days on.
         QCOMPARE(item->startTime(), at(mon, 9, 0));
         QCOMPARE(from.saved.entries.size(), 0);
@@ -518,7 +518,7 @@ private Q_SLOTS:
         const QDate mon(2024, 5, 13);
         PlannerItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
         const QPoint from = w.rectOf(item).center();
-        const QPoint to(w.planner.columns()[1]->Left + 30, from.y());
+        const QPoint to(w.planner.columns()[1]->left + 30, from.y());
         // The owner reloads while the items are dragged: the drop moves nothing.
         const bool dropped = dragMouse(w.view(), from, w.view(), to, [&] { w.source.clear(); });
         Q_UNUSED(dropped);
@@ -590,8 +590,8 @@ private Q_SLOTS:
         QCOMPARE(item->endTime(), at(mon, 10, 0));
         // No dragging: the press and moves leave the item where it is.
         QTest::mousePress(w.view(), Qt::LeftButton, {}, r.center());
-        QTest::mouseMove(w.view(), r.center() + QPoint(w.planner.columns()[1]->Left, 0));
-        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, r.center() + QPoint(w.planner.columns()[1]->Left, 0));
+        QTest::mouseMove(w.view(), r.center() + QPoint(w.planner.columns()[1]->left, 0));
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, r.center() + QPoint(w.planner.columns()[1]->left, 0));
         QCOMPARE(item->startTime(), at(mon, 9, 0));
         // Typing: only where the planner and source allow editing.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(3, 20));
@@ -659,7 +659,7 @@ private Q_SLOTS:
         QWidget* dayView = day->viewport();
         auto dayCell = [day](int col, int row) {
             const PlannerColumn* c = day->columns()[col];
-            return QPoint(c->Left + 30, day->bodyRect().top() + (row - day->topRow()) * day->rowHeight(0) + 11);
+            return QPoint(c->left + 30, day->bodyRect().top() + (row - day->topRow()) * day->rowHeight(0) + 11);
         };
 
         // Type a new item into Tuesday 10:00-10:30.
@@ -682,7 +682,7 @@ private Q_SLOTS:
 
         // Move it to Wednesday in the week grid.
         day->getItemRect(item, 1, 20, before, after, r);
-        QVERIFY(dragMouse(dayView, r.center(), dayView, QPoint(day->columns()[2]->Left + 30, r.center().y())));
+        QVERIFY(dragMouse(dayView, r.center(), dayView, QPoint(day->columns()[2]->left + 30, r.center().y())));
 
         // The month grid shows it on Wednesday 15 May; move it to Thursday there.
         int col = -1, row = -1;
@@ -690,7 +690,7 @@ private Q_SLOTS:
         month->getItemRect(item, col, row, before, after, r);
         QVERIFY(r.width() > 0);
         const QPoint inBar = r.center();
-        QVERIFY(dragMouse(month->viewport(), inBar, month->viewport(), inBar + QPoint(month->columns()[1]->Left, 0)));
+        QVERIFY(dragMouse(month->viewport(), inBar, month->viewport(), inBar + QPoint(month->columns()[1]->left, 0)));
 
         QCOMPARE(saved.entries, (QStringList{"Call 05-14 10:00-05-14 10:30", "Call 05-14 10:00-05-14 11:00",
                                              "Call 05-15 10:00-05-15 11:00", "Call 05-16 10:00-05-16 11:00"}));

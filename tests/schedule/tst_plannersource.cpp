@@ -66,9 +66,9 @@ struct CountingLink {
     bool destroyed = false;
     CountingLink()
     {
-        link.SourceChanged = [this] { ++changes; };
-        link.ItemFreed = [this](PlannerItem* item) { freed << item; };
-        link.SourceDestroyed = [this] { destroyed = true; };
+        link.sourceChanged = [this] { ++changes; };
+        link.itemFreed = [this](PlannerItem* item) { freed << item; };
+        link.sourceDestroyed = [this] { destroyed = true; };
     }
 };
 
@@ -365,7 +365,7 @@ private Q_SLOTS:
             connect(&source, &PlannerItemSource::onItemDelete, [&deletes] { ++deletes; });
         }
         QVERIFY(planner.destroyed);
-        QVERIFY(!planner.link.Source);
+        QVERIFY(!planner.link.source);
         QVERIFY(item.isNull());
         QCOMPARE(deletes, 0);
     }
@@ -618,17 +618,17 @@ private Q_SLOTS:
     {
         ScheduleItemSource source;
         ScheduleEntry info;
-        info.Id = 7;
-        info.GroupId = 3;
-        info.Title = QString::fromUtf8("讨论方案");
-        info.Kind = QString::fromUtf8("日程");
-        info.Start = QDateTime(QDate(2025, 3, 4), QTime(9, 0));
-        info.End = QDateTime(QDate(2025, 3, 4), QTime(10, 30));
-        info.Recurring = true;
-        info.TitleCut = true;
+        info.id = 7;
+        info.groupId = 3;
+        info.title = QString::fromUtf8("讨论方案");
+        info.kind = QString::fromUtf8("日程");
+        info.start = QDateTime(QDate(2025, 3, 4), QTime(9, 0));
+        info.end = QDateTime(QDate(2025, 3, 4), QTime(10, 30));
+        info.recurring = true;
+        info.titleCut = true;
         auto same = [](const ScheduleEntry& a, const ScheduleEntry& b) {
-            return a.Id == b.Id && a.GroupId == b.GroupId && a.Title == b.Title && a.Kind == b.Kind &&
-                   a.Start == b.Start && a.End == b.End && a.Recurring == b.Recurring && a.TitleCut == b.TitleCut;
+            return a.id == b.id && a.groupId == b.groupId && a.title == b.title && a.kind == b.kind &&
+                   a.start == b.start && a.end == b.end && a.recurring == b.recurring && a.titleCut == b.titleCut;
         };
         const struct {
             const char* how;
@@ -719,7 +719,7 @@ private Q_SLOTS:
         for (const auto& r : asked) source.requestItems(march(r.first), march(r.second));
         QCOMPARE(got, fired);
         DayRanges list;
-        for (const PlannerFillRequest& r : source.requests()) list.append({r.StartTime.date().day(), r.EndTime.date().day()});
+        for (const PlannerFillRequest& r : source.requests()) list.append({r.startTime.date().day(), r.endTime.date().day()});
         QCOMPARE(list, recorded);
         source.clear(); // requests outlive a clear
         QCOMPARE(source.requests().size(), recorded.size());
@@ -756,12 +756,12 @@ private Q_SLOTS:
         list.setOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
         list.setSlotLength(kHalfHour);
         PlannerDisplayItem* d = list.add(item, offset);
-        QTEST(d->StartSlot, "startSlot");
-        QTEST(d->EndSlot, "endSlot");
+        QTEST(d->startSlot, "startSlot");
+        QTEST(d->endSlot, "endSlot");
         QFETCH(double, startFraction);
         QFETCH(double, endFraction);
-        QVERIFY2(qAbs(d->StartFraction - startFraction) < 1e-12, qPrintable(QString::number(d->StartFraction)));
-        QVERIFY2(qAbs(d->EndFraction - endFraction) < 1e-12, qPrintable(QString::number(d->EndFraction)));
+        QVERIFY2(qAbs(d->startFraction - startFraction) < 1e-12, qPrintable(QString::number(d->startFraction)));
+        QVERIFY2(qAbs(d->endFraction - endFraction) < 1e-12, qPrintable(QString::number(d->endFraction)));
     }
 
     void lanes_data()
@@ -800,9 +800,9 @@ private Q_SLOTS:
         for (const LaneEntry& e : items) {
             PlannerDisplayItem* d = nullptr;
             for (int i = 0; i < list.count(); ++i)
-                if (list.get(i)->Item->caption() == e.caption) d = list.get(i);
+                if (list.get(i)->item->caption() == e.caption) d = list.get(i);
             QVERIFY(d);
-            got << QStringLiteral("%1 %2 %3 %4").arg(e.caption).arg(d->Column).arg(d->ColumnEnd).arg(d->ColumnCount);
+            got << QStringLiteral("%1 %2 %3 %4").arg(e.caption).arg(d->column).arg(d->columnEnd).arg(d->columnCount);
         }
         QCOMPARE(got, expected);
     }
@@ -816,8 +816,8 @@ private Q_SLOTS:
         list.add(addTimed(source, "timed", at(0, 0), at(1, 0)));
         list.add(source.addItem(QString(), "later all-day", at(9, 0), at(10, 0), true, false, QColor(), 2));
         list.endUpdate();
-        QCOMPARE(list.get(0)->Item->caption(), QStringLiteral("later all-day"));
-        QCOMPARE(list.get(1)->Item->caption(), QStringLiteral("timed"));
+        QCOMPARE(list.get(0)->item->caption(), QStringLiteral("later all-day"));
+        QCOMPARE(list.get(1)->item->caption(), QStringLiteral("timed"));
     }
 
     void freedItemsLeaveDisplayLists()
@@ -832,7 +832,7 @@ private Q_SLOTS:
         list.endUpdate();
         QCOMPARE(list.count(), 2);
         source->clear();
-        for (int i = 0; i < list.count(); ++i) QVERIFY(list.get(i)->Item.isNull());
+        for (int i = 0; i < list.count(); ++i) QVERIFY(list.get(i)->item.isNull());
         list.arrange();
         QCOMPARE(list.count(), 0);
     }

@@ -59,8 +59,8 @@ ReminderEntry entry(int kind, const QString& id, const QString& caption = QStrin
     ReminderEntry e;
     e.caption = caption;
     e.timeText = QStringLiteral("2024-05-06 08:00:00");
-    e.record.Kind = kind;
-    e.record.Id = id;
+    e.record.kind = kind;
+    e.record.id = id;
     e.sound = sound;
     return e;
 }
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
         QVERIFY(w->snoozeTimer.isActive());
         QCOMPARE(w->snoozeTimer.interval(), 1000);
-        QCOMPARE(w->SnoozeSeconds, seconds);
+        QCOMPARE(w->snoozeSeconds, seconds);
         QCOMPARE(played, QStringList{QString()}); // the sound was stopped
         for (int i = 1; i < seconds; ++i) w->snoozeTick();
         QVERIFY(!w->isVisible());
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(value("select rwjindw from rwtable where rctitle='other'").toInt(), 20);
         QCOMPARE(value("select progress from mytask where rctitle='别的'").toInt(), 20);
         QCOMPARE(refreshed, task);
-        QCOMPARE(w->model()->entry(0).record.Progress, 100);
+        QCOMPARE(w->model()->entry(0).record.progress, 100);
         QVERIFY(w->model()->data(w->model()->index(0, 0), Qt::FontRole).value<QFont>().strikeOut());
         QCOMPARE(w->model()->rowCount(), 1);
     }
@@ -296,7 +296,7 @@ private Q_SLOTS:
         OnReminderOccurrenceDone() = [&](qint64 id) { refreshed = id; };
         ReminderPopup* w = ReminderPopupWindow();
         ReminderEntry e = entry(ItemRecordSchedule, QString::number(first));
-        e.record.GroupId = QString::number(series);
+        e.record.groupId = QString::number(series);
         w->addReminder(e, true);
         w->selectRow(0);
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(value("select rwjindw from rctable where rctitle='二'").toInt(), 0);
         QCOMPARE(value("select progress from rcmytask").toInt(), 0);
         QCOMPARE(refreshed, first);
-        QCOMPARE(w->model()->entry(0).record.Progress, 100);
+        QCOMPARE(w->model()->entry(0).record.progress, 100);
     }
 
     // The account closes (another opens, a restore replaces it): the
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(w->model()->rowCount(), 0);
         QVERIFY(!w->snoozeTimer.isActive());
         QVERIFY(!w->isVisible());
-        QVERIFY(w->SoundPath.isEmpty());
+        QVERIFY(w->soundPath.isEmpty());
         QCOMPARE(w->windowTitle(), QStringLiteral("0 个提醒"));
     }
 
@@ -351,7 +351,7 @@ private Q_SLOTS:
         w->selectRow(0);
         QVERIFY(!button(w, "标记完成")->isEnabled());
         w->doneButtonClicked();
-        QCOMPARE(w->model()->entry(0).record.Progress, 0);
+        QCOMPARE(w->model()->entry(0).record.progress, 0);
         QCOMPARE(value("select count(*) from rwtable where rwjindw=100").toInt(), 0);
         QCOMPARE(value("select count(*) from rctable where rwjindw=100").toInt(), 0);
         QCOMPARE(value("select progress from mytask").toInt(), 0);
@@ -467,23 +467,23 @@ private Q_SLOTS:
         const QString text = touch(TestHome::path() + "notes.txt");
         ReminderPopup* w = ReminderPopupWindow();
 
-        w->SoundPath = "/gone/folder/A.WAV"; // moved: found by name, capitals count as sound
+        w->soundPath = "/gone/folder/A.WAV"; // moved: found by name, capitals count as sound
         w->playReminderSound();
         QCOMPARE(played, QStringList{folder + "A.WAV"});
-        QCOMPARE(w->SoundPath, folder + "A.WAV");
+        QCOMPARE(w->soundPath, folder + "A.WAV");
 
         played.clear();
-        w->SoundPath = "C:\\old\\missing.wav"; // nowhere
+        w->soundPath = "C:\\old\\missing.wav"; // nowhere
         w->playReminderSound();
-        w->SoundPath = QString();
+        w->soundPath = QString();
         w->playReminderSound();
-        w->SoundPath = AppDir();
+        w->soundPath = AppDir();
         w->playReminderSound();
         QVERIFY(played.isEmpty());
 
         // A program or document named by the data is neither run nor opened.
         for (const QString& p : {program, text}) {
-            w->SoundPath = p;
+            w->soundPath = p;
             w->playReminderSound();
             QTest::qWait(20);
         }
@@ -495,7 +495,7 @@ private Q_SLOTS:
         QVERIFY(ReminderAction::isAllowedProgram(program));
         QVERIFY(!ReminderAction::isAllowedProgram(text));
         boxes.queue(QMessageBox::No);
-        w->SoundPath = program;
+        w->soundPath = program;
         w->playReminderSound();
         QTRY_COMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().contains(program));

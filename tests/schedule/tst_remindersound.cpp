@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
         QCOMPARE(pop->model()->rowCount(), 1);
-        QCOMPARE(pop->SoundPath, AppDir() + "res/sound/DefaultAlarm.wav");
+        QCOMPARE(pop->soundPath, AppDir() + "res/sound/DefaultAlarm.wav");
         QSignalSpy finished(&pop->player(), &SoundPlayer::finished);
         QVERIFY(pop->player().isPlaying() || finished.count() == 1);
         QVERIFY(finished.count() == 1 || finished.wait(15000));

@@ -879,7 +879,7 @@ private Q_SLOTS:
         QCOMPARE(e->contactModel->rowCount(), 1);
         // One of the series' files taken off here.
         e->fileListView->selectRow(0);
-        QCOMPARE(e->fileListView->model()->doc(0).DocId, int(docA));
+        QCOMPARE(e->fileListView->model()->doc(0).docId, int(docA));
         e->deleteFileButton->click();
         type(e->subjectEdit, "例会（改期）");
         e->actSave->trigger();

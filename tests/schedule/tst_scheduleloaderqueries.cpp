@@ -303,7 +303,7 @@ private slots:
         QVERIFY(old.contains(inside));
 
         QList<qint64> entries;
-        for (const PlannerEntry& e : ScheduleLoader(Db()).occurrences(kFirst, kLast, Account().CalendarStyles, 64))
+        for (const PlannerEntry& e : ScheduleLoader(Db()).occurrences(kFirst, kLast, Account().calendarStyles, 64))
             entries << e.id;
         QCOMPARE(entries.contains(id), shown);
         QList<qint64> expected = old;
@@ -366,8 +366,8 @@ private slots:
 
         QList<qint64> nodes;
         const QDateTime moment(day, QTime::fromString(minute, QStringLiteral("HH:mm")));
-        for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTree(moment, Account().CalendarStyles))
-            if (e.info.Kind == QStringLiteral("日程")) nodes << e.info.Id;
+        for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTree(moment, Account().calendarStyles))
+            if (e.info.kind == QStringLiteral("日程")) nodes << e.info.id;
         QCOMPARE(nodes, old);
     }
 
@@ -408,7 +408,7 @@ private slots:
         QVERIFY(RunSql(q, "insert into rctable (rctitle,startdate,enddate,isqtsj,activelevel,rwjindw) values ('会',?,?,?,0,0)",
                        {start, end, allDay ? 1 : 0}));
         const QVector<DayTreeEntry> nodes =
-            ScheduleLoader(Db()).dayTree(QDateTime(QDate(2024, 5, 20), QTime(0, 0)), Account().CalendarStyles);
+            ScheduleLoader(Db()).dayTree(QDateTime(QDate(2024, 5, 20), QTime(0, 0)), Account().calendarStyles);
         QCOMPARE(nodes.size(), 1);
         QCOMPARE(nodes[0].caption, caption);
         QCOMPARE(ScheduleLoader::timePart(nodes[0].info), time);
@@ -531,7 +531,7 @@ private slots:
         // The day tree of a day of the window: the same contacts.
         for (const QDate& d : {first, last, first.addDays(20)}) {
             QStringList tree;
-            for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTreeContacts(d)) tree << e.info.Title;
+            for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTreeContacts(d)) tree << e.info.title;
             tree.sort();
             const QString md = d.toString(QStringLiteral("MM-dd")), l = lunarKey(d);
             QStringList day = {QStringLiteral("生%1-阳历生日").arg(md), QStringLiteral("婚%1-阳历纪念日").arg(md),

@@ -121,17 +121,17 @@ private Q_SLOTS:
     void reviewList()
     {
         ScheduleEntry heading;
-        heading.Id = -1;
-        heading.Title = "工作";
+        heading.id = -1;
+        heading.title = "工作";
         ScheduleEntry under;
-        under.Id = 5;
-        under.Level = 1;
-        under.Title = "周会";
-        under.Labels = QStringLiteral("工作") + QChar(24) + QStringLiteral("家庭") + QChar(24);
-        under.Start = at("2025-03-03 09:00");
-        under.End = at("2025-03-03 10:00");
+        under.id = 5;
+        under.level = 1;
+        under.title = "周会";
+        under.labels = QStringLiteral("工作") + QChar(24) + QStringLiteral("家庭") + QChar(24);
+        under.start = at("2025-03-03 09:00");
+        under.end = at("2025-03-03 10:00");
         ScheduleEntry flat = under;
-        flat.Level = 0;
+        flat.level = 0;
         QCOMPARE(SchedulePrint::listTitleText(flat), QStringLiteral(" 周会"));
         QCOMPARE(SchedulePrint::listTitleText(under), QStringLiteral("   周会"));
         QCOMPARE(SchedulePrint::listTitleText(heading), QStringLiteral("工作"));

@@ -75,7 +75,7 @@ void addLabel(qint64 series, const QString& label)
 QStringList titles(const QVector<ScheduleEntry>& rows)
 {
     QStringList out;
-    for (const ScheduleEntry& r : rows) out << r.Title;
+    for (const ScheduleEntry& r : rows) out << r.title;
     return out;
 }
 
@@ -83,7 +83,7 @@ QStringList titles(const QVector<ScheduleEntry>& rows)
 QStringList shownTitles(ScheduleReviewPanel* panel)
 {
     QStringList out;
-    for (const ScheduleEntry& r : panel->printRows()) out << (r.Level ? QStringLiteral("  ") : QString()) + r.Title;
+    for (const ScheduleEntry& r : panel->printRows()) out << (r.level ? QStringLiteral("  ") : QString()) + r.title;
     return out;
 }
 
@@ -111,13 +111,13 @@ class TestScheduleReview : public QObject {
     static QModelIndex rowNamed(ScheduleReviewPanel* panel, const QString& title)
     {
         for (const QModelIndex& i : panel->model()->allIndexes())
-            if (panel->model()->info(i).Title == title) return i;
+            if (panel->model()->info(i).title == title) return i;
         return {};
     }
     static QModelIndex rowWithId(ScheduleReviewPanel* panel, qint64 id)
     {
         for (const QModelIndex& i : panel->model()->allIndexes())
-            if (panel->model()->info(i).Id == id) return i;
+            if (panel->model()->info(i).id == id) return i;
         return {};
     }
     static void focusRow(ScheduleReviewPanel* panel, const QModelIndex& i)
@@ -526,14 +526,14 @@ private Q_SLOTS:
         QCOMPARE(titles(panel->allRows()), (QStringList{"周会", "周会"}));
         // 转换为任务 removes only that occurrence; the series stays until its last goes.
         focusRow(panel, panel->model()->index(0, 0));
-        const qint64 first = panel->focusedRow().Id;
+        const qint64 first = panel->focusedRow().id;
         QVERIFY(command("转换为任务"));
         QCOMPARE(scalar("select count(*) from rctable where groupid=?", {series}), QStringLiteral("1"));
         QCOMPARE(scalar("select count(*) from rcmytask where id=?", {series}), QStringLiteral("1"));
         QCOMPARE(scalar("select count(*) from mytask"), QStringLiteral("1"));
         QCOMPARE(panel->allRows().size(), 1);
         focusRow(panel, panel->model()->index(0, 0));
-        QVERIFY(panel->focusedRow().Id != first);
+        QVERIFY(panel->focusedRow().id != first);
         QVERIFY(command("转换为任务"));
         QCOMPARE(scalar("select count(*) from rcmytask where id=?", {series}), QStringLiteral("0"));
         QVERIFY(panel->allRows().isEmpty());
@@ -561,7 +561,7 @@ private Q_SLOTS:
 
         // The remark of a series of two stays on its occurrence.
         focusRow(panel, rowWithId(panel, twoFirst));
-        QCOMPARE(panel->currentDetailId(), QString::number(panel->focusedRow().Id));
+        QCOMPARE(panel->currentDetailId(), QString::number(panel->focusedRow().id));
         QCOMPARE(panel->remarkEdit()->toPlainText(), QStringLiteral("旧备注"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("附件 (0)"));
         QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (0)"));
@@ -599,7 +599,7 @@ private Q_SLOTS:
         QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (0)"));
         // Another occurrence of the series shows the series' contacts.
         focusRow(panel, panel->model()->index(2, 0));
-        QCOMPARE(panel->focusedRow().Title, QStringLiteral("三次"));
+        QCOMPARE(panel->focusedRow().title, QStringLiteral("三次"));
         QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (1)"));
 
         // A heading empties the details and leaves the captions.
@@ -607,10 +607,10 @@ private Q_SLOTS:
             if (a->text() == QStringLiteral("标签")) a->trigger();
         QVERIFY(panel->currentDetailId().isEmpty());
         const QModelIndex work = panel->model()->index(1, 0);
-        QCOMPARE(panel->model()->info(work).Title, QStringLiteral("工作"));
+        QCOMPARE(panel->model()->info(work).title, QStringLiteral("工作"));
         const QModelIndex threeRow = panel->model()->index(0, 0, work);
         focusRow(panel, threeRow);
-        QCOMPARE(panel->focusedRow().Title, QStringLiteral("三次"));
+        QCOMPARE(panel->focusedRow().title, QStringLiteral("三次"));
         QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (1)"));
         focusRow(panel, work);
         QVERIFY(panel->model()->isHeading(panel->table()->currentIndex()));
@@ -676,8 +676,8 @@ private Q_SLOTS:
         // grouping and focused row kept.
         Db().exec("update rctable set rctitle='甲改',rwjindw=100 where id=?", {a});
         ChangeNotices::announce(RecordKind::ScheduleOccurrence, a, ChangeKind::Updated);
-        QTRY_COMPARE(panel->model()->info(rowWithId(panel, a)).Title, QStringLiteral("甲改"));
-        QCOMPARE(panel->focusedRow().Id, qint32(a));
+        QTRY_COMPARE(panel->model()->info(rowWithId(panel, a)).title, QStringLiteral("甲改"));
+        QCOMPARE(panel->focusedRow().id, qint32(a));
         QCOMPARE(panel->groupButton()->text(), QStringLiteral("重要性"));
         QVERIFY(panel->model()->isHeading(panel->model()->index(0, 0)));
         // Deleted elsewhere: the row leaves.
@@ -713,7 +713,7 @@ private Q_SLOTS:
         QStringList found = titles(panel->allRows());
         found.sort();
         QCOMPARE(found, (QStringList{"之后加的", "开始前"}));
-        QCOMPARE(panel->model()->info(rowNamed(panel, "之后加的")).Progress, 100);
+        QCOMPARE(panel->model()->info(rowNamed(panel, "之后加的")).progress, 100);
         QHeaderView* header = panel->table()->header();
         QCOMPARE(header->visualIndex(0), 1);
         QCOMPARE(header->sectionSize(0), 150);

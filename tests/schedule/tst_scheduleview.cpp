@@ -68,14 +68,14 @@ QStringList treeNodes(const QList<QPair<QString, ScheduleEntry>>& nodes)
     QStringList out;
     for (const auto& [caption, i] : nodes)
         out << QStringLiteral("%1 | %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
-                   .arg(caption, i.Kind, i.Title, i.Start.toString(Qt::ISODate), i.End.toString(Qt::ISODate))
-                   .arg(i.Id)
-                   .arg(i.GroupId)
-                   .arg(i.ImageIndex)
-                   .arg(i.Progress)
-                   .arg(i.AllDay)
-                   .arg(i.Recurring)
-                   .arg(i.TitleCut);
+                   .arg(caption, i.kind, i.title, i.start.toString(Qt::ISODate), i.end.toString(Qt::ISODate))
+                   .arg(i.id)
+                   .arg(i.groupId)
+                   .arg(i.imageIndex)
+                   .arg(i.progress)
+                   .arg(i.allDay)
+                   .arg(i.recurring)
+                   .arg(i.titleCut);
     return out;
 }
 
@@ -95,7 +95,7 @@ QStringList readTreeNodes(const QDateTime& moment)
 {
     ScheduleLoader loader(Db());
     QList<QPair<QString, ScheduleEntry>> nodes;
-    for (const DayTreeEntry& e : loader.dayTree(moment, Account().CalendarStyles)) nodes.append({e.caption, e.info});
+    for (const DayTreeEntry& e : loader.dayTree(moment, Account().calendarStyles)) nodes.append({e.caption, e.info});
     return treeNodes(nodes);
 }
 
@@ -544,8 +544,8 @@ private Q_SLOTS:
         for (int i = 0; i < a->icons().count(); ++i) icons << a->icons().get(i);
         QCOMPARE(icons, QList<int>({1, 7, 5, 6}));
         const ScheduleEntry info = a->data().value<ScheduleEntry>();
-        QCOMPARE(qint64(info.Id), allDay);
-        QVERIFY(info.Recurring);
+        QCOMPARE(qint64(info.id), allDay);
+        QVERIFY(info.recurring);
         PlannerItem* b = itemsNamed(v, "一分钟").first();
         QCOMPARE(b->endTime() - b->startTime(), qint64(60000));
         QVERIFY(v->calendar()->isMarked(QDate(2024, 12, 4)));
@@ -575,7 +575,7 @@ private Q_SLOTS:
         SchedulePage* v = p.showSchedule();
         QVERIFY(v);
         auto unsetTextsEmpty = [](const ScheduleEntry& i) {
-            return i.Labels.isEmpty() && i.TypeName.isEmpty() && i.Contacts.isEmpty() && i.Extra.isEmpty();
+            return i.labels.isEmpty() && i.typeName.isEmpty() && i.contacts.isEmpty() && i.extra.isEmpty();
         };
 
         QCOMPARE(itemsNamed(v, "倒置").size(), 1);
@@ -583,34 +583,34 @@ private Q_SLOTS:
         QCOMPARE(b->startTime().toDateTime(), at);
         QCOMPARE(b->endTime().toDateTime(), at.addSecs(60));
         const ScheduleEntry r = b->data().value<ScheduleEntry>();
-        QCOMPARE(qint64(r.Id), backwards);
-        QCOMPARE(qint64(r.GroupId), series);
-        QCOMPARE(r.Title, QString("倒置"));
-        QCOMPARE(r.Start, at);
-        QCOMPARE(r.End, at.addSecs(-3600));
-        QVERIFY(r.Recurring && r.InSeries && !r.TitleCut && !r.AllDay);
-        QVERIFY(r.Kind.isEmpty() && r.Text.isEmpty() && unsetTextsEmpty(r));
+        QCOMPARE(qint64(r.id), backwards);
+        QCOMPARE(qint64(r.groupId), series);
+        QCOMPARE(r.title, QString("倒置"));
+        QCOMPARE(r.start, at);
+        QCOMPARE(r.end, at.addSecs(-3600));
+        QVERIFY(r.recurring && r.inSeries && !r.titleCut && !r.allDay);
+        QVERIFY(r.kind.isEmpty() && r.text.isEmpty() && unsetTextsEmpty(r));
 
         const QString shown = longTitle.left(kDisplayReadChars);
         QCOMPARE(itemsNamed(v, shown).size(), 1);
         const ScheduleEntry c = itemsNamed(v, shown).first()->data().value<ScheduleEntry>();
-        QCOMPARE(qint64(c.Id), cut);
-        QCOMPARE(c.Title, shown);
-        QVERIFY(c.TitleCut && !c.Recurring && !c.InSeries);
-        QCOMPARE(c.End, at.addDays(1).addSecs(1800));
+        QCOMPARE(qint64(c.id), cut);
+        QCOMPARE(c.title, shown);
+        QVERIFY(c.titleCut && !c.recurring && !c.inSeries);
+        QCOMPARE(c.end, at.addDays(1).addSecs(1800));
 
         QCOMPARE(itemsNamed(v, "腊月生-阳历生日").size(), 1);
         PlannerItem* f = itemsNamed(v, "腊月生-阳历生日").first();
         QCOMPARE(f->kind(), QString("人脉"));
         const ScheduleEntry k = f->data().value<ScheduleEntry>();
-        QCOMPARE(k.Kind, QString("人脉"));
-        QCOMPARE(k.Title, QString("腊月生-阳历生日"));
-        QCOMPARE(k.Text, QString("dec@example.org"));
-        QCOMPARE(qint64(k.Id), friendKey);
-        QCOMPARE(qint64(k.GroupId), friendKey);
-        QCOMPARE(k.Start, QDateTime(QDate(2024, 12, 20), QTime(8, 0)));
-        QCOMPARE(k.End, QDateTime(QDate(2024, 12, 20), QTime(20, 0)));
-        QVERIFY(k.AllDay && !k.Recurring && !k.TitleCut && unsetTextsEmpty(k));
+        QCOMPARE(k.kind, QString("人脉"));
+        QCOMPARE(k.title, QString("腊月生-阳历生日"));
+        QCOMPARE(k.text, QString("dec@example.org"));
+        QCOMPARE(qint64(k.id), friendKey);
+        QCOMPARE(qint64(k.groupId), friendKey);
+        QCOMPARE(k.start, QDateTime(QDate(2024, 12, 20), QTime(8, 0)));
+        QCOMPARE(k.end, QDateTime(QDate(2024, 12, 20), QTime(20, 0)));
+        QVERIFY(k.allDay && !k.recurring && !k.titleCut && unsetTextsEmpty(k));
     }
 
     void contactDatesInTheWindow()
@@ -637,26 +637,26 @@ private Q_SLOTS:
         QCOMPARE(j->endTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(20, 0)));
         QVERIFY(j->readOnly() && j->allDay());
         QCOMPARE(j->kind(), QString("人脉"));
-        QCOMPARE(j->data().value<ScheduleEntry>().Text, QString("jan@example.org"));
-        QCOMPARE(qint64(j->data().value<ScheduleEntry>().GroupId), jan);
+        QCOMPARE(j->data().value<ScheduleEntry>().text, QString("jan@example.org"));
+        QCOMPARE(qint64(j->data().value<ScheduleEntry>().groupId), jan);
         QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->startTime().date(), QDate(2024, 12, 20));
-        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->data().value<ScheduleEntry>().Text, QString("dec@example.org"));
+        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->data().value<ScheduleEntry>().text, QString("dec@example.org"));
         QVERIFY(itemsNamed(v, "无提醒-阳历生日").isEmpty());
         QCOMPARE(itemsNamed(v, "婚-婚纪念日").first()->startTime().date(), QDate(2024, 12, 24));
         QCOMPARE(itemsNamed(v, "阴历-阴历生日").first()->startTime().date(), QDate(2024, 12, 20));
         QVERIFY(itemsNamed(v, "坏阴历-阴历生日").isEmpty());
         PlannerItem* r = itemsNamed(v, "回电话").first();
-        QCOMPARE(qint64(r->data().value<ScheduleEntry>().Id), reminder);
+        QCOMPARE(qint64(r->data().value<ScheduleEntry>().id), reminder);
         QCOMPARE(r->endTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(16, 0)));
         // 29 February falls on the 28th in a common year.
         v->calendar()->setDate(QDate(2025, 2, 10));
         QCOMPARE(itemsNamed(v, "闰日生-阳历生日").size(), 1);
         QCOMPARE(itemsNamed(v, "闰日生-阳历生日").first()->startTime().date(), QDate(2025, 2, 28));
         // The settings' show2 off: no contact dates.
-        Settings().ShowContactDates = false;
+        Settings().showContactDates = false;
         v->refreshSchedule(true);
         QVERIFY(itemsNamed(v, "闰日生-阳历生日").isEmpty());
-        Settings().ShowContactDates = true;
+        Settings().showContactDates = true;
     }
 
     // The first open of a window that holds many rows (by its count, so the
@@ -778,7 +778,7 @@ private Q_SLOTS:
             m->multiData(node, roles);
             QCOMPARE(roles[0].data().toString(), treeCaptions(v).at(i + 1));
             QCOMPARE(roles[1].data().value<QPixmap>().cacheKey(), node.data(Qt::DecorationRole).value<QPixmap>().cacheKey());
-            QCOMPARE(roles[2].data().value<ScheduleEntry>().Title, node.data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().Title);
+            QCOMPARE(roles[2].data().value<ScheduleEntry>().title, node.data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().title);
             QVERIFY(!roles[3].data().isValid());
         }
     }
@@ -803,7 +803,7 @@ private Q_SLOTS:
         const QDate d = now.date();
         auto at = [](const QDate& day, const QString& time) { return day.toString("yyyy-MM-dd") + time; };
         const QString minute = now.toString(" HH:mm"), before = now.addSecs(-60).toString(" HH:mm");
-        const int type = Account().CalendarStyles.isEmpty() ? 7 : Account().CalendarStyles.first().id;
+        const int type = Account().calendarStyles.isEmpty() ? 7 : Account().calendarStyles.first().id;
         addStoredOccurrence("跨多日", at(d.addDays(-2), " 10:00:00"), at(d.addDays(2), " 09:00:00"));
         addStoredOccurrence("跨整个窗口", at(d.addDays(-60), " 10:00:00"), at(d.addDays(60), " 09:00:00"));
         addStoredOccurrence("到次日", at(d, " 22:00:00"), at(d.addDays(1), " 02:00:00"));

@@ -69,8 +69,8 @@ void clickItem(BasePlanner* p, PlannerItem* item, Qt::KeyboardModifiers mods = {
 QPoint cellPoint(DayPlanner* p, int col, int row)
 {
     const PlannerColumn* c = p->columns()[col];
-    if (row < 0) return QPoint(c->Left + (c->Right - c->Left) / 2, p->allDayRect().top() + 4);
-    return QPoint(c->Left + (c->Right - c->Left) / 2, p->bodyRect().top() + p->rowTop(row) - p->rowTop(p->topRow()) + p->rowHeight(row) / 2);
+    if (row < 0) return QPoint(c->left + (c->right - c->left) / 2, p->allDayRect().top() + 4);
+    return QPoint(c->left + (c->right - c->left) / 2, p->bodyRect().top() + p->rowTop(row) - p->rowTop(p->topRow()) + p->rowHeight(row) / 2);
 }
 
 QPoint monthCellPoint(MonthPlanner* m, const QDate& d)
@@ -80,7 +80,7 @@ QPoint monthCellPoint(MonthPlanner* m, const QDate& d)
     for (int y = 2; y < m->viewport()->height(); y += 4)
         for (int x = 2; x < m->viewport()->width(); x += 4) {
             const PlannerCell c = m->getCellAt(x, y);
-            if (c.Col == col && c.Row == row) return QPoint(x + 20, y + 4);
+            if (c.col == col && c.row == row) return QPoint(x + 20, y + 4);
         }
     return {};
 }
@@ -221,7 +221,7 @@ private Q_SLOTS:
         MonthPlanner* m = v->monthPlanner();
         PlannerItem* item = nullptr;
         for (PlannerItem* it : itemsNamed(v, "晨跑"))
-            if (it->data().value<ScheduleEntry>().Id == first) item = it;
+            if (it->data().value<ScheduleEntry>().id == first) item = it;
         QVERIFY(item);
         clickItem(m, item);
         p.boxes.queue(QMessageBox::StandardButton(answer));
@@ -250,10 +250,10 @@ private Q_SLOTS:
         // Moving one occurrence a day on rewrites only its row and takes it out of the series.
         PlannerItem* weekly = nullptr;
         for (PlannerItem* it : itemsNamed(v, "周会"))
-            if (it->data().value<ScheduleEntry>().Id == occ) weekly = it;
+            if (it->data().value<ScheduleEntry>().id == occ) weekly = it;
         QVERIFY(weekly);
         const QPoint from = pointOf(d, weekly);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->left - d->columns()[1]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {occ}).toString(), QString("2024-12-18 09:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {occ}).toString(), QString("2024-12-18 10:00:00"));
         QCOMPARE(scalar("select isgroup from rctable where id=?", {occ}).toInt(), 0);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         // A single item's series row follows, and its reminder moves with it.
         PlannerItem* dentist = itemsNamed(v, "看牙").first();
         const QPoint at = pointOf(d, dentist);
-        QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->columns()[3]->Left - d->columns()[4]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->columns()[3]->left - d->columns()[4]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {singleOcc}).toString(), QString("2024-12-18 14:00:00"));
         QCOMPARE(scalar("select alarmdate from rctable where id=?", {singleOcc}).toString(), QString("2024-12-18 13:50:00"));
         QCOMPARE(scalar("select startdtime from rcmytask where id=?", {single}).toString(), QString("2024-12-18 14:00:00"));
@@ -270,7 +270,7 @@ private Q_SLOTS:
         // Moving it back is written too (the record follows each write).
         dentist = itemsNamed(v, "看牙").first();
         const QPoint back = pointOf(d, dentist);
-        QVERIFY(dragItem(d->viewport(), back, back + QPoint(d->columns()[4]->Left - d->columns()[3]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), back, back + QPoint(d->columns()[4]->left - d->columns()[3]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {singleOcc}).toString(), QString("2024-12-19 14:00:00"));
         // Renaming in place to the same text writes nothing.
         QVERIFY(run("update rctable set updatetime=null where id=?", {singleOcc}));
@@ -423,13 +423,13 @@ private Q_SLOTS:
         QVERIFY(item);
         QCOMPARE(item->endTime().toDateTime(), dt(17, 9, 1));
         QPoint from = pointOf(d, item);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->left - d->columns()[1]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {point}).toString(), QString("2024-12-18 09:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {point}).toString(), QString("2024-12-18 09:00:00"));
         // Moved again, from the record the first move left.
         item = itemsNamed(v, "打卡").value(0);
         from = pointOf(d, item);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[3]->Left - d->columns()[2]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[3]->left - d->columns()[2]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {point}).toString(), QString("2024-12-19 09:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {point}).toString(), QString("2024-12-19 09:00:00"));
         // Renamed in place: the stored end stays.
@@ -447,7 +447,7 @@ private Q_SLOTS:
         QVERIFY(item);
         from = pointOf(d, item);
         QVERIFY(from.x() >= 0);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->left - d->columns()[1]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {day}).toString(), QString("2024-12-18 00:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {day}).toString(), QString("2024-12-18 00:00:00"));
     }
@@ -464,7 +464,7 @@ private Q_SLOTS:
         DayPlanner* d = weekView(v);
         auto itemOf = [&] {
             for (int i = 0; i < v->plannerSource()->count(); ++i)
-                if (v->plannerSource()->getItem(i)->data().value<ScheduleEntry>().Id == id) return v->plannerSource()->getItem(i);
+                if (v->plannerSource()->getItem(i)->data().value<ScheduleEntry>().id == id) return v->plannerSource()->getItem(i);
             return static_cast<PlannerItem*>(nullptr);
         };
         PlannerItem* item = itemOf();
@@ -473,7 +473,7 @@ private Q_SLOTS:
         QVERIFY(title.startsWith(item->caption()));
         // Moved a day on: times written, the title left whole.
         const QPoint from = pointOf(d, item);
-        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->columns()[2]->left - d->columns()[1]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {id}).toString(), QString("2024-12-18 09:00:00"));
         QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title);
         // Its link carries the whole title.
@@ -496,7 +496,7 @@ private Q_SLOTS:
         item = itemOf();
         QVERIFY(item);
         const QPoint back = pointOf(d, item);
-        QVERIFY(dragItem(d->viewport(), back, back - QPoint(d->columns()[2]->Left - d->columns()[1]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), back, back - QPoint(d->columns()[2]->left - d->columns()[1]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {id}).toString(), QString("2024-12-17 09:00:00"));
         QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "tail");
     }
@@ -690,7 +690,7 @@ private Q_SLOTS:
         for (PlannerItem* it : itemsNamed(v, "例会")) QCOMPARE(it->progress(), 100);
         // 未完成 answered 否: 50 on that occurrence, which leaves its series.
         clickItem(m, itemsNamed(v, "例会").first());
-        const qint64 picked = v->currentPlanner()->getSelected(0)->data().value<ScheduleEntry>().Id;
+        const qint64 picked = v->currentPlanner()->getSelected(0)->data().value<ScheduleEntry>().id;
         p.boxes.queue(QMessageBox::No);
         QVERIFY(menuCommand(v, "未完成"));
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {picked}).toInt(), 50);
@@ -811,14 +811,14 @@ private Q_SLOTS:
         clickItem(d, itemsNamed(v, "丙").first(), Qt::ControlModifier);
         PlannerItem* first = nullptr;
         for (PlannerItem* it : itemsNamed(v, "甲"))
-            if (it->data().value<ScheduleEntry>().Id == a) first = it;
+            if (it->data().value<ScheduleEntry>().id == a) first = it;
         clickItem(d, first, Qt::ControlModifier);
         QCOMPARE(d->selectedCount(), 3);
         QVERIFY(menuCommand(v, "复制内部链接地址"));
         QString expected;
         for (int i = 0; i < 3; ++i) {
             PlannerItem* it = d->getSelected(i);
-            expected += "\r\n{日程}" + it->caption() + " " + InternalLink::token("Schedule", it->data().value<ScheduleEntry>().Id);
+            expected += "\r\n{日程}" + it->caption() + " " + InternalLink::token("Schedule", it->data().value<ScheduleEntry>().id);
         }
         expected += "\r\n ";
         QCOMPARE(QApplication::clipboard()->text(), expected);
@@ -890,7 +890,7 @@ private Q_SLOTS:
         auto node = [&](const QString& title) {
             QStandardItem* root = v->dayTreeModel()->item(0);
             for (int i = 0; i < root->rowCount(); ++i)
-                if (root->child(i)->data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().Title == title) return root->child(i)->index();
+                if (root->child(i)->data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().title == title) return root->child(i)->index();
             return QModelIndex();
         };
         // A birthday node offers only 通过邮件发送.
@@ -910,7 +910,7 @@ private Q_SLOTS:
         TestWidgets::triggerAction(v->treeMenu(), "已完成");
         QCOMPARE(count("select count(*) from rctable where groupid=? and rwjindw=100", {two}), 1);
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {two1}).toInt(), 100);
-        QCOMPARE(node("双").data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().Progress, 100); // the node's record too
+        QCOMPARE(node("双").data(DayTreeDelegate::InfoRole).value<ScheduleEntry>().progress, 100); // the node's record too
         QVERIFY(scalar("select progress from rcmytask where id=?", {two}).toInt() != 100);
         // On a single-occurrence series: the series row too; 未完成 stores 50.
         tree->setCurrentIndex(node("单"));
@@ -1005,7 +1005,7 @@ private Q_SLOTS:
         PlannerItem* it = itemsNamed(v, "年终聚餐").first();
         const QPoint at = pointOf(d, it);
         QVERIFY(at.x() >= 0);
-        QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->columns()[5]->Left - d->columns()[4]->Left, 0)));
+        QVERIFY(dragItem(d->viewport(), at, at + QPoint(d->columns()[5]->left - d->columns()[4]->left, 0)));
         QCOMPARE(scalar("select startdate from rctable where rctitle='年终聚餐'").toString(), QString("2024-12-21 18:00:00"));
         QCOMPARE(scalar("select startdtime from rcmytask where rctitle='年终聚餐'").toString(), QString("2024-12-21 18:00:00"));
     }

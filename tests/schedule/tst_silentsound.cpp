@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select gqwtx from rwtable where rctitle='交房租'").toInt(), 1);
         // Snoozing and coming back is silent too.
         pop->snoozeButtonClicked();
-        pop->SnoozeTicks = pop->SnoozeSeconds - 1;
+        pop->snoozeTicks = pop->snoozeSeconds - 1;
         pop->snoozeTick();
         QVERIFY(pop->isVisible());
         ReleaseReminderPopupWindow();

@@ -200,7 +200,7 @@ struct HomeProgram {
         InstallModules();
         main = std::make_unique<MainWindow>();
     }
-    bool start() { return AccountService::openAccountAtStart(Account().CurrentDbFile, *main); }
+    bool start() { return AccountService::openAccountAtStart(Account().currentDbFile, *main); }
     ~HomeProgram()
     {
         if (SafeWindow* w = SafeWindow::instance()) delete w;

@@ -253,7 +253,7 @@ public:
         main = std::make_unique<MainWindow>();
         main->resize(1000, 700);
         InstallTerminateHandler(main.get());
-        if (!Account().AccountOpen || Account().CurrentDbFile != account->path()) {
+        if (!Account().accountOpen || Account().currentDbFile != account->path()) {
             if (!main->openAccount(account->path(), false)) return false;
         }
         main->show();

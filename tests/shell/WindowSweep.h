@@ -577,7 +577,7 @@ inline void sweepWindowWayOut(const QByteArray& accountBytes, const QString& pat
         return;
     }
     if (way == WayOut::Switch) {
-        QCOMPARE(Account().CurrentDbFile, other);
+        QCOMPARE(Account().currentDbFile, other);
         checkNoSecretReadable(typed);
         TakenBack back(s.takenBackTexts);
         QVERIFY(s.main->openAccount(s.account->path(), false));

@@ -74,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.last(), QStringLiteral("请输入账户名称!"));
         QTest::keyClicks(dlg->nameEdit, "second");
         dlg->btnCreate->click();
-        QVERIFY(Account().CurrentDbFile.endsWith("/data/second.lmz"));
+        QVERIFY(Account().currentDbFile.endsWith("/data/second.lmz"));
         SqlQuery q(&Db());
         QVERIFY(RunSql(q, "select field1 from usermsg"));
         QCOMPARE(q.str("field1"), QStringLiteral("520"));
@@ -96,7 +96,7 @@ private Q_SLOTS:
         boxes.queue(QMessageBox::Ok);
         again->btnDelete->click();
         QCOMPARE(boxes.last(), QStringLiteral("该帐户数据已经打开,请先关闭!"));
-        QVERIFY(QFile::exists(Account().CurrentDbFile));
+        QVERIFY(QFile::exists(Account().currentDbFile));
         // Another one goes.
         again->accountList->setCurrentItem(again->accountList->findItems("first", Qt::MatchExactly).first());
         boxes.queue(QMessageBox::Ok);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().startsWith(QStringLiteral("密码已设置，但以下旧备份未能加密")));
         QVERIFY(boxes.last().contains(QDir::toNativeSeparators(copy)));
-        QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        QVERIFY(!Account().accountPasswordDigest.isEmpty());
         Database check;
         QVERIFY(!check.open(acc.path(), DbPassword(), Database::Mode::ReadOnly));
         QVERIFY(check.open(copy, DbPassword(), Database::Mode::ReadOnly));
@@ -261,7 +261,7 @@ private Q_SLOTS:
             d->okButton->click();
         });
         ProtectWithPassword(nullptr);
-        QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        QVERIFY(!Account().accountPasswordDigest.isEmpty());
         // Each ends by saying it is done.
         QCOMPARE(boxes.last(), QStringLiteral("密码保护设置完成！"));
         // Removing it with a wrong password changes nothing.
@@ -271,7 +271,7 @@ private Q_SLOTS:
         });
         RemovePasswordProtection(nullptr);
         QCOMPARE(boxes.last(), QStringLiteral("密码错误,不能取消保护!"));
-        QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        QVERIFY(!Account().accountPasswordDigest.isEmpty());
         onNextDialog<PasswordPromptDialog>([](PasswordPromptDialog* d) {
             d->passwordEdit->setText("pw");
             d->accept();
@@ -279,7 +279,7 @@ private Q_SLOTS:
         RemovePasswordProtection(nullptr);
         QCOMPARE(boxes.last(), QStringLiteral("已取消密码保护！"));
         QCOMPARE(storedPassword(), QStringLiteral(" "));
-        QVERIFY(Account().AccountPasswordDigest.isEmpty());
+        QVERIFY(Account().accountPasswordDigest.isEmpty());
         const int prompts = acc.ui.passwordPrompts;
         QVERIFY(acc.open());
         QCOMPARE(acc.ui.passwordPrompts, prompts);

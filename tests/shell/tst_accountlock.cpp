@@ -157,7 +157,7 @@ private Q_SLOTS:
             AccountUi ui;
             QVERIFY(!AccountService::openAccount(path, false, ui));
             QVERIFY(!data.isConnected());
-            QVERIFY(!Account().AccountOpen);
+            QVERIFY(!Account().accountOpen);
             // Outside this data folder the user was asked first (and said 是).
             QCOMPARE(boxes.count(), outside ? 2 : 1);
             const QString told = boxes.last();
@@ -178,7 +178,7 @@ private Q_SLOTS:
             DataModule data;
             AccountUi ui;
             QVERIFY(AccountService::openAccount(path, false, ui));
-            QVERIFY(Account().AccountOpen);
+            QVERIFY(Account().accountOpen);
             for (const QString& text : boxes.texts())
                 QVERIFY2(!text.contains(QStringLiteral("已在另一个墨舟中打开")), qPrintable(text));
             Account() = AccountState();

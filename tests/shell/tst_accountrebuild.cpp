@@ -289,7 +289,7 @@ private Q_SLOTS:
             Program program(hadPassword ? c.current : QString());
             fillAndThin();
             const QByteArray key = Db().key();
-            const QString digest = Account().AccountPasswordDigest;
+            const QString digest = Account().accountPasswordDigest;
             const QString before = contentOf(Db());
             const QStringList files = filesOfTheHome();
             const QByteArray bytes = bytesOf(program.path());
@@ -309,7 +309,7 @@ private Q_SLOTS:
             QCOMPARE(stayed, !c.next.isEmpty());
             QCOMPARE(Db().key(), key);
             QCOMPARE(Db().path(), program.path());
-            QCOMPARE(Account().AccountPasswordDigest, digest);
+            QCOMPARE(Account().accountPasswordDigest, digest);
             QCOMPARE(contentOf(Db()), before);
             QCOMPARE(contentOfFile(program.path(), key), before);
             if (hadPassword) QVERIFY(!opensWith(program.path(), DbPassword()));
@@ -384,8 +384,8 @@ private Q_SLOTS:
             if (rekeys) {
                 QVERIFY(opensWith(path, newKey));
                 QVERIFY(!opensWith(path, oldKey));
-                QCOMPARE(Account().AccountPasswordDigest.isEmpty(), c.next.isEmpty());
-                if (!c.next.isEmpty()) QVERIFY(VerifyPassword(c.next, Account().AccountPasswordDigest));
+                QCOMPARE(Account().accountPasswordDigest.isEmpty(), c.next.isEmpty());
+                if (!c.next.isEmpty()) QVERIFY(VerifyPassword(c.next, Account().accountPasswordDigest));
             } else {
                 QVERIFY(QFileInfo(path).size() < size * 3 / 4);
             }

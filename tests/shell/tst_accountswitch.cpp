@@ -121,7 +121,7 @@ private Q_SLOTS:
         });
         AccountDialog::showShared(w, &w);
         QVERIFY(opened);
-        QVERIFY(AccountService::samePath(Account().CurrentDbFile, b));
+        QVERIFY(AccountService::samePath(Account().currentDbFile, b));
 
         // The pop-up holds nothing of A: no 标记完成, no 打开项目 on B's task 1.
         QCOMPARE(pop->model()->rowCount(), 0);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(entry.fired());
         QCOMPARE(boxes.texts(), QStringList());
         QVERIFY(!stayed);
-        QCOMPARE(AccountService::samePath(Account().CurrentDbFile, b), true);
+        QCOMPARE(AccountService::samePath(Account().currentDbFile, b), true);
         QCOMPARE(valueIn(a, "select count(*) from psdbox").toInt(), complete ? 1 : 0);
         QCOMPARE(valueIn(a, "select count(*) from unsaveddraft where kind='safeentry'").toInt(), complete ? 0 : 1);
         QCOMPARE(valueIn(b, "select count(*) from psdbox").toInt(), 0);
@@ -256,8 +256,8 @@ private Q_SLOTS:
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QVERIFY(watch.labels.contains(QStringLiteral("正在检查账户文件...")));
         QCOMPARE(boxes.texts(), QStringList());
-        QVERIFY(Account().AccountOpen);
-        QVERIFY(AccountService::samePath(Account().CurrentDbFile, cancel ? a : b));
+        QVERIFY(Account().accountOpen);
+        QVERIFY(AccountService::samePath(Account().currentDbFile, cancel ? a : b));
         QCOMPARE(TaskRows::field(1, "rctitle").toString(), cancel ? QString() : QStringLiteral("癸的任务"));
         // The window goes on as before: its pages open on the account shown.
         QVERIFY(w.showView(ViewKind::Task));
@@ -319,7 +319,7 @@ private Q_SLOTS:
                 if (dialog->isVisible()) dialog->reject();
             });
             AccountDialog::showShared(w, &w);
-            QVERIFY(AccountService::samePath(Account().CurrentDbFile, b));
+            QVERIFY(AccountService::samePath(Account().currentDbFile, b));
         }
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)
             QVERIFY2(!it.value(), qPrintable(QStringLiteral("view %1 stayed").arg(int(it.key()))));

@@ -274,7 +274,7 @@ private Q_SLOTS:
         for (const char* sql : {"drop trigger tr_userinfo_initial_new", "drop trigger tr_userinfo_initial_renamed",
                                 "drop table userinitial", "drop table userinitialpending"})
             QVERIFY(Db().exec(QString::fromLatin1(sql)));
-        UpgradeAccount(Db(), Account().StoredDataVersion);
+        UpgradeAccount(Db(), Account().storedDataVersion);
         QCOMPARE(Db().scalar("select count(*) from userinitialpending").toInt(), 2);
         const qint64 wei = addContact("魏七"); // the triggers are back
         ContactsPage* p = contacts();
@@ -362,7 +362,7 @@ private Q_SLOTS:
         auto shown = [review] {
             QVector<qint64> ids;
             for (int r = 0; r < review->model()->rowCount(); ++r)
-                ids << review->model()->record(review->model()->index(r, 0))->Id;
+                ids << review->model()->record(review->model()->index(r, 0))->id;
             return ids;
         };
         auto search = [&](const QString& keyword) {
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(panel);
         auto shown = [panel] {
             QVector<qint64> ids;
-            for (const ScheduleEntry& e : panel->allRows()) ids << e.Id;
+            for (const ScheduleEntry& e : panel->allRows()) ids << e.id;
             return ids;
         };
         auto search = [&](const QString& keyword) {
@@ -448,7 +448,7 @@ private Q_SLOTS:
             QCOMPARE(shown(), expected);
             // A series' labels come with its rows.
             for (const ScheduleEntry& e : panel->allRows())
-                QCOMPARE(e.Labels.isEmpty(), e.Title.mid(2).toInt() % 7 != 0);
+                QCOMPARE(e.labels.isEmpty(), e.title.mid(2).toInt() % 7 != 0);
         }
     }
 
@@ -576,7 +576,7 @@ private Q_SLOTS:
             TodoFilter f;
             f.environment = env;
             QVector<int> expected;
-            for (const TaskRow& t : TodoListRules::collect(*forest, f)) expected << t.Id;
+            for (const TaskRow& t : TodoListRules::collect(*forest, f)) expected << t.id;
             QVector<int> listed;
             for (int r = 0; r < panel->model()->rowCount(); ++r) listed << panel->model()->idAt(r);
             std::sort(expected.begin(), expected.end());

@@ -138,7 +138,7 @@ private Q_SLOTS:
         {
             HomeProgram p;
             QVERIFY(p.start());
-            QCOMPARE(Account().CurrentDbFile, copy_ + kAccount);
+            QCOMPARE(Account().currentDbFile, copy_ + kAccount);
             const QString users = copy_ + QStringLiteral("data/x.dat");
             if (action == "password") {
                 WhenShown<NewPasswordDialog> setPassword([](NewPasswordDialog* d) {

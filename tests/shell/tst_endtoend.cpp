@@ -78,7 +78,7 @@ private Q_SLOTS:
         auto* tree = p.main.findChild<TaskTreeModel*>();
         QVERIFY(tree);
         QVERIFY(tree->forest().task(int(id)));
-        QCOMPARE(tree->forest().task(int(id))->Progress, 100);
+        QCOMPARE(tree->forest().task(int(id))->progress, 100);
         ReleaseReminderPopupWindow();
         QVERIFY(ticks >= 7);
     }

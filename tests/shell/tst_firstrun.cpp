@@ -213,8 +213,8 @@ private Q_SLOTS:
         AccountDialog::showShared(w, &w);
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(groupCaption, QStringLiteral("当前打开帐户："));
-        QVERIFY(Account().AccountOpen);
-        QCOMPARE(QFileInfo(Account().CurrentDbFile).fileName(), QStringLiteral("例子账户.lmz"));
+        QVERIFY(Account().accountOpen);
+        QCOMPARE(QFileInfo(Account().currentDbFile).fileName(), QStringLiteral("例子账户.lmz"));
         QCOMPARE(w.windowTitle(), QStringLiteral("墨舟 专业时间管理软件 - 例子账户"));
         // The start view 墨舟今日 opens.
         QVERIFY(w.visibleView() && w.visibleView() == w.view(ViewKind::Today));

@@ -637,7 +637,7 @@ private Q_SLOTS:
         QFETCH(bool, accept);
         QFETCH(bool, opens);
         QFETCH(QString, message);
-        Account().DocPassword = stored;
+        Account().docPassword = stored;
         exec("insert into dydoc (id, title, nodetype, bhdoc, bhpsd) values (21,?,'2',1,?)",
              {EncryptHex("diary"), MakePasswordDigest("s3cret")});
         exec("insert into doc (dbid, dbtype, filename) values (21,5,?)", {"diary.jpg"});

@@ -276,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(AccountService::setAccountPassword("pw"));
         w.show();
         w.handleHotKey(MainWindow::HotKeySysClose); // lock and hide
-        QVERIFY(Account().WindowLocked);
+        QVERIFY(Account().windowLocked);
         QVERIFY(!w.isVisible() || w.isMinimized());
         answerPasswordPrompt("wrong");
         w.toggleMainWindow();
@@ -285,12 +285,12 @@ private Q_SLOTS:
         answerPasswordPrompt("pw");
         w.toggleMainWindow(); // shows, but the lock stays
         QVERIFY(w.isVisible() && !w.isMinimized());
-        QVERIFY(Account().WindowLocked);
+        QVERIFY(Account().windowLocked);
         w.handleHotKey(MainWindow::HotKeySysMin);
         QVERIFY(!w.isVisible() || w.isMinimized());
         answerPasswordPrompt("pw");
         w.handleHotKey(MainWindow::HotKeySysMin); // the hot key clears the lock
-        QVERIFY(!Account().WindowLocked);
+        QVERIFY(!Account().windowLocked);
     }
 
     // A collector on show stays mapped when the main window comes back from

@@ -142,9 +142,9 @@ private Q_SLOTS:
             QVERIFY(bounded(tip, *l.text));
             // The page read no more of the text than it shows.
             const TodayRow& row = page->model(l.list)->rows().first();
-            QVERIFY(row.TitleCut);
-            QVERIFY(l.text->startsWith(row.Title));
-            QVERIFY(row.Title.size() <= kDisplayReadChars + 1);
+            QVERIFY(row.titleCut);
+            QVERIFY(l.text->startsWith(row.title));
+            QVERIFY(row.title.size() <= kDisplayReadChars + 1);
         }
         // 复制链接地址 from the pop-up menu carries the whole title.
         const struct { TodayListTag list; const QString* text; QString kind; qint64 id; } links[] = {
@@ -184,7 +184,7 @@ private Q_SLOTS:
                 ++found;
                 // The list read no more of the text than it shows.
                 const InBasketRow* rec = m->record(i);
-                QVERIFY(rec && rec->TitleCut && note_.startsWith(rec->Title) && rec->Title.size() <= kDisplayReadChars + 1);
+                QVERIFY(rec && rec->titleCut && note_.startsWith(rec->title) && rec->title.size() <= kDisplayReadChars + 1);
                 QVERIFY(bounded(m->data(i, Qt::DisplayRole).toString(), note_));
                 QVERIFY(bounded(m->data(i, Qt::ToolTipRole).toString(), note_));
             }
@@ -222,8 +222,8 @@ private Q_SLOTS:
         // The tree holds only the first characters of the subject ...
         const TaskRow* held = model->forest().task(int(taskId_));
         QVERIFY(held);
-        QVERIFY2(held->Subject.size() <= kDisplayReadChars, qPrintable(QString::number(held->Subject.size())));
-        QVERIFY(held->SubjectCut);
+        QVERIFY2(held->subject.size() <= kDisplayReadChars, qPrintable(QString::number(held->subject.size())));
+        QVERIFY(held->subjectCut);
         // ... while exports and copies still take the whole text.
         QCOMPARE(subject.data(TaskItemRoles::CellTextRole).toString(), task_);
         auto* tree = main_->view(ViewKind::Task)->findChild<QTreeView*>(QStringLiteral("tasktreelist"));
@@ -248,7 +248,7 @@ private Q_SLOTS:
         int found = 0;
         for (int i = 0; i < source->count(); ++i) {
             const PlannerItem* it = source->getItem(i);
-            if (it->data().value<ScheduleEntry>().Id != itemId_) continue;
+            if (it->data().value<ScheduleEntry>().id != itemId_) continue;
             ++found;
             QVERIFY(bounded(it->displayCaption(), item_));
             // Only the first characters of the title are read.

@@ -109,9 +109,9 @@ private Q_SLOTS:
         QCOMPARE(w.size(), QSize(900, 660));
         QCOMPARE(w.pos(), QPoint(70, 70));
         QVERIFY(!w.isMaximized());
-        QCOMPARE(Settings().StartView, std::optional<ViewKind>(ViewKind::Today));
-        QCOMPARE(Settings().SubjectLength, 10);
-        QCOMPARE(Settings().BackupDir, AppDir() + "data/backup/");
+        QCOMPARE(Settings().startView, std::optional<ViewKind>(ViewKind::Today));
+        QCOMPARE(Settings().subjectLength, 10);
+        QCOMPARE(Settings().backupDir, AppDir() + "data/backup/");
         for (const char* f : {"res/image", "res/style", "data/backup", "template.files"})
             QVERIFY2(QDir(AppDir() + f).exists(), f);
         QVERIFY(QFile::exists(AppDir() + "res/style/默认日历.ico"));
@@ -133,8 +133,8 @@ private Q_SLOTS:
         QFETCH(int, subjectLength);
         writeIni("SYS", key, value);
         Settings().load();
-        QCOMPARE(Settings().SubjectLength, subjectLength);
-        QCOMPARE(Settings().SubjectHint, QStringLiteral("主题可不填写，默认将正文前%1字设为主题").arg(subjectLength));
+        QCOMPARE(Settings().subjectLength, subjectLength);
+        QCOMPARE(Settings().subjectHint, QStringLiteral("主题可不填写，默认将正文前%1字设为主题").arg(subjectLength));
     }
 
     void otherStartValues()
@@ -144,11 +144,11 @@ private Q_SLOTS:
         writeIni("USERLABLE", "mylab15", "无效");
         writeIni("MainWindow", "WinViewIndex", "9");
         Settings().load();
-        QCOMPARE(Settings().BackupDir, AppDir() + "data/backup/");
+        QCOMPARE(Settings().backupDir, AppDir() + "data/backup/");
         QCOMPARE(Settings().userFieldCaption("field3"), QStringLiteral("自定义"));
         QCOMPARE(Settings().userFieldCaption("field12"), QStringLiteral("自定义12"));
-        QCOMPARE(Settings().UserFieldCaptions.size(), 105);
-        QVERIFY(!Settings().StartView);
+        QCOMPARE(Settings().userFieldCaptions.size(), 105);
+        QVERIFY(!Settings().startView);
     }
 
     void navigationOrder()

@@ -205,7 +205,7 @@ private Q_SLOTS:
             DataModule data;
             AccountUi ui;
             Settings().load();
-            const bool opened = AccountService::openAccountAtStart(Settings().CurrentDbFile, ui);
+            const bool opened = AccountService::openAccountAtStart(Settings().currentDbFile, ui);
             *texts = boxes.texts();
             Account() = AccountState();
             return opened;

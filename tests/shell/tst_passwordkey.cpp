@@ -83,7 +83,7 @@ bool opensWith(const QString& path, const QByteArray& key)
 void endProgram()
 {
     if (DataModule* d = DataModule::instance()) d->dbConnection.close();
-    Account().AccountOpen = false;
+    Account().accountOpen = false;
 }
 
 void setSys(const QString& key, bool value)
@@ -150,8 +150,8 @@ private Q_SLOTS:
             d->passwordEdit->setText(QStringLiteral("秘密1"));
             d->accept();
         });
-        QCOMPARE(Account().CurrentDbFile, path);
-        QVERIFY(w.openAccount(Account().CurrentDbFile, false));
+        QCOMPARE(Account().currentDbFile, path);
+        QVERIFY(w.openAccount(Account().currentDbFile, false));
         QCOMPARE(prompt.count(), 1);
         QCOMPARE(caption, QStringLiteral("选择账户:日常.lmz"));
         QVERIFY(!windowShown);
@@ -191,7 +191,7 @@ private Q_SLOTS:
                 d->accept();
             });
             QVERIFY(!w.openAccount(path, true));
-            QVERIFY(!Account().AccountOpen);
+            QVERIFY(!Account().accountOpen);
             QVERIFY(!w.isVisible());
             QCOMPARE(prompt.count(), 0);
             // The tray offers 登陆, which asks the password and opens it.
@@ -199,7 +199,7 @@ private Q_SLOTS:
             QVERIFY(login);
             login->trigger();
             QCOMPARE(prompt.count(), 1);
-            QVERIFY(Account().AccountOpen);
+            QVERIFY(Account().accountOpen);
             QVERIFY(w.isVisible());
             QCOMPARE(keyring.entries.size(), 1);
             endProgram();
@@ -211,8 +211,8 @@ private Q_SLOTS:
             MainWindow w;
             DialogAnswer<PasswordPromptDialog> prompt([](PasswordPromptDialog* d) { d->reject(); });
             QVERIFY(w.openAccount(path, true));
-            QVERIFY(Account().AccountOpen);
-            QVERIFY(Account().WindowLocked);
+            QVERIFY(Account().accountOpen);
+            QVERIFY(Account().windowLocked);
             QVERIFY(!w.isVisible());
             QCOMPARE(prompt.count(), 0);
             clock.advance(60);
@@ -381,9 +381,9 @@ private Q_SLOTS:
         restore({"A"});
         QCOMPARE(boxes.texts(), (QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？", "数据恢复完成！"}));
         QCOMPARE(acc.ui.passwordPrompts, 3);
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         QVERIFY(opensWith(acc.path(), "A"));
-        QVERIFY(VerifyPassword("A", Account().AccountPasswordDigest));
+        QVERIFY(VerifyPassword("A", Account().accountPasswordDigest));
         QCOMPARE(Db().scalar("select count(*) from mytask where rctitle='in the copy'").toInt(), 1);
     }
 
@@ -417,7 +417,7 @@ private Q_SLOTS:
         reader.close();
         QVERIFY(opensWith(acc.path(), "A"));
         QVERIFY(!opensWith(acc.path(), "B"));
-        QVERIFY(VerifyPassword("A", Account().AccountPasswordDigest));
+        QVERIFY(VerifyPassword("A", Account().accountPasswordDigest));
         QVERIFY(Db().exec("insert into mytask (rctitle) values ('still working')"));
     }
 };

@@ -169,13 +169,13 @@ private Q_SLOTS:
             QVERIFY(kind.fired());
         }
         QVERIFY(TestWidgets::triggerAction(e, QStringLiteral("保存")));
-        QStringList photos = QDir(Account().PhotoDir).entryList(QDir::Files);
+        QStringList photos = QDir(Account().photoDir).entryList(QDir::Files);
         QCOMPARE(photos.size(), 1);
         e->close();
 
         // An attachment copied into the account's attachment folder.
-        QVERIFY(CopyFolder(png, Account().AttachDir));
-        QVERIFY(QFileInfo::exists(Account().AttachDir + QStringLiteral("日历图.png")));
+        QVERIFY(CopyFolder(png, Account().attachDir));
+        QVERIFY(QFileInfo::exists(Account().attachDir + QStringLiteral("日历图.png")));
 
         QCOMPARE(openToOthers(), QStringList());
         QVERIFY(boxes.texts().isEmpty());

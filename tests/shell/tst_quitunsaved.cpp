@@ -187,7 +187,7 @@ private Q_SLOTS:
         account_ = disk_->path() + QStringLiteral("small.lmz");
         QVERIFY(QFile::copy(home_->path(), account_));
         QVERIFY(AccountService::openAccount(account_, false, home_->ui));
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         main_->show();
     }
 
@@ -352,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(!SharedServices::quitRequested());
         QVERIFY(memo->isVisible());
         QCOMPARE(memo->subjectEdit->text(), QStringLiteral("满盘"));
-        memo->Modified = false;
+        memo->modified = false;
     }
 
     // Settings that cannot be written on the way out (config.ini on the full
@@ -384,14 +384,14 @@ private Q_SLOTS:
         boxes_->queue(QMessageBox::Cancel);
         QVERIFY(!AccountService::openAccount(home_->path(), false, home_->ui));
         QCOMPARE(boxes_->texts(), QStringList({kCollectorFailed, abandonQuestion(QStringLiteral("GTD 信息收集器"))}));
-        QVERIFY(AccountService::samePath(Account().CurrentDbFile, account_));
+        QVERIFY(AccountService::samePath(Account().currentDbFile, account_));
         QVERIFY(collector && collector->isVisible());
         QCOMPARE(collector->notetext->toPlainText(), kCollectorText);
 
         disk_->free();
         boxes_->clear();
         QVERIFY(AccountService::openAccount(home_->path(), false, home_->ui));
-        QVERIFY(AccountService::samePath(Account().CurrentDbFile, home_->path()));
+        QVERIFY(AccountService::samePath(Account().currentDbFile, home_->path()));
         QCOMPARE(boxes_->texts(), QStringList());
         QCOMPARE(column(account_, QStringLiteral("select nodetitle as v from usernote")), QStringList{kCollectorText});
     }

@@ -557,7 +557,7 @@ private Q_SLOTS:
         QVERIFY(pop && pop->isVisible());
         int row = -1;
         for (int i = 0; i < pop->model()->rowCount(); ++i)
-            if (pop->model()->entry(i).record.Kind == kind) row = i;
+            if (pop->model()->entry(i).record.kind == kind) row = i;
         QVERIFY2(row >= 0, qPrintable(QStringLiteral("kind %1 of %2 entries").arg(kind).arg(pop->model()->rowCount())));
         QCOMPARE(pop->model()->entry(row).caption, caption);
         pop->selectRow(row);

@@ -275,7 +275,7 @@ class TestSaveFailureSweep : public QObject {
             release(SaveSite::Memo);
             QVERIFY(memo->isVisible());
             QCOMPARE(memo->notetext->toPlainText(), QStringLiteral("账户忙时写下"));
-            memo->Modified = false;
+            memo->modified = false;
             memo->close();
         };
         out[SaveSite::ContactRecord] = [this] {

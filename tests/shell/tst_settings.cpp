@@ -233,7 +233,7 @@ private Q_SLOTS:
         ShowSettingsDialog(nullptr);
         QVERIFY(cancel.fired());
         QCOMPARE(iniValue("SYS", "XFontSzie"), QStringLiteral("<missing>"));
-        QCOMPARE(Settings().SubjectLength, 10);
+        QCOMPARE(Settings().subjectLength, 10);
     }
 
     // ---------------------------------------------------------------- 常规
@@ -259,8 +259,8 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(iniValue("SYS", "XFontSzie"), QString::number(stored));
-        QCOMPARE(Settings().SubjectLength, stored);
-        QCOMPARE(Settings().SubjectHint,
+        QCOMPARE(Settings().subjectLength, stored);
+        QCOMPARE(Settings().subjectHint,
                  QStringLiteral("主题可不填写，默认将正文前") + QString::number(stored) + QStringLiteral("字设为主题"));
     }
 
@@ -279,7 +279,7 @@ private Q_SLOTS:
         dlg.cbCloseToTray->setChecked(closeToTray);
         click(dlg.btApply);
         QCOMPARE(iniValue("SYS", "ExitSoft"), closeToTray ? QStringLiteral("0") : QStringLiteral("1"));
-        QCOMPARE(Settings().ExitOnClose, !closeToTray);
+        QCOMPARE(Settings().exitOnClose, !closeToTray);
         QCOMPARE(dlg.result(), int(QDialog::Rejected)); // 应用 does not close
     }
 
@@ -294,7 +294,7 @@ private Q_SLOTS:
         click(dlg.btOk);
         QCOMPARE(iniValue("SYS", "ViewType"), QStringLiteral("-1"));
         QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QStringLiteral("6"));
-        QCOMPARE(Settings().StartView, std::optional<ViewKind>(ViewKind::Memo));
+        QCOMPARE(Settings().startView, std::optional<ViewKind>(ViewKind::Memo));
     }
 
     void autostartEntryFollowsTheBox()
@@ -364,8 +364,8 @@ private Q_SLOTS:
         QCOMPARE(iniValue("TASK", "MybgColor"), QStringLiteral("$00332211"));
         QCOMPARE(iniValue("TASK", "EndFontColor"), QStringLiteral("clBlack"));
         QCOMPARE(iniValue("SYS", "ListbgColor"), QStringLiteral("$00CAE4FF"));
-        QCOMPARE(Settings().DoneFontColor, QColor(Qt::black));
-        QCOMPARE(Settings().ListBgColor, QColor(0xFF, 0xE4, 0xCA));
+        QCOMPARE(Settings().doneFontColor, QColor(Qt::black));
+        QCOMPARE(Settings().listBgColor, QColor(0xFF, 0xE4, 0xCA));
     }
 
     // ---------------------------------------------------------------- checking first
@@ -394,8 +394,8 @@ private Q_SLOTS:
         // Nothing at all was stored or applied, not even the steps before.
         QCOMPARE(iniValue("SYS", "XFontSzie"), QStringLiteral("<missing>"));
         QCOMPARE(iniValue("TASK", "TimeDayEnd"), QStringLiteral("<missing>"));
-        QCOMPARE(Settings().SubjectLength, 10);
-        QVERIFY(Settings().ExitOnClose);
+        QCOMPARE(Settings().subjectLength, 10);
+        QVERIFY(Settings().exitOnClose);
         // Put right, the same dialog stores everything.
         dlg.teDayStart->setTime(QTime(7, 30));
         dlg.teDayEnd->setTime(QTime(17, 0));
@@ -412,16 +412,16 @@ private Q_SLOTS:
         SettingsDialog dlg;
         dlg.edSubjectLength->setText(QStringLiteral("50"));
         dlg.cbAutoBackup->setChecked(false);
-        Account().DocNeedsPassword = false;
+        Account().docNeedsPassword = false;
         dlg.cbDocNeedsPassword->setChecked(true); // checking asks nothing
         QFile::remove(ConfigIniPath());
         QVERIFY(QDir().mkpath(ConfigIniPath())); // config.ini cannot be written now
         click(dlg.btApply);
         QCOMPARE(boxes.last(), QStringLiteral("保存错误！"));
-        QCOMPARE(Settings().SubjectLength, 10);
-        QVERIFY(Settings().AutoBackupOn);
+        QCOMPARE(Settings().subjectLength, 10);
+        QVERIFY(Settings().autoBackupOn);
         QVERIFY(acc.data()->dbbakTimer.isActive());
-        QVERIFY(!Account().DocNeedsPassword);
+        QVERIFY(!Account().docNeedsPassword);
         QCOMPARE(usermsg("opendocform"), QStringLiteral("0")); // the account's value was rolled back
     }
 
@@ -441,7 +441,7 @@ private Q_SLOTS:
         dlg.edBackupFolder->clear();
         click(dlg.btApply);
         QCOMPARE(iniValue("SYS", "BakPath"), QString());
-        QCOMPARE(Settings().BackupDir, AppDir() + "data/backup/");
+        QCOMPARE(Settings().backupDir, AppDir() + "data/backup/");
 
         const QString other = AppDir() + "elsewhere/copies";
         dlg.edBackupFolder->setText("  " + other + "  ");
@@ -451,10 +451,10 @@ private Q_SLOTS:
         click(dlg.btOk);
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(iniValue("SYS", "BakPath"), QStringLiteral("elsewhere/copies"));
-        QCOMPARE(Settings().BackupDir, other + "/");
+        QCOMPARE(Settings().backupDir, other + "/");
         QVERIFY(QFileInfo(other).isDir());
-        QCOMPARE(Settings().BackupMinutes, 45);
-        QCOMPARE(Settings().BackupKeepCount, 8);
+        QCOMPARE(Settings().backupMinutes, 45);
+        QCOMPARE(Settings().backupKeepCount, 8);
         QCOMPARE(iniValue("SYS", "AUTOBak"), QStringLiteral("0"));
         QVERIFY(!acc.data()->dbbakTimer.isActive());
 
@@ -676,9 +676,9 @@ private Q_SLOTS:
         dlg.cbStartView->setCurrentIndex(row);
         click(dlg.btOk);
         QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QString::number(ModuleRegistry::startNumberOf(k)));
-        QCOMPARE(Settings().StartView, std::optional<ViewKind>(k));
+        QCOMPARE(Settings().startView, std::optional<ViewKind>(k));
         Settings().load();
-        QCOMPARE(Settings().StartView, std::optional<ViewKind>(k));
+        QCOMPARE(Settings().startView, std::optional<ViewKind>(k));
     }
 
     // ---------------------------------------------------------------- 安全
@@ -714,10 +714,10 @@ private Q_SLOTS:
         QCOMPARE(dlg.cbAccountPassword->isChecked(), !removed);
         if (removed) {
             QCOMPARE(usermsg("password"), QStringLiteral(" "));
-            QVERIFY(Account().AccountPasswordDigest.isEmpty());
+            QVERIFY(Account().accountPasswordDigest.isEmpty());
         } else {
             QVERIFY(IsPasswordDigest(usermsg("password")));
-            QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+            QVERIFY(!Account().accountPasswordDigest.isEmpty());
         }
     }
 
@@ -891,7 +891,7 @@ private Q_SLOTS:
         TestAccount acc("work");
         QVERIFY(StoreDocNeedsPassword(true));
         QVERIFY(acc.open());
-        QVERIFY(Account().DocNeedsPassword);
+        QVERIFY(Account().docNeedsPassword);
         SettingsDialog dlg;
         QVERIFY(dlg.cbDocNeedsPassword->isChecked());
         PromptAnswer prompt(answer, cancel);
@@ -901,7 +901,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.cbDocNeedsPassword->isChecked(), !staysClear);
         click(dlg.btOk);
         QCOMPARE(usermsg("opendocform"), staysClear ? QStringLiteral("0") : QStringLiteral("1"));
-        QCOMPARE(Account().DocNeedsPassword, !staysClear);
+        QCOMPARE(Account().docNeedsPassword, !staysClear);
     }
 
     // ---------------------------------------------------------------- 任务
@@ -981,8 +981,8 @@ private Q_SLOTS:
         dlg.cbShowContactDates->setChecked(false);
         click(dlg.btApply);
         QCOMPARE(reload.count(), 1);
-        QVERIFY(!Settings().ShowHolidays);
-        QVERIFY(!Settings().ShowContactDates);
+        QVERIFY(!Settings().showHolidays);
+        QVERIFY(!Settings().showContactDates);
         click(dlg.btApply);
         QCOMPARE(reload.count(), 1);
         QCOMPARE(applied.count(), 2);
@@ -1011,7 +1011,7 @@ private Q_SLOTS:
         SettingsDialog dlg;
         dlg.show();
         QVERIFY(Db().exec("update daystyle set mycolor='clRed' where id=1"));
-        QCOMPARE(Account().CalendarStyles.first().color, QColor(Qt::white));
+        QCOMPARE(Account().calendarStyles.first().color, QColor(Qt::white));
         QString title;
         int rows = 0;
         QTimer poll;
@@ -1030,7 +1030,7 @@ private Q_SLOTS:
         click(dlg.btCalendarTypes);
         QCOMPARE(title, QStringLiteral("日历类型"));
         QCOMPARE(rows, Db().scalar("select count(*) from daystyle").toInt());
-        QCOMPARE(Account().CalendarStyles.first().color, QColor(Qt::red));
+        QCOMPARE(Account().calendarStyles.first().color, QColor(Qt::red));
     }
 
     void fontsAndSound()
@@ -1051,7 +1051,7 @@ private Q_SLOTS:
         click(dlg.btMemoFont);
         QCOMPARE(dlg.edMemoFont->text(), QFont(QStringLiteral("DejaVu Sans")).family() + QStringLiteral(" 14"));
         click(dlg.btReminderSound);
-        QCOMPARE(Settings().ReminderSoundFile, AppDir() + "ding.wav"); // taken at once
+        QCOMPARE(Settings().reminderSoundFile, AppDir() + "ding.wav"); // taken at once
         dlg.cbContactQuery->setCurrentText(QStringLiteral("所有信息项"));
         click(dlg.btOk);
         QCOMPARE(iniValue("other", "Szie4"), QStringLiteral("14"));
@@ -1064,7 +1064,7 @@ private Q_SLOTS:
         again.edReminderSound->setText(AppDir() + "missing.wav");
         click(again.btOk);
         QCOMPARE(iniValue("USERSET", "vidfilename"), QStringLiteral("missing.wav"));
-        QCOMPARE(Settings().ReminderSoundFile, AppDir() + "ding.wav");
+        QCOMPARE(Settings().reminderSoundFile, AppDir() + "ding.wav");
     }
 };
 

@@ -46,7 +46,7 @@ private:
         }
         if (!made.open()) return QString();
         DataModule::instance()->dbConnection.close();
-        Account().AccountOpen = false;
+        Account().accountOpen = false;
         return made.path();
     }
 
@@ -62,12 +62,12 @@ private Q_SLOTS:
         const QString path = makeFilledAccount("sound");
         QVERIFY(!path.isEmpty());
         QVERIFY(AccountService::openAccountAtStart(path, w));
-        QVERIFY(Account().AccountOpen);
+        QVERIFY(Account().accountOpen);
         Backup::waitForBackgroundChecks();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QVERIFY(Account().AccountOpen);
-        QCOMPARE(Account().CurrentDbFile, path);
+        QVERIFY(Account().accountOpen);
+        QCOMPARE(Account().currentDbFile, path);
         QVERIFY(Db().isOpen());
         QVERIFY(boxes.texts().isEmpty());
         QVERIFY(w.showView(ViewKind::Task));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(book);
         QVERIFY(book->isVisibleTo(&w));
         QTRY_COMPARE(boxes.texts(), QStringList{"登陆失败,数据格式错误！"});
-        QVERIFY(!Account().AccountOpen);
+        QVERIFY(!Account().accountOpen);
         // The window offers nothing of the account any more.
         QVERIFY(!book->isVisibleTo(&w));
         QVERIFY(!Db().isOpen());
@@ -157,7 +157,7 @@ private Q_SLOTS:
         f.close();
         QVERIFY(!AccountService::openAccountAtStart(path, w));
         QCOMPARE(boxes.texts(), QStringList{"登陆失败,数据格式错误！"});
-        QVERIFY(!Account().AccountOpen);
+        QVERIFY(!Account().accountOpen);
     }
 
     // The check of a window that is gone by its answer does nothing.

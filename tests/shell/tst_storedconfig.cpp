@@ -142,7 +142,7 @@ public:
         InstallModules();
         InstallDataModule(data);
         main = std::make_unique<MainWindow>();
-        const QString last = accountToOpen.isEmpty() ? Account().CurrentDbFile : accountToOpen;
+        const QString last = accountToOpen.isEmpty() ? Account().currentDbFile : accountToOpen;
         opened = !last.isEmpty() && AccountService::openAccountAtStart(last, *main);
         main->showMain();
         settle();
@@ -279,7 +279,7 @@ private Q_SLOTS:
         }
         program_ = std::make_unique<Program>();
         QVERIFY2(program_->opened, "the account config.ini names was not opened");
-        QCOMPARE(QDir::cleanPath(Account().CurrentDbFile), QDir::cleanPath(program_->account));
+        QCOMPARE(QDir::cleanPath(Account().currentDbFile), QDir::cleanPath(program_->account));
         for (int i = 1; i <= 8; ++i)
             if (QToolButton* b = program_->main->findNavButton(QStringLiteral("toolbar0%1").arg(i)); b && b->isChecked())
                 startButton_ = b->text();
@@ -312,11 +312,11 @@ private Q_SLOTS:
             QVERIFY(main->findNavButton(QStringLiteral("toolbar03"))->isHidden());
         });
         row("start view", "MainWindow", "WinViewIndex", [this](const QString& v) {
-            QCOMPARE(Settings().WinViewIndex, v.toInt());
-            QVERIFY(Settings().StartView);
-            QCOMPARE(startButton_, ModuleRegistry::caption(*Settings().StartView));
+            QCOMPARE(Settings().winViewIndex, v.toInt());
+            QVERIFY(Settings().startView);
+            QCOMPARE(startButton_, ModuleRegistry::caption(*Settings().startView));
         });
-        row("subject length", "SYS", "XFontSzie", [](const QString& v) { QCOMPARE(Settings().SubjectLength, v.toInt()); });
+        row("subject length", "SYS", "XFontSzie", [](const QString& v) { QCOMPARE(Settings().subjectLength, v.toInt()); });
         row("schedule's left pane", "TASK", "LEFTWidth", firstPane(ViewKind::Schedule, "Splitter1"));
         row("task tree's columns", "TASK", "taskcolwidth", [this](const QString& v) {
             program_->showPage(ViewKind::Task);

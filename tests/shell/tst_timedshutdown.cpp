@@ -66,7 +66,7 @@ private Q_SLOTS:
         QVERIFY(w_->shutdownRadio->isChecked());
         QVERIFY(w_->noPromptRadio->isChecked());
         QVERIFY(!w_->isArmed());
-        QCOMPARE(w_->Timerclose.interval(), 500);
+        QCOMPARE(w_->closeTimer.interval(), 500);
     }
 
     void actsAtTheNextOccurrenceOfTheTime()

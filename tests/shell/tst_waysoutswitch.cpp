@@ -41,7 +41,7 @@ private Q_SLOTS:
             switched = s.main->openAccount(other, false);
         }));
         QVERIFY(switched);
-        QCOMPARE(Account().CurrentDbFile, other);
+        QCOMPARE(Account().currentDbFile, other);
         // Nothing of the first account asks on the way out of it.
         QCOMPARE(s.asked, QStringList());
         checkNoSecretReadable(typed);

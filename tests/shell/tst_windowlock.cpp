@@ -108,7 +108,7 @@ private Q_SLOTS:
             QVERIFY(lock);
             lock->trigger();
         }
-        QVERIFY(Account().WindowLocked);
+        QVERIFY(Account().windowLocked);
         QVERIFY(w.isVisible()); // reachable from the taskbar
         QVERIFY(w.isMinimized());
         QVERIFY(w.isContentLocked());

@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(field(id, "tagpath").toString(), QStringLiteral("目标"));
         QCOMPARE(field(id, "txxxmsg").toString(), QStringLiteral("进行中"));
         // The tree shows the new subject.
-        QCOMPARE(view_->model()->forest().task(id)->Subject, QStringLiteral("新主题"));
+        QCOMPARE(view_->model()->forest().task(id)->subject, QStringLiteral("新主题"));
         QVERIFY(!panel()->isModified());
     }
 
@@ -505,7 +505,7 @@ private Q_SLOTS:
         panel()->attachments()->addDroppedFiles({makeFile(TestHome::path() + "plan.txt", "plan")});
         QCOMPARE(count("select count(*) from doc where dbid=? and dbtype=1", {id}), 1);
         QCOMPARE(field(id, "existfile").toInt(), 1);
-        QVERIFY(view_->model()->forest().task(id)->HasAttachment);
+        QVERIFY(view_->model()->forest().task(id)->hasAttachment);
         select(other);
         QCOMPARE(panel()->attachments()->count(), 0);
         QCOMPARE(count("select count(*) from doc where dbid=?", {other}), 0);

@@ -304,7 +304,7 @@ private Q_SLOTS:
                                           {"sytime", "1小时"}, {"xqjl", "高"}});
         label(id, " 工作 ");
         label(id, "家");
-        const CalendarType style = Account().CalendarStyles.value(1);
+        const CalendarType style = Account().calendarStyles.value(1);
         QVERIFY(!style.name.isEmpty());
         exec("update mytask set styletype=? where id=?", {style.id, id});
         delegateTo(id, addContact(EncryptHex("张三"), ""));
@@ -313,23 +313,23 @@ private Q_SLOTS:
         clickSearch();
         QCOMPARE(page()->model()->rowCount(), 1);
         const TaskRow* row = page()->model()->record(page()->model()->index(0, 0));
-        QCOMPARE(row->Id, id);
-        QCOMPARE(row->DueText, QStringLiteral("2024-05-20"));
-        QCOMPARE(row->StartText, QStringLiteral("2024-05-01"));
-        QCOMPARE(row->ModifiedText, QStringLiteral("2024-05-19 08:07"));
-        QCOMPARE(row->Importance, 1);
-        QCOMPARE(row->SixPointRank, 2);
-        QVERIFY(row->HasAttachment && row->HasReminder && !row->HasNotes && !row->Repeats);
+        QCOMPARE(row->id, id);
+        QCOMPARE(row->dueText, QStringLiteral("2024-05-20"));
+        QCOMPARE(row->startText, QStringLiteral("2024-05-01"));
+        QCOMPARE(row->modifiedText, QStringLiteral("2024-05-19 08:07"));
+        QCOMPARE(row->importance, 1);
+        QCOMPARE(row->sixPointRank, 2);
+        QVERIFY(row->hasAttachment && row->hasReminder && !row->hasNotes && !row->repeats);
         // The list shows the delegated list's columns: 完成 and the six-point icon.
         QCOMPARE(page()->model()->headerData(ReviewListModel::Progress, Qt::Horizontal).toString(), QStringLiteral("完成"));
         QCOMPARE(page()->model()->index(0, ReviewListModel::SixPoint).data(TaskTreeModel::IconIndexRole).toInt(), 10);
         QCOMPARE(page()->model()->index(0, ReviewListModel::Due).data().toString(), QStringLiteral("今天"));
         const TaskRow& kept = page()->keptRecords().first();
         const QChar sep(24);
-        QCOMPARE(kept.Labels, QStringLiteral("工作") + sep + "家" + sep);
-        QCOMPARE(kept.DelegateNames, QStringLiteral("张三") + sep + "李四" + sep);
-        QCOMPARE(kept.TypeName, style.name);
-        QCOMPARE(kept.Environment, QStringLiteral("办公室"));
+        QCOMPARE(kept.labels, QStringLiteral("工作") + sep + "家" + sep);
+        QCOMPARE(kept.delegateNames, QStringLiteral("张三") + sep + "李四" + sep);
+        QCOMPARE(kept.typeName, style.name);
+        QCOMPARE(kept.environment, QStringLiteral("办公室"));
     }
 
     void groupings_data()

@@ -183,8 +183,8 @@ private Q_SLOTS:
     void loadAndSaveKeepsEveryField()
     {
         FixedClock clock(kNow);
-        QVERIFY(!Account().CalendarStyles.isEmpty());
-        const int style = Account().CalendarStyles.last().id;
+        QVERIFY(!Account().calendarStyles.isEmpty());
+        const int style = Account().calendarStyles.last().id;
         const int id = add("  周报  ", 0, 0, 50,
                            {{"title", "写好周报"}, {"tagid", 7}, {"tagpath", "工作/汇报"}, {"styletype", style},
                             {"startdtime", "2024-05-01 00:00:00"}, {"enddtime", "2024-05-31 00:00:00"},
@@ -935,7 +935,7 @@ private Q_SLOTS:
         QCOMPARE(text(c, "rctitle"), QString("下级任务"));
         QCOMPARE(TaskTreeModel::idOf(view_->tree()->currentIndex()), c);
         QVERIFY(view_->tree()->isExpanded(view_->model()->indexOf(p)));
-        QCOMPARE(view_->model()->forest().task(c)->Subject, QString("下级任务"));
+        QCOMPARE(view_->model()->forest().task(c)->subject, QString("下级任务"));
     }
 
     void programCloseSavesThroughRegistry()

@@ -162,7 +162,7 @@ class TestTaskExport : public QObject {
     static QString rowsText(const QVector<TaskRow>& rows)
     {
         QStringList out;
-        for (const TaskRow& t : rows) out << QString("%1:%2").arg(t.TreeLevel).arg(t.Subject);
+        for (const TaskRow& t : rows) out << QString("%1:%2").arg(t.treeLevel).arg(t.subject);
         return out.join(' ');
     }
     // The file dialog answers with this name and filter.

@@ -102,7 +102,7 @@ void delegateTo(int task, qint64 key)
 QStringList subjectsOf(const QVector<TaskRow>& rows)
 {
     QStringList out;
-    for (const TaskRow& t : rows) out << t.Subject;
+    for (const TaskRow& t : rows) out << t.subject;
     return out;
 }
 
@@ -559,8 +559,8 @@ private Q_SLOTS:
         ReminderEntry e;
         e.caption = "给房东打电话";
         e.timeText = "2024-05-20 10:30:00";
-        e.record.Kind = ItemRecordTask;
-        e.record.Id = QString::number(id);
+        e.record.kind = ItemRecordTask;
+        e.record.id = QString::number(id);
         pop->addReminder(e, true);
         pop->selectRow(0);
         QVERIFY(TestWidgets::clickButton(pop, "标记完成"));
@@ -579,7 +579,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         editor->subjectEdit->setText("订大会议室");
         editor->actSave->trigger();
-        QCOMPARE(view()->model()->forest().task(r.delegated)->Subject, QStringLiteral("订大会议室"));
+        QCOMPARE(view()->model()->forest().task(r.delegated)->subject, QStringLiteral("订大会议室"));
         QVERIFY(listSubjects(todoList()).contains("订大会议室"));
         QVERIFY(listSubjects(delegatedList()).contains("订大会议室"));
         // Deleted in the editor: gone from the tree and the lists.
@@ -614,8 +614,8 @@ private Q_SLOTS:
         QCOMPARE(delegatedList()->palette().color(QPalette::AlternateBase), chosen);
         QCOMPARE(view()->tree()->palette().color(QPalette::AlternateBase), chosen);
         QCOMPARE(reviewList()->palette().color(QPalette::AlternateBase), chosen);
-        QCOMPARE(todoList()->listModel()->look().doneFontColor, Settings().DoneFontColor);
-        QCOMPARE(delegatedList()->listModel()->look().doneFontColor, Settings().DoneFontColor);
+        QCOMPARE(todoList()->listModel()->look().doneFontColor, Settings().doneFontColor);
+        QCOMPARE(delegatedList()->listModel()->look().doneFontColor, Settings().doneFontColor);
     }
 
     // 选项 › 确定 brings the installation's row height and font size to every
@@ -642,8 +642,8 @@ private Q_SLOTS:
             ini.writeInteger("SYS", "ROWFS", 15);
             QVERIFY(ini.save());
         }
-        Settings().RowHeight = 34;
-        Settings().RowFontSize = 15;
+        Settings().rowHeight = 34;
+        Settings().rowFontSize = 15;
         // 工具 › 选项, 确定.
         QTimer::singleShot(0, this, [] {
             if (auto* dlg = TestWidgets::topLevel<SettingsDialog>()) dlg->btOk->click();
@@ -1042,7 +1042,7 @@ sys.stdout.write('\n'.join(out))
         ListWidgets::clickCheckBox(view()->tree(), view()->model()->indexOf(first));
         QCOMPARE(field(first, "progress").toInt(), 100);
         QStringList left = descending;
-        left.removeOne(view()->model()->forest().task(first)->Subject);
+        left.removeOne(view()->model()->forest().task(first)->subject);
         clickTab("待办事项");
         QCOMPARE(listSubjects(todoList()), left);
 

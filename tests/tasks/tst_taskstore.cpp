@@ -30,10 +30,10 @@ const QDateTime kNow(QDate(2024, 5, 20), QTime(10, 30, 15));
 TaskRow task(int id, int parent = 0, int nodeIndex = 0)
 {
     TaskRow t;
-    t.Id = id;
-    t.ParentId = parent;
-    t.NodeIndex = nodeIndex;
-    t.Subject = QStringLiteral("T%1").arg(id);
+    t.id = id;
+    t.parentId = parent;
+    t.nodeIndex = nodeIndex;
+    t.subject = QStringLiteral("T%1").arg(id);
     return t;
 }
 
@@ -53,14 +53,14 @@ QString shape(const TaskForest& f, int parent = TaskForest::RootId)
 QString allFields(const TaskRow& t)
 {
     auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("<null>") : "[" + s + "]"; };
-    const QDateTime done = t.CompletionTime.value();
-    return QStringList{QString::number(t.Id), text(t.Subject), text(t.DueText), text(t.StartText),
-                       text(t.ModifiedText), QString::number(t.Importance), QString::number(t.Progress),
-                       QString::number(t.DelegateCount), QString::number(t.HasAttachment),
-                       QString::number(t.HasReminder), QString::number(t.HasNotes), QString::number(t.Repeats),
-                       QString::number(t.SixPointRank), QString::number(t.ParentId), QString::number(t.NodeIndex),
-                       QString::number(t.TreeLevel), text(t.Labels), text(t.Environment), text(t.TimeNeeded),
-                       text(t.Energy), text(t.TypeName), text(t.Status), text(t.DelegateNames),
+    const QDateTime done = t.completionTime.value();
+    return QStringList{QString::number(t.id), text(t.subject), text(t.dueText), text(t.startText),
+                       text(t.modifiedText), QString::number(t.importance), QString::number(t.progress),
+                       QString::number(t.delegateCount), QString::number(t.hasAttachment),
+                       QString::number(t.hasReminder), QString::number(t.hasNotes), QString::number(t.repeats),
+                       QString::number(t.sixPointRank), QString::number(t.parentId), QString::number(t.nodeIndex),
+                       QString::number(t.treeLevel), text(t.labels), text(t.environment), text(t.timeNeeded),
+                       text(t.energy), text(t.typeName), text(t.status), text(t.delegateNames),
                        done.isValid() ? done.toString(Qt::ISODateWithMs) + QString::number(done.timeSpec())
                                       : QStringLiteral("<none>")}
         .join('|');
@@ -128,41 +128,41 @@ private Q_SLOTS:
         const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), 2);
         const TaskRow& t = all[0];
-        QCOMPARE(t.Id, id);
-        QCOMPARE(t.Subject, QStringLiteral("写报告"));
-        QCOMPARE(t.DueText, QStringLiteral("2024-05-21"));
-        QCOMPARE(t.StartText, QStringLiteral("2024-05-01"));
-        QCOMPARE(t.ModifiedText, QStringLiteral("2024-05-19 08:07"));
-        QCOMPARE(t.Importance, 2);
-        QCOMPARE(t.Progress, 30);
-        QCOMPARE(t.DelegateCount, 2);
-        QVERIFY(t.HasAttachment && t.HasReminder && t.HasNotes && t.Repeats);
-        QCOMPARE(t.SixPointRank, 2);
-        QCOMPARE(t.NodeIndex, 4);
-        QCOMPARE(t.Labels, QStringLiteral("工作 家 "));
-        QCOMPARE(t.Environment, QStringLiteral("办公室"));
-        QCOMPARE(t.TimeNeeded, QStringLiteral("1小时"));
-        QCOMPARE(t.Energy, QStringLiteral("高"));
-        QCOMPARE(t.Status, QStringLiteral("进行中"));
-        QCOMPARE(t.CompletionTime, QDateTime(QDate(2024, 5, 18), QTime(12, 0)));
+        QCOMPARE(t.id, id);
+        QCOMPARE(t.subject, QStringLiteral("写报告"));
+        QCOMPARE(t.dueText, QStringLiteral("2024-05-21"));
+        QCOMPARE(t.startText, QStringLiteral("2024-05-01"));
+        QCOMPARE(t.modifiedText, QStringLiteral("2024-05-19 08:07"));
+        QCOMPARE(t.importance, 2);
+        QCOMPARE(t.progress, 30);
+        QCOMPARE(t.delegateCount, 2);
+        QVERIFY(t.hasAttachment && t.hasReminder && t.hasNotes && t.repeats);
+        QCOMPARE(t.sixPointRank, 2);
+        QCOMPARE(t.nodeIndex, 4);
+        QCOMPARE(t.labels, QStringLiteral("工作 家 "));
+        QCOMPARE(t.environment, QStringLiteral("办公室"));
+        QCOMPARE(t.timeNeeded, QStringLiteral("1小时"));
+        QCOMPARE(t.energy, QStringLiteral("高"));
+        QCOMPARE(t.status, QStringLiteral("进行中"));
+        QCOMPARE(t.completionTime, QDateTime(QDate(2024, 5, 18), QTime(12, 0)));
 
         const TaskRow& b = all[1];
-        QCOMPARE(b.Id, blank);
-        QVERIFY(!b.HasNotes);
-        QVERIFY(!b.Repeats);
-        QCOMPARE(b.Importance, -1);   // no importance stored
-        QCOMPARE(b.SixPointRank, -1);
-        QVERIFY(b.DueText.isEmpty() && b.StartText.isEmpty());
-        QVERIFY(!b.CompletionTime.isValid());
-        QCOMPARE(b.DelegateCount, 0);
+        QCOMPARE(b.id, blank);
+        QVERIFY(!b.hasNotes);
+        QVERIFY(!b.repeats);
+        QCOMPARE(b.importance, -1);   // no importance stored
+        QCOMPARE(b.sixPointRank, -1);
+        QVERIFY(b.dueText.isEmpty() && b.startText.isEmpty());
+        QVERIFY(!b.completionTime.isValid());
+        QCOMPARE(b.delegateCount, 0);
 
         // A refresh reads labels and delegates from the row and keeps seconds.
         const std::optional<TaskRow> r = TaskStore(Db()).loadTask(id);
         QVERIFY(r);
-        QCOMPARE(r->Labels, QStringLiteral("工作 "));
-        QCOMPARE(r->DelegateCount, 7);
-        QCOMPARE(r->StartText, QStringLiteral("2024-05-01 09:15:00"));
-        QCOMPARE(r->ModifiedText, QStringLiteral("2024-05-19 08:07:06"));
+        QCOMPARE(r->labels, QStringLiteral("工作 "));
+        QCOMPARE(r->delegateCount, 7);
+        QCOMPARE(r->startText, QStringLiteral("2024-05-01 09:15:00"));
+        QCOMPARE(r->modifiedText, QStringLiteral("2024-05-19 08:07:06"));
         QVERIFY(!TaskStore(Db()).loadTask(id + 100));
     }
 
@@ -211,13 +211,13 @@ private Q_SLOTS:
         const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), moments.size());
         for (const TaskRow& t : all) {
-            const std::optional<TaskRow> r = TaskStore(Db()).loadTask(t.Id);
+            const std::optional<TaskRow> r = TaskStore(Db()).loadTask(t.id);
             QVERIFY(r);
-            QCOMPARE(t.DueText, r->DueText);
-            QCOMPARE(t.StartText, r->StartText.left(10));
-            QCOMPARE(t.ModifiedText, r->ModifiedText.left(16));
-            QCOMPARE(t.CompletionTime, r->CompletionTime);
-            QCOMPARE(t.CompletionTime.isValid(), !r->DueText.isEmpty());
+            QCOMPARE(t.dueText, r->dueText);
+            QCOMPARE(t.startText, r->startText.left(10));
+            QCOMPARE(t.modifiedText, r->modifiedText.left(16));
+            QCOMPARE(t.completionTime, r->completionTime);
+            QCOMPARE(t.completionTime.isValid(), !r->dueText.isEmpty());
         }
         // Read again into records that hold the stored text's first
         // characters (what a careless reading of it would keep).
@@ -225,16 +225,16 @@ private Q_SLOTS:
         auto readLoad = [](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); };
         f.reloadByPosition(readLoad);
         for (const TaskRow& t : all) {
-            TaskRow& old = f.node(t.Id)->task;
-            old.DueText = old.StartText = text.left(10);
-            old.ModifiedText = text.left(16);
+            TaskRow& old = f.node(t.id)->task;
+            old.dueText = old.startText = text.left(10);
+            old.modifiedText = text.left(16);
         }
         f.reloadByPosition(readLoad);
         for (const TaskRow& t : all) {
-            QCOMPARE(f.task(t.Id)->DueText, t.DueText);
-            QCOMPARE(f.task(t.Id)->StartText, t.StartText);
-            QCOMPARE(f.task(t.Id)->ModifiedText, t.ModifiedText);
-            QCOMPARE(f.task(t.Id)->DueText.isNull(), t.DueText.isNull());
+            QCOMPARE(f.task(t.id)->dueText, t.dueText);
+            QCOMPARE(f.task(t.id)->startText, t.startText);
+            QCOMPARE(f.task(t.id)->modifiedText, t.modifiedText);
+            QCOMPARE(f.task(t.id)->dueText.isNull(), t.dueText.isNull());
         }
     }
 
@@ -276,22 +276,22 @@ private Q_SLOTS:
         const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), eager.size());
         for (const TaskRow& t : all) {
-            const QDateTime expected = eager.value(t.Id);
-            QCOMPARE(t.CompletionTime.isValid(), expected.isValid());
-            QCOMPARE(t.CompletionTime.value(), expected);
+            const QDateTime expected = eager.value(t.id);
+            QCOMPARE(t.completionTime.isValid(), expected.isValid());
+            QCOMPARE(t.completionTime.value(), expected);
             QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Completed),
                      expected.isValid() ? expected.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-            if (expected.isValid()) QCOMPARE(t.CompletionTime.toSecsSinceEpoch(), expected.toSecsSinceEpoch());
-            const std::optional<TaskRow> refreshed = TaskStore(Db()).loadTask(t.Id);
+            if (expected.isValid()) QCOMPARE(t.completionTime.toSecsSinceEpoch(), expected.toSecsSinceEpoch());
+            const std::optional<TaskRow> refreshed = TaskStore(Db()).loadTask(t.id);
             QVERIFY(refreshed);
-            QCOMPARE(t.CompletionTime, refreshed->CompletionTime);
+            QCOMPARE(t.completionTime, refreshed->completionTime);
             // The filter of tasks completed in the last N days, N counted
             // from the day after each completion day.
             for (const QDateTime& e : std::as_const(eager)) {
                 if (!e.isValid()) continue;
                 for (int mode : {1, 3}) {
                     TaskRow asRead = t;
-                    asRead.CompletionTime = expected;
+                    asRead.completionTime = expected;
                     QCOMPARE(TaskForest::passesFilter(t, mode, true, e.date()),
                              TaskForest::passesFilter(asRead, mode, true, e.date()));
                 }
@@ -301,7 +301,7 @@ private Q_SLOTS:
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             std::vector<const TaskRow*> loaded;
             QVector<TaskRow> asRead = all;
-            for (TaskRow& t : asRead) t.CompletionTime = eager.value(t.Id);
+            for (TaskRow& t : asRead) t.completionTime = eager.value(t.id);
             std::vector<const TaskRow*> read;
             for (int i = 0; i < all.size(); ++i) {
                 loaded.push_back(&all[i]);
@@ -310,8 +310,8 @@ private Q_SLOTS:
             TaskRowRules::sortRecords(loaded, TaskRowRules::Completed, order);
             TaskRowRules::sortRecords(read, TaskRowRules::Completed, order);
             QStringList a, b;
-            for (const TaskRow* t : loaded) a << QString::number(t->Id);
-            for (const TaskRow* t : read) b << QString::number(t->Id);
+            for (const TaskRow* t : loaded) a << QString::number(t->id);
+            for (const TaskRow* t : read) b << QString::number(t->id);
             QCOMPARE(a, b);
         }
     }
@@ -342,10 +342,10 @@ private Q_SLOTS:
         const int id = add("备注", 0, 0, 0, {{"remarck", note}});
         const QVector<TaskRow> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), 1);
-        QCOMPARE(all[0].HasNotes, hasNotes);
+        QCOMPARE(all[0].hasNotes, hasNotes);
         const std::optional<TaskRow> r = TaskStore(Db()).loadTask(id);
         QVERIFY(r);
-        QCOMPARE(r->HasNotes, hasNotes);
+        QCOMPARE(r->hasNotes, hasNotes);
     }
 
     // Texts that repeat are shared between records while loading; many
@@ -373,18 +373,18 @@ private Q_SLOTS:
         QCOMPARE(all.size(), ids.size());
         for (int i = 0; i < all.size(); ++i) {
             const TaskRow& t = all[i];
-            QCOMPARE(t.Id, ids[i]);
+            QCOMPARE(t.id, ids[i]);
             const int fromEnd = int(ids.size()) - 1 - i;
-            QCOMPARE(t.Labels, fromEnd % 4 ? QString() : QStringLiteral("甲%1 乙%1 ").arg(i));
-            QCOMPARE(t.DelegateCount, fromEnd % 5 ? 0 : i % 3 + 1);
-            QCOMPARE(t.Subject, QStringLiteral("任务%1").arg(i));
-            QCOMPARE(t.Environment, QStringLiteral("环境%1").arg(i));
-            QCOMPARE(t.TimeNeeded, QStringLiteral("%1小时").arg(i % 7));
-            QCOMPARE(t.Energy, i % 5 ? QStringLiteral("精力%1").arg(i % 2) : QString());
-            QCOMPARE(t.Status, i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成"));
-            QCOMPARE(t.DueText, QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd"));
-            QCOMPARE(t.ModifiedText, QStringLiteral("2024-05-01 12:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
-            QCOMPARE(t.StartText, QStringLiteral("2024-05-01")); // the same stored text, its day only
+            QCOMPARE(t.labels, fromEnd % 4 ? QString() : QStringLiteral("甲%1 乙%1 ").arg(i));
+            QCOMPARE(t.delegateCount, fromEnd % 5 ? 0 : i % 3 + 1);
+            QCOMPARE(t.subject, QStringLiteral("任务%1").arg(i));
+            QCOMPARE(t.environment, QStringLiteral("环境%1").arg(i));
+            QCOMPARE(t.timeNeeded, QStringLiteral("%1小时").arg(i % 7));
+            QCOMPARE(t.energy, i % 5 ? QStringLiteral("精力%1").arg(i % 2) : QString());
+            QCOMPARE(t.status, i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成"));
+            QCOMPARE(t.dueText, QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd"));
+            QCOMPARE(t.modifiedText, QStringLiteral("2024-05-01 12:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+            QCOMPARE(t.startText, QStringLiteral("2024-05-01")); // the same stored text, its day only
         }
     }
 
@@ -424,7 +424,7 @@ private Q_SLOTS:
             for (int i = 0; i < count; ++i) {
                 const int parent = rng.bounded(4) ? firstId + int(rng.bounded(count)) * step : 0;
                 TaskRow t = task(firstId + i * step, parent, int(rng.bounded(7)) - 2);
-                t.Progress = rng.bounded(3) == 0 ? 100 : 10;
+                t.progress = rng.bounded(3) == 0 ? 100 : 10;
                 out << t;
             }
             return out;
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QSet<int> everyId;
         TaskForest reused, byPosition, readInto;
         for (const QVector<TaskRow>& load : std::as_const(loads)) {
-            for (const TaskRow& t : load) everyId.insert(t.Id);
+            for (const TaskRow& t : load) everyId.insert(t.id);
             for (TaskForest* f : {&reused, &byPosition, &readInto}) {
                 f->forEachNode([&](int id, const TaskForest::Node&) {
                     if (id % 5 == 0) f->setCheck(id, Qt::PartiallyChecked, false);
@@ -467,7 +467,7 @@ private Q_SLOTS:
                 if (!fresh.contains(id)) continue;
                 QCOMPARE(reused.parentOf(id), fresh.parentOf(id));
                 QCOMPARE(reused.rowOf(id), fresh.rowOf(id));
-                QCOMPARE(reused.task(id)->Subject, fresh.task(id)->Subject);
+                QCOMPARE(reused.task(id)->subject, fresh.task(id)->subject);
                 QCOMPARE(reused.node(id)->check, fresh.node(id)->check);
                 QCOMPARE(reused.node(id)->hidden, false);
             }
@@ -475,7 +475,7 @@ private Q_SLOTS:
         // The repeated id keeps its first row.
         TaskForest f;
         f.build(loads[1]);
-        QCOMPARE(f.parentOf(5), f.contains(f.task(5)->ParentId) ? f.task(5)->ParentId : TaskForest::RootId);
+        QCOMPARE(f.parentOf(5), f.contains(f.task(5)->parentId) ? f.task(5)->parentId : TaskForest::RootId);
     }
 
     // The task view reads each load into the records of the previous one:
@@ -514,14 +514,14 @@ private Q_SLOTS:
             // hidden rows set.
             reused.forEachNode([&](int id, const TaskForest::Node&) {
                 TaskRow& t = reused.node(id)->task;
-                t.Subject = QStringLiteral("一个很长的旧标题，比新的任何标题都长得多 %1").arg(id);
-                t.DueText = t.StartText = t.ModifiedText = QStringLiteral("1999-01-01 00:00");
-                t.Importance = 3, t.Progress = 55, t.DelegateCount = 9, t.SixPointRank = 4, t.TreeLevel = 7;
-                t.HasAttachment = t.HasReminder = t.HasNotes = t.Repeats = true;
-                t.ParentId = 12345, t.NodeIndex = 99;
-                t.Labels = t.Environment = t.TimeNeeded = t.Energy = t.Status = QStringLiteral("旧");
-                t.TypeName = QStringLiteral("类别"), t.DelegateNames = QStringLiteral("某人");
-                t.CompletionTime = QDateTime(QDate(1999, 1, 1), QTime(1, 2, 3));
+                t.subject = QStringLiteral("一个很长的旧标题，比新的任何标题都长得多 %1").arg(id);
+                t.dueText = t.startText = t.modifiedText = QStringLiteral("1999-01-01 00:00");
+                t.importance = 3, t.progress = 55, t.delegateCount = 9, t.sixPointRank = 4, t.treeLevel = 7;
+                t.hasAttachment = t.hasReminder = t.hasNotes = t.repeats = true;
+                t.parentId = 12345, t.nodeIndex = 99;
+                t.labels = t.environment = t.timeNeeded = t.energy = t.status = QStringLiteral("旧");
+                t.typeName = QStringLiteral("类别"), t.delegateNames = QStringLiteral("某人");
+                t.completionTime = QDateTime(QDate(1999, 1, 1), QTime(1, 2, 3));
                 reused.setCheck(id, Qt::PartiallyChecked, false);
             });
             reused.applyFilter(100, true, kNow.date());
@@ -617,8 +617,8 @@ private Q_SLOTS:
         TaskForest reloaded;
         reloaded.buildByPosition(TaskStore(Db()).loadTasks());
         compareForests(model.forest(), reloaded);
-        QCOMPARE(model.forest().task(fresh.first())->Labels, QStringLiteral("家里 "));
-        QCOMPARE(model.forest().task(fresh.last())->DelegateCount, 1);
+        QCOMPARE(model.forest().task(fresh.first())->labels, QStringLiteral("家里 "));
+        QCOMPARE(model.forest().task(fresh.last())->delegateCount, 1);
         for (int id : std::as_const(fresh)) {
             const QModelIndex i = model.indexOf(id);
             QCOMPARE(TaskTreeModel::idOf(i), id);
@@ -667,18 +667,18 @@ private Q_SLOTS:
         QVERIFY(exec("update mytask set rctitle = cast(? as text), txxxmsg = cast(? as text) where id = ?", {bytes, bytes, id}));
         QCOMPARE(value("select typeof(rctitle) from mytask").toString(), QStringLiteral("text"));
         const TaskRow fresh = TaskStore(Db()).loadTasks().value(0);
-        QCOMPARE(fresh.Id, id);
+        QCOMPARE(fresh.id, id);
         TaskForest f;
         auto readLoad = [](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); };
         f.reloadByPosition(readLoad);
-        f.node(id)->task.Subject = old;
-        f.node(id)->task.Status = old;
+        f.node(id)->task.subject = old;
+        f.node(id)->task.status = old;
         f.reloadByPosition(readLoad);
         const TaskRow& t = *f.task(id);
-        QCOMPARE(t.Subject, fresh.Subject);
-        QCOMPARE(t.Subject.isNull(), fresh.Subject.isNull());
-        QCOMPARE(t.Status, fresh.Status);
-        QCOMPARE(t.Status.isNull(), fresh.Status.isNull());
+        QCOMPARE(t.subject, fresh.subject);
+        QCOMPARE(t.subject.isNull(), fresh.subject.isNull());
+        QCOMPARE(t.status, fresh.status);
+        QCOMPARE(t.status.isNull(), fresh.status.isNull());
     }
 
     // Ids far apart, negative or beyond the rest, are found through adds
@@ -694,7 +694,7 @@ private Q_SLOTS:
         QCOMPARE(f.count(), 404);
         for (int id : {70000, -3, 1, 2, 400, 69000, 71000}) {
             QVERIFY2(f.contains(id), qPrintable(QString::number(id)));
-            QCOMPARE(f.task(id)->Id, id);
+            QCOMPARE(f.task(id)->id, id);
         }
         for (int id : {0, 401, 68999, 70001, 2000000000, -4, TaskForest::RootId}) QVERIFY(!f.contains(id));
         QCOMPARE(f.childrenOf(70000).size(), 201);
@@ -716,9 +716,9 @@ private Q_SLOTS:
         const int child = add("子", parent);
         const int grandchild = add("孙", child);
         const int other = add("别的");
-        Account().AttachDir = TestHome::path() + "attach/";
-        QDir().mkpath(Account().AttachDir);
-        QFile copy(Account().AttachDir + "old.doc");
+        Account().attachDir = TestHome::path() + "attach/";
+        QDir().mkpath(Account().attachDir);
+        QFile copy(Account().attachDir + "old.doc");
         QVERIFY(copy.open(QIODevice::WriteOnly));
         copy.close();
         for (int id : {parent, child, grandchild, other}) {
@@ -746,7 +746,7 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from useraction where linkid=? and flag=1", {other}), 1);
         QCOMPARE(count("select count(*) from doc where dbid=? and dbtype=1", {other}), 1);
         QCOMPARE(count("select count(*) from rwtable where groupid=?", {other}), 1);
-        QVERIFY(!QFile::exists(Account().AttachDir + "old.doc"));
+        QVERIFY(!QFile::exists(Account().attachDir + "old.doc"));
     }
 
     void storedParentLoopIsDeletedOnce()
@@ -871,8 +871,8 @@ private Q_SLOTS:
         QFETCH(int, daysAgo);
         QFETCH(bool, shown);
         TaskRow t = task(1);
-        t.Progress = progress;
-        if (daysAgo >= 0) t.CompletionTime = QDateTime(kNow.date().addDays(-daysAgo), QTime(23, 59));
+        t.progress = progress;
+        if (daysAgo >= 0) t.completionTime = QDateTime(kNow.date().addDays(-daysAgo), QTime(23, 59));
         QCOMPARE(TaskForest::passesFilter(t, mode, box, kNow.date()), shown);
     }
 
@@ -916,8 +916,8 @@ private Q_SLOTS:
     {
         TaskForest f;
         QVector<TaskRow> rows = tasksFrom("1:0 2:0 3:0 4:0");
-        for (int i = 0; i < rows.size(); ++i) rows[i].NodeIndex = i;
-        rows[1].Progress = 100;
+        for (int i = 0; i < rows.size(); ++i) rows[i].nodeIndex = i;
+        rows[1].progress = 100;
         f.build(rows);
         f.applyFilter(-1, true, kNow.date()); // hides 2
         // 上移 of 3 jumps over the hidden 2.
@@ -930,8 +930,8 @@ private Q_SLOTS:
         QCOMPARE(*r->writes[0].parentId, 0);
         QCOMPARE(*r->writes[0].nodeLevel, 0);
         QCOMPARE(r->writes.size(), 3);
-        QCOMPARE(f.task(1)->NodeIndex, 1);
-        QCOMPARE(f.task(2)->NodeIndex, 2);
+        QCOMPARE(f.task(1)->nodeIndex, 1);
+        QCOMPARE(f.task(2)->nodeIndex, 2);
 
         // 移入 of 4 skips the hidden 2 and goes under 1 as its last child.
         r = f.moveIn(4);
@@ -940,7 +940,7 @@ private Q_SLOTS:
         QCOMPARE(*r->writes[0].parentId, 1);
         QCOMPARE(*r->writes[0].nodeLevel, 1);
         QCOMPARE(r->expandId, 1);
-        QCOMPARE(f.task(4)->ParentId, 1);
+        QCOMPARE(f.task(4)->parentId, 1);
     }
 
     void moveOutLowersTheSubtreeLevels()
@@ -978,8 +978,8 @@ private Q_SLOTS:
         QVERIFY(f.drop(1, target, TaskForest::DropPosition(position)));
         QCOMPARE(shape(f), expected);
         // The dropped task and its siblings keep their places in memory.
-        for (int id : f.childrenOf(f.parentOf(1))) QCOMPARE(f.task(id)->NodeIndex, f.rowOf(id));
-        QCOMPARE(f.task(1)->ParentId, f.parentOf(1) == TaskForest::RootId ? 0 : f.parentOf(1));
+        for (int id : f.childrenOf(f.parentOf(1))) QCOMPARE(f.task(id)->nodeIndex, f.rowOf(id));
+        QCOMPARE(f.task(1)->parentId, f.parentOf(1) == TaskForest::RootId ? 0 : f.parentOf(1));
     }
 
     void savePositionsWritesOnlyWhatIsSet()
@@ -1008,7 +1008,7 @@ private Q_SLOTS:
         QFETCH(int, progress);
         QFETCH(QString, text);
         TaskRow t = task(1);
-        t.Progress = progress;
+        t.progress = progress;
         QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Progress), text);
     }
 
@@ -1026,7 +1026,7 @@ private Q_SLOTS:
         QCOMPARE(TaskRowRules::dueColor("2024-05-23", today), QColor(Qt::black));
         TaskRow t = task(1);
         QVERIFY(TaskRowRules::cellText(t, TaskRowRules::Notes).isEmpty());
-        t.HasNotes = true;
+        t.hasNotes = true;
         QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Notes), QStringLiteral("[备注]"));
         QCOMPARE(TaskRowRules::iconIndex(t, TaskRowRules::Notes), 7);
     }
@@ -1056,17 +1056,17 @@ private Q_SLOTS:
         const char* subject[] = {"张", "阿", "周", "b"};
         for (int i = 0; i < 4; ++i) {
             TaskRow t = task(i + 1);
-            t.DueText = QString::fromLatin1(due[i]);
-            t.Importance = imp[i];
-            t.SixPointRank = rank[i];
-            t.Subject = QString::fromUtf8(subject[i]);
+            t.dueText = QString::fromLatin1(due[i]);
+            t.importance = imp[i];
+            t.sixPointRank = rank[i];
+            t.subject = QString::fromUtf8(subject[i]);
             rows << t;
         }
         // "b" sorts before the Chinese subjects; 阿 (a) before 张 (z) before 周 (z-h-o).
         TaskRowRules::Comparer cmp(column, Qt::SortOrder(order));
         std::stable_sort(rows.begin(), rows.end(), cmp);
         QStringList ids;
-        for (const TaskRow& t : rows) ids << QString::number(t.Id);
+        for (const TaskRow& t : rows) ids << QString::number(t.id);
         QCOMPARE(ids.join(','), expected);
         // A true three-way order: ties by id, and each pair answers consistently.
         for (const TaskRow& a : rows)
@@ -1081,24 +1081,24 @@ private Q_SLOTS:
         QVector<TaskRow> rows;
         for (int i = 0; i < 300; ++i) {
             TaskRow t = task(i + 1);
-            t.Subject = QString("任务%1").arg((i * 7919) % 300, 3, 10, QChar('0'));
+            t.subject = QString("任务%1").arg((i * 7919) % 300, 3, 10, QChar('0'));
             rows << t;
         }
         TaskRowRules::Comparer cmp(TaskRowRules::Subject, Qt::AscendingOrder);
         std::sort(rows.begin(), rows.end(), cmp);
-        for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].Subject, QString("任务%1").arg(i, 3, 10, QChar('0')));
+        for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].subject, QString("任务%1").arg(i, 3, 10, QChar('0')));
 
         QVector<TaskRow> groups;
         for (const char* caption : {"周末", "工作", "阿姨", "未设置"}) {
             TaskRow g;
-            g.Id = -1;
-            g.Subject = QString::fromUtf8(caption);
+            g.id = -1;
+            g.subject = QString::fromUtf8(caption);
             groups << g;
         }
         TaskRowRules::Comparer byCaption(TaskRowRules::Subject, Qt::AscendingOrder);
         std::stable_sort(groups.begin(), groups.end(), byCaption);
         QStringList captions;
-        for (const TaskRow& g : groups) captions << g.Subject;
+        for (const TaskRow& g : groups) captions << g.subject;
         QCOMPARE(captions, (QStringList{"阿姨", "工作", "未设置", "周末"}));
     }
 

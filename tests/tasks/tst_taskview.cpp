@@ -261,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(field(id, "Achievetime").toString(), QStringLiteral("2024-05-20 10:30:15"));
         QCOMPARE(count("select count(*) from rwtable where groupid=? and rwjindw=100", {id}), 1);
         QCOMPARE(idx(id).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
-        QCOMPARE(model()->forest().task(id)->Progress, 100);
+        QCOMPARE(model()->forest().task(id)->progress, 100);
 
         // Unchecking asks nothing and reopens; the reminders stay done.
         clickBox(id);

@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(colour == QColor(Qt::red), value != "全部");
         QStringList shown;
         for (int r = 0; r < todo()->model()->rowCount(); ++r)
-            shown << todo()->model()->task(todo()->model()->idAt(r))->Subject;
+            shown << todo()->model()->task(todo()->model()->idAt(r))->subject;
         shown.sort();
         expected.sort();
         QCOMPARE(shown, expected);
@@ -344,10 +344,10 @@ private Q_SLOTS:
         for (int i = 0; i < old.size(); ++i) {
             QCOMPARE(field(old[i], "gzyxj").toInt(), expected[i]);
             // The rows and tree records follow the database.
-            QCOMPARE(view_->model()->forest().task(old[i])->SixPointRank, expected[i]);
-            if (todo()->model()->isShown(old[i])) QCOMPARE(todo()->model()->task(old[i])->SixPointRank, expected[i]);
+            QCOMPARE(view_->model()->forest().task(old[i])->sixPointRank, expected[i]);
+            if (todo()->model()->isShown(old[i])) QCOMPARE(todo()->model()->task(old[i])->sixPointRank, expected[i]);
         }
-        QCOMPARE(todo()->model()->task(target)->SixPointRank, rank);
+        QCOMPARE(todo()->model()->task(target)->sixPointRank, rank);
         QCOMPARE(count("select count(*) from mytask where gzyxj between 1 and 6 group by gzyxj having count(*)>1"), 0);
         // The icon of the rank shows in the list's 六点优先 column.
         QCOMPARE(todo()->model()->indexOf(target, TodoListRules::SixPoint).data(TodoListModel::IconIndexRole).toInt(),
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(triggerListItem(todo()->list(), "取消"));
         QCOMPARE(field(ranked, "gzyxj").toInt(), -1);
         QCOMPARE(field(ranked, "updatetime").toString(), QStringLiteral("2024-01-01 00:00:00"));
-        QCOMPARE(todo()->model()->task(ranked)->SixPointRank, -1);
+        QCOMPARE(todo()->model()->task(ranked)->sixPointRank, -1);
         focusTodo(unranked);
         QVERIFY(triggerListItem(todo()->list(), "取消"));
         QCOMPARE(field(unranked, "gzyxj").toInt(), -1);
@@ -627,7 +627,7 @@ private Q_SLOTS:
         ListWidgets::clickCheckBox(list, delegated()->model()->indexOf(id));
         QCOMPARE(field(id, "progress").toInt(), 100);
         QCOMPARE(delegated()->model()->indexOf(id).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
-        QCOMPARE(view_->model()->forest().task(id)->Progress, 100);
+        QCOMPARE(view_->model()->forest().task(id)->progress, 100);
         QVERIFY(!todo()->model()->isShown(id));
 
         // Unchecking reopens without a question.
@@ -729,7 +729,7 @@ private Q_SLOTS:
         exec("update mytask set progress=100 where id=?", {d});
         view_->refreshTask(d);
         QVector<int> printed;
-        for (const TaskRow& t : TaskListPages::printRowsOf(todo()->list())) printed << t.Id;
+        for (const TaskRow& t : TaskListPages::printRowsOf(todo()->list())) printed << t.id;
         std::sort(printed.begin(), printed.end());
         QCOMPARE(ids(printed), ids({b, c}));
     }
