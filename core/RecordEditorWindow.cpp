@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QLayout>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -86,7 +87,18 @@ RecordEditorWindow::~RecordEditorWindow()
 
 // ---------------------------------------------------------------- building
 
-void RecordEditorWindow::placeWindow(int width, int height) { PlaceOnScreen(this, QSize(width, height)); }
+void RecordEditorWindow::placeWindow(int width, int height)
+{
+    QSize wanted(width, height);
+    // Large enough for the pages without scrolling, where the screen has room.
+    if (auto* frame = findChild<QScrollArea*>(QStringLiteral("pagesFrame"), Qt::FindDirectChildrenOnly)) {
+        frame->setMinimumSize(frame->widget()->minimumSizeHint());
+        if (QLayout* l = layout()) l->activate();
+        wanted = wanted.expandedTo(minimumSizeHint());
+        frame->setMinimumSize(0, 0);
+    }
+    PlaceOnScreen(this, wanted);
+}
 
 QWidget* RecordEditorWindow::scrollingPages(QTabWidget* pages)
 {

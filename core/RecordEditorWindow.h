@@ -161,8 +161,9 @@ protected:
     virtual bool contactChosen() const = 0;
 
     // ---- Building the window ------------------------------------------------------
-    // The window's size, made smaller where the screen's free area cannot
-    // hold it, centred on the main window's screen.
+    // The window's size (at least what its pages want without scrolling),
+    // made smaller where the screen's free area cannot hold it, centred on
+    // the main window's screen.
     void placeWindow(int width, int height);
     // The editor's pages in a frame that scrolls them once the window is
     // smaller than the pages want (a small screen), so the window can always
