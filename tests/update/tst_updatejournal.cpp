@@ -150,7 +150,7 @@ private Q_SLOTS:
         writeFile(folder + ".update/journal", journal);
         const auto staging = snapshot(folder + ".update");
         auto inside = snapshot(folder);
-        for (auto it = inside.begin(); it != inside.end();) it = it.key().startsWith(".update") ? inside.erase(it) : it + 1;
+        for (auto it = inside.begin(); it != inside.end();) it = it.key().startsWith(".update") ? inside.erase(it) : std::next(it);
         const auto beyond = snapshot(outside);
 
         QString message;
@@ -165,7 +165,7 @@ private Q_SLOTS:
         kept.remove("lock");
         QCOMPARE(kept, staging);
         auto now = snapshot(folder);
-        for (auto it = now.begin(); it != now.end();) it = it.key().startsWith(".update") ? now.erase(it) : it + 1;
+        for (auto it = now.begin(); it != now.end();) it = it.key().startsWith(".update") ? now.erase(it) : std::next(it);
         QCOMPARE(now, inside);
         QCOMPARE(snapshot(outside), beyond);
         QVERIFY(!QFileInfo::exists(outside + "made"));
