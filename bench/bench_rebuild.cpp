@@ -101,6 +101,12 @@ QAction* fileCommand(MainWindow& main, const QString& text)
 [[noreturn]] void runOneSample(int argc, char** argv)
 {
     auto app = bench::makeProgramApplication(argc, argv);
+    // The commands end by saying they are done; any other box ends the sample.
+    MsgBox::setAnswerer([](const MsgBoxRequest& r) -> QMessageBox::StandardButton {
+        if (r.text == QStringLiteral("密码保护设置完成！") || r.text == QStringLiteral("已取消密码保护！"))
+            return QMessageBox::Ok;
+        qFatal("bench: the program showed a message no one answers: %s", qPrintable(r.text));
+    });
     const QByteArray what = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     bench::StartedProgram program;
     program.finishStart();

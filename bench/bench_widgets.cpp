@@ -699,6 +699,9 @@ int runActs(SampleRun& s, const Found& found, int from, QWidget* held)
     // The quick run of CI samples a context's acts (a dozen, spread over
     // them) and goes on in one process: it sees that the sweep still runs.
     const int step = bench::quickRun() ? std::max<int>(1, int((found.acts.size() + kQuickActs - 1) / kQuickActs)) : 1;
+    // An act may close the window it acts in for good (标记完成 of a new
+    // item, 删除): the next act then goes on in a fresh process.
+    const QPointer<QWidget> heldAlive(held);
     for (int i = from; i < found.acts.size(); ++i) {
         if (i % step != 0) continue;
         const Act& act = found.acts[i];
@@ -726,6 +729,7 @@ int runActs(SampleRun& s, const Found& found, int from, QWidget* held)
         // One level deep: the windows the page's acts open are swept in turn.
         if (!held && !opened.isEmpty()) printLine("qm-opened", act.id, opened);
         if (!o.ended || (changed && !bench::quickRun())) return i + 1;
+        if (held && !heldAlive) return i + 1;
         if (held ? !tidyInside(held, before) : !tidyUp(*s.main, before, s.page)) return i + 1;
     }
     return -1;
@@ -741,11 +745,12 @@ int sweepWindow(SampleRun& s, const Act& opening, int from)
     const auto look = [&](QWidget* w) {
         took = true;
         heldWindow() = w;
+        const QPointer<QWidget> alive(w);
         reached = runActs(s, actsOfWindow(w), from, w);
         heldWindow() = nullptr;
-        if (w->isVisible()) {
-            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-            else w->close();
+        if (alive && alive->isVisible()) {
+            if (auto* d = qobject_cast<QDialog*>(alive.data())) d->reject();
+            else alive->close();
         }
     };
     const QList<QWidget*> before = QApplication::topLevelWidgets();
