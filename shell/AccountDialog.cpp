@@ -4,6 +4,7 @@
 #include "core/AccountState.h"
 #include "core/Help.h"
 #include "core/RememberedPassword.h"
+#include "core/TypedFields.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
@@ -62,6 +63,9 @@ AccountDialog::AccountDialog(AccountUi& ui, QWidget* parent) : QDialog(parent), 
     nameEdit = new QLineEdit(this);
     nameEdit->setObjectName(QStringLiteral("Edit2"));
     nameEdit->setValidator(new AccountNameValidator(nameEdit));
+    // The name of an account to make is used at once, by 新建: nobody's work
+    // to keep at a way out.
+    TypedFields::markUsedAtOnce(nameEdit);
     accountList = new QListWidget(this);
     accountList->setObjectName(QStringLiteral("ListBox1"));
     accountGroup = new QGroupBox(QStringLiteral("当前打开帐户：") + QFileInfo(Account().currentDbFile).fileName(), this);
