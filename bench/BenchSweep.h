@@ -19,6 +19,7 @@
 #include "core/ModuleView.h"
 #include "documents/Documents.h"
 #include "platform/MsgBox.h"
+#include "platform/Shell.h"
 #include "platform/WebSandbox.h"
 #include "shell/Install.h"
 #include "shell/MainWindow.h"
@@ -417,6 +418,26 @@ inline void prepareProcess()
 {
     WebSandbox::apply();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+}
+
+// A sample process of a sweep: the application as the program makes it,
+// every box answered as the sweep answers it, what is handed to the
+// desktop noted rather than opened, and the folders of the files the
+// sweep gives and takes under the home.
+inline std::unique_ptr<QApplication> startSweepSample(int& argc, char** argv)
+{
+    prepareProcess();
+    auto app = bench::makeProgramApplication(argc, argv);
+    MsgBox::setAnswerer(defaultAnswer);
+    Shell::setHandler([](const QUrl& url) {
+        note(QStringLiteral("handed to the desktop: %1").arg(shortText(url.toString(), 60)));
+        return true;
+    });
+    const QString home = qEnvironmentVariable("QUILLMARCH_HOME");
+    folders().in = home + QStringLiteral("/in");
+    folders().out = home + QStringLiteral("/out");
+    QDir().mkpath(folders().out);
+    return app;
 }
 
 // The program's idle work, as its start installs it, and the user's first

@@ -196,17 +196,7 @@ Commands commandsOf(MainWindow& main, const QString& context)
 
 [[noreturn]] void runSamples(int argc, char** argv)
 {
-    prepareProcess();
-    auto app = bench::makeProgramApplication(argc, argv);
-    MsgBox::setAnswerer(defaultAnswer);
-    Shell::setHandler([](const QUrl& url) {
-        note(QStringLiteral("handed to the desktop: %1").arg(shortText(url.toString(), 60)));
-        return true;
-    });
-    const QString home = qEnvironmentVariable("QUILLMARCH_HOME");
-    folders().in = home + QStringLiteral("/in");
-    folders().out = home + QStringLiteral("/out");
-    QDir().mkpath(folders().out);
+    auto app = startSweepSample(argc, argv);
     const double capMs = 1000.0 * (qEnvironmentVariableIsSet("QM_BENCH_CAP_S") ? qEnvironmentVariableIntValue("QM_BENCH_CAP_S") : 300);
     // The quiet after a command's work that counts as its end (shorter in
     // the quick run, whose figures mean nothing).

@@ -786,17 +786,7 @@ int sweepWindow(SampleRun& s, const Act& opening, int from)
 // opens, from index from on; "qm-next <i>" or "qm-done" at the end.
 [[noreturn]] void runSample(int argc, char** argv)
 {
-    prepareProcess();
-    auto app = bench::makeProgramApplication(argc, argv);
-    MsgBox::setAnswerer(defaultAnswer);
-    Shell::setHandler([](const QUrl& url) {
-        note(QStringLiteral("handed to the desktop: %1").arg(shortText(url.toString(), 60)));
-        return true;
-    });
-    const QString home = qEnvironmentVariable("QUILLMARCH_HOME");
-    folders().in = home + QStringLiteral("/in");
-    folders().out = home + QStringLiteral("/out");
-    QDir().mkpath(folders().out);
+    auto app = startSweepSample(argc, argv);
     const QString page = QString::fromUtf8(argv[2]);
     const int from = QByteArray(argv[3]).toInt();
     const QString opening = argc > 4 ? QString::fromUtf8(argv[4]) : QString();
