@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QMap>
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QPointer>
@@ -418,6 +419,32 @@ inline void prepareProcess()
 {
     WebSandbox::apply();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+}
+
+// One act's figures as a sample printed them, counted into a sweep's tally
+// (any struct with over, notEnded, worst and worstId): its longest stop,
+// when a progress with 取消 showed, whether its work ended, and whether it
+// met the goal.
+struct ActVerdict {
+    double stop = 0, progress = 0;
+    bool ended = false, ok = false;
+};
+
+template <typename Tally>
+ActVerdict countAct(const QString& id, const QMap<QString, QString>& f, Tally& t)
+{
+    ActVerdict v;
+    v.stop = f.value(QStringLiteral("stop")).toDouble();
+    v.progress = f.value(QStringLiteral("progress")).toDouble();
+    v.ended = f.value(QStringLiteral("ended")) == QLatin1String("1");
+    v.ok = v.ended && v.stop <= bench::kLongWorkMs;
+    if (v.stop > bench::kLongWorkMs) ++t.over;
+    if (!v.ended) ++t.notEnded;
+    if (v.stop > t.worst) {
+        t.worst = v.stop;
+        t.worstId = id;
+    }
+    return v;
 }
 
 // A sample process of a sweep: the application as the program makes it,

@@ -306,15 +306,7 @@ void printResult(const QString& id, const QMap<QString, QString>& f, Tally& t)
         std::printf("  %-93s | %s\n", "not offered in this sample", qPrintable(id));
         return;
     }
-    const double stop = f.value(QStringLiteral("stop")).toDouble(), progress = f.value(QStringLiteral("progress")).toDouble();
-    const bool ended = f.value(QStringLiteral("ended")) == QLatin1String("1");
-    const bool ok = ended && stop <= bench::kLongWorkMs;
-    if (stop > bench::kLongWorkMs) ++t.over;
-    if (!ended) ++t.notEnded;
-    if (stop > t.worst) {
-        t.worst = stop;
-        t.worstId = id;
-    }
+    const auto [stop, progress, ended, ok] = countAct(id, f, t);
     std::printf("  %8.1f at %8.1f | returned %8.1f | over %8.1f | 取消 %9s | %s | %s%s\n", stop,
                 f.value(QStringLiteral("at")).toDouble(), f.value(QStringLiteral("returned")).toDouble(),
                 f.value(QStringLiteral("over")).toDouble(),

@@ -862,15 +862,7 @@ void printAct(const QString& id, const QMap<QString, QString>& f, WidgetTally& t
         std::printf("  %-60s | %s\n", "gone when its turn came (made anew by an earlier act)", qPrintable(id));
         return;
     }
-    const double stop = f.value(QStringLiteral("stop")).toDouble(), progress = f.value(QStringLiteral("progress")).toDouble();
-    const bool ended = f.value(QStringLiteral("ended")) == QLatin1String("1");
-    const bool ok = ended && stop <= bench::kLongWorkMs;
-    if (stop > bench::kLongWorkMs) ++t.over;
-    if (!ended) ++t.notEnded;
-    if (stop > t.worst) {
-        t.worst = stop;
-        t.worstId = id;
-    }
+    const auto [stop, progress, ended, ok] = countAct(id, f, t);
     const QString line = QStringLiteral("  %1 at %2 | over %3 | 取消 %4 | %5 | %6%7")
                              .arg(stop, 8, 'f', 1)
                              .arg(f.value(QStringLiteral("at")).toDouble(), 8, 'f', 1)
