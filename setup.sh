@@ -18,7 +18,7 @@ packages=(
   qt6-webengine-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   libsqlcipher-dev sqlcipher qtkeychain-qt6-dev nettle-dev zlib1g-dev libzip-dev mdbtools-dev libical-dev
   libxcb1-dev libx11-dev libicu-dev libbenchmark-dev
-  python3 openssl python3-cryptography poppler-utils python3-vobject python3-icalendar python3-dateutil python3-yaml mdbtools python3-docx libreoffice-writer-nogui khard khal todoman sox fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n
+  python3 openssl python3-cryptography poppler-utils python3-vobject python3-icalendar python3-dateutil python3-yaml mdbtools python3-docx libreoffice-writer-nogui khard khal todoman vdirsyncer sox fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
   gdb universal-ctags
   # an X server, a window manager and xdotool: the program walked by mouse

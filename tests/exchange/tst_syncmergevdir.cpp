@@ -259,7 +259,7 @@ private Q_SLOTS:
     // program's edit is the later one and stays, named with the other.
     void downloadWithAnOldLastModifiedIsNoLaterEdit()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("vdirsyncer")).isEmpty()) QSKIP("vdirsyncer is not installed");
+        if (QStandardPaths::findExecutable(QStringLiteral("vdirsyncer")).isEmpty()) QFAIL("vdirsyncer is not installed (setup.sh installs it)");
         openAccount(QStringLiteral("download"));
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,qvtext4,updatetime) "
                           "values ('体检',?,?,0,'空腹','2020-01-01 00:00:00')",
